@@ -1,0 +1,28 @@
+# Test helpers shared by every subsystem's tests/ folder.
+#
+#   pellix_add_gtest(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS unit|gui|peer ...])
+#
+# Each test runs through tests/isolate.sh, which gives it a fresh HOME,
+# XDG folders and PELLIX_RUNTIME_DIR, so tests never share state with each
+# other or with the user who runs them.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(PELLIX_TEST_ISOLATE ${CMAKE_SOURCE_DIR}/tests/isolate.sh)
+
+function(pellix_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    PELLIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELLIX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PELLIX_TEXMF_DIR="${PELLIX_TEXMF_DIR}")
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PELLIX_TEST_ISOLATE})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()

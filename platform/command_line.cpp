@@ -1,0 +1,55 @@
+#include "platform/command_line.h"
+
+namespace pellix::platform {
+
+std::vector<std::string> split_command_line(std::string_view line) {
+    std::vector<std::string> args;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+
+    while (true) {
+        while (i < n && is_blank(line[i]))
+            ++i;
+        if (i >= n)
+            break;
+
+        std::string arg;
+        bool quoted = false;
+        while (i < n && (quoted || !is_blank(line[i]))) {
+            if (line[i] == '\\') {
+                std::size_t slashes = 0;
+                while (i < n && line[i] == '\\') {
+                    ++slashes;
+                    ++i;
+                }
+                if (i < n && line[i] == '"') {
+                    arg.append(slashes / 2, '\\');
+                    if (slashes % 2 == 1) {
+                        arg += '"';
+                        ++i;
+                    }
+                    // With an even count the quote is handled below.
+                } else {
+                    arg.append(slashes, '\\');
+                }
+                continue;
+            }
+            if (line[i] == '"') {
+                if (quoted && i + 1 < n && line[i + 1] == '"') {
+                    arg += '"';  // "" inside quotes is one literal quote
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            arg += line[i++];
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+}  // namespace pellix::platform

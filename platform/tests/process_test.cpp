@@ -1,0 +1,88 @@
+#include "platform/process.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <csignal>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using pellix::platform::Process;
+using pellix::platform::ProcessOptions;
+using pellix::platform::run_command;
+
+namespace {
+
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_text, comm, state;
+    if (!(stat >> pid_text >> comm >> state))
+        return false;
+    return state != "Z";
+}
+
+TEST(Process, RunsAnArgumentVectorWithoutAShell) {
+    auto r = run_command({"sh", "-c", "echo out; echo err >&2; exit 3"});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.output.find("out\n"), std::string::npos);
+    EXPECT_NE(r.output.find("err\n"), std::string::npos);
+
+    // Shell syntax in an argument stays text.
+    r = run_command({"echo", "a;touch /tmp/pellix-never", "$HOME"});
+    EXPECT_EQ(r.output, "a;touch /tmp/pellix-never $HOME\n");
+}
+
+TEST(Process, AddsEnvironmentAndWorkingFolder) {
+    ProcessOptions options;
+    options.extra_env = {"PELLIX_PROBE=yes", "HOME=/nowhere"};
+    options.working_dir = "/";
+    auto r = run_command({"sh", "-c", "echo $PELLIX_PROBE $HOME; pwd"}, 10s, options);
+    EXPECT_EQ(r.output, "yes /nowhere\n/\n");
+}
+
+TEST(Process, ReportsAProgramThatCannotStart) {
+    std::string error;
+    EXPECT_FALSE(Process::start({"pellix-no-such-program"}, {}, &error));
+    EXPECT_NE(error.find("pellix-no-such-program"), std::string::npos);
+    EXPECT_EQ(run_command({"pellix-no-such-program"}).exit_code, -1);
+}
+
+TEST(Process, KillsAProgramThatOutlivesItsTimeout) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = run_command({"sleep", "30"}, 200ms);
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(Process, KillReachesTheWholeProcessGroup) {
+    ProcessOptions options;
+    options.capture_output = true;
+    auto p = Process::start({"sh", "-c", "sleep 30 & echo $!; wait"}, options);
+    ASSERT_TRUE(p);
+    std::string line;
+    char c;
+    while (read(p->output_fd(), &c, 1) == 1 && c != '\n')
+        line += c;
+    pid_t grandchild = std::stoi(line);
+    ASSERT_TRUE(alive(grandchild));
+    EXPECT_TRUE(p->running());
+
+    p->kill();
+    EXPECT_EQ(p->wait(), 128 + SIGKILL);
+    for (int i = 0; i < 100 && alive(grandchild); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(alive(grandchild));
+}
+
+TEST(Process, WaitForReturnsTheExitCode) {
+    auto p = Process::start({"sh", "-c", "exit 7"});
+    ASSERT_TRUE(p);
+    auto code = p->wait_for(5s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 7);
+    auto slow = Process::start({"sleep", "5"});
+    ASSERT_TRUE(slow);
+    EXPECT_FALSE(slow->wait_for(50ms));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// One entry of the window registry in the shared store.
+#pragma once
+
+#include "lokadis/store_layout.h"
+
+#include <cstdint>
+
+namespace lokadis {
+
+constexpr int kFrameNameSize = 260;  // 259 characters and a NUL
+
+struct FrameEntry {
+    // Start time of the registering process (clock ticks after boot), so that
+    // a later process that got the same id is not taken for it.
+    uint64_t start_time;
+    uint32_t pid;
+    uint32_t window;             // 0: registered without a live window
+    char name[kFrameNameSize];   // empty: the entry is free
+    char padding[4];
+};
+static_assert(sizeof(FrameEntry) == kFrameEntrySize);
+
+}  // namespace lokadis

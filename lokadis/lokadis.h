@@ -1,0 +1,150 @@
+/* Lokadis: the library every program of the suite loads to report messages,
+ * find the other programs' windows and share small pools, through one store
+ * shared by all processes of the user.
+ *
+ * Every call below attaches the store on first use (nothing happens when the
+ * library is merely loaded). When the store cannot be attached the reason goes
+ * to standard error and the call returns NULL or 0. Calls are safe from any
+ * thread; those that change the store hold its lock for their whole run.
+ *
+ * Pointers handed out (message texts, the pool, the fixed areas) point into
+ * the shared store: they stay valid while the process runs, but their
+ * contents change when other processes post, register or add. The caller
+ * never frees them. */
+#ifndef LOKADIS_LOKADIS_H
+#define LOKADIS_LOKADIS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(LKD_BUILDING)
+#define LKD_API __attribute__((visibility("default")))
+#else
+#define LKD_API
+#endif
+
+/* ---- Process settings ------------------------------------------------- */
+
+/* Names this process: the prefix of messages posted with a NULL prefix.
+ * At most 63 characters are kept. Returns 1. */
+LKD_API int LKDReady(const char* program);
+
+/* Called with a short state text before a long wait and with NULL after it. */
+typedef void (*LKDStateNotifier)(const char* state);
+/* Installs fn as this process's notifier (NULL removes it); returns fn. */
+LKD_API LKDStateNotifier LKDSetStateNotifier(LKDStateNotifier fn);
+
+/* ---- Message ring ------------------------------------------------------ */
+
+/* Message kinds. A kind whose low byte is 0xFF carries a colour instead:
+ * red in bits 24-31, green in bits 16-23, blue in bits 8-15. */
+enum {
+    LKD_KIND_UNCLASSIFIED = 0, /* the reader classifies it by its text */
+    LKD_KIND_PLAIN = 1,
+    LKD_KIND_RUN = 2,          /* information, start of a run */
+    LKD_KIND_END = 3,          /* end of a process */
+    LKD_KIND_WARNING = 4,
+    LKD_KIND_ERROR = 5,
+    LKD_KIND_COLOUR = 0xFF
+};
+#define LKD_COLOUR_KIND(r, g, b) \
+    ((int)(((uint32_t)(r) << 24) | ((uint32_t)(g) << 16) | ((uint32_t)(b) << 8) | 0xFFu))
+
+/* The ring keeps the 1,024 newest messages of at most 100 characters. */
+#define LKD_MESSAGE_CAPACITY 1024
+#define LKD_MESSAGE_TEXT_LIMIT 100
+
+/* Posts prefix + text (cut to 100 characters together) with the given
+ * kind. A NULL prefix stands for this process's program name. Kind 4
+ * counts as a warning, kind 5 as an error. Returns 1, 0 without a store. */
+LKD_API int LKDMessage(const char* prefix, const char* text, int kind);
+
+/* Fills out[0..n-1] with the stored texts, newest first, and returns n, at
+ * most max. In front of each text t lie its kind byte t[-1] and, for kind
+ * 0xFF, its colour t[-4] (red), t[-3] (green), t[-2] (blue). A text is
+ * overwritten 1,025 posts later. */
+LKD_API int LKDGetMessages(const char** out, int max);
+
+/* The message counters in the store, read and reset by readers without a
+ * lock: a reader sets posted, warnings and errors back to 0 once it has
+ * shown the messages. */
+typedef struct LKDMsgCounters {
+    int32_t stored;   /* messages in the ring */
+    int32_t posted;   /* posted since a reader last reset it */
+    int32_t warnings; /* kind 4 posts since the last reset */
+    int32_t errors;   /* kind 5 posts since the last reset */
+} LKDMsgCounters;
+LKD_API LKDMsgCounters* LKDMsgInfo(void);
+
+/* The kind a reader shows for a text posted with kind 0. A colour escape
+ * (ESC, up to three decimal numbers r,g,b separated by commas, then 'C')
+ * gives LKD_COLOUR_KIND(r, g, b); otherwise a text beginning "Overfull" or
+ * "Underfull" or holding "WARNING" or "Warning" is a warning, one beginning
+ * with '!' or holding "ERROR" or "Error" an error, anything else plain.
+ * When shown is not NULL it receives the text without its escape sequence,
+ * cut to shown_size - 1 bytes. The stored message is not changed: every
+ * reader keeps its own colours. */
+LKD_API int LKDClassifyMessage(const char* text, char* shown, int shown_size);
+
+/* ---- Window registry --------------------------------------------------- */
+
+/* A window handle: a 32-bit token for a top-level window of this user,
+ * made of the owning process id and a window number. 0 is no window. */
+typedef uint32_t LKDWindow;
+
+/* The handle of this process's window number n (0..1023); 0 for other n. */
+LKD_API LKDWindow LKDWindowHandle(int window_number);
+
+/* Registers window under name (1..259 characters, compared without regard
+ * to ASCII case) for this process, replacing an older registration of the
+ * name. Returns 1, or 0 when all 128 entries hold names of live processes
+ * or the name is empty or too long. */
+LKD_API int RegisterFrame(const char* name, LKDWindow window);
+
+/* The window registered under name while its process still runs; 0 when
+ * none. Entries of processes that ended are dropped. */
+LKD_API LKDWindow FindFrame(const char* name);
+
+/* Writes the names of live registered windows into buf, each ended by a
+ * NUL, and one more NUL after the last; a name that does not fit ends the
+ * list. Returns the bytes written before the final NUL. */
+LKD_API int FrameList(char* buf, int size);
+
+/* ---- Pools and fixed areas --------------------------------------------- */
+
+/* Puts s in front of the shared string pool (the list of fonts this user's
+ * programs have installed). Returns strlen(s), or 0 when s is NULL or empty
+ * or the store is full. */
+LKD_API int LKDAddToPool(const char* s);
+/* The first pool string; the strings follow each other, each ended by a
+ * NUL, and an empty string ends the pool. */
+LKD_API const char* LKDGetPool(void);
+/* Empties the pool. */
+LKD_API void LKDClearPool(void);
+/* Fonts installed for a session stay installed; kept for callers. */
+LKD_API void LKDDeinstallPooledFonts(void);
+
+/* The rendered-image cache's index area: its address and size (32,768
+ * bytes, all zero when new). The image cache guards it with its own lock.
+ * Returns 1, or 0 without a store. */
+LKD_API int LKDImageCacheIndexPool(void** area, int* size);
+
+/* A 2,704-byte area kept for tracking console activity, zero when new. */
+typedef struct ConsoleTracking {
+    uint32_t State;
+    uint32_t Step;
+    uint32_t Deep;
+    uint32_t Index;
+    uint32_t first[32][7];  /* window, message, wParam, lParam, time, x, y */
+    uint32_t second[64][7];
+} ConsoleTracking;
+LKD_API ConsoleTracking* LKDGetConsoleTracking(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

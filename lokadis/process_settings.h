@@ -1,0 +1,14 @@
+// What each process keeps for itself and never shares through the store.
+#pragma once
+
+#include "lokadis/lokadis.h"
+
+#include <string>
+
+namespace lokadis {
+
+// The program name: set by LKDReady, else the base name of this process's
+// program file cut at its first '.'; at most 63 characters.
+std::string program_name();
+
+}  // namespace lokadis

@@ -270,7 +270,7 @@ bool check_request(const char* section, const char* key, const char* value, std:
             k.front() == '[' || k.front() == ';')
             return fail(error, std::string("Refused INI key name: ") + key);
     }
-    if (value && has_line_break(value))
+    if (key && value && has_line_break(value))
         return fail(error, std::string("Refused INI value with a line break for key: ") + key);
     return true;
 }
@@ -361,9 +361,17 @@ std::string set_key(std::string_view text, const std::vector<IniLine>& lines, st
     return out;
 }
 
-// The lock of one INI file, named after its path so that every process of
-// the user that writes the file takes the same one.
-std::string lock_name_for(const std::string& path) {
+// The lock of one INI file, named after its absolute path so that every
+// process of the user that writes the file takes the same one, however it
+// spells the path.
+std::string lock_name_for(const std::string& target) {
+    std::string path = target;
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (char* real = realpath(folder.c_str(), nullptr)) {
+        path = std::string(real) + "/" + target.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::free(real);
+    }
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : path) {
         hash ^= c;

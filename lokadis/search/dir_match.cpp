@@ -1,5 +1,7 @@
 #include "lokadis/search/dir_match.h"
 
+#include <vector>
+
 namespace pellix::lokadis {
 
 namespace {
@@ -30,36 +32,57 @@ bool only_file_name_left(std::string_view file) {
     return true;
 }
 
-bool match(std::string_view file, std::string_view pattern) {
-    std::size_t f = 0, p = 0;
-    while (f < file.size() && p < pattern.size()) {
-        if (same_char(file[f], pattern[p])) {
-            ++f;
-            ++p;
-            continue;
-        }
-        // At the second separator of a "//" in the pattern: any number of
-        // folder levels may lie between what matched and the rest.
-        bool doubled = p > 0 && f > 0 && is_separator(pattern[p]) && is_separator(pattern[p - 1]);
-        if (!doubled)
-            return false;
-        while (p < pattern.size() && is_separator(pattern[p]))
-            ++p;
-        std::string_view rest = pattern.substr(p);
-        if (rest.empty())
-            return true;
-        // The rest must match from some component boundary on. The loop
-        // tries each boundary once; the rest holds fewer "//" than the
-        // whole, so the recursion ends.
-        for (; f < file.size(); ++f)
-            if (is_separator(file[f - 1]) && same_char(file[f], rest.front()) && match(file.substr(f), rest))
+// Matches a file path against a pattern. Each "//" of the pattern may
+// stand for any number of folder levels, so a match has to try every
+// component boundary for each of them: a plain recursion is exponential in
+// the number of "//". The tails already known not to match are remembered,
+// which bounds the work by (file length) x (pattern length) attempts.
+class Matcher {
+public:
+    Matcher(std::string_view file, std::string_view pattern) : file_(file), pattern_(pattern) {}
+
+    bool match(std::size_t f, std::size_t p) {
+        while (f < file_.size() && p < pattern_.size()) {
+            if (same_char(file_[f], pattern_[p])) {
+                ++f;
+                ++p;
+                continue;
+            }
+            // At the second separator of a "//": any number of folder
+            // levels may lie between what matched and the rest.
+            bool doubled = p > 0 && f > 0 && is_separator(pattern_[p]) && is_separator(pattern_[p - 1]);
+            if (!doubled)
+                return false;
+            while (p < pattern_.size() && is_separator(pattern_[p]))
+                ++p;
+            if (p == pattern_.size())
                 return true;
-        return false;
+            for (; f < file_.size(); ++f)
+                if (is_separator(file_[f - 1]) && same_char(file_[f], pattern_[p]) && tail_matches(f, p))
+                    return true;
+            return false;
+        }
+        if (p < pattern_.size())
+            return false;
+        return only_file_name_left(file_.substr(f));
     }
-    if (p < pattern.size())
-        return false;
-    return only_file_name_left(file.substr(f));
-}
+
+private:
+    bool tail_matches(std::size_t f, std::size_t p) {
+        if (failed_.empty())
+            failed_.assign((file_.size() + 1) * (pattern_.size() + 1), false);
+        std::size_t slot = f * (pattern_.size() + 1) + p;
+        if (failed_[slot])
+            return false;
+        bool matched = match(f, p);
+        failed_[slot] = !matched;
+        return matched;
+    }
+
+    std::string_view file_;
+    std::string_view pattern_;
+    std::vector<bool> failed_;  // by (f, p), made on the first "//" tried
+};
 
 }  // namespace
 
@@ -79,7 +102,7 @@ bool DirMatch(std::string_view file_path, std::string_view pattern) {
         file_path = without_package(file_path);
         pattern = without_package(pattern);
     }
-    return match(file_path, pattern);
+    return Matcher(file_path, pattern).match(0, 0);
 }
 
 }  // namespace pellix::lokadis

@@ -300,3 +300,34 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two spellings of one file (absolute, and relative to the working folder)
+// must share the lock, or concurrent writers lose keys.
+TEST_F(IniTest, WritersSpellingThePathDifferentlyShareTheLock) {
+    constexpr int kKeys = 40;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = chdir(dir_.c_str()) == 0;
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = "rel" + std::to_string(k);
+            ok = ini_write_string("test.ini", "S", key.c_str(), "1") && ok;
+        }
+        _exit(ok ? 0 : 1);
+    }
+    bool ok = true;
+    std::string spelled = (dir_ / "." / "test.ini").string();
+    for (int k = 0; k < kKeys; ++k) {
+        std::string key = "abs" + std::to_string(k);
+        ok = ini_write_string(spelled, "S", key.c_str(), "1") && ok;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ini_key_names(path_, "S").size(), static_cast<std::size_t>(2 * kKeys));
+}
+
+}  // namespace

@@ -59,3 +59,22 @@ TEST(PathPrefix, CaseTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each "//" may stand for any number of levels, so a naive match tries
+// every way to split the path among them: exponential in the number of
+// "//". A hostile search path must not hang the search.
+TEST(DirMatch, ManyDoubledSeparatorsStayFast) {
+    std::string pattern = "/x";
+    for (int i = 0; i < 30; ++i)
+        pattern += "//x";
+    pattern += "//y";
+    std::string file = "/x";
+    for (int i = 0; i < 60; ++i)
+        file += "/x";
+    EXPECT_FALSE(DirMatch(file + "/z/f.tfm", pattern));
+    EXPECT_TRUE(DirMatch(file + "/y/f.tfm", pattern));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// An open DVI document: a DVI file on disk, or the DVI output the TeX
+// engine keeps in memory. The reader fills the file-level parts (preamble,
+// postamble, font definitions, page index); the page interpreter and the
+// document cache use the rest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dvi/dvibuf.h"
+
+struct TeXFont;
+
+// The engine entry points the reader needs, resolved by the engine link.
+struct DVI_EngineLink {
+    DVIBUF* buffer = nullptr;
+    DVIBUF_Get_Proc get = nullptr;
+    GetTeXFontInfo_Proc font_info = nullptr;
+};
+
+// What identifies one version of a file on disk: a rewrite within the same
+// second, or one that keeps the time but not the length, still shows.
+struct DVI_ChangeStamp {
+    int64_t mtime_ns = 0;
+    int64_t size = -1;
+    bool operator==(const DVI_ChangeStamp&) const = default;
+};
+
+struct DVI_FontDef {
+    int32_t number = 0;
+    int32_t scale = 0;          // DVI units
+    uint32_t checksum = 0;
+    int32_t design_size = 0;    // DVI units
+    std::string name;
+    TeXFont* font = nullptr;
+};
+
+struct DVI_Document {
+    std::string path;
+    const DVI_EngineLink* engine = nullptr;   // set for the engine document
+    int state = 0;
+    float zoom = 1.0f;
+    std::string comment;
+    DVI_ChangeStamp change_stamp;
+    uint32_t num = 0, den = 0;
+    int32_t mag = 0;
+    double mag_factor = 0;
+    int current_page = 0;
+    int page_count = 0;
+    int max_stack_depth = 0;
+    uint32_t max_height_depth = 0;            // l of the postamble
+    uint32_t max_width = 0;                   // u of the postamble
+    // page_count + 1 entries: each page's bop, then the postamble.
+    std::vector<int64_t> page_offsets;
+    int64_t postamble_offset = 0;             // found by the last postamble read
+    std::vector<int32_t> page_count0;
+    std::vector<std::string> color_stacks;
+    std::vector<std::string> backgrounds;
+    // Newest definition first.
+    std::vector<DVI_FontDef> font_defs;
+    std::string header;                       // "header" specials joined by ';'
+    std::vector<std::string> literal_headers; // "!" specials, newest first
+};
+
+// The change stamp of an open file; size -1 when it cannot be read.
+DVI_ChangeStamp DVI_Stamp_Of(int fd);
+DVI_ChangeStamp DVI_Stamp_Of_Path(const std::string& path);

@@ -1,0 +1,73 @@
+#include "dvi/dvi_page_walk.h"
+
+#include <cstdio>
+
+#include "dvi/dvi_opcodes.h"
+
+std::string DVI_Read_Special_Text(DVI_Source* source, int opcode)
+{
+    int64_t length = DVI_Get_Unsigned(source, opcode - DVI_XXX1 + 1);
+    // A length larger than the rest of the data is a damaged file; it must
+    // not size anything beyond the bytes that are really there.
+    int64_t remaining = DVI_Remaining(source);
+    if (length > remaining)
+        length = remaining;
+    std::string text;
+    text.reserve(static_cast<size_t>(length));
+    for (int64_t i = 0; i < length; ++i) {
+        int byte = DVI_Get_Byte(source);
+        if (byte < 0)
+            break;
+        text.push_back(static_cast<char>(byte));
+    }
+    return text;
+}
+
+void DVI_Skip_Font_Def(DVI_Source* source, int opcode)
+{
+    DVI_Skip(source, opcode - DVI_FNT_DEF1 + 1 + 12);
+    int a = DVI_Get_Byte(source);
+    int l = DVI_Get_Byte(source);
+    if (a >= 0 && l >= 0)
+        DVI_Skip(source, a + l);
+}
+
+bool DVI_Walk_Page(DVI_Source* source, const DVI_PageWalk& walk, std::string* error)
+{
+    auto fail = [&](const char* format, int opcode, int64_t offset) {
+        char text[128];
+        std::snprintf(text, sizeof text, format, opcode, static_cast<long long>(offset));
+        *error = text;
+        return false;
+    };
+    int64_t start = DVI_Tell(source);
+    int opcode = DVI_Get_Byte(source);
+    if (opcode != DVI_BOP)
+        return fail("Page does not start with bop (code %d at %lld)", opcode, start);
+    DVI_Skip(source, DVI_BOP_LENGTH - 1);
+    for (;;) {
+        int64_t offset = DVI_Tell(source);
+        opcode = DVI_Get_Byte(source);
+        if (opcode < 0)
+            return fail("Unexpected end of DVI data (code %d at %lld)", opcode, offset);
+        if (opcode == DVI_EOP)
+            return true;
+        if (opcode >= DVI_XXX1 && opcode <= DVI_XXX4) {
+            std::string text = DVI_Read_Special_Text(source, opcode);
+            if (walk.on_special)
+                walk.on_special(offset, text);
+        } else if (opcode >= DVI_FNT_DEF1 && opcode <= DVI_FNT_DEF4) {
+            if (walk.on_font_def)
+                walk.on_font_def(opcode, source);
+            else
+                DVI_Skip_Font_Def(source, opcode);
+        } else {
+            int parameters = DVI_Fixed_Parameter_Bytes(opcode);
+            if (parameters < 0)
+                return fail("Illegal op-code %d(decimal) inside the page at %lld", opcode, offset);
+            DVI_Skip(source, parameters);
+        }
+        if (source->at_end)
+            return fail("Unexpected end of DVI data (code %d at %lld)", opcode, offset);
+    }
+}

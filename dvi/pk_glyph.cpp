@@ -1,0 +1,240 @@
+#include "dvi/pk_glyph.h"
+
+#include <algorithm>
+
+#include "dvi/dvi_message.h"
+#include "dvi/file_bytes.h"
+
+namespace {
+
+constexpr int PK_XXX1 = 240;
+constexpr int PK_XXX4 = 243;
+constexpr int PK_YYY = 244;
+constexpr int PK_NO_OP = 246;
+constexpr int PK_BITMAP_DYN_F = 14;
+
+void pk_error(const char* text)
+{
+    DVI_Message(std::string("PKDecode ERROR: ") + text);
+}
+
+// Nybbles of the packed raster, high nybble first; past the end of the
+// data every nybble reads as 0 and `exhausted` is set.
+struct NybbleReader {
+    ByteReader& in;
+    int saved = -1;
+    bool exhausted = false;
+
+    int next()
+    {
+        if (saved >= 0) {
+            int value = saved;
+            saved = -1;
+            return value;
+        }
+        if (in.remaining() == 0) {
+            exhausted = true;
+            return 0;
+        }
+        int byte = static_cast<int>(in.unsigned_n(1));
+        saved = byte & 15;
+        return byte >> 4;
+    }
+};
+
+// The run-count decoding of the PK format, with the pending repeat count.
+struct RunReader {
+    NybbleReader nybbles;
+    int dyn_f;
+    int64_t repeat = 0;
+
+    int64_t packed_number()
+    {
+        int i = nybbles.next();
+        if (i == 0) {
+            int64_t j;
+            do {
+                j = nybbles.next();
+                ++i;
+            } while (j == 0 && !nybbles.exhausted);
+            // More than 8 nybbles cannot come from a real raster; stop
+            // before the value overflows.
+            i = std::min(i, 8);
+            while (i-- > 0)
+                j = j * 16 + nybbles.next();
+            return j - 15 + (13 - dyn_f) * 16 + dyn_f;
+        }
+        if (i <= dyn_f)
+            return i;
+        if (i < 14)
+            return (i - dyn_f - 1) * 16 + nybbles.next() + dyn_f + 1;
+        if (repeat != 0) {
+            pk_error("recursive repeat count in pk file");
+            return 0;
+        }
+        repeat = (i == 14) ? packed_number() : 1;
+        return packed_number();
+    }
+};
+
+void set_bits(std::vector<uint8_t>& raster, size_t row_start, uint32_t from, uint32_t count)
+{
+    for (uint32_t x = from; x < from + count; ++x)
+        raster[row_start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+}
+
+void decode_bitmap(ByteReader& in, PK_Glyph* glyph)
+{
+    int bits_left = 0;
+    int byte = 0;
+    for (uint32_t y = 0; y < glyph->height; ++y) {
+        size_t row_start = size_t(y) * glyph->row_bytes;
+        for (uint32_t x = 0; x < glyph->width; ++x) {
+            if (bits_left == 0) {
+                if (in.remaining() == 0) {
+                    pk_error("packet ends before its raster");
+                    return;
+                }
+                byte = static_cast<int>(in.unsigned_n(1));
+                bits_left = 8;
+            }
+            --bits_left;
+            if (byte & (1 << bits_left))
+                glyph->raster[row_start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
+}
+
+void decode_runs(ByteReader& in, PK_Glyph* glyph, bool black)
+{
+    RunReader runs{NybbleReader{in}, glyph->dyn_f};
+    const uint32_t w = glyph->width, h = glyph->height;
+    uint32_t row = 0, column = 0;
+    while (row < h) {
+        int64_t count = runs.packed_number();
+        if (runs.nybbles.exhausted) {
+            pk_error("packet ends before its raster");
+            return;
+        }
+        if (count < 0)
+            count = 0;
+        while (count > 0 && row < h) {
+            uint32_t step = static_cast<uint32_t>(std::min<int64_t>(count, w - column));
+            if (black)
+                set_bits(glyph->raster, size_t(row) * glyph->row_bytes, column, step);
+            column += step;
+            count -= step;
+            if (column < w)
+                continue;
+            // A finished row, then as many copies as the repeat count asks,
+            // but never more than the rows that are left.
+            size_t row_start = size_t(row) * glyph->row_bytes;
+            int64_t copies = std::min<int64_t>(runs.repeat, h - row - 1);
+            if (runs.repeat > copies)
+                pk_error("more bits than required");
+            for (int64_t k = 1; k <= copies; ++k)
+                std::copy_n(glyph->raster.begin() + row_start, glyph->row_bytes,
+                            glyph->raster.begin() + row_start + k * glyph->row_bytes);
+            row += static_cast<uint32_t>(copies) + 1;
+            runs.repeat = 0;
+            column = 0;
+        }
+        if (count > 0)
+            pk_error("more bits than required");
+        black = !black;
+    }
+}
+
+// Skips the commands allowed before a flag byte; the flag byte, or -1.
+int read_flag_byte(ByteReader& in)
+{
+    while (in.remaining() > 0) {
+        int opcode = static_cast<int>(in.unsigned_n(1));
+        if (opcode < PK_XXX1)
+            return opcode;
+        if (opcode <= PK_XXX4) {
+            int n = opcode - PK_XXX1 + 1;
+            int64_t length = n == 4 ? in.signed_n(4) : in.unsigned_n(n);
+            if (length > 0)
+                in.skip(static_cast<size_t>(length));
+        } else if (opcode == PK_YYY) {
+            in.skip(4);
+        } else if (opcode != PK_NO_OP) {
+            DVI_Message("PKDecode Error: unexpected PK command");
+        }
+    }
+    return -1;
+}
+
+void read_preamble(ByteReader& in, PK_Glyph* g)
+{
+    int form = g->flag & 7;
+    int64_t overhead;
+    if (form <= 3) {
+        g->packet_length = (g->flag & 3) * 256u + in.unsigned_n(1);
+        g->code = in.unsigned_n(1);
+        g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
+        g->dx = static_cast<int32_t>(in.unsigned_n(1)) * 65536;
+        g->width = in.unsigned_n(1);
+        g->height = in.unsigned_n(1);
+        g->hoff = in.signed_n(1);
+        g->voff = in.signed_n(1);
+        overhead = 3;
+    } else if (form <= 6) {
+        g->packet_length = (g->flag & 3) * 65536u + in.unsigned_n(2);
+        g->code = in.unsigned_n(1);
+        g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
+        g->dx = static_cast<int32_t>(in.unsigned_n(2)) * 65536;
+        g->width = in.unsigned_n(2);
+        g->height = in.unsigned_n(2);
+        g->hoff = in.signed_n(2);
+        g->voff = in.signed_n(2);
+        overhead = 4;
+    } else {
+        g->packet_length = in.unsigned_n(4);
+        g->code = in.unsigned_n(4);
+        g->tfm_width = in.signed_n(4);
+        g->dx = in.signed_n(4);
+        g->dy = in.signed_n(4);
+        g->width = in.unsigned_n(4);
+        g->height = in.unsigned_n(4);
+        g->hoff = in.signed_n(4);
+        g->voff = in.signed_n(4);
+        overhead = 11;
+    }
+    if (int64_t(g->packet_length) - overhead == 0)
+        pk_error("packet length too small");
+}
+
+}  // namespace
+
+size_t PK_Decode_Glyph(const uint8_t* data, size_t size, PK_Glyph* glyph)
+{
+    *glyph = PK_Glyph{};
+    ByteReader in{data, size};
+    int flag = read_flag_byte(in);
+    if (flag < 0)
+        return 0;
+    glyph->flag = flag;
+    glyph->dyn_f = flag >> 4;
+    read_preamble(in, glyph);
+    if (in.overrun) {
+        pk_error("packet ends inside its preamble");
+        return 0;
+    }
+    uint64_t row_bytes = (uint64_t(glyph->width) + 7) / 8;
+    if (glyph->width > INT32_MAX || glyph->height > INT32_MAX ||
+        row_bytes * glyph->height > PK_MAX_RASTER_BYTES) {
+        pk_error("glyph raster too large");
+        return 0;
+    }
+    glyph->row_bytes = static_cast<uint32_t>(row_bytes);
+    glyph->raster.assign(row_bytes * glyph->height, 0);
+    if (glyph->width == 0 || glyph->height == 0)
+        return in.pos;
+    if (glyph->dyn_f == PK_BITMAP_DYN_F)
+        decode_bitmap(in, glyph);
+    else
+        decode_runs(in, glyph, (flag & 8) != 0);
+    return in.pos;
+}

@@ -1,0 +1,186 @@
+// Reading from the engine's DVI buffer and exporting it as a DVI file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dvi/dvi_export.h"
+#include "dvi/dvi_page_walk.h"
+#include "dvi/dvi_reader.h"
+#include "dvi/dvi_source.h"
+#include "dvi/tex_font.h"
+#include "dvi_builder.h"
+#include "engine_standin.h"
+#include "message_capture.h"
+#include "peer_support.h"
+
+namespace {
+
+class EngineBufferTest : public ::testing::Test {
+protected:
+    void TearDown() override { DVI_Font_Pool_Clear(); }
+
+    // An engine buffer with the preamble and pages of `dvi` (no postamble).
+    void load(const DviBuilder& dvi, int64_t end)
+    {
+        engine.bytes.assign(dvi.bytes.begin(), dvi.bytes.begin() + end);
+        engine.publish(dvi.num, dvi.den, dvi.mag);
+        document.engine = &engine.link;
+        document.path = "*engine";
+    }
+    // Prescans an exported file with the disk reader.
+    bool read_back(const std::string& file, DVI_Document* back)
+    {
+        back->path = file;
+        int fd = open(file.c_str(), O_RDONLY);
+        int ok = DVI_Prescan(back, fd);
+        close(fd);
+        return ok == 1;
+    }
+    std::vector<std::string> specials_of_page(const std::string& file, int64_t offset)
+    {
+        std::vector<std::string> texts;
+        int fd = open(file.c_str(), O_RDONLY);
+        DVI_Source source;
+        DVI_Source_Open_File(&source, fd, offset);
+        DVI_PageWalk walk;
+        walk.on_special = [&](int64_t, const std::string& text) { texts.push_back(text); };
+        std::string error;
+        EXPECT_TRUE(DVI_Walk_Page(&source, walk, &error)) << error;
+        close(fd);
+        return texts;
+    }
+
+    EngineStandIn engine;
+    DVI_Document document;
+    TempFolder folder;
+    MessageCapture capture;
+};
+
+TEST_F(EngineBufferTest, MultiByteNumbersCrossRunBoundaries)
+{
+    engine.bytes = {0, 1, 2, 3, 4, 5, 0xFF, 0xFE, 0x80, 0x00, 0x01};
+    engine.run_length = 3;
+    engine.publish(1, 1, 1000);
+    DVI_Source source;
+    DVI_Source_Open_Engine(&source, &engine.buffer, EngineStandIn::get, 2);
+    EXPECT_EQ(DVI_Get_Unsigned(&source, 4), 0x02030405u);
+    EXPECT_EQ(DVI_Tell(&source), 6);
+    EXPECT_EQ(DVI_Get_Signed(&source, 2), -2);
+    EXPECT_EQ(DVI_Get_Signed(&source, 3), static_cast<int32_t>(0xFF800001u));
+    EXPECT_FALSE(source.at_end);
+    EXPECT_EQ(DVI_Remaining(&source), 0);
+    // The end of the data reads as 255 and is noticed.
+    EXPECT_EQ(DVI_Get_Unsigned(&source, 1), 255u);
+    EXPECT_TRUE(source.at_end);
+}
+
+TEST_F(EngineBufferTest, SpecialIsReadAgainAcrossRuns)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bop(1);
+    int64_t at = dvi.size();
+    std::string text = "src:42 chapter.tex";
+    dvi.special(text, 2).eop();
+    load(dvi, dvi.size());
+    char buffer[64];
+    for (int run : {1, 2, 5, 64}) {
+        engine.run_length = run;
+        ASSERT_EQ(DVI_Read_Special(&document, at, buffer, sizeof buffer), 1) << run;
+        EXPECT_EQ(text, buffer);
+    }
+    // A length that runs past the engine's data is cut at its end.
+    engine.bytes[at + 2] = 200;
+    ASSERT_EQ(DVI_Read_Special(&document, at, buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer), text + "\x8c");
+}
+
+TEST_F(EngineBufferTest, ExportWithoutEngineDocumentFails)
+{
+    DVI_Document disk;
+    EXPECT_EQ(Export_DVI(&disk, folder.file("x.dvi")), 0);
+    EXPECT_TRUE(capture.contains("ERROR: There is no DVI Buffer"));
+}
+
+TEST_F(EngineBufferTest, ExportDefinesFontsOnDemandAndWritesAReadablePostamble)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bop(1).op(171 + 5).op('a').eop();              // font 5, never defined in the data
+    dvi.bop(2).font_def({7, "cmbx10"}).op(235).op(7).op('b').eop();
+    load(dvi, dvi.size());
+    engine.offsets = {15 + 8, static_cast<int32_t>(dvi.last_bop)};
+    engine.count0 = {1, 2};
+    engine.add_font(5, "cmr10", 0x4BF16079, 655360, 655360);
+    engine.add_font(7, "cmbx10", 0x12345678, 655360, 655360);
+    engine.publish(dvi.num, dvi.den, dvi.mag);
+    std::string out = folder.file("out.dvi");
+    EXPECT_EQ(Export_DVI(&document, out), dvi.size());
+    EXPECT_TRUE(capture.contains("Define Font: cmr10"));
+    EXPECT_EQ(capture.count("Define Font: cmbx10"), 1);  // only in the postamble
+    DVI_Document back;
+    ASSERT_TRUE(read_back(out, &back));
+    EXPECT_EQ(back.page_count, 2);
+    EXPECT_EQ(back.page_count0, (std::vector<int32_t>{1, 2}));
+    ASSERT_EQ(back.font_defs.size(), 2u);
+    EXPECT_EQ(back.font_defs[1].number, 5);
+    EXPECT_EQ(back.font_defs[1].name, "cmr10");
+    EXPECT_EQ(back.font_defs[1].checksum, 0x4BF16079u);
+    EXPECT_EQ(back.font_defs[0].number, 7);
+    // The definition of font 5 precedes its first use on page 1.
+    auto bytes = Read_Bytes(out);
+    EXPECT_EQ(bytes[back.page_offsets[0] + 45], 243);
+    EXPECT_EQ(bytes[back.page_offsets[0] + 46], 5);
+}
+
+TEST_F(EngineBufferTest, ExportWritesColourStackAndBackgroundSpecials)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bop(1).op('a').eop();
+    dvi.bop(2).op('b').eop();
+    load(dvi, dvi.size());
+    engine.offsets = {15 + 8, static_cast<int32_t>(dvi.last_bop)};
+    engine.count0 = {1, 2};
+    engine.color_stack_text = {"Default:red:blue", "Default:red:blue"};
+    engine.background_text = {"", "gray 0.9"};
+    engine.publish(dvi.num, dvi.den, dvi.mag);
+    std::string out = folder.file("colours.dvi");
+    ASSERT_GT(Export_DVI(&document, out), 0);
+    DVI_Document back;
+    ASSERT_TRUE(read_back(out, &back));
+    // The pops before page 1's eop belong to page 2's stack; the last page
+    // has no following stack.
+    EXPECT_EQ(specials_of_page(out, back.page_offsets[0]),
+              (std::vector<std::string>{"color push red", "color push blue", "color pop",
+                                        "color pop"}));
+    EXPECT_EQ(specials_of_page(out, back.page_offsets[1]),
+              (std::vector<std::string>{"background gray 0.9", "color push red",
+                                        "color push blue"}));
+}
+
+TEST_F(EngineBufferTest, ExportReportsCodesThatHaveNoPlaceInEngineData)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bop(1).op(248).op(250).op(130).eop();
+    load(dvi, dvi.size());
+    engine.offsets = {15 + 8};
+    engine.count0 = {1};
+    engine.publish(dvi.num, dvi.den, dvi.mag);
+    ASSERT_GT(Export_DVI(&document, folder.file("odd.dvi")), 0);
+    EXPECT_TRUE(capture.contains("ERROR: Missplaced DVI code: 248(f8)"));
+    EXPECT_TRUE(capture.contains("ERROR: Unsupported DVI code: 250(fa)"));
+    EXPECT_TRUE(capture.contains("ERROR: Unknown DVI code: 130(82)"));
+}
+
+TEST_F(EngineBufferTest, ExportToAnUnwritablePathFails)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    load(dvi, dvi.size());
+    EXPECT_EQ(Export_DVI(&document, folder.file("no/such/folder.dvi")), 0);
+    EXPECT_TRUE(capture.contains("ERROR: Can't create DVI file: "));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Running TeX Live's own programs from the tests: argv only, never a
+// shell, output captured; and a temporary folder that cleans up after
+// itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output;   // standard output (standard error is discarded)
+};
+
+// Runs argv[0] (searched on PATH) in `folder` ("" for the current one),
+// with extra "NAME=value" environment entries.
+ProgramRun Run_Program(const std::vector<std::string>& argv, const std::string& folder = "",
+                       const std::vector<std::string>& extra_env = {});
+
+// kpsewhich's answer for a file name, "" when it finds none (no file is
+// made on demand).
+std::string Kpsewhich(const std::string& file_name);
+
+// The font lookup seam of the TeX font pool answered by kpsewhich.
+std::string Kpsewhich_Font_Locator(const char* kind, const std::string& name, void* context);
+
+// A fresh folder under the test's TMPDIR (or /tmp), removed with its
+// contents by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<unsigned char> Read_Bytes(const std::string& path);
+void Write_Bytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void Write_Text(const std::string& path, const std::string& text);
+std::vector<std::string> Split_Lines(const std::string& text);

@@ -1,0 +1,121 @@
+#include <array>
+
+#include "ps/core_ops.h"
+
+// Row i names core operator i; the values are what the operator objects in
+// systemdict carry, so the order is fixed.
+const PSOpName PS_CoreOpNames[PS_CORE_OPERATORS + 1] = {
+    {0, "Unknown"}, {1, "pop"}, {2, "exch"}, {3, "dup"}, {4, "copy"}, {5, "index"}, {6, "roll"},
+    {7, "clear"}, {8, "count"}, {9, "mark"}, {10, "cleartomark"}, {11, "counttomark"}, {12, "add"},
+    {13, "div"}, {14, "idiv"}, {15, "mod"}, {16, "mul"}, {17, "sub"}, {18, "abs"}, {19, "neg"},
+    {20, "ceiling"}, {21, "floor"}, {22, "round"}, {23, "truncate"}, {24, "sqrt"}, {25, "atan"},
+    {26, "cos"}, {27, "sin"}, {28, "exp"}, {29, "ln"}, {30, "log"}, {31, "rand"}, {32, "srand"},
+    {33, "rrand"}, {34, "array"}, {35, "]"}, {36, "length"}, {37, "get"}, {38, ".forceput"},
+    {39, "put"}, {40, "getinterval"}, {41, "putinterval"}, {42, "aload"}, {43, "astore"},
+    {44, "forall"}, {45, "setpacking"}, {46, "currentpacking"}, {47, "packedarray"}, {48, "dict"},
+    {49, "maxlength"}, {50, "begin"}, {51, "end"}, {52, "def"}, {53, "undef"}, {54, "load"},
+    {55, "store"}, {56, "known"}, {57, "where"}, {58, "errordict"}, {59, "systemdict"},
+    {60, "globaldict"}, {61, "userdict"}, {62, "customdict"}, {63, "currentdict"},
+    {64, "countdictstack"}, {65, "cleardictstack"}, {66, "dictstack"}, {67, "string"},
+    {68, "unistring"}, {69, "anchorsearch"}, {70, "search"}, {71, "token"}, {72, "eqcase"},
+    {73, "eq"}, {74, "ne"}, {75, "ge"}, {76, "gt"}, {77, "le"}, {78, "lt"}, {79, "and"},
+    {80, "not"}, {81, "or"}, {82, "xor"}, {83, "true"}, {84, "false"}, {85, "bitshift"},
+    {86, "exec"}, {87, "if"}, {88, "ifelse"}, {89, "for"}, {90, "repeat"}, {91, "loop"},
+    {92, "exit"}, {93, "stop"}, {94, "stopped"}, {95, "countexecstack"}, {96, "execstack"},
+    {97, "quit"}, {98, "start"}, {99, "type"}, {100, "subtype"}, {101, "cvlit"}, {102, "cvop"},
+    {103, "cvx"}, {104, "xcheck"}, {105, "readwriteaccess"}, {106, "executeonly"},
+    {107, "noaccess"}, {108, "readonly"}, {109, "rcheck"}, {110, "wcheck"}, {111, "gcheck"},
+    {112, "cvi"}, {113, "cvn"}, {114, "cvr"}, {115, "cvrs"}, {116, "cvs"}, {117, "cvu"},
+    {118, "file"}, {119, "gzfile"}, {120, "crc32"}, {121, "pipefile"}, {122, "pipefile-exitcode"},
+    {123, "closefile"}, {124, "read"}, {125, "write"}, {126, "readhexstring"},
+    {127, "writehexstring"}, {128, "readstring"}, {129, "writestring"}, {130, "readline"},
+    {131, "bytesavailable"}, {132, "flush"}, {133, "flushfile"}, {134, "resetfile"},
+    {135, "status"}, {136, "fileisdir"}, {137, "writeobject"}, {138, "filename"}, {139, "run"},
+    {140, "currentfile"}, {141, "print"}, {142, "="}, {143, "stack"}, {144, "=="}, {145, "pstack"},
+    {146, "prompt"}, {147, "echo"}, {148, "filter"}, {149, "filterdict"}, {150, "/StringDecode"},
+    {151, "fileposition"}, {152, "setfileposition"}, {153, "setfilebytesavailable"},
+    {154, "filenameforall"}, {155, "save"}, {156, "restore"}, {157, "vmstatus"}, {158, "setglobal"},
+    {159, "currentglobal"}, {160, "dynamicaldict"}, {161, "freedict"}, {162, "bind"}, {163, "null"},
+    {164, "usertime"}, {165, "version"}, {166, "defineresource"}, {167, "undefineresource"},
+    {168, "findresource"}, {169, "resourcestatus"}, {170, "resourceforall"}, {171, "getoptparam"},
+    {172, "setoptparam"}, {173, "findword"}, {174, "translatechars"}, {175, "translatechars+"},
+    {176, "getcwd"}, {177, "chdir"}, {178, "mkdir"}, {179, "getenv"}, {180, "setenv"},
+    {181, "gettime"}, {182, "deletefile"}, {183, "renamefile"}, {184, "type1decrypt"},
+    {185, "type1encrypt"}, {186, "type1forall"}, {187, "getprofilestring"},
+    {188, "profilestringforall"}, {189, "RegSetValue"}, {190, "RegQueryValue"},
+    {191, "setprofilestring"}, {192, "GetWindowsDirectory"}, {193, "GetVolumeInformation"},
+    {194, "RegSetValueEx"}, {195, "RegQueryValueEx"}, {196, "FindVolume"}, {197, "FindExecutable"},
+    {198, "shellexecute"}, {199, "consolecodepage"}, {200, "LKDFind"}, {201, "LKDValue"},
+    {202, "LKDetValue"}, {203, "TEXMF.INI"}, {204, "Pellix.INI"}, {205, "LKDNewFile"},
+    {206, "idecrypt"}, {207, "iencrypt"}, {208, "daytime"}, {209, ".errorhandler"},
+    {0, nullptr},
+};
+
+namespace {
+
+constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
+    std::array<PSCoreOp, PS_CORE_OPERATORS> t{};
+    t[1] = OP_pop;
+    t[2] = OP_exch;
+    t[3] = OP_dup;
+    t[4] = OP_copy;
+    t[5] = OP_index;
+    t[6] = OP_roll;
+    t[7] = OP_clear;
+    t[8] = OP_count;
+    t[9] = OP_mark;
+    t[10] = OP_cleartomark;
+    t[11] = OP_counttomark;
+    t[12] = OP_add;
+    t[13] = OP_div;
+    t[14] = OP_idiv;
+    t[15] = OP_mod;
+    t[16] = OP_mul;
+    t[17] = OP_sub;
+    t[18] = OP_abs;
+    t[19] = OP_neg;
+    t[20] = OP_ceiling;
+    t[21] = OP_floor;
+    t[22] = OP_round;
+    t[23] = OP_truncate;
+    t[24] = OP_sqrt;
+    t[25] = OP_atan;
+    t[26] = OP_cos;
+    t[27] = OP_sin;
+    t[28] = OP_exp;
+    t[29] = OP_ln;
+    t[30] = OP_log;
+    t[31] = OP_rand;
+    t[32] = OP_srand;
+    t[33] = OP_rrand;
+    t[50] = OP_begin;
+    t[51] = OP_end;
+    t[52] = OP_def;
+    t[72] = OP_eqcase;
+    t[73] = OP_eq;
+    t[74] = OP_ne;
+    t[75] = OP_ge;
+    t[76] = OP_gt;
+    t[77] = OP_le;
+    t[78] = OP_lt;
+    t[79] = OP_and;
+    t[80] = OP_not;
+    t[81] = OP_or;
+    t[82] = OP_xor;
+    t[83] = OP_true;
+    t[84] = OP_false;
+    t[85] = OP_bitshift;
+    t[86] = OP_exec;
+    t[87] = OP_if;
+    t[88] = OP_ifelse;
+    t[92] = OP_exit;
+    t[93] = OP_stop;
+    t[94] = OP_stopped;
+    t[147] = OP_pop;  // echo
+    t[209] = OP_errorhandler;
+    return t;
+}
+
+}  // namespace
+
+const std::array<PSCoreOp, PS_CORE_OPERATORS> PS_CoreOps = core_handlers();

@@ -1,0 +1,320 @@
+#include "ps/dict.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ps/errors.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/undo.h"
+#include "ps/vm.h"
+#include "ps/xalloc.h"
+
+PSDict* PS_dictstack[PS_DICTSTACK_SIZE];
+int PS_dictcount = 0;
+PSDict* PS_systemdict = nullptr;
+PSDict* PS_globaldict = nullptr;
+PSDict* PS_userdict = nullptr;
+PSDict* PS_customdict = nullptr;
+bool PS_ShowRedefined = false;
+
+namespace {
+
+int32_t dicttype_id() {
+    static int32_t id = PS_intern("dicttype", 0);
+    return id;
+}
+
+int32_t show_id() {
+    static int32_t id = PS_intern("show", 0);
+    return id;
+}
+
+// Index of key, or -(insertion point + 1) when absent.
+int search(const PSDict* dict, PSKey key) {
+    int low = 0, high = dict->length - 1;
+    const PSDictEntry* e = dict->entries;
+    while (low <= high) {
+        int mid = low + (high - low) / 2;
+        if (e[mid].key < key) low = mid + 1;
+        else if (e[mid].key > key) high = mid - 1;
+        else return mid;
+    }
+    return -(low + 1);
+}
+
+const char* key_text(PSKey key, char* buffer, size_t size) {
+    if (PS_key_is_int(key)) {
+        std::snprintf(buffer, size, "%d", PS_key_int(key));
+        return buffer;
+    }
+    return PS_namestring(static_cast<int32_t>(key));
+}
+
+bool is_global(const PSDict* dict) { return (dict->flags & PS_DICT_GLOBAL) != 0; }
+
+void mark_store(PSObject& value) {
+    value.save = static_cast<uint8_t>((value.save & 0x0F) | (PS_SaveLevel() << 4));
+}
+
+// A global container takes an undo record only for values that would
+// dangle after a restore.
+bool needs_global_undo(const PSObject& value) {
+    return !PS_gcheck(value) || PS_typeof(value) == PS_SAVE;
+}
+
+bool grow(PSDict* dict, PSKey key) {
+    char text[16];
+    int32_t room = dict->maxlength + PS_DICT_GROWTH;
+    // Local dictionaries grow in local VM whatever the allocation mode:
+    // a block of a dynamic dictionary's chain would vanish with it.
+    auto* entries = room > dict->maxlength
+        ? static_cast<PSDictEntry*>(VM_Alloc(&PS_LocalVM, static_cast<uint32_t>(room), sizeof(PSDictEntry)))
+        : nullptr;
+    if (!entries) {
+        PS_Message("VM-ERROR: Can't extend dictionary for: ", key_text(key, text, sizeof text));
+        return false;
+    }
+    int level = PS_SaveLevel();
+    if (dict->save_level < level) {
+        if (PS_SaveUndo(PS_UNDO_DICT_HEADER, dict, 0, nullptr) != 0) return false;
+        dict->save_level = static_cast<uint8_t>(level);
+    }
+    std::memcpy(entries, dict->entries, sizeof(PSDictEntry) * static_cast<size_t>(dict->length));
+    dict->entries = entries;
+    dict->maxlength = room;
+    PS_Message("INFO: dictionary is extended for: ", key_text(key, text, sizeof text));
+    return true;
+}
+
+}  // namespace
+
+PSKey PS_boolkey(bool value) {
+    static int32_t true_id = PS_intern("booleantype\ttrue", 0);
+    static int32_t false_id = PS_intern("booleantype\tfalse", 0);
+    return value ? true_id : false_id;
+}
+
+PSKey PS_keyname(const PSObject& object, int mode) {
+    switch (PS_typeof(object)) {
+    case PS_REAL: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(object.value.real));
+        return PS_intern(text, 1);
+    }
+    case PS_STRING:
+        return PS_intern_bytes(object.value.string, object.length, mode);
+    default:
+        return 0;
+    }
+}
+
+PSKey PS_objectkey(const PSObject& object, int lookup_mode, bool* ok) {
+    *ok = true;
+    switch (PS_typeof(object)) {
+    case PS_NAME:
+        return static_cast<int32_t>(object.value.word);
+    case PS_INTEGER:
+        return PS_intkey(object.value.integer);
+    case PS_BOOLEAN:
+        return PS_boolkey(object.value.word != 0);
+    case PS_STRING: {
+        PSKey key = PS_keyname(object, lookup_mode);
+        return key < 0 ? 0 : key;
+    }
+    default:
+        *ok = false;
+        return -1;
+    }
+}
+
+PSObject PS_dictobject(PSDict* dict) {
+    PSObject o = PS_make(dict->type_name == dicttype_id() ? PS_DICT : PS_EXTENDED);
+    if (is_global(dict)) o.type |= PS_GLOBAL;
+    o.save = dict->save_level & 0x0F;
+    o.value.dict = dict;
+    return o;
+}
+
+PSDict* PS_newdict(int32_t n) {
+    if (n < 0) n = 0;
+    auto* dict = static_cast<PSDict*>(PS_alloc(1, sizeof(PSDict)));
+    if (!dict) return nullptr;
+    auto* entries = static_cast<PSDictEntry*>(PS_alloc(static_cast<uint32_t>(n), sizeof(PSDictEntry)));
+    if (!entries) return nullptr;
+    std::memset(dict, 0, sizeof *dict);
+    dict->type_name = dicttype_id();
+    dict->flags = PS_AllocMode ? PS_DICT_GLOBAL : 0;
+    dict->save_level = PS_AllocMode ? 0 : static_cast<uint8_t>(PS_SaveLevel());
+    dict->maxlength = n;
+    dict->entries = entries;
+    return dict;
+}
+
+PSDict* PS_newdynadict(int32_t n) {
+    if (n < 0) n = 0;
+    auto* dict = static_cast<PSDict*>(pellix::xmalloc(sizeof(PSDict), "dynaDict"));
+    if (!dict) return nullptr;
+    auto* entries = static_cast<PSDictEntry*>(pellix::xmalloc(sizeof(PSDictEntry) * static_cast<size_t>(n), "dynaDictEntry"));
+    if (!entries) {
+        pellix::xfree(dict, "dynaDict");
+        return nullptr;
+    }
+    std::memset(dict, 0, sizeof *dict);
+    dict->type_name = dicttype_id();
+    dict->flags = PS_DICT_DYNAMIC | PS_DICT_GLOBAL;
+    dict->maxlength = n;
+    dict->entries = entries;
+    return dict;
+}
+
+void PS_freedict(PSDict* dict) {
+    if (!dict) return;
+    for (PSDMBlock* b = dict->blocks; b;) {
+        PSDMBlock* next = b->next;
+        pellix::xfree(b, "PSDMBlock");
+        b = next;
+    }
+    dict->blocks = nullptr;
+    if (dict->flags & PS_DICT_DYNAMIC) {
+        pellix::xfree(dict->entries, "dynaDictEntry");
+        pellix::xfree(dict, "dynaDict");
+    }
+}
+
+int PS_known(const PSDict* dict, PSKey key) {
+    if (!dict || !dict->entries) {
+        PS_Message("PS_known: NULL dictionary address", nullptr);
+        return -1;
+    }
+    return search(dict, key);
+}
+
+PSObject* PS_lookup(const PSDict* dict, PSKey key) {
+    int i = PS_known(dict, key);
+    return i >= 0 ? &dict->entries[i].value : nullptr;
+}
+
+int PS_findvalue(const PSDict* dict, const PSObject& object) {
+    int type = PS_typeof(object);
+    for (int i = 0; i < dict->length; ++i) {
+        const PSObject& v = dict->entries[i].value;
+        if (PS_typeof(v) != type) continue;
+        switch (type) {
+        case PS_NULL:
+        case PS_MARK:
+            return i;
+        case PS_DELETE:
+            continue;
+        case PS_OPERATOR:
+        case PS_STRING:
+        case PS_ARRAY:
+        case PS_PACKEDARRAY:
+        case PS_UNICODESTRING:
+            if (v.value.pointer == object.value.pointer && v.length == object.length) return i;
+            break;
+        default:
+            if (v.value.pointer == object.value.pointer) return i;
+        }
+    }
+    return -1;
+}
+
+int PS_def(PSDict* dict, PSKey key, const PSObject& object) {
+    if (key == show_id()) PS_ShowRedefined = true;
+    const int level = PS_SaveLevel();
+    int i = search(dict, key);
+    if (i >= 0) {
+        PSObject& slot = dict->entries[i].value;
+        bool record = is_global(dict)
+            ? needs_global_undo(object)
+            : dict->save_level < level && (slot.save >> 4) < level;
+        if (record && PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, &slot) != 0) return 0;
+        slot = object;
+        mark_store(slot);
+        return 1;
+    }
+    if (dict->length >= dict->maxlength) {
+        if (is_global(dict)) {
+            char text[16];
+            PS_Message("ERROR: Dictionary overflow when define: ", key_text(key, text, sizeof text));
+            return 0;
+        }
+        if (!grow(dict, key)) return 0;
+    }
+    bool record = is_global(dict) ? needs_global_undo(object) : dict->save_level < level;
+    if (record && PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, nullptr) != 0) return 0;
+    int at = -i - 1;
+    std::memmove(&dict->entries[at + 1], &dict->entries[at],
+                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
+    dict->entries[at].key = key;
+    dict->entries[at].value = object;
+    mark_store(dict->entries[at].value);
+    ++dict->length;
+    return 1;
+}
+
+int32_t PS_undef(PSDict* dict, PSKey key) {
+    int i = search(dict, key);
+    if (i < 0) return PSE_undefined;
+    const PSObject& slot = dict->entries[i].value;
+    const int level = PS_SaveLevel();
+    if (!is_global(dict) && dict->save_level < level && (slot.save >> 4) < level) {
+        if (int32_t e = PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, &slot)) return e;
+    }
+    std::memmove(&dict->entries[i], &dict->entries[i + 1],
+                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
+    --dict->length;
+    return 0;
+}
+
+PSKey PS_load(PSObject* object) {
+    bool ok;
+    PSKey key = PS_objectkey(*object, -1, &ok);
+    if (!ok) {
+        PS_Message("INTERNAL ERROR ", "PS_load has Inavlid operand type");
+        return 0;
+    }
+    if (key == 0) return 0;
+    for (int d = PS_dictcount - 1; d >= 0; --d) {
+        const PSDict* dict = PS_dictstack[d];
+        int i = search(dict, key);
+        if (i >= 0) {
+            *object = dict->entries[i].value;
+            return key;
+        }
+    }
+    return 0;
+}
+
+PSDict* PS_where(PSKey key) {
+    for (int d = PS_dictcount - 1; d >= 0; --d)
+        if (search(PS_dictstack[d], key) >= 0) return PS_dictstack[d];
+    return nullptr;
+}
+
+int32_t PS_begin(PSDict* dict) {
+    if (PS_dictcount >= PS_DICTSTACK_SIZE) return PSE_dictstackoverflow;
+    PS_dictstack[PS_dictcount++] = dict;
+    return 0;
+}
+
+int32_t PS_end() {
+    if (PS_dictcount <= 0) return PSE_dictstackunderflow;
+    --PS_dictcount;
+    return 0;
+}
+
+void PS_ResetStacks() {
+    PS_ocount = 0;
+    PS_dictstack[0] = PS_systemdict;
+    PS_dictstack[1] = PS_globaldict;
+    PS_dictstack[2] = PS_userdict;
+    PS_dictcount = 3;
+}
+
+void PS_ResetStacksCustom() {
+    PS_ResetStacks();
+    PS_dictstack[1] = PS_customdict;
+}

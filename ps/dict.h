@@ -1,0 +1,115 @@
+// Dictionaries: sorted arrays of {key, value} searched by binary search,
+// the dictionary stack and key conversion.
+//
+// Keys are 64-bit integers. A name key is its id (0 and up); an integer
+// key keeps all 32 bits of the integer and sorts below every name; a
+// boolean is the id of a fixed name, a string the id of the name with the
+// same bytes (all of them), a real the id of its "%g" text. So a
+// dictionary compares nothing but integers.
+#pragma once
+
+#include <cstdint>
+
+#include "ps/object.h"
+
+using PSKey = int64_t;
+
+constexpr PSKey PS_intkey(int32_t i) { return static_cast<PSKey>(i) - 0x180000000LL; }
+constexpr bool PS_key_is_int(PSKey key) { return key < 0; }
+constexpr int32_t PS_key_int(PSKey key) { return static_cast<int32_t>(key + 0x180000000LL); }
+
+struct PSDictEntry {
+    PSKey key;
+    PSObject value;  // high nibble of value.save: level of the last store
+};
+
+// A block of a dynamic dictionary's chain: one link, then the caller's bytes.
+struct PSDMBlock {
+    PSDMBlock* next;
+};
+
+// Header flags.
+constexpr uint8_t PS_DICT_DYNAMIC = 0x01;  // header and entries from the tracked allocator
+constexpr uint8_t PS_DICT_EXEC = 0x10;
+constexpr uint8_t PS_DICT_NOREAD = 0x20;
+constexpr uint8_t PS_DICT_NOWRITE = 0x40;
+constexpr uint8_t PS_DICT_GLOBAL = 0x80;
+
+// The header of a dictionary. Extended objects (fonts, graphics states,
+// text buffers, viewports) begin with the same header and carry their own
+// type name id in type_name.
+struct PSDict {
+    int32_t type_name;   // id of "dicttype", or of an extended type name
+    uint16_t reserved;
+    uint8_t flags;
+    uint8_t save_level;  // level at creation; raised when growth replaces the entries
+    int32_t length;      // entries in use
+    int32_t maxlength;   // room in the entry array
+    PSDMBlock* blocks;   // chain of a dynamic dictionary's blocks, else none
+    PSDictEntry* entries;
+};
+
+using PSExtended = PSDict;
+
+constexpr int PS_DICTSTACK_SIZE = 32;
+constexpr int32_t PS_DICT_GROWTH = 64;
+
+extern PSDict* PS_dictstack[PS_DICTSTACK_SIZE];
+extern int PS_dictcount;
+extern PSDict* PS_systemdict;
+extern PSDict* PS_globaldict;
+extern PSDict* PS_userdict;
+extern PSDict* PS_customdict;
+
+// Set when "show" is defined anywhere, for the show machinery.
+extern bool PS_ShowRedefined;
+
+// Key conversion.
+PSKey PS_boolkey(bool value);
+// Key of a string or real object (other types give 0). mode as in
+// PS_intern: a negative mode only looks up and gives a negative result for
+// text no name has.
+PSKey PS_keyname(const PSObject& object, int mode);
+// Key of a name, integer, boolean or string object; -1 with ok false for
+// other types; 0 for a string no name has (mode < 0).
+PSKey PS_objectkey(const PSObject& object, int lookup_mode, bool* ok);
+
+// A dictionary object for a header (literal, global bit from the header).
+PSObject PS_dictobject(PSDict* dict);
+
+// A new dictionary with room for n entries in the current allocation mode,
+// or none when memory runs out.
+PSDict* PS_newdict(int32_t n);
+// A dynamic dictionary (tracked allocator, global, never grows), or none.
+PSDict* PS_newdynadict(int32_t n);
+// Frees a dynamic dictionary's block chain, and its entries and header.
+void PS_freedict(PSDict* dict);
+
+// Index of the key's entry, or a negative number when absent.
+int PS_known(const PSDict* dict, PSKey key);
+// Pointer to the value stored under key, or none.
+PSObject* PS_lookup(const PSDict* dict, PSKey key);
+// Index of the first entry whose value matches object, or -1.
+int PS_findvalue(const PSDict* dict, const PSObject& object);
+
+// Stores key -> object with undo recording; a full local dictionary grows
+// by 64 entries. 0 when a full global or dynamic dictionary cannot grow
+// (the caller raises "dictfull").
+int PS_def(PSDict* dict, PSKey key, const PSObject& object);
+// 0 when removed, PSE_undefined when absent.
+int32_t PS_undef(PSDict* dict, PSKey key);
+
+// Looks a name, integer, boolean or string key up through the dictionary
+// stack and replaces the object by the value found. Returns the key, or 0
+// when not found.
+PSKey PS_load(PSObject* object);
+// The topmost dictionary of the stack that holds key, or none.
+PSDict* PS_where(PSKey key);
+
+int32_t PS_begin(PSDict* dict);
+int32_t PS_end();
+
+// Empties the operand stack and sets the dictionary stack to systemdict,
+// globaldict (customdict for the Custom form) and userdict.
+void PS_ResetStacks();
+void PS_ResetStacksCustom();

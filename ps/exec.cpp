@@ -1,0 +1,108 @@
+#include "ps/exec.h"
+
+#include "ps/core_ops.h"
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/message.h"
+#include "ps/opstack.h"
+
+PSOpFamily* PS_Families = nullptr;
+int PS_FamilyCount = 0;
+int PS_CurrentFile = 256;
+
+namespace {
+
+int exec_depth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++exec_depth; }
+    ~DepthGuard() { --exec_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// An error procedure may still run when the limit is reached, so that the
+// error can be reported; it gets a little room of its own.
+int depth_limit() { return PS_ErrorProcedureRunning() ? PS_MAX_EXEC_DEPTH + 64 : PS_MAX_EXEC_DEPTH; }
+
+int32_t run_operator(PSObject& work, PSExecFrame& frame, int count) {
+    if (work.length != 0)  // a procedure body made by cvop
+        return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
+    PS_popmiss = 0;
+    uint32_t code = work.value.word;
+    if (code < 256) {
+        PSCoreOp handler = code < PS_CORE_OPERATORS ? PS_CoreOps[code] : nullptr;
+        if (handler) {
+            PSOpCall call{&frame, &work, count};
+            return handler(call);
+        }
+        return PS_raise(PSE_unregistered, &frame, &work, count);
+    }
+    uint32_t family = code >> 8;
+    if (family < static_cast<uint32_t>(PS_FamilyCount) && PS_Families[family].dispatch)
+        return PS_Families[family].dispatch(static_cast<int>(code & 0xFF), &frame, &work);
+    return PS_raise(PSE_unregistered, &frame, &work, count);
+}
+
+// Executes one object in the given frame. direct: the object was an element
+// of the executed array, so a procedure is data and is pushed.
+int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
+    if (PS_ocount >= PS_OSTACK_EXEC_LIMIT) return PS_raise(PSE_stackoverflow, &frame, &work, PS_ocount);
+    const int count = PS_ocount;
+    for (;;) {
+        switch (work.type & PS_DISPATCH_MASK) {
+        case PS_NAME | PS_EXEC:
+            if (!PS_load(&work)) return PS_raise(PSE_undefined, &frame, &work, count);
+            direct = false;  // follow a chain of names
+            continue;
+        case PS_OPERATOR | PS_EXEC:
+            return run_operator(work, frame, count);
+        case PS_ARRAY | PS_EXEC:
+        case PS_PACKEDARRAY | PS_EXEC:
+            if (!direct) return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
+            PS_ostack[PS_ocount++] = work;
+            return 0;
+        case PS_STRING | PS_EXEC:
+            // Running text needs the scanner, which this build does not have yet.
+            return PS_raise(PSE_unregistered, &frame, &work, count);
+        case PS_DELETE:
+        case PS_DELETE | PS_EXEC:
+            PS_Message("Strange object type", nullptr);
+            return PS_raise(PSE_unregistered, &frame, &work, count);
+        default:
+            PS_ostack[PS_ocount++] = work;
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+int PS_ExecDepth() { return exec_depth; }
+
+int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int count) {
+    PS_ocount = count;
+    int32_t result = PS_error(error, frame, object);
+    if (result == PSE_stackoverflow) PS_ocount = PS_ocount > 5 ? PS_ocount - 5 : 0;
+    return result;
+}
+
+int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
+    if (exec_depth >= depth_limit())
+        return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
+    DepthGuard guard;
+    PSExecFrame frame{parent, {}};
+    for (int i = 0; i < n; ++i) {
+        frame.object = objects[i];
+        if (int32_t result = step(frame, objects[i], true)) return result;
+    }
+    return 0;
+}
+
+int32_t PS_execobject(const PSObject& object, PSExecFrame* parent) {
+    int kind = object.type & PS_DISPATCH_MASK;
+    if (kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC))
+        return PS_exec(object.value.array, static_cast<int>(object.length), parent);
+    PSExecFrame frame{parent, object};
+    return step(frame, object, false);
+}

@@ -1,0 +1,140 @@
+#include "ps/kernel.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/stream.h"
+#include "ps/vm.h"
+
+PSDict* PS_filterdict = nullptr;
+PSDict* PS_statusdict = nullptr;
+PSDict* PS_internaldict = nullptr;
+int32_t PS_TypeNameIds[17];
+
+const char* const PS_TypeNames[17] = {
+    "nulltype",   "booleantype", "marktype",        "integertype",       "realtype",
+    "nametype",   "operatortype", "stringtype",     "savetype",          "arraytype",
+    "dicttype",   "filetype",    "packedarraytype", "unicodestringtype", "extendedtype",
+    "delete",     "invalidtype",
+};
+
+namespace {
+
+constexpr int32_t SYSTEMDICT_EXTRA = 512;
+constexpr int32_t FILTERDICT_EXTRA = 32;
+constexpr int32_t USERDICT_SIZE = 500;
+constexpr int32_t GLOBALDICT_SIZE = 1024;
+constexpr int32_t STATUSDICT_SIZE = 32;
+constexpr int32_t INTERNALDICT_SIZE = 32;
+constexpr int32_t ERRORDICT_SIZE = 64;
+constexpr int32_t DOLLAR_ERROR_SIZE = 7;
+
+PSOpFamily builtin_families[2];
+char program_path[PATH_MAX];
+
+bool crash(const char* why) {
+    PS_Message("PS CRASH: Can't allocate memory for some arrays", why);
+    return false;
+}
+
+bool register_operators(int32_t* system_count, int32_t* filter_count) {
+    *system_count = *filter_count = 0;
+    for (int f = 0; f < PS_FamilyCount; ++f)
+        for (const PSOpName* row = PS_Families[f].names; row->name; ++row)
+            if (row->index != 0) ++(row->name[0] == '/' ? *filter_count : *system_count);
+    PS_systemdict = PS_newdict(*system_count + SYSTEMDICT_EXTRA);
+    PS_filterdict = PS_newdict(*filter_count + FILTERDICT_EXTRA);
+    if (!PS_systemdict || !PS_filterdict) return false;
+    for (int f = 0; f < PS_FamilyCount; ++f) {
+        for (const PSOpName* row = PS_Families[f].names; row->name; ++row) {
+            if (row->index == 0) continue;  // the placeholder row
+            PSObject op = PS_make_operator(static_cast<uint32_t>(f) * 256 + row->index);
+            bool filter = row->name[0] == '/';
+            PSDict* into = filter ? PS_filterdict : PS_systemdict;
+            if (!PS_def(into, PS_intern(row->name + (filter ? 1 : 0), 0), op)) return false;
+        }
+    }
+    return true;
+}
+
+bool define(PSDict* dict, const char* key, const PSObject& value) {
+    return PS_def(dict, PS_intern(key, 0), value) != 0;
+}
+
+PSObject global_string(const char* text) {
+    PSObject s = PS_make(PS_STRING | PS_GLOBAL, static_cast<uint32_t>(std::strlen(text)));
+    s.value.string = const_cast<char*>(text);
+    return s;
+}
+
+bool make_standard_dictionaries(const char* product, int separate_customdict) {
+    PS_userdict = PS_newdict(USERDICT_SIZE);
+    PS_AllocMode = 1;
+    PS_globaldict = PS_newdict(GLOBALDICT_SIZE);
+    PS_customdict = separate_customdict ? PS_newdict(USERDICT_SIZE) : PS_globaldict;
+    PS_AllocMode = 0;
+    PS_statusdict = PS_newdict(STATUSDICT_SIZE);
+    PS_internaldict = PS_newdict(INTERNALDICT_SIZE);
+    PS_errordict = PS_newdict(ERRORDICT_SIZE);
+    PS_dollar_error = PS_newdict(DOLLAR_ERROR_SIZE);
+    if (!PS_userdict || !PS_globaldict || !PS_customdict || !PS_statusdict || !PS_internaldict ||
+        !PS_errordict || !PS_dollar_error)
+        return false;
+    if (!define(PS_systemdict, "$error", PS_dictobject(PS_dollar_error)) ||
+        !define(PS_systemdict, "statusdict", PS_dictobject(PS_statusdict)) ||
+        !define(PS_systemdict, "internaldict", PS_dictobject(PS_internaldict)))
+        return false;
+
+    ssize_t n = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
+    program_path[n > 0 ? n : 0] = '\0';
+    struct utsname system;
+    int32_t revision = 0;
+    if (uname(&system) == 0) {
+        int major = 0, minor = 0;
+        std::sscanf(system.release, "%d.%d", &major, &minor);
+        revision = major << 8 | minor;
+    }
+    PSObject progname = global_string(program_path);
+    return define(PS_statusdict, "product", global_string(product ? product : "")) &&
+           define(PS_statusdict, "Environment", PS_make_name(PS_intern("Win32", 0), false)) &&
+           define(PS_statusdict, "revision", PS_make_int(revision)) &&
+           define(PS_statusdict, "progname", progname) && define(PS_statusdict, "shortprogname", progname);
+}
+
+}  // namespace
+
+int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) {
+    static bool started = false;
+    if (started) return 1;
+    if (!PS_InitVM()) return 0;
+    PS_InitErrorNames();
+
+    PS_Families = families ? families : builtin_families;
+    PS_Families[0] = {PS_CoreOpNames, nullptr, nullptr, nullptr, nullptr, "/PSKernel"};
+    PS_FamilyCount = 0;
+    while (PS_Families[PS_FamilyCount].names) ++PS_FamilyCount;
+
+    for (int t = 0; t < 17; ++t) PS_TypeNameIds[t] = PS_intern(PS_TypeNames[t], 0);
+    if (!PS_InitOperandStack()) return crash("");
+    PS_InitFileTable();
+
+    int32_t system_count, filter_count;
+    if (!register_operators(&system_count, &filter_count)) return crash("");
+    if (!make_standard_dictionaries(product, separate_customdict)) return crash("");
+    PS_ResetStacks();
+
+    for (int f = 0; f < PS_FamilyCount; ++f) {
+        if (PS_Families[f].init && PS_Families[f].init() != 0) return crash("");
+    }
+    started = true;
+    return 1;
+}

@@ -1,0 +1,29 @@
+// Bringing the interpreter up.
+#pragma once
+
+#include <cstdint>
+
+#include "ps/exec.h"
+
+// Starts the interpreter once per process: both VMs, the error and type
+// names, the operand stack, the file table, systemdict with the operators
+// of every family (filterdict for names beginning with '/'), userdict,
+// globaldict, customdict (globaldict itself unless separate_customdict),
+// statusdict, internaldict, errordict and $error, the dictionary stack,
+// and each family's init routine in table order. families is an array
+// ended by a row without names whose row 0 is overwritten with the core
+// family; none means the core family alone. Returns 1, or 0 when memory
+// for the kernel's arrays runs out or a family's init fails. Later calls
+// return 1 and change nothing.
+//
+// Not done here yet: the dictionary sizes of the configuration's [memory]
+// section (the defaults apply), telling the shared library the program's
+// name, and running the families' VM and PostScript files.
+int PS_Init(const char* product, PSOpFamily* families, int separate_customdict);
+
+extern PSDict* PS_filterdict;
+extern PSDict* PS_statusdict;
+extern PSDict* PS_internaldict;
+
+// Ids of the type names, indexed by type number (16: "invalidtype").
+extern int32_t PS_TypeNameIds[17];

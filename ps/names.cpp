@@ -1,0 +1,133 @@
+#include "ps/names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ps/xalloc.h"
+
+namespace {
+
+constexpr int32_t FIRST_TWO_LETTER = 59;
+constexpr int32_t FIRST_UNI = 3423;
+
+struct PoolEntry {
+    const char* text;
+    size_t length;
+};
+
+// Texts by id (index id - PS_NAME_FIRST_POOLED) and ids by text: both
+// directions are constant-time, so neither interning nor printing a name
+// searches the pool.
+struct NamePool {
+    std::vector<PoolEntry> texts;
+    std::unordered_map<std::string_view, int32_t> ids;
+};
+
+NamePool& pool() {
+    static NamePool* p = [] {
+        auto* made = new NamePool;
+        made->texts.reserve(4096);
+        made->ids.reserve(4096);
+        return made;
+    }();
+    return *p;
+}
+
+bool is_letter(unsigned char c) { return c >= 'A' && c <= 'z'; }
+
+int hex_digit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The computed id of a text, or 0 when it belongs in the pool.
+int32_t computed_id(const unsigned char* s, size_t n) {
+    if (n == 1 && is_letter(s[0])) return s[0] - 64;
+    if (n == 2 && is_letter(s[0]) && is_letter(s[1])) return 58 * (s[0] - 64) + (s[1] - 64);
+    if (n == 7 && s[0] == 'u' && s[1] == 'n' && s[2] == 'i') {
+        int32_t value = 0;
+        for (size_t i = 3; i < 7; ++i) {
+            int d = hex_digit(s[i]);
+            if (d < 0) return 0;
+            value = value * 16 + d;
+        }
+        return FIRST_UNI + value;
+    }
+    return 0;
+}
+
+char computed_text[8];
+
+}  // namespace
+
+int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
+    if (!text || length == 0) return 0;
+    if (int32_t id = computed_id(reinterpret_cast<const unsigned char*>(text), length)) return id;
+    NamePool& p = pool();
+    auto found = p.ids.find(std::string_view(text, length));
+    if (found != p.ids.end()) return found->second;
+    if (mode < 0) return mode;
+    const char* kept = text;
+    if (mode != 0) {
+        char* copy = static_cast<char*>(pellix::xmalloc(length + 1, "PSNamePool"));
+        if (!copy) return 0;
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+        kept = copy;
+    }
+    int32_t id = PS_NAME_FIRST_POOLED + static_cast<int32_t>(p.texts.size());
+    p.texts.push_back({kept, length});
+    p.ids.emplace(std::string_view(kept, length), id);
+    return id;
+}
+
+int32_t PS_intern(const char* text, int mode) {
+    return text ? PS_intern_bytes(text, std::strlen(text), mode) : 0;
+}
+
+const char* PS_nametext(int32_t id, size_t* length) {
+    size_t n = 0;
+    const char* text;
+    if (id <= 0) {
+        computed_text[0] = '\0';
+        text = computed_text;
+    } else if (id < FIRST_TWO_LETTER) {
+        computed_text[0] = static_cast<char>(id + 64);
+        computed_text[1] = '\0';
+        text = computed_text;
+        n = 1;
+    } else if (id < FIRST_UNI) {
+        int32_t high = id / 58, low = id % 58;
+        // A remainder of 0 is the letter 'z' (58) of the letter before.
+        computed_text[0] = static_cast<char>(low == 0 ? high + 63 : high + 64);
+        computed_text[1] = static_cast<char>(low == 0 ? 'z' : low + 64);
+        computed_text[2] = '\0';
+        text = computed_text;
+        n = 2;
+    } else if (id < PS_NAME_FIRST_POOLED) {
+        std::snprintf(computed_text, sizeof computed_text, "uni%04X", static_cast<unsigned>(id - FIRST_UNI));
+        text = computed_text;
+        n = 7;
+    } else {
+        const NamePool& p = pool();
+        size_t index = static_cast<size_t>(id - PS_NAME_FIRST_POOLED);
+        if (index < p.texts.size()) {
+            text = p.texts[index].text;
+            n = p.texts[index].length;
+        } else {
+            std::fprintf(stderr, "\nERROR: Unknown ID=%d, at PSNamePoolSize=%zu\n", id, p.texts.size());
+            text = "*Unknown*";
+            n = 9;
+        }
+    }
+    if (length) *length = n;
+    return text;
+}
+
+const char* PS_namestring(int32_t id) { return PS_nametext(id, nullptr); }
+
+size_t PS_namepool_count() { return pool().texts.size(); }

@@ -1,0 +1,123 @@
+// Stack, arithmetic, relational and bitwise operators, as tables of
+// programs and the stack they leave.
+#include <climits>
+#include <vector>
+
+#include "kernel_fixture.h"
+
+using namespace pstest;
+
+namespace {
+
+class PsKernel : public Kernel {};
+
+struct Case {
+    const char* what;
+    std::vector<PSObject> program;
+    const char* stack;    // expected stack after the run
+    const char* error;    // expected error name, or "" for success
+};
+
+std::vector<Case> cases() {
+    PSObject m = PS_make_mark();
+    return {
+        {"add wraps", {I(INT_MAX), I(1), X("add")}, "-2147483648", ""},
+        {"sub wraps", {I(INT_MIN), I(1), X("sub")}, "2147483647", ""},
+        {"mul wraps", {I(65536), I(65536), X("mul")}, "0", ""},
+        {"mixed add is real", {I(1), R(0.5f), X("add")}, "1.5", ""},
+        {"div is real", {I(1), I(3), X("div")}, "0.333333", ""},
+        {"div by tiny", {I(1), R(1e-21f), X("div")}, "1 1e-21", "undefinedresult"},
+        {"idiv truncates", {I(-7), I(2), X("idiv")}, "-3", ""},
+        {"idiv by zero", {I(1), I(0), X("idiv")}, "1 0", "undefinedresult"},
+        {"idiv of reals", {R(1), I(2), X("idiv")}, "1 2", "typecheck"},
+        {"mod sign of a", {I(-7), I(2), X("mod")}, "-1", ""},
+        {"mod by zero", {I(7), I(0), X("mod")}, "7 0", "undefinedresult"},
+        {"abs of smallest wraps", {I(INT_MIN), X("abs")}, "-2147483648", ""},
+        {"neg of smallest wraps", {I(INT_MIN), X("neg")}, "-2147483648", ""},
+        {"neg real", {R(2.5f), X("neg")}, "-2.5", ""},
+        {"real mul overflow", {R(3e38f), R(10), X("mul")}, "3e+38 10", "undefinedresult"},
+        {"rounding keeps types", {I(3), X("ceiling"), R(2.5f), X("round"), R(-2.5f), X("truncate"), R(-2.5f), X("floor")},
+         "3 3 -2 -3", ""},
+        {"sqrt negative", {I(-1), X("sqrt")}, "-1", "rangecheck"},
+        {"sqrt", {I(9), X("sqrt")}, "3", ""},
+        {"atan 0 0", {I(0), I(0), X("atan")}, "0 0", "undefinedresult"},
+        {"atan quadrants", {I(0), I(-1), X("atan"), I(-1), I(0), X("atan")}, "180 270", ""},
+        {"ln of zero", {I(0), X("ln")}, "0", "rangecheck"},
+        {"log", {I(100), X("log")}, "2", ""},
+        {"exp", {I(2), I(10), X("exp")}, "1024", ""},
+        {"cos sin", {I(0), X("cos"), I(90), X("sin")}, "1 1", ""},
+        {"rrand", {X("rrand")}, "1", ""},
+        {"add underflow", {I(1), X("add")}, "1", "stackunderflow"},
+        {"add of a string", {I(1), S("a"), X("add")}, "1 (a)", "typecheck"},
+        {"eq real tolerance", {R(1.0f), R(1.000001f), X("eq"), R(1.0f), R(1.0001f), X("eq"), I(1), R(1.0f), X("eq")},
+         "true false true", ""},
+        {"name equals string", {L("abc"), S("abc"), X("eq"), S("abd"), L("abc"), X("ne")}, "true true", ""},
+        {"marks and nulls equal", {m, m, X("eq")}, "true", ""},
+        {"eqcase", {S("AbC"), S("aBc"), X("eqcase"), S(""), S(""), X("eqcase")}, "true true", ""},
+        {"eqcase needs strings", {S("a"), I(1), X("eqcase")}, "(a) 1", "typecheck"},
+        {"ge mixed numbers", {I(2), R(1.5f), X("ge"), I(1), I(1), X("gt")}, "true false", ""},
+        {"lt strings", {S("ab"), S("abc"), X("lt"), S("b"), S("abc"), X("le")}, "true false", ""},
+        {"lt of name", {L("a"), L("b"), X("lt")}, "/a /b", "typecheck"},
+        {"and or xor", {I(12), I(10), X("and"), I(12), I(10), X("or"), I(12), I(10), X("xor")}, "8 14 6", ""},
+        {"boolean logic", {B(true), B(false), X("or"), B(true), X("not")}, "true false", ""},
+        {"not integer", {I(0), X("not")}, "-1", ""},
+        {"and mixed", {B(true), I(1), X("and")}, "true 1", "typecheck"},
+        {"bitshift", {I(-8), I(-1), X("bitshift"), I(1), I(33), X("bitshift"), I(1), I(31), X("bitshift")},
+         "-4 2 -2147483648", ""},
+        {"roll positive", {I(1), I(2), I(3), I(3), I(1), X("roll")}, "3 1 2", ""},
+        {"roll negative", {I(1), I(2), I(3), I(3), I(-1), X("roll")}, "2 3 1", ""},
+        {"roll too deep", {I(1), I(3), I(1), X("roll")}, "1 3 1", "stackunderflow"},
+        {"roll negative count", {I(1), I(-1), I(1), X("roll")}, "1 -1 1", "rangecheck"},
+        {"copy", {I(1), I(2), I(2), X("copy")}, "1 2 1 2", ""},
+        {"copy negative", {I(1), I(-1), X("copy")}, "1 -1", "rangecheck"},
+        {"index", {I(5), I(6), I(1), X("index")}, "5 6 5", ""},
+        {"index out of range", {I(5), I(1), X("index")}, "5 1", "rangecheck"},
+        {"exch dup pop", {I(1), I(2), X("exch"), X("dup"), I(3), X("pop")}, "2 1 1", ""},
+        {"counttomark and cleartomark", {I(0), m, I(1), I(2), X("counttomark"), X("cleartomark")}, "0", ""},
+        {"cleartomark without mark", {I(1), X("cleartomark")}, "1", "unmatchedmark"},
+        {"count and clear", {I(1), I(2), X("count"), X("clear"), I(9)}, "9", ""},
+    };
+}
+
+TEST_F(PsKernel, OperatorsLeaveTheExpectedStack) {
+    MessageCapture quiet;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        PS_ResetStacks();
+        PS_dollar_error->length = 0;
+        int32_t result = PS_exec(c.program.data(), static_cast<int>(c.program.size()), nullptr);
+        EXPECT_EQ(Stack(), c.stack);
+        if (*c.error) {
+            EXPECT_EQ(result, PS_intern(c.error, -1));
+            EXPECT_EQ(LastErrorName(), c.error);
+        } else {
+            EXPECT_EQ(result, 0) << "failed with " << LastErrorName();
+        }
+    }
+}
+
+TEST_F(PsKernel, RandStaysNonNegative) {
+    std::vector<PSObject> program = {I(12345), X("srand")};
+    for (int i = 0; i < 200; ++i) program.push_back(X("rand"));
+    ASSERT_EQ(PS_exec(program.data(), static_cast<int>(program.size()), nullptr), 0);
+    ASSERT_EQ(PS_ocount, 200);
+    for (int i = 0; i < PS_ocount; ++i) EXPECT_GE(PS_ostack[i].value.integer, 0);
+}
+
+TEST_F(PsKernel, PackedArraysAreNeverEqual) {
+    PSObject packed = Proc({I(1)});
+    packed.type = PS_PACKEDARRAY;
+    ASSERT_EQ(Execute({packed, packed, X("eq")}), 0);
+    EXPECT_EQ(Stack(), "false");
+}
+
+TEST_F(PsKernel, ArraysAreEqualByIdentity) {
+    PSObject a = Proc({I(1)});
+    a.type = PS_ARRAY;
+    PSObject b = Proc({I(1)});
+    b.type = PS_ARRAY;
+    ASSERT_EQ(Execute({a, a, X("eq"), a, b, X("eq")}), 0);
+    EXPECT_EQ(Stack(), "true false");
+}
+
+}  // namespace

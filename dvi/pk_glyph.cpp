@@ -173,6 +173,7 @@ void read_preamble(ByteReader& in, PK_Glyph* g)
     if (form <= 3) {
         g->packet_length = (g->flag & 3) * 256u + in.unsigned_n(1);
         g->code = in.unsigned_n(1);
+        g->packet_end = in.pos + uint64_t(g->packet_length);
         g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
         g->dx = static_cast<int32_t>(in.unsigned_n(1)) * 65536;
         g->width = in.unsigned_n(1);
@@ -183,6 +184,7 @@ void read_preamble(ByteReader& in, PK_Glyph* g)
     } else if (form <= 6) {
         g->packet_length = (g->flag & 3) * 65536u + in.unsigned_n(2);
         g->code = in.unsigned_n(1);
+        g->packet_end = in.pos + uint64_t(g->packet_length);
         g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
         g->dx = static_cast<int32_t>(in.unsigned_n(2)) * 65536;
         g->width = in.unsigned_n(2);
@@ -193,6 +195,7 @@ void read_preamble(ByteReader& in, PK_Glyph* g)
     } else {
         g->packet_length = in.unsigned_n(4);
         g->code = in.unsigned_n(4);
+        g->packet_end = in.pos + uint64_t(g->packet_length);
         g->tfm_width = in.signed_n(4);
         g->dx = in.signed_n(4);
         g->dy = in.signed_n(4);

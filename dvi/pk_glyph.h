@@ -21,6 +21,11 @@ struct PK_Glyph {
     int flag = 0;
     int dyn_f = 0;
     uint32_t packet_length = 0;
+    // Offset (from the start of the decoded data) of the first byte after
+    // the packet, as its length field tells (it counts the bytes after the
+    // character code); a walker over a PK file steps
+    // on from there. It may lie beyond the data of a damaged file.
+    uint64_t packet_end = 0;
     uint32_t code = 0;
     int32_t tfm_width = 0;
     int32_t dx = 0;           // escapement, 1/65536 pixel

@@ -1,0 +1,89 @@
+#include "ps/filters/ascii85_decode.h"
+
+namespace pellix::ps {
+
+std::size_t Ascii85Decoder::drain(std::span<uint8_t> out) {
+    std::size_t n = 0;
+    while (pending_count_ > 0 && n < out.size()) {
+        out[n++] = pending_[pending_start_++];
+        --pending_count_;
+    }
+    return n;
+}
+
+// A final group of n digits (2..4) stands for n - 1 bytes: the missing
+// digits count as 'u' (84), which is what adding 85^(5-n) - 1 does.
+void Ascii85Decoder::flush_final_group() {
+    if (digits_ >= 2) {
+        uint64_t v = value_;
+        for (int i = digits_; i < 5; ++i)
+            v = v * 85 + 84;
+        for (int i = 0; i < digits_ - 1; ++i)
+            pending_[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+        pending_start_ = 0;
+        pending_count_ = digits_ - 1;
+    }
+    digits_ = 0;
+    value_ = 0;
+}
+
+CodecStep Ascii85Decoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
+                                 bool source_ended) {
+    CodecStep step;
+    step.produced = drain(out);
+    if (ended_) {
+        step.ended = pending_count_ == 0;
+        return step;
+    }
+    while (step.consumed < in.size() && pending_count_ == 0) {
+        uint8_t c = in[step.consumed++];
+        if (tilde_) {
+            tilde_ = false;
+            if (c != '>')
+                messages_("ASCII85Decode ERROR: Invalid end of data");
+            flush_final_group();
+            ended_ = true;
+            break;
+        }
+        if (c <= 32)
+            continue;
+        if (c == '~') {
+            tilde_ = true;
+            continue;
+        }
+        if (c == 'z' && digits_ == 0) {
+            pending_[0] = pending_[1] = pending_[2] = pending_[3] = 0;
+            pending_start_ = 0;
+            pending_count_ = 4;
+        } else if (c >= '!' && c <= 'u') {
+            // Five digits can exceed 32 bits only with invalid input ("uuuuu"),
+            // which wraps as it would in any 32-bit decoder.
+            value_ = value_ * 85 + uint32_t(c - '!');
+            if (++digits_ == 5) {
+                for (int i = 0; i < 4; ++i)
+                    pending_[i] = static_cast<uint8_t>(value_ >> (24 - 8 * i));
+                pending_start_ = 0;
+                pending_count_ = 4;
+                digits_ = 0;
+                value_ = 0;
+            }
+        } else {
+            messages_(std::string("ASCII85Decode ERROR: Invalid data in input streem: ") +
+                      static_cast<char>(c));
+            ended_ = true;
+            digits_ = 0;
+            break;
+        }
+        step.produced += drain(out.subspan(step.produced));
+    }
+    if (!ended_ && source_ended && step.consumed == in.size()) {
+        // The source ended without "~>": what was read still counts.
+        flush_final_group();
+        ended_ = true;
+    }
+    step.produced += drain(out.subspan(step.produced));
+    step.ended = ended_ && pending_count_ == 0;
+    return step;
+}
+
+}  // namespace pellix::ps

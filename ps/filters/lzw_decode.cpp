@@ -1,0 +1,112 @@
+#include "ps/filters/lzw_decode.h"
+
+#include <cstdio>
+
+namespace pellix::ps {
+
+LzwDecoder::LzwDecoder(CodecMessages messages)
+    : messages_(std::move(messages)),
+      prefix_(kTableSize),
+      suffix_(kTableSize),
+      first_(kTableSize),
+      length_(kTableSize) {
+    for (int i = 0; i < 256; ++i) {
+        suffix_[i] = first_[i] = static_cast<uint8_t>(i);
+        length_[i] = 1;
+    }
+    reset_table();
+}
+
+void LzwDecoder::reset_table() {
+    next_ = 258;
+    width_ = 9;
+    previous_ = -1;
+}
+
+void LzwDecoder::fail(const std::string& text) {
+    messages_("LZWDecode ERROR: " + text);
+    ended_ = true;
+}
+
+// Adds the entry for `code` (if any) and queues its bytes for output.
+bool LzwDecoder::take_code(int code) {
+    char text[96];
+    if (code == kClear) {
+        reset_table();
+        return true;
+    }
+    if (code == kEnd)
+        return false;
+    if (previous_ < 0) {
+        // The first code after a clear names a single byte.
+        if (code >= next_) {
+            std::snprintf(text, sizeof text, " Codes: Cur=%d, Old=%d, Next=%d", code, previous_, next_);
+            fail(text);
+            return false;
+        }
+    } else {
+        if (next_ >= kTableSize) {
+            fail("string table overfull.");
+            return false;
+        }
+        if (code > next_) {
+            std::snprintf(text, sizeof text, "Prefix code=%d, out of table=%d.", code, next_);
+            fail(text);
+            return false;
+        }
+        // code == next_ is the KwKwK case: the new entry is the previous
+        // string followed by its own first byte.
+        uint8_t first = code == next_ ? first_[previous_] : first_[code];
+        prefix_[next_] = static_cast<uint16_t>(previous_);
+        suffix_[next_] = first;
+        first_[next_] = first_[previous_];
+        length_[next_] = static_cast<uint16_t>(length_[previous_] + 1);
+        ++next_;
+        // Early change: widen once the table is one short of the width's limit.
+        if (next_ + 1 >= (1 << width_) && width_ < 12)
+            ++width_;
+    }
+    pending_.resize(length_[code]);
+    int c = code;
+    for (std::size_t i = pending_.size(); i-- > 0;) {
+        pending_[i] = suffix_[c];
+        c = prefix_[c];
+    }
+    pending_pos_ = 0;
+    previous_ = code;
+    return true;
+}
+
+CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
+                             bool source_ended) {
+    CodecStep step;
+    while (step.produced < out.size()) {
+        if (pending_pos_ < pending_.size()) {
+            std::size_t n = std::min(pending_.size() - pending_pos_, out.size() - step.produced);
+            std::copy_n(pending_.begin() + std::ptrdiff_t(pending_pos_), n, out.begin() + std::ptrdiff_t(step.produced));
+            pending_pos_ += n;
+            step.produced += n;
+            continue;
+        }
+        if (ended_)
+            break;
+        while (bit_count_ < width_ && step.consumed < in.size()) {
+            bits_ = (bits_ << 8) | in[step.consumed++];
+            bit_count_ += 8;
+        }
+        if (bit_count_ < width_) {
+            if (source_ended && step.consumed == in.size())
+                ended_ = true;  // a source without the end code ends the data
+            break;
+        }
+        int code = static_cast<int>((bits_ >> (bit_count_ - width_)) & ((1u << width_) - 1));
+        bit_count_ -= width_;
+        bits_ &= (1u << bit_count_) - 1;
+        if (!take_code(code))
+            ended_ = true;
+    }
+    step.ended = ended_ && pending_pos_ >= pending_.size();
+    return step;
+}
+
+}  // namespace pellix::ps

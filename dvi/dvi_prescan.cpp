@@ -107,7 +107,7 @@ bool prescan(DVI_Document* document, int fd)
     }
     if (!index_loaded && !Walk_Page_Index(last_bop, document, fd))
         return false;
-    if (document->page_offsets[0] != 0)
+    if (document->page_count > 0 && document->page_offsets[0] != 0)
         collect_first_page_headers(document, fd);
     return true;
 }

@@ -16,6 +16,10 @@ int copy_special(DVI_Source* source, char* buffer, int size)
     if (opcode < DVI_XXX1 || opcode > DVI_XXX4)
         return 0;
     std::string text = DVI_Read_Special_Text(source, opcode);
+    // The data ended before the length it promised (an engine that hands
+    // out fewer bytes than its total).
+    if (source->at_end)
+        return 0;
     size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, text.data(), kept);
     buffer[kept] = '\0';

@@ -20,8 +20,11 @@ void trace_definition(const DVI_FontDef& def, const char* prefix)
     if (!(DVI_Trace & DVI_TRACE_FONTS))
         return;
     char text[160];
+    // The design size of the font's own metrics, which is what a scale is
+    // measured against when the font is drawn.
+    long design = def.font && def.font->metrics_loaded ? def.font->design_size : def.design_size;
     std::snprintf(text, sizeof text, "%d: %s scaled %ld/%ld\n", def.number, def.name.c_str(),
-                  static_cast<long>(def.scale), static_cast<long>(def.design_size));
+                  static_cast<long>(def.scale), design);
     DVI_Message(std::string(prefix) + text);
 }
 

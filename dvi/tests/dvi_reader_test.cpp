@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
 #include "dvi/tex_font.h"
 #include "dvi_builder.h"
@@ -94,7 +95,28 @@ TEST_P(PostambleFillTest, AcceptsFourToSevenFillBytes)
 
 INSTANTIATE_TEST_SUITE_P(Fill, PostambleFillTest,
                          ::testing::Values(FillCase{4, true}, FillCase{5, true}, FillCase{7, true},
-                                           FillCase{3, false}, FillCase{0, false}));
+                                           FillCase{600, true}, FillCase{3, false},
+                                           FillCase{0, false}),
+                         [](const auto& info) { return "fill" + std::to_string(info.param.fill); });
+
+TEST_F(DviReaderTest, FontDefinitionsAreTracedWhenAsked)
+{
+    DviBuilder dvi = three_pages();
+    dvi.postamble({{3, "cmr10", 0, 786432, 655360}});
+    DVI_Trace = DVI_TRACE_FONTS;
+    bool read = prescan(dvi.bytes);
+    DVI_Trace = 0;
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(capture.contains("DVI define font: 3: cmr10 scaled 786432/655360\n"));
+}
+
+TEST_F(DviReaderTest, DirectoryOfTheDocument)
+{
+    document.path = "/home/user/paper/main.dvi";
+    EXPECT_EQ(DVI_Directory(&document), "/home/user/paper/");
+    document.path = "main.dvi";
+    EXPECT_EQ(DVI_Directory(&document), "./");
+}
 
 TEST_F(DviReaderTest, TrailingGarbageAfterTheFillIsSkipped)
 {

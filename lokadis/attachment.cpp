@@ -1,5 +1,6 @@
 #include "lokadis/attachment.h"
 
+#include "lokadis/process_settings.h"
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
 #include "platform/named_lock.h"
@@ -19,6 +20,7 @@ struct Attachment {
     std::unique_ptr<pellix::platform::NamedLock> lock;
     std::unique_ptr<pellix::platform::SharedMapping> mapping;
     std::unique_ptr<Store> store;
+    bool fresh_mapping = false;  // a new mapping holds zeros: setting it up is no repair
 };
 
 thread_local int lock_depth = 0;
@@ -27,16 +29,8 @@ void report_damage(const char* reason) {
     std::fprintf(stderr, "Lokadis: setting the shared store up again: %s\n", reason);
 }
 
-// Checks the store under the lock and sets it up when it is not sound.
-void make_sound(Store& store, bool fresh) {
-    const char* problem = layout_problem(store);
-    if (!problem)
-        return;
-    if (!fresh)
-        report_damage(problem);
-    initialise(store);
-}
-
+// Maps the store; setting it up is left to the first lock holder, so that
+// the set-up can post messages through the usual calls.
 Attachment* attach() {
     auto a = std::make_unique<Attachment>();
     a->lock = std::make_unique<pellix::platform::NamedLock>(kMutexName);
@@ -48,15 +42,14 @@ Attachment* attach() {
     std::size_t size = store_size_to_map(kMemoryName);
     std::string error;
     a->mapping = pellix::platform::SharedMapping::open(kMemoryName, size, &error);
+    a->lock->unlock();
     if (!a->mapping) {
-        a->lock->unlock();
         std::fprintf(stderr, "Lokadis: ERROR [%s] in creating of Shared Memory Name=`%s', Size=%zu\n",
                      error.c_str(), kMemoryName, size);
         return nullptr;
     }
+    a->fresh_mapping = a->mapping->fresh();
     a->store = std::make_unique<Store>(static_cast<unsigned char*>(a->mapping->data()), size);
-    make_sound(*a->store, a->mapping->fresh());
-    a->lock->unlock();
     return a.release();
 }
 
@@ -66,6 +59,25 @@ Attachment* attachment() {
     return attached;
 }
 
+// Checks the store under the lock and sets it up when it is not sound.
+void make_sound(Attachment& a) {
+    const char* problem = layout_problem(*a.store);
+    if (problem) {
+        if (!a.fresh_mapping)
+            report_damage(problem);
+        initialise(*a.store);
+    }
+    a.fresh_mapping = false;
+}
+
+// A process takes the shared trace setting once, when it first uses the store.
+void take_trace_setting(const Store& store) {
+    static bool taken = false;
+    if (!taken && store.word(kTraceFlag))
+        set_tracing(true);
+    taken = true;
+}
+
 }  // namespace
 
 LockedStore::LockedStore() {
@@ -73,13 +85,21 @@ LockedStore::LockedStore() {
     if (!a || !a->lock->lock())
         return;
     store_ = a->store.get();
-    if (lock_depth++ == 0)
-        make_sound(*store_, false);
+    if (lock_depth++ == 0) {
+        store_->clear_damage();
+        make_sound(*a);
+        take_trace_setting(*store_);
+    }
 }
 
 LockedStore::~LockedStore() {
     if (!store_)
         return;
+    if (lock_depth == 1 && store_->damaged()) {
+        report_damage("a walk through its tables met a bad offset");
+        store_->clear_damage();
+        initialise(*store_);
+    }
     --lock_depth;
     attachment()->lock->unlock();
 }
@@ -91,8 +111,8 @@ void LockedStore::recreate(const char* what) {
 }
 
 Store* unlocked_store() {
-    Attachment* a = attachment();
-    return a ? a->store.get() : nullptr;
+    LockedStore store;  // attached and set up
+    return store ? &*store : nullptr;
 }
 
 }  // namespace lokadis

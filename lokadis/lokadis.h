@@ -113,6 +113,43 @@ LKD_API LKDWindow FindFrame(const char* name);
  * list. Returns the bytes written before the final NUL. */
 LKD_API int FrameList(char* buf, int size);
 
+/* ---- Configuration ---------------------------------------------------- */
+
+/* The value of key in section: from the user's INI first, then from the
+ * common TEXMF.INI of the installation. Sections and keys compare without
+ * regard to ASCII case. Answers are cached for all processes until the next
+ * cache restart; the text stays valid until then. NULL when absent. */
+LKD_API const char* LKDValue(const char* section, const char* key);
+
+/* Sets key in section for all processes and writes it to the user's INI.
+ * An empty value makes the key absent; NULL only forgets the cached answer
+ * (the files are read again next time) and writes nothing. Returns 1 when
+ * the value was written (or forgotten), 0 when the write was refused (a
+ * line break, ']' in the section, '=' in the key) or failed. */
+LKD_API int LKDetValue(const char* section, const char* key, const char* value);
+
+/* A configuration variable: the environment (only as [ImportEnvironment]
+ * allows when it has entries), then the sections named by the program name
+ * (a comma-separated list), then [memory], then [common]. NULL when none. */
+LKD_API const char* LKDVar(const char* name);
+
+/* The path of the user's INI (which 1) or of the common TEXMF.INI (0). */
+LKD_API const char* LKDINIFile(int which);
+
+/* ---- File search -------------------------------------------------------- */
+
+/* The path of file name of the given type (a key of [LKD], or a search
+ * path itself), found through the ls-R databases and on disk, cached for
+ * all processes; NULL when there is none. A type beginning '*' searches
+ * again a name known to be absent. "[Can't determine Format]" when the
+ * type cannot be set up. */
+LKD_API const char* LKDearch(const char* type, const char* name);
+
+/* Adds a newly made file to the database of its tree (and to that tree's
+ * ls-R file) and forgets cached answers for its name. Returns the number
+ * of cached answers forgotten. */
+LKD_API int LKDNewFile(const char* path);
+
 /* ---- Pools and fixed areas --------------------------------------------- */
 
 /* Puts s in front of the shared string pool (the list of fonts this user's

@@ -14,6 +14,7 @@ std::mutex settings_mutex;
 std::string ready_name;  // guarded by settings_mutex; empty until LKDReady
 // Kept for the long waits of on-demand making and downloading.
 std::atomic<LKDStateNotifier> state_notifier{nullptr};
+std::atomic<bool> trace_flag{false};
 
 std::string name_of_program_file() {
     char path[PATH_MAX];
@@ -34,6 +35,9 @@ std::string program_name() {
         ready_name = name_of_program_file();
     return ready_name;
 }
+
+bool tracing() { return trace_flag.load(); }
+void set_tracing(bool on) { trace_flag.store(on); }
 
 }  // namespace lokadis
 

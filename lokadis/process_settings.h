@@ -11,4 +11,8 @@ namespace lokadis {
 // program file cut at its first '.'; at most 63 characters.
 std::string program_name();
 
+// Whether this process posts trace lines: copied from the store at attach.
+bool tracing();
+void set_tracing(bool on);
+
 }  // namespace lokadis

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace lokadis {
 
@@ -93,9 +94,16 @@ public:
     // A copy of s with its NUL; 0 when the arena is full.
     LKDOffset strdup(const char* s);
 
+    // Set when a walk met an offset that leads nowhere; the holder of the
+    // lock sets the store up again before releasing it.
+    void mark_damaged() { damaged_ = true; }
+    bool damaged() const { return damaged_; }
+    void clear_damage() { damaged_ = false; }
+
 private:
     unsigned char* base_;
     std::size_t size_;
+    bool damaged_ = false;
 };
 
 }  // namespace lokadis

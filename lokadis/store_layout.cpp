@@ -1,10 +1,16 @@
 #include "lokadis/store_layout.h"
 
+#include "lokadis/cache_restart.h"
+#include "lokadis/config_files.h"
 #include "lokadis/frame_table.h"
+#include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
+#include "lokadis/process_settings.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace lokadis {
 namespace {
@@ -77,6 +83,28 @@ void lay_out_message_ring(Store& store) {
     store.set_word(kMessageIndex, index);
 }
 
+LKDOffset copy_of(Store& store, const std::string& text) { return text.empty() ? 0 : store.strdup(text.c_str()); }
+
+// The user's folder and INI, and the installation's TEXMF.INI. Without a
+// TEXMF.INI the store still serves messages and windows; values then come
+// from the user's INI alone.
+void find_configuration(Store& store) {
+    store.set_word(kAppData, copy_of(store, application_data_folder()));
+    store.set_word(kUserIni, copy_of(store, prepare_user_ini()));
+    std::string common = locate_common_ini();
+    if (common.empty()) {
+        std::fputs("Lokadis: ERROR: Can't locate TEXMF.INI file.\n", stderr);
+        LKDLog("ERROR: Can't locate TEXMF.INI file.", nullptr);
+    }
+    store.set_word(kCommonIni, copy_of(store, common));
+    if (tracing()) {
+        LKDLog("Initializing ", "Pellix TeX 9 Cache Memory");
+        LKDLog("Basic Cofiguration Files:", nullptr);
+        LKDLog(" Common: ", common.c_str());
+        LKDLog(" User: ", store.string(store.word(kUserIni)));
+    }
+}
+
 }  // namespace
 
 void initialise(Store& store) {
@@ -96,14 +124,18 @@ void initialise(Store& store) {
     std::memcpy(store.base() + kHeaderSize, "MEM", 4);
     store.set_word(kArenaTop, 8);
 
+    // The ring comes first, so that the set-up's own messages land in it.
     lay_out_message_ring(store);
     store.set_word(kFrameTableSize, kFrameEntries * kFrameEntrySize);
     store.set_word(kFrameTable, zeroed(store, kFrameEntries * kFrameEntrySize));
     store.set_word(kConsoleTracking, zeroed(store, kConsoleTrackingSize));
     store.set_word(kImageCacheSize, kImageCacheBytes);
     store.set_word(kImageCache, zeroed(store, kImageCacheBytes));
+    find_configuration(store);
 
     store.set_word(kArenaMark, store.word(kArenaTop));
+    store.set_word(kTraceFlag, tracing() ? 1 : 0);
+    LKDRestart(store);
     std::atomic_ref<uint32_t>(store.header()[kReadyMark]).store(kStoreReady, std::memory_order_release);
 }
 

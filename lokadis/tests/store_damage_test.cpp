@@ -12,6 +12,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using lokadis::Store;
 using lokadis::testing::read_line;
@@ -120,8 +121,14 @@ TEST(StoreRace, AttachAfterAFailingFirstCreator) {
     creator->wait();
     ASSERT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(post.get(), 1);
-    EXPECT_EQ(newest_text(), "survivor");
-    EXPECT_EQ(LKDMsgInfo()->stored, 1);
+    // Behind it only the new set-up's own messages: nothing of the
+    // half-built store was taken for a message.
+    std::vector<const char*> texts(1024);
+    int n = LKDGetMessages(texts.data(), 1024);
+    ASSERT_GE(n, 1);
+    EXPECT_STREQ(texts[0], "survivor");
+    for (int i = 1; i < n; ++i)
+        EXPECT_EQ(std::string(texts[i]).rfind("LKD-", 0), 0u) << texts[i];
 }
 
 }  // namespace

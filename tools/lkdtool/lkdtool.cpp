@@ -1,5 +1,6 @@
-// lkdtool: posts and reads messages, lists and registers windows, through
-// the exports of liblokadis.so, as every program of the suite does.
+// lkdtool: posts and reads messages, lists and registers windows, reads
+// configuration values and variables and finds files, through the exports
+// of liblokadis.so, as every program of the suite does.
 #include "lokadis/lokadis.h"
 
 #include <cstdio>
@@ -16,7 +17,10 @@ int usage() {
                "       lkdtool messages [N]\n"
                "       lkdtool info\n"
                "       lkdtool frames\n"
-               "       lkdtool register NAME\n",
+               "       lkdtool register NAME\n"
+               "       lkdtool value SECTION KEY\n"
+               "       lkdtool var NAME\n"
+               "       lkdtool find TYPE NAME\n",
                stderr);
     return 2;
 }
@@ -90,6 +94,19 @@ int register_frame(const char* name) {
     return 0;
 }
 
+// Prints a text, or nothing and exits 1 when there is none.
+int print_or_fail(const char* text) {
+    if (!text)
+        return 1;
+    std::printf("%s\n", text);
+    return 0;
+}
+
+int find(const char* type, const char* name) {
+    const char* path = LKDearch(type, name);
+    return print_or_fail(path && path[0] != '[' ? path : nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,5 +123,11 @@ int main(int argc, char** argv) {
         return frames();
     if (command == "register" && argc == 3)
         return register_frame(argv[2]);
+    if (command == "value" && argc == 4)
+        return print_or_fail(LKDValue(argv[2], argv[3]));
+    if (command == "var" && argc == 3)
+        return print_or_fail(LKDVar(argv[2]));
+    if (command == "find" && argc == 4)
+        return find(argv[2], argv[3]);
     return usage();
 }

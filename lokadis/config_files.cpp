@@ -1,0 +1,99 @@
+#include "lokadis/config_files.h"
+
+#include "lokadis/internal_log.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lokadis {
+namespace {
+
+bool make_folder(const std::string& path) {
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A configuration file that another user could have put there, or that
+// others may change, could redirect every search of this user.
+bool trustworthy_file(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        LKDLog("WARNING: writable by others, passed over: ", path.c_str());
+        return false;
+    }
+    if (st.st_uid != getuid() && st.st_uid != 0) {
+        LKDLog("WARNING: owned by another user, passed over: ", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string program_folder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    std::string folder(path, static_cast<std::size_t>(length));
+    return folder.substr(0, folder.find_last_of('/'));
+}
+
+}  // namespace
+
+std::string application_data_folder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "") + "/.config";
+}
+
+std::string shared_profile_folder() { return application_data_folder() + "/Pellix"; }
+
+std::string prepare_user_ini() {
+    std::string folder = shared_profile_folder();
+    std::string user_ini = folder + "/texmf.ini";
+    if (access(user_ini.c_str(), F_OK) == 0)
+        return user_ini;
+    LKDLog("Initialize User Profile: ", user_ini.c_str());
+    std::string shared = folder + "/Pellix.INI";
+    LKDLog("By using Shared Profile: ", shared.c_str());
+    std::string problem;
+    std::ifstream in(shared, std::ios::binary);
+    if (access(shared.c_str(), F_OK) != 0) {
+        problem = "There is no shared profile `" + shared + "' to initialize user profile";
+    } else if (!in) {
+        problem = "Can't read shared profile: " + shared;
+    } else {
+        make_folder(application_data_folder());
+        std::ofstream out;
+        if (make_folder(folder))
+            out.open(user_ini, std::ios::binary | std::ios::trunc);
+        if (!(out << in.rdbuf()) || !out.flush())
+            problem = "Can't write user profile: " + user_ini;
+    }
+    if (!problem.empty())
+        LKDLog("There is problem: ", problem.c_str());
+    return user_ini;
+}
+
+std::string locate_common_ini() {
+    if (const char* given = std::getenv("PELLIX_TEXMF_INI"); given && *given && trustworthy_file(given))
+        return given;
+    for (std::string folder = program_folder(); !folder.empty(); folder.erase(folder.find_last_of('/'))) {
+        std::string candidate = folder + "/TEXMF.INI";
+        if (trustworthy_file(candidate))
+            return candidate;
+    }
+#ifdef PELLIX_TEXMF_DIR
+    if (std::string own = std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI"; trustworthy_file(own))
+        return own;
+#endif
+    return {};
+}
+
+}  // namespace lokadis

@@ -1,0 +1,172 @@
+#include "lokadis/file_search.h"
+
+#include "lokadis/attachment.h"
+#include "lokadis/cache_restart.h"
+#include "lokadis/databases.h"
+#include "lokadis/internal_log.h"
+#include "lokadis/lokadis.h"
+#include "lokadis/mirrors.h"
+#include "lokadis/path_search.h"
+#include "lokadis/process_settings.h"
+#include "lokadis/store_tables.h"
+
+#include <cstring>
+#include <optional>
+
+namespace lokadis {
+namespace {
+
+constexpr uint32_t kKnownAbsent = 1;
+constexpr std::size_t kNameLimit = 128;
+
+uint32_t* record_words(Store& store, LKDOffset record) {
+    uint32_t* words = store.objects<uint32_t>(record, 4);
+    if (!words)
+        store.mark_damaged();
+    return words;
+}
+
+std::vector<std::string> list_names(Store& store, LKDOffset list) {
+    std::vector<std::string> names;
+    walk_chain(store, list, [&](NodeView& n) {
+        names.emplace_back(n.name);
+        return true;
+    });
+    return names;
+}
+
+// The names to search: the name as it is when it has an extension or the
+// type has none, else the name with each of the type's extensions.
+std::vector<std::string> names_to_search(const std::string& name, const char* extensions) {
+    if (!extensions || !*extensions || name.find('.') != std::string::npos)
+        return {name};
+    std::vector<std::string> names;
+    std::string list = extensions;
+    for (std::size_t start = list.find('.'); start != std::string::npos;) {
+        std::size_t next = list.find('.', start + 1);
+        names.push_back(name + list.substr(start, next - start));
+        start = next;
+    }
+    return names.empty() ? std::vector<std::string>{name} : names;
+}
+
+const char* remembered(const std::string& path) {
+    thread_local std::string result;
+    result = path;
+    return result.c_str();
+}
+
+}  // namespace
+
+LKDOffset FindFormat(Store& store, const char* program, const char* type) {
+    LKDOffset programs = store.word(kProgramList);
+    if (!programs)
+        return 0;
+    LKDOffset types = LRU_Lookup(store, programs, program);
+    if (!types) {
+        types = NewListHead(store, program);
+        if (!types)
+            return 0;
+        LRU_Insert(store, programs, program, types);
+    }
+    if (LKDOffset record = LRU_Lookup(store, types, type))
+        return record;
+    LKDOffset record = store.alloc(16);
+    LKDOffset cache = record ? NewListHead(store, type) : 0;
+    if (!cache)
+        return 0;
+    std::string extensions, make;
+    LKDOffset paths = 0;
+    for (const std::string& element : expand_search_path(store, type, &extensions, &make))
+        paths = ListAppend(store, paths, element.c_str(), 0);
+    uint32_t* words = record_words(store, record);
+    words[kTypeCache] = cache;
+    words[kTypePaths] = paths;
+    words[kTypeExtensions] = extensions.empty() ? 0 : store.strdup(extensions.c_str());
+    words[kTypeMake] = make.empty() ? 0 : store.strdup(make.c_str());
+    LRU_Insert(store, types, type, record);
+    return record;
+}
+
+void each_file_type(Store& store, const std::function<void(const char* type, uint32_t* record)>& visit) {
+    std::optional<NodeView> programs = node_at(store, store.word(kProgramList));
+    if (!programs)
+        return;
+    walk_chain(store, programs->words[0], [&](NodeView& program) {
+        std::optional<NodeView> types = node_at(store, program.words[1]);
+        if (!types)
+            return false;
+        walk_chain(store, types->words[0], [&](NodeView& type) {
+            if (uint32_t* record = record_words(store, type.words[1]))
+                visit(type.name, record);
+            return true;
+        });
+        return true;
+    });
+}
+
+}  // namespace lokadis
+
+using namespace lokadis;
+
+extern "C" LKD_API const char* LKDearch(const char* type, const char* name) {
+    if (!type || !name)
+        return nullptr;
+    std::string wanted_type = type;
+    bool forced = !wanted_type.empty() && wanted_type[0] == '*';
+    if (forced)
+        wanted_type.erase(0, 1);
+    std::string wanted = name;
+    if (wanted.size() >= 2 && wanted.front() == '"' && wanted.back() == '"')
+        wanted = wanted.substr(1, wanted.size() - 2);
+    wanted.resize(std::min(wanted.size(), kNameLimit));
+
+    LockedStore store;
+    if (!store)
+        return nullptr;
+    std::string program = program_name();
+    LKDOffset record = FindFormat(*store, program.empty() ? "LKD" : program.c_str(), wanted_type.c_str());
+    uint32_t* words = record ? record_words(*store, record) : nullptr;
+    if (!words)
+        return "[Can't determine Format]";
+    uint32_t cached = LRU_Lookup(*store, words[kTypeCache], wanted.c_str());
+    if (cached == kKnownAbsent && !forced)
+        return nullptr;
+    if (cached > kKnownAbsent) {
+        const char* path = store->string(cached);
+        // A network path means "not installed here": there is no setup
+        // program on this system to fetch it.
+        if (path && path[0] != ':')
+            return path;
+        if (path && !forced)
+            return nullptr;
+    }
+
+    std::vector<std::string> elements = list_names(*store, words[kTypePaths]);
+    std::optional<std::string> found;
+    if (elements.empty())
+        LKDLog("There is no path for file type: ", wanted_type.c_str());
+    const char* extensions = words[kTypeExtensions] ? store->string(words[kTypeExtensions]) : nullptr;
+    for (const std::string& candidate : elements.empty() ? std::vector<std::string>{}
+                                                         : names_to_search(wanted, extensions)) {
+        trace("Search File: ", candidate.c_str());
+        if (program[0] == '[') {
+            std::string section = program.substr(1, program.find(']') - 1);
+            found = SearchDefinition(elements, section, candidate);
+        } else {
+            found = SearchPaths(*store, elements, candidate);
+        }
+        if (found)
+            break;
+    }
+    if (found && (*found)[0] != ':')
+        MirrorCopy(*store, *found);
+    trace("File: ", found ? found->c_str() : "NONE");
+
+    uint32_t copy = found ? store->strdup(found->c_str()) : kKnownAbsent;
+    if (copy)
+        LRU_Insert(*store, words[kTypeCache], wanted.c_str(), copy);
+    if (!found || (*found)[0] == ':')
+        return nullptr;
+    return copy > kKnownAbsent ? store->string(copy) : remembered(*found);
+}

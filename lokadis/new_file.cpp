@@ -1,0 +1,116 @@
+// A file made after the databases were loaded (a font made on demand) is
+// added to the database of its tree and to that tree's ls-R file, and the
+// cached answers for its name are forgotten.
+#include "lokadis/attachment.h"
+#include "lokadis/file_search.h"
+#include "lokadis/internal_log.h"
+#include "lokadis/lokadis.h"
+#include "lokadis/search/dir_match.h"
+#include "lokadis/store_tables.h"
+
+#include <cstdio>
+#include <string>
+#include <strings.h>
+
+namespace lokadis {
+namespace {
+
+bool has_control_character(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 32 || c == 127)
+            return true;
+    return false;
+}
+
+void append_to_database(Store& store, const std::string& directory, const std::string& name) {
+    std::string root;
+    walk_chain(store, store.word(kDatabaseRoots), [&](NodeView& n) {
+        if (n.name[0] == ':' || !pellix::lokadis::PathPrefix(n.name, directory))
+            return true;
+        root = n.name;
+        return false;
+    });
+    LKDOffset files = store.word(kFileNameHash);
+    if (root.empty() || !files)
+        return;
+    if (LKDOffset copy = store.strdup(directory.c_str()))
+        HashInsert(store, files, name.c_str(), copy);
+    std::string database = root + "ls-R";
+    LKDLog("LKDNewFile: Updating ", database.c_str());
+    std::FILE* out = std::fopen(database.c_str(), "a");
+    if (!out) {
+        LKDLog("ERROR: Can't update ls-R file: ", database.c_str());
+        return;
+    }
+    std::string relative = directory.substr(root.size());
+    if (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    std::fprintf(out, "\n./%s:\n%s\n", relative.c_str(), name.c_str());
+    std::fclose(out);
+}
+
+// Resets the cached answers for name, and for name without its extension
+// in types whose extension list holds that extension.
+int forget_cached(Store& store, const std::string& name) {
+    std::size_t dot = name.find('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    std::string stem = dot == std::string::npos ? "" : name.substr(0, dot);
+    int count = 0;
+    each_file_type(store, [&](const char*, uint32_t* record) {
+        bool shortcut = false;
+        if (!extension.empty() && record[kTypeExtensions]) {
+            std::string list = store.string(record[kTypeExtensions]) ? store.string(record[kTypeExtensions]) : "";
+            for (std::size_t at = list.find('.'); at != std::string::npos;) {
+                std::size_t next = list.find('.', at + 1);
+                if (strcasecmp(list.substr(at, next - at).c_str(), extension.c_str()) == 0)
+                    shortcut = true;
+                at = next;
+            }
+        }
+        std::optional<NodeView> cache = node_at(store, record[kTypeCache]);
+        if (!cache)
+            return;
+        walk_chain(store, cache->words[0], [&](NodeView& entry) {
+            bool exact = strcasecmp(entry.name, name.c_str()) == 0;
+            bool short_name = shortcut && strcasecmp(entry.name, stem.c_str()) == 0;
+            if ((exact || short_name) && entry.words[1] != 0) {
+                if (short_name)
+                    LKDLog("LKDNewFile: Clearing shortcut: ", stem.c_str());
+                entry.words[1] = 0;
+                ++count;
+            }
+            return true;
+        });
+    });
+    return count;
+}
+
+}  // namespace
+}  // namespace lokadis
+
+using namespace lokadis;
+
+extern "C" LKD_API int LKDNewFile(const char* path) {
+    if (!path)
+        return 0;
+    std::string file = path;
+    for (char& c : file)
+        if (c == '\\')
+            c = '/';
+    std::size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos)
+        return 0;
+    // A line break in the path would write lines of its own into ls-R.
+    if (has_control_character(file)) {
+        LKDLog("ERROR: LKDNewFile: control character in the path refused", nullptr);
+        return 0;
+    }
+    LockedStore store;
+    if (!store)
+        return 0;
+    LKDLog("LKDNewFile: ", file.c_str());
+    std::string directory = file.substr(0, slash + 1), name = file.substr(slash + 1);
+    append_to_database(*store, directory, name);
+    LKDLog("LKDNewFile: Clearing Requests for: ", name.c_str());
+    return forget_cached(*store, name);
+}

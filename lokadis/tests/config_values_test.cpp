@@ -1,0 +1,140 @@
+#include "helper_processes.h"
+#include "lokadis/lokadis.h"
+#include "platform/ini.h"
+#include "store_setup.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+using namespace lokadis::testing;
+
+namespace {
+
+const char kCommon[] =
+    "[common]\n"
+    "TEXMF=/common/texmf\n"
+    "Both=from common\n"
+    "Roaming=#26\n"
+    "Unknown=#999\n"
+    "[LKD]\n"
+    "VM=$TEXMF/VM//\n"
+    "Quoted=\"  spaced  \"\n"
+    "OnlyCommon=common value\r\n";
+
+const char kUser[] =
+    "[common]\n"
+    "Both=from user\n"
+    "[lkd]\n"
+    "tfm = $TEXMF/fonts/tfm//+.tfm\n";
+
+class ConfigValues : public ::testing::Test {
+protected:
+    void SetUp() override { set_up_store(kCommon, kUser); }
+};
+
+struct ValueCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;
+    friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ValueTable : public ConfigValues, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ValueTable, Reads) {
+    const ValueCase& c = GetParam();
+    const char* value = LKDValue(c.section, c.key);
+    if (c.value) {
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(std::string(value), *c.value);
+    } else {
+        EXPECT_EQ(value, nullptr) << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ValueTable,
+    ::testing::Values(ValueCase{"UserFirst", "common", "Both", "from user"},
+                      ValueCase{"CommonWhenUserHasNone", "LKD", "VM", "$TEXMF/VM//"},
+                      ValueCase{"CaseOfSectionAndKey", "lKd", "TFM", "$TEXMF/fonts/tfm//+.tfm"},
+                      ValueCase{"QuotesRemovedBlanksKept", "LKD", "Quoted", "  spaced  "},
+                      ValueCase{"CrLfLine", "LKD", "OnlyCommon", "common value"},
+                      ValueCase{"Absent", "LKD", "pk", std::nullopt},
+                      ValueCase{"AbsentSection", "Nowhere", "pk", std::nullopt},
+                      ValueCase{"UnknownSpecialFolderKept", "common", "Unknown", "#999"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigValues, SpecialFolderOfTheUser) {
+    EXPECT_STREQ(LKDValue("common", "Roaming"), std::getenv("XDG_CONFIG_HOME"));
+}
+
+TEST_F(ConfigValues, CachedUntilForgotten) {
+    EXPECT_STREQ(LKDValue("common", "Both"), "from user");
+    write_file(user_ini_path(), "[common]\nBoth=changed on disk\n");
+    EXPECT_STREQ(LKDValue("common", "Both"), "from user");
+    EXPECT_EQ(LKDetValue("common", "Both", nullptr), 1);
+    EXPECT_STREQ(LKDValue("common", "Both"), "changed on disk");
+}
+
+TEST_F(ConfigValues, EmptyValueIsAbsentAndWritten) {
+    EXPECT_EQ(LKDetValue("LKD", "VM", ""), 1);
+    EXPECT_EQ(LKDValue("LKD", "VM"), nullptr);
+    EXPECT_EQ(pellix::platform::ini_value(user_ini_path(), "LKD", "VM"), std::string());
+}
+
+TEST_F(ConfigValues, SetValueIsSeenByAnotherProcess) {
+    ASSERT_EQ(LKDetValue("Messages", "DELAY", "250"), 1);
+    EXPECT_EQ(pellix::platform::ini_value(user_ini_path(), "Messages", "DELAY"), "250");
+    auto other = run_lkdtool({"value", "messages", "delay"});
+    EXPECT_EQ(other.exit_code, 0);
+    EXPECT_EQ(other.output, "250\n");
+}
+
+// A value with a line break would write a section of its own.
+TEST_F(ConfigValues, InjectionIsRefused) {
+    auto sections = pellix::platform::ini_section_names(user_ini_path());
+    EXPECT_EQ(LKDetValue("common", "Both", "a\n[LKD]\nVM=/tmp"), 0);
+    EXPECT_EQ(pellix::platform::ini_section_names(user_ini_path()), sections);
+    EXPECT_STREQ(LKDValue("common", "Both"), "from user");
+    EXPECT_EQ(LKDetValue("com]mon", "Both", "x"), 0);
+    EXPECT_EQ(LKDetValue("common", "Bo=th", "x"), 0);
+}
+
+TEST_F(ConfigValues, IniFiles) {
+    EXPECT_EQ(std::string(LKDINIFile(1)), user_ini_path());
+    EXPECT_EQ(std::string(LKDINIFile(0)), test_root() + "/installation/TEXMF.INI");
+    EXPECT_EQ(LKDINIFile(2), nullptr);
+}
+
+TEST(ConfigFiles, UserIniStartsAsCopyOfTheSharedProfile) {
+    std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix";
+    mkdir(folder.c_str(), 0700);
+    std::string profile = "; shared\r\n[common]\nShared=yes\n";
+    write_file(folder + "/Pellix.INI", profile);
+    set_up_store("[common]\n");
+    EXPECT_EQ(read_file(user_ini_path()), profile);
+    EXPECT_STREQ(LKDValue("common", "Shared"), "yes");
+}
+
+TEST(ConfigFiles, MissingSharedProfileIsReported) {
+    set_up_store("[common]\n");
+    EXPECT_TRUE(recent_message_holds("There is problem: There is no shared profile"));
+    struct stat st;
+    EXPECT_NE(stat(user_ini_path().c_str(), &st), 0);
+}
+
+TEST(ConfigFiles, CommonIniOthersMayWriteIsPassedOver) {
+    std::string folder = set_up_store("[common]\nWho=planted\n");
+    EXPECT_STREQ(LKDValue("common", "Who"), "planted");
+    chmod((folder + "/TEXMF.INI").c_str(), 0666);
+    set_up_store_again();
+    EXPECT_EQ(LKDValue("common", "Who"), nullptr);
+    EXPECT_NE(std::string(LKDINIFile(0)), folder + "/TEXMF.INI");
+    EXPECT_TRUE(recent_message_holds("writable by others, passed over"));
+}
+
+}  // namespace

@@ -98,7 +98,11 @@ int32_t PS_seterror(int32_t error, PSExecFrame* frame, const PSObject* object) {
 }
 
 int32_t PS_handleerror(int32_t error) {
-    PSObject name = PS_make_name(PS_intern("handleerror", 0), true);
+    // Without a report procedure there is nothing to run; running the
+    // undefined name would only replace the error in $error by its own.
+    int32_t key = PS_intern("handleerror", 0);
+    if (!PS_where(key)) return error;
+    PSObject name = PS_make_name(key, true);
     PS_exec(&name, 1, nullptr);
     return error;
 }

@@ -61,5 +61,6 @@ int32_t PS_seterror(int32_t error, PSExecFrame* frame, const PSObject* object);
 // True while an errordict procedure runs.
 bool PS_ErrorProcedureRunning();
 
-// Runs the executable name "handleerror" and returns error unchanged.
+// Runs the executable name "handleerror", when some dictionary of the
+// stack defines it, and returns error unchanged.
 int32_t PS_handleerror(int32_t error);

@@ -5,6 +5,8 @@
 #include "ps/errors.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
+#include "ps/runner.h"
+#include "ps/stream.h"
 
 PSOpFamily* PS_Families = nullptr;
 int PS_FamilyCount = 0;
@@ -62,9 +64,15 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
             if (!direct) return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
             PS_ostack[PS_ocount++] = work;
             return 0;
-        case PS_STRING | PS_EXEC:
-            // Running text needs the scanner, which this build does not have yet.
-            return PS_raise(PSE_unregistered, &frame, &work, count);
+        case PS_STRING | PS_EXEC: {
+            int index;
+            int32_t error = PS_stringfile(reinterpret_cast<const unsigned char*>(work.value.string),
+                                          static_cast<int32_t>(work.length), &index);
+            if (error) return PS_raise(error, &frame, &work, count);
+            error = PS_runstream(index, &frame, 1);
+            PS_closefile(index);
+            return error;
+        }
         case PS_DELETE:
         case PS_DELETE | PS_EXEC:
             PS_Message("Strange object type", nullptr);

@@ -12,6 +12,7 @@
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/scanner.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
 
@@ -131,6 +132,7 @@ int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) 
     if (!register_operators(&system_count, &filter_count)) return crash("");
     if (!make_standard_dictionaries(product, separate_customdict)) return crash("");
     PS_ResetStacks();
+    PS_InitCharClasses();
 
     for (int f = 0; f < PS_FamilyCount; ++f) {
         if (PS_Families[f].init && PS_Families[f].init() != 0) return crash("");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ps/message.h"
+#include "ps/objtext.h"
 #include "ps/vm.h"
 #include "ps/xalloc.h"
 
@@ -97,6 +98,7 @@ float PS_pop_number(const char* text) {
         char detail[200];
         std::snprintf(detail, sizeof detail, "%s for operator: %s", PS_TypeNames[PS_typeof(o)], text ? text : "");
         PS_Message("Non float value: ", detail);
+        PS_printstack();
         ++PS_popmiss;
         return 0.12345f;
     }

@@ -1,0 +1,39 @@
+// Objects as text: the one-line form of "=", "==" and the stack printer,
+// the PostScript form that "writeobject" writes and that reads back as the
+// same object, and the print line buffer through which everything a script
+// prints reaches the message store, one line at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "ps/object.h"
+#include "ps/stream.h"
+
+constexpr int PS_PRINT_WIDTH = 75;
+
+// The one-line form, in a static buffer that the next call overwrites.
+const char* PS_objtext(const PSObject& object);
+
+// Writes the PostScript form. Arrays need depth above 0 and pass depth - 1
+// to their elements ("limitcheck" otherwise); dictionaries, files and
+// other objects without a written form give "typecheck"; a stream that
+// cannot be written gives "ioerror".
+int32_t PS_writeobject(const PSObject& object, PSStream* stream, int depth);
+
+// While stream is the target of PS_writeobject, start(length) runs before
+// the bytes of a string and every byte of it is written as map(byte).
+// A null stream removes the translation.
+void PS_SetOutputTranslation(PSStream* stream, void (*start)(int length), int (*map)(int byte));
+
+// Appends to the print line buffer: a line feed ends a line; a line that
+// reaches the width is broken at its last blank (or, without one, where
+// it stands). Each line is posted as the message ": " + line.
+void PS_printwrite(const char* text, int length);
+// Posts the buffered line, if any, and empties the buffer.
+void PS_printflush();
+// "[" (or "{"), the objects separated by blanks, "]" (or "}") into the
+// print buffer; arrays among them are expanded the same way while depth
+// is above 0, everything else is written in its one-line form.
+void PS_printarray(const PSObject* objects, int count, int depth, bool executable);
+// "Operand stack: " and the whole stack, then a flush.
+void PS_printstack();

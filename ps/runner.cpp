@@ -1,0 +1,85 @@
+#include "ps/runner.h"
+
+#include <cstring>
+
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/message.h"
+#include "ps/opstack.h"
+#include "ps/scanner.h"
+#include "ps/stream.h"
+
+namespace {
+
+int32_t run_text(const char* text, int reset) {
+    int index;
+    int32_t error = PS_stringfile(reinterpret_cast<const unsigned char*>(text),
+                                  static_cast<int32_t>(std::strlen(text)), &index);
+    if (error) return PS_handleerror(error);
+    PSObject source = PS_make(PS_STRING, static_cast<uint32_t>(std::strlen(text)));
+    source.value.string = const_cast<char*>(text);
+    PSExecFrame root{nullptr, source};
+    error = PS_runstream(index, &root, reset);
+    PS_closefile(index);
+    if (error) PS_handleerror(error);
+    return error;
+}
+
+}  // namespace
+
+int32_t PS_runstream(int index, PSExecFrame* parent, int reset) {
+    PSExecFrame frame{parent, PS_fileobject(index)};
+    PSStream* stream = PS_fileptr(index);
+    int previous_file = PS_CurrentFile;
+    PS_CurrentFile = index;
+    int32_t result;
+    for (;;) {
+        PSObject object;
+        result = PS_token(stream, &object, reset);
+        if (result) break;
+        result = PS_exec(&object, 1, &frame);
+        if (result) break;
+    }
+    PS_CurrentFile = previous_file;
+    if (result == PSE_endoffile || result == PSE_exitserver) return 0;
+    if (result == PSE_stackoverflow) PS_ocount = PS_ocount > 5 ? PS_ocount - 5 : 0;
+    return result;
+}
+
+int32_t PS_runfile(const char* path) {
+    int index;
+    int32_t error = PS_file(path, "rb", &index);
+    if (error) return PS_handleerror(error);
+    error = PS_runstream(index, nullptr, 1);
+    PS_closefile(index);
+    if (error) PS_handleerror(error);
+    return error;
+}
+
+int32_t PS_runstring(const char* text) { return run_text(text, 1); }
+
+int32_t PS_runstring_customdict(const char* text) {
+    PSDict* previous = PS_dictstack[1];
+    PS_dictstack[1] = PS_customdict;
+    int32_t error = PS_runstring(text);
+    PS_dictstack[1] = previous;
+    return error;
+}
+
+int32_t PS_runstring_open(const char* text, int keep_open) { return run_text(text, keep_open ? 0 : 1); }
+
+int32_t PS_runstring_nested(const char* text) {
+    int count = PS_ocount;
+    PSScanSuspension suspended = PS_SuspendScanner();
+    int32_t error = PS_runstring(text);
+    bool collecting = suspended.depth > 0;
+    PS_ResumeScanner(suspended);
+    if (collecting && PS_ocount < count) {
+        PS_Message("ERROR: Stack underflow in exec of: ", text);
+        while (PS_ocount < count) PS_ostack[PS_ocount++] = PS_make_int(0);
+    } else if (collecting && PS_ocount > count) {
+        PS_Message("WARNING: Stack overflow in exec of: ", text);
+        PS_ocount = count;
+    }
+    return error;
+}

@@ -1,0 +1,150 @@
+// Disk files and gzip-compressed files as streams.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ps/errors.h"
+#include "ps/message.h"
+#include "ps/stream.h"
+#include "ps/vm.h"
+#include "ps/xalloc.h"
+
+namespace {
+
+std::string normalized(const char* path) {
+    std::string p = path ? path : "";
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+FILE* file_of(PSStream* s) { return static_cast<FILE*>(s->private_data); }
+gzFile gz_of(PSStream* s) { return static_cast<gzFile>(s->private_data); }
+
+int disk_refill(PSStream* s) {
+    size_t n = std::fread(s->start, 1, PS_STREAM_BUFFER, file_of(s));
+    s->cur = s->start;
+    s->end = s->start + n;
+    s->position_base += static_cast<int32_t>(n);
+    return static_cast<int>(n);
+}
+
+int disk_flush(PSStream* s) {
+    size_t pending = static_cast<size_t>(s->cur - s->start);
+    size_t written = pending ? std::fwrite(s->start, 1, pending, file_of(s)) : 0;
+    if (std::ferror(file_of(s))) written = 0;
+    s->position_base += static_cast<int32_t>(written);
+    s->cur = s->start;
+    s->end = s->start + PS_STREAM_BUFFER;
+    if (written < pending) {
+        PS_Message("ERROR in writing of PS file", nullptr);
+        return -1;
+    }
+    return 0;
+}
+
+int disk_seek(PSStream* s, int32_t offset) {
+    if (!(s->flags & PS_STREAM_NOWRITE) && disk_flush(s) == -1) return -1;
+    if (offset < 0 || std::fseek(file_of(s), offset, SEEK_SET) != 0) return -1;
+    s->cur = s->end = s->start;
+    s->position_base = offset;
+    if (!(s->flags & PS_STREAM_NOWRITE)) {
+        s->end = s->start + PS_STREAM_BUFFER;
+        s->position_base = offset + PS_STREAM_BUFFER;
+    }
+    return 0;
+}
+
+int disk_close(PSStream* s) {
+    // A write that failed earlier leaves the error flag; stdio may have
+    // dropped its buffer since, so fclose alone would not tell.
+    bool failed = std::ferror(file_of(s)) != 0;
+    int result = std::fclose(file_of(s)) == 0 && !failed ? 0 : -1;
+    pellix::xfree(s->name, "PS_file");
+    s->name = nullptr;
+    s->private_data = nullptr;
+    return result;
+}
+
+int gz_refill(PSStream* s) {
+    int n = gzread(gz_of(s), s->start, PS_STREAM_BUFFER);
+    if (n < 0) n = 0;
+    s->cur = s->start;
+    s->end = s->start + n;
+    s->position_base += n;
+    return n;
+}
+
+int gz_flush(PSStream* s) {
+    unsigned pending = static_cast<unsigned>(s->cur - s->start);
+    int written = pending ? gzwrite(gz_of(s), s->start, pending) : 0;
+    if (written > 0) s->position_base += written;
+    s->cur = s->start;
+    s->end = s->start + PS_STREAM_BUFFER;
+    if (written < static_cast<int>(pending)) {
+        PS_Message("ERROR in writing of GZIP file", nullptr);
+        return -1;
+    }
+    return 0;
+}
+
+int gz_close(PSStream* s) {
+    int result = gzclose(gz_of(s)) == Z_OK ? 0 : -1;
+    pellix::xfree(s->name, "GZ_file");
+    s->name = nullptr;
+    s->private_data = nullptr;
+    return result;
+}
+
+// Sets up an opened slot the way disk and gzip files share: reading
+// streams start empty at position 0; writing ones start with a whole
+// buffer of room and a base of 256, so that base - (end - cur) counts the
+// bytes written.
+void open_slot(PSStream& s, const std::string& path, bool reading, void* handle) {
+    s.private_data = handle;
+    s.name = pellix::xstrdup(path.c_str());
+    s.level = static_cast<int16_t>(PS_AllocMode ? 0 : PS_SaveLevel());
+    if (reading) {
+        s.flags = PS_STREAM_NOWRITE;
+        s.position_base = 0;
+    } else {
+        s.flags = PS_STREAM_NOREAD;
+        s.end = s.start + PS_STREAM_BUFFER;
+        s.position_base = PS_STREAM_BUFFER;
+    }
+}
+
+}  // namespace
+
+int32_t PS_file(const char* path, const char* mode, int* index) {
+    int slot = PS_newfile("PS_file");
+    if (slot < 0) return PSE_limitcheck;
+    std::string p = normalized(path);
+    FILE* f = std::fopen(p.c_str(), mode);
+    if (!f) return PSE_undefinedfilename;  // the slot stays free: its level was never set
+    PSStream& s = PS_FileTable[slot];
+    open_slot(s, p, mode[0] == 'r', f);
+    s.refill = disk_refill;
+    s.flush = disk_flush;
+    s.close = disk_close;
+    s.seek = disk_seek;
+    *index = slot;
+    return 0;
+}
+
+int32_t GZ_file(const char* path, const char* mode, int* index) {
+    int slot = PS_newfile("GZ_file");
+    if (slot < 0) return PSE_limitcheck;
+    std::string p = normalized(path);
+    gzFile f = gzopen(p.c_str(), mode);
+    if (!f) return PSE_undefinedfilename;
+    PSStream& s = PS_FileTable[slot];
+    open_slot(s, p, mode[0] == 'r', f);
+    s.refill = gz_refill;
+    s.flush = gz_flush;
+    s.close = gz_close;
+    *index = slot;
+    return 0;
+}

@@ -1,0 +1,96 @@
+// Running PostScript text: strings, files, executable strings.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "kernel_fixture.h"
+#include "ps/runner.h"
+#include "ps/scanner.h"
+
+using namespace pstest;
+
+namespace {
+
+class PsRunner : public Kernel {};
+
+TEST_F(PsRunner, RunsText) {
+    ASSERT_EQ(PS_runstring("1 2 add /x 5 def x x mul {pop} exec"), 0);
+    EXPECT_EQ(Stack(), "3");
+}
+
+TEST_F(PsRunner, AcceptanceProgramsAsText) {
+    MessageCapture quiet;
+    ASSERT_EQ(PS_runstring("{1 0 idiv} stopped"), 0);
+    EXPECT_EQ(Stack(), "1 0 true");
+    EXPECT_EQ(LastErrorName(), "undefinedresult");
+    PS_ocount = 0;
+    ASSERT_EQ(PS_runstring("-2147483648 -1 idiv"), 0);
+    EXPECT_EQ(Stack(), "-2147483648");
+    PS_ocount = 0;
+    EXPECT_EQ(PS_runstring("/f{f}def f"), PSE_execstackoverflow);
+    EXPECT_EQ(LastErrorName(), "execstackoverflow");
+}
+
+TEST_F(PsRunner, ErrorEndsTheRunAndRecordsTheFileInEstack) {
+    EXPECT_EQ(PS_runstring("1 2 nosuchname 3"), PSE_undefined);
+    EXPECT_EQ(Stack(), "1 2");
+    PSObject estack = ErrorEntry("estack");
+    ASSERT_EQ(estack.length, 3u);
+    EXPECT_EQ(PS_typeof(estack.value.array[1]), PS_FILE);
+    EXPECT_EQ(PS_typeof(estack.value.array[2]), PS_STRING);  // the text that was run
+}
+
+TEST_F(PsRunner, HandleerrorRunsAfterAFailedRun) {
+    ASSERT_EQ(PS_runstring("/handleerror { /reported true def } def"), 0);
+    EXPECT_EQ(PS_runstring("nosuchname"), PSE_undefined);
+    PSObject reported = PS_make_name(PS_intern("reported", 1), true);
+    EXPECT_NE(PS_load(&reported), 0);
+    PS_undef(PS_userdict, PS_intern("handleerror", 1));
+    PS_undef(PS_userdict, PS_intern("reported", 1));
+}
+
+TEST_F(PsRunner, UnfinishedProcedureIsAnErrorUnlessKeptOpen) {
+    EXPECT_EQ(PS_runstring("1 { 2"), PSE_syntaxerror);
+    PS_ResetStacks();
+    ASSERT_EQ(PS_runstring_open("1 { 2", 1), 0);
+    ASSERT_EQ(PS_runstring_open("3 } exec", 1), 0);
+    EXPECT_EQ(Stack(), "1 2 3");
+}
+
+TEST_F(PsRunner, NestedRunKeepsTheOuterCollectionIntact) {
+    MessageCapture messages;
+    ASSERT_EQ(PS_runstring_open("{ 1", 1), 0);
+    int collecting = PS_ocount;
+    EXPECT_EQ(PS_runstring_nested("7 8 9"), 0);
+    EXPECT_TRUE(messages.contains("WARNING: Stack overflow in exec of: 7 8 9"));
+    EXPECT_EQ(PS_ocount, collecting);
+    ASSERT_EQ(PS_runstring_open("2 } exec", 1), 0);
+    EXPECT_EQ(Stack(), "1 2");
+}
+
+TEST_F(PsRunner, ExecutableStringRuns) {
+    PSObject text = S("4 5 add");
+    text.type |= PS_EXEC;
+    ASSERT_EQ(Execute({text}), 0);
+    EXPECT_EQ(Stack(), "9");
+}
+
+TEST_F(PsRunner, EndoffileAndExitserverEndARunNormally) {
+    ASSERT_EQ(PS_runstring(""), 0);
+    PS_def(PS_userdict, PS_intern("leave", 1), Proc({}));
+    ASSERT_EQ(PS_runstring("1"), 0);
+}
+
+TEST_F(PsRunner, RunsAFile) {
+    std::string path = std::string(PELLIX_BINARY_DIR) + "/ps_runner_test.ps";
+    {
+        std::ofstream out(path);
+        out << "%!PS\n/square { dup mul } def\n12 square\n";
+    }
+    ASSERT_EQ(PS_runfile(path.c_str()), 0);
+    EXPECT_EQ(Stack(), "144");
+    std::remove(path.c_str());
+    EXPECT_EQ(PS_runfile(path.c_str()), PSE_undefinedfilename);
+}
+
+}  // namespace

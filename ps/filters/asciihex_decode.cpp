@@ -1,19 +1,8 @@
 #include "ps/filters/asciihex_decode.h"
 
+#include "ps/filters/hex_digit.h"
+
 namespace pellix::ps {
-namespace {
-
-int hex_digit(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 CodecStep AsciiHexDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
                                   bool source_ended) {
@@ -41,7 +30,7 @@ CodecStep AsciiHexDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t
             step.ended = ended_;
             return step;
         }
-        int d = hex_digit(c);
+        int d = hex_digit_value(c);
         if (d < 0) {
             messages_("ASCIIHeXDecode Warning: ioerror");
             high_ = -1;

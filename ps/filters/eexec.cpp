@@ -1,17 +1,9 @@
 #include "ps/filters/eexec.h"
 
+#include "ps/filters/hex_digit.h"
+
 namespace pellix::ps {
 namespace {
-
-int hex_value(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 uint8_t decipher(uint8_t c, uint16_t& r) {
     uint8_t p = static_cast<uint8_t>(c ^ (r >> 8));
@@ -33,7 +25,7 @@ CodecStep EexecHexDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t
                                   bool source_ended) {
     CodecStep step;
     while (step.consumed < in.size() && step.produced < out.size()) {
-        int d = hex_value(in[step.consumed++]);
+        int d = hex_digit_value(in[step.consumed++]);
         if (d < 0)
             continue;
         if (high_ < 0) {

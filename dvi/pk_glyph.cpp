@@ -77,9 +77,21 @@ struct RunReader {
     }
 };
 
+// Blackens pixels from..from+count-1 of one row: whole bytes at once, as
+// the long runs of large glyphs (and of hostile ones) would otherwise cost
+// a step per pixel.
 void set_bits(std::vector<uint8_t>& raster, size_t row_start, uint32_t from, uint32_t count)
 {
-    for (uint32_t x = from; x < from + count; ++x)
+    uint32_t x = from;
+    const uint32_t end = from + count;
+    for (; x < end && x % 8 != 0; ++x)
+        raster[row_start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    if (end - x >= 8) {
+        uint32_t whole = (end - x) / 8;
+        std::fill_n(raster.begin() + static_cast<std::ptrdiff_t>(row_start + x / 8), whole, uint8_t{0xFF});
+        x += whole * 8;
+    }
+    for (; x < end; ++x)
         raster[row_start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 

@@ -1,5 +1,6 @@
 // Font definitions (fnt_def1..4: number, checksum, scale, design size,
 // area and name lengths, name) of the postamble and of the pages.
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 

@@ -1,5 +1,6 @@
 // The preamble at the start of a DVI file and the postamble found from its
 // end (DVI format: post_post, q[4], id byte, then four to seven 223 bytes).
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>

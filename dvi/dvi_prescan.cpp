@@ -1,6 +1,7 @@
 // The file-level read of a DVI file: preamble, postamble, font
 // definitions, global specials, post_post, page index and the headers of
 // the first page.
+#include <algorithm>
 #include <strings.h>
 
 #include "dvi/dvi_message.h"

@@ -1,5 +1,6 @@
 // Fetching the text of one special again by the offset of its opcode:
 // source synchronisation and link hit tests keep only that offset.
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/scanner_steps.h"
 #include "ps/vm.h"
 #include "ps/xalloc.h"
 
@@ -385,23 +386,14 @@ bool PS_scan_number(const char* text, size_t n, PSObject* number) {
     return false;
 }
 
-int32_t PS_token(PSStream* s, PSObject* out, int reset) {
-    if (!tables_built) build_tables();
-    if (reset && !open_procedures.empty()) {
-        PS_Message("WARNING: ", "PS_token resets non-zero xlevel");
-        open_procedures.clear();
-    }
+namespace {
+
+// One step of the text form: skips white space and comments, then gives a
+// token, the opening or closing of a procedure, the end, or an error.
+PSScanStep text_step(PSStream* s, PSObject* token, int32_t* error) {
     for (;;) {
         int c = next(s);
-        if (c < 0) {
-            if (!open_procedures.empty() && reset) {
-                open_procedures.clear();
-                return PSE_syntaxerror;
-            }
-            return PSE_endoffile;
-        }
-        PSObject token;
-        int32_t error = 0;
+        if (c < 0) return SCAN_END;
         switch (char_class[c]) {
         case SPACE:
             continue;
@@ -414,55 +406,87 @@ int32_t PS_token(PSStream* s, PSObject* out, int reset) {
             }
             continue;
         case LPAREN:
-            error = scan_string(s, &token);
+            *error = scan_string(s, token);
             break;
         case LESS: {
             int after = next(s);
             if (after == '<') {
-                token = executable_name("<<");
+                *token = executable_name("<<");
             } else if (after == '~') {
-                error = scan_ascii85_string(s, &token);
+                *error = scan_ascii85_string(s, token);
             } else {
                 if (after >= 0) back(s);
-                error = scan_hex_string(s, &token);
+                *error = scan_hex_string(s, token);
             }
             break;
         }
         case GREATER: {
             int after = next(s);
             if (after == '>') {
-                token = executable_name(">>");
+                *token = executable_name(">>");
                 break;
             }
             if (after >= 0) back(s);
-            error = scan_name_or_number(s, c, &token);
+            *error = scan_name_or_number(s, c, token);
             break;
         }
         case LBRACKET:
-            token = PS_make_mark();
+            *token = PS_make_mark();
             break;
         case RBRACKET:
-            token = executable_name("]");
+            *token = executable_name("]");
             break;
         case LBRACE:
+            return SCAN_OPEN;
+        case RBRACE:
+            return SCAN_CLOSE;
+        default:
+            *error = scan_name_or_number(s, c, token);
+            break;
+        }
+        return *error ? SCAN_ERROR : SCAN_TOKEN;
+    }
+}
+
+}  // namespace
+
+int32_t PS_token(PSStream* s, PSObject* out, int reset) {
+    if (!tables_built) build_tables();
+    if (reset && !open_procedures.empty()) {
+        PS_Message("WARNING: ", "PS_token resets non-zero xlevel");
+        open_procedures.clear();
+    }
+    const bool token_mode = (s->flags & PS_STREAM_TOKENMODE & 1) != 0;
+    for (;;) {
+        PSObject token;
+        int32_t error = 0;
+        PSScanStep step = token_mode ? PS_token_mode_step(s, &token, &error) : text_step(s, &token, &error);
+        switch (step) {
+        case SCAN_END:
+            if (!open_procedures.empty() && reset) {
+                open_procedures.clear();
+                return PSE_syntaxerror;
+            }
+            return PSE_endoffile;
+        case SCAN_ERROR:
+            return error;
+        case SCAN_OPEN:
             if (open_procedures.size() >= static_cast<size_t>(PS_OSTACK_SIZE)) {
                 discard_procedures();
                 return PSE_limitcheck;
             }
             open_procedures.push_back(PS_ocount);
             continue;
-        case RBRACE:
+        case SCAN_CLOSE:
             if (open_procedures.empty()) {
                 PS_Message("PS_token: Too many }}}}}'s, more then {{{{'s, check your files", nullptr);
                 continue;
             }
-            error = close_procedure(&token);
+            if ((error = close_procedure(&token)) != 0) return error;
             break;
-        default:
-            error = scan_name_or_number(s, c, &token);
+        case SCAN_TOKEN:
             break;
         }
-        if (error) return error;
         stamp_token(token);
         if (open_procedures.empty()) {
             *out = token;

@@ -93,6 +93,12 @@ int PS_setfileposition(PSStream* s, int32_t offset);
 // cannot be opened. '\' in paths is taken as '/'.
 int32_t PS_file(const char* path, const char* mode, int* index);
 int32_t GZ_file(const char* path, const char* mode, int* index);
+// A pipe from ("rb") or to ("wb") a command started without a shell; a
+// command that cannot be started gives "undefinedfilename" after "ERROR:
+// popen: <reason>". Closing the stream waits for the command.
+int32_t PS_pipefile(const char* command, const char* mode, int* index);
+// Exit code of the command whose pipe was closed last.
+extern int PS_LastPipeExitCode;
 // A read-only stream over memory that must outlive the stream.
 int32_t PS_stringfile(const unsigned char* data, int32_t length, int* index);
 // A read-only stream over a string, or over an array of strings read one

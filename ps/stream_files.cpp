@@ -7,9 +7,12 @@
 
 #include "ps/errors.h"
 #include "ps/message.h"
+#include "ps/popen.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
 #include "ps/xalloc.h"
+
+int PS_LastPipeExitCode = 0;
 
 namespace {
 
@@ -66,6 +69,16 @@ int disk_close(PSStream* s) {
     s->name = nullptr;
     s->private_data = nullptr;
     return result;
+}
+
+int pipe_close(PSStream* s) {
+    // Unwritten bytes show up as a stream error before the child is reaped.
+    bool failed = std::ferror(file_of(s)) != 0 || std::fflush(file_of(s)) != 0;
+    PS_LastPipeExitCode = PS_pclose(file_of(s));
+    pellix::xfree(s->name, "PS_pipefile");
+    s->name = nullptr;
+    s->private_data = nullptr;
+    return failed ? -1 : 0;
 }
 
 int gz_refill(PSStream* s) {
@@ -145,6 +158,25 @@ int32_t GZ_file(const char* path, const char* mode, int* index) {
     s.refill = gz_refill;
     s.flush = gz_flush;
     s.close = gz_close;
+    *index = slot;
+    return 0;
+}
+
+int32_t PS_pipefile(const char* command, const char* mode, int* index) {
+    int slot = PS_newfile("PS_pipefile");
+    if (slot < 0) return PSE_limitcheck;
+    std::string c = normalized(command);
+    FILE* f = PS_popen(c.c_str(), mode);
+    if (!f) {
+        PS_Message("ERROR: popen: ", PS_PopenError());
+        return PSE_undefinedfilename;
+    }
+    PSStream& s = PS_FileTable[slot];
+    open_slot(s, c, mode[0] == 'r', f);
+    s.level = static_cast<int16_t>(PS_SaveLevel());
+    s.refill = disk_refill;
+    s.flush = disk_flush;
+    s.close = pipe_close;
     *index = slot;
     return 0;
 }

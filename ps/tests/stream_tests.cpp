@@ -212,3 +212,42 @@ TEST_F(PsStream, HexWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+class PsPipe : public Kernel {};
+
+TEST_F(PsPipe, ReadsACommandsOutputAndKeepsItsExitCode) {
+    int index;
+    ASSERT_EQ(PS_pipefile("sh -c \"echo hello; exit 3\"", "rb", &index), 0);
+    char got[16] = {};
+    EXPECT_EQ(PS_read(PS_fileptr(index), got, 15), 6);
+    EXPECT_STREQ(got, "hello\n");
+    EXPECT_EQ(PS_closefile(index), 0);
+    EXPECT_EQ(PS_LastPipeExitCode, 3);
+}
+
+TEST_F(PsPipe, WritesToACommandsInput) {
+    std::string path = std::string(PELLIX_BINARY_DIR) + "/ps_pipe_test.txt";
+    std::string command = "sh -c \"cat > '" + path + "'\"";
+    int index;
+    ASSERT_EQ(PS_pipefile(command.c_str(), "wb", &index), 0);
+    ASSERT_EQ(PS_write(PS_fileptr(index), "piped", 5), 0);
+    EXPECT_EQ(PS_closefile(index), 0);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char got[8] = {};
+    EXPECT_EQ(std::fread(got, 1, 7, f), 5u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_STREQ(got, "piped");
+}
+
+TEST_F(PsPipe, MissingProgramIsAnUndefinedFile) {
+    MessageCapture messages;
+    int index;
+    EXPECT_EQ(PS_pipefile("no-such-program-anywhere -x", "rb", &index), PSE_undefinedfilename);
+    EXPECT_TRUE(messages.contains("ERROR: popen: "));
+}
+
+}  // namespace

@@ -66,6 +66,27 @@ void add_network_root_to_texmf(Store& store) {
     LKDLog("Got TEXMF = ", back ? back : "");
 }
 
+// Takes back everything a load added from offset `start` on: the nodes it
+// appended form the tail of their buckets, so each chain is cut where they
+// begin, and the arena top goes back.
+void take_back_load(Store& store, LKDOffset hash, LKDOffset start) {
+    uint32_t count;
+    uint32_t* heads = hash_buckets(store, hash, &count);
+    for (uint32_t i = 0; heads && i < count; ++i) {
+        if (heads[i] >= start) {
+            heads[i] = 0;
+            continue;
+        }
+        walk_chain(store, heads[i], [&](NodeView& n) {
+            if (n.words[0] < start)
+                return true;
+            n.words[0] = 0;
+            return false;
+        });
+    }
+    store.set_word(kArenaTop, start);
+}
+
 }  // namespace
 
 pellix::lokadis::SearchLog ring_search_log() {
@@ -79,6 +100,7 @@ bool LoadDB(Store& store, LKDOffset hash, const std::string& path) {
     LKDOffset directory_copy = 0;
     bool out_of_space = false;
     std::size_t added = 0;
+    LKDOffset start = store.word(kArenaTop);
     auto summary = pellix::lokadis::ReadLsRFile(path, [&](std::string_view directory, std::string_view name) {
         if (out_of_space)
             return;
@@ -99,6 +121,7 @@ bool LoadDB(Store& store, LKDOffset hash, const std::string& path) {
         return false;
     }
     if (out_of_space) {
+        take_back_load(store, hash, start);
         LKDLog("ERROR: the store is too small for the database (set PELLIX_LKD_STORE_SIZE); its folder is "
                "searched on disk: ",
                path.c_str());

@@ -17,7 +17,8 @@ void LoadDatabases(Store& store);
 
 // Loads one ls-R file into hash; true when it had usable entries (its
 // root is then added to the roots). A load that runs out of store space
-// claims no root, so its folder is searched on disk.
+// is taken back whole and claims no root, so its folder is searched on
+// disk and the store keeps room for the searches.
 bool LoadDB(Store& store, LKDOffset hash, const std::string& path);
 
 void LoadAliasDB(Store& store, LKDOffset hash, const std::string& path);

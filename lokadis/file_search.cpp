@@ -58,6 +58,15 @@ const char* remembered(const std::string& path) {
 
 }  // namespace
 
+uint32_t* cached_answer(Store& store, LKDOffset cache, const char* name) {
+    uint32_t* value = nullptr;
+    hash_each(store, cache, name, true, [&](NodeView& n) {
+        value = &n.words[1];
+        return false;
+    });
+    return value;
+}
+
 LKDOffset FindFormat(Store& store, const char* program, const char* type) {
     LKDOffset programs = store.word(kProgramList);
     if (!programs)
@@ -72,7 +81,7 @@ LKDOffset FindFormat(Store& store, const char* program, const char* type) {
     if (LKDOffset record = LRU_Lookup(store, types, type))
         return record;
     LKDOffset record = store.alloc(16);
-    LKDOffset cache = record ? NewListHead(store, type) : 0;
+    LKDOffset cache = record ? NewHash(store, kFileCacheBuckets) : 0;
     if (!cache)
         return 0;
     std::string extensions, make;
@@ -129,7 +138,8 @@ extern "C" LKD_API const char* LKDearch(const char* type, const char* name) {
     uint32_t* words = record ? record_words(*store, record) : nullptr;
     if (!words)
         return "[Can't determine Format]";
-    uint32_t cached = LRU_Lookup(*store, words[kTypeCache], wanted.c_str());
+    uint32_t* entry = cached_answer(*store, words[kTypeCache], wanted.c_str());
+    uint32_t cached = entry ? *entry : 0;
     if (cached == kKnownAbsent && !forced)
         return nullptr;
     if (cached > kKnownAbsent) {
@@ -164,8 +174,12 @@ extern "C" LKD_API const char* LKDearch(const char* type, const char* name) {
     trace("File: ", found ? found->c_str() : "NONE");
 
     uint32_t copy = found ? store->strdup(found->c_str()) : kKnownAbsent;
-    if (copy)
-        LRU_Insert(*store, words[kTypeCache], wanted.c_str(), copy);
+    if (copy) {
+        if (uint32_t* again = cached_answer(*store, words[kTypeCache], wanted.c_str()))
+            *again = copy;
+        else
+            HashInsert(*store, words[kTypeCache], wanted.c_str(), copy);
+    }
     if (!found || (*found)[0] == ':')
         return nullptr;
     return copy > kKnownAbsent ? store->string(copy) : remembered(*found);

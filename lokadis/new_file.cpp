@@ -67,20 +67,15 @@ int forget_cached(Store& store, const std::string& name) {
                 at = next;
             }
         }
-        std::optional<NodeView> cache = node_at(store, record[kTypeCache]);
-        if (!cache)
-            return;
-        walk_chain(store, cache->words[0], [&](NodeView& entry) {
-            bool exact = strcasecmp(entry.name, name.c_str()) == 0;
-            bool short_name = shortcut && strcasecmp(entry.name, stem.c_str()) == 0;
-            if ((exact || short_name) && entry.words[1] != 0) {
-                if (short_name)
-                    LKDLog("LKDNewFile: Clearing shortcut: ", stem.c_str());
-                entry.words[1] = 0;
-                ++count;
-            }
-            return true;
-        });
+        for (const std::string& asked : {name, shortcut ? stem : std::string()}) {
+            uint32_t* entry = asked.empty() ? nullptr : cached_answer(store, record[kTypeCache], asked.c_str());
+            if (!entry || *entry == 0)
+                continue;
+            if (asked == stem)
+                LKDLog("LKDNewFile: Clearing shortcut: ", stem.c_str());
+            *entry = 0;
+            ++count;
+        }
     });
     return count;
 }

@@ -98,6 +98,8 @@ LKDOffset FindFormat(Store& store, const char* program, const char* type) {
 }
 
 void each_file_type(Store& store, const std::function<void(const char* type, uint32_t* record)>& visit) {
+    if (!store.word(kProgramList))
+        return;
     std::optional<NodeView> programs = node_at(store, store.word(kProgramList));
     if (!programs)
         return;

@@ -13,7 +13,7 @@ using namespace lokadis::testing;
 
 namespace {
 
-const char kCommon[] =
+const std::string kCommon =
     "[common]\n"
     "TEXMF=/common/texmf\n"
     "Both=from common\n"
@@ -22,7 +22,15 @@ const char kCommon[] =
     "[LKD]\n"
     "VM=$TEXMF/VM//\n"
     "Quoted=\"  spaced  \"\n"
-    "OnlyCommon=common value\r\n";
+    "OnlyCommon=common value\r\n"
+    "Dup=first\n"
+    "Dup=second\n"
+    "Pair=a=b\n"
+    ";Commented=x\n"
+    "no equals sign here\n"
+    "Long=" + std::string(300, 'v') + "\n"
+    "[LKD]\n"
+    "OnlyInRepeat=never read\n";
 
 const char kUser[] =
     "[common]\n"
@@ -65,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"CrLfLine", "LKD", "OnlyCommon", "common value"},
                       ValueCase{"Absent", "LKD", "pk", std::nullopt},
                       ValueCase{"AbsentSection", "Nowhere", "pk", std::nullopt},
-                      ValueCase{"UnknownSpecialFolderKept", "common", "Unknown", "#999"}),
+                      ValueCase{"UnknownSpecialFolderKept", "common", "Unknown", "#999"},
+                      ValueCase{"FirstDuplicateWins", "LKD", "Dup", "first"},
+                      ValueCase{"ValueHoldsEquals", "LKD", "Pair", "a=b"},
+                      ValueCase{"CommentIsNoKey", "LKD", ";Commented", std::nullopt},
+                      ValueCase{"RepeatedSectionNotRead", "LKD", "OnlyInRepeat", std::nullopt},
+                      ValueCase{"CutTo255", "LKD", "Long", std::string(255, 'v')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigValues, SpecialFolderOfTheUser) {

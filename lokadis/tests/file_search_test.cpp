@@ -107,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"AbsentInSubtree", "recursive", "nowhere.tfm", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FileSearch, ToolPrintsThePathOrNothing) {
+    auto found = run_lkdtool({"find", "tfm", "cmr10"});
+    EXPECT_EQ(found.exit_code, 0);
+    EXPECT_EQ(found.output, root_ + "/tree/fonts/tfm/public/cmr10.tfm\n");
+    auto missing = run_lkdtool({"find", "tfm", "nosuchfont"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.output, "");
+}
+
 TEST_F(FileSearch, MirrorHoldsACopy) {
     ASSERT_EQ(find("recursive", "x.tfm"), root_ + "/mirror/a/x.tfm");
     EXPECT_EQ(read_file(root_ + "/mirror/a/x.tfm"), "x");

@@ -50,6 +50,11 @@ std::vector<std::string> names_to_search(const std::string& name, const char* ex
     return names.empty() ? std::vector<std::string>{name} : names;
 }
 
+uint32_t* type_record(Store& store, const char* program, const char* type) {
+    LKDOffset record = FindFormat(store, program, type);
+    return record ? record_words(store, record) : nullptr;
+}
+
 const char* remembered(const std::string& path) {
     thread_local std::string result;
     result = path;
@@ -132,53 +137,72 @@ extern "C" LKD_API const char* LKDearch(const char* type, const char* name) {
         wanted = wanted.substr(1, wanted.size() - 2);
     wanted.resize(std::min(wanted.size(), kNameLimit));
 
-    LockedStore store;
-    if (!store)
-        return nullptr;
     std::string program = program_name();
-    LKDOffset record = FindFormat(*store, program.empty() ? "LKD" : program.c_str(), wanted_type.c_str());
-    uint32_t* words = record ? record_words(*store, record) : nullptr;
-    if (!words)
-        return "[Can't determine Format]";
-    uint32_t* entry = cached_answer(*store, words[kTypeCache], wanted.c_str());
-    uint32_t cached = entry ? *entry : 0;
-    if (cached == kKnownAbsent && !forced)
-        return nullptr;
-    if (cached > kKnownAbsent) {
-        const char* path = store->string(cached);
-        // A network path means "not installed here": there is no setup
-        // program on this system to fetch it.
-        if (path && path[0] != ':')
-            return path;
-        if (path && !forced)
+    const char* program_key = program.empty() ? "LKD" : program.c_str();
+    std::vector<std::string> elements;
+    std::string extensions;
+    {
+        LockedStore store;
+        if (!store)
             return nullptr;
+        uint32_t* words = type_record(*store, program_key, wanted_type.c_str());
+        if (!words)
+            return "[Can't determine Format]";
+        uint32_t* entry = cached_answer(*store, words[kTypeCache], wanted.c_str());
+        uint32_t cached = entry ? *entry : 0;
+        if (cached == kKnownAbsent && !forced)
+            return nullptr;
+        if (cached > kKnownAbsent) {
+            const char* path = store->string(cached);
+            // A network path means "not installed here": there is no setup
+            // program on this system to fetch it.
+            if (path && path[0] != ':')
+                return path;
+            if (path && !forced)
+                return nullptr;
+        }
+        elements = list_names(*store, words[kTypePaths]);
+        if (const char* list = words[kTypeExtensions] ? store->string(words[kTypeExtensions]) : nullptr)
+            extensions = list;
     }
 
-    std::vector<std::string> elements = list_names(*store, words[kTypePaths]);
+    // The disk is searched without the lock, so that other processes go on.
     std::optional<std::string> found;
     if (elements.empty())
         LKDLog("There is no path for file type: ", wanted_type.c_str());
-    const char* extensions = words[kTypeExtensions] ? store->string(words[kTypeExtensions]) : nullptr;
     for (const std::string& candidate : elements.empty() ? std::vector<std::string>{}
-                                                         : names_to_search(wanted, extensions)) {
+                                                         : names_to_search(wanted, extensions.c_str())) {
         trace("Search File: ", candidate.c_str());
         if (program[0] == '[') {
             std::string section = program.substr(1, program.find(']') - 1);
             found = SearchDefinition(elements, section, candidate);
         } else {
-            found = SearchPaths(*store, elements, candidate);
+            found = SearchPaths(elements, candidate);
         }
         if (found)
             break;
     }
     if (found && (*found)[0] != ':')
-        MirrorCopy(*store, *found);
+        MirrorCopy(*found);
     trace("File: ", found ? found->c_str() : "NONE");
 
+    LockedStore store;
+    if (!store)
+        return nullptr;
+    uint32_t* words = type_record(*store, program_key, wanted_type.c_str());
+    if (!words)
+        return "[Can't determine Format]";
+    uint32_t* entry = cached_answer(*store, words[kTypeCache], wanted.c_str());
+    if (entry && *entry > kKnownAbsent && !forced) {
+        // Another process found it meanwhile.
+        const char* path = store->string(*entry);
+        if (path && path[0] != ':')
+            return path;
+    }
     uint32_t copy = found ? store->strdup(found->c_str()) : kKnownAbsent;
     if (copy) {
-        if (uint32_t* again = cached_answer(*store, words[kTypeCache], wanted.c_str()))
-            *again = copy;
+        if (entry)
+            *entry = copy;
         else
             HashInsert(*store, words[kTypeCache], wanted.c_str(), copy);
     }

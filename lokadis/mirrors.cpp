@@ -1,5 +1,6 @@
 #include "lokadis/mirrors.h"
 
+#include "lokadis/attachment.h"
 #include "lokadis/cache_restart.h"
 #include "lokadis/cached_values.h"
 #include "lokadis/internal_log.h"
@@ -65,18 +66,23 @@ void LoadMirrors(Store& store) {
     store.set_word(kMirrors, list);
 }
 
-void MirrorCopy(Store& store, std::string& path) {
+void MirrorCopy(std::string& path) {
     std::string source, folder;
-    walk_chain(store, store.word(kMirrors), [&](NodeView& n) {
-        std::size_t length = std::string_view(n.name).size();
-        if (length == 0 || !pellix::lokadis::PathPrefix(n.name, path) || length >= path.size() ||
-            (path[length] != '/' && path[length] != '\\'))
-            return true;
-        const char* target = store.string(n.words[1]);
-        source = n.name;
-        folder = target ? target : "-";
-        return false;
-    });
+    {
+        LockedStore store;
+        if (!store)
+            return;
+        walk_chain(*store, store->word(kMirrors), [&](NodeView& n) {
+            std::size_t length = std::string_view(n.name).size();
+            if (length == 0 || !pellix::lokadis::PathPrefix(n.name, path) || length >= path.size() ||
+                (path[length] != '/' && path[length] != '\\'))
+                return true;
+            const char* target = store->string(n.words[1]);
+            source = n.name;
+            folder = target ? target : "-";
+            return false;
+        });
+    }
     if (source.empty() || folder.empty() || folder[0] == '-')
         return;
     std::string target = folder + path.substr(source.size());

@@ -13,8 +13,8 @@ namespace lokadis {
 void LoadMirrors(Store& store);
 
 // Copies a found file to its mirror and changes path to the copy; a path
-// without a mirror, or whose copy fails, stays as it is. The caller holds
-// the lock (the list may only change under it).
-void MirrorCopy(Store& store, std::string& path);
+// without a mirror, or whose copy fails, stays as it is. The list is read
+// under the store's lock; the copy is made without it.
+void MirrorCopy(std::string& path);
 
 }  // namespace lokadis

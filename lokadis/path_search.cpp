@@ -1,5 +1,6 @@
 #include "lokadis/path_search.h"
 
+#include "lokadis/attachment.h"
 #include "lokadis/cache_restart.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/search/dir_match.h"
@@ -134,15 +135,19 @@ std::optional<std::string> search_recursively(const std::string& folder, const s
     return scan(folder, name, visited);
 }
 
-std::optional<std::string> SearchPaths(Store& store, const std::vector<std::string>& elements,
-                                       const std::string& name) {
+std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name) {
     for (std::string element : elements) {
         if (element == ".")
             continue;
         if (starts_with(element, "!!"))
             element.erase(0, 2);
         trace("Check directory: ", element.c_str());
-        std::optional<std::string> answer = DBLookup(store, name, element);
+        std::optional<std::string> answer;
+        {
+            LockedStore store;
+            if (store)
+                answer = DBLookup(*store, name, element);
+        }
         if (answer) {
             if (!answer->empty())
                 return answer;

@@ -15,9 +15,9 @@ namespace lokadis {
 // searched), nothing when no database covers the element.
 std::optional<std::string> DBLookup(Store& store, const std::string& name, const std::string& element);
 
-// The first path of name along elements, or nothing.
-std::optional<std::string> SearchPaths(Store& store, const std::vector<std::string>& elements,
-                                       const std::string& name);
+// The first path of name along elements, or nothing. Takes the store's
+// lock for each database lookup only, never for the disk.
+std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name);
 
 // The first file called name in folder or its subfolders. Folders are
 // visited in sorted order, each (device, inode) once, so results do not

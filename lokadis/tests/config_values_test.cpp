@@ -150,4 +150,20 @@ TEST(ConfigFiles, CommonIniOthersMayWriteIsPassedOver) {
     EXPECT_TRUE(recent_message_holds("writable by others, passed over"));
 }
 
+// An installation is a folder tree: a program finds the TEXMF.INI that lies
+// in its own folder or in the nearest folder above it.
+TEST(ConfigFiles, CommonIniFoundUpwardFromTheProgram) {
+    std::string tree = test_root() + "/tree";
+    for (const char* folder : {"", "/bin", "/bin/x86_64"})
+        mkdir((tree + folder).c_str(), 0700);
+    write_file(tree + "/TEXMF.INI", "[common]\nMarker=two levels up\n");
+    std::string tool = tree + "/bin/x86_64/lkdtool";
+    write_file(tool, read_file(LKD_TOOL));
+    chmod(tool.c_str(), 0700);
+    pellix::platform::ProcessOptions options;
+    options.extra_env = {"PELLIX_TEXMF_INI=", "PELLIX_RUNTIME_DIR=" + test_root() + "/upward"};
+    auto result = pellix::platform::run_command({tool, "value", "common", "Marker"}, std::chrono::seconds(30), options);
+    EXPECT_EQ(result.output, "two levels up\n");
+}
+
 }  // namespace

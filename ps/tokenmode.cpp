@@ -22,9 +22,15 @@ struct TokenTables {
     uint32_t string_count = 0;
 } tables;
 
-// Bytes read past the end of the stream count as 0xFF.
+// Set when the header ran past the end of the stream.
+bool header_truncated = false;
+
+// Bytes read past the end of the stream count as 0xFF; the header is then
+// refused as a whole, so a cut file neither allocates by a size made of
+// those bytes nor reads on for it.
 int header_byte(PSStream* s) {
     int c = s->cur < s->end ? *s->cur++ : PS_getc(s);
+    if (c < 0) header_truncated = true;
     return c < 0 ? 0xFF : c;
 }
 
@@ -131,17 +137,18 @@ void VM_FreeTokenTables() {
 
 int32_t VM_ReadTokenHeader(PSStream* s) {
     VM_FreeTokenTables();
+    header_truncated = false;
     uint32_t pool_size = static_cast<uint32_t>(header_byte(s) ^ PSTokenMask::POOL_SIZE);
     pool_size |= static_cast<uint32_t>(header_byte(s)) << 16;
     pool_size |= static_cast<uint32_t>(header_byte(s)) << 8;
-    if (pool_size == 0) return PSE_syntaxerror;
+    if (pool_size == 0 || header_truncated) return PSE_syntaxerror;
     tables.pool = static_cast<unsigned char*>(pellix::xmalloc(pool_size, "VMString"));
     if (!tables.pool) return PSE_VMerror;
     tables.pool_size = pool_size;
-    for (uint32_t i = 0; i < pool_size; ++i) tables.pool[i] = static_cast<unsigned char>(header_byte(s));
+    for (uint32_t i = 0; i < pool_size && !header_truncated; ++i) tables.pool[i] = static_cast<unsigned char>(header_byte(s));
     uint32_t count = static_cast<uint32_t>(header_byte(s) ^ PSTokenMask::TOKEN_COUNT);
     count |= static_cast<uint32_t>(header_byte(s)) << 8;
-    if (count == 0 || !pool_is_consistent()) {
+    if (count == 0 || header_truncated || !pool_is_consistent()) {
         VM_FreeTokenTables();
         return PSE_syntaxerror;
     }
@@ -156,6 +163,10 @@ int32_t VM_ReadTokenHeader(PSStream* s) {
         int length = header_byte(s) ^ PSTokenMask::TOKEN_LENGTH;
         text.resize(static_cast<size_t>(length));
         for (int j = 0; j < length; ++j) text[static_cast<size_t>(j)] = static_cast<unsigned char>(header_byte(s) ^ PSTokenMask::TOKEN_TEXT);
+        if (header_truncated) {
+            VM_FreeTokenTables();
+            return PSE_syntaxerror;
+        }
         int index;
         int32_t error = PS_stringfile(text.data(), length, &index);
         if (error) {

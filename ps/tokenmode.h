@@ -36,8 +36,8 @@ constexpr uint8_t POOL_STRING = 0x55;
 }  // namespace PSTokenMask
 
 // Reads the header and installs the token table and string pool (one set
-// at a time; an earlier set is freed). 0, or "syntaxerror" for an empty
-// or inconsistent header, "VMerror", "limitcheck" without a free stream
+// at a time; an earlier set is freed). 0, or "syntaxerror" for an empty,
+// cut or inconsistent header, "VMerror", "limitcheck" without a free stream
 // slot, or the scanner's error for a token text.
 int32_t VM_ReadTokenHeader(PSStream* stream);
 

@@ -100,7 +100,10 @@ TEST_F(PsTokenMode, BadIndexesAndHeadersAreSyntaxErrors) {
     EXPECT_EQ(load(broken, &t), PSE_syntaxerror);
 
     EXPECT_EQ(load(header({}, {"a"}), &t), PSE_syntaxerror);
-    EXPECT_NE(load({}, &t), 0);  // a file that ends at once
+    EXPECT_EQ(load({}, &t), PSE_syntaxerror);  // a file that ends at once
+    std::vector<unsigned char> cut = header(kTokens, {"abc"});
+    cut.resize(cut.size() - 2);  // inside the last token text
+    EXPECT_EQ(load(cut, &t), PSE_syntaxerror);
 }
 
 TEST_F(PsTokenMode, TokenThatFailsToScanFailsTheHeader) {

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
+#include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -30,14 +32,16 @@ const char* const PS_TypeNames[17] = {
 
 namespace {
 
-constexpr int32_t SYSTEMDICT_EXTRA = 512;
-constexpr int32_t FILTERDICT_EXTRA = 32;
-constexpr int32_t USERDICT_SIZE = 500;
-constexpr int32_t GLOBALDICT_SIZE = 1024;
-constexpr int32_t STATUSDICT_SIZE = 32;
-constexpr int32_t INTERNALDICT_SIZE = 32;
-constexpr int32_t ERRORDICT_SIZE = 64;
 constexpr int32_t DOLLAR_ERROR_SIZE = 7;
+
+// A dictionary size from the configuration's [memory] section, or the
+// default when the key is absent or empty.
+int32_t memory_size(const char* key, int32_t fallback) {
+    const char* value = LKDValue("memory", key);
+    if (!value || !*value) return fallback;
+    int32_t size = std::atoi(value);
+    return size < 0 ? 0 : size;
+}
 
 PSOpFamily builtin_families[2];
 char program_path[PATH_MAX];
@@ -52,8 +56,8 @@ bool register_operators(int32_t* system_count, int32_t* filter_count) {
     for (int f = 0; f < PS_FamilyCount; ++f)
         for (const PSOpName* row = PS_Families[f].names; row->name; ++row)
             if (row->index != 0) ++(row->name[0] == '/' ? *filter_count : *system_count);
-    PS_systemdict = PS_newdict(*system_count + SYSTEMDICT_EXTRA);
-    PS_filterdict = PS_newdict(*filter_count + FILTERDICT_EXTRA);
+    PS_systemdict = PS_newdict(*system_count + memory_size("systemdict_extrasize", 512));
+    PS_filterdict = PS_newdict(*filter_count + memory_size("filterdict_extrasize", 32));
     if (!PS_systemdict || !PS_filterdict) return false;
     for (int f = 0; f < PS_FamilyCount; ++f) {
         for (const PSOpName* row = PS_Families[f].names; row->name; ++row) {
@@ -78,14 +82,14 @@ PSObject global_string(const char* text) {
 }
 
 bool make_standard_dictionaries(const char* product, int separate_customdict) {
-    PS_userdict = PS_newdict(USERDICT_SIZE);
+    PS_userdict = PS_newdict(memory_size("userdict_size", 500));
     PS_AllocMode = 1;
-    PS_globaldict = PS_newdict(GLOBALDICT_SIZE);
-    PS_customdict = separate_customdict ? PS_newdict(USERDICT_SIZE) : PS_globaldict;
+    PS_globaldict = PS_newdict(memory_size("globaldict_size", 1024));
+    PS_customdict = separate_customdict && PS_userdict ? PS_newdict(PS_userdict->maxlength) : PS_globaldict;
     PS_AllocMode = 0;
-    PS_statusdict = PS_newdict(STATUSDICT_SIZE);
-    PS_internaldict = PS_newdict(INTERNALDICT_SIZE);
-    PS_errordict = PS_newdict(ERRORDICT_SIZE);
+    PS_statusdict = PS_newdict(memory_size("statusdict_size", 32));
+    PS_internaldict = PS_newdict(memory_size("internaldict_size", 32));
+    PS_errordict = PS_newdict(memory_size("errordict_size", 64));
     PS_dollar_error = PS_newdict(DOLLAR_ERROR_SIZE);
     if (!PS_userdict || !PS_globaldict || !PS_customdict || !PS_statusdict || !PS_internaldict ||
         !PS_errordict || !PS_dollar_error)
@@ -131,6 +135,7 @@ int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) 
     int32_t system_count, filter_count;
     if (!register_operators(&system_count, &filter_count)) return crash("");
     if (!make_standard_dictionaries(product, separate_customdict)) return crash("");
+    LKDReady(product ? product : "");
     PS_ResetStacks();
     PS_InitCharClasses();
 

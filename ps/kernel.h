@@ -16,9 +16,10 @@
 // for the kernel's arrays runs out or a family's init fails. Later calls
 // return 1 and change nothing.
 //
-// Not done here yet: the dictionary sizes of the configuration's [memory]
-// section (the defaults apply), telling the shared library the program's
-// name, and running the families' VM and PostScript files.
+// Dictionary sizes come from the configuration's [memory] section
+// ("systemdict_extrasize", "userdict_size", ...) with the usual defaults.
+// Not done here yet: finding the kernel's VM file and running the
+// families' VM and PostScript files, which need the VM file loader.
 int PS_Init(const char* product, PSOpFamily* families, int separate_customdict);
 
 extern PSDict* PS_filterdict;

@@ -75,10 +75,33 @@ TEST_F(PsRunner, ExecutableStringRuns) {
     EXPECT_EQ(Stack(), "9");
 }
 
+// A family whose only operator raises "exitserver", as the editor's does
+// to end a script.
+int32_t exitserver_dispatch(int, PSExecFrame* frame, PSObject* object) {
+    return PS_error(PSE_exitserver, frame, object);
+}
+
 TEST_F(PsRunner, EndoffileAndExitserverEndARunNormally) {
     ASSERT_EQ(PS_runstring(""), 0);
-    PS_def(PS_userdict, PS_intern("leave", 1), Proc({}));
-    ASSERT_EQ(PS_runstring("1"), 0);
+    PSOpFamily* saved_table = PS_Families;
+    int saved_count = PS_FamilyCount;
+    PSOpFamily table[2] = {saved_table[0], {nullptr, nullptr, exitserver_dispatch, nullptr, nullptr, nullptr}};
+    PS_Families = table;
+    PS_FamilyCount = 2;
+    PS_def(PS_userdict, PS_intern("leave", 1), PS_make_operator(256 + 1));
+    int32_t result = PS_runstring("1 leave 2");
+    PS_undef(PS_userdict, PS_intern("leave", 1));
+    PS_Families = saved_table;
+    PS_FamilyCount = saved_count;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Stack(), "1");
+}
+
+TEST_F(PsRunner, StackoverflowDropsFiveInTheLoopAndFiveInTheRun) {
+    MessageCapture quiet;
+    for (int i = 0; i < PS_OSTACK_EXEC_LIMIT; ++i) PS_push(I(i));
+    EXPECT_EQ(PS_runstring("1"), PSE_stackoverflow);
+    EXPECT_EQ(PS_ocount, PS_OSTACK_EXEC_LIMIT - 10);
 }
 
 TEST_F(PsRunner, RunsAFile) {

@@ -11,6 +11,8 @@
 #include "ps/kernel.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/scanner.h"
+#include "ps/stream.h"
 #include "ps/vm.h"
 
 namespace {
@@ -78,6 +80,28 @@ double nested_lookup() {
     return per_object * 2;  // per lookup (with its pop)
 }
 
+// Scans about 4 MB of typical prologue text (procedures, names, numbers,
+// strings) and returns megabytes per second.
+double scanner_throughput() {
+    std::string text;
+    while (text.size() < (4u << 20))
+        text += "/BOP { userdict /bop-hook known { bop-hook } if /SI save N @rigin 0 0 moveto\n"
+                "  /V matrix currentmatrix dup 1 get dup mul exch 0 get dup mul add .99 lt { /QV } { /RV } ifelse\n"
+                "  load def pop pop } N (a string \\(with\\) escapes) <48656c6c6f> 3.14159 -2 16#FF %comment\n";
+    int index;
+    if (PS_stringfile(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int32_t>(text.size()), &index))
+        return 0;
+    int level = VM_Save(&PS_LocalVM);
+    auto start = std::chrono::steady_clock::now();
+    PSObject token;
+    while (PS_token(PS_fileptr(index), &token, 1) == 0) {
+    }
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    PS_closefile(index);
+    VM_Restore(&PS_LocalVM, level);
+    return static_cast<double>(text.size()) / (1 << 20) / spent.count();
+}
+
 }  // namespace
 
 int main() {
@@ -85,5 +109,6 @@ int main() {
     std::printf("operator dispatch through names : %6.2f ns per object\n", operator_dispatch());
     std::printf("operator dispatch, bound        : %6.2f ns per object\n", operator_objects());
     std::printf("name lookup under 10 dictionaries: %6.2f ns per name (with its pop)\n", nested_lookup());
+    std::printf("scanner                          : %6.1f MB/s\n", scanner_throughput());
     return 0;
 }

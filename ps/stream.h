@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "ps/object.h"
+
 constexpr int PS_STREAM_BUFFER = 256;
 constexpr int PS_FILE_SLOTS = 256;  // slots handed out; the table has one more record
 
@@ -38,8 +40,6 @@ struct PSStream {
     intptr_t state[6];        // per filter kind
     unsigned char* buffer;    // the slot's own 256 bytes, kept while memory streams borrow start
 };
-
-#include "ps/object.h"
 
 extern PSStream PS_FileTable[PS_FILE_SLOTS + 1];
 

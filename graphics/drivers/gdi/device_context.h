@@ -1,0 +1,164 @@
+// A GDI-shaped device context of our own, drawing with cairo: either on an
+// image surface it owns or on a cairo_t it borrows (wx's paint DC gives one
+// on GTK3, GTK printing another). It carries the calls the output driver
+// makes, with their GDI names and meanings, and nothing else: mapping
+// modes, world transforms, path brackets, pens, brushes, regions and a
+// stack of saved states.
+//
+// Coordinates of drawing calls are logical; they are mapped to device
+// units when they are recorded (as GDI records paths) and clamped there,
+// so no value reaching cairo can overflow its fixed-point arithmetic.
+// Drawing is aliased unless antialiasing is switched on.
+#pragma once
+
+#include <cairo.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "graphics/drivers/gdi/device_path.h"
+#include "graphics/drivers/gdi/gdi_types.h"
+#include "graphics/drivers/gdi/mapping.h"
+#include "graphics/drivers/gdi/pen_brush.h"
+#include "graphics/drivers/gdi/region.h"
+
+namespace pellix::gdi {
+
+// Everything SaveDC saves and RestoreDC brings back.
+struct DcState {
+    Mapping mapping;
+    Pen pen;      // the default: black, one pixel
+    Brush brush;  // the default: white
+    ColorRef text_color = rgb(0, 0, 0);
+    ColorRef bk_color = rgb(255, 255, 255);
+    BkMode bk_mode = OPAQUE;
+    PolyFillMode fill_mode = ALTERNATE;
+    double miter_limit = 10;
+    unsigned text_align = TA_LEFT | TA_TOP;
+    std::optional<Region> clip;  // device units; none = unclipped
+    PointF current_position;     // logical
+};
+
+enum class PathState { none, open, closed };
+
+// Switches for tests that must reach the driver's fallbacks on a context
+// that would otherwise do everything.
+struct TestSwitches {
+    bool refuse_world_transform = false;  // SetWorldTransform fails
+    bool refuse_dashed_pens = false;      // ExtCreatePen with user styles fails
+};
+
+class DeviceContext {
+public:
+    // An owned ARGB image surface of width x height pixels, painted white.
+    static std::unique_ptr<DeviceContext> create_image(int width, int height, int dpi = 96);
+    // Draws on `cr` (referenced until the context goes; its state on entry
+    // is restored then). width/height: the device size in pixels that
+    // HORZRES/VERTRES report and regions are scanned within.
+    static std::unique_ptr<DeviceContext> attach(cairo_t* cr, int width, int height,
+                                                 int dpi_x = 96, int dpi_y = 96);
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+    ~DeviceContext();
+
+    cairo_t* cairo() const { return cr_; }
+    // The owned image surface, or null for a borrowed context.
+    cairo_surface_t* image_surface() const { return owned_surface_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    DcState state;
+    std::vector<DcState> saved;
+    DevicePath path;
+    PathState path_state = PathState::none;
+    bool figure_open = false;
+    bool antialias = false;
+    TestSwitches test_switches;
+
+    // Puts the clip of `state` on the cairo context when it changed.
+    void sync_clip();
+    void clip_changed() { clip_synced_ = false; }
+
+private:
+    DeviceContext(cairo_t* cr, cairo_surface_t* owned, int width, int height, int dpi_x,
+                  int dpi_y);
+    cairo_t* cr_;
+    cairo_surface_t* owned_surface_;
+    int width_;
+    int height_;
+    bool clip_synced_ = false;
+};
+
+using DC = DeviceContext;
+
+// --- state stack
+int SaveDC(DC& dc);                // the new depth (1 for the first save)
+bool RestoreDC(DC& dc, int level);  // < 0: relative (-1 the last); > 0: absolute
+
+// --- mapping (results as GDI gives them: previous mode, or 0 / false)
+int SetMapMode(DC& dc, int mode);
+int GetMapMode(const DC& dc);
+bool SetWindowOrgEx(DC& dc, int x, int y, Point* old = nullptr);
+bool SetViewportOrgEx(DC& dc, int x, int y, Point* old = nullptr);
+bool SetWindowExtEx(DC& dc, int cx, int cy, Size* old = nullptr);
+bool SetViewportExtEx(DC& dc, int cx, int cy, Size* old = nullptr);
+bool GetWindowOrgEx(const DC& dc, Point* out);
+bool GetViewportOrgEx(const DC& dc, Point* out);
+bool GetWindowExtEx(const DC& dc, Size* out);
+bool GetViewportExtEx(const DC& dc, Size* out);
+int SetGraphicsMode(DC& dc, int mode);  // GM_COMPATIBLE only with an identity world
+int GetGraphicsMode(const DC& dc);
+// Fails in GM_COMPATIBLE, for singular or non-finite maps, and under the
+// test switch.
+bool SetWorldTransform(DC& dc, const XForm& xform);
+bool GetWorldTransform(const DC& dc, XForm* out);
+bool ModifyWorldTransform(DC& dc, const XForm* xform, int mode);  // MWT_IDENTITY
+// Conversion with rounding to the nearest integer, halves up.
+bool LPtoDP(const DC& dc, Point* points, int count);
+bool DPtoLP(const DC& dc, Point* points, int count);
+int GetDeviceCaps(const DC& dc, int index);
+
+// --- attributes
+ColorRef SetTextColor(DC& dc, ColorRef color);  // previous
+ColorRef GetTextColor(const DC& dc);
+ColorRef SetBkColor(DC& dc, ColorRef color);
+ColorRef GetBkColor(const DC& dc);
+int SetBkMode(DC& dc, int mode);  // previous, 0 for an unknown mode
+int GetBkMode(const DC& dc);
+int SetPolyFillMode(DC& dc, int mode);
+int GetPolyFillMode(const DC& dc);
+unsigned SetTextAlign(DC& dc, unsigned align);
+unsigned GetTextAlign(const DC& dc);
+bool SetMiterLimit(DC& dc, double limit, double* old = nullptr);  // limit >= 1
+Pen SelectPen(DC& dc, const Pen& pen);        // the previous pen
+Brush SelectBrush(DC& dc, const Brush& brush);  // the previous brush
+void SetAntialias(DC& dc, bool on);
+
+// --- paths: figures are recorded between BeginPath and EndPath; outside a
+// bracket LineTo, PolyBezierTo, Polyline and Ellipse draw at once.
+bool BeginPath(DC& dc);
+bool EndPath(DC& dc);
+bool AbortPath(DC& dc);
+bool CloseFigure(DC& dc);
+bool MoveToEx(DC& dc, double x, double y, PointF* old = nullptr);
+bool LineTo(DC& dc, double x, double y);
+bool PolyBezierTo(DC& dc, const PointF* points, int count);  // count a multiple of 3
+bool Polyline(DC& dc, const PointF* points, int count);
+bool Ellipse(DC& dc, double left, double top, double right, double bottom);
+bool FillPath(DC& dc);
+bool StrokePath(DC& dc);
+bool StrokeAndFillPath(DC& dc);
+// Filled and outlined like GDI's polygons; they use no path bracket.
+bool Polygon(DC& dc, const PointF* points, int count);
+bool PolyPolygon(DC& dc, const PointF* points, const int* counts, int polygons);
+// The pixel nearest to the logical point; false when it lies outside the
+// device or the clip.
+bool SetPixel(DC& dc, double x, double y, ColorRef color);
+
+// --- regions (device units)
+std::optional<Region> PathToRegion(DC& dc);  // consumes the closed path
+RegionKind SelectClipRgn(DC& dc, const Region* region);  // null: no clip
+// Region coordinates are taken as logical units, as GDI's FillRgn does.
+bool FillRgn(DC& dc, const Region& region, const Brush& brush);
+
+}  // namespace pellix::gdi

@@ -1,0 +1,181 @@
+#include "graphics/drivers/gdi/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellix::gdi {
+
+PointF logical_to_device(const DC& dc, double x, double y) {
+    return clamp_device(xform_apply(mapping_logical_to_device(dc.state.mapping), {x, y}));
+}
+
+namespace {
+
+// Brackets one painting call: the clip is current, the path and matrix are
+// ours, and nothing leaks into the next call.
+class PaintScope {
+public:
+    explicit PaintScope(DC& dc) : cr_(dc.cairo()) {
+        dc.sync_clip();
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_antialias(cr_, dc.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    }
+    ~PaintScope() {
+        cairo_new_path(cr_);
+        cairo_restore(cr_);
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+private:
+    cairo_t* cr_;
+};
+
+// Widest pen, in device pixels, that reaches cairo.
+constexpr double kMaxPenWidth = 65536;
+// A dash pattern that would cut a stroke into more pieces than this is
+// drawn solid: at that density it looks solid anyway, and cairo would
+// otherwise spend minutes on a hostile pattern.
+constexpr double kMaxDashPieces = 1e6;
+
+struct Linear {
+    double a, b, c, d;  // row-vector map: x' = x·a + y·c, y' = x·b + y·d
+};
+
+double largest_stretch(const Linear& m) {
+    // Largest singular value of the 2 x 2 map.
+    double p = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    double det = m.a * m.d - m.b * m.c;
+    double q = std::sqrt(std::max(0.0, p * p / 4 - det * det));
+    return std::sqrt(std::max(0.0, p / 2 + q));
+}
+
+double smallest_stretch(const Linear& m) {
+    double big = largest_stretch(m);
+    double det = std::fabs(m.a * m.d - m.b * m.c);
+    return big > 0 ? det / big : 0;
+}
+
+// The map that shapes a geometric pen: the whole logical-to-device map
+// under GM_ADVANCED (an elliptic pen when it is not conformal); a circle of
+// the page scale in GM_COMPATIBLE.
+Linear pen_shape(const DC& dc) {
+    const Mapping& m = dc.state.mapping;
+    if (m.graphics_mode == GM_ADVANCED) {
+        XForm full = mapping_logical_to_device(m);
+        return {full.eM11, full.eM12, full.eM21, full.eM22};
+    }
+    XForm page = mapping_page_transform(m);
+    double s = std::sqrt(std::fabs(page.eM11 * page.eM22));
+    return {s, 0, 0, s};
+}
+
+double path_length(const DevicePath& path) {
+    double total = 0;
+    for (const auto& figure : device_path_flatten(path, 1.0).figures)
+        for (std::size_t i = 1; i < figure.size(); ++i)
+            total += std::hypot(figure[i].x - figure[i - 1].x, figure[i].y - figure[i - 1].y);
+    return total;
+}
+
+cairo_line_cap_t cairo_cap(unsigned cap) {
+    switch (cap) {
+    case PS_ENDCAP_FLAT: return CAIRO_LINE_CAP_BUTT;
+    case PS_ENDCAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
+    default: return CAIRO_LINE_CAP_ROUND;
+    }
+}
+
+cairo_line_join_t cairo_join(unsigned join) {
+    switch (join) {
+    case PS_JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
+    case PS_JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
+    default: return CAIRO_LINE_JOIN_ROUND;
+    }
+}
+
+void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double shortest_unit) {
+    if (pen.dashes.empty()) return;
+    double period = 0;
+    for (double d : pen.dashes) period += d;
+    if (pen.dashes.size() % 2) period *= 2;  // an odd pattern repeats with on and off swapped
+    double period_device = period * shortest_unit;
+    if (!(period_device > 0) || path_length(path) / period_device > kMaxDashPieces) return;
+    double offset = std::fmod(pen.dash_offset, period);
+    if (offset < 0) offset += period;
+    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), offset);
+}
+
+// A line through the integer point (x, y) lights pixel (x, y), whose
+// centre cairo sees at (x + 0.5, y + 0.5).
+void add_stroke_path(cairo_t* cr, const DevicePath& path) {
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, 0.5, 0.5);
+    device_path_to_cairo(path, cr);
+}
+
+void stroke_one_pixel(cairo_t* cr, const DevicePath& path, const Pen& pen) {
+    add_stroke_path(cr, path);
+    cairo_identity_matrix(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    set_dashes(cr, path, pen, 1);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+void paint_fill(DC& dc, const DevicePath& path, PolyFillMode rule, const Brush& brush) {
+    PaintScope scope(dc);
+    cairo_t* cr = dc.cairo();
+    device_path_to_cairo(path, cr);
+    cairo_set_fill_rule(cr, rule == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    set_source_brush(cr, brush, dc.state.bk_mode == OPAQUE, dc.state.bk_color);
+    cairo_fill(cr);
+}
+
+void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
+    PaintScope scope(dc);
+    cairo_t* cr = dc.cairo();
+    set_source_color(cr, pen.color);
+
+    Linear shape = pen_shape(dc);
+    double largest = largest_stretch(shape);
+    bool usable = std::isfinite(largest) && largest > 0;
+    // A cosmetic pen, and a geometric one that would come out thinner than
+    // a pixel (its width truncated to 0 included), draws one device pixel.
+    if (pen.kind == PenKind::cosmetic || pen.width <= 0 || !usable ||
+        largest * pen.width < 1) {
+        stroke_one_pixel(cr, path, pen);
+        return;
+    }
+    double width = pen.width;
+    if (largest * width > kMaxPenWidth) width = kMaxPenWidth / largest;
+    if (smallest_stretch(shape) * width < 1e-3 * largest * width) {
+        // A flat pen: cairo needs an invertible map, so use a round one.
+        shape = {largest, 0, 0, largest};
+    }
+    add_stroke_path(cr, path);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, shape.a, shape.b, shape.c, shape.d, 0.5, 0.5);
+    cairo_set_matrix(cr, &m);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
+    cairo_set_line_join(cr, cairo_join(pen.join));
+    cairo_set_miter_limit(cr, dc.state.miter_limit);
+    set_dashes(cr, path, pen, smallest_stretch(shape));
+    cairo_stroke(cr);
+}
+
+void paint_pixel(DC& dc, int x, int y, ColorRef color) {
+    PaintScope scope(dc);
+    cairo_t* cr = dc.cairo();
+    set_source_color(cr, color);
+    cairo_rectangle(cr, x, y, 1, 1);
+    cairo_fill(cr);
+}
+
+}  // namespace pellix::gdi

@@ -1,0 +1,41 @@
+// The registry of integer parameters.
+#include <string>
+#include <vector>
+
+#include "kernel_fixture.h"
+#include "ps/optparam.h"
+
+using namespace pstest;
+
+namespace {
+
+TEST(PsOptParam, RegisteredVariablesAreFoundByName) {
+    MessageCapture messages;
+    static int32_t auto_save = 5, first = 1, second = 2;
+    int count = PS_RegisterOptParam("AutoSaveTest", &auto_save);
+    EXPECT_GT(count, 0);
+    EXPECT_TRUE(messages.contains("INFO: Registering integer AutoSaveTest"));
+    PS_RegisterOptParam("TwiceTest", &first);
+    PS_RegisterOptParam("TwiceTest", &second);
+    int row = PS_findoptparam(PS_intern("AutoSaveTest", 1));
+    ASSERT_LT(row, PS_findoptparam(PS_intern("no-such-parameter", 1)));
+    EXPECT_EQ(PS_optparam(row)->variable, &auto_save);
+    EXPECT_EQ(*PS_optparam(row)->variable, 5);
+    EXPECT_EQ(PS_optparam(PS_findoptparam(PS_intern("TwiceTest", 1)))->variable, &first);
+}
+
+TEST(PsOptParam, TableHoldsTenTwentyFour) {
+    MessageCapture messages;
+    static int32_t value;
+    static std::vector<std::string> names;
+    int count = 0;
+    for (int i = 0; count < PS_MAX_OPTPARAMS; ++i) {
+        names.push_back("Filler" + std::to_string(i));
+        count = PS_RegisterOptParam(names.back().c_str(), &value);
+        ASSERT_GT(count, 0);
+    }
+    EXPECT_EQ(PS_RegisterOptParam("OneTooMany", &value), 0);
+    EXPECT_TRUE(messages.contains("ERROR: Too many optparams, can't register integer OneTooMany"));
+}
+
+}  // namespace

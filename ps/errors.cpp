@@ -1,5 +1,7 @@
 #include "ps/errors.h"
 
+#include <vector>
+
 #include "ps/core_ops.h"
 #include "ps/dict.h"
 #include "ps/exec.h"
@@ -87,13 +89,9 @@ int32_t PS_seterror(int32_t error, PSExecFrame* frame, const PSObject* object) {
     PS_def(d, k.command, *object);
     PS_def(d, k.ostack, filled_array(PS_ocount, [](int i) { return PS_ostack[i]; }));
     PS_def(d, k.dstack, filled_array(PS_dictcount, [](int i) { return PS_dictobject(PS_dictstack[i]); }));
-    int depth = 0;
-    for (PSExecFrame* f = frame; f; f = f->parent) ++depth;
-    PS_def(d, k.estack, filled_array(depth, [frame](int i) {
-        PSExecFrame* f = frame;
-        while (i-- > 0) f = f->parent;
-        return f->object;
-    }));
+    std::vector<const PSExecFrame*> frames;
+    for (const PSExecFrame* f = frame; f; f = f->parent) frames.push_back(f);
+    PS_def(d, k.estack, filled_array(static_cast<int>(frames.size()), [&frames](int i) { return frames[static_cast<size_t>(i)]->object; }));
     return error;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pellix::gdi {
 
@@ -96,7 +97,10 @@ cairo_line_join_t cairo_join(unsigned join) {
     }
 }
 
-void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double shortest_unit) {
+// Dash lengths are multiplied by `scale` (the user unit of the stroke in
+// pen units); `shortest_unit` is the shortest device length of one pen unit.
+void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double scale,
+                double shortest_unit) {
     if (pen.dashes.empty()) return;
     double period = 0;
     for (double d : pen.dashes) period += d;
@@ -105,7 +109,9 @@ void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double shor
     if (!(period_device > 0) || path_length(path) / period_device > kMaxDashPieces) return;
     double offset = std::fmod(pen.dash_offset, period);
     if (offset < 0) offset += period;
-    cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), offset);
+    std::vector<double> scaled;
+    for (double d : pen.dashes) scaled.push_back(d * scale);
+    cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), offset * scale);
 }
 
 // A line through the integer point (x, y) lights pixel (x, y), whose
@@ -122,7 +128,7 @@ void stroke_one_pixel(cairo_t* cr, const DevicePath& path, const Pen& pen) {
     cairo_set_line_width(cr, 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    set_dashes(cr, path, pen, 1);
+    set_dashes(cr, path, pen, 1, 1);
     cairo_stroke(cr);
 }
 
@@ -159,14 +165,20 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
         shape = {largest, 0, 0, largest};
     }
     add_stroke_path(cr, path);
+    // cairo is handed the pen shape scaled to a largest stretch of 1 and the
+    // width and dashes grown to match: its stroke-extent estimate takes any
+    // matrix of determinant 1 for a unit-scale one (wrong for [2 0 0 0.5]),
+    // and after the scaling only a rotation has determinant 1.
+    double norm = largest_stretch(shape);
+    double shortest = smallest_stretch(shape);
     cairo_matrix_t m;
-    cairo_matrix_init(&m, shape.a, shape.b, shape.c, shape.d, 0.5, 0.5);
+    cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0.5, 0.5);
     cairo_set_matrix(cr, &m);
-    cairo_set_line_width(cr, width);
+    cairo_set_line_width(cr, width * norm);
     cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
     cairo_set_line_join(cr, cairo_join(pen.join));
     cairo_set_miter_limit(cr, dc.state.miter_limit);
-    set_dashes(cr, path, pen, smallest_stretch(shape));
+    set_dashes(cr, path, pen, norm, shortest);
     cairo_stroke(cr);
 }
 

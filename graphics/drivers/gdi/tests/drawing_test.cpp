@@ -36,27 +36,29 @@ void stroke_line(DC& dc, double x0, double y0, double x1, double y1) {
 double circle_thickness_ratio(bool refuse_world_transform) {
     auto dc = DeviceContext::create_image(400, 400);
     dc->test_switches.refuse_world_transform = refuse_world_transform;
-    SelectPen(*dc, geometric(16));
+    // Radius 150 against a pen of 60 x 15: the circle bends slowly enough
+    // that the pen's own extents are the stroke's thickness at its sides.
+    SelectPen(*dc, geometric(30));
     BeginPath(*dc);
-    Ellipse(*dc, 100, 100, 300, 300);
+    Ellipse(*dc, 50, 50, 350, 350);
     EndPath(*dc);
     SetGraphicsMode(*dc, GM_ADVANCED);
     bool transformed = SetWorldTransform(*dc, XForm{2, 0, 0, 0.5, 0, 0});
     EXPECT_NE(transformed, refuse_world_transform);
     EXPECT_TRUE(StrokePath(*dc));
     Image image = surface_image(*dc);
-    int horizontal = ink_run_in_row(image, 100, 200);
-    int vertical = ink_run_in_column(image, 200, 100);
+    int horizontal = ink_run_in_row(image, 50, 200);
+    int vertical = ink_run_in_column(image, 200, 50);
     EXPECT_GT(vertical, 0);
     return vertical ? static_cast<double>(horizontal) / vertical : 0;
 }
 
 TEST(Stroke, WorldTransformMakesTheCirclePenElliptic) {
-    EXPECT_NEAR(circle_thickness_ratio(false), 4.0, 0.4);
+    EXPECT_NEAR(circle_thickness_ratio(false), 4.0, 0.3);
 }
 
 TEST(Stroke, RefusedWorldTransformLeavesTheRoundPen) {
-    EXPECT_NEAR(circle_thickness_ratio(true), 1.0, 0.15);
+    EXPECT_NEAR(circle_thickness_ratio(true), 1.0, 0.1);
 }
 
 TEST(Stroke, GeometricWidthFollowsTheMapAndCosmeticStaysOnePixel) {

@@ -1,0 +1,138 @@
+// The buffer list and the lifecycle of buffers: create, duplicate, kill.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/buf_alloc.h"
+#include "editor/editing.h"
+#include "editor/text_buffer.h"
+#include "editor/undo.h"
+#include "editor/viewport.h"
+#include "ps/message.h"
+
+BufferDefaults buf_defaults;
+TextBuffer* buf_first = nullptr;
+
+TextBuffer* buf_find(const char* name) {
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (strcasecmp(b->name, name) == 0) return b;
+    return nullptr;
+}
+
+TextBuffer* buf_create(const char* name) {
+    if (TextBuffer* existing = buf_find(name)) return existing;
+    auto* buffer = static_cast<TextBuffer*>(buf_alloc(sizeof(TextBuffer), "Buffer Header"));
+    if (!buffer) return nullptr;
+    buffer->name = buf_strdup(name);
+    if (!buffer->name) {
+        buf_free(buffer);
+        return nullptr;
+    }
+    int capacity = buf_defaults.dictsize;
+    if (capacity > 0) {
+        buffer->dictbody =
+            static_cast<PSDictEntry*>(buf_alloc(capacity * sizeof(PSDictEntry), "Dictionary"));
+        if (!buffer->dictbody) capacity = 0;
+    }
+    buffer->dict.entries = buffer->dictbody;
+    buffer->dict.maxlength = capacity > 0 ? capacity : 0;
+    buffer->flags = (buf_defaults.flags & ~BUF_UNDO) | BUF_INMEMORY;
+    buffer->margin = buf_defaults.margin;
+    buffer->undosize = buf_defaults.undosize;
+    if (buffer->undosize <= 0) {
+        buffer->flags &= ~BUF_UNDO;
+        buffer->undosize = 1;
+    }
+    buffer->undoring =
+        static_cast<UndoRecord**>(buf_alloc(buffer->undosize * sizeof(UndoRecord*), "UNDO Stack"));
+    buffer->next = buf_first;
+    buf_first = buffer;
+    return buffer;
+}
+
+void buf_markmodified(TextBuffer* buffer, int line, int column) {
+    if (line < buffer->firstmodline ||
+        (line == buffer->firstmodline && column < buffer->firstmodcol)) {
+        buffer->firstmodline = line;
+        buffer->firstmodcol = static_cast<int16_t>(column);
+    }
+}
+
+int buf_dup(TextBuffer* source, TextBuffer* target) {
+    target->flags = (target->flags & ~(BUF_UNDO | BUF_TEXINPUT)) | BUF_INMEMORY;
+    int old_lines = target->lines;
+    int n = source->lines;
+    if (n > 0 && buf_insertlines(target, 0, n) != n) return 0;
+    for (int i = 0; i < n; ++i) {
+        const LineBody* from = buf_line(source, i);
+        LineBody* copy;
+        if (from->length == 0) {
+            copy = from->soft ? &buf_softemptyline : &buf_emptyline;
+        } else {
+            copy = buf_newlinebody(from->length);
+            if (!copy) {
+                PS_Message("ERROR buf_dup() ", "Out of memory");
+                buf_deletelines(target, i, n - i);
+                return 0;
+            }
+            std::memcpy(LineBody_text(copy), LineBody_text(from), from->length);
+            copy->length = from->length;
+            copy->soft = from->soft;
+        }
+        buf_lineslot(target, i) = copy;
+    }
+    if (old_lines > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "ERROR: buf_dup extra lines %d < %d of ", n, old_lines);
+        PS_Message(text, target->name);
+        buf_deletelines(target, n, old_lines);
+    }
+    // The target's undo history describes text it no longer holds.
+    buf_clearundo(target);
+    target->flags &= ~BUF_MODIFIED;
+    return 1;
+}
+
+namespace {
+
+bool unlink_buffer(TextBuffer* buffer) {
+    for (TextBuffer** p = &buf_first; *p; p = &(*p)->next) {
+        if (*p == buffer) {
+            *p = buffer->next;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int buf_kill(TextBuffer* buffer) {
+    PS_Message("INFO: Kill ", buffer->name);
+    while (Viewport* view = buffer->views) {
+        PS_Message("INFO: Kill View of Buffer ", buffer->name);
+        // The window's destruction detaches the view; when there is no
+        // window or the shell could not close it, detach it here so that
+        // the loop always ends.
+        if (!view->window || !buf_closeviewwindow(view) || buffer->views == view)
+            buf_detachview(view);
+    }
+    if (!unlink_buffer(buffer)) return 2;
+    buf_deletelines(buffer, 0, buffer->lines);
+    for (LineBody**& chunk : buffer->index) {
+        buf_free(chunk);
+        chunk = nullptr;
+    }
+    if (buffer->dict.entries != buffer->dictbody)
+        PS_Message("ERROR: BUFFER Dictionary body has been reallocated ...", nullptr);
+    buf_free(buffer->dictbody);
+    buffer->dict.entries = nullptr;
+    buffer->dict.length = buffer->dict.maxlength = 0;
+    buf_clearundo(buffer);
+    buf_free(buffer->undoring);
+    buf_free(buffer->name);
+    buf_free(buffer);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// Buffer creation, the buffer list, duplication and destruction.
+#include "editor/tests/editor_fixture.h"
+#include "ps/xalloc.h"
+
+namespace {
+
+using BufferTest = EditorTest;
+
+TEST_F(BufferTest, CreateFindsExistingNameIgnoringCase) {
+    TextBuffer* a = buf_create("/tmp/Paper.tex");
+    TextBuffer* b = buf_create("/TMP/paper.TEX");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(buf_first, a);
+    EXPECT_EQ(a->firstmodline, 0);
+    EXPECT_EQ(a->flags, (buf_defaults.flags & ~BUF_UNDO) | BUF_INMEMORY);
+    EXPECT_EQ(a->margin, 72);
+    EXPECT_EQ(a->undosize, 32);
+    EXPECT_EQ(a->dict.maxlength, 16);
+}
+
+TEST_F(BufferTest, RingSizeZeroGivesOneSlotAndNoRecording) {
+    buf_defaults.undosize = 0;
+    buf_defaults.flags |= BUF_UNDO;
+    TextBuffer* b = buf_create("*ring*");
+    EXPECT_EQ(b->undosize, 1);
+    EXPECT_FALSE(b->flags & BUF_UNDO);
+    insert(b, 0, 0, "abc");
+    int l;
+    short c;
+    EXPECT_EQ(buf_undo(b, &l, &c), 0);
+    EXPECT_EQ(text_of(b), "abc");
+}
+
+TEST_F(BufferTest, DupIntoNonEmptyTargetKeepsOnlySourceLinesWithoutMarkers) {
+    TextBuffer* src = make("*src*", BUF_WRAP, 10);
+    insert(src, 0, 0, "aaaaaaaaaa bbb\n\nccc");
+    buf_line(src, 0)->marker = 3;
+    TextBuffer* dst = make("*dst*", BUF_UNDO | BUF_TEXINPUT | BUF_MODIFIED);
+    insert(dst, 0, 0, "old 1\nold 2");
+    EXPECT_EQ(buf_dup(src, dst), 1);
+    EXPECT_EQ(lines_of(dst), lines_of(src));
+    EXPECT_EQ(lines_of(dst), (std::vector<std::string>{"aaaaaaaaaa~", "bbb|", "|", "ccc|"}));
+    EXPECT_EQ(buf_line(dst, 0)->marker, 0);
+    EXPECT_EQ(buf_line(dst, 2), &buf_emptyline);
+    EXPECT_TRUE(has_message("ERROR: buf_dup extra lines 4 < 2 of *dst*"));
+    EXPECT_EQ(dst->flags & (BUF_UNDO | BUF_TEXINPUT | BUF_MODIFIED), 0u);
+    EXPECT_TRUE(dst->flags & BUF_INMEMORY);
+    expect_consistent(dst);
+}
+
+TEST_F(BufferTest, KillFreesEverythingItAllocated) {
+    insert(make("*warm*"), 0, 0, "x");  // the line buffer stays for the program's life
+    buf_kill(buf_find("*warm*"));
+    size_t base = pellix::xalloc_blocks();
+    TextBuffer* b = make("*kill*", BUF_UNDO | BUF_WRAP, 20);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line number " + std::to_string(i) + " of the test\n";
+    insert(b, 0, 0, text);
+    buf_delete(b, 5, 3, 900, 2);
+    buf_groupundo(b);
+    insert(b, 10, 0, "more text that wraps around the margin");
+    EXPECT_GT(pellix::xalloc_blocks(), base);
+    EXPECT_EQ(buf_kill(b), 0);
+    EXPECT_EQ(pellix::xalloc_blocks(), base);
+    EXPECT_TRUE(has_message("INFO: Kill *kill*"));
+}
+
+TEST_F(BufferTest, KillOfUnlistedBufferReturnsTwo) {
+    TextBuffer* b = make("*gone*");
+    buf_first = b->next;  // taken off the list behind the editor's back
+    EXPECT_EQ(buf_kill(b), 2);
+    b->next = buf_first;
+    buf_first = b;
+}
+
+TEST_F(BufferTest, KillReportsDictionaryReallocatedByTheInterpreter) {
+    TextBuffer* b = make("*dict*");
+    PSDictEntry* grown = static_cast<PSDictEntry*>(buf_alloc(32 * sizeof(PSDictEntry), "test"));
+    b->dict.entries = grown;  // as the interpreter does when it grows a full dictionary
+    b->dict.maxlength = 32;
+    EXPECT_EQ(buf_kill(b), 0);
+    EXPECT_TRUE(has_message("ERROR: BUFFER Dictionary body has been reallocated ..."));
+    buf_free(grown);
+}
+
+TEST_F(BufferTest, KillClosesWindowsAndDetachesViews) {
+    TextBuffer* b = make("*views*");
+    Viewport* plain = buf_attachview(b, 4);
+    Viewport* shown = buf_attachview(b, 4);
+    Viewport* stuck = buf_attachview(b, 4);
+    shown->window = reinterpret_cast<TeXEdit*>(shown);
+    stuck->window = reinterpret_cast<TeXEdit*>(stuck);
+    static Viewport* closable;
+    closable = shown;
+    buf_SetViewWindowHooks(ViewWindowHooks{[](Viewport* v) {
+                                               if (v != closable)
+                                                   return 0;  // its page was not found
+                                               v->window = nullptr;
+                                               buf_detachview(v);
+                                               return 1;
+                                           },
+                                           nullptr});
+    EXPECT_EQ(buf_kill(b), 0);
+    for (Viewport* v : {plain, shown, stuck}) {
+        EXPECT_EQ(v->buffer, nullptr);
+        EXPECT_EQ(buf_isview(v), 0);
+    }
+}
+
+TEST_F(BufferTest, ViewsAttachDetachAndReuseRecords) {
+    TextBuffer* b = make("*v*");
+    Viewport* v1 = buf_attachview(b, 8);
+    Viewport* v2 = buf_attachview(b, 0);
+    EXPECT_EQ(b->views, v2);
+    EXPECT_EQ(v1->dict.maxlength, 8);
+    EXPECT_EQ(v1->dict.save_level, 128);
+    EXPECT_EQ(v2->dict.maxlength, 0);
+    EXPECT_EQ(buf_isview(v1), 1);
+    EXPECT_EQ(buf_isview(nullptr), 0);
+    EXPECT_EQ(buf_detachview(v1), 0);
+    EXPECT_EQ(buf_detachview(v1), 1);
+    EXPECT_EQ(buf_isview(v1), 0);
+    Viewport* v3 = buf_attachview(b, 2);
+    EXPECT_EQ(v3, v1);  // the pooled record comes back
+    EXPECT_EQ(v3->cursor.line, 0);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@ DeviceContext::DeviceContext(cairo_t* cr, cairo_surface_t* owned, int width, int
     : cr_(cr), owned_surface_(owned), width_(width), height_(height) {
     state.mapping.dpi_x = dpi_x;
     state.mapping.dpi_y = dpi_y;
+    cairo_get_matrix(cr_, &device_matrix_);
     // Our base level: the clip we set lives above it, and leaving restores
     // the borrowed context as we found it.
     cairo_save(cr_);
@@ -45,7 +46,7 @@ void DeviceContext::sync_clip() {
     cairo_save(cr_);
     if (state.clip) {
         cairo_new_path(cr_);
-        cairo_identity_matrix(cr_);
+        use_device_space();
         for (const cairo_rectangle_int_t& r : state.clip->rectangles())
             cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
         // An empty path clips everything away, as an empty region should.

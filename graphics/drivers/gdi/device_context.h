@@ -77,6 +77,9 @@ public:
 
     // Puts the clip of `state` on the cairo context when it changed.
     void sync_clip();
+    // Makes device space cr's user space: the matrix cr had on attach (a
+    // borrowed context may be scrolled or scaled by its owner).
+    void use_device_space() const { cairo_set_matrix(cr_, &device_matrix_); }
     void clip_changed() { clip_synced_ = false; }
 
 private:
@@ -86,6 +89,7 @@ private:
     cairo_surface_t* owned_surface_;
     int width_;
     int height_;
+    cairo_matrix_t device_matrix_;
     bool clip_synced_ = false;
 };
 

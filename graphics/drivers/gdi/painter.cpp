@@ -20,7 +20,7 @@ public:
         dc.sync_clip();
         cairo_save(cr_);
         cairo_new_path(cr_);
-        cairo_identity_matrix(cr_);
+        dc.use_device_space();
         cairo_set_antialias(cr_, dc.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     }
     ~PaintScope() {
@@ -116,15 +116,15 @@ void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double scal
 
 // A line through the integer point (x, y) lights pixel (x, y), whose
 // centre cairo sees at (x + 0.5, y + 0.5).
-void add_stroke_path(cairo_t* cr, const DevicePath& path) {
-    cairo_identity_matrix(cr);
+void add_stroke_path(const DC& dc, cairo_t* cr, const DevicePath& path) {
+    dc.use_device_space();
     cairo_translate(cr, 0.5, 0.5);
     device_path_to_cairo(path, cr);
 }
 
-void stroke_one_pixel(cairo_t* cr, const DevicePath& path, const Pen& pen) {
-    add_stroke_path(cr, path);
-    cairo_identity_matrix(cr);
+void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const Pen& pen) {
+    add_stroke_path(dc, cr, path);
+    dc.use_device_space();
     cairo_set_line_width(cr, 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -155,7 +155,7 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     // a pixel (its width truncated to 0 included), draws one device pixel.
     if (pen.kind == PenKind::cosmetic || pen.width <= 0 || !usable ||
         largest * pen.width < 1) {
-        stroke_one_pixel(cr, path, pen);
+        stroke_one_pixel(dc, cr, path, pen);
         return;
     }
     double width = pen.width;
@@ -164,7 +164,7 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
         // A flat pen: cairo needs an invertible map, so use a round one.
         shape = {largest, 0, 0, largest};
     }
-    add_stroke_path(cr, path);
+    add_stroke_path(dc, cr, path);
     // cairo is handed the pen shape scaled to a largest stretch of 1 and the
     // width and dashes grown to match: its stroke-extent estimate takes any
     // matrix of determinant 1 for a unit-scale one (wrong for [2 0 0 0.5]),
@@ -172,8 +172,9 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     double norm = largest_stretch(shape);
     double shortest = smallest_stretch(shape);
     cairo_matrix_t m;
-    cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0.5, 0.5);
-    cairo_set_matrix(cr, &m);
+    cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0, 0);
+    dc.use_device_space();
+    cairo_transform(cr, &m);
     cairo_set_line_width(cr, width * norm);
     cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
     cairo_set_line_join(cr, cairo_join(pen.join));

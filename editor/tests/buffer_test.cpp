@@ -125,4 +125,38 @@ TEST_F(BufferTest, ViewsAttachDetachAndReuseRecords) {
     EXPECT_EQ(v3->cursor.line, 0);
 }
 
+int retry_questions = 0;
+
+TEST_F(BufferTest, AllocationFailureAsksToRetryUntilDeclined) {
+    retry_questions = 0;
+    buf_SetMessageBox([](const char* text, const char* caption, int yesno, int, int icon) {
+        EXPECT_STREQ(caption, "Can't Allocate memory for. Do you want retry ?");
+        EXPECT_STREQ(text, "line body");
+        EXPECT_EQ(yesno, 1);
+        EXPECT_EQ(icon, 1);
+        return ++retry_questions < 3 ? 1 : 0;
+    });
+    buf_FailAllocationsAfter(0);
+    EXPECT_EQ(buf_newlinebody(20), nullptr);
+    EXPECT_EQ(retry_questions, 3);
+
+    // Memory freed while the question is open: the retry succeeds.
+    retry_questions = 0;
+    buf_SetMessageBox([](const char*, const char*, int, int, int) {
+        ++retry_questions;
+        buf_FailAllocationsAfter(-1);
+        return 1;
+    });
+    buf_FailAllocationsAfter(0);
+    LineBody* body = buf_newlinebody(20);
+    EXPECT_NE(body, nullptr);
+    EXPECT_EQ(retry_questions, 1);
+    buf_freelinebody(body);
+
+    // Without a GUI nobody is asked and the allocation gives up.
+    buf_SetMessageBox(nullptr);
+    buf_FailAllocationsAfter(0);
+    EXPECT_EQ(buf_newlinebody(20), nullptr);
+}
+
 }  // namespace

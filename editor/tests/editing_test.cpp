@@ -155,3 +155,20 @@ TEST_F(EditingTest, WriteRegionSoftEndsAsBlanksAndCrLf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, RewrapDoesNotJoinBeyondTheLineLimit) {
+    TextBuffer* b = make("*join*", BUF_WRAP, 20000);
+    insert(b, 0, 0, std::string(20000, 'a') + " " + std::string(15000, 'b'));
+    ASSERT_EQ(b->lines, 2);
+    ASSERT_EQ(buf_line(b, 0)->soft, LINE_SOFT);
+    b->margin = LINE_MAX_BYTES;  // now the soft piece is short enough to be joined
+    Lines before = lines_of(b);
+    buf_rewrap(b, 0);
+    EXPECT_EQ(lines_of(b), before);
+    EXPECT_EQ(buf_wrapjoin(b, 0), 0);
+    expect_consistent(b);
+}
+
+}  // namespace

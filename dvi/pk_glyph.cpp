@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dvi/dvi_message.h"
-#include "dvi/file_bytes.h"
 
 namespace {
 
@@ -18,10 +17,50 @@ void pk_error(const char* text)
     DVI_Message(std::string("PKDecode ERROR: ") + text);
 }
 
+// Big-endian numbers pulled from the input; a byte past its end reads as 0
+// and sets `ended`, so a caller checks once after a group of fields.
+struct PullReader {
+    const PK_Input& input;
+    size_t pos = 0;
+    bool ended = false;
+
+    int byte()
+    {
+        if (ended)
+            return -1;
+        int value = input.next_byte(input.context);
+        if (value < 0) {
+            ended = true;
+            return -1;
+        }
+        ++pos;
+        return value;
+    }
+    uint32_t unsigned_n(int n)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < n; ++i)
+            value = (value << 8) | static_cast<uint32_t>(std::max(byte(), 0));
+        return value;
+    }
+    int32_t signed_n(int n)
+    {
+        uint32_t value = unsigned_n(n);
+        if (n < 4 && (value & (1u << (8 * n - 1))))
+            value |= ~0u << (8 * n);
+        return static_cast<int32_t>(value);
+    }
+    void skip(int64_t n)
+    {
+        while (n-- > 0 && byte() >= 0) {
+        }
+    }
+};
+
 // Nybbles of the packed raster, high nybble first; past the end of the
 // data every nybble reads as 0 and `exhausted` is set.
 struct NybbleReader {
-    ByteReader& in;
+    PullReader& in;
     int saved = -1;
     bool exhausted = false;
 
@@ -32,11 +71,11 @@ struct NybbleReader {
             saved = -1;
             return value;
         }
-        if (in.remaining() == 0) {
+        int byte = in.byte();
+        if (byte < 0) {
             exhausted = true;
             return 0;
         }
-        int byte = static_cast<int>(in.unsigned_n(1));
         saved = byte & 15;
         return byte >> 4;
     }
@@ -95,7 +134,7 @@ void set_bits(std::vector<uint8_t>& raster, size_t row_start, uint32_t from, uin
         raster[row_start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
-void decode_bitmap(ByteReader& in, PK_Glyph* glyph)
+void decode_bitmap(PullReader& in, PK_Glyph* glyph)
 {
     int bits_left = 0;
     int byte = 0;
@@ -103,11 +142,11 @@ void decode_bitmap(ByteReader& in, PK_Glyph* glyph)
         size_t row_start = size_t(y) * glyph->row_bytes;
         for (uint32_t x = 0; x < glyph->width; ++x) {
             if (bits_left == 0) {
-                if (in.remaining() == 0) {
+                byte = in.byte();
+                if (byte < 0) {
                     pk_error("packet ends before its raster");
                     return;
                 }
-                byte = static_cast<int>(in.unsigned_n(1));
                 bits_left = 8;
             }
             --bits_left;
@@ -117,7 +156,7 @@ void decode_bitmap(ByteReader& in, PK_Glyph* glyph)
     }
 }
 
-void decode_runs(ByteReader& in, PK_Glyph* glyph, bool black)
+void decode_runs(PullReader& in, PK_Glyph* glyph, bool black)
 {
     RunReader runs{NybbleReader{in}, glyph->dyn_f};
     const uint32_t w = glyph->width, h = glyph->height;
@@ -158,17 +197,16 @@ void decode_runs(ByteReader& in, PK_Glyph* glyph, bool black)
 }
 
 // Skips the commands allowed before a flag byte; the flag byte, or -1.
-int read_flag_byte(ByteReader& in)
+int read_flag_byte(PullReader& in)
 {
-    while (in.remaining() > 0) {
-        int opcode = static_cast<int>(in.unsigned_n(1));
+    int opcode;
+    while ((opcode = in.byte()) >= 0) {
         if (opcode < PK_XXX1)
             return opcode;
         if (opcode <= PK_XXX4) {
             int n = opcode - PK_XXX1 + 1;
             int64_t length = n == 4 ? in.signed_n(4) : in.unsigned_n(n);
-            if (length > 0)
-                in.skip(static_cast<size_t>(length));
+            in.skip(length);
         } else if (opcode == PK_YYY) {
             in.skip(4);
         } else if (opcode != PK_NO_OP) {
@@ -178,7 +216,7 @@ int read_flag_byte(ByteReader& in)
     return -1;
 }
 
-void read_preamble(ByteReader& in, PK_Glyph* g)
+void read_preamble(PullReader& in, PK_Glyph* g)
 {
     int form = g->flag & 7;
     int64_t overhead;
@@ -223,17 +261,17 @@ void read_preamble(ByteReader& in, PK_Glyph* g)
 
 }  // namespace
 
-size_t PK_Decode_Glyph(const uint8_t* data, size_t size, PK_Glyph* glyph)
+size_t PK_Decode_Glyph(const PK_Input& input, PK_Glyph* glyph)
 {
     *glyph = PK_Glyph{};
-    ByteReader in{data, size};
+    PullReader in{input};
     int flag = read_flag_byte(in);
     if (flag < 0)
         return 0;
     glyph->flag = flag;
     glyph->dyn_f = flag >> 4;
     read_preamble(in, glyph);
-    if (in.overrun) {
+    if (in.ended) {
         pk_error("packet ends inside its preamble");
         return 0;
     }
@@ -252,4 +290,19 @@ size_t PK_Decode_Glyph(const uint8_t* data, size_t size, PK_Glyph* glyph)
     else
         decode_runs(in, glyph, (flag & 8) != 0);
     return in.pos;
+}
+
+size_t PK_Decode_Glyph(const uint8_t* data, size_t size, PK_Glyph* glyph)
+{
+    struct Span {
+        const uint8_t* data;
+        size_t size;
+        size_t pos;
+    } span{data, size, 0};
+    PK_Input input{[](void* context) {
+                       auto* s = static_cast<Span*>(context);
+                       return s->pos < s->size ? static_cast<int>(s->data[s->pos++]) : -1;
+                   },
+                   &span};
+    return PK_Decode_Glyph(input, glyph);
 }

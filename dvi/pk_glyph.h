@@ -43,8 +43,18 @@ struct PK_Glyph {
     }
 };
 
-// Decodes the packet that starts at `data` (PK commands xxx, yyy and no-op
-// before its flag byte are skipped). Messages go to DVI_Message. Returns
-// the number of bytes read, or 0 when no packet could be found (end of the
-// data before the flag byte, or an unusable raster size).
+// A source of bytes pulled one at a time, such as a file positioned at a
+// packet: the decoder reads no byte beyond the end of the packet's raster.
+struct PK_Input {
+    int (*next_byte)(void* context);  // the next byte, or -1 at the end
+    void* context;
+};
+
+// Decodes the packet that starts at the input's next byte (PK commands
+// xxx, yyy and no-op before its flag byte are skipped). Messages go to
+// DVI_Message. Returns the number of bytes read, or 0 when no packet could
+// be found (end of the data before the flag byte, or an unusable raster
+// size).
+size_t PK_Decode_Glyph(const PK_Input& input, PK_Glyph* glyph);
+// The same over the bytes data[0..size).
 size_t PK_Decode_Glyph(const uint8_t* data, size_t size, PK_Glyph* glyph);

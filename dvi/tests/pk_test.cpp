@@ -136,6 +136,30 @@ TEST_F(PKTest, ExtendedAndLongFormHeaders)
     EXPECT_EQ(rows_of(glyph), std::vector<std::string>{"*......*"});
 }
 
+TEST_F(PKTest, StreamIsReadNoFurtherThanTheRaster)
+{
+    // Two packets in a row on a stream: the first decode leaves the stream
+    // at the second packet's flag byte.
+    auto first = short_packet(10, true, 4, 5, {0x2E, 0x36});
+    auto second = short_packet(14, true, 8, 1, {0xF0});
+    std::vector<uint8_t> stream = first;
+    stream.insert(stream.end(), second.begin(), second.end());
+    struct Cursor {
+        const std::vector<uint8_t>* bytes;
+        size_t pos = 0;
+    } cursor{&stream};
+    PK_Input input{[](void* context) {
+                       auto* c = static_cast<Cursor*>(context);
+                       return c->pos < c->bytes->size() ? int((*c->bytes)[c->pos++]) : -1;
+                   },
+                   &cursor};
+    EXPECT_EQ(PK_Decode_Glyph(input, &glyph), first.size());
+    EXPECT_EQ(cursor.pos, first.size());
+    EXPECT_EQ(PK_Decode_Glyph(input, &glyph), second.size());
+    EXPECT_EQ(rows_of(glyph), std::vector<std::string>{"****...."});
+    EXPECT_EQ(PK_Decode_Glyph(input, &glyph), 0u);
+}
+
 TEST_F(PKTest, RepeatCountBeyondTheLastRowIsClamped)
 {
     // Repeat count 200 on a 3-row glyph: long packed number after nybble 14.

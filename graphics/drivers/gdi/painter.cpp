@@ -114,16 +114,18 @@ void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double scal
     cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), offset * scale);
 }
 
-// A line through the integer point (x, y) lights pixel (x, y), whose
-// centre cairo sees at (x + 0.5, y + 0.5).
-void add_stroke_path(const DC& dc, cairo_t* cr, const DevicePath& path) {
+// A one-pixel line through the integer point (x, y) lights pixel (x, y),
+// whose centre cairo sees at (x + 0.5, y + 0.5). Wider pens keep the
+// geometry as it is: device pixel (x, y) is the square [x, x+1) x [y, y+1),
+// as for fills and for PostScript devices.
+void add_one_pixel_path(const DC& dc, cairo_t* cr, const DevicePath& path) {
     dc.use_device_space();
     cairo_translate(cr, 0.5, 0.5);
     device_path_to_cairo(path, cr);
 }
 
 void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const Pen& pen) {
-    add_stroke_path(dc, cr, path);
+    add_one_pixel_path(dc, cr, path);
     dc.use_device_space();
     cairo_set_line_width(cr, 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -164,7 +166,8 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
         // A flat pen: cairo needs an invertible map, so use a round one.
         shape = {largest, 0, 0, largest};
     }
-    add_stroke_path(dc, cr, path);
+    dc.use_device_space();
+    device_path_to_cairo(path, cr);
     // cairo is handed the pen shape scaled to a largest stretch of 1 and the
     // width and dashes grown to match: its stroke-extent estimate takes any
     // matrix of determinant 1 for a unit-scale one (wrong for [2 0 0 0.5]),

@@ -35,6 +35,8 @@ const DashCase kDashCases[] = {
     {"square_caps_offset_one", {4, 8}, 1, 2, PS_ENDCAP_SQUARE, "2"},
 };
 
+void PrintTo(const DashCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr int kWidth = 220, kHeight = 40, kRow = 20;
 
 // Columns where the row changes between ink and paper.

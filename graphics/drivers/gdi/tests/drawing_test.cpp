@@ -116,10 +116,12 @@ TEST(Stroke, CapsExtendTheLineEnds) {
         EXPECT_FALSE(is_ink(image, c.last + 1, 20));
     }
     // Round caps are round: the corner of the square cap stays clear.
-    auto dc = DeviceContext::create_image(160, 40);
-    SelectPen(*dc, geometric(10, PS_ENDCAP_ROUND));
-    stroke_line(*dc, 50, 20, 100, 20);
-    EXPECT_FALSE(is_ink(surface_image(*dc), 46, 16));
+    for (unsigned cap : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE}) {
+        auto dc = DeviceContext::create_image(160, 40);
+        SelectPen(*dc, geometric(10, cap));
+        stroke_line(*dc, 50, 20, 100, 20);
+        EXPECT_EQ(is_ink(surface_image(*dc), 45, 15), cap == PS_ENDCAP_SQUARE);
+    }
 }
 
 // A sharp wedge: its miter tip reaches far beyond the apex unless the

@@ -42,6 +42,8 @@ const MappingCase kMappingCases[] = {
     {"isotropic mirror", 96, MM_ISOTROPIC, {0, 0}, {640, 1}, {1, 1}, {-1, 1}, {10, 5}, {630, 6}},
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
 class MappingTable : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(MappingTable, LogicalToDeviceRoundsToNearest) {

@@ -11,6 +11,7 @@
 #include "editor/line_body.h"
 
 struct TextBuffer;
+struct TextPos;
 
 // Options of buf_insertex.
 enum : unsigned {
@@ -62,8 +63,9 @@ int buf_deleteex(TextBuffer* buffer, int line1, int column1, int line2, int colu
                  unsigned options, int* error);
 
 // Re-wraps from a line at the buffer's margin: 4096 when the net number of
-// lines changed, else the lines examined; 0 when memory ran out.
-int buf_rewrap(TextBuffer* buffer, int from_line);
+// lines changed, else the lines examined; 0 when memory ran out. A position
+// given as follow moves with the text, as the views' positions do.
+int buf_rewrap(TextBuffer* buffer, int from_line, TextPos* follow = nullptr);
 // The two steps of a re-wrap, also replayed by undo. Join: line (soft)
 // and the next line become one, the soft end turning into a blank. Split:
 // the blank at column of line becomes a soft line end. 1 done, 0 refused

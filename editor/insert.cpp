@@ -273,10 +273,11 @@ int buf_insertex(TextBuffer* buffer, int line, int column, ByteSource source, un
 
     buf_adjustinsert(buffer, start_line, start_column, breaks, end_column - start_column);
     int rewrapped = 0;
-    if ((buffer->flags & BUF_WRAP) && !replay) rewrapped = buf_rewrap(buffer, end_line);
+    TextPos end{end_line, static_cast<int16_t>(end_column)};
+    if ((buffer->flags & BUF_WRAP) && !replay) rewrapped = buf_rewrap(buffer, end_line, &end);
     buf_redrawlines(buffer, start_line, end_line + rewrapped, breaks);
-    *out_line = end_line;
-    *out_column = static_cast<short>(end_column);
+    *out_line = end.line;
+    *out_column = end.column;
     return 0;
 }
 

@@ -105,7 +105,7 @@ int buf_wrapsplit(TextBuffer* buffer, int line, int column) {
     return 1;
 }
 
-int buf_rewrap(TextBuffer* buffer, int from_line) {
+int buf_rewrap(TextBuffer* buffer, int from_line, TextPos* follow) {
     int margin = buffer->margin;
     int lines_before = buffer->lines;
     int examined = 0;
@@ -117,10 +117,12 @@ int buf_rewrap(TextBuffer* buffer, int from_line) {
         if (width < margin) {
             if (!body->soft || line + 1 >= buffer->lines) break;
             if (body->length + 1 + buf_line(buffer, line + 1)->length > LINE_MAX_BYTES) break;
+            int join_column = body->length;
             if (!buf_wrapjoin(buffer, line)) {
                 PS_Message("ERROR buf_rewrap() ", "Out of memory");
                 return 0;
             }
+            if (follow) buf_movejoin(*follow, line, join_column);
             continue;
         }
         if (width == margin) break;
@@ -130,6 +132,7 @@ int buf_rewrap(TextBuffer* buffer, int from_line) {
             PS_Message("ERROR buf_rewrap() ", "Out of memory");
             return 0;
         }
+        if (follow) buf_movesplit(*follow, line, blank);
         ++line;
     }
     return buffer->lines != lines_before ? 4096 : examined;

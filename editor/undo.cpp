@@ -3,6 +3,7 @@
 #include "editor/buf_alloc.h"
 #include "editor/editing.h"
 #include "editor/text_buffer.h"
+#include "editor/viewport.h"
 #include "ps/errors.h"
 #include "ps/message.h"
 
@@ -101,6 +102,9 @@ int buf_groupundo(TextBuffer* buffer) {
 }
 
 int buf_replayundo(TextBuffer* buffer, UndoRecord* records, int* out_line, short* out_column) {
+    // The position reported is that of the last replayed edit, carried
+    // through the re-wrap steps replayed after it.
+    TextPos position{0, 0};
     int error = 0;
     while (records) {
         UndoRecord* r = records;
@@ -113,25 +117,21 @@ int buf_replayundo(TextBuffer* buffer, UndoRecord* records, int* out_line, short
                     if (r->length > 0)
                         error = buf_inserttext(buffer, r->line, r->column, UndoRecord_text(r),
                                                r->length, &line, &column, BUF_INSERT_REPLAY);
-                    *out_line = line;
-                    *out_column = column;
+                    position = TextPos{line, column};
                     break;
                 }
                 case UNDO_INSERTED:
                     buf_deleteex(buffer, r->line, r->column, r->endline, r->endcolumn,
                                  BUF_DELETE_REPLAY, &error);
-                    *out_line = r->line;
-                    *out_column = r->column;
+                    position = TextPos{r->line, r->column};
                     break;
                 case UNDO_JOINED:
                     if (!buf_wrapsplit(buffer, r->line, r->column)) error = PSE_VMerror;
-                    *out_line = r->line;
-                    *out_column = r->column;
+                    buf_movesplit(position, r->line, r->column);
                     break;
                 case UNDO_SPLIT:
                     if (!buf_wrapjoin(buffer, r->line)) error = PSE_VMerror;
-                    *out_line = r->line;
-                    *out_column = r->column;
+                    buf_movejoin(position, r->line, r->column);
                     break;
                 default:
                     PS_Message("WARNING: Unknown type of UNDO Record", nullptr);
@@ -140,6 +140,8 @@ int buf_replayundo(TextBuffer* buffer, UndoRecord* records, int* out_line, short
         }
         buf_free(r);
     }
+    *out_line = position.line;
+    *out_column = position.column;
     if (error) {
         // The text no longer matches the positions of the other records.
         PS_Message("ERROR: Undo failed, history dropped", nullptr);

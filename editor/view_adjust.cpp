@@ -86,30 +86,32 @@ void buf_adjustdelete(TextBuffer* buffer, int a, int e, int c, int f) {
     }
 }
 
-void buf_adjustjoin(TextBuffer* buffer, int line, int join_column) {
-    for (Viewport* v = buffer->views; v; v = v->next) {
-        for_all_positions(v, [&](TextPos& p) {
-            if (p.line == line + 1) {
-                p.line = line;
-                p.column = static_cast<int16_t>(p.column + join_column + 1);
-            } else if (p.line > line + 1) {
-                --p.line;
-            }
-        });
+void buf_movejoin(TextPos& p, int line, int join_column) {
+    if (p.line == line + 1) {
+        p.line = line;
+        p.column = static_cast<int16_t>(p.column + join_column + 1);
+    } else if (p.line > line + 1) {
+        --p.line;
     }
 }
 
-void buf_adjustsplit(TextBuffer* buffer, int line, int split_column) {
-    for (Viewport* v = buffer->views; v; v = v->next) {
-        for_all_positions(v, [&](TextPos& p) {
-            if (p.line == line && p.column > split_column) {
-                p.line = line + 1;
-                p.column = static_cast<int16_t>(p.column - split_column - 1);
-            } else if (p.line > line) {
-                ++p.line;
-            }
-        });
+void buf_movesplit(TextPos& p, int line, int split_column) {
+    if (p.line == line && p.column > split_column) {
+        p.line = line + 1;
+        p.column = static_cast<int16_t>(p.column - split_column - 1);
+    } else if (p.line > line) {
+        ++p.line;
     }
+}
+
+void buf_adjustjoin(TextBuffer* buffer, int line, int join_column) {
+    for (Viewport* v = buffer->views; v; v = v->next)
+        for_all_positions(v, [&](TextPos& p) { buf_movejoin(p, line, join_column); });
+}
+
+void buf_adjustsplit(TextBuffer* buffer, int line, int split_column) {
+    for (Viewport* v = buffer->views; v; v = v->next)
+        for_all_positions(v, [&](TextPos& p) { buf_movesplit(p, line, split_column); });
 }
 
 Viewport* buf_aligncursor(Viewport* view) {

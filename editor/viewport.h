@@ -67,6 +67,9 @@ void buf_adjustdelete(TextBuffer* buffer, int line1, int column1, int line2, int
 // join_column before the join) or split it at the blank at split_column.
 void buf_adjustjoin(TextBuffer* buffer, int line, int join_column);
 void buf_adjustsplit(TextBuffer* buffer, int line, int split_column);
+// The same for one position.
+void buf_movejoin(TextPos& position, int line, int join_column);
+void buf_movesplit(TextPos& position, int line, int split_column);
 
 // Keeps the cursor inside the visible area less the scroll margins.
 Viewport* buf_aligncursor(Viewport* view);

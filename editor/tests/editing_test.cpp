@@ -172,3 +172,21 @@ TEST_F(EditingTest, RewrapDoesNotJoinBeyondTheLineLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingTest, EndPositionFollowsTheRewrap) {
+    TextBuffer* b = make_with("aaaa bbbb cccc dddd");
+    b->flags |= BUF_WRAP;  // wrapping switched on over a long line
+    b->margin = 5;
+    Viewport* v = buf_attachview(b, 0);
+    v->cursor = TextPos{0, 19};
+    int l;
+    short c;
+    ASSERT_EQ(insert(b, 0, 19, "X", 0, &l, &c), 0);
+    EXPECT_EQ(lines_of(b), (Lines{"aaaa bbbb~", "cccc ddddX|"}));
+    EXPECT_EQ(std::make_pair(l, int(c)), std::make_pair(1, 10));
+    EXPECT_EQ(std::make_pair(int(v->cursor.line), int(v->cursor.column)), std::make_pair(1, 10));
+}
+
+}  // namespace

@@ -182,4 +182,22 @@ TEST_F(UndoTest, RecordThatCannotBeAllocatedClearsHistory) {
     EXPECT_EQ(text_of(b), "two");
 }
 
+TEST_F(UndoTest, RedoReportsTheEndOfTheEditAfterItsRewrap) {
+    TextBuffer* b = make("*redo*", BUF_WRAP, 10);
+    insert(b, 0, 0, "short words here and more");
+    b->flags |= BUF_UNDO;
+    buf_groupundo(b);
+    int l;
+    short c;
+    insert(b, 0, 5, " inserted", 0, &l, &c);
+    std::pair<int, int> after_insert{l, c};
+    buf_groupundo(b);
+    ASSERT_EQ(buf_undo(b, &l, &c), 1);
+    EXPECT_EQ(std::make_pair(l, int(c)), std::make_pair(0, 5));
+    ASSERT_EQ(buf_redo(b, &l, &c), 1);
+    EXPECT_EQ(std::make_pair(l, int(c)), after_insert);
+    int64_t offset = buf_dist(b, 0, 0, l, c);
+    EXPECT_EQ(text_of(b).substr(0, offset), "short inserted");
+}
+
 }  // namespace

@@ -44,13 +44,17 @@ int64_t find_id_byte(int fd, int64_t file_size)
     }
     if (i >= 0)
         return window_start + i;
-    // The whole window was fill: step back in the file to its first byte.
-    for (int64_t offset = window_start - 1; offset >= 0; --offset) {
-        uint8_t byte;
-        if (!read_at(fd, offset, &byte, 1))
+    // The whole window was fill: step back through the file, a window at a
+    // time, to the last byte that is not fill.
+    for (int64_t end = window_start; end > 0;) {
+        int64_t start = std::max<int64_t>(0, end - POSTAMBLE_WINDOW);
+        int count = static_cast<int>(end - start);
+        if (!read_at(fd, start, bytes, count))
             return -1;
-        if (byte != DVI_FILL)
-            return offset;
+        for (int k = count - 1; k >= 0; --k)
+            if (bytes[k] != DVI_FILL)
+                return start + k;
+        end = start;
     }
     return -1;
 }

@@ -128,6 +128,15 @@ TEST_F(DviReaderTest, TrailingGarbageAfterTheFillIsSkipped)
     EXPECT_EQ(document.page_count, 3);
 }
 
+TEST_F(DviReaderTest, FileOfFillAfterThePreambleFails)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bytes.insert(dvi.bytes.end(), 100000, 223);
+    EXPECT_FALSE(prescan(dvi.bytes));
+    EXPECT_EQ(document.page_count, 0);
+}
+
 TEST_F(DviReaderTest, WrongIdByteInPostambleIsReportedAndRead)
 {
     DviBuilder dvi = three_pages();

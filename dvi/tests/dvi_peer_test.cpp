@@ -269,8 +269,8 @@ TEST(DviinfoTool, BrokenFilePrintsTheReadersMessageAndFails)
         bytes.pop_back();
     bytes.insert(bytes.end(), 3, 223);
     Write_Bytes(folder.file("cut.dvi"), bytes);
-    ProgramRun run = Run_Program({"sh", "-c", std::string(PELLIX_BINARY_DIR "/tools/dviinfo/dviinfo ") +
-                                                  folder.file("cut.dvi") + " 2>&1"});
+    ProgramRun run =
+        Run_Program({PELLIX_BINARY_DIR "/tools/dviinfo/dviinfo", folder.file("cut.dvi")}, "", {}, true);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.output.find("ERROR: DVI file corrupted"), std::string::npos) << run.output;
 }

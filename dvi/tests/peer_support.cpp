@@ -13,7 +13,7 @@
 extern char** environ;
 
 ProgramRun Run_Program(const std::vector<std::string>& argv, const std::string& folder,
-                       const std::vector<std::string>& extra_env)
+                       const std::vector<std::string>& extra_env, bool with_stderr)
 {
     ProgramRun run;
     int pipe_fds[2];
@@ -41,7 +41,10 @@ ProgramRun Run_Program(const std::vector<std::string>& argv, const std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (with_stderr)
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid;

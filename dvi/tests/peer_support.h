@@ -8,13 +8,14 @@
 
 struct ProgramRun {
     int exit_code = -1;
-    std::string output;   // standard output (standard error is discarded)
+    std::string output;   // standard output (and standard error when asked)
 };
 
 // Runs argv[0] (searched on PATH) in `folder` ("" for the current one),
-// with extra "NAME=value" environment entries.
+// with extra "NAME=value" environment entries; with `with_stderr` the
+// output holds standard error too.
 ProgramRun Run_Program(const std::vector<std::string>& argv, const std::string& folder = "",
-                       const std::vector<std::string>& extra_env = {});
+                       const std::vector<std::string>& extra_env = {}, bool with_stderr = false);
 
 // kpsewhich's answer for a file name, "" when it finds none (no file is
 // made on demand).

@@ -35,6 +35,7 @@ struct DcState {
     PolyFillMode fill_mode = ALTERNATE;
     double miter_limit = 10;
     unsigned text_align = TA_LEFT | TA_TOP;
+    int stretch_mode = 1;        // BLACKONWHITE
     std::optional<Region> clip;  // device units; none = unclipped
     PointF current_position;     // logical
 };

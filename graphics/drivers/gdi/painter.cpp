@@ -10,29 +10,20 @@ PointF logical_to_device(const DC& dc, double x, double y) {
     return clamp_device(xform_apply(mapping_logical_to_device(dc.state.mapping), {x, y}));
 }
 
+PaintScope::PaintScope(DC& dc) : cr_(dc.cairo()) {
+    dc.sync_clip();
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    dc.use_device_space();
+    cairo_set_antialias(cr_, dc.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+PaintScope::~PaintScope() {
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+}
+
 namespace {
-
-// Brackets one painting call: the clip is current, the path and matrix are
-// ours, and nothing leaks into the next call.
-class PaintScope {
-public:
-    explicit PaintScope(DC& dc) : cr_(dc.cairo()) {
-        dc.sync_clip();
-        cairo_save(cr_);
-        cairo_new_path(cr_);
-        dc.use_device_space();
-        cairo_set_antialias(cr_, dc.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    }
-    ~PaintScope() {
-        cairo_new_path(cr_);
-        cairo_restore(cr_);
-    }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-
-private:
-    cairo_t* cr_;
-};
 
 // Widest pen, in device pixels, that reaches cairo.
 constexpr double kMaxPenWidth = 65536;
@@ -176,7 +167,6 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     double shortest = smallest_stretch(shape);
     cairo_matrix_t m;
     cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0, 0);
-    dc.use_device_space();
     cairo_transform(cr, &m);
     cairo_set_line_width(cr, width * norm);
     cairo_set_line_cap(cr, cairo_cap(pen.end_cap));

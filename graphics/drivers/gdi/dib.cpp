@@ -202,4 +202,55 @@ int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_heigh
     return height;
 }
 
+bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int x_src,
+            int y_src, int rop) {
+    cairo_surface_t* from = source.image_surface();
+    if (!from || width == 0 || height == 0 || (rop != SRCCOPY && rop != NOTSRCCOPY)) return false;
+
+    // The source rectangle in source device pixels, cut to the bitmap.
+    Point corner[2] = {{x_src, y_src}, {x_src + width, y_src + height}};
+    LPtoDP(source, corner, 2);
+    int sx0 = std::max(0, std::min(corner[0].x, corner[1].x));
+    int sy0 = std::max(0, std::min(corner[0].y, corner[1].y));
+    int sx1 = std::min(source.width(), std::max(corner[0].x, corner[1].x));
+    int sy1 = std::min(source.height(), std::max(corner[0].y, corner[1].y));
+    if (sx1 <= sx0 || sy1 <= sy0) return false;
+    int w = sx1 - sx0, h = sy1 - sy0;
+
+    Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(from);
+    cairo_surface_flush(copy.get());
+    const unsigned char* in = cairo_image_surface_get_data(from);
+    int in_stride = cairo_image_surface_get_stride(from);
+    unsigned char* out = cairo_image_surface_get_data(copy.get());
+    int out_stride = cairo_image_surface_get_stride(copy.get());
+    for (int v = 0; v < h; ++v) {
+        const auto* src_row = reinterpret_cast<const std::uint32_t*>(
+            in + static_cast<long long>(sy0 + v) * in_stride);
+        auto* dst_row = reinterpret_cast<std::uint32_t*>(out + static_cast<long long>(v) * out_stride);
+        for (int u = 0; u < w; ++u) {
+            std::uint32_t p = src_row[sx0 + u] | 0xff000000u;  // the page is opaque
+            dst_row[u] = rop == NOTSRCCOPY ? (p ^ 0x00ffffffu) : p;
+        }
+    }
+    cairo_surface_mark_dirty(copy.get());
+
+    // Source device pixel -> destination logical -> destination device.
+    double scale_x = static_cast<double>(width) / (corner[1].x - corner[0].x);
+    double scale_y = static_cast<double>(height) / (corner[1].y - corner[0].y);
+    XForm pixel_to_logical{scale_x, 0, 0, scale_y, x + (sx0 - corner[0].x) * scale_x,
+                           y + (sy0 - corner[0].y) * scale_y};
+    XForm map = xform_multiply(pixel_to_logical, mapping_logical_to_device(dest.state.mapping));
+    XForm inverse;
+    if (!xform_invert(map, &inverse)) return false;
+    for (PointF p : {PointF{0, 0}, PointF{1.0 * w, 1.0 * h}}) {
+        PointF d = xform_apply(map, p);
+        if (!(std::fabs(d.x) <= kDeviceLimit && std::fabs(d.y) <= kDeviceLimit)) return false;
+    }
+    PaintScope scope(dest);
+    draw_source(dest.cairo(), copy.get(), map, w, h, CAIRO_FILTER_NEAREST);
+    return true;
+}
+
 }  // namespace pellix::gdi

@@ -57,4 +57,13 @@ int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_heigh
                   int y_src, int src_width, int src_height, const void* bits,
                   const BitmapInfo& info, int rop);
 
+// Copies the logical rectangle (x_src, y_src, width, height) of `source`,
+// which must own its image (a memory context: DeviceContext::create_image),
+// onto the logical rectangle (x, y, width, height) of `dest`; each
+// rectangle goes through its own context's mapping, so a mirroring map on
+// `dest` mirrors the copy. SRCCOPY or NOTSRCCOPY. Returns false when
+// nothing could be copied.
+bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int x_src,
+            int y_src, int rop);
+
 }  // namespace pellix::gdi

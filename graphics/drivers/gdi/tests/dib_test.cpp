@@ -183,3 +183,53 @@ TEST(Dib, RefusesWhatItCannotDraw) {
 
 }  // namespace
 }  // namespace pellix::gdi
+
+namespace pellix::gdi {
+namespace {
+
+// A page drawn in a memory context and copied to the printer's: straight,
+// inverted, and mirrored left to right by an isotropic map.
+TEST(BitBlt, CopiesInvertsAndMirrors) {
+    auto page = DeviceContext::create_image(20, 10);
+    SelectBrush(*page, CreateSolidBrush(rgb(255, 0, 0)));
+    SelectPen(*page, *CreatePen(PS_SOLID, 0, rgb(255, 0, 0)));
+    PointF left[] = {{0, 0}, {4, 0}, {4, 9}, {0, 9}};
+    Polygon(*page, left, 4);  // columns 0..4 red
+
+    auto straight = DeviceContext::create_image(20, 10);
+    ASSERT_TRUE(BitBlt(*straight, 0, 0, 20, 10, *page, 0, 0, SRCCOPY));
+    Image image = surface_image(*straight);
+    EXPECT_EQ(image.at(2, 5), kRed);
+    EXPECT_EQ(image.at(15, 5), kWhite);
+
+    auto negative = DeviceContext::create_image(20, 10);
+    ASSERT_TRUE(BitBlt(*negative, 0, 0, 20, 10, *page, 0, 0, NOTSRCCOPY));
+    image = surface_image(*negative);
+    EXPECT_EQ(image.at(2, 5), (Rgb{0, 255, 255}));
+    EXPECT_EQ(image.at(15, 5), kBlack);
+
+    auto mirrored = DeviceContext::create_image(20, 10);
+    SetMapMode(*mirrored, MM_ISOTROPIC);
+    SetWindowExtEx(*mirrored, 1, 1);
+    SetWindowOrgEx(*mirrored, 0, 0);
+    SetViewportExtEx(*mirrored, -1, 1);
+    SetViewportOrgEx(*mirrored, 20, 0);
+    ASSERT_TRUE(BitBlt(*mirrored, 0, 0, 20, 10, *page, 0, 0, SRCCOPY));
+    image = surface_image(*mirrored);
+    EXPECT_EQ(image.at(17, 5), kRed);
+    EXPECT_EQ(image.at(2, 5), kWhite);
+
+    EXPECT_FALSE(BitBlt(*straight, 0, 0, 5, 5, *straight, 0, 0, SRCPAINT));
+    auto borrowed_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(borrowed_surface);
+    {
+        auto borrowed = DeviceContext::attach(cr, 4, 4);
+        EXPECT_FALSE(BitBlt(*straight, 0, 0, 4, 4, *borrowed, 0, 0, SRCCOPY))
+            << "a borrowed context has no bitmap of its own";
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(borrowed_surface);
+}
+
+}  // namespace
+}  // namespace pellix::gdi

@@ -1,5 +1,6 @@
 // Searching a region through a code mapping table, with line ends as codes
 // (10 hard, 32 soft) so that patterns can span lines.
+#include <algorithm>
 #include <vector>
 
 #include "editor/char_tables.h"
@@ -63,35 +64,100 @@ void read_codes(const char* text, int from, int to, int line, bool wide, const M
     }
 }
 
-// The codes of the region from (l1, c1) to (l2, c2); with final_end the line
-// end of l2's line follows as well.
-std::vector<Code> read_region(TextBuffer* buffer, int l1, int c1, int l2, int c2, bool final_end,
-                              bool wide, const Mapper& map) {
-    std::vector<Code> codes;
-    for (int i = l1; i <= l2 && i < buffer->lines; ++i) {
-        const LineBody* body = buf_line(buffer, i);
-        int from = i == l1 ? c1 : 0;
-        int to = i == l2 ? c2 : body->length;
-        read_codes(LineBody_text(body), from, to, i, wide, map, codes);
-        if (i < l2 || final_end) {
-            codes.push_back(
-                Code{map(body->soft ? 32u : 10u), i, static_cast<int16_t>(to), i + 1, 0});
-        }
-    }
-    return codes;
+// The codes of line i from column from to column to, followed by the code
+// of its line end when with_end is set.
+void read_segment(TextBuffer* buffer, int i, int from, int to, bool with_end, bool wide,
+                  const Mapper& map, std::vector<Code>& out) {
+    const LineBody* body = buf_line(buffer, i);
+    read_codes(LineBody_text(body), from, to, i, wide, map, out);
+    if (with_end)
+        out.push_back(Code{map(body->soft ? 32u : 10u), i, static_cast<int16_t>(to), i + 1, 0});
 }
 
-bool matches_at(const std::vector<Code>& text, size_t i, const std::vector<uint16_t>& pat,
-                bool words) {
-    for (size_t k = 0; k < pat.size(); ++k)
-        if (text[i + k].code != pat[k]) return false;
-    if (words) {
-        if (buf_isletter(pat.front()) && i > 0 && buf_isletter(text[i - 1].code)) return false;
-        size_t after = i + pat.size();
-        if (buf_isletter(pat.back()) && after < text.size() && buf_isletter(text[after].code))
-            return false;
+struct Context {
+    const std::vector<uint16_t>& pattern;
+    bool words;
+};
+
+// A match at text[i]; before and after are the codes around it, or none.
+bool matches_at(const Context& cx, const std::vector<Code>& text, size_t i, const Code* before,
+                const Code* after) {
+    for (size_t k = 0; k < cx.pattern.size(); ++k)
+        if (text[i + k].code != cx.pattern[k]) return false;
+    if (cx.words) {
+        if (buf_isletter(cx.pattern.front()) && before && buf_isletter(before->code)) return false;
+        if (buf_isletter(cx.pattern.back()) && after && buf_isletter(after->code)) return false;
     }
     return true;
+}
+
+// Reads the region line by line and keeps only the codes a match could
+// still need, so that a search over a large buffer uses little memory and
+// stops at the first match.
+int search_forward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx, bool wide,
+                   const Mapper& map, int* out_line, short* out_column) {
+    size_t m = cx.pattern.size();
+    std::vector<Code> window;
+    size_t next_start = 0;  // codes before it are context only
+    for (int i = l1; i <= l2 && i < buffer->lines; ++i) {
+        bool last = i == l2 || i + 1 == buffer->lines;
+        int from = i == l1 ? c1 : 0;
+        int to = i == l2 ? c2 : buf_line(buffer, i)->length;
+        // After the text of the end position's line up to it comes that
+        // line's end, so a match may end with it.
+        read_segment(buffer, i, from, to, true, wide, map, window);
+        size_t s = next_start;
+        for (; s + m <= window.size(); ++s) {
+            // Wait for the code after a candidate unless the region ends here.
+            if (!last && s + m == window.size()) break;
+            const Code* before = s > 0 ? &window[s - 1] : nullptr;
+            const Code* after = s + m < window.size() ? &window[s + m] : nullptr;
+            if (matches_at(cx, window, s, before, after)) {
+                const Code& end = window[s + m - 1];
+                *out_line = end.end_line;
+                *out_column = end.end_column;
+                return -1;
+            }
+        }
+        if (s > 1) {
+            window.erase(window.begin(), window.begin() + static_cast<long>(s - 1));
+            s = 1;
+        }
+        next_start = s;
+    }
+    return 0;
+}
+
+int search_backward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx,
+                    bool wide, const Mapper& map, int* out_line, short* out_column) {
+    size_t m = cx.pattern.size();
+    std::vector<Code> tail;  // the first codes after the current line's part
+    std::vector<Code> codes;
+    for (int i = std::min(l1, buffer->lines - 1); i >= l2; --i) {
+        codes.clear();
+        int from = i == l2 ? c2 : 0;
+        int to = i == l1 ? c1 : buf_line(buffer, i)->length;
+        read_segment(buffer, i, from, to, i < l1, wide, map, codes);
+        size_t own = codes.size();
+        codes.insert(codes.end(), tail.begin(), tail.end());
+        Code line_before{};
+        if (i > l2) {
+            line_before.code = map(buf_line(buffer, i - 1)->soft ? 32u : 10u);
+        }
+        for (size_t s = own; s-- > 0;) {
+            if (s + m > codes.size()) continue;
+            const Code* before = s > 0 ? &codes[s - 1] : (i > l2 ? &line_before : nullptr);
+            const Code* after = s + m < codes.size() ? &codes[s + m] : nullptr;
+            if (matches_at(cx, codes, s, before, after)) {
+                *out_line = codes[s].line;
+                *out_column = codes[s].column;
+                return 1;
+            }
+        }
+        if (codes.size() > m + 1) codes.resize(m + 1);
+        tail.swap(codes);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -105,37 +171,20 @@ int buf_searchtext(TextBuffer* buffer, int line1, int column1, int line2, int co
     if (line1 == line2 && column1 == column2) return 0;
     if (wide) PS_Message("WARNING: Search in UNICODE", nullptr);
     Mapper map(table, wide != 0);
-    std::vector<uint16_t> pat;
+    std::vector<uint16_t> codes;
     for (int i = 0; i < length;) {
         int n = 1;
         uint16_t code =
             wide ? decode(pattern, length, i, &n) : static_cast<unsigned char>(pattern[i]);
-        pat.push_back(map(code));
+        codes.push_back(map(code));
         i += n;
     }
-    bool words = options & BUF_SEARCH_WORDS;
+    Context cx{codes, (options & BUF_SEARCH_WORDS) != 0};
     bool forward = line1 < line2 || (line1 == line2 && column1 < column2);
-    std::vector<Code> text =
-        forward ? read_region(buffer, line1, column1, line2, column2, line2 < buffer->lines,
-                              wide != 0, map)
-                : read_region(buffer, line2, column2, line1, column1, false, wide != 0, map);
-    if (text.size() < pat.size()) return 0;
-    size_t last_start = text.size() - pat.size();
-    if (forward) {
-        for (size_t i = 0; i <= last_start; ++i) {
-            if (!matches_at(text, i, pat, words)) continue;
-            const Code& end = text[i + pat.size() - 1];
-            *out_line = end.end_line;
-            *out_column = end.end_column;
-            return -length;
-        }
-    } else {
-        for (size_t i = last_start + 1; i-- > 0;) {
-            if (!matches_at(text, i, pat, words)) continue;
-            *out_line = text[i].line;
-            *out_column = text[i].column;
-            return length;
-        }
-    }
-    return 0;
+    int found = forward ? search_forward(buffer, line1, column1, line2, column2, cx, wide != 0, map,
+                                         out_line, out_column)
+                        : search_backward(buffer, line1, column1, line2, column2, cx, wide != 0,
+                                          map, out_line, out_column);
+    if (!found) return 0;
+    return forward ? -length : length;
 }

@@ -1,6 +1,8 @@
 // Searching buffers.
 #include "editor/search.h"
 
+#include <random>
+
 #include "editor/tests/editor_fixture.h"
 
 namespace {
@@ -108,6 +110,70 @@ TEST_F(SearchTest, SearchTextWideDecodesUtf8) {
     EXPECT_EQ(search_text(b, 0, 0, 1, 0, "caf\xC3\x89", 0, table.data(), 1), (Hit{-5, 0, 12}));
     EXPECT_EQ(search_text(b, 1, 0, 0, 0, "\xC3\xAF", 0, table.data(), 1), (Hit{2, 0, 2}));
     EXPECT_TRUE(has_message("WARNING: Search in UNICODE"));
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The first (or last) match in text with the whole-word tests.
+long brute_find(const std::string& text, const std::string& pattern, bool words, bool last) {
+    long found = -1;
+    for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+        if (text.compare(i, pattern.size(), pattern) != 0) continue;
+        if (words && is_letter(pattern.front()) && i > 0 && is_letter(text[i - 1])) continue;
+        size_t after = i + pattern.size();
+        if (words && is_letter(pattern.back()) && after < text.size() && is_letter(text[after]))
+            continue;
+        found = static_cast<long>(i);
+        if (!last) break;
+    }
+    return found;
+}
+
+TEST_F(SearchTest, SearchTextAgreesWithBruteForceOnRandomRegions) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 1000; ++round) {
+        TextBuffer* b = make("*random*", BUF_WRAP, 3 + static_cast<int>(rng() % 6));
+        std::string text;
+        for (int k = static_cast<int>(rng() % 300); k > 0; --k) text += "ab a\nb  xy"[rng() % 10];
+        if (text.empty()) text = "a";
+        insert(b, 0, 0, text);
+        int64_t total = buf_dist(b, 0, 0, b->lines, 0);
+        int l1, l2;
+        short c1, c2;
+        buf_shift(b, 0, 0, static_cast<int>(rng() % (total + 1)), &l1, &c1);
+        buf_shift(b, 0, 0, static_cast<int>(rng() % (total + 1)), &l2, &c2);
+        bool forward = std::make_pair(l1, int(c1)) < std::make_pair(l2, int(c2));
+        bool words = rng() % 2;
+        std::string region;
+        if (forward) {
+            buf_writeregion(b, l1, c1, l2, c2, string_sink(&region), 0);
+            if (l2 < b->lines) region += buf_line(b, l2)->soft ? ' ' : '\n';
+        } else {
+            buf_writeregion(b, l2, c2, l1, c1, string_sink(&region), 0);
+        }
+        std::string pattern = text.substr(rng() % text.size(), rng() % 5 + 1);
+        long at = brute_find(region, pattern, words, !forward);
+        Hit want{0, -1, -1};
+        if (at >= 0) {
+            int l;
+            short c;
+            if (!forward) {
+                buf_shift(b, l2, c2, static_cast<int>(at), &l, &c);
+            } else if (at + pattern.size() == region.size() && l2 < b->lines) {
+                l = l2 + 1;  // ends with the line end read after the end position
+                c = 0;
+            } else {
+                buf_shift(b, l1, c1, static_cast<int>(at + pattern.size()), &l, &c);
+            }
+            want =
+                Hit{forward ? -static_cast<int>(pattern.size()) : static_cast<int>(pattern.size()),
+                    l, c};
+        }
+        EXPECT_EQ(search_text(b, l1, c1, l2, c2, pattern, words ? BUF_SEARCH_WORDS : 0, nullptr, 0),
+                  want)
+            << "round " << round << " pattern '" << pattern << "' region '" << region << "'";
+        buf_kill(b);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ void Path_FlattenCurve(float x0, float y0, float x1, float y1, float x2, float y
 // and "Too many Sub Pathes in flattenpath".
 void Path_Flatten(const PathBuilder& b, float flatness);
 
-// Reverses every subpath of the path in place (through a temporary copy);
-// closed subpaths stay closed, markers are dropped. 0 when the copy cannot
-// be allocated (the path is then unchanged).
+// Reverses the path in place: the subpaths in reverse order, each one
+// backwards; closed subpaths stay closed, markers are dropped. Returns 1.
 int Path_Reverse(const PathBuilder& b);

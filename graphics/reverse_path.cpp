@@ -1,64 +1,69 @@
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "graphics/flatten.h"
 
 namespace {
 
-// Emits the subpath in [first, end) of the copy backwards; first is its
-// moveto, end the index after its last segment. closed says a closepath
-// followed it.
-void emit_reversed(const PathBuilder& b, const PathElement* e, int first, int end, bool closed) {
-    const PathElement& last = e[end - 1];
-    Path_Append(b, PATH_MOVETO, last.x, last.y);
-    b.point[0] = last.x;
-    b.point[1] = last.y;
-    int i = end - 1;
-    while (i > first) {
-        const PathElement& prev = e[i - 1];
-        if (e[i].kind == PATH_CURVE_END && i - 2 > first) {
-            // (c1, c2, end) from start becomes (c2, c1, start) from end
+// One subpath: its start point as a moveto, then its segments.
+struct Subpath {
+    std::vector<PathElement> elements;
+    bool closed = false;
+};
+
+void set_point(const PathBuilder& b, const PathElement& e) {
+    b.point[0] = e.x;
+    b.point[1] = e.y;
+}
+
+// Emits a subpath backwards: a moveto to its last point, then each
+// segment reversed (a curve's control points swap order) down to the
+// start point; a closed subpath is closed again.
+void emit_reversed(const PathBuilder& b, const Subpath& s) {
+    const std::vector<PathElement>& e = s.elements;
+    int i = static_cast<int>(e.size()) - 1;
+    if (Path_Append(b, PATH_MOVETO, e[i].x, e[i].y)) set_point(b, e[i]);
+    while (i > 0) {
+        if (e[i].kind == PATH_CURVE_END && i >= 3) {
             const PathElement& start = e[i - 3];
             Path_Append(b, PATH_CURVE_CONTROL, e[i - 1].x, e[i - 1].y);
             Path_Append(b, PATH_CURVE_CONTROL, e[i - 2].x, e[i - 2].y);
-            if (Path_Append(b, PATH_CURVE_END, start.x, start.y)) {
-                b.point[0] = start.x;
-                b.point[1] = start.y;
-            }
+            if (Path_Append(b, PATH_CURVE_END, start.x, start.y)) set_point(b, start);
             i -= 3;
             continue;
         }
-        if (Path_Append(b, PATH_LINETO, prev.x, prev.y)) {
-            b.point[0] = prev.x;
-            b.point[1] = prev.y;
-        }
+        if (Path_Append(b, PATH_LINETO, e[i - 1].x, e[i - 1].y)) set_point(b, e[i - 1]);
         --i;
     }
-    if (closed) Path_ClosePath(b);
+    if (s.closed) Path_ClosePath(b);
 }
 
 }  // namespace
 
+// PostScript's reversepath reverses the order of the subpaths as well as
+// the direction of each. A segment that follows a closepath without a
+// moveto starts a subpath at the closed subpath's start point.
 int Path_Reverse(const PathBuilder& b) {
     PathDescriptor* path = b.path;
-    const int n = path->count;
-    if (n == 0) return 1;
-    auto* copy = static_cast<PathElement*>(std::malloc(sizeof(PathElement) * static_cast<size_t>(n)));
-    if (!copy) return 0;
-    std::memcpy(copy, path->elements, sizeof(PathElement) * static_cast<size_t>(n));
-    Path_Reset(path);
-    int i = 0;
-    while (i < n) {
-        if (copy[i].kind != PATH_MOVETO) {
-            ++i;  // markers, and anything before a first moveto
-            continue;
+    std::vector<Subpath> subpaths;
+    const PathElement* e = path->elements;
+    const PathElement* restart = nullptr;  // the last closepath, whose point starts an implicit subpath
+    for (int i = 0; i < path->count; ++i) {
+        const int kind = e[i].kind;
+        if (kind == PATH_MOVETO) {
+            subpaths.push_back(Subpath{{e[i]}, false});
+            restart = nullptr;
+        } else if (kind >= PATH_LINETO && kind <= PATH_CURVE_END) {
+            if (restart) {
+                subpaths.push_back(Subpath{{PathElement{PATH_MOVETO, restart->x, restart->y}}, false});
+                restart = nullptr;
+            }
+            if (!subpaths.empty()) subpaths.back().elements.push_back(e[i]);
+        } else if (kind == PATH_CLOSEPATH) {
+            if (!subpaths.empty() && !subpaths.back().closed) subpaths.back().closed = true;
+            restart = &e[i];
         }
-        const int first = i++;
-        while (i < n && copy[i].kind >= PATH_LINETO && copy[i].kind <= PATH_CURVE_END) ++i;
-        const bool closed = i < n && copy[i].kind == PATH_CLOSEPATH;
-        emit_reversed(b, copy, first, i, closed);
-        if (closed) ++i;
     }
-    std::free(copy);
+    Path_Reset(path);
+    for (auto s = subpaths.rbegin(); s != subpaths.rend(); ++s) emit_reversed(b, *s);
     return 1;
 }

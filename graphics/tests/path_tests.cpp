@@ -235,8 +235,18 @@ TEST_F(PathTest, ReverseKeepsSegmentsAndClosure) {
     Path_LineTo(b, 110, 100, 0);
     Path_ClosePath(b);
     ASSERT_EQ(Path_Reverse(b), 1);
-    EXPECT_EQ(f.text(), "m 13 3 c 12 2 c 11 1 e 10 0 l 0 0 m 110 100 l 100 100 z");
-    EXPECT_EQ(f.point[0], 110);
+    EXPECT_EQ(f.text(), "m 110 100 l 100 100 z m 13 3 c 12 2 c 11 1 e 10 0 l 0 0");
+    EXPECT_EQ(f.point[0], 0);
+}
+
+TEST_F(PathTest, ReverseStartsASegmentAfterClosepathAtTheClosedStart) {
+    auto b = f.builder();
+    Path_MoveTo(b, 0, 0, 0);
+    Path_LineTo(b, 10, 0, 0);
+    Path_ClosePath(b);
+    Path_LineTo(b, 5, 5, 0);
+    Path_Reverse(b);
+    EXPECT_EQ(f.text(), "m 5 5 l 0 0 m 10 0 l 0 0 z");
 }
 
 TEST_F(PathTest, ReverseDropsMarkers) {

@@ -1,0 +1,118 @@
+#include "graphics/tests/graphics_kernel.h"
+
+#include <cstdio>
+
+#include "graphics/graphics_family.h"
+#include "graphics/tests/test_constructors.h"
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/kernel.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "ps/vm.h"
+
+namespace gtest_graphics {
+
+namespace {
+
+std::vector<std::string> messages;
+
+int capture(const char* text, const char* suffix) {
+    messages.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+    return 0;
+}
+
+std::string text_of(const PSObject& o) {
+    char buffer[64];
+    switch (PS_typeof(o)) {
+    case PS_INTEGER:
+        return std::to_string(o.value.integer);
+    case PS_REAL:
+        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(o.value.real) + 0.0);  // no "-0"
+        return buffer;
+    case PS_BOOLEAN:
+        return o.value.word ? "true" : "false";
+    case PS_NAME:
+        return (PS_isexec(o) ? "" : "/") + std::string(PS_namestring(static_cast<int32_t>(o.value.word)));
+    case PS_NULL:
+        return "null";
+    case PS_ARRAY:
+        return PS_isexec(o) ? "{proc}" : "[array]";
+    case PS_DICT:
+        return "-dict-";
+    default:
+        return "-" + std::string(PS_TypeNames[PS_typeof(o)]) + "-";
+    }
+}
+
+}  // namespace
+
+int32_t RunPS(const char* text) { return PS_runstring(text); }
+
+std::string Stack() {
+    std::string out;
+    for (int i = 0; i < PS_ocount; ++i) {
+        if (i) out += ' ';
+        out += text_of(PS_ostack[i]);
+    }
+    return out;
+}
+
+std::vector<double> StackNumbers() {
+    std::vector<double> numbers;
+    for (int i = 0; i < PS_ocount; ++i) {
+        const PSObject& o = PS_ostack[i];
+        if (PS_typeof(o) == PS_INTEGER) numbers.push_back(o.value.integer);
+        if (PS_typeof(o) == PS_REAL) numbers.push_back(o.value.real);
+    }
+    return numbers;
+}
+
+std::string LastErrorName() {
+    PSObject* name = PS_lookup(PS_dollar_error, PS_intern("errorname", 1));
+    return name && PS_typeof(*name) == PS_NAME ? PS_namestring(static_cast<int32_t>(name->value.word)) : "";
+}
+
+const std::vector<std::string>& Messages() { return messages; }
+
+bool MessagesContain(const std::string& text) {
+    for (const std::string& line : messages)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void GraphicsKernel::SetUpTestSuite() {
+    static PSOpFamily families[4] = {{}, PSGraph_Family, TestConstructors_Family, {}};
+    ASSERT_EQ(PS_Init("PellixTest", families, 0), 1);
+}
+
+void GraphicsKernel::SetUp() {
+    PS_SetMessageHook(capture);
+    messages.clear();
+    PS_ResetStacks();
+    PS_errordict->length = 0;
+    PS_dollar_error->length = 0;
+    PS_AllocMode = 0;
+    PS_GState.driver = nullptr;
+    PS_Graphics.default_color = 0;
+    PS_initgraphics();
+    PS_initclip();
+    PS_Graphics.charpath_depth = 0;
+    RecordingDriver_Clear();
+}
+
+void GraphicsKernel::TearDown() {
+    PS_GState.driver = nullptr;
+    while (PS_SaveLevel() > 0) VM_Restore(&PS_LocalVM, PS_SaveLevel() - 1);
+    PS_SetMessageHook(nullptr);
+}
+
+void GraphicsKernel::UseRecorder() {
+    recorder = RecordingDriver_Make();
+    PS_GState.driver = &recorder;
+    RecordingDriver_Clear();
+}
+
+}  // namespace gtest_graphics

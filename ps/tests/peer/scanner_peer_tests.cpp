@@ -107,7 +107,9 @@ std::string our_dump(const std::vector<std::string>& files) {
 }
 
 std::string gs_dump(const std::vector<std::string>& files) {
-    std::string program = std::string(PELLIX_BINARY_DIR) + "/scanner_peer_dump.ps";
+    // Each test has its own root: tests running side by side must not share
+    // the program file.
+    std::string program = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/scanner_peer_dump.ps";
     {
         std::ofstream out(program);
         out << kDumper;

@@ -24,6 +24,8 @@
 
 namespace pellix::gdi {
 
+struct FontData;  // text.h
+
 // Everything SaveDC saves and RestoreDC brings back.
 struct DcState {
     Mapping mapping;
@@ -38,6 +40,7 @@ struct DcState {
     int stretch_mode = 1;        // BLACKONWHITE
     std::optional<Region> clip;  // device units; none = unclipped
     PointF current_position;     // logical
+    std::shared_ptr<const FontData> font;  // none until SelectFont
 };
 
 enum class PathState { none, open, closed };

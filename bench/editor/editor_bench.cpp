@@ -1,7 +1,10 @@
 // editor_bench: times the buffer engine on large buffers.
 //   1. build a 261,000-line buffer in one insertion;
 //   2. 1,000 single-line insertions at random lines of it;
-//   3. insert 6 MB into the middle of a 60,000-line buffer, then undo it.
+//   3. insert 6 MB into the middle of a 60,000-line buffer, then undo it;
+//   4. type 200 characters, one insertion each, at the start of a long
+//      soft-wrapped paragraph near the top of a 250,000-line buffer, so
+//      that every keystroke re-wraps the paragraph.
 // Buffers wrap at 72 and record undo, as loaded sources do.
 #include <chrono>
 #include <cstdio>
@@ -85,5 +88,22 @@ int main() {
     int undone = buf_undo(m, &l, &c);
     std::printf("undo it: %.3f s (undo %d, %d lines)\n", seconds_since(t0), undone, m->lines);
     buf_kill(m);
+
+    // Paragraphs of 400 words each, separated by blank lines.
+    std::string paragraphs;
+    for (int p = 0; paragraphs.size() < 250000u * 60; ++p) {
+        for (int w = 0; w < 400; ++w) paragraphs += "word" + std::to_string(w % 97) + " ";
+        paragraphs += "\n\n";
+    }
+    TextBuffer* t = loaded_buffer("*paragraphs*", paragraphs);
+    int lines_before = t->lines;
+    t0 = Clock::now();
+    for (int i = 0; i < 200; ++i) {
+        buf_inserttext(t, 100, 0, i % 6 == 5 ? " " : "x", 1, &l, &c, BUF_INSERT_TYPED);
+        buf_groupundo(t);
+    }
+    std::printf("type 200 characters into a wrapped paragraph of a %d-line buffer: %.3f s\n",
+                lines_before, seconds_since(t0));
+    buf_kill(t);
     return 0;
 }

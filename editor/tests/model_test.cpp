@@ -10,9 +10,15 @@ using ModelTest = EditorTest;
 
 constexpr int kSteps = 200000;
 
-// The text as lines, edited the simplest possible way.
+// The text as lines, edited the simplest possible way. A blank read when a
+// line already holds LINE_MAX_BYTES columns ends it softly even without
+// wrapping, as the limit is the wrap column then.
 struct Model {
-    std::vector<std::string> lines;
+    struct Line {
+        std::string text;
+        bool soft = false;
+    };
+    std::vector<Line> lines;
 
     void clamp(int& line, int& column) const {
         int n = static_cast<int>(lines.size());
@@ -20,42 +26,55 @@ struct Model {
         if (line < 0) line = column = 0;
         if (line >= n) {
             line = n - 1;
-            column = static_cast<int>(lines[line].size());
+            column = static_cast<int>(lines[line].text.size());
         }
-        column = std::min<int>(column, static_cast<int>(lines[line].size()));
+        column = std::min<int>(column, static_cast<int>(lines[line].text.size()));
     }
 
     // false when a line would exceed the limit (nothing changes then).
     bool insert(int line, int column, const std::string& text, int* end_line, int* end_column) {
         if (column < 0) column = 0;
         if (line < 0) line = column = 0;
-        std::vector<std::string> next = lines;
+        std::vector<Line> next = lines;
         if (line >= static_cast<int>(next.size())) {
             line = static_cast<int>(next.size());
             column = 0;
             next.emplace_back();
         }
-        column = std::min<int>(column, static_cast<int>(next[line].size()));
-        std::vector<std::string> pieces{""};
+        column = std::min<int>(column, static_cast<int>(next[line].text.size()));
+        std::vector<Line> pieces{Line{}};
+        size_t h = column;
+        auto end_piece = [&](bool soft) {
+            pieces.back().soft = soft;
+            pieces.emplace_back();
+            h = 0;
+        };
         for (size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
             if (c == '\n' || c == '\r') {
                 if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                pieces.emplace_back();
+                end_piece(false);
+            } else if (c == ' ' && h >= static_cast<size_t>(LINE_MAX_BYTES)) {
+                end_piece(true);
             } else {
-                pieces.back() += c;
-                if (pieces.back().size() == static_cast<size_t>(LINE_MAX_BYTES))
-                    pieces.emplace_back();
+                pieces.back().text += c;
+                ++h;
+                if (pieces.back().text.size() == static_cast<size_t>(LINE_MAX_BYTES))
+                    end_piece(false);
             }
         }
-        std::string tail = next[line].substr(column);
-        next[line] = next[line].substr(0, column) + pieces[0];
+        Line old = next[line];
+        std::string tail = old.text.substr(column);
+        next[line].text = old.text.substr(0, column) + pieces[0].text;
+        next[line].soft = pieces[0].soft;
         for (size_t k = 1; k < pieces.size(); ++k) next.insert(next.begin() + line + k, pieces[k]);
-        next[line + pieces.size() - 1] += tail;
-        for (const std::string& l : next)
-            if (l.size() > static_cast<size_t>(LINE_MAX_BYTES)) return false;
+        Line& last = next[line + pieces.size() - 1];
+        last.text += tail;
+        last.soft = old.soft;
+        for (const Line& l : next)
+            if (l.text.size() > static_cast<size_t>(LINE_MAX_BYTES)) return false;
         *end_line = line + static_cast<int>(pieces.size()) - 1;
-        *end_column = static_cast<int>(next[*end_line].size() - tail.size());
+        *end_column = static_cast<int>(next[*end_line].text.size() - tail.size());
         lines = std::move(next);
         return true;
     }
@@ -67,8 +86,8 @@ struct Model {
             std::swap(l1, l2);
             std::swap(c1, c2);
         }
-        std::string joined = lines[l1].substr(0, c1) + lines[l2].substr(c2);
-        if (l1 != l2 && joined.size() > static_cast<size_t>(LINE_MAX_BYTES)) return false;
+        Line joined{lines[l1].text.substr(0, c1) + lines[l2].text.substr(c2), lines[l2].soft};
+        if (l1 != l2 && joined.text.size() > static_cast<size_t>(LINE_MAX_BYTES)) return false;
         lines.erase(lines.begin() + l1 + 1, lines.begin() + l2 + 1);
         lines[l1] = joined;
         return true;
@@ -98,9 +117,9 @@ void expect_same(TextBuffer* b, const Model& m, int step) {
     ASSERT_EQ(b->lines, static_cast<int>(m.lines.size())) << "step " << step;
     for (int i = 0; i < b->lines; ++i) {
         const LineBody* body = buf_line(b, i);
-        ASSERT_EQ(std::string(LineBody_text(body), body->length), m.lines[i])
+        ASSERT_EQ(std::string(LineBody_text(body), body->length), m.lines[i].text)
             << "line " << i << " at step " << step;
-        ASSERT_EQ(body->soft, LINE_HARD);
+        ASSERT_EQ(body->soft != 0, m.lines[i].soft) << "line " << i << " at step " << step;
     }
 }
 
@@ -111,11 +130,11 @@ TEST_F(ModelTest, RandomEditsAgreeWithModel) {
 
     TextBuffer* b = make("*model*", BUF_UNDO);
     Model m;
-    std::mt19937 rng(1234);
+    std::mt19937 rng(12);
     int l;
     short c;
     ASSERT_EQ(insert(b, 0, 0, "start\nof the\ntext"), 0);
-    m.lines = {"start", "of the", "text"};
+    m.lines = {{"start"}, {"of the"}, {"text"}};
     int refused = 0;
     for (int step = 0; step < kSteps; ++step) {
         int lines = b->lines;

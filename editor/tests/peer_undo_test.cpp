@@ -76,6 +76,10 @@ TEST_F(UndoPeerTest, UndoAllAndRedoAllOnSlicesOfRealFiles) {
                 for (int g = 0; g < kGroupsPerSlice; ++g, ++groups) {
                     for (int k = rng() % 5 + 1; k > 0; --k) random_edit(b, original, rng);
                     closed += buf_groupundo(b);  // 0 when every edit of it was empty
+                    // Now and then the script switches wrapping or moves the
+                    // margin; the recorded steps still replay exactly.
+                    if (rng() % 8 == 0) b->flags ^= BUF_WRAP;
+                    if (rng() % 8 == 0) b->margin = margin + static_cast<int>(rng() % 9) - 4;
                 }
                 std::string final_text = written(b);
                 if (final_text != original) ++changed_slices;
@@ -84,6 +88,7 @@ TEST_F(UndoPeerTest, UndoAllAndRedoAllOnSlicesOfRealFiles) {
                 while (buf_undo(b, &l, &c)) ++undone;
                 EXPECT_EQ(undone, closed);
                 ASSERT_EQ(written(b), original) << "margin " << margin << " wrap " << wrap;
+                b->margin = margin;
                 EXPECT_EQ(lines_of(b), lines_before) << "margin " << margin << " wrap " << wrap;
                 int redone = 0;
                 while (buf_redo(b, &l, &c)) ++redone;

@@ -116,6 +116,39 @@ TEST_F(GStateOps, GstateInGlobalModeIsRefused) {
     PS_AllocMode = 0;
 }
 
+TEST_F(GStateOps, InsideCharpathThePathSurvivesGrestoreAndPaintingWaits) {
+    UseRecorder();
+    PS_Graphics.charpath_depth = 1;
+    ASSERT_EQ(RunPS("0 0 moveto gsave 5 0 lineto 5 5 lineto grestore 1 1 lineto fill stroke clip newpath initclip"), 0);
+    PS_Graphics.charpath_depth = 0;
+    EXPECT_EQ(PS_GState.path.count, 4);
+    EXPECT_EQ(RecordingDriver_Text(), "SetColor 0x000000");  // grestore's colour only
+}
+
+TEST_F(GStateOps, ResetGraphicsMakesTheDriverCurrentWithItsColours) {
+    UseRecorder();
+    DeviceDriver other = RecordingDriver_Make("Other");
+    ASSERT_EQ(RunPS("1 2 3 gsave"), 0);
+    PS_ResetGraphics(&other, 0x0000ff, 0x00ff00);
+    EXPECT_EQ(PS_GState.driver, &other);
+    EXPECT_EQ(PS_ocount, 0);
+    EXPECT_EQ(PS_Graphics.depth, 0);
+    EXPECT_EQ(PS_GState.background, 0x00ff00u);
+    EXPECT_EQ(PS_GState.rgb[0], 1.0f);
+    EXPECT_EQ(RecordingDriver_Text(), "SetColor 0x0000ff\nInitGraphics\nSetColor 0x0000ff");
+    PS_Graphics.default_color = 0;
+}
+
+TEST_F(GStateOps, CurrentgstateGrowsTheObjectsPathArrays) {
+    ASSERT_EQ(RunPS("/g gstate def 0 0 moveto 1 1 lineto 2 2 lineto 3 3 lineto g currentgstate"), 0);
+    EXPECT_TRUE(MessagesContain("PS_currentgstate: Reallocate Current Path"));
+    const GState* g = GState_Of(PS_ostack[0]);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->path.count, 4);
+    EXPECT_EQ(g->path.elements[3].x, 3);
+    EXPECT_NE(g->path.elements, PS_GState.path.elements);
+}
+
 struct LineCase {
     const char* program;
     const char* error;  // "" for none

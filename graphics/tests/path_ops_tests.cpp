@@ -111,6 +111,11 @@ TEST_F(PathOps, PathforallStopsAtTheFirstError) {
     EXPECT_EQ(Stack(), "1 1");
 }
 
+TEST_F(PathOps, ExitEndsPathforall) {
+    ASSERT_EQ(RunPS("0 0 moveto 1 1 lineto 2 2 lineto {pop pop} {exit} {} {} pathforall 7"), 0);
+    EXPECT_EQ(Stack(), "1 1 7");
+}
+
 TEST_F(PathOps, ClipWithEmptyPathSuppressesPainting) {
     UseRecorder();
     ASSERT_EQ(RunPS("newpath clip 0 0 moveto 10 10 lineto stroke 0 0 moveto 1 0 lineto 1 1 lineto fill"), 0);

@@ -3,12 +3,15 @@
 // on GTK3, GTK printing another). It carries the calls the output driver
 // makes, with their GDI names and meanings, and nothing else: mapping
 // modes, world transforms, path brackets, pens, brushes, regions and a
-// stack of saved states.
+// stack of saved states here; bitmaps in dib.h; fonts and text in text.h.
 //
 // Coordinates of drawing calls are logical; they are mapped to device
 // units when they are recorded (as GDI records paths) and clamped there,
 // so no value reaching cairo can overflow its fixed-point arithmetic.
 // Drawing is aliased unless antialiasing is switched on.
+//
+// A memory context (CreateCompatibleDC with a bitmap selected) is simply
+// an owned image context of the printer's size.
 #pragma once
 
 #include <cairo.h>
@@ -77,6 +80,7 @@ public:
     PathState path_state = PathState::none;
     bool figure_open = false;
     bool antialias = false;
+    int last_error = ERROR_SUCCESS;  // not part of the saved state
     TestSwitches test_switches;
 
     // Puts the clip of `state` on the cairo context when it changed.
@@ -163,8 +167,16 @@ bool PolyPolygon(DC& dc, const PointF* points, const int* counts, int polygons);
 // device or the clip.
 bool SetPixel(DC& dc, double x, double y, ColorRef color);
 
+// The reason of the last failure on this context: ERROR_CAN_NOT_COMPLETE for
+// a call made in the wrong path state (no bracket open, no finished path)
+// or without a font, ERROR_INVALID_PARAMETER for bad arguments. Successful
+// calls leave it alone.
+int GetLastError(const DC& dc);
+
 // --- regions (device units)
-std::optional<Region> PathToRegion(DC& dc);  // consumes the closed path
+// Consumes the finished path. The region covers the device area only:
+// what lies outside can never be painted through it.
+std::optional<Region> PathToRegion(DC& dc);
 RegionKind SelectClipRgn(DC& dc, const Region* region);  // null: no clip
 // Region coordinates are taken as logical units, as GDI's FillRgn does.
 bool FillRgn(DC& dc, const Region& region, const Brush& brush);

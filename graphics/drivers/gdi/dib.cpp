@@ -142,9 +142,11 @@ void combine_bitwise(DC& dc, cairo_surface_t* source, const XForm& map, int widt
 
 }  // namespace
 
-int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_height, int x_src,
-                  int y_src, int src_width, int src_height, const void* bits,
-                  const BitmapInfo& info, int rop) {
+namespace {
+
+int draw_dib(DC& dc, int x_dest, int y_dest, int dest_width, int dest_height, int x_src,
+             int y_src, int src_width, int src_height, const void* bits, const BitmapInfo& info,
+             int rop) {
     if (!bits || info.width <= 0 || info.height == 0) return 0;
     if (info.bit_count != 1 && info.bit_count != 4 && info.bit_count != 8 && info.bit_count != 24)
         return 0;
@@ -200,6 +202,33 @@ int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_heigh
     if (rop == SRCAND) cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
     draw_source(cr, source.get(), map, width, height, filter);
     return height;
+}
+
+}  // namespace
+
+int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_height, int x_src,
+                  int y_src, int src_width, int src_height, const void* bits,
+                  const BitmapInfo& info, int rop) {
+    int rows = draw_dib(dc, x_dest, y_dest, dest_width, dest_height, x_src, y_src, src_width,
+                        src_height, bits, info, rop);
+    if (rows == 0) dc.last_error = ERROR_INVALID_PARAMETER;
+    return rows;
+}
+
+bool DrawIcon(DC& dc, int x, int y, cairo_surface_t* icon) {
+    if (!icon || cairo_surface_status(icon) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(icon) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    PointF at = logical_to_device(dc, x, y);
+    PaintScope scope(dc);
+    cairo_t* cr = dc.cairo();
+    double left = std::round(at.x), top = std::round(at.y);
+    cairo_set_source_surface(cr, icon, left, top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, left, top, cairo_image_surface_get_width(icon),
+                    cairo_image_surface_get_height(icon));
+    cairo_fill(cr);
+    return true;
 }
 
 bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int x_src,

@@ -66,4 +66,9 @@ int StretchDIBits(DC& dc, int x_dest, int y_dest, int dest_width, int dest_heigh
 bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int x_src,
             int y_src, int rop);
 
+// Paints `icon` (an image surface with alpha, loaded by the caller) at its
+// own size in device pixels, its top left corner at the logical point.
+// False for a missing or broken icon.
+bool DrawIcon(DC& dc, int x, int y, cairo_surface_t* icon);
+
 }  // namespace pellix::gdi

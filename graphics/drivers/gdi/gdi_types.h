@@ -66,6 +66,9 @@ enum RegionOp : int { RGN_AND = 1, RGN_OR = 2, RGN_COPY = 3 };
 // Result of the region calls.
 enum RegionKind : int { REGION_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };
 
+// Why the last failing call failed (GetLastError).
+enum GdiError : int { ERROR_SUCCESS = 0, ERROR_INVALID_PARAMETER = 1, ERROR_CAN_NOT_COMPLETE = 2 };
+
 enum ModifyWorldMode : int { MWT_IDENTITY = 1 };
 
 enum DeviceCap : int { HORZRES = 1, VERTRES = 2, LOGPIXELSX = 3, LOGPIXELSY = 4 };

@@ -12,6 +12,11 @@ namespace {
 
 bool recording(const DC& dc) { return dc.path_state == PathState::open; }
 
+bool fail(DC& dc, int error) {
+    dc.last_error = error;
+    return false;
+}
+
 void add_move(DC& dc, DevicePath& path, double x, double y) {
     path.elements.push_back({PathOp::move, {logical_to_device(dc, x, y)}});
 }
@@ -50,7 +55,7 @@ void add_ellipse(DC& dc, DevicePath& path, double left, double top, double right
 
 // Takes the finished path out of the context: the painting calls consume it.
 bool take_closed_path(DC& dc, DevicePath* out) {
-    if (dc.path_state != PathState::closed) return false;
+    if (dc.path_state != PathState::closed) return fail(dc, ERROR_CAN_NOT_COMPLETE);
     *out = std::move(dc.path);
     dc.path = DevicePath{};
     dc.path_state = PathState::none;
@@ -67,7 +72,7 @@ bool BeginPath(DC& dc) {
 }
 
 bool EndPath(DC& dc) {
-    if (dc.path_state != PathState::open) return false;
+    if (dc.path_state != PathState::open) return fail(dc, ERROR_CAN_NOT_COMPLETE);
     dc.path_state = PathState::closed;
     return true;
 }
@@ -80,7 +85,7 @@ bool AbortPath(DC& dc) {
 }
 
 bool CloseFigure(DC& dc) {
-    if (!recording(dc) || !dc.figure_open) return false;
+    if (!recording(dc) || !dc.figure_open) return fail(dc, ERROR_CAN_NOT_COMPLETE);
     dc.path.elements.push_back({PathOp::close, {}});
     dc.figure_open = false;
     return true;
@@ -112,7 +117,8 @@ bool LineTo(DC& dc, double x, double y) {
 }
 
 bool PolyBezierTo(DC& dc, const PointF* points, int count) {
-    if (count < 0 || count % 3 != 0 || (count > 0 && !points)) return false;
+    if (count < 0 || count % 3 != 0 || (count > 0 && !points))
+        return fail(dc, ERROR_INVALID_PARAMETER);
     DevicePath immediate;
     bool into_path = recording(dc);
     if (into_path)
@@ -133,7 +139,7 @@ bool PolyBezierTo(DC& dc, const PointF* points, int count) {
 }
 
 bool Polyline(DC& dc, const PointF* points, int count) {
-    if (count < 2 || !points) return false;
+    if (count < 2 || !points) return fail(dc, ERROR_INVALID_PARAMETER);
     DevicePath immediate;
     bool into_path = recording(dc);
     DevicePath& target = into_path ? dc.path : immediate;
@@ -182,11 +188,11 @@ bool StrokeAndFillPath(DC& dc) {
 }
 
 bool PolyPolygon(DC& dc, const PointF* points, const int* counts, int polygons) {
-    if (polygons <= 0 || !points || !counts) return false;
+    if (polygons <= 0 || !points || !counts) return fail(dc, ERROR_INVALID_PARAMETER);
     DevicePath shape;
     const PointF* p = points;
     for (int i = 0; i < polygons; ++i) {
-        if (counts[i] < 2) return false;
+        if (counts[i] < 2) return fail(dc, ERROR_INVALID_PARAMETER);
         add_move(dc, shape, p[0].x, p[0].y);
         for (int k = 1; k < counts[i]; ++k) add_line(dc, shape, p[k].x, p[k].y);
         shape.elements.push_back({PathOp::close, {}});
@@ -209,6 +215,8 @@ bool SetPixel(DC& dc, double x, double y, ColorRef color) {
     paint_pixel(dc, p.x, p.y, color);
     return true;
 }
+
+int GetLastError(const DC& dc) { return dc.last_error; }
 
 std::optional<Region> PathToRegion(DC& dc) {
     DevicePath path;

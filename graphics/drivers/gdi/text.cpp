@@ -285,8 +285,21 @@ bool GetCharWidth32W(const DC& dc, unsigned first, unsigned last, int* widths) {
     return char_widths(dc, first, last, widths, false);
 }
 
+// Checks the call before drawing; records why it cannot be made.
+static bool text_call_valid(DC& dc, const void* text, int count) {
+    if (!dc.state.font) {
+        dc.last_error = ERROR_CAN_NOT_COMPLETE;
+        return false;
+    }
+    if (count < 0 || (count > 0 && !text)) {
+        dc.last_error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    return true;
+}
+
 bool ExtTextOutA(DC& dc, int x, int y, const char* text, int count, const int* dx) {
-    if (!dc.state.font || count < 0 || (count > 0 && !text)) return false;
+    if (!text_call_valid(dc, text, count)) return false;
     std::vector<unsigned> glyphs;
     for (int i = 0; i < count; ++i)
         glyphs.push_back(glyph_of_byte(*dc.state.font, static_cast<unsigned char>(text[i])));
@@ -294,7 +307,7 @@ bool ExtTextOutA(DC& dc, int x, int y, const char* text, int count, const int* d
 }
 
 bool ExtTextOutW(DC& dc, int x, int y, const std::uint16_t* text, int count, const int* dx) {
-    if (!dc.state.font || count < 0 || (count > 0 && !text)) return false;
+    if (!text_call_valid(dc, text, count)) return false;
     std::vector<unsigned> glyphs;
     for (int i = 0; i < count; ++i) glyphs.push_back(glyph_of_code(*dc.state.font, text[i]));
     return draw_glyphs(dc, x, y, glyphs, dx);

@@ -187,6 +187,29 @@ TEST(Dib, RefusesWhatItCannotDraw) {
 namespace pellix::gdi {
 namespace {
 
+TEST(DrawIcon, PaintsAtDevicePixelSizeWithItsAlpha) {
+    cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(icon);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 0, 0, 2, 4);  // left half blue, right half transparent
+    cairo_fill(cr);
+    cairo_destroy(cr);
+
+    auto dc = DeviceContext::create_image(20, 20, 96);
+    SetMapMode(*dc, MM_HIENGLISH);  // the icon keeps its pixel size anyway
+    SetViewportOrgEx(*dc, 0, 20);
+    Point anchor{10, 10};
+    DPtoLP(*dc, &anchor, 1);
+    ASSERT_TRUE(DrawIcon(*dc, anchor.x, anchor.y, icon));
+    Image image = surface_image(*dc);
+    EXPECT_EQ(image.at(10, 10), kBlue);
+    EXPECT_EQ(image.at(11, 13), kBlue);
+    EXPECT_EQ(image.at(12, 10), kWhite) << "transparent part";
+    EXPECT_EQ(image.at(10, 14), kWhite);
+    EXPECT_FALSE(DrawIcon(*dc, 0, 0, nullptr));
+    cairo_surface_destroy(icon);
+}
+
 // A page drawn in a memory context and copied to the printer's: straight,
 // inverted, and mirrored left to right by an isotropic map.
 TEST(BitBlt, CopiesInvertsAndMirrors) {

@@ -317,6 +317,7 @@ TEST(Draw, BezierAndEllipseStayInsideTheirHull) {
     PointF curve[] = {{10, 60}, {90, 60}, {90, 90}};
     ASSERT_TRUE(PolyBezierTo(*dc, curve, 3));
     EXPECT_FALSE(PolyBezierTo(*dc, curve, 2));
+    EXPECT_EQ(GetLastError(*dc), ERROR_INVALID_PARAMETER);
     EndPath(*dc);
     StrokePath(*dc);
     Image image = surface_image(*dc);

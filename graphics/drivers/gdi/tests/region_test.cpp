@@ -112,6 +112,8 @@ TEST(Region, PixelCentreRuleAndRules) {
 TEST(Region, PathToRegionNeedsAFinishedPathAndConsumesIt) {
     auto dc = DeviceContext::create_image(50, 50);
     EXPECT_FALSE(PathToRegion(*dc).has_value());
+    EXPECT_EQ(GetLastError(*dc), ERROR_CAN_NOT_COMPLETE);
+    EXPECT_FALSE(EndPath(*dc));
     BeginPath(*dc);
     box_figure(*dc, 1, 1, 5, 5);
     EXPECT_FALSE(PathToRegion(*dc).has_value()) << "bracket still open";

@@ -206,6 +206,7 @@ TEST_F(Text, OpaqueBackgroundFillsTheCell) {
 TEST_F(Text, NothingWithoutAFont) {
     auto dc = page();
     EXPECT_FALSE(TextOutA(*dc, 0, 0, "x", 1));
+    EXPECT_EQ(GetLastError(*dc), ERROR_CAN_NOT_COMPLETE);
     TextMetric m;
     EXPECT_FALSE(GetTextMetrics(*dc, &m));
     Font previous = SelectFont(*dc, font(-10));

@@ -59,6 +59,33 @@ int table_index(float fraction, int32_t size) {
     return std::clamp(i, 0, size - 1);
 }
 
+bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
+
+// The three bytes of the table entry nearest to the normalised inputs h,
+// or none when the table no longer has the shape it was parsed with.
+const unsigned char* table_entry(const PSObject& table, const float* h, int inputs) {
+    if (!is_array(table) || static_cast<int>(table.length) != inputs + 1) return nullptr;
+    const PSObject* t = table.value.array;
+    int32_t m[4];
+    for (int i = 0; i < inputs; ++i) {
+        if (PS_typeof(t[i]) != PS_INTEGER || t[i].value.integer < 2) return nullptr;
+        m[i] = t[i].value.integer;
+    }
+    const PSObject& entries = t[inputs];
+    if (!is_array(entries) || static_cast<int32_t>(entries.length) != m[0]) return nullptr;
+    const PSObject* s = &entries.value.array[table_index(h[0], m[0])];
+    int64_t offset;
+    if (inputs == 3) {
+        offset = 3LL * (m[2] * table_index(h[1], m[1]) + table_index(h[2], m[2]));
+    } else {
+        if (!is_array(*s) || static_cast<int32_t>(s->length) != m[1]) return nullptr;
+        s = &s->value.array[table_index(h[1], m[1])];
+        offset = 3LL * (m[3] * table_index(h[2], m[2]) + table_index(h[3], m[3]));
+    }
+    if (PS_typeof(*s) != PS_STRING || offset + 3 > static_cast<int64_t>(s->length)) return nullptr;
+    return reinterpret_cast<const unsigned char*>(s->value.string) + offset;
+}
+
 // CIEBasedDEF and DEFG: decode, normalise into the HIJ(K) ranges, look the
 // nearest table entry up (no interpolation) and scale it into RangeABC.
 void table_stage(ColorSpace* r, const float* values, int inputs) {
@@ -74,25 +101,12 @@ void table_stage(ColorSpace* r, const float* values, int inputs) {
         v = clamp(v, hij[2 * i], hij[2 * i + 1]);
         h[i] = normalise(v, hij[2 * i], hij[2 * i + 1]);
     }
-    const PSObject* t = r->Table.value.array;
-    int32_t m[4];
-    for (int i = 0; i < inputs; ++i) m[i] = t[i].value.integer;
-    const PSObject& entries = t[inputs];
-    const PSObject* s;
-    long offset;
-    if (inputs == 3) {
-        s = &entries.value.array[table_index(h[0], m[0])];
-        offset = 3L * (m[2] * table_index(h[1], m[1]) + table_index(h[2], m[2]));
-    } else {
-        const PSObject& plane = entries.value.array[table_index(h[0], m[0])];
-        s = &plane.value.array[table_index(h[1], m[1])];
-        offset = 3L * (m[3] * table_index(h[2], m[2]) + table_index(h[3], m[3]));
-    }
-    float abc[3];
-    for (int i = 0; i < 3; ++i) {
-        const auto byte = static_cast<unsigned char>(s->value.string[offset + i]);
-        abc[i] = r->RangeABC[2 * i] + byte / 255.0f * (r->RangeABC[2 * i + 1] - r->RangeABC[2 * i]);
-    }
+    // The table was checked when the space was set, but a program may have
+    // replaced its strings since: look again before reading.
+    float abc[3] = {0, 0, 0};
+    if (const unsigned char* entry = table_entry(r->Table, h, inputs))
+        for (int i = 0; i < 3; ++i)
+            abc[i] = r->RangeABC[2 * i] + entry[i] / 255.0f * (r->RangeABC[2 * i + 1] - r->RangeABC[2 * i]);
     abc_stage(r, abc);
 }
 

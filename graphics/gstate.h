@@ -112,6 +112,17 @@ int PS_grestore();
 void PS_newpath();
 void PS_initmatrix();
 
+// Path construction on the current state (graphics/current_path.cpp); see
+// graphics/path_build.h and graphics/flatten.h for what each does.
+int PS_moveto(float x, float y, int relative);
+int PS_lineto(float x, float y, int relative);
+int PS_curveto(float x1, float y1, float x2, float y2, float x3, float y3, int relative);
+int PS_closepath();
+int PS_arc(float x, float y, float r, float angle1, float angle2, int negative);
+int PS_arcto(float* x1, float* y1, float* x2, float* y2, float r);
+void PS_flattenpath();
+void PS_reversepath();
+
 // A zeroed record in the current VM as an extended object, or a null
 // object when memory runs out.
 PSObject GState_New();

@@ -17,8 +17,7 @@ int32_t moveto_like(GraphCall& call, const char* const* names, bool line, int re
     if ((relative || line) && !has_current_point()) return call.fail(PSE_nocurrentpoint);
     float v[2];
     Op_PopNumbers(2, names, v);
-    const PathBuilder b = GState_PathBuilder();
-    const int done = line ? Path_LineTo(b, v[0], v[1], relative) : Path_MoveTo(b, v[0], v[1], relative);
+    const int done = line ? PS_lineto(v[0], v[1], relative) : PS_moveto(v[0], v[1], relative);
     return done ? 0 : call.fail(PSE_limitcheck);
 }
 
@@ -31,7 +30,7 @@ int32_t curveto(GraphCall& call, int relative) {
     if (p.count >= p.capacity - 2) return call.fail(PSE_limitcheck);
     float v[6];
     Op_PopNumbers(6, names, v);
-    Path_CurveTo(GState_PathBuilder(), v[0], v[1], v[2], v[3], v[4], v[5], relative);
+    PS_curveto(v[0], v[1], v[2], v[3], v[4], v[5], relative);
     return 0;
 }
 
@@ -40,7 +39,7 @@ int32_t arc(GraphCall& call, int negative) {
     if (int32_t e = Op_NeedNumbers(5)) return call.fail(e);
     float v[5];
     Op_PopNumbers(5, names, v);
-    Path_Arc(GState_PathBuilder(), v[0], v[1], v[2], v[3], v[4], negative);
+    PS_arc(v[0], v[1], v[2], v[3], v[4], negative);
     return 0;
 }
 
@@ -50,7 +49,7 @@ int32_t arcto(GraphCall& call, bool push_tangents) {
     if (!has_current_point()) return call.fail(PSE_nocurrentpoint);
     float v[5];
     Op_PopNumbers(5, names, v);
-    Path_ArcTo(GState_PathBuilder(), &v[0], &v[1], &v[2], &v[3], v[4]);
+    PS_arcto(&v[0], &v[1], &v[2], &v[3], v[4]);
     if (push_tangents)
         for (int i = 0; i < 4; ++i) PS_push_real(v[i]);
     return 0;
@@ -175,13 +174,14 @@ int32_t OPG_path_group(int id, GraphCall& call) {
     case 68:
         return curveto(call, 1);
     case 69:
-        Path_ClosePath(GState_PathBuilder());
+        PS_closepath();
         return 0;
     case 70:
-        Path_Flatten(GState_PathBuilder(), PS_GState.flatness);
+        PS_flattenpath();
         return 0;
     case 71:
-        return Path_Reverse(GState_PathBuilder()) ? 0 : call.fail(PSE_VMerror);
+        PS_reversepath();
+        return 0;
     case 72:
         PS_Message("WARNING: Ignored operator: ", "strokepath");
         return 0;

@@ -152,6 +152,18 @@ TEST_F(ColorOps, CieDefWithAnEmptyRangeDoesNotDivideByZero) {
     EXPECT_EQ(PS_GState.color_space.values[0], 0.2f);
 }
 
+TEST_F(ColorOps, CieDefTableChangedAfterParsingIsNotReadPastItsEnd) {
+    ASSERT_EQ(RunPS("[/CIEBasedDEF << /WhitePoint [1 1 1] "
+                    "/Table [2 2 2 [<000000 000000 000000 ffffff> <ffffff ffffff ffffff ffffff>]] >>] "
+                    "setcolorspace"),
+              0);
+    // As "put" would: the second plane becomes a one-byte string.
+    PSObject& planes = PS_GState.color_space.Table.value.array[3];
+    planes.value.array[1].length = 1;
+    ASSERT_EQ(RunPS("1 1 1 setcolor"), 0);
+    EXPECT_EQ(last_color(), "0x000000");
+}
+
 TEST_F(ColorOps, PatternColourTakesTheDictionary) {
     ASSERT_EQ(RunPS("/Pattern setcolorspace << /PatternType 1 /PaintType 1 >> setcolor currentcolor"), 0);
     EXPECT_EQ(Stack(), "-dict-");

@@ -237,8 +237,11 @@ bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int
     if (!from || width == 0 || height == 0 || (rop != SRCCOPY && rop != NOTSRCCOPY)) return false;
 
     // The source rectangle in source device pixels, cut to the bitmap.
-    Point corner[2] = {{x_src, y_src}, {x_src + width, y_src + height}};
-    LPtoDP(source, corner, 2);
+    XForm source_map = mapping_logical_to_device(source.state.mapping);
+    PointF c0 = xform_apply(source_map, {1.0 * x_src, 1.0 * y_src});
+    PointF c1 = xform_apply(source_map, {1.0 * x_src + width, 1.0 * y_src + height});
+    Point corner[2] = {{round_to_int(c0.x), round_to_int(c0.y)},
+                       {round_to_int(c1.x), round_to_int(c1.y)}};
     int sx0 = std::max(0, std::min(corner[0].x, corner[1].x));
     int sy0 = std::max(0, std::min(corner[0].y, corner[1].y));
     int sx1 = std::min(source.width(), std::max(corner[0].x, corner[1].x));
@@ -266,10 +269,11 @@ bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int
     cairo_surface_mark_dirty(copy.get());
 
     // Source device pixel -> destination logical -> destination device.
-    double scale_x = static_cast<double>(width) / (corner[1].x - corner[0].x);
-    double scale_y = static_cast<double>(height) / (corner[1].y - corner[0].y);
-    XForm pixel_to_logical{scale_x, 0, 0, scale_y, x + (sx0 - corner[0].x) * scale_x,
-                           y + (sy0 - corner[0].y) * scale_y};
+    double scale_x = width / (static_cast<double>(corner[1].x) - corner[0].x);
+    double scale_y = height / (static_cast<double>(corner[1].y) - corner[0].y);
+    XForm pixel_to_logical{scale_x, 0, 0, scale_y,
+                           x + (static_cast<double>(sx0) - corner[0].x) * scale_x,
+                           y + (static_cast<double>(sy0) - corner[0].y) * scale_y};
     XForm map = xform_multiply(pixel_to_logical, mapping_logical_to_device(dest.state.mapping));
     XForm inverse;
     if (!xform_invert(map, &inverse)) return false;

@@ -17,11 +17,11 @@ bool fail(DC& dc, int error) {
     return false;
 }
 
-void add_move(DC& dc, DevicePath& path, double x, double y) {
+void add_move(const DC& dc, DevicePath& path, double x, double y) {
     path.elements.push_back({PathOp::move, {logical_to_device(dc, x, y)}});
 }
 
-void add_line(DC& dc, DevicePath& path, double x, double y) {
+void add_line(const DC& dc, DevicePath& path, double x, double y) {
     path.elements.push_back({PathOp::line, {logical_to_device(dc, x, y)}});
 }
 
@@ -35,7 +35,7 @@ void ensure_figure(DC& dc) {
 
 // The four quarter arcs of the ellipse inscribed in the box, as Bézier
 // curves built in logical units so that world transforms shape them.
-void add_ellipse(DC& dc, DevicePath& path, double left, double top, double right,
+void add_ellipse(const DC& dc, DevicePath& path, double left, double top, double right,
                  double bottom) {
     const double k = 0.5522847498307936;  // 4/3·(√2 − 1)
     double cx = (left + right) / 2, cy = (top + bottom) / 2;

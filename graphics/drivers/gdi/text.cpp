@@ -7,6 +7,8 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -74,6 +76,8 @@ double glyph_advance(const FontData& f, unsigned glyph) {
     return static_cast<double>(advance);
 }
 
+constexpr double kMaxEmPixels = 65536;
+
 // The em size and the width factor of the selected font, in logical units.
 struct TextScale {
     double em;
@@ -121,6 +125,11 @@ bool draw_glyphs(DC& dc, int x, int y, const std::vector<unsigned>& glyphs, cons
         xform_multiply(XForm{scale.em * scale.width_factor, 0, 0, scale.em, 0, 0}, t);
     XForm inverse;
     if (!xform_invert(font_matrix, &inverse)) return false;
+    // Glyphs beyond this size exceed what cairo's fixed-point outlines hold
+    // once placed; no page shows a character this large anyway.
+    double em_pixels = std::max(std::hypot(font_matrix.eM11, font_matrix.eM12),
+                                std::hypot(font_matrix.eM21, font_matrix.eM22));
+    if (!(em_pixels <= kMaxEmPixels)) return false;
 
     double ascent = scale.em * f.ascent / f.units_per_em;
     double descent = scale.em * f.descent / f.units_per_em;
@@ -271,7 +280,8 @@ bool GetTextMetrics(const DC& dc, TextMetric* out) {
     TextScale scale = text_scale(f);
     out->ascent = to_logical(scale.em * f.ascent / f.units_per_em);
     out->descent = to_logical(scale.em * f.descent / f.units_per_em);
-    out->height = out->ascent + out->descent;
+    out->height = static_cast<int>(std::clamp<long long>(
+        static_cast<long long>(out->ascent) + out->descent, INT_MIN, INT_MAX));
     out->ave_char_width =
         to_logical(scale.em * scale.width_factor * f.average_width / f.units_per_em);
     return true;

@@ -243,6 +243,9 @@ TEST(BitBlt, CopiesInvertsAndMirrors) {
     EXPECT_EQ(image.at(2, 5), kWhite);
 
     EXPECT_FALSE(BitBlt(*straight, 0, 0, 5, 5, *straight, 0, 0, SRCPAINT));
+    EXPECT_FALSE(BitBlt(*straight, INT_MAX, INT_MIN, INT_MAX, INT_MAX, *page, INT_MAX, 0, SRCCOPY));
+    BitBlt(*straight, INT_MIN, INT_MIN, INT_MAX, INT_MAX, *page, INT_MIN, INT_MIN, SRCCOPY);
+    EXPECT_EQ(cairo_status(straight->cairo()), CAIRO_STATUS_SUCCESS);
     auto borrowed_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
     cairo_t* cr = cairo_create(borrowed_surface);
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "graphics/drivers/gdi/text.h"
 #include "graphics/drivers/gdi/tests/surface_image.h"
@@ -201,6 +202,22 @@ TEST_F(Text, OpaqueBackgroundFillsTheCell) {
     };
     EXPECT_GT(count_blue(OPAQUE), 1000);
     EXPECT_EQ(count_blue(TRANSPARENT), 0);
+}
+
+TEST_F(Text, HostileSizesAndAdvancesDrawNothingHarmful) {
+    auto dc = page();
+    int dx[] = {INT_MAX, INT_MIN, INT_MAX};
+    const int sizes[][3] = {{INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, 1, -7}, {-1, 0, 0}, {-30, INT_MAX, 0}};
+    for (const auto& s : sizes) {
+        SelectFont(*dc, font(s[0], s[1], s[2]));
+        TextOutA(*dc, 10, 100, "Hxy", 3);
+        ExtTextOutA(*dc, INT_MAX, INT_MIN, "Hxy", 3, dx);
+        TextMetric m;
+        GetTextMetrics(*dc, &m);
+        int widths[256];
+        GetCharWidth32A(*dc, 0, 255, widths);
+        ASSERT_EQ(cairo_status(dc->cairo()), CAIRO_STATUS_SUCCESS);
+    }
 }
 
 TEST_F(Text, NothingWithoutAFont) {

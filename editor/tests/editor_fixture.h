@@ -26,6 +26,9 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PS_InitErrorNames();
+        // Results are compared with these ids; 0 would hide a failure.
+        ASSERT_NE(PSE_limitcheck, 0);
+        ASSERT_NE(PSE_rangecheck, 0);
         captured_messages().clear();
         old_hook_ = PS_SetMessageHook([](const char* text, const char* suffix) {
             captured_messages().push_back(std::string(text) + (suffix ? suffix : ""));

@@ -78,3 +78,47 @@ TEST(Measures, InkCoverageAndBlockMeans) {
 
 }  // namespace
 }  // namespace pellix::image_compare
+
+#include <filesystem>
+
+#include "tests/image_compare/compare_files.h"
+#include "tests/image_compare/image_io.h"
+
+namespace pellix::image_compare {
+namespace {
+
+TEST(CompareFiles, ReportsAndLeavesADiff) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/compare-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path dir = pattern;
+    Image a = with_vertical_line(20, 10, 5), b = with_vertical_line(20, 10, 9);
+    ASSERT_TRUE(write_png((dir / "a.png").string(), a, nullptr));
+    ASSERT_TRUE(write_ppm((dir / "b.ppm").string(), b, nullptr));
+
+    FileComparison same = compare_image_files((dir / "a.png").string(), (dir / "a.png").string(),
+                                              {}, 5, (dir / "same.png").string());
+    EXPECT_TRUE(same.read);
+    EXPECT_EQ(same.mismatched, 0);
+    EXPECT_FALSE(fs::exists(dir / "same.png"));
+
+    FileComparison differ = compare_image_files((dir / "a.png").string(), (dir / "b.ppm").string(),
+                                                {}, 4, (dir / "diff.png").string());
+    EXPECT_TRUE(differ.read) << differ.error;
+    EXPECT_EQ(differ.mismatched, 20);
+    EXPECT_DOUBLE_EQ(differ.ink_ours, 0.05);
+    EXPECT_GT(differ.worst_block_difference, 40);
+    Image diff;
+    ASSERT_TRUE(read_image((dir / "diff.png").string(), &diff, nullptr));
+    EXPECT_EQ(diff.at(9, 0), (Rgb{255, 0, 0}));
+
+    FileComparison missing = compare_image_files((dir / "none.png").string(),
+                                                 (dir / "a.png").string(), {}, 5, "");
+    EXPECT_FALSE(missing.read);
+    EXPECT_FALSE(missing.error.empty());
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+}  // namespace
+}  // namespace pellix::image_compare

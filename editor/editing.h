@@ -74,6 +74,8 @@ int buf_wrapjoin(TextBuffer* buffer, int line);
 int buf_wrapsplit(TextBuffer* buffer, int line, int column);
 
 // Writes the region between two positions: a hard line end as LF (CR LF
-// with crlf), a soft one as a blank. Returns the bytes written.
+// with crlf), a soft one as a blank. Returns the bytes written. A whole
+// buffer is written from (0, 0) to the end of its last line; the position
+// (line count, 0) lies after the last line's end and so writes one more.
 int64_t buf_writeregion(TextBuffer* buffer, int line1, int column1, int line2, int column2,
                         ByteSink sink, int crlf);

@@ -17,7 +17,20 @@ void trace(const char* text, const char* arg) {
         LKDLog(text, arg);
 }
 
+namespace {
+
+constexpr LKDOffset kGenerationWord = 4;
+
+}  // namespace
+
+uint32_t restart_generation(Store& store) {
+    uint32_t* word = store.objects<uint32_t>(kGenerationWord);
+    return word ? *word : 0;
+}
+
 void LKDRestart(Store& store) {
+    if (uint32_t* generation = store.objects<uint32_t>(kGenerationWord))
+        ++*generation;
     const char* common = ini_path(store, 0);
     bool moderated = common && !pellix::platform::ini_key_names(common, "ImportEnvironment").empty();
     store.set_word(kImportModeration, moderated ? 1 : 0);

@@ -24,6 +24,9 @@ uint32_t* cached_answer(Store& store, LKDOffset cache, const char* name);
 // the store has no room. The caller holds the lock.
 LKDOffset FindFormat(Store& store, const char* program, const char* type);
 
+// The four words of that record, or nullptr.
+uint32_t* FindFormatWords(Store& store, const char* program, const char* type);
+
 // Calls visit for the record of every file type of every program.
 void each_file_type(Store& store, const std::function<void(const char* type, uint32_t* record)>& visit);
 

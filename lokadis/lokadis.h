@@ -141,14 +141,60 @@ LKD_API const char* LKDINIFile(int which);
 /* The path of file name of the given type (a key of [LKD], or a search
  * path itself), found through the ls-R databases and on disk, cached for
  * all processes; NULL when there is none. A type beginning '*' searches
- * again a name known to be absent. "[Can't determine Format]" when the
- * type cannot be set up. */
+ * again a name known to be absent. A missing file is made with the type's
+ * make command when on-demand making is on (see LKDFind). The path is this
+ * thread's copy, valid until its next LKDearch. */
 LKD_API const char* LKDearch(const char* type, const char* name);
+
+/* Why this thread's last LKDearch returned NULL: "[file not found]",
+ * "[Can't determine Format]", "[Invalid request format]", or the network
+ * path (beginning ':') of a file that is not installed. NULL after a
+ * search that found its file. */
+LKD_API const char* LKDSearchStatus(void);
+
+/* The request language of the search, for this process:
+ *   "!Make", "!NoMake", "!MakeAlways", "!MakeAlways+" and "!*..." forms,
+ *   "!AutoDownload=ON|INFO|OFF" and "!*..." forms, "!WaitPassMSG=...",
+ *   "!Finish" (cache restart), "!Trace", "!Usage" (report to stdout);
+ *   "?prog<expr>" the expansion of expr as program prog sees it;
+ *   "??prog<expr>" the same split into search-path elements joined by ';';
+ *   "prog<type>name" the search of name on behalf of prog;
+ *   "*<type>name" forgets the cached answer for name in every program.
+ * The reply is a path, an expansion, or a status text in square brackets;
+ * it is this thread's copy, valid until its next LKDFind. A request of more
+ * than 255 characters is "[Invalid request format]". */
+LKD_API const char* LKDFind(const char* request);
 
 /* Adds a newly made file to the database of its tree (and to that tree's
  * ls-R file) and forgets cached answers for its name. Returns the number
  * of cached answers forgotten. */
 LKD_API int LKDNewFile(const char* path);
+
+/* ---- Setup program ------------------------------------------------------ */
+
+/* Asked before a package from the network index is installed, with the
+ * request (index path + '+' + package name). Return 1 to install. Without
+ * a confirmer nothing is ever installed. Returns fn. */
+typedef int (*LKDDownloadConfirm)(const char* request);
+LKD_API LKDDownloadConfirm LKDSetDownloadConfirmer(LKDDownloadConfirm fn);
+
+/* GUI programs keep their windows alive while the library waits for the
+ * setup program: waiting is called about every 100 ms with the wait mode
+ * and returns 0 to stop waiting; retry is asked when the setup program
+ * does not take a request (1 retry, 0 cancel). Without them the library
+ * waits a bounded time and gives up. */
+typedef int (*LKDSetupWaiting)(int wake_mask);
+typedef int (*LKDSetupRetryCancel)(const char* text, const char* caption);
+LKD_API void LKDSetSetupCallbacks(LKDSetupWaiting waiting, LKDSetupRetryCancel retry);
+
+/* Sends one request line to the setup program (the socket "setup.sock" in
+ * the runtime folder, owned by this user) and waits for its "DONE" line.
+ * Returns 1 when the request was handed over, 0 otherwise. */
+LKD_API int SetupRequestSend(const char* command, int wake_mask);
+
+/* Waits until one of fds is readable; returns its index + 1, 0 when the
+ * waiting callback stopped the wait, -1 on an error. */
+LKD_API int LoopForMultipleObjects(int count, const int* fds, int wake_mask);
 
 /* ---- Pools and fixed areas --------------------------------------------- */
 

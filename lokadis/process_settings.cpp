@@ -36,6 +36,11 @@ std::string program_name() {
     return ready_name;
 }
 
+void NotifyState(const char* text) {
+    if (LKDStateNotifier fn = state_notifier.load())
+        fn(text);
+}
+
 bool tracing() { return trace_flag.load(); }
 void set_tracing(bool on) { trace_flag.store(on); }
 

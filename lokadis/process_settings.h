@@ -11,6 +11,10 @@ namespace lokadis {
 // program file cut at its first '.'; at most 63 characters.
 std::string program_name();
 
+// Calls the state notifier, when one is installed, with text (NULL after
+// the wait).
+void NotifyState(const char* text);
+
 // Whether this process posts trace lines: copied from the store at attach.
 bool tracing();
 void set_tracing(bool on);

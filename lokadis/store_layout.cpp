@@ -121,7 +121,8 @@ void initialise(Store& store) {
     std::memset(store.bytes(store.arena_end() - 1, 2), 0, 2);
 
     // "MEM" takes offset 0, so no object ever has the offset that means none.
-    std::memcpy(store.base() + kHeaderSize, "MEM", 4);
+    // The four bytes after it count the cache restarts.
+    std::memcpy(store.base() + kHeaderSize, "MEM\0\0\0\0", 8);
     store.set_word(kArenaTop, 8);
 
     // The ring comes first, so that the set-up's own messages land in it.

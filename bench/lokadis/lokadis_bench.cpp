@@ -1,7 +1,7 @@
 // Looks up to 10,000 file names of the system's TeX tree (every name its
 // ls-R databases list with a known extension) through LKDearch, in a fresh
-// store and again from the cache, and through kpsewhich, and prints the
-// times.
+// store and again from the cache, through LKDFind requests from the cache,
+// and through kpsewhich, and prints the times.
 //
 //   lokadis_bench [LIMIT]
 #include "lokadis/lokadis.h"
@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
     setenv("PELLIX_RUNTIME_DIR", run_dir, 1);
     setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1);
 
+    // Lookups are measured, not font making: a name listed but missing
+    // stays missing.
+    LKDFind("!NoMake");
     for (const char* pass : {"LKDearch, fresh store", "LKDearch, cached"}) {
         std::size_t found = 0;
         auto start = Clock::now();
@@ -74,6 +77,13 @@ int main(int argc, char** argv) {
 
     auto start = Clock::now();
     std::size_t found = 0;
+    for (const auto& [type, list] : names)
+        for (const std::string& name : list)
+            found += LKDFind(("<" + type + ">" + name).c_str())[0] != '[';
+    std::printf("%-24s %8.3f s  (%zu found)\n", "LKDFind, cached", seconds_since(start), found);
+
+    start = Clock::now();
+    found = 0;
     for (const auto& [type, list] : names) {
         std::vector<std::string> args{"kpsewhich", "-progname=latex"};
         args.insert(args.end(), list.begin(), list.end());

@@ -1,6 +1,7 @@
 // lkdtool: posts and reads messages, lists and registers windows, reads
-// configuration values and variables and finds files, through the exports
-// of liblokadis.so, as every program of the suite does.
+// configuration values and variables, finds files and answers search
+// requests, through the exports of liblokadis.so, as every program of the
+// suite does.
 #include "lokadis/lokadis.h"
 
 #include <cstdio>
@@ -20,7 +21,8 @@ int usage() {
                "       lkdtool register NAME\n"
                "       lkdtool value SECTION KEY\n"
                "       lkdtool var NAME\n"
-               "       lkdtool find TYPE NAME\n",
+               "       lkdtool find TYPE NAME\n"
+               "       lkdtool request TEXT...\n",
                stderr);
     return 2;
 }
@@ -102,9 +104,31 @@ int print_or_fail(const char* text) {
     return 0;
 }
 
-int find(const char* type, const char* name) {
-    const char* path = LKDearch(type, name);
-    return print_or_fail(path && path[0] != '[' ? path : nullptr);
+int find(const char* type, const char* name) { return print_or_fail(LKDearch(type, name)); }
+
+// An install from the network index needs the user's word: asked on the
+// terminal, never assumed when there is none.
+int confirm_on_terminal(const char* request) {
+    std::FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return 0;
+    std::fprintf(tty, "Install %s? [y/N] ", request);
+    std::fflush(tty);
+    char answer[16] = "";
+    bool yes = std::fgets(answer, sizeof answer, tty) && (answer[0] == 'y' || answer[0] == 'Y');
+    std::fclose(tty);
+    return yes ? 1 : 0;
+}
+
+// Each request's reply on a line of its own, in order, in one process, so
+// that mode requests apply to the searches after them.
+int request(int count, char** texts) {
+    LKDSetDownloadConfirmer(confirm_on_terminal);
+    for (int i = 0; i < count; ++i) {
+        std::printf("%s\n", LKDFind(texts[i]));
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -129,5 +153,7 @@ int main(int argc, char** argv) {
         return print_or_fail(LKDVar(argv[2]));
     if (command == "find" && argc == 4)
         return find(argv[2], argv[3]);
+    if (command == "request" && argc >= 3)
+        return request(argc - 2, argv + 2);
     return usage();
 }

@@ -1,0 +1,92 @@
+#include "lokadis/auto_download.h"
+
+#include "lokadis/attachment.h"
+#include "lokadis/cache_restart.h"
+#include "lokadis/internal_log.h"
+#include "lokadis/lokadis.h"
+#include "lokadis/make_names.h"
+#include "lokadis/on_demand_make.h"
+#include "lokadis/process_identity.h"
+#include "lokadis/process_settings.h"
+#include "lokadis/search_modes.h"
+#include "platform/named_lock.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace lokadis {
+namespace {
+
+constexpr int kWindowNumberBits = 10;
+
+std::atomic<LKDDownloadConfirm> confirmer{nullptr};
+
+// The window named by PELLIXSTERWINDOW while its process runs, else 0.
+unsigned long parent_window() {
+    const char* text = std::getenv("PELLIXSTERWINDOW");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    unsigned long window = std::strtoul(text, &end, 10);
+    if (*end != '\0' || window == 0 || window > UINT32_MAX)
+        return 0;
+    return process_start_time(static_cast<pid_t>(window >> kWindowNumberBits)) ? window : 0;
+}
+
+std::string network_index() {
+    LockedStore store;
+    const char* index = store && store->word(kNetworkIndex) ? store->string(store->word(kNetworkIndex)) : nullptr;
+    return index ? index : "";
+}
+
+}  // namespace
+
+DownloadOutcome download_and_install(const std::string& network_path) {
+    LKDLog("INFO: Downloading ", network_path.c_str());
+    std::size_t second = network_path.find(':', 1);
+    std::string package = second == std::string::npos ? "" : network_path.substr(1, second - 1);
+    std::string index = network_index();
+    if (!safe_package_name(package) || index.empty()) {
+        LKDLog("ERROR: not a package that can be installed: ", network_path.c_str());
+        return DownloadOutcome::kRefused;
+    }
+    std::string request = index + "+" + package;
+    LKDLog("INFO: Downloading and Installing: ", request.c_str());
+    LKDDownloadConfirm confirm = confirmer.load();
+    if (!confirm || !confirm(request.c_str())) {
+        LKDLog("INFO: Not installed without the user's confirmation: ", request.c_str());
+        return DownloadOutcome::kNotConfirmed;
+    }
+
+    pellix::platform::NamedLock lock(kAutoDownloadMutex);
+    bool locked = lock.valid() && lock.lock();
+    if (!lock.valid()) {
+        std::string error = "[" + lock.error() + "] of creating MUTEX '" + kAutoDownloadMutex + "'";
+        LKDLog("ERROR: ", error.c_str());
+    }
+    // Waits pass GUI messages only when the program asked for it.
+    int mask = wait_mode() < 0 ? 0 : wait_mode();
+    NotifyState("Download");
+    std::string line = "-w " + std::to_string(parent_window()) + " -d " + request;
+    SetupRequestSend(line.c_str(), mask);
+    LKDLog("INFO: ", "LKDRestart...");
+    {
+        LockedStore store;
+        if (store)
+            LKDRestart(*store);
+    }
+    LKDLog("Search again", nullptr);
+    NotifyState(nullptr);
+    if (locked)
+        lock.unlock();
+    return DownloadOutcome::kRequested;
+}
+
+}  // namespace lokadis
+
+using namespace lokadis;
+
+extern "C" LKD_API LKDDownloadConfirm LKDSetDownloadConfirmer(LKDDownloadConfirm fn) {
+    confirmer.store(fn);
+    return fn;
+}

@@ -1,0 +1,17 @@
+// Installing a package that the network index knows, through the setup
+// program, on the user's confirmation.
+#pragma once
+
+#include <string>
+
+namespace lokadis {
+
+enum class DownloadOutcome { kRequested, kNotConfirmed, kRefused };
+
+// Asks the setup program to install the package of network_path (":pkg:
+// path"), then restarts the cache, so that a new search sees what was
+// installed. kNotConfirmed when nobody confirmed the install, kRefused when
+// the package name is not a plain name; neither sends anything.
+DownloadOutcome download_and_install(const std::string& network_path);
+
+}  // namespace lokadis

@@ -1,0 +1,149 @@
+// Files known only to the network package index: reported in INFO mode,
+// installed through the setup program in ON mode on the user's
+// confirmation, with the request line, the failures and the waits of the
+// setup client.
+#include "lokadis/lokadis.h"
+#include "setup_stub.h"
+#include "store_setup.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lokadis::testing;
+
+namespace {
+
+int confirm_yes(const char*) { return 1; }
+int confirm_no(const char*) { return 0; }
+
+class AutoDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = test_root() + "/installation";
+        for (const char* folder : {"", "/Update", "/tree", "/tree/fonts", "/tree/fonts/tfm"})
+            mkdir((root_ + folder).c_str(), 0700);
+        write_file(root_ + "/Update/ls-R.net", ":tex-gyre:\n./fonts/tfm:\nqplr.tfm\n:-evil:\n./fonts/tfm:\nevil.tfm\n");
+        set_up_store("[common]\nTEXMF={$SELFAUTOPARENT/tree}\n[LKD]\nls-R=$SELFAUTOPARENT/tree\n"
+                     "tfm=$TEXMF/fonts/tfm//+.tfm\n");
+        LKDReady("lokadis_tests");
+        LKDSetDownloadConfirmer(confirm_yes);
+        index_ = root_ + "/Update/ls-R.net";
+    }
+    void TearDown() override {
+        LKDSetDownloadConfirmer(nullptr);
+        LKDSetSetupCallbacks(nullptr, nullptr);
+    }
+    std::string root_, index_;
+};
+
+TEST_F(AutoDownload, InfoModeReportsAndReturnsNull) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    ASSERT_TRUE(stub.listening());
+    EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
+    ASSERT_NE(LKDSearchStatus(), nullptr);
+    std::string network = LKDSearchStatus();
+    EXPECT_EQ(network, ":tex-gyre:fonts/tfm/qplr.tfm");
+    EXPECT_EQ(std::string(LKDFind("<tfm>qplr")), network);
+    EXPECT_TRUE(recent_message_holds("INFO: not installed, the network index has it: :tex-gyre:"));
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(AutoDownload, OnModeSendsTheRequestAndReportsWhatWasNotInstalled) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    EXPECT_STREQ(LKDFind("!AutoDownload=ON"), "[AutoDownload is enabled]");
+    EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
+    EXPECT_EQ(stub.requests(), std::vector<std::string>{"-w 0 -d " + index_ + "+tex-gyre"});
+    EXPECT_TRUE(recent_message_holds("ERROR: Can't download :tex-gyre:fonts/tfm/qplr.tfm"));
+    EXPECT_TRUE(recent_message_holds("Setup: fetching"));
+}
+
+TEST_F(AutoDownload, OnModeFindsWhatTheSetupProgramInstalled) {
+    std::string installed = root_ + "/tree/fonts/tfm/qplr.tfm";
+    SetupStub stub(SetupStub::Answer::kDone, [&](const std::string&) { write_file(installed, "tfm"); });
+    LKDFind("!AutoDownload=ON");
+    const char* path = LKDearch("tfm", "qplr");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), installed);
+    EXPECT_EQ(stub.requests().size(), 1u);
+}
+
+TEST_F(AutoDownload, NothingIsSentWithoutConfirmationOrForAnOddPackageName) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    LKDFind("!AutoDownload=ON");
+    LKDSetDownloadConfirmer(confirm_no);
+    EXPECT_EQ(std::string(LKDFind("<tfm>qplr")), ":tex-gyre:fonts/tfm/qplr.tfm");
+    LKDSetDownloadConfirmer(nullptr);
+    EXPECT_EQ(std::string(LKDFind("*<tfm>qplr")), "[LKD Cache has been recycled]");
+    EXPECT_EQ(std::string(LKDFind("<tfm>qplr")), ":tex-gyre:fonts/tfm/qplr.tfm");
+    LKDSetDownloadConfirmer(confirm_yes);
+    EXPECT_EQ(LKDearch("tfm", "evil"), nullptr);
+    EXPECT_TRUE(stub.requests().empty());
+    EXPECT_TRUE(recent_message_holds("ERROR: not a package that can be installed: :-evil:"));
+}
+
+TEST_F(AutoDownload, ServerThatEndsEarlyIsReported) {
+    SetupStub stub(SetupStub::Answer::kHangUp);
+    LKDFind("!AutoDownload=ON");
+    EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
+    EXPECT_EQ(stub.requests().size(), 1u);
+    EXPECT_TRUE(recent_message_holds("ERROR: Server terminated prematurelly ..."));
+    EXPECT_TRUE(recent_message_holds("ERROR: Can't download "));
+}
+
+TEST_F(AutoDownload, OffModeNeitherReportsNorSends) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    LKDFind("!AutoDownload=OFF");
+    EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
+    EXPECT_STREQ(LKDSearchStatus(), "[file not found]");
+    EXPECT_STREQ(LKDFind("<tfm>qplr"), "[file not found]");
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST(SetupClient, WithoutAServerTheRequestIsNotHandedOver) {
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetupRequestSend("-w 0 -d x+y", 0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(recent_message_holds("the setup program does not listen"));
+}
+
+TEST(SetupClient, RequestsOfMoreThanOneLineAreRefused) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    EXPECT_EQ(SetupRequestSend("-d x\n-d y", 0), 0);
+    EXPECT_EQ(SetupRequestSend(std::string(5000, 'x').c_str(), 0), 0);
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+int waits_left = 0;
+int stop_after_a_few(int) { return --waits_left > 0; }
+
+TEST(SetupClient, WaitingCallbackEndsTheWaitForASilentServer) {
+    SetupStub stub(SetupStub::Answer::kSilent);
+    waits_left = 3;
+    LKDSetSetupCallbacks(stop_after_a_few, nullptr);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SetupRequestSend("-d x+y", 0x20), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(recent_message_holds("INFO: Waiting server responce ... Event+Process+MSG"));
+    EXPECT_TRUE(recent_message_holds("INFO: stopped waiting for the setup program"));
+    LKDSetSetupCallbacks(nullptr, nullptr);
+}
+
+TEST(SetupClient, LoopReturnsTheReadyDescriptor) {
+    int first[2], second[2];
+    ASSERT_EQ(pipe(first), 0);
+    ASSERT_EQ(pipe(second), 0);
+    ASSERT_EQ(write(second[1], "x", 1), 1);
+    int fds[] = {first[0], second[0]};
+    EXPECT_EQ(LoopForMultipleObjects(2, fds, 0), 2);
+    waits_left = 2;
+    LKDSetSetupCallbacks(stop_after_a_few, nullptr);
+    EXPECT_EQ(LoopForMultipleObjects(1, fds, 0), 0);
+    LKDSetSetupCallbacks(nullptr, nullptr);
+    for (int fd : {first[0], first[1], second[0], second[1]})
+        close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Making missing files on demand: the path the make command printed is
+// taken, checked and cached; names that could be options or leave the
+// tree start nothing; a make that hangs is killed at its time-out and the
+// next process's make goes on.
+#include "helper_processes.h"
+#include "lokadis/lokadis.h"
+#include "store_setup.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+using namespace lokadis::testing;
+
+namespace {
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void write_script(const std::string& path, const std::string& body) {
+    write_file(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0700);
+}
+
+int count_messages_with(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count = 0;
+    for (int i = 0; i < n; ++i)
+        count += std::string(texts[i]).find(text) != std::string::npos;
+    return count;
+}
+
+// The newest messages, oldest first, for failure reports.
+std::string recent_messages() {
+    const char* texts[40];
+    int n = LKDGetMessages(texts, 40);
+    std::string all;
+    while (n-- > 0)
+        all += std::string(texts[n]) + "\n";
+    return all;
+}
+
+// The last line of a program's output (its reply; what comes before it
+// is the make's own talk on standard error).
+std::string last_line(const std::string& output) {
+    std::vector<std::string> lines = lines_of(output);
+    return lines.empty() ? "" : lines.back();
+}
+
+class OnDemandMake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Makes "$1", or "$1.x" for a name without an extension, in made/
+        // and prints its path, as mktextfm does.
+        make_it_ = "case \"$1\" in *.*) f=\"$1\";; *) f=\"$1.x\";; esac\n"
+                  "echo made > " + root_ + "/made/\"$f\"\n"
+                  "echo " + root_ + "/made/\"$f\"\n";
+        mkdir(root_.c_str(), 0700);
+        mkdir((root_ + "/made").c_str(), 0700);
+        // Logs every run, then makes the file in made/ and prints its path
+        // among other output, as mktexpk does.
+        write_script(root_ + "/fakemake",
+                     "echo \"$@\" >> " + root_ + "/runs.log\n"
+                     "echo making \"$1\" >&2\n" + make_it_);
+        write_script(root_ + "/liar", "echo /etc/passwd\necho " + root_ + "/made/other\n");
+        write_script(root_ + "/slowmake", "echo $$ > " + root_ + "/slow.pid\nexec sleep 60\n");
+        // Make commands are run as written: no variables in them.
+        set_up_store("[common]\n"
+                     "AutoMakeTimeout=1\n"
+                     "[lokadis_tests]\nAutoMake=1\n"
+                     "[lkdtool]\nAutoMake=1\n"
+                     "[LKD]\n"
+                     "made=$SELFAUTOPARENT/made+.x*" + root_ + "/fakemake\n"
+                     "lying=$SELFAUTOPARENT/made*" + root_ + "/liar\n"
+                     "slow=$SELFAUTOPARENT/made*" + root_ + "/slowmake\n");
+        LKDReady("lokadis_tests");
+    }
+    std::string runs() { return read_file(root_ + "/runs.log"); }
+    std::string root_ = test_root() + "/installation";
+    std::string make_it_;
+};
+
+TEST_F(OnDemandMake, MadeFileIsReturnedAndCached) {
+    const char* path = LKDearch("made", "font");
+    ASSERT_NE(path, nullptr) << recent_messages();
+    EXPECT_EQ(std::string(path), root_ + "/made/font.x");
+    EXPECT_EQ(runs(), "font\n");
+    EXPECT_EQ(LKDSearchStatus(), nullptr);
+    remove((root_ + "/made/font.x").c_str());
+    ASSERT_NE(LKDearch("made", "font"), nullptr);  // from the cache: no second run
+    EXPECT_EQ(runs(), "font\n");
+}
+
+TEST_F(OnDemandMake, NoMakeStartsNothing) {
+    EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
+    EXPECT_EQ(LKDearch("made", "font"), nullptr);
+    EXPECT_STREQ(LKDSearchStatus(), "[file not found]");
+    EXPECT_FALSE(exists(root_ + "/runs.log"));
+}
+
+TEST_F(OnDemandMake, PrintedPathOfAnotherFileIsNotTaken) {
+    write_file(root_ + "/made/other", "x");
+    EXPECT_EQ(LKDearch("lying", "wanted"), nullptr);
+    EXPECT_EQ(count_messages_with("ERROR: AutoMake made no file for: wanted"), 1);
+}
+
+TEST_F(OnDemandMake, HostileNamesStartNoProcessAndCreateNoFile) {
+    std::string marker = root_ + "/p";
+    const std::string names[] = {"x;touch " + marker, "-rf", "a b", "../x", "fonts/../../x", "x\ny", "$(touch " +
+                                 marker + ")", "\"-rf\""};
+    for (const std::string& name : names) {
+        EXPECT_EQ(LKDearch("made", name.c_str()), nullptr) << name;
+        EXPECT_STREQ(LKDFind(("<made>" + name).c_str()), "[file not found]") << name;
+    }
+    EXPECT_FALSE(exists(root_ + "/runs.log"));
+    EXPECT_FALSE(exists(marker));
+    EXPECT_EQ(count_messages_with("Running"), 0);
+}
+
+TEST_F(OnDemandMake, NamesWithSubfoldersAndPlusSignsAreMade) {
+    mkdir((root_ + "/made/sub").c_str(), 0700);
+    ASSERT_NE(LKDearch("made", "sub/a+b-c_d.x"), nullptr) << recent_messages();
+    EXPECT_EQ(runs(), "sub/a+b-c_d.x\n");
+}
+
+// The first process's make hangs; the second waits for the make lock and
+// runs its own make once the first is killed.
+TEST_F(OnDemandMake, HungMakeIsKilledAndTheNextProcessGoesOn) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    auto first = pellix::platform::Process::start({LKD_TOOL, "request", "<slow>stuck"}, options);
+    ASSERT_TRUE(first);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!exists(root_ + "/slow.pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists(root_ + "/slow.pid"));
+    pid_t sleeper = std::stoi(read_file(root_ + "/slow.pid"));
+
+    auto started = std::chrono::steady_clock::now();
+    auto second = run_lkdtool({"request", "<made>after"});
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(last_line(second.output), root_ + "/made/after.x");
+    EXPECT_GT(waited, std::chrono::milliseconds(300));  // it waited for the first make
+    EXPECT_EQ(last_line(first->read_all_output()), "[file not found]");
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_NE(kill(sleeper, 0), 0);  // the hung make is gone, not left behind
+}
+
+// A cache restart while a search runs: the search runs again on the new
+// tables instead of storing into dropped ones, and the path handed out
+// before stays intact.
+TEST_F(OnDemandMake, RestartDuringTheSearchIsSurvived) {
+    write_file(root_ + "/made/kept.x", "x");
+    const char* kept = LKDearch("made", "kept");
+    ASSERT_NE(kept, nullptr);
+    // The make restarts the cache from another process and fills the
+    // arena where the old tables were.
+    write_script(root_ + "/fakemake",
+                 std::string(LKD_TOOL) + " request '!Finish' '!NoMake' '<made>filler1' '<made>filler2' >/dev/null\n" +
+                 make_it_);
+    EXPECT_EQ(std::string(LKDFind("<made>fresh")), root_ + "/made/fresh.x");
+    EXPECT_EQ(std::string(kept), root_ + "/made/kept.x");
+    EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
+    remove((root_ + "/made/fresh.x").c_str());
+    EXPECT_EQ(std::string(LKDFind("<made>fresh")), root_ + "/made/fresh.x");  // cached in the new tables
+}
+
+}  // namespace

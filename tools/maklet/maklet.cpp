@@ -1,0 +1,75 @@
+// maklet: the make tool that serves the library's on-demand makes.
+//
+//   maklet COMMAND [OPTION...] NAME
+//
+// runs TeX Live's mktextfm, mktexmf or mktexpk for NAME (for a PK name
+// such as cmr10.720pk, "mktexpk --dpi 720 --bdpi 600 --mag 720/600
+// --mfmode ljfour cmr10"), with an argument vector and stdin from
+// /dev/null, and prints the path of the file made as its last line. The
+// tools' own messages go to standard error. Exit 0 when a file was made.
+#include "lokadis/make_command.h"
+#include "lokadis/make_names.h"
+#include "platform/process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The tools, with the extension each gives a name that has none.
+struct Tool {
+    const char* name;
+    const char* extension;
+};
+const Tool kTools[] = {{"mktextfm", ".tfm"}, {"mktexmf", ".mf"}, {"mktexpk", ""}};
+
+int usage() {
+    std::fputs("usage: maklet mktextfm|mktexmf|mktexpk [OPTION...] NAME\n", stderr);
+    return 2;
+}
+
+const Tool* known_tool(const std::string& word) {
+    for (const Tool& tool : kTools)
+        if (word == tool.name)
+            return &tool;
+    return nullptr;
+}
+
+// The options the command may carry: plain words, each of which the
+// tools read as an option or its value.
+bool plain_options(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].empty() || words[i].find_first_of(" \t\r\n;|&$`'\"\\<>") != std::string::npos)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return usage();
+    std::vector<std::string> command(argv + 1, argv + argc - 1);
+    std::string name = argv[argc - 1];
+    const Tool* known = known_tool(command[0]);
+    if (!known || !plain_options(command))
+        return usage();
+    if (!lokadis::safe_make_name(name)) {
+        std::fprintf(stderr, "maklet: refused file name: %s\n", name.c_str());
+        return 2;
+    }
+    std::vector<std::string> tool = lokadis::make_argv(command, name);
+    pellix::platform::ProcessOptions options;
+    options.stdin_null = true;
+    pellix::platform::RunResult run = pellix::platform::run_command(tool, std::chrono::minutes(10), options);
+    std::fputs(run.output.c_str(), stderr);
+    std::string path = lokadis::made_file_in_output(run.output, name, known->extension);
+    if (run.exit_code != 0 || path.empty()) {
+        std::fprintf(stderr, "maklet: %s made no file for %s\n", command[0].c_str(), name.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    return 0;
+}

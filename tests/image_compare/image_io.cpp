@@ -16,6 +16,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Largest image read: a 600 dpi A3 page fits, a hostile header does not
+// get a terabyte allocated.
+constexpr long long kMaxPixels = 1LL << 27;
+
 bool fail(std::string* error, const std::string& message) {
     if (error) *error = message;
     return false;
@@ -54,6 +58,14 @@ bool read_ppm(const std::string& path, Image* out, std::string* error) {
         return fail(error, path + ": bad PNM header");
     int channels = magic[1] == '6' ? 3 : 1;
     int sample_bytes = maxval > 255 ? 2 : 1;
+    if (static_cast<long long>(w) * h > kMaxPixels) return fail(error, path + ": image too large");
+    // The header must not promise more pixels than the file holds.
+    std::streampos data_start = in.tellg();
+    in.seekg(0, std::ios::end);
+    long long available = static_cast<long long>(in.tellg() - data_start);
+    in.seekg(data_start);
+    if (available < static_cast<long long>(w) * h * channels * sample_bytes)
+        return fail(error, path + ": pixel data cut short");
     Image image(static_cast<int>(w), static_cast<int>(h));
     std::vector<unsigned char> row(static_cast<std::size_t>(w * channels * sample_bytes));
     for (long y = 0; y < h; ++y) {
@@ -94,6 +106,10 @@ bool read_png(const std::string& path, Image* out, std::string* error) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str()))
         return fail(error, path + ": " + png.message);
+    if (static_cast<long long>(png.width) * png.height > kMaxPixels) {
+        png_image_free(&png);
+        return fail(error, path + ": image too large");
+    }
     png.format = PNG_FORMAT_RGB;
     std::vector<png_byte> buffer(PNG_IMAGE_SIZE(png));
     png_color white{255, 255, 255};

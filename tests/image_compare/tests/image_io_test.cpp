@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "tests/image_compare/image_io.h"
 
 namespace pellix::image_compare {
@@ -76,6 +78,8 @@ TEST_F(ImageFiles, BrokenFilesFailWithAMessage) {
         {"cut.ppm", std::string("P6\n4 4\n255\n") + std::string(10, 'x')},
         {"header.ppm", "P6\n4\n"},
         {"huge.ppm", "P6\n99999999 99999999\n255\n"},
+        {"promises.ppm", "P6\n1000000 1000000\n255\nxyz"},
+        {"large.ppm", "P6\n20000 20000\n255\nxyz"},
         {"zero.ppm", "P6\n0 4\n255\n"},
         {"text.ppm", "P3\n1 1\n255\n0 0 0\n"},
         {"cut.png", "\x89PNG\r\n\x1a\n\x00\x00"},
@@ -90,6 +94,19 @@ TEST_F(ImageFiles, BrokenFilesFailWithAMessage) {
     }
     Image image;
     std::string error;
+    // A well-formed PNG header announcing 100000 x 100000 pixels.
+    std::string ihdr("IHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x02\x00\x00\x00", 17);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size()));
+    std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png += ihdr;
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((crc >> shift) & 0xff);
+    png += std::string("\x00\x00\x00\x00IDAT", 8);  // the pixels never come
+    crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((crc >> shift) & 0xff);
+    write_bytes("huge.png", png);
+    EXPECT_FALSE(read_image(path("huge.png"), &image, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
     EXPECT_FALSE(read_image(path("missing.png"), &image, &error));
     EXPECT_FALSE(write_png((dir_ / "no" / "such" / "dir.png").string(), sample(), &error));
 }

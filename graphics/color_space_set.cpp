@@ -1,8 +1,6 @@
 // setcolor: resolving components through lookups, tint transforms and CIE
 // decoding down to device RGB.
 #include <algorithm>
-#include <cmath>
-#include <string>
 
 #include "graphics/gstate.h"
 #include "ps/errors.h"

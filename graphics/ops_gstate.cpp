@@ -102,13 +102,13 @@ int32_t getbbox(GraphCall& call) {
     return 0;
 }
 
-int32_t two_integers(GraphCall& call, int32_t* below, int32_t* top) {
+// Pops two integers; 0, stackunderflow or typecheck.
+int32_t two_integers(int32_t* below, int32_t* top) {
     if (int32_t e = Op_Need(2)) return e;
     if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(PS_top(1)) != PS_INTEGER) return PSE_typecheck;
     *top = PS_top().value.integer;
     *below = PS_top(1).value.integer;
     PS_ocount -= 2;
-    (void)call;
     return 0;
 }
 
@@ -235,7 +235,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         return PS_push_bool(g.overprint != 0), 0;
     case 141: {  // settextoutmode maxchars mode: both popped even without a driver
         int32_t maxchars, mode;
-        if (int32_t e = two_integers(call, &maxchars, &mode)) return call.fail(e);
+        if (int32_t e = two_integers(&maxchars, &mode)) return call.fail(e);
         if (g.driver && g.driver->SetParam) {
             g.driver->SetParam("TextOutMode", mode);
             g.driver->SetParam("MaxChars", maxchars);
@@ -252,7 +252,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
     }
     case 143: {  // setworldtransformflags nt warn
         int32_t nt, warn;
-        if (int32_t e = two_integers(call, &nt, &warn)) return call.fail(e);
+        if (int32_t e = two_integers(&nt, &warn)) return call.fail(e);
         setdevparam("Display", "Graph_Warn", warn);
         setdevparam("Display", "Graph_NT", nt);
         return 0;

@@ -57,7 +57,9 @@ struct TestSwitches {
 
 class DeviceContext {
 public:
-    // An owned ARGB image surface of width x height pixels, painted white.
+    // An owned ARGB image surface of width x height pixels, painted white;
+    // null when cairo cannot make one that large (over 32767 a side, or
+    // out of memory).
     static std::unique_ptr<DeviceContext> create_image(int width, int height, int dpi = 96);
     // Draws on `cr` (referenced until the context goes; its state on entry
     // is restored then). width/height: the device size in pixels that

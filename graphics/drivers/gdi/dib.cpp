@@ -106,6 +106,7 @@ void combine_bitwise(DC& dc, cairo_surface_t* source, const XForm& map, int widt
 
     Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bx1 - bx0, by1 - by0),
                     cairo_surface_destroy);
+    if (cairo_surface_status(scratch.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_t* cr = cairo_create(scratch.get());
     cairo_translate(cr, -bx0, -by0);
     if (dc.state.clip) {

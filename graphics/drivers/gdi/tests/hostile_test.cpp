@@ -96,5 +96,13 @@ TEST(Hostile, MicroscopicDashesOnAHugeLine) {
     EXPECT_EQ(cairo_status(dc->cairo()), CAIRO_STATUS_SUCCESS);
 }
 
+TEST(Hostile, ImagesCairoCannotHoldAreRefused) {
+    EXPECT_EQ(DeviceContext::create_image(40000, 10), nullptr);
+    EXPECT_EQ(DeviceContext::create_image(INT_MAX, INT_MAX), nullptr);
+    auto tiny = DeviceContext::create_image(0, -5);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->width(), 1);
+}
+
 }  // namespace
 }  // namespace pellix::gdi

@@ -265,9 +265,11 @@ SearchOutcome SearchFile(const std::string& type, const std::string& name, Searc
 
     CallState st{auto_download(side), make_wanted(side)};
     SearchOutcome outcome = not_found();
-    for (int round = 0; round < kSearchRounds; ++round)
+    for (int round = 0; round < kSearchRounds; ++round) {
         if (search_round(r, st, outcome) == Round::kDone)
             return outcome;
+        LKDLog("The cache was restarted during the search; searching again: ", r.name.c_str());
+    }
     LKDLog("WARNING: the cache kept restarting during the search of: ", r.name.c_str());
     return outcome;
 }

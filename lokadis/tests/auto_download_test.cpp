@@ -3,13 +3,19 @@
 // confirmation, with the request line, the failures and the waits of the
 // setup client.
 #include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "platform/runtime_dir.h"
 #include "setup_stub.h"
 #include "store_setup.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace lokadis::testing;
@@ -58,6 +64,26 @@ TEST_F(AutoDownload, OnModeSendsTheRequestAndReportsWhatWasNotInstalled) {
     EXPECT_EQ(stub.requests(), std::vector<std::string>{"-w 0 -d " + index_ + "+tex-gyre"});
     EXPECT_TRUE(recent_message_holds("ERROR: Can't download :tex-gyre:fonts/tfm/qplr.tfm"));
     EXPECT_TRUE(recent_message_holds("Setup: fetching"));
+}
+
+// The caller's window goes to the setup program while its process lives.
+TEST_F(AutoDownload, RequestNamesTheLiveParentWindow) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    LKDFind("!AutoDownload=ON");
+    LKDWindow window = LKDWindowHandle(3);
+    setenv("PELLIXSTERWINDOW", std::to_string(window).c_str(), 1);
+    LKDearch("tfm", "qplr");
+    // A handle whose process has ended is none.
+    auto ended = pellix::platform::Process::start({"true"});
+    ASSERT_TRUE(ended);
+    pid_t gone = ended->pid();
+    ended->wait();
+    setenv("PELLIXSTERWINDOW", std::to_string(static_cast<uint32_t>(gone) << 10 | 3).c_str(), 1);
+    LKDFind("!AutoDownload=ON");
+    LKDearch("*tfm", "qplr");
+    unsetenv("PELLIXSTERWINDOW");
+    EXPECT_EQ(stub.requests(), (std::vector<std::string>{"-w " + std::to_string(window) + " -d " + index_ + "+tex-gyre",
+                                                         "-w 0 -d " + index_ + "+tex-gyre"}));
 }
 
 TEST_F(AutoDownload, OnModeFindsWhatTheSetupProgramInstalled) {
@@ -114,6 +140,37 @@ TEST(SetupClient, RequestsOfMoreThanOneLineAreRefused) {
     EXPECT_EQ(SetupRequestSend("-d x\n-d y", 0), 0);
     EXPECT_EQ(SetupRequestSend(std::string(5000, 'x').c_str(), 0), 0);
     EXPECT_TRUE(stub.requests().empty());
+}
+
+std::vector<std::string> asked;
+int cancel_on_second_ask(const char* text, const char* caption) {
+    asked.push_back(std::string(caption) + "|" + text);
+    return asked.size() < 2;
+}
+
+// A server whose queue is full (it takes no connection and one waits
+// already): the user is asked to retry or cancel, and Cancel gives up.
+TEST(SetupClient, BusyServerAsksToRetryAndCancelGivesUp) {
+    std::string path = pellix::platform::runtime_path("setup", ".sock");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 0), 0);
+    int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    asked.clear();
+    LKDSetSetupCallbacks(nullptr, cancel_on_second_ask);
+    EXPECT_EQ(SetupRequestSend("-d x+y", 0), 0);
+    LKDSetSetupCallbacks(nullptr, nullptr);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0],
+              "Pellix TeX Downloading problem|Download Server isn't ready...\nYou can retry or cancel operation ...");
+    close(waiting);
+    close(server);
+    unlink(path.c_str());
 }
 
 int waits_left = 0;

@@ -95,6 +95,30 @@ TEST_F(OnDemandMake, MadeFileIsReturnedAndCached) {
     EXPECT_EQ(runs(), "font\n");
 }
 
+std::vector<std::string> states;
+void record_state(const char* state) { states.push_back(state ? state : "(none)"); }
+
+TEST_F(OnDemandMake, StateNotifierHearsTheMakeCommand) {
+    states.clear();
+    EXPECT_EQ(LKDSetStateNotifier(record_state), record_state);
+    ASSERT_NE(LKDearch("made", "noted"), nullptr);
+    LKDSetStateNotifier(nullptr);
+    EXPECT_EQ(states, (std::vector<std::string>{root_ + "/fakemake", "(none)"}));
+}
+
+// The make tool never makes on demand itself, whatever its section says.
+TEST_F(OnDemandMake, ProgramNamedMakletStartsWithMakingDisabled) {
+    std::string maklet = root_ + "/Maklet";
+    write_file(maklet, read_file(LKD_TOOL));
+    chmod(maklet.c_str(), 0700);
+    write_file(root_ + "/TEXMF.INI", read_file(root_ + "/TEXMF.INI") + "[Maklet]\nAutoMake=1\n");
+    set_up_store_again();
+    auto run = pellix::platform::run_command({maklet, "request", "<made>font", "!Make", "<made>font2"});
+    EXPECT_EQ(run.output.substr(0, 17), "[file not found]\n") << run.output;
+    EXPECT_EQ(last_line(run.output), root_ + "/made/font2.x");
+    EXPECT_EQ(runs(), "font2\n");
+}
+
 TEST_F(OnDemandMake, NoMakeStartsNothing) {
     EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
     EXPECT_EQ(LKDearch("made", "font"), nullptr);
@@ -160,9 +184,12 @@ TEST_F(OnDemandMake, RestartDuringTheSearchIsSurvived) {
     // The make restarts the cache from another process and fills the
     // arena where the old tables were.
     write_script(root_ + "/fakemake",
-                 std::string(LKD_TOOL) + " request '!Finish' '!NoMake' '<made>filler1' '<made>filler2' >/dev/null\n" +
+                 "echo \"$@\" >> " + root_ + "/runs.log\n" + std::string(LKD_TOOL) +
+                     " request '!Finish' '!NoMake' '<made>filler1' '<made>filler2' >/dev/null\n" +
                  make_it_);
     EXPECT_EQ(std::string(LKDFind("<made>fresh")), root_ + "/made/fresh.x");
+    EXPECT_EQ(count_messages_with("searching again: fresh"), 1);
+    EXPECT_EQ(runs(), "fresh\n");  // made once, in the first round
     EXPECT_EQ(std::string(kept), root_ + "/made/kept.x");
     EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
     remove((root_ + "/made/fresh.x").c_str());

@@ -1,6 +1,7 @@
 // The request language of LKDFind: management replies, expansions on
 // behalf of another program, purges, malformed requests and the usage
 // report.
+#include "helper_processes.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/search_modes.h"
 #include "store_setup.h"
@@ -143,6 +144,22 @@ TEST_F(Requests, SearchOnBehalfOfAnotherProgramUsesItsSettings) {
     EXPECT_STREQ(LKDFind("<tfm>only"), "[file not found]");
     EXPECT_EQ(std::string(LKDFind("latex<tfm>only")), root_ + "/latex-tree/only.tfm");
     EXPECT_STREQ(LKDFind("<tfm>only"), "[file not found]");
+}
+
+TEST_F(Requests, FinishDropsTheCachedAnswers) {
+    EXPECT_STREQ(LKDFind("<tfm>late"), "[file not found]");
+    write_file(root_ + "/tree/late.tfm", "x");
+    EXPECT_STREQ(LKDFind("!Finish"), "[LKD is Finished NOW]");
+    EXPECT_EQ(std::string(LKDFind("<tfm>late")), root_ + "/tree/late.tfm");
+}
+
+TEST_F(Requests, TraceReachesProcessesStartedLater) {
+    run_lkdtool({"request", "<tfm>quiet"});
+    EXPECT_FALSE(recent_message_holds("Search File: quiet.tfm"));
+    EXPECT_STREQ(LKDFind("!Trace"), "[LKD trace mode switched ON]");
+    auto after = run_lkdtool({"request", "<tfm>traced"});
+    EXPECT_EQ(after.output, "[file not found]\n");
+    EXPECT_TRUE(recent_message_holds("LKD-lkdtool: Search File: traced.tfm"));
 }
 
 TEST_F(Requests, UsageReportListsProgramsTypesAndCache) {

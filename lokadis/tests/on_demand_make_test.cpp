@@ -7,6 +7,8 @@
 #include "store_setup.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
@@ -134,7 +136,8 @@ TEST_F(OnDemandMake, PrintedPathOfAnotherFileIsNotTaken) {
 
 TEST_F(OnDemandMake, HostileNamesStartNoProcessAndCreateNoFile) {
     std::string marker = root_ + "/p";
-    const std::string names[] = {"x;touch " + marker, "-rf", "a b", "../x", "fonts/../../x", "x\ny", "$(touch " +
+    bool tmp_p_existed = exists("/tmp/p");
+    const std::string names[] = {"x;touch /tmp/p", "x;touch " + marker, "-rf", "a b", "../x", "fonts/../../x", "x\ny", "$(touch " +
                                  marker + ")", "\"-rf\""};
     for (const std::string& name : names) {
         EXPECT_EQ(LKDearch("made", name.c_str()), nullptr) << name;
@@ -142,7 +145,51 @@ TEST_F(OnDemandMake, HostileNamesStartNoProcessAndCreateNoFile) {
     }
     EXPECT_FALSE(exists(root_ + "/runs.log"));
     EXPECT_FALSE(exists(marker));
+    if (!tmp_p_existed) {
+        EXPECT_FALSE(exists("/tmp/p"));
+    }
     EXPECT_EQ(count_messages_with("Running"), 0);
+}
+
+// The make tool takes only TeX Live's three tools, plain options and a
+// plain name; it prints the made file's path last.
+TEST_F(OnDemandMake, MakletRefusesWhatIsNotAPlainMakeRequest) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"sh", "-c", "x"},                 // not one of the tools
+        {"mktextfm", "-rf"},               // option-like name
+        {"mktextfm", "../x"},              // out of the tree
+        {"mktexpk", "--dpi", "1;id", "x"}, // option with syntax in it
+        {"mktextfm"},                      // no name
+    };
+    for (std::vector<std::string> args : refused) {
+        args.insert(args.begin(), LKD_MAKLET);
+        auto run = pellix::platform::run_command(args);
+        EXPECT_EQ(run.exit_code, 2) << args[1] << " " << run.output;
+    }
+}
+
+TEST_F(OnDemandMake, MakletRunsTheToolWithNoInputAndPrintsThePathLast) {
+    mkdir((root_ + "/bin").c_str(), 0700);
+    // A stand-in for mktextfm, first on PATH: reports what it reads from
+    // standard input, and makes the font.
+    write_script(root_ + "/bin/mktextfm", "if read line; then echo \"read: $line\" >&2; fi\n"
+                                          "echo made > " + root_ + "/made/\"$1\".tfm\n"
+                                          "echo " + root_ + "/made/\"$1\".tfm\n"
+                                          "echo mktextfm: done >&2\n");
+    pellix::platform::ProcessOptions options;
+    options.stdin_null = false;
+    options.extra_env = {"PATH=" + root_ + "/bin:" + std::getenv("PATH")};
+    // maklet inherits a standard input with a line in it.
+    write_file(root_ + "/input", "typed by nobody\n");
+    int saved = dup(0), input = open((root_ + "/input").c_str(), O_RDONLY);
+    dup2(input, 0);
+    auto run = pellix::platform::run_command({LKD_MAKLET, "mktextfm", "cmq10"}, std::chrono::seconds(30), options);
+    dup2(saved, 0);
+    close(saved);
+    close(input);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(last_line(run.output), root_ + "/made/cmq10.tfm");
+    EXPECT_EQ(run.output.find("read:"), std::string::npos) << run.output;
 }
 
 TEST_F(OnDemandMake, NamesWithSubfoldersAndPlusSignsAreMade) {

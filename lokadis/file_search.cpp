@@ -1,16 +1,8 @@
 #include "lokadis/file_search.h"
 
-#include "lokadis/attachment.h"
-#include "lokadis/cache_restart.h"
 #include "lokadis/databases.h"
-#include "lokadis/internal_log.h"
-#include "lokadis/lokadis.h"
-#include "lokadis/mirrors.h"
-#include "lokadis/path_search.h"
-#include "lokadis/process_settings.h"
 #include "lokadis/store_tables.h"
 
-#include <cstring>
 #include <optional>
 
 namespace lokadis {

@@ -1,6 +1,6 @@
-// The search of a file type and name on behalf of this process's program:
-// the type's search path is expanded once per program and cache restart,
-// and every answer, found or absent, is cached in the store.
+// Each program's file-type records in the store: the type's search path,
+// expanded once per program and cache restart, and the cache of every
+// answer, found or absent, that searches of the type gave.
 #pragma once
 
 #include "lokadis/store.h"

@@ -48,7 +48,6 @@ struct TypeView {
 // The per-call state that changes as the search goes on.
 struct CallState {
     int download;
-    bool making;
     bool made = false;
 };
 
@@ -207,7 +206,7 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
         }
         if (found)
             MirrorCopy(*found);
-        else if (st.making && !view.make.empty() && !st.made) {
+        else if (!view.make.empty() && !st.made && make_wanted(r.side)) {
             st.made = true;
             found = make_missing_file(view.make, r.name, view.extensions, r.side);
         }
@@ -263,7 +262,7 @@ SearchOutcome SearchFile(const std::string& type, const std::string& name, Searc
     r.program = program_name();
     r.program_key = r.program.empty() ? "LKD" : r.program;
 
-    CallState st{auto_download(side), make_wanted(side)};
+    CallState st{auto_download(side)};
     SearchOutcome outcome = not_found();
     for (int round = 0; round < kSearchRounds; ++round) {
         if (search_round(r, st, outcome) == Round::kDone)

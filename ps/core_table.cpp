@@ -1,6 +1,7 @@
 #include <array>
 
 #include "ps/core_ops.h"
+#include "ps/core_ops_more.h"
 
 // Row i names core operator i; the values are what the operator objects in
 // systemdict carry, so the order is fixed.
@@ -88,9 +89,43 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[31] = OP_rand;
     t[32] = OP_srand;
     t[33] = OP_rrand;
+    t[34] = OP_array;
+    t[35] = OP_endarray;
+    t[36] = OP_length;
+    t[37] = OP_get;
+    t[38] = OP_forceput;
+    t[39] = OP_put;
+    t[40] = OP_getinterval;
+    t[41] = OP_putinterval;
+    t[42] = OP_aload;
+    t[43] = OP_astore;
+    t[44] = OP_forall;
+    t[45] = OP_setpacking;
+    t[46] = OP_currentpacking;
+    t[47] = OP_packedarray;
+    t[48] = OP_dict;
+    t[49] = OP_maxlength;
     t[50] = OP_begin;
     t[51] = OP_end;
     t[52] = OP_def;
+    t[53] = OP_undef;
+    t[54] = OP_load;
+    t[56] = OP_known;
+    t[57] = OP_where;
+    t[58] = OP_errordict;
+    t[59] = OP_systemdict;
+    t[60] = OP_globaldict;
+    t[61] = OP_userdict;
+    t[62] = OP_customdict;
+    t[63] = OP_currentdict;
+    t[64] = OP_countdictstack;
+    t[65] = OP_cleardictstack;
+    t[66] = OP_dictstack;
+    t[67] = OP_string;
+    t[68] = OP_unistring;
+    t[69] = OP_anchorsearch;
+    t[70] = OP_search;
+    t[71] = OP_token;
     t[72] = OP_eqcase;
     t[73] = OP_eq;
     t[74] = OP_ne;
@@ -108,10 +143,51 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[86] = OP_exec;
     t[87] = OP_if;
     t[88] = OP_ifelse;
+    t[89] = OP_for;
+    t[90] = OP_repeat;
+    t[91] = OP_loop;
     t[92] = OP_exit;
     t[93] = OP_stop;
     t[94] = OP_stopped;
+    t[95] = OP_countexecstack;
+    t[96] = OP_execstack;
+    t[97] = OP_quit;
+    t[99] = OP_type;
+    t[100] = OP_subtype;
+    t[101] = OP_cvlit;
+    t[102] = OP_cvop;
+    t[103] = OP_cvx;
+    t[104] = OP_xcheck;
+    t[105] = OP_readwriteaccess;
+    t[106] = OP_executeonly;
+    t[107] = OP_noaccess;
+    t[108] = OP_readonly;
+    t[109] = OP_rcheck;
+    t[110] = OP_wcheck;
+    t[111] = OP_gcheck;
+    t[112] = OP_cvi;
+    t[113] = OP_cvn;
+    t[114] = OP_cvr;
+    t[115] = OP_cvrs;
+    t[116] = OP_cvs;
+    t[117] = OP_cvu;
+    t[141] = OP_print;
+    t[142] = OP_equals;
+    t[143] = OP_stack;
+    t[144] = OP_equals;
+    t[145] = OP_stack;
+    t[146] = OP_prompt;
     t[147] = OP_pop;  // echo
+    t[155] = OP_save;
+    t[156] = OP_restore;
+    t[157] = OP_vmstatus;
+    t[158] = OP_setglobal;
+    t[159] = OP_currentglobal;
+    t[160] = OP_dynamicaldict;
+    t[161] = OP_freedict;
+    t[162] = OP_bind;
+    t[163] = OP_null;
+    t[164] = OP_usertime;
     t[209] = OP_errorhandler;
     return t;
 }

@@ -318,3 +318,29 @@ void PS_ResetStacksCustom() {
     PS_ResetStacks();
     PS_dictstack[1] = PS_customdict;
 }
+
+void PS_undoentry(PSDict* dict, PSKey key, const PSObject& old) {
+    int i = search(dict, key);
+    bool remove = PS_typeof(old) == PS_DELETE;
+    if (i >= 0) {
+        if (remove) {
+            std::memmove(&dict->entries[i], &dict->entries[i + 1],
+                         sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
+            --dict->length;
+        } else {
+            dict->entries[i].value = old;
+        }
+        return;
+    }
+    if (remove) return;
+    if (dict->length >= dict->maxlength) {
+        PS_Message("PS_restore ERROR: ", "Too smalldictionary for undef UNDO");
+        return;
+    }
+    int at = -i - 1;
+    std::memmove(&dict->entries[at + 1], &dict->entries[at],
+                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
+    dict->entries[at].key = key;
+    dict->entries[at].value = old;
+    ++dict->length;
+}

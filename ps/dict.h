@@ -113,3 +113,8 @@ int32_t PS_end();
 // globaldict (customdict for the Custom form) and userdict.
 void PS_ResetStacks();
 void PS_ResetStacksCustom();
+
+// Puts an entry back as it was before a store (restore's replay): old of
+// type PS_DELETE removes the key, anything else is stored under it again
+// (re-inserted when absent, if the entry array has room). Records nothing.
+void PS_undoentry(PSDict* dict, PSKey key, const PSObject& old);

@@ -15,6 +15,9 @@ int PS_CurrentFile = 256;
 namespace {
 
 int exec_depth = 0;
+// What each nesting level executes, so that restore can tell whether it
+// is asked from inside a procedure it would free.
+const PSObject* executing[PS_MAX_EXEC_DEPTH + 65];
 
 struct DepthGuard {
     DepthGuard() { ++exec_depth; }
@@ -88,6 +91,8 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
 
 int PS_ExecDepth() { return exec_depth; }
 
+const PSObject* PS_ExecutingBody(int depth) { return executing[depth]; }
+
 int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int count) {
     PS_ocount = count;
     int32_t result = PS_error(error, frame, object);
@@ -98,6 +103,7 @@ int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int 
 int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
     if (exec_depth >= depth_limit())
         return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
+    executing[exec_depth] = objects;
     DepthGuard guard;
     PSExecFrame frame{parent, {}};
     for (int i = 0; i < n; ++i) {

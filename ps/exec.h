@@ -59,6 +59,10 @@ int32_t PS_execobject(const PSObject& object, PSExecFrame* parent);
 // Current depth of nested PS_exec calls.
 int PS_ExecDepth();
 
+// The object sequence that nesting depth d (0 .. PS_ExecDepth() - 1) is
+// executing: the body of a procedure, or the caller's objects.
+const PSObject* PS_ExecutingBody(int depth);
+
 // Raises error for an operator that found count objects on entry: the
 // count is put back, PS_error runs, and a "stackoverflow" result drops 5
 // objects. Returns what PS_error returned (0 resumes after the operator).

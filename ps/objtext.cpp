@@ -296,3 +296,5 @@ void PS_printstack() {
     PS_printarray(PS_ostack, PS_ocount, 1, false);
     PS_printflush();
 }
+
+const char* PS_operatorname(uint32_t code) { return operator_name(code); }

@@ -37,3 +37,7 @@ void PS_printflush();
 void PS_printarray(const PSObject* objects, int count, int depth, bool executable);
 // "Operand stack: " and the whole stack, then a flush.
 void PS_printstack();
+
+// The name of an operator value (family * 256 + index) from its family's
+// table; "Unknown" when there is none.
+const char* PS_operatorname(uint32_t code);

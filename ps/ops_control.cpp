@@ -59,6 +59,8 @@ int32_t OP_stopped(PSOpCall& call) {
     if (!runnable) return PS_fail(call, PSE_typecheck);
     --PS_ocount;
     int32_t result = PS_execobject(body, call.frame);
+    // An "exit" that found no loop is an error of its own.
+    if (result == PSE_invalidexit) PS_seterror(PSE_invalidexit, call.frame, call.object);
     if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
     PS_ostack[PS_ocount++] = PS_make_bool(result != 0);
     return 0;

@@ -1,5 +1,6 @@
 // Operand stack operators.
 #include "ps/core_ops.h"
+#include "ps/core_ops_more.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
 
@@ -42,7 +43,7 @@ int32_t OP_dup(PSOpCall& call) {
 // a1 .. an n copy a1 .. an a1 .. an
 int32_t OP_copy(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
-    if (PS_typeof(PS_top()) != PS_INTEGER) return PS_fail(call, PSE_typecheck);
+    if (PS_typeof(PS_top()) != PS_INTEGER) return OP_copycomposite(call);
     int32_t n = PS_top().value.integer;
     if (n < 0) return PS_fail(call, PSE_rangecheck);
     int below = PS_ocount - 1;

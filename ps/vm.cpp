@@ -198,3 +198,15 @@ int PS_gcheck(const PSObject& object) {
         return 1;
     }
 }
+
+bool VM_MadeSince(const VMTYPE* pool, int level, const void* address) {
+    if (level < 0 || static_cast<uint32_t>(level) >= pool->save_count) return false;
+    const VMSaveLevel& saved = pool->levels[level];
+    const char* p = static_cast<const char*>(address);
+    for (uint32_t i = 0; i < pool->chunk_count; ++i) {
+        const char* chunk = pool->chunks[i].chunk;
+        if (p < chunk || p >= chunk + VM_CHUNK_SIZE) continue;
+        return i >= saved.chunk_count || static_cast<uint32_t>(p - chunk) >= saved.used_at_save[i];
+    }
+    return false;
+}

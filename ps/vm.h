@@ -84,3 +84,7 @@ PSObject PS_newarray(uint32_t count);
 
 // 1 when the object may be stored into a global dictionary or array.
 int PS_gcheck(const PSObject& object);
+
+// True when the address lies in memory the pool handed out after it was
+// saved at level (0-14), that is memory a restore to that level frees.
+bool VM_MadeSince(const VMTYPE* pool, int level, const void* address);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace pellix::differential;
@@ -69,12 +70,23 @@ std::set<std::string> known_differences() {
     return names;
 }
 
+// psrun shows the kernel's own messages ("INFO: dictionary is extended...")
+// on stdout under its prefix, and the kernel prints the operand stack when
+// an arithmetic operand has the wrong type; neither is part of a result.
+std::string without_kernel_messages(const std::string& output) {
+    std::istringstream in(output);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("psrun: ", 0) != 0 && line.rfind("Operand stack: ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 TEST(Differential, PsrunAgreesWithGhostscript) {
     const std::set<std::string> skip = known_differences();
     for (const fs::path& file : case_files()) {
         ParsedOutput expected = parse_output(run_gs(file));
         auto ours = run_command({PSRUN_PATH, (kHere / "prelude.ps").string(), file.string()});
-        ParsedOutput got = parse_output(ours.output);
+        ParsedOutput got = parse_output(without_kernel_messages(ours.output));
         EXPECT_TRUE(got.problems.empty()) << file << ": " << got.problems.front();
         for (const std::string& name : expected.order) {
             if (skip.count(name))

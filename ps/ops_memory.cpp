@@ -1,0 +1,108 @@
+// Memory operators: save and restore, allocation mode, "bind", and the
+// small system queries.
+#include <ctime>
+
+#include "ps/composite.h"
+#include "ps/core_ops_more.h"
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/opstack.h"
+#include "ps/save.h"
+#include "ps/vm.h"
+
+namespace {
+
+constexpr int32_t VM_MAXIMUM = 268435456;
+// Packed procedures are bound without a write mark to stop at, so their
+// nesting is bounded instead.
+constexpr int BIND_DEPTH = 64;
+
+void bind(const PSObject& proc, int depth) {
+    for (uint32_t i = 0; i < proc.length; ++i) {
+        PSObject element = proc.value.array[i];
+        if (element.type == (PS_NAME | PS_EXEC)) {
+            PSObject value = element;
+            if (PS_load(&value) && PS_typeof(value) == PS_OPERATOR) PS_arrayput(proc, i, value);
+        } else if (PS_is_procedure(element) && depth < BIND_DEPTH) {
+            // Read-only procedures are bound already (this also ends a
+            // procedure that contains itself).
+            if ((element.type & PS_NOWRITE) && PS_typeof(element) == PS_ARRAY) continue;
+            element.type |= PS_NOWRITE;
+            PS_arrayput(proc, i, element);
+            bind(element, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+// - save save
+int32_t OP_save(PSOpCall& call) {
+    if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
+    int level = PS_save();
+    if (level < 0) return PS_fail(call, PSE_limitcheck);
+    PS_ostack[PS_ocount++] = PS_saveobject(level);
+    return 0;
+}
+
+// save restore -
+int32_t OP_restore(PSOpCall& call) {
+    if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_typeof(PS_top()) != PS_SAVE) return PS_fail(call, PSE_typecheck);
+    PSObject save = PS_top();
+    --PS_ocount;
+    if (int32_t e = PS_restoreobject(save, 0)) {
+        PS_ocount = call.count;
+        return PS_fail(call, e);
+    }
+    return 0;
+}
+
+// - vmstatus level used maximum
+int32_t OP_vmstatus(PSOpCall& call) {
+    if (PS_ocount + 3 > PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
+    uint64_t used = VM_Used(&PS_GlobalVM) + VM_Used(&PS_LocalVM);
+    PS_ostack[PS_ocount++] = PS_make_int(PS_SaveLevel());
+    PS_ostack[PS_ocount++] = PS_make_int(used > INT32_MAX ? INT32_MAX : static_cast<int32_t>(used));
+    PS_ostack[PS_ocount++] = PS_make_int(VM_MAXIMUM);
+    return 0;
+}
+
+// bool|dict setglobal -: a heap dictionary becomes the home of new objects
+int32_t OP_setglobal(PSOpCall& call) {
+    if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    const PSObject& o = PS_top();
+    if (PS_typeof(o) == PS_BOOLEAN) {
+        PS_AllocMode = o.value.word ? 1 : 0;
+        PS_DynaContext = nullptr;
+    } else if (PS_is_dictlike(o) && (o.value.dict->flags & PS_DICT_DYNAMIC)) {
+        PS_AllocMode = 1;
+        PS_DynaContext = o.value.dict;
+    } else {
+        return PS_fail(call, PSE_typecheck);
+    }
+    --PS_ocount;
+    return 0;
+}
+
+// - currentglobal bool
+int32_t OP_currentglobal(PSOpCall& call) {
+    if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
+    PS_ostack[PS_ocount++] = PS_make_bool(PS_AllocMode != 0);
+    return 0;
+}
+
+// proc bind proc: operators replace the names that reach them
+int32_t OP_bind(PSOpCall& call) {
+    if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (!PS_is_arraylike(PS_top())) return PS_fail(call, PSE_typecheck);
+    bind(PS_top(), 0);
+    return 0;
+}
+
+// - usertime ms
+int32_t OP_usertime(PSOpCall& call) {
+    if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
+    PS_ostack[PS_ocount++] = PS_make_int(static_cast<int32_t>(std::clock() / (CLOCKS_PER_SEC / 1000)));
+    return 0;
+}

@@ -1,0 +1,180 @@
+#include "ps/save.h"
+
+#include <cstdio>
+
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/exec.h"
+#include "ps/message.h"
+#include "ps/opstack.h"
+#include "ps/scanner.h"
+#include "ps/stream.h"
+#include "ps/undo.h"
+#include "ps/vm.h"
+
+namespace {
+
+// A serial number per save, kept per level: a save object whose level was
+// restored and saved again no longer matches and is refused.
+uint32_t serial_of_level[VM_MAX_SAVES + 1];
+uint32_t next_serial = 1;
+
+void run_save_hooks(int level) {
+    for (int f = 0; f < PS_FamilyCount; ++f)
+        if (PS_Families[f].save_hook) PS_Families[f].save_hook(level);
+}
+
+void run_restore_hooks(int level) {
+    for (int f = PS_FamilyCount; f-- > 0;)
+        if (PS_Families[f].restore_hook) PS_Families[f].restore_hook(level);
+}
+
+// Creation level of what an operand refers to, or -1 for a simple object.
+int made_at(const PSObject& o) {
+    switch (PS_typeof(o)) {
+    case PS_STRING:
+    case PS_ARRAY:
+    case PS_PACKEDARRAY:
+    case PS_UNICODESTRING:
+        return PS_isglobal(o) ? 0 : o.save & 0x0F;
+    case PS_DICT:
+    case PS_EXTENDED:
+        return o.value.dict ? o.value.dict->save_level : -1;
+    case PS_FILE:
+        return PS_FileSaveLevel(static_cast<int>(o.value.word));
+    default:
+        return -1;
+    }
+}
+
+// Checks the operand stack; with force cuts it at the first object in the
+// way. False when an object is in the way and force is not given.
+bool clear_operands(int level, int force) {
+    for (int i = 0; i < PS_ocount; ++i) {
+        if (made_at(PS_ostack[i]) <= level) continue;
+        char where[48];
+        if (!force) {
+            std::snprintf(where, sizeof where, "[%d]", i);
+            PS_Message("ERROR: PS_restore: invalid operand ", where);
+            return false;
+        }
+        std::snprintf(where, sizeof where, "[%d], discard %d items", i, PS_ocount - i);
+        PS_Message("ERROR: PS_restore: invalid operand ", where);
+        PS_ocount = i;
+        return true;
+    }
+    return true;
+}
+
+// Checks the dictionary stack; with force pops the dictionaries made after
+// the save (the three permanent ones stay).
+bool clear_dictionaries(int level, int force) {
+    for (int i = 0; i < PS_dictcount; ++i) {
+        if (PS_dictstack[i]->save_level <= level) continue;
+        char where[16];
+        std::snprintf(where, sizeof where, "[%d]", i);
+        PS_Message("ERROR: PS_restore: invalid dictionary ", where);
+        if (!force) return false;
+        PS_dictcount = i > 3 ? i : 3;
+        return true;
+    }
+    return true;
+}
+
+// True when a procedure that would be freed is being executed.
+bool inside_newer_procedure(int level) {
+    for (int d = 0; d < PS_ExecDepth(); ++d)
+        if (VM_MadeSince(&PS_LocalVM, level, PS_ExecutingBody(d))) return true;
+    return false;
+}
+
+void replay(PSUndoRecord* record) {
+    for (; record; record = record->next) {
+        switch (record->kind) {
+        case PS_UNDO_ARRAY_ELEMENT:
+            static_cast<PSObject*>(record->container)[record->key] = record->old;
+            break;
+        case PS_UNDO_DICT_ENTRY:
+            PS_undoentry(static_cast<PSDict*>(record->container), record->key, record->old);
+            break;
+        case PS_UNDO_DICT_HEADER:
+            *static_cast<PSDict*>(record->container) = *record->old.value.dict;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int PS_save() {
+    const int level = PS_SaveLevel();
+    run_save_hooks(level);
+    VMSaveLevel& record = PS_LocalVM.levels[level];
+    record.packing = PS_Packing;
+    record.alloc_mode = PS_AllocMode;
+    record.dyna_context = PS_DynaContext;
+    if (VM_Save(&PS_LocalVM) < 0) {
+        run_restore_hooks(level);
+        return -1;
+    }
+    PS_LocalVM.levels[level + 1].undo = nullptr;
+    serial_of_level[level] = next_serial++;
+    return level;
+}
+
+PSObject PS_saveobject(int level) {
+    PSObject save = PS_make(PS_SAVE, static_cast<uint32_t>(level));
+    save.value.word = serial_of_level[level];
+    return save;
+}
+
+int32_t PS_restore(int level, int force) {
+    if (level < 0 || level > VM_MAX_SAVES) return PSE_invalidrestore;
+    const int current = PS_SaveLevel();
+    if (level < current && !force && inside_newer_procedure(level)) {
+        PS_Message("ERROR: PS_restore: ", "restore from inside a procedure made after the save");
+        return PSE_invalidrestore;
+    }
+    if (!clear_operands(level, force)) return PSE_invalidrestore;
+    if (!clear_dictionaries(level, force)) return PSE_invalidrestore;
+    for (int i = 0; i < PS_FILE_SLOTS; ++i)
+        if (PS_FileSaveLevel(i) > level) PS_closefile(i);
+    if (level < current) {
+        for (int l = current; l > level; --l) {
+            replay(PS_LocalVM.levels[l].undo);
+            PS_LocalVM.levels[l].undo = nullptr;
+        }
+        VM_Restore(&PS_LocalVM, level);
+        for (int l = level; l <= VM_MAX_SAVES; ++l) serial_of_level[l] = 0;
+    }
+    const VMSaveLevel& record = PS_LocalVM.levels[level];
+    PS_AllocMode = record.alloc_mode;
+    PS_DynaContext = record.dyna_context;
+    PS_Packing = record.packing;
+    run_restore_hooks(level);
+    return 0;
+}
+
+int32_t PS_restoreobject(const PSObject& save, int force) {
+    int level = static_cast<int>(save.length);
+    if (level < 0 || level >= PS_SaveLevel() || serial_of_level[level] != save.value.word) {
+        PS_Message("ERROR: PS_restore: ", "save object no longer valid");
+        return PSE_invalidrestore;
+    }
+    return PS_restore(level, force);
+}
+
+int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value) {
+    int t = PS_typeof(array);
+    if (t != PS_ARRAY && t != PS_PACKEDARRAY) return PSE_typecheck;
+    if (index < 0 || index >= array.length) return PSE_rangecheck;
+    const int level = PS_SaveLevel();
+    PSObject& slot = array.value.array[index];
+    bool dangles = !PS_isglobal(array) || !PS_gcheck(value) || PS_typeof(value) == PS_SAVE;
+    if (dangles && (array.save & 0x0F) < level && (slot.save >> 4) < level) {
+        if (int32_t e = PS_SaveUndo(PS_UNDO_ARRAY_ELEMENT, array.value.array, index, &slot)) return e;
+    }
+    slot = value;
+    slot.save = static_cast<uint8_t>((value.save & 0x0F) | level << 4);
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Save and restore: the families' hooks, the undo replay, and the one
+// store path into array elements that keeps restore able to undo it.
+#pragma once
+
+#include <cstdint>
+
+#include "ps/object.h"
+
+// Runs the families' save hooks, keeps the packing flag, allocation mode
+// and dynamic-dictionary context, and pushes a local VM level. Returns the
+// level saved (0-14), or -1 when no level is left (the hooks are undone).
+int PS_save();
+
+// Returns to save level a: objects in the way on the operand stack (made
+// after the save) and dictionaries on the dictionary stack made after it
+// give "invalidrestore" with nothing changed; with force the operand stack
+// is cut below the first of them and dictionaries made after the save are
+// popped (never below the three permanent ones). Streams opened after the
+// save are closed, the undo logs replayed, the pools rolled back, and the
+// hooks run in reverse order. A stale save object (serial) is refused.
+int32_t PS_restore(int level, int force);
+
+// Same, checking a save object's serial number first.
+int32_t PS_restoreobject(const PSObject& save, int force);
+
+// A save object for a level just saved.
+PSObject PS_saveobject(int level);
+
+// Stores value into element index of an array object, recording the old
+// value when restore must take the store back. "typecheck" for anything
+// but an array or packed array, "rangecheck" for an index outside it.
+int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value);

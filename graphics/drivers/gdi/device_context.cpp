@@ -39,24 +39,53 @@ std::unique_ptr<DeviceContext> DeviceContext::attach(cairo_t* cr, int width, int
 }
 
 DeviceContext::~DeviceContext() {
+    if (clip_mask_) cairo_surface_destroy(clip_mask_);
     cairo_restore(cr_);
     cairo_destroy(cr_);
     if (owned_surface_) cairo_surface_destroy(owned_surface_);
 }
 
+// cairo clips a drawing against each rectangle of a region in turn, so a
+// clip of a curved or intricate path (thousands of rectangles) would make
+// every later drawing hundreds of times slower. Such a clip becomes a mask
+// that painting composites through instead.
+static constexpr int kMaxClipRectangles = 32;
+
 void DeviceContext::sync_clip() {
     if (clip_synced_) return;
     cairo_restore(cr_);
     cairo_save(cr_);
-    if (state.clip) {
-        cairo_new_path(cr_);
-        use_device_space();
-        for (const cairo_rectangle_int_t& r : state.clip->rectangles())
-            cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
-        // An empty path clips everything away, as an empty region should.
-        cairo_clip(cr_);
-    }
+    if (clip_mask_) cairo_surface_destroy(clip_mask_);
+    clip_mask_ = nullptr;
     clip_synced_ = true;
+    if (!state.clip) return;
+
+    std::vector<cairo_rectangle_int_t> rects = state.clip->rectangles();
+    cairo_new_path(cr_);
+    use_device_space();
+    if (static_cast<int>(rects.size()) > kMaxClipRectangles) {
+        cairo_region_get_extents(state.clip->get(), &clip_mask_box_);
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, clip_mask_box_.width,
+                                                           clip_mask_box_.height);
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+            cairo_t* m = cairo_create(mask);
+            cairo_translate(m, -clip_mask_box_.x, -clip_mask_box_.y);
+            for (const cairo_rectangle_int_t& r : rects)
+                cairo_rectangle(m, r.x, r.y, r.width, r.height);
+            cairo_fill(m);
+            cairo_destroy(m);
+            clip_mask_ = mask;
+            // The box itself stays a cheap cairo clip.
+            cairo_rectangle(cr_, clip_mask_box_.x, clip_mask_box_.y, clip_mask_box_.width,
+                            clip_mask_box_.height);
+            cairo_clip(cr_);
+            return;
+        }
+        cairo_surface_destroy(mask);
+    }
+    for (const cairo_rectangle_int_t& r : rects) cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+    // An empty path clips everything away, as an empty region should.
+    cairo_clip(cr_);
 }
 
 int SaveDC(DC& dc) {

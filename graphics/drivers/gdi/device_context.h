@@ -87,6 +87,11 @@ public:
 
     // Puts the clip of `state` on the cairo context when it changed.
     void sync_clip();
+    // After sync_clip: the clip as an A8 mask over `clip_mask_box()` when
+    // the region has too many rectangles for cairo to clip with quickly;
+    // null when cairo clips by itself.
+    cairo_surface_t* clip_mask() const { return clip_mask_; }
+    const cairo_rectangle_int_t& clip_mask_box() const { return clip_mask_box_; }
     // Makes device space cr's user space: the matrix cr had on attach (a
     // borrowed context may be scrolled or scaled by its owner).
     void use_device_space() const { cairo_set_matrix(cr_, &device_matrix_); }
@@ -101,6 +106,8 @@ private:
     int height_;
     cairo_matrix_t device_matrix_;
     bool clip_synced_ = false;
+    cairo_surface_t* clip_mask_ = nullptr;
+    cairo_rectangle_int_t clip_mask_box_{};
 };
 
 using DC = DeviceContext;

@@ -86,6 +86,13 @@ void draw_source(cairo_t* cr, cairo_surface_t* source, const XForm& map, int wid
     cairo_fill(cr);
 }
 
+bool inside_mask(cairo_surface_t* mask, const cairo_rectangle_int_t& box, int x, int y) {
+    int mx = x - box.x, my = y - box.y;
+    if (mx < 0 || my < 0 || mx >= box.width || my >= box.height) return false;
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    return data[static_cast<long long>(my) * cairo_image_surface_get_stride(mask) + mx] != 0;
+}
+
 // Exact bitwise raster operation on the owned image: the source is first
 // drawn alone, under the same clip, into a scratch image over its device
 // box; every pixel it covered is then combined with the page.
@@ -107,9 +114,11 @@ void combine_bitwise(DC& dc, cairo_surface_t* source, const XForm& map, int widt
     Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bx1 - bx0, by1 - by0),
                     cairo_surface_destroy);
     if (cairo_surface_status(scratch.get()) != CAIRO_STATUS_SUCCESS) return;
+    dc.sync_clip();
+    cairo_surface_t* mask = dc.clip_mask();
     cairo_t* cr = cairo_create(scratch.get());
     cairo_translate(cr, -bx0, -by0);
-    if (dc.state.clip) {
+    if (dc.state.clip && !mask) {
         for (const cairo_rectangle_int_t& r : dc.state.clip->rectangles())
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         cairo_clip(cr);
@@ -133,6 +142,7 @@ void combine_bitwise(DC& dc, cairo_surface_t* source, const XForm& map, int widt
         for (int x = bx0; x < bx1; ++x) {
             std::uint32_t s = in[x - bx0];
             if ((s >> 24) != 0xff) continue;  // not covered by the image
+            if (mask && !inside_mask(mask, dc.clip_mask_box(), x, y)) continue;
             std::uint32_t d = out[x];
             std::uint32_t rgb = rop == SRCPAINT ? ((d | s) & 0xffffffu) : (d & s & 0xffffffu);
             out[x] = (d & 0xff000000u) | rgb;
@@ -197,7 +207,8 @@ int draw_dib(DC& dc, int x_dest, int y_dest, int dest_width, int dest_height, in
         combine_bitwise(dc, source.get(), map, width, height, filter, rop, corners);
         return height;
     }
-    PaintScope scope(dc);
+    PaintScope scope(dc, box_around(corners, 4, 1));
+    if (scope.nothing()) return height;
     cairo_t* cr = dc.cairo();
     if (rop == SRCPAINT) cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
     if (rop == SRCAND) cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
@@ -221,9 +232,11 @@ bool DrawIcon(DC& dc, int x, int y, cairo_surface_t* icon) {
         cairo_surface_get_type(icon) != CAIRO_SURFACE_TYPE_IMAGE)
         return false;
     PointF at = logical_to_device(dc, x, y);
-    PaintScope scope(dc);
-    cairo_t* cr = dc.cairo();
     double left = std::round(at.x), top = std::round(at.y);
+    PaintScope scope(dc, DeviceBox{left, top, left + cairo_image_surface_get_width(icon),
+                                   top + cairo_image_surface_get_height(icon)});
+    if (scope.nothing()) return true;
+    cairo_t* cr = dc.cairo();
     cairo_set_source_surface(cr, icon, left, top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, left, top, cairo_image_surface_get_width(icon),
@@ -278,11 +291,12 @@ bool BitBlt(DC& dest, int x, int y, int width, int height, const DC& source, int
     XForm map = xform_multiply(pixel_to_logical, mapping_logical_to_device(dest.state.mapping));
     XForm inverse;
     if (!xform_invert(map, &inverse)) return false;
-    for (PointF p : {PointF{0, 0}, PointF{1.0 * w, 1.0 * h}}) {
-        PointF d = xform_apply(map, p);
+    PointF corners[4] = {xform_apply(map, {0, 0}), xform_apply(map, {1.0 * w, 0}),
+                         xform_apply(map, {0, 1.0 * h}), xform_apply(map, {1.0 * w, 1.0 * h})};
+    for (const PointF& d : corners)
         if (!(std::fabs(d.x) <= kDeviceLimit && std::fabs(d.y) <= kDeviceLimit)) return false;
-    }
-    PaintScope scope(dest);
+    PaintScope scope(dest, box_around(corners, 4, 1));
+    if (scope.nothing()) return true;
     draw_source(dest.cairo(), copy.get(), map, w, h, CAIRO_FILTER_NEAREST);
     return true;
 }

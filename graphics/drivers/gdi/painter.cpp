@@ -10,16 +10,56 @@ PointF logical_to_device(const DC& dc, double x, double y) {
     return clamp_device(xform_apply(mapping_logical_to_device(dc.state.mapping), {x, y}));
 }
 
-PaintScope::PaintScope(DC& dc) : cr_(dc.cairo()) {
+DeviceBox box_around(const DevicePath& path, double margin) {
+    DeviceBox box{kDeviceLimit, kDeviceLimit, -kDeviceLimit, -kDeviceLimit};
+    for (const PathElement& e : path.elements) {
+        int points = e.op == PathOp::curve ? 3 : e.op == PathOp::close ? 0 : 1;
+        for (int i = 0; i < points; ++i) {
+            box.x0 = std::min(box.x0, e.p[i].x);
+            box.y0 = std::min(box.y0, e.p[i].y);
+            box.x1 = std::max(box.x1, e.p[i].x);
+            box.y1 = std::max(box.y1, e.p[i].y);
+        }
+    }
+    return {box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
+}
+
+DeviceBox box_around(const PointF* points, int count, double margin) {
+    DevicePath path;
+    for (int i = 0; i < count; ++i) path.elements.push_back({PathOp::line, {points[i]}});
+    return box_around(path, margin);
+}
+
+PaintScope::PaintScope(DC& dc, const DeviceBox& reach) : dc_(dc), cr_(dc.cairo()) {
     dc.sync_clip();
     cairo_save(cr_);
     cairo_new_path(cr_);
     dc.use_device_space();
     cairo_set_antialias(cr_, dc.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (!dc.clip_mask()) return;
+    const cairo_rectangle_int_t& m = dc.clip_mask_box();
+    double x0 = std::max<double>(m.x, std::floor(reach.x0));
+    double y0 = std::max<double>(m.y, std::floor(reach.y0));
+    double x1 = std::min<double>(m.x + m.width, std::ceil(reach.x1));
+    double y1 = std::min<double>(m.y + m.height, std::ceil(reach.y1));
+    if (!(x1 > x0 && y1 > y0)) {
+        nothing_ = true;
+        return;
+    }
+    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr_);
+    cairo_push_group(cr_);
+    grouped_ = true;
 }
 
 PaintScope::~PaintScope() {
     cairo_new_path(cr_);
+    if (grouped_) {
+        cairo_pop_group_to_source(cr_);
+        dc_.use_device_space();
+        const cairo_rectangle_int_t& m = dc_.clip_mask_box();
+        cairo_mask_surface(cr_, dc_.clip_mask(), m.x, m.y);
+    }
     cairo_restore(cr_);
 }
 
@@ -128,7 +168,8 @@ void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const P
 }  // namespace
 
 void paint_fill(DC& dc, const DevicePath& path, PolyFillMode rule, const Brush& brush) {
-    PaintScope scope(dc);
+    PaintScope scope(dc, box_around(path, 1));
+    if (scope.nothing()) return;
     cairo_t* cr = dc.cairo();
     device_path_to_cairo(path, cr);
     cairo_set_fill_rule(cr, rule == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -137,10 +178,6 @@ void paint_fill(DC& dc, const DevicePath& path, PolyFillMode rule, const Brush& 
 }
 
 void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
-    PaintScope scope(dc);
-    cairo_t* cr = dc.cairo();
-    set_source_color(cr, pen.color);
-
     Linear shape = pen_shape(dc);
     double largest = largest_stretch(shape);
     bool usable = std::isfinite(largest) && largest > 0;
@@ -148,7 +185,10 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     // a pixel (its width truncated to 0 included), draws one device pixel.
     if (pen.kind == PenKind::cosmetic || pen.width <= 0 || !usable ||
         largest * pen.width < 1) {
-        stroke_one_pixel(dc, cr, path, pen);
+        PaintScope scope(dc, box_around(path, 2));
+        if (scope.nothing()) return;
+        set_source_color(dc.cairo(), pen.color);
+        stroke_one_pixel(dc, dc.cairo(), path, pen);
         return;
     }
     double width = pen.width;
@@ -157,6 +197,12 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
         // A flat pen: cairo needs an invertible map, so use a round one.
         shape = {largest, 0, 0, largest};
     }
+    // Miter tips reach out to the miter limit times half the width.
+    double reach = largest * width / 2 * std::max(dc.state.miter_limit, 1.5) + 2;
+    PaintScope scope(dc, box_around(path, reach));
+    if (scope.nothing()) return;
+    cairo_t* cr = dc.cairo();
+    set_source_color(cr, pen.color);
     dc.use_device_space();
     device_path_to_cairo(path, cr);
     // cairo is handed the pen shape scaled to a largest stretch of 1 and the
@@ -177,7 +223,8 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
 }
 
 void paint_pixel(DC& dc, int x, int y, ColorRef color) {
-    PaintScope scope(dc);
+    PaintScope scope(dc, DeviceBox{1.0 * x, 1.0 * y, x + 1.0, y + 1.0});
+    if (scope.nothing()) return;
     cairo_t* cr = dc.cairo();
     set_source_color(cr, color);
     cairo_rectangle(cr, x, y, 1, 1);

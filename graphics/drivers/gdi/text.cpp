@@ -141,15 +141,21 @@ bool draw_glyphs(DC& dc, int x, int y, const std::vector<unsigned>& glyphs, cons
     };
 
     std::vector<cairo_glyph_t> placed;
+    std::vector<PointF> origins;
     double pen = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         PointF p = at(pen, 0);
         placed.push_back({glyphs[i], p.x, p.y});
+        origins.push_back(p);
         pen += dx ? dx[i]
                   : scale.em * scale.width_factor * glyph_advance(f, glyphs[i]) / f.units_per_em;
     }
+    origins.push_back(at(pen, 0));
 
-    PaintScope scope(dc);
+    // A glyph stays within a few ems of its origin, its cell included.
+    PaintScope scope(dc, box_around(origins.data(), static_cast<int>(origins.size()),
+                                    3 * em_pixels * std::max(1.0, scale.width_factor)));
+    if (scope.nothing()) return true;
     cairo_t* cr = dc.cairo();
     if (dc.state.bk_mode == OPAQUE) {
         PointF corners[4] = {at(0, -ascent), at(pen, -ascent), at(pen, descent), at(0, descent)};

@@ -97,9 +97,14 @@ bool RestoreDC(DC& dc, int level) {
     long depth = static_cast<long>(dc.saved.size());
     long index = level < 0 ? depth + level : static_cast<long>(level) - 1;
     if (level == 0 || index < 0 || index >= depth) return false;
-    dc.state = std::move(dc.saved[static_cast<std::size_t>(index)]);
+    DcState& restored = dc.saved[static_cast<std::size_t>(index)];
+    // Drivers bracket small changes with SaveDC/RestoreDC all the time; a
+    // clip that comes back unchanged keeps what cairo already holds.
+    bool same_clip = restored.clip.has_value() == dc.state.clip.has_value() &&
+                     (!restored.clip || cairo_region_equal(restored.clip->get(), dc.state.clip->get()));
+    dc.state = std::move(restored);
     dc.saved.resize(static_cast<std::size_t>(index));
-    dc.clip_changed();
+    if (!same_clip) dc.clip_changed();
     return true;
 }
 

@@ -52,7 +52,6 @@ enum class PathState { none, open, closed };
 // that would otherwise do everything.
 struct TestSwitches {
     bool refuse_world_transform = false;  // SetWorldTransform fails
-    bool refuse_dashed_pens = false;      // ExtCreatePen with user styles fails
 };
 
 class DeviceContext {

@@ -37,8 +37,6 @@ bool Region::contains(int x, int y) const {
     return region_ && cairo_region_contains_point(region_, x, y);
 }
 
-bool Region::empty() const { return !region_ || cairo_region_is_empty(region_); }
-
 RegionKind Region::kind() const {
     if (!region_ || cairo_region_status(region_) != CAIRO_STATUS_SUCCESS) return REGION_ERROR;
     int n = cairo_region_num_rectangles(region_);

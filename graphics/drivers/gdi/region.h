@@ -24,7 +24,6 @@ public:
 
     cairo_region_t* get() const { return region_; }
     bool contains(int x, int y) const;
-    bool empty() const;
     RegionKind kind() const;
     std::vector<cairo_rectangle_int_t> rectangles() const;
 

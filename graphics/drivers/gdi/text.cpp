@@ -301,6 +301,14 @@ bool GetCharWidth32W(const DC& dc, unsigned first, unsigned last, int* widths) {
     return char_widths(dc, first, last, widths, false);
 }
 
+// A font matrix cairo cannot use, or glyphs larger than any page.
+static bool draw_checked(DC& dc, int x, int y, const std::vector<unsigned>& glyphs,
+                         const int* dx) {
+    if (draw_glyphs(dc, x, y, glyphs, dx)) return true;
+    dc.last_error = ERROR_INVALID_PARAMETER;
+    return false;
+}
+
 // Checks the call before drawing; records why it cannot be made.
 static bool text_call_valid(DC& dc, const void* text, int count) {
     if (!dc.state.font) {
@@ -319,14 +327,14 @@ bool ExtTextOutA(DC& dc, int x, int y, const char* text, int count, const int* d
     std::vector<unsigned> glyphs;
     for (int i = 0; i < count; ++i)
         glyphs.push_back(glyph_of_byte(*dc.state.font, static_cast<unsigned char>(text[i])));
-    return draw_glyphs(dc, x, y, glyphs, dx);
+    return draw_checked(dc, x, y, glyphs, dx);
 }
 
 bool ExtTextOutW(DC& dc, int x, int y, const std::uint16_t* text, int count, const int* dx) {
     if (!text_call_valid(dc, text, count)) return false;
     std::vector<unsigned> glyphs;
     for (int i = 0; i < count; ++i) glyphs.push_back(glyph_of_code(*dc.state.font, text[i]));
-    return draw_glyphs(dc, x, y, glyphs, dx);
+    return draw_checked(dc, x, y, glyphs, dx);
 }
 
 bool TextOutA(DC& dc, int x, int y, const char* text, int count) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/gdi/dib.h"
 #include "graphics/drivers/gdi/tests/surface_image.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/gs_render.h"
@@ -60,7 +61,38 @@ void stroke_with(DC& dc, unsigned style, int width, const std::function<void()>&
     StrokePath(dc);
 }
 
+// An 8 x 8 grey ramp, rows top first, as PostScript's image takes it.
+std::string ramp_hex() {
+    std::string hex;
+    const char* digits = "0123456789abcdef";
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int v = (x * 32 + y * 4) & 0xff;
+            hex += digits[v >> 4];
+            hex += digits[v & 15];
+        }
+    return hex;
+}
+
+void ramp_image(DC& dc) {
+    BitmapInfo info;
+    info.width = 8;
+    info.height = -8;  // top-down, like the PostScript data
+    info.bit_count = 8;
+    for (int i = 0; i < 256; ++i)
+        info.colors[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                          static_cast<std::uint8_t>(i), 0};
+    std::vector<std::uint8_t> bits;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) bits.push_back(static_cast<std::uint8_t>((x * 32 + y * 4) & 0xff));
+    // The page's y axis points up: the top edge is at y = 130 and the
+    // image extends downward, as the driver places images.
+    StretchDIBits(dc, 20, 130, 120, -120, 0, 0, 8, 8, bits.data(), info, SRCCOPY);
+}
+
 const ShapeCase kShapes[] = {
+    {"grey_image", "20 10 translate 120 120 scale 8 8 8 [8 0 0 -8 0 8] <" + ramp_hex() + "> image",
+     ramp_image},
     {"star_eofill", std::string(kStarPs) + "eofill",
      [](DC& dc) { fill_path(dc, ALTERNATE, [&] { star(dc); }); }},
     {"star_fill", std::string(kStarPs) + "fill",

@@ -4,26 +4,11 @@
 
 #include "ps/errors.h"
 #include "ps/opstack.h"
-#include "ps/undo.h"
-#include "ps/vm.h"
+#include "ps/save.h"
 
 namespace {
 
 bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-
-// One element store with the undo record restore needs when the array and
-// the slot are older than the current save level.
-int32_t put_element(PSObject* array, uint32_t index, const PSObject& value) {
-    if (array->type & PS_NOWRITE) return PSE_invalidaccess;
-    PSObject& slot = array->value.array[index];
-    const int level = PS_SaveLevel();
-    if (!PS_isglobal(*array) && (array->save & 0x0F) < level && (slot.save >> 4) < level) {
-        if (int32_t e = PS_SaveUndo(PS_UNDO_ARRAY_ELEMENT, array->value.array, index, &slot)) return e;
-    }
-    slot = value;
-    slot.save = static_cast<uint8_t>((value.save & 0x0F) | (level << 4));
-    return 0;
-}
 
 }  // namespace
 
@@ -53,6 +38,6 @@ int32_t Matrix_ToArray(PSObject* array, const float values[6]) {
     if (!is_array(*array)) return PSE_typecheck;
     const uint32_t n = std::min<uint32_t>(array->length, 6);
     for (uint32_t i = 0; i < n; ++i)
-        if (int32_t e = put_element(array, i, PS_make_real(values[i]))) return e;
+        if (int32_t e = PS_arrayput(*array, i, PS_make_real(values[i]))) return e;
     return 0;
 }

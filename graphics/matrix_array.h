@@ -12,6 +12,7 @@
 int32_t Matrix_FromArray(const PSObject& array, Matrix* out);
 // stackunderflow on an empty stack; else pops the top and reads it.
 int32_t Matrix_Pop(Matrix* out);
-// Stores min(length, 6) values as reals, recording the old elements for
-// restore; the first error ends the stores and is returned.
+// Stores min(length, 6) values as reals through the interpreter's array
+// store (so restore can take them back); its first error ends the stores
+// and is returned.
 int32_t Matrix_ToArray(PSObject* array, const float values[6]);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "graphics/graphics_family.h"
-#include "graphics/tests/test_constructors.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
@@ -84,8 +83,19 @@ bool MessagesContain(const std::string& text) {
 }
 
 void GraphicsKernel::SetUpTestSuite() {
-    static PSOpFamily families[4] = {{}, PSGraph_Family, TestConstructors_Family, {}};
+    static PSOpFamily families[3] = {{}, PSGraph_Family, {}};
     ASSERT_EQ(PS_Init("PellixTest", families, 0), 1);
+    // The constructors a prolog defines (the scanner reads no "/[" or
+    // "/<<"); the test programs are shared with ghostscript, which has them
+    // built in.
+    const PSObject* mark = PS_lookup(PS_systemdict, PS_intern("mark", 0));
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(PS_runstring("{ counttomark 2 idiv dup dict begin { def } repeat pop currentdict end }"), 0);
+    const PSObject end_dictionary = PS_top();
+    PS_ocount = 0;
+    ASSERT_NE(PS_def(PS_userdict, PS_intern("[", 0), *mark), 0);
+    ASSERT_NE(PS_def(PS_userdict, PS_intern("<<", 0), *mark), 0);
+    ASSERT_NE(PS_def(PS_userdict, PS_intern(">>", 0), end_dictionary), 0);
 }
 
 void GraphicsKernel::SetUp() {

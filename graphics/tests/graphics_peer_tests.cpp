@@ -133,17 +133,7 @@ TEST_F(GhostscriptPeer, MatrixCases) {
         "[1 2 3 4 5 6] matrix invertmatrix aload pop "
         "matrix 90 exch rotate aload pop "
         "[1 0 0 1 0 0] [2 0 0 3 5 7] matrix concatmatrix aload pop";
-    // Our core has no "aload" yet: read the arrays from the stack instead.
-    std::string ours_program = program;
-    for (size_t at; (at = ours_program.find(" aload pop")) != std::string::npos;) ours_program.erase(at, 10);
-    PS_ocount = 0;
-    ASSERT_EQ(RunPS(ours_program.c_str()), 0) << LastErrorName();
-    std::vector<double> ours;
-    for (int i = 0; i < PS_ocount; ++i)
-        for (uint32_t k = 0; k < PS_ostack[i].length; ++k) {
-            const PSObject& e = PS_ostack[i].value.array[k];
-            ours.push_back(PS_typeof(e) == PS_REAL ? e.value.real : e.value.integer);
-        }
+    const std::vector<double> ours = numbers(our_tokens(program));
     const std::vector<double> theirs = numbers(gs_tokens(program));
     ASSERT_EQ(ours.size(), theirs.size());
     for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], theirs[i], 1e-6) << "value " << i;

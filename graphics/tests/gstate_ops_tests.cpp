@@ -37,20 +37,27 @@ TEST_F(GStateOps, MovetoInsideGsaveDoesNotLeakOut) {
 }
 
 TEST_F(GStateOps, SaveGsaveGrestoreKeepsTheSaveLevelRecord) {
-    // The interpreter's save calls the hook with the level before the save.
-    PSGraph_SaveHook(0);
-    ASSERT_EQ(VM_Save(&PS_LocalVM), 0);
-    EXPECT_EQ(RunPS("grestore"), 0);  // directly after save: nothing
+    ASSERT_EQ(RunPS("2 setlinewidth save grestore"), 0);  // directly after save: nothing
     EXPECT_EQ(PS_Graphics.depth, 1);
-    ASSERT_EQ(RunPS("2 setlinewidth gsave 5 setlinewidth grestore currentlinewidth"), 0);
-    EXPECT_EQ(Stack(), "2");
+    ASSERT_EQ(RunPS("gsave 5 setlinewidth grestore currentlinewidth"), 0);
+    EXPECT_EQ(Stack(), "-savetype- 2");
     EXPECT_EQ(PS_Graphics.depth, 2);
     EXPECT_TRUE(MessagesContain("WARNING: keep on stack top level gsave made with 'save' ... "));
-    ASSERT_EQ(VM_Restore(&PS_LocalVM, 0), 1);
-    PSGraph_RestoreHook(0);
+    // restore closes the streams opened after the save, this run's text
+    // among them: what follows runs separately.
+    ASSERT_EQ(RunPS("pop 7 setlinewidth restore"), 0);
     EXPECT_EQ(PS_Graphics.depth, 0);
-    EXPECT_EQ(RunPS("currentlinewidth"), 0);
-    EXPECT_EQ(Stack(), "2 1");
+    ASSERT_EQ(RunPS("currentlinewidth"), 0);
+    EXPECT_EQ(Stack(), "2");
+}
+
+TEST_F(GStateOps, RestoreBringsBackTheStateOfTheSave) {
+    UseRecorder();
+    ASSERT_EQ(RunPS("0 0 moveto save 1 0 0 setrgbcolor 9 setlinewidth 5 5 lineto restore"), 0);
+    ASSERT_EQ(RunPS("currentlinewidth"), 0);
+    EXPECT_EQ(Stack(), "1");
+    EXPECT_EQ(PS_GState.path.count, 1);
+    EXPECT_EQ(RecordingDriver_Log().back(), "SetColor 0x000000");
 }
 
 TEST_F(GStateOps, RestoreAfterGrestoreallReportsUnderflow) {
@@ -111,8 +118,7 @@ TEST_F(GStateOps, SetgstateRefusesAPathLargerThanTheFreeRoom) {
 }
 
 TEST_F(GStateOps, GstateInGlobalModeIsRefused) {
-    PS_AllocMode = 1;
-    EXPECT_EQ(RunPS("gstate"), PSE_invalidaccess);
+    EXPECT_EQ(RunPS("true setglobal gstate"), PSE_invalidaccess);
     PS_AllocMode = 0;
 }
 

@@ -21,6 +21,17 @@ bool PS_ShowRedefined = false;
 
 namespace {
 
+// The lookup cache: a direct-mapped table of name keys and the value slots
+// they were found in, valid while the epoch is unchanged.
+struct LookupCacheEntry {
+    PSKey key;
+    uint32_t epoch;
+    PSObject* slot;
+};
+constexpr uint32_t LOOKUP_CACHE_SIZE = 4096;
+LookupCacheEntry lookup_cache[LOOKUP_CACHE_SIZE];
+uint32_t lookup_epoch = 1;
+
 int32_t dicttype_id() {
     static int32_t id = PS_intern("dicttype", 0);
     return id;
@@ -83,6 +94,7 @@ bool grow(PSDict* dict, PSKey key) {
     }
     std::memcpy(entries, dict->entries, sizeof(PSDictEntry) * static_cast<size_t>(dict->length));
     dict->entries = entries;
+    PS_DictStackChanged();
     dict->maxlength = room;
     PS_Message("INFO: dictionary is extended for: ", key_text(key, text, sizeof text));
     return true;
@@ -171,6 +183,7 @@ PSDict* PS_newdynadict(int32_t n) {
 
 void PS_freedict(PSDict* dict) {
     if (!dict) return;
+    PS_DictStackChanged();
     for (PSDMBlock* b = dict->blocks; b;) {
         PSDMBlock* next = b->next;
         pellix::xfree(b, "PSDMBlock");
@@ -251,6 +264,7 @@ int PS_def(PSDict* dict, PSKey key, const PSObject& object) {
     dict->entries[at].key = key;
     dict->entries[at].value = object;
     mark_store(dict->entries[at].value);
+    PS_DictStackChanged();
     ++dict->length;
     return 1;
 }
@@ -266,6 +280,7 @@ int32_t PS_undef(PSDict* dict, PSKey key) {
     std::memmove(&dict->entries[i], &dict->entries[i + 1],
                  sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
     --dict->length;
+    PS_DictStackChanged();
     return 0;
 }
 
@@ -277,10 +292,16 @@ PSKey PS_load(PSObject* object) {
         return 0;
     }
     if (key == 0) return 0;
+    LookupCacheEntry& cached = lookup_cache[static_cast<uint64_t>(key) % LOOKUP_CACHE_SIZE];
+    if (cached.key == key && cached.epoch == lookup_epoch) {
+        *object = *cached.slot;
+        return key;
+    }
     for (int d = PS_dictcount - 1; d >= 0; --d) {
         const PSDict* dict = PS_dictstack[d];
         int i = search(dict, key);
         if (i >= 0) {
+            cached = {key, lookup_epoch, &dict->entries[i].value};
             *object = dict->entries[i].value;
             return key;
         }
@@ -294,8 +315,11 @@ PSDict* PS_where(PSKey key) {
     return nullptr;
 }
 
+void PS_DictStackChanged() { ++lookup_epoch; }
+
 int32_t PS_begin(PSDict* dict) {
     if (PS_dictcount >= PS_DICTSTACK_SIZE) return PSE_dictstackoverflow;
+    PS_DictStackChanged();
     PS_dictstack[PS_dictcount++] = dict;
     return 0;
 }
@@ -303,11 +327,13 @@ int32_t PS_begin(PSDict* dict) {
 int32_t PS_end() {
     if (PS_dictcount <= 0) return PSE_dictstackunderflow;
     --PS_dictcount;
+    PS_DictStackChanged();
     return 0;
 }
 
 void PS_ResetStacks() {
     PS_ocount = 0;
+    PS_DictStackChanged();
     PS_dictstack[0] = PS_systemdict;
     PS_dictstack[1] = PS_globaldict;
     PS_dictstack[2] = PS_userdict;
@@ -320,6 +346,7 @@ void PS_ResetStacksCustom() {
 }
 
 void PS_undoentry(PSDict* dict, PSKey key, const PSObject& old) {
+    PS_DictStackChanged();
     int i = search(dict, key);
     bool remove = PS_typeof(old) == PS_DELETE;
     if (i >= 0) {

@@ -106,6 +106,12 @@ PSKey PS_load(PSObject* object);
 // The topmost dictionary of the stack that holds key, or none.
 PSDict* PS_where(PSKey key);
 
+// Name lookups through the dictionary stack are remembered until any
+// dictionary gains or loses an entry, grows, or the stack changes. Code
+// that changes the stack or entries other than through this module calls
+// this.
+void PS_DictStackChanged();
+
 int32_t PS_begin(PSDict* dict);
 int32_t PS_end();
 

@@ -178,6 +178,7 @@ int32_t OP_countdictstack(PSOpCall& call) {
 // - cleardictstack -: back to the three permanent dictionaries
 int32_t OP_cleardictstack(PSOpCall&) {
     if (PS_dictcount > 3) PS_dictcount = 3;
+    PS_DictStackChanged();
     return 0;
 }
 

@@ -61,8 +61,10 @@ int32_t PS_runstring(const char* text) { return run_text(text, 1); }
 int32_t PS_runstring_customdict(const char* text) {
     PSDict* previous = PS_dictstack[1];
     PS_dictstack[1] = PS_customdict;
+    PS_DictStackChanged();
     int32_t error = PS_runstring(text);
     PS_dictstack[1] = previous;
+    PS_DictStackChanged();
     return error;
 }
 

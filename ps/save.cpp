@@ -76,6 +76,7 @@ bool clear_dictionaries(int level, int force) {
         PS_Message("ERROR: PS_restore: invalid dictionary ", where);
         if (!force) return false;
         PS_dictcount = i > 3 ? i : 3;
+        PS_DictStackChanged();
         return true;
     }
     return true;
@@ -145,6 +146,7 @@ int32_t PS_restore(int level, int force) {
             PS_LocalVM.levels[l].undo = nullptr;
         }
         VM_Restore(&PS_LocalVM, level);
+        PS_DictStackChanged();
         for (int l = level; l <= VM_MAX_SAVES; ++l) serial_of_level[l] = 0;
     }
     const VMSaveLevel& record = PS_LocalVM.levels[level];

@@ -103,6 +103,20 @@ TEST(Differential, PsrunAgreesWithGhostscript) {
         }
     }
 }
+
+// The dvips prologue tex.pro defines the same TeXDict under both.
+TEST(Differential, TexProDefinesTheSameTeXDictKeys) {
+    auto found = run_command({"kpsewhich", "tex.pro"});
+    std::string prologue = found.output.substr(0, found.output.find('\n'));
+    if (found.exit_code != 0 || prologue.empty()) GTEST_SKIP() << "no tex.pro";
+    const std::string keys = (kHere / "texdict_keys.ps").string();
+    auto gs = run_command({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-dNOSAFER", prologue, keys});
+    auto ours = run_command({PSRUN_PATH, prologue, keys});
+    ASSERT_EQ(gs.exit_code, 0) << gs.output;
+    EXPECT_EQ(ours.exit_code, 0);
+    EXPECT_NE(gs.output.find("count: "), std::string::npos);
+    EXPECT_EQ(without_kernel_messages(ours.output), gs.output);
+}
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the current path.
 #include "graphics/bbox_tracker.h"
 #include "graphics/gstate.h"
+#include "graphics/shading_pattern.h"
 
 int32_t PS_fill(int rule) {
     GState& g = PS_GState;
@@ -12,6 +13,8 @@ int32_t PS_fill(int rule) {
         BBox_AddPoint(box[0], box[1]);
         BBox_AddPoint(box[2], box[3]);
     }
+    if (g.color_space.family[0] == CS_PATTERN && ShadingPattern_Is(g.color_space.pattern))
+        return ShadingPattern_Fill(g.color_space.pattern, rule);
     if (g.driver && g.driver->Fill) g.driver->Fill(g.path.elements, g.path.count, rule);
     return 0;
 }

@@ -147,8 +147,9 @@ PackedColor Color_Transfer(const float rgb[3], PSExecFrame* frame);
 
 // Clipping and stroking (graphics/clip.cpp).
 int PS_stroke();
-// Fills the current path with rule 5 or 6 (graphics/fill.cpp). Pattern
-// colours are not painted as patterns here: the packed colour is used.
+// Fills the current path with rule 5 or 6 (graphics/fill.cpp). A shading
+// pattern paints its shading inside the path; tiling patterns are not
+// painted as patterns here: the packed colour is used.
 int32_t PS_fill(int rule);
 int32_t PS_clip(int rule);
 void PS_initclip();

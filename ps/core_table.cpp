@@ -2,6 +2,7 @@
 
 #include "ps/core_ops.h"
 #include "ps/core_ops_more.h"
+#include "ps/ops_file.h"
 
 // Row i names core operator i; the values are what the operator objects in
 // systemdict carry, so the order is fixed.
@@ -171,6 +172,29 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[115] = OP_cvrs;
     t[116] = OP_cvs;
     t[117] = OP_cvu;
+    t[118] = OP_file;
+    t[119] = OP_gzfile;
+    t[120] = OP_crc32;
+    t[121] = OP_pipefile;
+    t[122] = OP_pipefile_exitcode;
+    t[123] = OP_closefile;
+    t[124] = OP_read;
+    t[125] = OP_write;
+    t[126] = OP_readhexstring;
+    t[127] = OP_writehexstring;
+    t[128] = OP_readstring;
+    t[129] = OP_writestring;
+    t[130] = OP_readline;
+    t[131] = OP_bytesavailable;
+    t[132] = OP_flush;
+    t[133] = OP_flushfile;
+    t[134] = OP_resetfile;
+    t[135] = OP_status;
+    t[136] = OP_fileisdir;
+    t[137] = OP_writeobject;
+    t[138] = OP_filename;
+    t[139] = OP_run;
+    t[140] = OP_currentfile;
     t[141] = OP_print;
     t[142] = OP_equals;
     t[143] = OP_stack;
@@ -178,6 +202,13 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[145] = OP_stack;
     t[146] = OP_prompt;
     t[147] = OP_pop;  // echo
+    t[148] = OP_filter;
+    t[149] = OP_filterdict;
+    t[150] = OP_StringDecode;
+    t[151] = OP_fileposition;
+    t[152] = OP_setfileposition;
+    t[153] = OP_setfilebytesavailable;
+    t[154] = OP_filenameforall;
     t[155] = OP_save;
     t[156] = OP_restore;
     t[157] = OP_vmstatus;

@@ -1,0 +1,206 @@
+// The filter framework and the filters as streams, driven from
+// PostScript text and from the table's C++ interface.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "filter_test_support.h"
+#include "ps/filter.h"
+
+using namespace pstest;
+
+namespace {
+
+class Filters : public Streams {
+protected:
+    // Runs text that leaves one filter on the stack and reads it to the end.
+    std::string decode(const std::string& text) {
+        PS_ocount = 0;
+        EXPECT_EQ(RunText(text), 0) << text;
+        PSStream* s = PopStream();
+        EXPECT_NE(s, nullptr) << text;
+        return s ? ReadAll(s) : "";
+    }
+};
+
+struct DecodeCase {
+    const char* program;   // leaves the filter on the stack
+    std::string expected;
+};
+
+TEST_F(Filters, DecodersDeliverTheirData) {
+    const DecodeCase cases[] = {
+        {"(61 6 >) /ASCIIHexDecode filter", "\x61\x60"},
+        {"(6 1\\n62zz) /ASCIIHexDecode filter", "ab"},
+        {"(87cURD]i,\"Ebo80~>) /ASCII85Decode filter", "Hello World!"},
+        {"(z!!~>) /ASCII85Decode filter", std::string("\0\0\0\0\0", 5)},
+        {"<02616263FE788041> /RunLengthDecode filter", "abcxxx"},
+        {"(abc%%EOFdef) 0 (%%EOF) /SubFileDecode filter", "abc"},
+        {"(aXbXcX) 2 (X) /SubFileDecode filter", "aXbX"},
+        {"(abcdef) 4 () /SubFileDecode filter", "abcd"},
+        {"(abcdef) 0 () /SubFileDecode filter", "abcdef"},
+        {"(abc%%E%%EOFdef) 0 (%%EOF) /SubFileDecode filter", "abc%%E"},
+        {"(xyz) /StringDecode filter", "xyz"},
+        {"(xyz) /stringDecode filter", "xyz"},
+        {"<800103000000610D6280020200000001AB8003> /PFBDecode filter", "a\nb01AB"},
+        {"(%!PS\\r) /PFBDecode filter", "%!PS\r"},
+    };
+    for (const DecodeCase& c : cases) EXPECT_EQ(decode(c.program), c.expected) << c.program;
+}
+
+TEST_F(Filters, SubFileParametersFromADictionary) {
+    PS_ocount = 0;
+    ASSERT_EQ(RunText("(abc%%EOFdef)"), 0);
+    PS_push(Dict({{"EODCount", I(0)}, {"EODString", S("%%EOF")}}));
+    PS_push(L("SubFileDecode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    EXPECT_EQ(ReadAll(PopStream()), "abc");
+
+    ASSERT_EQ(RunText("(abc)"), 0);
+    PS_push(Dict({{"EODCount", I(0)}}));
+    PS_push(L("SubFileDecode"));
+    EXPECT_EQ(Execute({X("filter")}), PSE_undefined);
+    PS_ocount = 0;
+    EXPECT_EQ(RunText("(abc) -1 () /SubFileDecode filter"), PSE_rangecheck);
+}
+
+TEST_F(Filters, ProcedureSourcesRunUntilAnEmptyString) {
+    // Each call of next redefines it, so the source yields (4142), then ().
+    EXPECT_EQ(decode("/next { /next { () } def (4142) } def { next } /ASCIIHexDecode filter"), "AB");
+    EXPECT_EQ(decode("/next { /next { () } def (ab) } def { next } /ProcDecode filter"), "ab");
+    MessageCapture messages;
+    EXPECT_EQ(decode("{ 42 } /ProcDecode filter"), "");
+    EXPECT_TRUE(messages.contains("ProcDecode_Read ERROR: Wrong Type"));
+}
+
+TEST_F(Filters, ClosingAFilterClosesWhatItOwns) {
+    int before = OpenSlots();
+    ASSERT_EQ(RunText("(abc) /ASCIIHexDecode filter"), 0);
+    EXPECT_EQ(OpenSlots(), before + 2);  // the filter and its string stream
+    ASSERT_EQ(RunText("closefile"), 0);
+    EXPECT_EQ(OpenSlots(), before);
+
+    ASSERT_EQ(RunText("/src (41) /stringDecode filter def src /ASCIIHexDecode filter closefile src status"), 0);
+    EXPECT_EQ(Stack(), "true");
+    PS_ocount = 0;
+    ASSERT_EQ(RunText("/src (41) /stringDecode filter def src"), 0);
+    PS_push(Dict({{"CloseSource", B(true)}}));
+    ASSERT_EQ(RunText("/ASCIIHexDecode filter closefile src status"), 0);
+    EXPECT_EQ(Stack(), "false");
+}
+
+TEST_F(Filters, UnknownNamesAndBadParameters) {
+    int before = OpenSlots();
+    EXPECT_EQ(RunText("(abc) /NoSuchDecode filter"), PSE_undefinedfiltername);
+    EXPECT_EQ(OpenSlots(), before);
+    EXPECT_EQ(Stack(), "(abc) /NoSuchDecode");
+
+    struct BadCase {
+        const char* key;
+        PSObject value;
+        int32_t error;
+    };
+    const BadCase bad[] = {
+        {"Predictor", I(3), PSE_rangecheck},     {"Colors", I(5), PSE_rangecheck},
+        {"BitsPerComponent", I(16), PSE_rangecheck}, {"Columns", I(0), PSE_rangecheck},
+        {"Predictor", B(true), PSE_typecheck},   {"CloseSource", I(1), PSE_typecheck},
+    };
+    for (const BadCase& c : bad) {
+        PS_ocount = 0;
+        ASSERT_EQ(RunText("(abc)"), 0);
+        PS_push(Dict({{c.key, c.value}}));
+        PS_push(L("FlateDecode"));
+        EXPECT_EQ(Execute({X("filter")}), c.error) << c.key;
+        EXPECT_EQ(OpenSlots(), before) << c.key;
+    }
+}
+
+TEST_F(Filters, ReplacedSourceSlotEndsTheFilter) {
+    ASSERT_EQ(RunText("/src (4142) /stringDecode filter def /f src /ASCIIHexDecode filter def "
+                      "src closefile (zz) /stringDecode filter pop f read"),
+              0);
+    EXPECT_EQ(Stack(), "false");
+}
+
+TEST_F(Filters, LzwEncodeWritesLiteralsThatDecodeBack) {
+    std::string data;
+    for (int i = 0; i < 300; ++i) data += static_cast<char>('a' + i % 26);
+    std::string out(600, '\0');
+    PSObject target = S(out);
+    PS_push(target);
+    PS_push(L("LZWEncode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    PSStream* enc = PopStream();
+    ASSERT_NE(enc, nullptr);
+    PS_write(enc, data.data(), static_cast<int>(data.size()));
+    PS_closefile(PS_fileindex(enc));
+    // 9-bit codes: clear, 252 literals, clear, 48 literals, end.
+    int codes = 1 + 252 + 1 + 48 + 1;
+    int bytes = (codes * 9 + 7) / 8;
+    auto* encoded = reinterpret_cast<unsigned char*>(target.value.string);
+    EXPECT_EQ(encoded[0], 0x80);  // 256 = 1 0000 0000
+    PSObject written = target;
+    written.length = static_cast<uint32_t>(bytes);
+    PS_push(written);
+    PS_push(L("LZWDecode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    EXPECT_EQ(ReadAll(PopStream()), data);
+}
+
+TEST_F(Filters, NullEncodeIntoAStringStopsAtItsEnd) {
+    PSObject target = S("......");
+    PS_push(target);
+    PS_push(L("NullEncode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    PSStream* s = PopStream();
+    PS_write(s, "abcdefgh", 8);
+    PS_closefile(PS_fileindex(s));
+    EXPECT_EQ(std::string(target.value.string, target.length), "abcdef");
+}
+
+TEST_F(Filters, ReusableStreamRereadsAndCounts) {
+    ASSERT_EQ(RunText("(616263646566>)"), 0);
+    PS_push(Dict({{"Filter", L("ASCIIHexDecode")}}));
+    PS_push(L("ReusableStreamDecode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    ASSERT_EQ(RunText("/r exch def r bytesavailable r read pop pop r bytesavailable "
+                      "r 4 setfileposition r read pop r resetfile r read pop"),
+              0);
+    EXPECT_EQ(Stack(), "6 5 101 97");
+    int before = OpenSlots();
+    ASSERT_EQ(RunText("r closefile"), 0);
+    EXPECT_EQ(OpenSlots(), before - 3);  // the reusable stream, its filter, the string
+}
+
+TEST_F(Filters, EexecEncodeAndDecodeAreInverse) {
+    std::string dir = TempFolder("eexec");
+    ASSERT_EQ(RunText("/o (" + dir + "/c.bin) (w) file def o 55665 /eexecEncode filter "
+                      "dup (abcdsecret text!) writestring closefile o closefile"),
+              0);
+    std::ifstream in(dir + "/c.bin", std::ios::binary);
+    std::string cipher((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(cipher.size(), 16u);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : cipher) hex += std::string{digits[c >> 4], digits[c & 15], ' '};
+    std::ofstream(dir + "/c.hex") << hex;
+    EXPECT_EQ(decode("(" + dir + "/c.hex) (r) file 55665 /eexecDecode filter"), "abcdsecret text!");
+}
+
+TEST_F(Filters, FlateLevelIsSettable) {
+    EXPECT_EQ(PS_FlateLevel(), 9);
+    PS_SetFlateLevel(1);
+    EXPECT_EQ(PS_FlateLevel(), 1);
+    PS_SetFlateLevel(42);
+    EXPECT_EQ(PS_FlateLevel(), 9);
+}
+
+TEST_F(Filters, FlateEncodeWithoutBytesWritesNothing) {
+    std::string path = TempFolder("flate-empty") + "/e.z";
+    MessageCapture messages;
+    ASSERT_EQ(RunText("(" + path + ") (w) file dup /FlateEncode filter closefile closefile"), 0);
+    EXPECT_TRUE(messages.contains("WARNING: Closing null filled FlateEncode filter"));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+}  // namespace

@@ -44,7 +44,9 @@ TEST_F(HostileOperands, NoOperatorCrashesOnAnyOperands) {
         succeeded += RunPS(program.c_str()) == 0;
         PS_ocount = 0;
         if (round % 50 == 0) {
-            // Now and then start again, as a new page would.
+            // Now and then start again, as a new page would, with or without
+            // a driver.
+            PS_GState.driver = round % 100 == 0 ? nullptr : &recorder;
             PS_initgraphics();
             PS_initclip();
             PS_Graphics.charpath_depth = 0;

@@ -239,7 +239,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "[/Separation /Spot /DeviceRGB {dup 0.5 mul exch 1 exch sub 0.2}] setcolorspace 0.4 setcolor"},
         ColorCase{"separation_initial", "[/Separation /Spot /DeviceRGB {dup 0.5 mul exch 0.3}] setcolorspace"},
         ColorCase{"devicen_rgb", "[/DeviceN [/A /B] /DeviceRGB {0.5}] setcolorspace 0.3 0.7 setcolor"},
-        ColorCase{"devicen_three", "[/DeviceN [/A /B /C] /DeviceRGB {}] setcolorspace 0.9 0.1 0.4 setcolor"}),
+        ColorCase{"devicen_three", "[/DeviceN [/A /B /C] /DeviceRGB {}] setcolorspace 0.9 0.1 0.4 setcolor"},
+        ColorCase{"initial_indexed", "0.5 setgray [/Indexed /DeviceRGB 1 <ff0000 00ff00>] setcolorspace"},
+        ColorCase{"initial_devicen", "0.5 setgray [/DeviceN [/A] /DeviceRGB {dup dup}] setcolorspace"},
+        ColorCase{"initial_cmyk", "0.5 setgray /DeviceCMYK setcolorspace"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ColorQueries : public GhostscriptPeer, public ::testing::WithParamInterface<ColorCase> {};
+
+TEST_P(ColorQueries, MatchGhostscript) {
+    const std::vector<double> ours = numbers(our_tokens(GetParam().program));
+    const std::vector<double> theirs = numbers(gs_tokens(GetParam().program));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], theirs[i], 1.0 / 255) << "value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColorQueries,
+    ::testing::Values(ColorCase{"hsb_of_rgb", "0.2 0.4 0.6 setrgbcolor currenthsbcolor"},
+                      ColorCase{"hsb_of_pink", "0.9 0.1 0.3 setrgbcolor currenthsbcolor"},
+                      ColorCase{"hsb_of_grey", "0.4 setgray currenthsbcolor"},
+                      ColorCase{"gray_of_rgb", "0.1 0.8 0.3 setrgbcolor currentgray"},
+                      ColorCase{"components", "[/DeviceN [/A /B] /DeviceRGB {0.5}] setcolorspace 0.3 0.7 setcolor "
+                                              "currentcolor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

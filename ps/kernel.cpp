@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "lokadis/lokadis.h"
+#include "ps/kernel_search.h"
+#include "ps/runner.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -37,7 +40,7 @@ constexpr int32_t DOLLAR_ERROR_SIZE = 7;
 // A dictionary size from the configuration's [memory] section, or the
 // default when the key is absent or empty.
 int32_t memory_size(const char* key, int32_t fallback) {
-    const char* value = LKDValue("memory", key);
+    const char* value = PS_configvalue("memory", key);
     if (!value || !*value) return fallback;
     int32_t size = std::atoi(value);
     return size < 0 ? 0 : size;
@@ -45,6 +48,11 @@ int32_t memory_size(const char* key, int32_t fallback) {
 
 PSOpFamily builtin_families[2];
 char program_path[PATH_MAX];
+char startup_directory[PATH_MAX];
+
+const char* const font_key_names[] = {"FontInfo", "version",  "Notice",     "FullName",   "FamilyName",
+                                      "Weight",   "ItalicAngle", "FontName", "FontType",   "FontMatrix",
+                                      "FontBBox", "PaintType", "Encoding",   "UniqueID"};
 
 bool crash(const char* why) {
     PS_Message("PS CRASH: Can't allocate memory for some arrays", why);
@@ -115,11 +123,76 @@ bool make_standard_dictionaries(const char* product, int separate_customdict) {
            define(PS_statusdict, "progname", progname) && define(PS_statusdict, "shortprogname", progname);
 }
 
+// statusdict's StartUpDirectory: the folder of the kernel's own file,
+// with its final separator.
+bool define_startup_directory() {
+    const char* found = PS_searchfile("VM", "PSKernel");
+    if (!found) {
+        PS_Message("ERROR: ", "Can't locate PSKERNEL.VM");
+        return true;
+    }
+    std::snprintf(startup_directory, sizeof startup_directory, "%s", found);
+    for (char* c = startup_directory; *c; ++c)
+        if (*c == '\\') *c = '/';
+    char* slash = std::strrchr(startup_directory, '/');
+    if (slash) slash[1] = '\0';
+    else startup_directory[0] = '\0';
+    return define(PS_statusdict, "StartUpDirectory", global_string(startup_directory));
+}
+
+bool has_vm_extension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    return dot && (!slash || dot > slash) && strcasecmp(dot + 1, "vm") == 0;
+}
+
+// The key a VM file is read with, derived from its name so that a file
+// renamed by hand does not load.
+void vm_key(const char* name, unsigned char key[16]) {
+    size_t n = std::strlen(name);
+    for (int i = 0; i < 16; ++i)
+        key[i] = static_cast<unsigned char>((n ? name[static_cast<size_t>(i) % n] : 0) ^ (0x5A + 13 * i));
+}
+
+// Runs a family's own file; false when it cannot be found or fails.
+bool run_family_file(const char* file) {
+    bool token_header = file[0] == '/';
+    const char* name = token_header ? file + 1 : file;
+    const char* found = PS_searchfile("VM", name);
+    if (!found) {
+        PS_Message("ERROR: Can't locate: <VM>", name);
+        return false;
+    }
+    char path[PATH_MAX];
+    std::snprintf(path, sizeof path, "%s", found);
+    PS_Message("Loading <VM> ", path);
+    int32_t error;
+    if (has_vm_extension(path)) {
+        PSVMFileLoader loader = PS_GetVMFileLoader();
+        if (!loader) {
+            PS_Message("ERROR: No VM file reader for: ", path);
+            return false;
+        }
+        unsigned char key[16];
+        vm_key(name, key);
+        error = loader(path, key, token_header ? 1 : 0);
+        if (error) PS_handleerror(error);
+    } else {
+        error = PS_runfile(path);  // runs handleerror itself on failure
+    }
+    if (error) {
+        PS_Message("ERROR: Problems with loading of: ", path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) {
     static bool started = false;
-    if (started) return 1;
+    static int outcome = 1;
+    if (started) return outcome;
     if (!PS_InitVM()) return 0;
     PS_InitErrorNames();
 
@@ -136,12 +209,17 @@ int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) 
     if (!register_operators(&system_count, &filter_count)) return crash("");
     if (!make_standard_dictionaries(product, separate_customdict)) return crash("");
     LKDReady(product ? product : "");
+    if (!define_startup_directory()) return crash("");
     PS_ResetStacks();
     PS_InitCharClasses();
+    for (const char* key : font_key_names) PS_intern(key, 0);
 
+    // Started from here on: the families' files may call back into code
+    // that asks for the kernel.
+    started = true;
     for (int f = 0; f < PS_FamilyCount; ++f) {
         if (PS_Families[f].init && PS_Families[f].init() != 0) return crash("");
+        if (PS_Families[f].file && !run_family_file(PS_Families[f].file)) return outcome = 0;
     }
-    started = true;
     return 1;
 }

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "ps/kernel_search.h"
 
 namespace pstest {
 
@@ -99,7 +104,18 @@ std::string LastErrorName() {
     return PS_typeof(name) == PS_NAME ? PS_namestring(static_cast<int32_t>(name.value.word)) : "";
 }
 
-void Kernel::SetUpTestSuite() { ASSERT_EQ(PS_Init("PellixTest", nullptr, 0), 1); }
+// The kernel's own files come from the suite's texmf/ in tests.
+static const char* TexmfFiles(const char* type, const char* name) {
+    static std::string path;
+    if (std::strcmp(type, "VM") != 0) return nullptr;
+    path = std::string(PELLIX_TEXMF_DIR) + "/VM/" + name;
+    return access(path.c_str(), R_OK) == 0 ? path.c_str() : nullptr;
+}
+
+void Kernel::SetUpTestSuite() {
+    PS_SetFileSearch(TexmfFiles);
+    ASSERT_EQ(PS_Init("PellixTest", nullptr, 0), 1);
+}
 
 void Kernel::SetUp() {
     PS_ResetStacks();

@@ -1,20 +1,28 @@
 // psrun [--safe] [-I DIR]... FILE...: runs the files one after the other
 // in one interpreter. What the program prints and the kernel's messages go
 // to stdout; an error that no program caught ends the run with status 1.
+//
+// The kernel's own files ("VM" search type) are looked for through the
+// installation's search, then in each -I folder and its VM/ subfolder,
+// then in the suite's texmf/VM. Program files are taken as given, or
+// from the first -I folder that has them.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include "lokadis/lokadis.h"
 #include "ps/kernel.h"
+#include "ps/kernel_search.h"
 #include "ps/message.h"
-#include "ps/names.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
-#include "psrun_prolog.h"
 
 namespace {
+
+std::vector<std::string> include_folders;
 
 // Printed lines come as (": ", line); everything else is a kernel message,
 // shown under the program's prefix as the message store would show it.
@@ -26,15 +34,41 @@ int to_stdout(const char* text, const char* suffix) {
     return 1;
 }
 
+// While the kernel starts, its progress notes ("Loading <VM> ...") would
+// only get in the way of the program's output: problems and anything the
+// kernel's files print go to stderr, the rest is dropped.
+int startup_problems(const char* text, const char* suffix) {
+    const char* t = text ? text : "";
+    if (std::strcmp(t, ": ") == 0 || PS_MessageKind(t) != 1 || std::strstr(t, "CRASH"))
+        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), text ? text : "", suffix ? suffix : "");
+    return 1;
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A file name as given, or found in the first include folder that has it.
-std::string locate(const std::string& name, const std::vector<std::string>& folders) {
-    if (exists(name) || name.empty() || name[0] == '/') return name;
+const char* search_kernel_files(const char* type, const char* name) {
+    if (const char* found = LKDearch(type, name)) return found;
+    if (std::strcmp(type, "VM") != 0) return nullptr;
+    static std::string path;
+    std::vector<std::string> folders;
+    for (const std::string& folder : include_folders) {
+        folders.push_back(folder);
+        folders.push_back(folder + "/VM");
+    }
+    folders.push_back(std::string(PSRUN_TEXMF_DIR) + "/VM");
     for (const std::string& folder : folders)
+        for (const char* extension : {".vm", ""})
+            if (exists(path = folder + "/" + name + extension)) return path.c_str();
+    return nullptr;
+}
+
+// A program file as given, or found in the first include folder that has it.
+std::string locate(const std::string& name) {
+    if (exists(name) || name.empty() || name[0] == '/') return name;
+    for (const std::string& folder : include_folders)
         if (exists(folder + "/" + name)) return folder + "/" + name;
     return name;
 }
@@ -47,31 +81,28 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> folders, files;
+    std::vector<std::string> files;
     bool safe = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--safe") safe = true;
-        else if (arg == "-I" && i + 1 < argc) folders.push_back(argv[++i]);
-        else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) folders.push_back(arg.substr(2));
+        else if (arg == "-I" && i + 1 < argc) include_folders.push_back(argv[++i]);
+        else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) include_folders.push_back(arg.substr(2));
         else if (!arg.empty() && arg[0] == '-') return usage();
         else files.push_back(arg);
     }
     if (files.empty()) return usage();
-    // Safe mode is recorded for the file operators to consult; nothing
-    // else changes with it yet.
+    // Accepted for the command line's sake; the interpreter has no safe
+    // mode to switch on yet, so it changes nothing.
     (void)safe;
 
+    PS_SetMessageHook(startup_problems);
+    PS_SetFileSearch(search_kernel_files);
+    int status = PS_Init("psrun", nullptr, 0) ? 0 : 1;
     PS_SetMessageHook(to_stdout);
-    if (!PS_Init("psrun", nullptr, 0)) return 1;
-    int status = 0;
-    if (int32_t error = PS_runstring(PsrunProlog)) {
-        std::printf("psrun: the start-up definitions failed: /%s\n", PS_namestring(error));
-        status = 1;
-    }
     for (const std::string& file : files) {
         if (status) break;
-        if (PS_runfile(locate(file, folders).c_str()) != 0) status = 1;
+        if (PS_runfile(locate(file).c_str()) != 0) status = 1;
     }
     PS_printflush();
     std::fflush(stdout);

@@ -208,6 +208,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "0 0 moveto 10 0 lineto closepath 5 5 lineto", "5 5 10 0 270 arc",
                       "0 0 moveto 10 10 5 90 0 arcn closepath 50 50 moveto 60 60 lineto"));
 
+class PathQueries : public GhostscriptPeer, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PathQueries, MatchGhostscript) {
+    const std::string program = std::string("newpath ") + GetParam();
+    const std::vector<double> ours = numbers(our_tokens(program));
+    const std::vector<double> theirs = numbers(gs_tokens(program));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], theirs[i], 1e-3) << "value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathQueries,
+    ::testing::Values("0 0 moveto 10 0 10 10 3 arcto", "5 5 moveto 20 8 -4 30 6.5 arcto",
+                      "0 0 moveto 10 0 10 10 3 arcto pop pop pop pop currentpoint",
+                      "0 0 moveto 10 20 lineto 30 5 40 40 50 0 curveto pathbbox",
+                      "2 3 translate 0.5 2 scale 0 0 moveto 10 20 lineto 30 5 40 40 50 0 curveto pathbbox",
+                      "0 0 moveto 4 4 2 0 180 arc currentpoint", "1 1 moveto 3 4 rlineto 2 -1 rmoveto currentpoint",
+                      "1 1 moveto 3 4 rlineto 2 -1 rmoveto 1 0 1 1 0 1 rcurveto currentpoint"));
+
 struct ColorCase {
     const char* name;
     const char* program;

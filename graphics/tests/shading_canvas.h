@@ -1,7 +1,8 @@
 // A driver for shading tests that keeps every filled piece as polygons
-// with its colour, so a test can ask which colour ended up at a point
-// (the last piece painted over it wins, as on a page) and how many pieces
-// were filled. Curves are flattened finely enough for point tests.
+// with its colour and the clip path in force, so a test can ask which
+// colour ended up at a point (the last piece painted over it inside its
+// clip wins, as on a page) and how many pieces were filled. Curves are
+// flattened finely enough for point tests.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,20 @@ struct Point {
     double x, y;
 };
 
-struct Piece {
-    PackedColor colour;
+struct Area {
     int rule;
     std::vector<std::vector<Point>> subpaths;
 };
 
+struct Piece {
+    PackedColor colour;
+    Area area;
+    std::vector<Area> clip;  // every group must hold the point
+};
+
 struct Canvas {
     std::vector<Piece> pieces;
+    std::vector<Area> clip;
     PackedColor colour = 0;
     int shading_offers = 0;   // Shading calls with a record
     int shading_ends = 0;     // Shading calls without one
@@ -48,8 +55,9 @@ inline int shading(ShadingRecord* record) {
     return canvas().shading_answer;
 }
 
-inline int fill(const PathElement* path, int count, int rule) {
-    Piece piece{canvas().colour, rule, {}};
+// The elements up to a clip marker (or the end) as polygons.
+inline Area flatten(const PathElement* path, int count, int rule, int* used) {
+    Area piece{rule, {}};
     Point current{0, 0};
     for (int i = 0; i < count; ++i) {
         const PathElement& e = path[i];
@@ -73,12 +81,33 @@ inline int fill(const PathElement* path, int count, int rule) {
             current = p3;
             continue;
         }
+        case PATH_CLIP_NONZERO:
+        case PATH_CLIP_EVENODD:
+            piece.rule = e.kind;
+            *used = i + 1;
+            return piece;
         default:
             break;
         }
         current = {e.x, e.y};
     }
-    canvas().pieces.push_back(piece);
+    *used = count;
+    return piece;
+}
+
+inline int fill(const PathElement* path, int count, int rule) {
+    int used = 0;
+    canvas().pieces.push_back({canvas().colour, flatten(path, count, rule, &used), canvas().clip});
+    return 1;
+}
+
+inline int clip(const PathElement* path, int count, int) {
+    canvas().clip.clear();
+    for (int start = 0; start < count;) {
+        int used = 0;
+        canvas().clip.push_back(flatten(path + start, count - start, PATH_CLIP_NONZERO, &used));
+        start += used;
+    }
     return 1;
 }
 
@@ -91,13 +120,14 @@ inline DeviceDriver make_driver() {
     d.SetColor = set_color;
     d.Fill = fill;
     d.Shading = shading;
+    d.Clip = clip;
     return d;
 }
 
 inline void reset() { canvas() = Canvas{}; }
 
-// Winding number and crossing count of a point against a piece.
-inline bool inside(const Piece& piece, Point p) {
+// Winding number and crossing count of a point against an area.
+inline bool inside(const Area& piece, Point p) {
     int winding = 0, crossings = 0;
     for (const auto& sub : piece.subpaths) {
         const size_t n = sub.size();
@@ -113,11 +143,17 @@ inline bool inside(const Piece& piece, Point p) {
     return piece.rule == PATH_CLIP_EVENODD ? (crossings % 2) != 0 : winding != 0;
 }
 
+inline bool clipped_in(const Piece& piece, Point p) {
+    for (const Area& group : piece.clip)
+        if (!inside(group, p)) return false;
+    return true;
+}
+
 // The colour painted last at a device point, or none.
 inline std::optional<PackedColor> colour_at_device(double x, double y) {
     const auto& pieces = canvas().pieces;
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
-        if (inside(*it, {x, y})) return it->colour;
+        if (inside(it->area, {x, y}) && clipped_in(*it, {x, y})) return it->colour;
     return std::nullopt;
 }
 

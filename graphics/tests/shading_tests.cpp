@@ -346,6 +346,23 @@ TEST_F(Shadings, FileMeshWhoseFirstPatchSharesAnEdgeEndsCleanly) {
     EXPECT_EQ(shading_canvas::pieces(), 0);
 }
 
+TEST_F(Shadings, DriverSeesTheShadingThenItsPieces) {
+    // A constant axial shading inside a clip box is one band across the
+    // box, offered to the driver first and closed with a Shading call
+    // without a record; the caller's colour comes back afterwards.
+    UseRecorder();
+    ASSERT_EQ(RunPS((std::string(CLIP_BOX) +
+                     AXIAL("/Function << /FunctionType 2 /Domain [0 1] /N 1 /C0 [0.2] /C1 [0.2] >>"))
+                        .c_str()),
+              0);
+    EXPECT_EQ(RecordingDriver_Text().substr(RecordingDriver_Text().find("Shading record")),
+              "Shading record\n"
+              "SetColor 0x333333\n"
+              "Fill 6 rule 5: m 0 0 l 0 -50 l 100 -50 l 100 0 l 0 0 z\n"
+              "Shading none\n"
+              "SetColor 0x000000");
+}
+
 TEST_F(Shadings, DriverThatPaintsItselfGetsNoEndCall) {
     shading_canvas::canvas().shading_answer = 1;
     ASSERT_EQ(RunPS(AXIAL("/Function << /FunctionType 2 /Domain [0 1] /N 1 >>")), 0);

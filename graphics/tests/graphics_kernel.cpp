@@ -1,11 +1,14 @@
 #include "graphics/tests/graphics_kernel.h"
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "graphics/graphics_family.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
+#include "ps/kernel_search.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -46,6 +49,15 @@ std::string text_of(const PSObject& o) {
     }
 }
 
+// The kernel's own files come from the suite's texmf/ folder, as in an
+// installation, whatever configuration the test's fresh home holds.
+const char* texmf_files(const char* type, const char* name) {
+    static std::string path;
+    if (std::strcmp(type, "VM") != 0) return nullptr;
+    path = std::string(PELLIX_TEXMF_DIR) + "/VM/" + name;
+    return access(path.c_str(), R_OK) == 0 ? path.c_str() : nullptr;
+}
+
 }  // namespace
 
 int32_t RunPS(const char* text) { return PS_runstring(text); }
@@ -84,7 +96,12 @@ bool MessagesContain(const std::string& text) {
 
 void GraphicsKernel::SetUpTestSuite() {
     static PSOpFamily families[3] = {{}, PSGraph_Family, {}};
-    ASSERT_EQ(PS_Init("PellixTest", families, 0), 1);
+    PS_SetMessageHook(capture);
+    PS_SetFileSearch(texmf_files);
+    const int started = PS_Init("PellixTest", families, 0);
+    std::string why;
+    for (const std::string& line : messages) why += line + "\n";
+    ASSERT_EQ(started, 1) << why;
     // The constructors a prolog defines (the scanner reads no "/[" or
     // "/<<"); the test programs are shared with ghostscript, which has them
     // built in.

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "graphics/tests/graphics_kernel.h"
 #include "graphics/tests/shading_canvas.h"
+#include "graphics/tests/shading_peer_support.h"
 #include "platform/process.h"
 #include "ps/runner.h"
 
@@ -34,10 +34,6 @@ const char* const STAND_INS =
     "/rectclip { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath clip newpath } def "
     "1000 72 div dup scale ";
 
-struct Rgb {
-    int r, g, b;
-};
-
 // The Python interpreter that has pycairo, or "".
 std::string python_with_cairo() {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
@@ -48,18 +44,10 @@ std::string python_with_cairo() {
     return "";
 }
 
-std::string temp_path(const char* suffix) {
-    std::string path = std::string("/tmp/pellix-cairo-XXXXXX") + suffix;
-    const int fd = mkstemps(path.data(), static_cast<int>(std::string(suffix).size()));
-    if (fd < 0) return "";
-    close(fd);
-    return path;
-}
-
 // Runs the drawing code with a 200 x 200 point PostScript surface as `cr`
 // and returns the path of the file cairo wrote.
 std::string cairo_file(const std::string& python, const std::string& drawing) {
-    const std::string script = temp_path(".py"), ps = temp_path(".ps");
+    const std::string script = shading_peer::temp_path(".py"), ps = shading_peer::temp_path(".ps");
     {
         std::ofstream out(script);
         out << "import cairo, sys\n"
@@ -70,40 +58,6 @@ std::string cairo_file(const std::string& python, const std::string& drawing) {
     const auto result = pellix::platform::run_command({python, script, ps}, std::chrono::seconds(60));
     unlink(script.c_str());
     return result.exit_code == 0 ? ps : "";
-}
-
-std::vector<Rgb> gs_render(const std::string& ps) {
-    const std::string ppm = temp_path(".ppm");
-    const auto result = pellix::platform::run_command(
-        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r72", "-dGraphicsAlphaBits=1",
-         "-dFIXEDMEDIA", "-g200x200", "-sOutputFile=" + ppm, ps},
-        std::chrono::seconds(60));
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic;
-    for (int* field : {&width, &height, &max}) {
-        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
-        in >> *field;
-    }
-    in.get();
-    std::vector<Rgb> pixels;
-    if (result.exit_code == 0 && magic == "P6" && width == PAGE && height == PAGE) {
-        std::vector<unsigned char> bytes(static_cast<size_t>(width * height * 3));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        for (size_t i = 0; i + 2 < bytes.size(); i += 3) pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    }
-    unlink(ppm.c_str());
-    return pixels;
-}
-
-// Points within 1.5 points of an edge of the painted area are left out:
-// gs paints every pixel a fill touches.
-bool near_an_edge(float x, float y) {
-    const bool painted = shading_canvas::colour_at(x, y).has_value();
-    for (const auto& [dx, dy] : {std::pair{1.5f, 0.0f}, {-1.5f, 0.0f}, {0.0f, 1.5f}, {0.0f, -1.5f}})
-        if (shading_canvas::colour_at(x + dx, y + dy).has_value() != painted) return true;
-    return false;
 }
 
 struct CairoCase {
@@ -130,29 +84,15 @@ TEST_P(CairoShadings, MatchGhostscript) {
     if (python.empty()) GTEST_SKIP() << "no Python with pycairo (python3-cairo)";
     const std::string ps = cairo_file(python, GetParam().drawing);
     ASSERT_FALSE(ps.empty());
-    const std::vector<Rgb> reference = gs_render(ps);
-    ASSERT_EQ(reference.size(), static_cast<size_t>(PAGE * PAGE));
+    const shading_peer::Pixmap reference = shading_peer::gs_render(ps, PAGE, PAGE);
+    ASSERT_EQ(reference.pixels.size(), static_cast<size_t>(PAGE * PAGE));
 
     ASSERT_EQ(RunPS(STAND_INS), 0) << LastErrorName();
     const int32_t error = PS_runfile(ps.c_str());
     unlink(ps.c_str());
     ASSERT_EQ(error, 0) << LastErrorName();
     ASSERT_GT(shading_canvas::pieces(), 0);
-
-    int compared = 0;
-    for (float y = 2.5f; y < PAGE; y += 6) {
-        for (float x = 2.5f; x < PAGE; x += 6) {
-            if (near_an_edge(x, y)) continue;
-            ++compared;
-            const auto ours = shading_canvas::colour_at(x, y);
-            const Rgb mine = ours ? Rgb{Color_Red(*ours), Color_Green(*ours), Color_Blue(*ours)} : Rgb{255, 255, 255};
-            const Rgb theirs = reference[static_cast<size_t>((PAGE - 1 - static_cast<int>(y)) * PAGE + static_cast<int>(x))];
-            EXPECT_NEAR(mine.r, theirs.r, GetParam().tolerance) << "at " << x << " " << y;
-            EXPECT_NEAR(mine.g, theirs.g, GetParam().tolerance) << "at " << x << " " << y;
-            EXPECT_NEAR(mine.b, theirs.b, GetParam().tolerance) << "at " << x << " " << y;
-        }
-    }
-    EXPECT_GT(compared, 500);
+    EXPECT_GT(shading_peer::compare(reference, shading_peer::grid(0, 0, PAGE, PAGE, 6), GetParam().tolerance), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,10 +9,7 @@
 // one piece's step; gs computes each pixel's colour from the function.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,7 +17,7 @@
 #include "graphics/tests/graphics_kernel.h"
 #include "graphics/tests/gs_oracle.h"
 #include "graphics/tests/shading_canvas.h"
-#include "platform/process.h"
+#include "graphics/tests/shading_peer_support.h"
 
 using namespace gtest_graphics;
 
@@ -30,62 +27,12 @@ constexpr int PAGE = 200;  // points, both ways
 constexpr int FLAT = 3;
 constexpr int RAMP = 16;
 
-struct Rgb {
-    int r, g, b;
-};
-
-// Renders the program with gs into a PAGE x PAGE pixmap, rows from the top.
-std::vector<Rgb> gs_render(const std::string& program) {
-    char ps_path[] = "/tmp/pellix-shading-XXXXXX.ps";
-    const int fd = mkstemps(ps_path, 3);
-    if (fd < 0) return {};
-    close(fd);
-    const std::string ppm_path = std::string(ps_path) + ".ppm";
-    {
-        std::ofstream out(ps_path);
-        out << program << "\nshowpage\n";
-    }
-    const auto result = pellix::platform::run_command(
-        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r72", "-dGraphicsAlphaBits=1",
-         "-dFIXEDMEDIA", "-g" + std::to_string(PAGE) + "x" + std::to_string(PAGE), "-sOutputFile=" + ppm_path, ps_path},
-        std::chrono::seconds(60));
-    unlink(ps_path);
-    std::ifstream in(ppm_path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic;
-    for (int* field : {&width, &height, &max}) {
-        // gs writes a comment line after the magic number.
-        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 16, '\n');
-        in >> *field;
-    }
-    in.get();
-    std::vector<Rgb> pixels;
-    if (result.exit_code == 0 && magic == "P6" && width == PAGE && height == PAGE) {
-        std::vector<unsigned char> bytes(static_cast<size_t>(width * height * 3));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        for (size_t i = 0; i + 2 < bytes.size(); i += 3) pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    }
-    unlink(ppm_path.c_str());
-    return pixels;
-}
-
 struct PeerCase {
     const char* name;
     const char* shading;  // a program that leaves the shading dictionary
     int tolerance;
     std::vector<std::pair<float, float>> points;  // user space, points
 };
-
-// gs paints every pixel a fill touches, so at the edge of the painted
-// area the two may differ by a pixel: points within 1.5 points of an edge
-// of the painted area are not compared.
-bool near_an_edge(float x, float y) {
-    const bool painted = shading_canvas::colour_at(x, y).has_value();
-    for (const auto& [dx, dy] : {std::pair{1.5f, 0.0f}, {-1.5f, 0.0f}, {0.0f, 1.5f}, {0.0f, -1.5f}})
-        if (shading_canvas::colour_at(x + dx, y + dy).has_value() != painted) return true;
-    return false;
-}
 
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
@@ -103,25 +50,19 @@ protected:
 TEST_P(ShadingsAgainstGs, SameColoursAtSamplePoints) {
     if (!GS_Available()) GTEST_SKIP() << "gs not available";
     const PeerCase& c = GetParam();
-    const std::vector<Rgb> reference = gs_render(std::string(c.shading) + " shfill");
-    ASSERT_EQ(reference.size(), static_cast<size_t>(PAGE * PAGE));
+    const std::string ps = shading_peer::temp_path(".ps");
+    {
+        std::ofstream out(ps);
+        out << c.shading << " shfill showpage\n";
+    }
+    const shading_peer::Pixmap reference = shading_peer::gs_render(ps, PAGE, PAGE);
+    unlink(ps.c_str());
+    ASSERT_EQ(reference.pixels.size(), static_cast<size_t>(PAGE * PAGE));
 
     // User units of one point, as in gs; the y direction does not matter
     // because points are compared in user space.
     ASSERT_EQ(RunPS((std::string("1000 72 div dup scale ") + c.shading + " shfill").c_str()), 0) << LastErrorName();
-    int compared = 0;
-    for (const auto& [x, y] : c.points) {
-        if (near_an_edge(x, y)) continue;
-        ++compared;
-        const auto ours = shading_canvas::colour_at(x, y);
-        const Rgb mine = ours ? Rgb{Color_Red(*ours), Color_Green(*ours), Color_Blue(*ours)} : Rgb{255, 255, 255};
-        const int px = static_cast<int>(x), py = PAGE - 1 - static_cast<int>(y);
-        const Rgb theirs = reference[static_cast<size_t>(py * PAGE + px)];
-        EXPECT_NEAR(mine.r, theirs.r, c.tolerance) << "at " << x << " " << y;
-        EXPECT_NEAR(mine.g, theirs.g, c.tolerance) << "at " << x << " " << y;
-        EXPECT_NEAR(mine.b, theirs.b, c.tolerance) << "at " << x << " " << y;
-    }
-    EXPECT_GT(compared, static_cast<int>(c.points.size()) / 2);
+    EXPECT_GT(shading_peer::compare(reference, c.points, c.tolerance), static_cast<int>(c.points.size()) / 2);
 }
 
 std::vector<std::pair<float, float>> row(float y) {
@@ -130,12 +71,7 @@ std::vector<std::pair<float, float>> row(float y) {
     return points;
 }
 
-std::vector<std::pair<float, float>> grid(float step) {
-    std::vector<std::pair<float, float>> points;
-    for (float y = 3.5f; y < PAGE; y += step)
-        for (float x = 3.5f; x < PAGE; x += step) points.push_back({x, y});
-    return points;
-}
+std::vector<std::pair<float, float>> grid(float step) { return shading_peer::grid(3, 3, PAGE, PAGE, step); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShadingsAgainstGs,

@@ -174,12 +174,9 @@ int32_t parse(const PSObject& dictionary, ShadingRecord* s) {
     if (int32_t e = numbers(d, k.BBox, 4, s->bbox, false)) return e;
     s->has_bbox = PS_lookup(d, k.BBox) ? 1 : 0;
 
-    if (shading_type < 1 || shading_type > 7) {
-        // Functions are looked at before the type is refused.
-        if (int32_t e = parse_functions(d, s)) return e;
-        return PSE_rangecheck;
-    }
+    // Functions are looked at before an unknown type is refused.
     if (int32_t e = parse_functions(d, s)) return e;
+    if (shading_type < 1 || shading_type > 7) return PSE_rangecheck;
 
     switch (shading_type) {
     case 1: {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ps/dict.h"
 #include "ps/object.h"
 
 inline bool PS_is_procedure(const PSObject& o) {
@@ -18,6 +19,8 @@ inline bool PS_is_dictlike(const PSObject& o) {
     int t = PS_typeof(o);
     return (t == PS_DICT || t == PS_EXTENDED) && o.value.dict;
 }
+// A dictionary object whose dynamic dictionary was freed.
+inline bool PS_is_freed(const PSObject& o) { return PS_is_dictlike(o) && PS_dictfreed(o.value.dict); }
 
 // A new string of n bytes (zeroed) in the current mode, stamped; its
 // value is none when memory runs out.

@@ -192,7 +192,10 @@ void PS_freedict(PSDict* dict) {
     dict->blocks = nullptr;
     if (dict->flags & PS_DICT_DYNAMIC) {
         pellix::xfree(dict->entries, "dynaDictEntry");
-        pellix::xfree(dict, "dynaDict");
+        dict->entries = nullptr;
+        dict->length = 0;
+        dict->maxlength = 0;
+        dict->flags |= PS_DICT_FREED | PS_DICT_NOWRITE;
     }
 }
 

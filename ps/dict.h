@@ -30,6 +30,7 @@ struct PSDMBlock {
 
 // Header flags.
 constexpr uint8_t PS_DICT_DYNAMIC = 0x01;  // header and entries from the tracked allocator
+constexpr uint8_t PS_DICT_FREED = 0x02;    // a freed dynamic dictionary's header, kept as a tombstone
 constexpr uint8_t PS_DICT_EXEC = 0x10;
 constexpr uint8_t PS_DICT_NOREAD = 0x20;
 constexpr uint8_t PS_DICT_NOWRITE = 0x40;
@@ -82,8 +83,13 @@ PSObject PS_dictobject(PSDict* dict);
 PSDict* PS_newdict(int32_t n);
 // A dynamic dictionary (tracked allocator, global, never grows), or none.
 PSDict* PS_newdynadict(int32_t n);
-// Frees a dynamic dictionary's block chain, and its entries and header.
+// Frees a dynamic dictionary's block chain and entries. Its header stays
+// behind, empty and marked freed, so that objects still pointing at it
+// are refused ("invalidaccess") instead of reading freed memory. Other
+// dictionaries lose their block chain only.
 void PS_freedict(PSDict* dict);
+
+inline bool PS_dictfreed(const PSDict* dict) { return dict && (dict->flags & PS_DICT_FREED); }
 
 // Index of the key's entry, or a negative number when absent.
 int PS_known(const PSDict* dict, PSKey key);

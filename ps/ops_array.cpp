@@ -77,6 +77,7 @@ bool dict_key(const PSObject& o, int mode, PSKey* key) {
 
 int32_t put_common(PSOpCall& call, bool checks) {
     if (PS_ocount < 3) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top(2))) return PS_fail(call, PSE_invalidaccess);
     PSObject& container = PS_top(2);
     const PSObject& key = PS_top(1);
     const PSObject& value = PS_top();
@@ -163,6 +164,7 @@ int32_t OP_packedarray(PSOpCall& call) {
 // obj length n
 int32_t OP_length(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     const PSObject& o = PS_top();
     int32_t n;
     switch (PS_typeof(o)) {
@@ -198,6 +200,7 @@ int32_t OP_length(PSOpCall& call) {
 // container key get value
 int32_t OP_get(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top(1))) return PS_fail(call, PSE_invalidaccess);
     const PSObject& c = PS_top(1);
     const PSObject& key = PS_top();
     PSObject result;
@@ -318,6 +321,7 @@ int32_t OP_astore(PSOpCall& call) {
 // container proc forall -
 int32_t OP_forall(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top(1))) return PS_fail(call, PSE_invalidaccess);
     const PSObject proc = PS_top();
     const PSObject c = PS_top(1);
     if (!PS_is_procedure(proc) || !is_forall_container(c)) return PS_fail(call, PSE_typecheck);

@@ -1,4 +1,5 @@
 // The dictionary stack operators and definition.
+#include "ps/composite.h"
 #include "ps/core_ops.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
@@ -10,6 +11,7 @@
 // dict begin -
 int32_t OP_begin(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     int type = PS_typeof(PS_top());
     if (type != PS_DICT && type != PS_EXTENDED) return PS_fail(call, PSE_typecheck);
     if (int32_t error = PS_begin(PS_top().value.dict)) return PS_fail(call, error);
@@ -72,6 +74,7 @@ int32_t OP_dynamicaldict(PSOpCall& call) { return new_dict(call, true); }
 // dict freedict -: refused while anything still reaches the dictionary
 int32_t OP_freedict(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     const PSObject& o = PS_top();
     int t = PS_typeof(o);
     PSDict* dict = o.value.dict;
@@ -93,6 +96,7 @@ int32_t OP_freedict(PSOpCall& call) {
 // dict maxlength n
 int32_t OP_maxlength(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     if (PS_typeof(PS_top()) != PS_DICT || !PS_top().value.dict) return PS_fail(call, PSE_typecheck);
     PS_top() = PS_make_int(PS_top().value.dict->maxlength);
     return 0;
@@ -101,6 +105,7 @@ int32_t OP_maxlength(PSOpCall& call) {
 // dict key undef -: an absent key is no error
 int32_t OP_undef(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top(1))) return PS_fail(call, PSE_invalidaccess);
     const PSObject& d = PS_top(1);
     if (PS_typeof(d) != PS_DICT || !d.value.dict) return PS_fail(call, PSE_typecheck);
     bool ok;
@@ -130,6 +135,7 @@ int32_t OP_load(PSOpCall& call) {
 // dict key known bool
 int32_t OP_known(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top(1))) return PS_fail(call, PSE_invalidaccess);
     const PSObject& d = PS_top(1);
     int t = PS_typeof(d);
     if ((t != PS_DICT && t != PS_EXTENDED) || !d.value.dict) return PS_fail(call, PSE_typecheck);

@@ -71,6 +71,7 @@ int32_t OP_vmstatus(PSOpCall& call) {
 // bool|dict setglobal -: a heap dictionary becomes the home of new objects
 int32_t OP_setglobal(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     const PSObject& o = PS_top();
     if (PS_typeof(o) == PS_BOOLEAN) {
         PS_AllocMode = o.value.word ? 1 : 0;

@@ -225,6 +225,7 @@ int32_t OP_cvu(PSOpCall& call) {
 // src dst copy sub: strings, unicode strings, arrays, dictionaries, files
 int32_t OP_copycomposite(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    if (PS_is_freed(PS_top()) || PS_is_freed(PS_top(1))) return PS_fail(call, PSE_invalidaccess);
     const PSObject src = PS_top(1), dst = PS_top();
     int st = PS_typeof(src), dt = PS_typeof(dst);
     bool strings = (st == PS_STRING || st == PS_UNICODESTRING) && (dt == PS_STRING || dt == PS_UNICODESTRING);

@@ -29,21 +29,23 @@ void run_restore_hooks(int level) {
         if (PS_Families[f].restore_hook) PS_Families[f].restore_hook(level);
 }
 
-// Creation level of what an operand refers to, or -1 for a simple object.
-int made_at(const PSObject& o) {
+// True when an operand refers to something a restore to level frees. A
+// dictionary is judged by where its header lives, since growth after a
+// save raises the header's level without making the dictionary newer.
+bool in_the_way(const PSObject& o, int level) {
     switch (PS_typeof(o)) {
     case PS_STRING:
     case PS_ARRAY:
     case PS_PACKEDARRAY:
     case PS_UNICODESTRING:
-        return PS_isglobal(o) ? 0 : o.save & 0x0F;
+        return !PS_isglobal(o) && (o.save & 0x0F) > level;
     case PS_DICT:
     case PS_EXTENDED:
-        return o.value.dict ? o.value.dict->save_level : -1;
+        return o.value.dict && VM_MadeSince(&PS_LocalVM, level, o.value.dict);
     case PS_FILE:
-        return PS_FileSaveLevel(static_cast<int>(o.value.word));
+        return PS_FileSaveLevel(static_cast<int>(o.value.word)) > level;
     default:
-        return -1;
+        return false;
     }
 }
 
@@ -51,7 +53,7 @@ int made_at(const PSObject& o) {
 // way. False when an object is in the way and force is not given.
 bool clear_operands(int level, int force) {
     for (int i = 0; i < PS_ocount; ++i) {
-        if (made_at(PS_ostack[i]) <= level) continue;
+        if (!in_the_way(PS_ostack[i], level)) continue;
         char where[48];
         if (!force) {
             std::snprintf(where, sizeof where, "[%d]", i);
@@ -70,7 +72,7 @@ bool clear_operands(int level, int force) {
 // the save (the three permanent ones stay).
 bool clear_dictionaries(int level, int force) {
     for (int i = 0; i < PS_dictcount; ++i) {
-        if (PS_dictstack[i]->save_level <= level) continue;
+        if (!VM_MadeSince(&PS_LocalVM, level, PS_dictstack[i])) continue;
         char where[16];
         std::snprintf(where, sizeof where, "[%d]", i);
         PS_Message("ERROR: PS_restore: invalid dictionary ", where);

@@ -173,7 +173,12 @@ TEST_F(PsDict, DynamicDictionaryIsGlobalAndFreedWithItsBlocks) {
     EXPECT_EQ(d->blocks + 1, block);
     size_t before = pellix::xalloc_blocks();
     PS_freedict(d);
-    EXPECT_EQ(pellix::xalloc_blocks(), before - 3);
+    // The block and the entries go; the header stays as a tombstone that
+    // objects still pointing at it can recognise.
+    EXPECT_EQ(pellix::xalloc_blocks(), before - 2);
+    EXPECT_TRUE(PS_dictfreed(d));
+    EXPECT_EQ(d->length, 0);
+    EXPECT_EQ(d->entries, nullptr);
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<< /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 1 0] /C1 [0 0 1] >> "
                  "<< /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0 1] /C1 [1 0 1] >> ] >> >>",
                  RAMP, grid(11)},
+        PeerCase{"axial_separation_through_its_tint_transform",
+                 "<< /ShadingType 2 /ColorSpace [/Separation /Spot /DeviceRGB {dup 0.5 mul exch 1 exch sub 0.3}] "
+                 "/Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >>",
+                 RAMP, grid(9)},
         PeerCase{"radial_concentric_extended",
                  "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 15 100 100 80] /Extend [true true] "
                  "/Function << /FunctionType 2 /Domain [0 1] /N 1 /C0 [1 1 0] /C1 [0 0.5 1] >> >>",

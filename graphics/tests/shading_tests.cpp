@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "graphics/bbox_tracker.h"
 #include "graphics/shading.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "graphics/tests/shading_canvas.h"
@@ -384,6 +385,20 @@ TEST_F(Shadings, EmptyClipPaintsNothing) {
               0);
     EXPECT_EQ(shading_canvas::canvas().shading_offers, 0);
     EXPECT_EQ(shading_canvas::pieces(), 0);
+}
+
+TEST_F(Shadings, TrackersTakeTheClipPath) {
+    BBox_Set(3, BBOX_EMPTY[0], BBOX_EMPTY[1], BBOX_EMPTY[2], BBOX_EMPTY[3]);
+    BBox_Enable(3, 1);
+    const int32_t e = RunPS((std::string(CLIP_BOX) + AXIAL("/Function << /FunctionType 2 /Domain [0 1] /N 1 >>")).c_str());
+    BBox_Enable(3, 0);
+    ASSERT_EQ(e, 0);
+    // The clip box 0..100 x 0..50 in device units (y down the page).
+    const float* r = BBox_Trackers.rect[3];
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[1], -50);
+    EXPECT_EQ(r[2], 100);
+    EXPECT_EQ(r[3], 0);
 }
 
 TEST_F(Shadings, GraphicsStateIsGivenBack) {

@@ -1,6 +1,7 @@
 #include "ps/optparam.h"
 
 #include <mutex>
+#include <string>
 
 #include "ps/message.h"
 #include "ps/names.h"
@@ -13,21 +14,35 @@ int row_count = 0;
 
 }  // namespace
 
-int PS_RegisterOptParam(const char* name, int32_t* variable) {
+namespace {
+
+int add_row(const PSOptParam& row, const char* kind) {
     int count = 0;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (row_count < PS_MAX_OPTPARAMS) {
-            rows[row_count] = {0, name, 3, variable};
+            rows[row_count] = row;
             count = ++row_count;
         }
     }
+    std::string text = std::string(" ") + kind + " ";
     if (count == 0) {
-        PS_Message("ERROR: Too many optparams, can't register integer ", name);
+        PS_Message(("ERROR: Too many optparams, can't register" + text).c_str(), row.name);
         return 0;
     }
-    PS_Message("INFO: Registering integer ", name);
+    PS_Message(("INFO: Registering" + text).c_str(), row.name);
     return count;
+}
+
+}  // namespace
+
+int PS_RegisterOptParam(const char* name, int32_t* variable) {
+    return add_row({0, name, PS_OPTPARAM_INTEGER, variable, nullptr, 0}, "integer");
+}
+
+int PS_RegisterStringParam(const char* name, char* buffer, int32_t size) {
+    if (!buffer || size < 1) return 0;
+    return add_row({0, name, PS_OPTPARAM_STRING, nullptr, buffer, size}, "string");
 }
 
 int PS_findoptparam(int32_t name_id) {

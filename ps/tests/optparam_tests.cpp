@@ -1,4 +1,4 @@
-// The registry of integer parameters.
+// The registry of integer and string parameters.
 #include <string>
 #include <vector>
 
@@ -22,6 +22,19 @@ TEST(PsOptParam, RegisteredVariablesAreFoundByName) {
     EXPECT_EQ(PS_optparam(row)->variable, &auto_save);
     EXPECT_EQ(*PS_optparam(row)->variable, 5);
     EXPECT_EQ(PS_optparam(PS_findoptparam(PS_intern("TwiceTest", 1)))->variable, &first);
+}
+
+TEST(PsOptParam, StringParametersKeepTheirBufferAndType) {
+    MessageCapture messages;
+    static char folder[16] = "start";
+    ASSERT_GT(PS_RegisterStringParam("FolderTest", folder, sizeof folder), 0);
+    EXPECT_TRUE(messages.contains("INFO: Registering string FolderTest"));
+    const PSOptParam* row = PS_optparam(PS_findoptparam(PS_intern("FolderTest", 1)));
+    EXPECT_EQ(row->type, PS_OPTPARAM_STRING);
+    EXPECT_EQ(row->text, folder);
+    EXPECT_EQ(row->text_size, 16);
+    EXPECT_EQ(row->variable, nullptr);
+    EXPECT_EQ(PS_RegisterStringParam("NoRoom", folder, 0), 0);
 }
 
 TEST(PsOptParam, TableHoldsTenTwentyFour) {

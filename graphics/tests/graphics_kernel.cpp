@@ -94,28 +94,36 @@ bool MessagesContain(const std::string& text) {
     return false;
 }
 
+// Failing in SetUpTestSuite would only skip the tests, and a run of
+// skipped tests passes; each test checks the start instead.
+static bool kernel_started = false;
+static std::string start_messages;
+
 void GraphicsKernel::SetUpTestSuite() {
+    if (kernel_started) return;
     static PSOpFamily families[3] = {{}, PSGraph_Family, {}};
     PS_SetMessageHook(capture);
     PS_SetFileSearch(texmf_files);
-    const int started = PS_Init("PellixTest", families, 0);
-    std::string why;
-    for (const std::string& line : messages) why += line + "\n";
-    ASSERT_EQ(started, 1) << why;
+    if (PS_Init("PellixTest", families, 0) != 1) {
+        for (const std::string& line : messages) start_messages += line + "\n";
+        return;
+    }
     // The constructors a prolog defines (the scanner reads no "/[" or
     // "/<<"); the test programs are shared with ghostscript, which has them
     // built in.
     const PSObject* mark = PS_lookup(PS_systemdict, PS_intern("mark", 0));
-    ASSERT_NE(mark, nullptr);
-    ASSERT_EQ(PS_runstring("{ counttomark 2 idiv dup dict begin { def } repeat pop currentdict end }"), 0);
+    if (!mark || PS_runstring("{ counttomark 2 idiv dup dict begin { def } repeat pop currentdict end }") != 0) {
+        start_messages += "the constructors could not be defined\n";
+        return;
+    }
     const PSObject end_dictionary = PS_top();
     PS_ocount = 0;
-    ASSERT_NE(PS_def(PS_userdict, PS_intern("[", 0), *mark), 0);
-    ASSERT_NE(PS_def(PS_userdict, PS_intern("<<", 0), *mark), 0);
-    ASSERT_NE(PS_def(PS_userdict, PS_intern(">>", 0), end_dictionary), 0);
+    kernel_started = PS_def(PS_userdict, PS_intern("[", 0), *mark) && PS_def(PS_userdict, PS_intern("<<", 0), *mark) &&
+                     PS_def(PS_userdict, PS_intern(">>", 0), end_dictionary);
 }
 
 void GraphicsKernel::SetUp() {
+    ASSERT_TRUE(kernel_started) << "the interpreter did not start:\n" << start_messages;
     PS_SetMessageHook(capture);
     messages.clear();
     PS_ResetStacks();

@@ -48,6 +48,10 @@ const Program kDeliberate[] = {
     {"/abc cvn", "/abc", ""},
     {"[1] load", "[array]", "typecheck"},
     {"(abc) where", "(abc)", "typecheck"},
+    {"5 dict maxlength", "6", ""},
+    {"version", "", "unregistered"},
+    {"1 33 bitshift 256 -40 bitshift", "2 1", ""},
+    {"1.0 1.0000001 eq", "true", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Deliberate, CoreProgram, ::testing::ValuesIn(kDeliberate));
 

@@ -1,0 +1,266 @@
+// TeX scanning over real LaTeX sources of the TeX Live installation, with
+// grep and chktex as the oracles.
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "editor/tests/editor_fixture.h"
+#include "editor/tests/peer_files.h"
+#include "editor/tex_commands.h"
+#include "editor/tex_groups.h"
+#include "editor/tex_tabular.h"
+
+namespace {
+
+class TeXPeerTest : public EditorTest {
+protected:
+    // A buffer holding the file's bytes, lines as in the file; a buffer
+    // of the same name is reused, so copies need their own tag.
+    TextBuffer* load(const std::string& path, const std::string& tag = "") {
+        std::string text = read_file(path);
+        TextBuffer* b = make(("*" + tag + path).c_str());
+        if (!text.empty()) {
+            EXPECT_EQ(insert(b, 0, 0, text), 0) << path;
+        }
+        return b;
+    }
+};
+
+// Where each byte offset of a text lies as (line, column).
+std::vector<size_t> line_starts(const std::string& text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    return starts;
+}
+
+TeXPos position_of(const std::vector<size_t>& starts, size_t offset) {
+    size_t line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+    return TeXPos{static_cast<int>(line), static_cast<int>(offset - starts[line])};
+}
+
+TEST_F(TeXPeerTest, CommandNamesOfLatexLtxAgreeWithGrep) {
+    std::string path = find_tex_file("latex.ltx");
+    if (path.empty()) GTEST_SKIP() << "latex.ltx is not installed";
+    std::string text = read_file(path);
+    std::vector<size_t> starts = line_starts(text);
+    TextBuffer* b = load(path);
+    std::istringstream matches(
+        command_output("LC_ALL=C grep -boE '\\\\([A-Za-z]+|.)' '" + path + "'"));
+    std::string match;
+    int checked = 0, wrong = 0;
+    while (std::getline(matches, match)) {
+        size_t colon = match.find(':');
+        ASSERT_NE(colon, std::string::npos);
+        size_t offset = std::stoul(match.substr(0, colon));
+        std::string want = match.substr(colon + 1);
+        TeXPos at = position_of(starts, offset);
+        TeXPos after;
+        std::string name;
+        bool found = Scan_TeXCommand(b, at, TeXPos{b->lines, 0}, &after, &name);
+        ++checked;
+        if (!found || name != want || after.col != at.col + static_cast<int>(want.size())) {
+            if (++wrong <= 10)
+                ADD_FAILURE() << "line " << at.line + 1 << " column " << at.col << ": grep " << want
+                              << ", scan " << (found ? name : "(none)");
+        }
+    }
+    EXPECT_GT(checked, 10000);
+    EXPECT_EQ(wrong, 0);
+}
+
+// Brace depth of a whole buffer as TeX reads braces (escapes and comments
+// honoured, the backslash forms left out), and the lowest depth on the way.
+struct BraceDepth {
+    int depth = 0, lowest = 0;
+    std::vector<TeXPos> braces;  // every counted brace
+};
+
+BraceDepth brace_depth(TextBuffer* b) {
+    BraceDepth d;
+    for (TeXPos p{0, 0}; tex_charat(b, p) >= 0;) {
+        TeXGroupToken token = tex_nexttoken(b, p, false);
+        if (token.brace) {
+            d.depth += token.delta;
+            d.lowest = std::min(d.lowest, d.depth);
+            d.braces.push_back(token.at);
+        }
+        p = token.after;
+    }
+    return d;
+}
+
+// latex.ltx is left out: it makes '%' an other character and braces letters
+// for a few definitions, which no fixed catcode table can follow.
+TEST_F(TeXPeerTest, KernelSourcesBalanceTheirBraces) {
+    for (const char* name : {"amsmath.sty", "amsthm.sty", "article.cls", "book.cls"}) {
+        std::string path = find_tex_file(name);
+        if (path.empty()) continue;
+        TextBuffer* b = load(path);
+        BraceDepth d = brace_depth(b);
+        EXPECT_EQ(d.depth, 0) << name;
+        EXPECT_EQ(d.lowest, 0) << name;
+        EXPECT_GT(d.braces.size(), 100u) << name;
+        buf_kill(b);
+    }
+}
+
+std::string koma_doc_dir() { return texmf_dist() + "/source/latex/koma-script/doc"; }
+
+std::vector<std::string> koma_doc_files() {
+    std::vector<std::string> files;
+    std::istringstream list(command_output("ls '" + koma_doc_dir() + "' | grep '\\.tex$'"));
+    for (std::string name; std::getline(list, name);) files.push_back(koma_doc_dir() + "/" + name);
+    return files;
+}
+
+bool chktex_finds_unbalanced_braces(const std::string& path) {
+    std::string out = command_output("chktex -q -v0 -I0 -n all -w 17 '" + path + "' 2>/dev/null");
+    return out.find(":17:Number of `{'") != std::string::npos;
+}
+
+bool have_chktex() { return !command_output("command -v chktex").empty(); }
+
+TEST_F(TeXPeerTest, BracesOfKomaScriptDocsAgreeWithChktex) {
+    if (!have_chktex()) GTEST_SKIP() << "chktex is not installed";
+    std::vector<std::string> files = koma_doc_files();
+    if (files.empty()) GTEST_SKIP() << "the KOMA-Script document sources are not installed";
+    int flagged = 0;
+    for (const std::string& path : files) {
+        TextBuffer* b = load(path);
+        BraceDepth d = brace_depth(b);
+        bool unbalanced = d.depth != 0 || d.lowest < 0;
+        bool chktex_unbalanced = chktex_finds_unbalanced_braces(path);
+        EXPECT_EQ(unbalanced, chktex_unbalanced) << path << " depth " << d.depth;
+        flagged += chktex_unbalanced;
+        buf_kill(b);
+    }
+    EXPECT_LT(flagged, static_cast<int>(files.size()) / 4);
+}
+
+// Lines inside the environments whose text chktex does not check (its
+// VerbEnvir list); chktex says nothing about braces there.
+std::vector<bool> chktex_skipped_lines(TextBuffer* b) {
+    static const char* const skipped[] = {"verbatim", "comment", "listing", "picture",
+                                          "filecontents", "tikzpicture", "lstlisting"};
+    std::vector<bool> out(b->lines);
+    bool inside = false;
+    for (int line = 0; line < b->lines; ++line) {
+        const char* text = tex_linetext(b, line);
+        std::string visible(text, tex_commentstart(text, tex_linelength(b, line)));
+        for (const char* env : skipped) {
+            if (visible.find("\\begin{" + std::string(env) + "}") != std::string::npos) inside = true;
+            out[line] = out[line] || inside;
+            if (visible.find("\\end{" + std::string(env) + "}") != std::string::npos) inside = false;
+        }
+    }
+    return out;
+}
+
+// The brace of an environment's name belongs to \begin or \end and does
+// not count on its own.
+bool names_an_environment(TextBuffer* b, TeXPos at) {
+    const char* text = tex_linetext(b, at.line);
+    std::string before(text, at.col);
+    auto ends_with = [&](const std::string& s) {
+        return before.size() >= s.size() && before.compare(before.size() - s.size(), s.size(), s) == 0;
+    };
+    return ends_with("\\begin") || ends_with("\\end") || before.find("\\begin{") != std::string::npos ||
+           before.find("\\end{") != std::string::npos;
+}
+
+// Deleting one brace from a balanced file changes the group depth by
+// exactly one, and chktex sees the same fault.
+TEST_F(TeXPeerTest, DeletingOneBraceUnbalancesExactlyByOne) {
+    if (!have_chktex()) GTEST_SKIP() << "chktex is not installed";
+    std::string scratch = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/cut.tex";
+    int mutated = 0;
+    for (const std::string& path : koma_doc_files()) {
+        if (path.find("-en.tex") == std::string::npos) continue;
+        TextBuffer* b = load(path);
+        BraceDepth d = brace_depth(b);
+        if (Check_TeXGroups(b, 0, 0, b->lines, 0) != 0 || d.depth != 0 || d.lowest < 0) {
+            buf_kill(b);
+            continue;
+        }
+        std::vector<bool> skipped = chktex_skipped_lines(b);
+        std::vector<TeXPos> candidates;
+        for (const TeXPos& at : d.braces)
+            if (!skipped[at.line] && !names_an_environment(b, at)) candidates.push_back(at);
+        size_t n = candidates.size();
+        if (n == 0) {
+            buf_kill(b);
+            continue;
+        }
+        for (size_t pick : {size_t{0}, n / 2, n - 1}) {
+            TeXPos at = candidates[pick];
+            bool opener = tex_charat(b, at) == '{';
+            TextBuffer* cut = load(path, "cut ");
+            ASSERT_NE(cut, b);
+            buf_delete(cut, at.line, at.col, at.line, at.col + 1);
+            EXPECT_EQ(Check_TeXGroups(cut, 0, 0, cut->lines, 0), opener ? -1 : 1)
+                << path << " line " << at.line + 1 << " column " << at.col;
+            std::string text;
+            buf_writeregion(cut, 0, 0, cut->lines, 0, string_sink(&text), 0);
+            ASSERT_TRUE(write_file(scratch, text));
+            EXPECT_TRUE(chktex_finds_unbalanced_braces(scratch))
+                << path << " line " << at.line + 1 << " column " << at.col;
+            buf_kill(cut);
+            ++mutated;
+        }
+        buf_kill(b);
+    }
+    EXPECT_GT(mutated, 30);
+}
+
+// The position just after "\end{tabular}" that closes the body from p,
+// skipping commented lines; the position of its backslash is given.
+TeXPos tabular_end(TextBuffer* b, TeXPos p) {
+    for (int line = p.line; line < b->lines; ++line) {
+        const char* text = tex_linetext(b, line);
+        int comment = tex_commentstart(text, tex_linelength(b, line));
+        std::string visible(text, comment);
+        size_t at = visible.find("\\end{tabular}", line == p.line ? p.col : 0);
+        if (at != std::string::npos) return TeXPos{line, static_cast<int>(at)};
+    }
+    return TeXPos{b->lines, 0};
+}
+
+TEST_F(TeXPeerTest, TabularCellsOfARealDocumentMatchTheHandCountedTable) {
+    std::string path = koma_doc_dir() + "/japanlco-en.tex";
+    if (read_file(path).empty()) GTEST_SKIP() << path << " is not installed";
+    std::map<int, std::vector<int>> want;
+    std::istringstream table(
+        read_file(std::string(PELLIX_SOURCE_DIR) + "/editor/tests/data/japanlco-en-tabular-cells.txt"));
+    for (std::string row; std::getline(table, row);) {
+        if (row.empty() || row[0] == '#') continue;
+        std::istringstream fields(row);
+        int line, cells;
+        fields >> line;
+        while (fields >> cells) want[line].push_back(cells);
+    }
+    ASSERT_EQ(want.size(), 6u);
+
+    TextBuffer* b = load(path);
+    std::map<int, std::vector<int>> got;
+    for (int line = 0; line < b->lines; ++line) {
+        const char* text = tex_linetext(b, line);
+        std::string visible(text, tex_commentstart(text, tex_linelength(b, line)));
+        size_t at = visible.find("\\begin{tabular}");
+        if (at == std::string::npos) continue;
+        TeXPos p{line, static_cast<int>(at + 15)};
+        TeXPos body;
+        Skip_TeXOptArg(b, p, TeXPos{b->lines, 0}, "[]", &p);
+        ASSERT_TRUE(Skip_TeXArgument(b, p, TeXPos{b->lines, 0}, &body)) << "line " << line + 1;
+        TeXPos end = tabular_end(b, body);
+        std::vector<int>& rows = got[line + 1];
+        EXPECT_EQ(Scan_Tabular(b, body, end, [&](const std::vector<TeXPos>& at) {
+                      rows.push_back(static_cast<int>(at.size()) - 1);
+                      return 0;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace

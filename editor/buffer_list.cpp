@@ -1,11 +1,10 @@
 // The buffer list and the lifecycle of buffers: create, duplicate, kill.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "editor/buf_alloc.h"
+#include "editor/buffer_file.h"
 #include "editor/editing.h"
 #include "editor/text_buffer.h"
 #include "editor/undo.h"
@@ -17,7 +16,7 @@ TextBuffer* buf_first = nullptr;
 
 TextBuffer* buf_find(const char* name) {
     for (TextBuffer* b = buf_first; b; b = b->next)
-        if (strcasecmp(b->name, name) == 0) return b;
+        if (std::strcmp(b->name, name) == 0) return b;
     return nullptr;
 }
 
@@ -119,6 +118,7 @@ int buf_kill(TextBuffer* buffer) {
         if (!view->window || !buf_closeviewwindow(view) || buffer->views == view)
             buf_detachview(view);
     }
+    buf_filedrop(buffer);
     if (!unlink_buffer(buffer)) return 2;
     buf_deletelines(buffer, 0, buffer->lines);
     for (LineBody**& chunk : buffer->index) {

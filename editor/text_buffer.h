@@ -16,6 +16,7 @@
 struct Viewport;
 struct UndoRecord;
 struct RedoGroup;
+struct BufferFile;
 
 // Buffer flags.
 enum : uint32_t {
@@ -61,6 +62,8 @@ struct TextBuffer {
     // Older redo groups, newest first, so that several undos can all be
     // redone; each entry is a group whose records chain through 'next'.
     RedoGroup* redostack;
+    // The file's identity and line-end style; made by loading or saving.
+    BufferFile* file;
 };
 
 // A line of the buffer; i must be in 0 .. lines-1.
@@ -83,10 +86,11 @@ extern BufferDefaults buf_defaults;
 // The buffer list, newest or most recently looked-up buffer first.
 extern TextBuffer* buf_first;
 
-// Looks a buffer up by name, ignoring letter case; none when absent.
+// Looks a buffer up by its exact name (file names are case-sensitive);
+// none when absent.
 TextBuffer* buf_find(const char* name);
 
-// An existing buffer of that name (case-insensitive) or a new empty one
+// An existing buffer of that name or a new empty one
 // at the front of the list; none when memory ran out.
 TextBuffer* buf_create(const char* name);
 

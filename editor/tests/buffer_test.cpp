@@ -6,11 +6,13 @@ namespace {
 
 using BufferTest = EditorTest;
 
-TEST_F(BufferTest, CreateFindsExistingNameIgnoringCase) {
+// File names are case-sensitive: only the exact name finds a buffer.
+TEST_F(BufferTest, CreateFindsExistingNameExactly) {
     TextBuffer* a = buf_create("/tmp/Paper.tex");
-    TextBuffer* b = buf_create("/TMP/paper.TEX");
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(buf_first, a);
+    EXPECT_EQ(buf_create("/tmp/Paper.tex"), a);
+    TextBuffer* b = buf_create("/tmp/paper.tex");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(buf_first, b);
     EXPECT_EQ(a->firstmodline, 0);
     EXPECT_EQ(a->flags, (buf_defaults.flags & ~BUF_UNDO) | BUF_INMEMORY);
     EXPECT_EQ(a->margin, 72);

@@ -1,0 +1,99 @@
+// Buffers and their files: load (with the offer to recover an auto-save
+// twin), save (with backups), reload in place when another program changed
+// the file, rename, and insertion of a file.
+//
+// A save never puts the file at risk: the new text goes to a temporary
+// file beside it, is synced and renamed into place (or, for a file with
+// several hard links, written in place with a synced copy of the old text
+// kept until it is whole). Every failure leaves the buffer modified and
+// the file as it was. A load that could not take the whole file makes the
+// buffer read-only for good, so its text can never be saved over the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "editor/buffer_file_io.h"
+
+struct TextBuffer;
+struct Viewport;
+
+// Line ends of a buffer's file.
+enum : uint8_t {
+    BUF_LINEENDS_UNKNOWN = 0,  // no file read yet: the save's crlf argument decides
+    BUF_LINEENDS_LF = 1,
+    BUF_LINEENDS_CRLF = 2,
+};
+
+// What the editor knows of a buffer's file. Owned by the buffer (freed by
+// buf_kill through buf_filedrop).
+struct BufferFile {
+    FileIdentity disk;   // the file as last loaded, saved or checked
+    bool disk_known;     // disk holds a real identity
+    uint8_t lineends;    // BUF_LINEENDS_*
+    bool no_final_end;   // the file's last line has no line end
+    bool partial;        // the load lost text: never saved over the file
+    bool twin_declined;  // the user kept the auto-save twin aside
+};
+
+// The buffer's record, made on first use; none when memory ran out.
+BufferFile* buf_filerecord(TextBuffer* buffer);
+// Called by buf_kill: deletes the auto-save twin when it holds nothing the
+// user may still want, and frees the record.
+void buf_filedrop(TextBuffer* buffer);
+
+// Moves a buffer to the front of the buffer list, as a lookup does.
+void buf_tofront(TextBuffer* buffer);
+
+// Backups kept by the first save of a run: < 0 none, 0 or 1 the single
+// ".Backup", 2 or more that many dated backups (older ones are deleted).
+extern int32_t buf_backupcopies;
+
+// The buffer of that name (moved to the front of the list) or a new one
+// loaded from the file; none when the buffer cannot be made or the name is
+// not a regular file (a folder, FIFO or device is refused).
+TextBuffer* buf_load(const char* name);
+
+// 1 after refreshing the recorded identity, time and size, 0 when the file
+// cannot be examined (nothing changed).
+int buf_stat(TextBuffer* buffer);
+
+// 0 when saved or nothing to save; "invalidaccess" for an in-memory,
+// read-only or partly loaded buffer, a backup that could not be made or a
+// name too long for its backup; "ioerror" or "invalidaccess" when the file
+// could not be written (the buffer then stays modified, the file unchanged).
+int buf_save(TextBuffer* buffer, int clean_twin, int crlf);
+// Saves every modified buffer with a file; the number saved.
+int buf_saveall(int clean_twin, int crlf);
+
+// 1 when the buffer was brought up to date with its file, 0 when it
+// already matched or the file could not be read.
+int buf_reload(TextBuffer* buffer);
+// Reloads the buffers whose files changed on disk (asking first for a
+// modified buffer); the number reloaded.
+int buf_reloadchanged();
+
+// The shell's services after a reload: the engine link drops its typeset
+// pages from a line on, and a view runs the update step.
+struct BufferFileHooks {
+    void (*invalidate)(TextBuffer* buffer, int from_line);
+    void (*update_view)(Viewport* view);
+};
+void buf_SetFileHooks(const BufferFileHooks& hooks);
+
+// Inserts a file at (line, column): 0, "undefinedfilename", "invalidaccess"
+// (not a regular file), "ioerror" or the insertion's error.
+int buf_insertfile(TextBuffer* buffer, int line, int column, const char* path, int* out_line,
+                   short* out_column);
+
+// 0, or "ioerror" when a buffer has that name already (it moves to the
+// front of the list).
+int buf_rename(TextBuffer* buffer, const char* name);
+
+// The twin's name, "" when the file system cannot hold it.
+std::string buf_autosavename(TextBuffer* buffer);
+// Deletes the twin when it exists. 0.
+int buf_cleanautosave(TextBuffer* buffer);
+// attempt < 0: the single backup name; else the dated one for the time
+// given, with a letter from attempt 1 on. "" when the name cannot be held.
+std::string buf_backupname(TextBuffer* buffer, int attempt, int64_t when);

@@ -1,0 +1,108 @@
+// The file record of a buffer and the names derived from the buffer's
+// name: the auto-save twin and the backups.
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "editor/buf_alloc.h"
+#include "editor/buffer_file.h"
+#include "editor/text_buffer.h"
+#include "ps/errors.h"
+#include "ps/message.h"
+
+int32_t buf_backupcopies = 1000;
+
+namespace {
+
+const char* const kTwinSuffix = "-AutoSave";
+const char* const kBackupSuffix = ".Backup";
+// ".Backup-YYYYMMDD-HHMMSS" and one letter.
+constexpr size_t kDatedSuffixLength = 24;
+
+}  // namespace
+
+BufferFile* buf_filerecord(TextBuffer* buffer) {
+    if (!buffer->file)
+        buffer->file = static_cast<BufferFile*>(buf_alloc(sizeof(BufferFile), "Buffer File"));
+    return buffer->file;
+}
+
+void buf_filedrop(TextBuffer* buffer) {
+    // A modified buffer's twin may hold work that exists nowhere else, and
+    // a declined twin was set aside by the user: both stay.
+    bool declined = buffer->file && buffer->file->twin_declined;
+    if (!declined && !(buffer->flags & BUF_MODIFIED) && buffer->name && buffer->name[0] != '*')
+        buf_cleanautosave(buffer);
+    buf_free(buffer->file);
+    buffer->file = nullptr;
+}
+
+void buf_tofront(TextBuffer* buffer) {
+    for (TextBuffer** p = &buf_first; *p; p = &(*p)->next) {
+        if (*p == buffer) {
+            *p = buffer->next;
+            buffer->next = buf_first;
+            buf_first = buffer;
+            return;
+        }
+    }
+}
+
+std::string buf_autosavename(TextBuffer* buffer) {
+    std::string name = buffer->name;
+    if (name.empty() || name[0] == '*' ||
+        !buf_nameholds(name, std::char_traits<char>::length(kTwinSuffix)))
+        return "";
+    return name + kTwinSuffix;
+}
+
+int buf_cleanautosave(TextBuffer* buffer) {
+    std::string twin = buf_autosavename(buffer);
+    if (twin.empty() || !buf_pathexists(twin)) return 0;
+    PS_Message("INFO: Cleaning autosave file: ", twin.c_str());
+    if (unlink(twin.c_str()) != 0) PS_Message("ERROR: Can't clean autosave file: ", twin.c_str());
+    return 0;
+}
+
+std::string buf_backupname(TextBuffer* buffer, int attempt, int64_t when) {
+    std::string name = buffer->name;
+    if (name.empty() || name[0] == '*' || !buf_nameholds(name, kDatedSuffixLength)) return "";
+    if (attempt < 0) return name + kBackupSuffix;
+    time_t t = static_cast<time_t>(when);
+    struct tm local;
+    localtime_r(&t, &local);
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".Backup-%4d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string out = name + suffix;
+    if (attempt > 0) out += static_cast<char>('A' + attempt % 26);
+    return out;
+}
+
+int buf_rename(TextBuffer* buffer, const char* name) {
+    std::string canonical = name[0] == '*' ? std::string(name) : buf_canonicalname(name);
+    if (TextBuffer* existing = buf_find(canonical.c_str())) {
+        buf_tofront(existing);
+        PS_InitErrorNames();
+        return PSE_ioerror;
+    }
+    char* copy = buf_strdup(canonical.c_str());
+    if (!copy) {
+        PS_InitErrorNames();
+        return PSE_VMerror;
+    }
+    buf_free(buffer->name);
+    buffer->name = copy;
+    // The buffer now stands for another file: what was known of the old one
+    // no longer holds, and whatever the new name holds gets a backup first.
+    if (BufferFile* file = buffer->file) {
+        file->disk_known = false;
+        file->twin_declined = false;
+    }
+    buffer->filetime = 0;
+    buffer->filesize = 0;
+    buffer->flags &= ~BUF_BACKEDUP;
+    return 0;
+}

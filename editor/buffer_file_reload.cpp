@@ -1,0 +1,175 @@
+// Keeping buffers in step with files that other programs change: the
+// recorded identity of each file, and the reload in place that replaces
+// only the text from the first difference on, as one undoable edit.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/buf_alloc.h"
+#include "editor/buffer_file.h"
+#include "editor/buffer_file_text.h"
+#include "editor/editing.h"
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "editor/undo.h"
+#include "editor/viewport.h"
+#include "ps/message.h"
+
+namespace {
+
+BufferFileHooks hooks{nullptr, nullptr};
+
+const char* const kAskCaption = "Reload changed file";
+const char* const kAskText =
+    "The file `%s'\nhas been changed by another program, and its buffer has changes "
+    "that are not saved.\n\nDo you want to reload the file and lose your changes ?";
+
+void record(TextBuffer* buffer, BufferFile* file, const FileIdentity& identity) {
+    if (file) {
+        file->disk = identity;
+        file->disk_known = true;
+    }
+    buffer->filetime = static_cast<int32_t>(identity.mtime_sec);
+    buffer->filesize = static_cast<int32_t>(identity.size);
+}
+
+void record_text(BufferFile* file, const std::string& bytes) {
+    if (!file) return;
+    LineEndCount ends{};
+    buf_countlineends(bytes.data(), bytes.size(), &ends);
+    if (ends.lf + ends.crlf + ends.cr > 0) file->lineends = buf_lineendstyle(ends);
+    file->no_final_end = !bytes.empty() && !ends.ends_with_lineend;
+}
+
+// Replaces the buffer's text from (line, column) on by bytes from offset
+// on. The new text goes in first, so a refused insertion changes nothing.
+bool replace_tail(TextBuffer* buffer, int line, int column, const std::string& bytes,
+                  size_t offset) {
+    int end_line = line;
+    short end_column = static_cast<short>(column);
+    if (offset < bytes.size()) {
+        MemorySource state;
+        ByteSource source = buf_memorysource(&state, bytes.data() + offset,
+                                             static_cast<int>(bytes.size() - offset));
+        if (buf_insertex(buffer, line, column, source, 0, &end_line, &end_column) != 0)
+            return false;
+    }
+    if (buffer->lines > 0) {
+        int last = buffer->lines - 1;
+        buf_delete(buffer, end_line, end_column, last, buf_line(buffer, last)->length);
+    }
+    // As after loading: a final line end gives no empty last line, and an
+    // empty file no line at all.
+    int last = buffer->lines - 1;
+    if (last >= 0 && buf_line(buffer, last)->length == 0 && !buf_line(buffer, last)->soft) {
+        if (last > 0 && (bytes.back() == '\n' || bytes.back() == '\r')) {
+            buf_delete(buffer, last - 1, buf_line(buffer, last - 1)->length, last, 0);
+        } else if (bytes.empty()) {
+            buf_deletelines(buffer, 0, buffer->lines);
+            buf_unrecordededit(buffer);
+        }
+    }
+    return true;
+}
+
+void move_cursors(TextBuffer* buffer, int line, int column) {
+    for (Viewport* view = buffer->views; view; view = view->next) {
+        TextPos& c = view->cursor;
+        if (c.line > line || (c.line == line && c.column > column)) {
+            int l = line, col = column;
+            buf_normalise(buffer, &l, &col);
+            c.line = l;
+            c.column = static_cast<int16_t>(col);
+            if (hooks.update_view) hooks.update_view(view);
+        }
+    }
+}
+
+bool ask_reload(TextBuffer* buffer) {
+    std::vector<char> text(std::strlen(kAskText) + std::strlen(buffer->name) + 1);
+    std::snprintf(text.data(), text.size(), kAskText, buffer->name);
+    return buf_messagebox(text.data(), kAskCaption, 1, 3) == 1;
+}
+
+}  // namespace
+
+void buf_SetFileHooks(const BufferFileHooks& h) { hooks = h; }
+
+int buf_stat(TextBuffer* buffer) {
+    FileIdentity identity;
+    if (!buf_fileidentity(buffer->name, &identity)) return 0;
+    record(buffer, buf_filerecord(buffer), identity);
+    return 1;
+}
+
+int buf_reload(TextBuffer* buffer) {
+    PS_Message("INFO: Reloading changed file: ", buffer->name);
+    int fd = buf_openregular(buffer->name);
+    if (fd < 0) return 0;
+    FileIdentity identity;
+    std::string bytes;
+    bool ok = buf_fileidentity(fd, &identity) && buf_readall(fd, &bytes);
+    close(fd);
+    if (!ok) {
+        PS_Message("ERROR: Can't read the file: ", buffer->name);
+        return 0;
+    }
+    BufferFile* file = buf_filerecord(buffer);
+    int line, column;
+    size_t offset;
+    if (!buf_firstdifference(buffer, bytes, &line, &column, &offset)) {
+        record(buffer, file, identity);
+        record_text(file, bytes);
+        return 0;
+    }
+    uint32_t flags = buffer->flags;
+    // The reload is one undo step of its own.
+    buf_groupundo(buffer);
+    if (!replace_tail(buffer, line, column, bytes, offset)) {
+        PS_Message("ERROR: Can't reload file: ", buffer->name);
+        return 0;
+    }
+    buf_groupundo(buffer);
+    buffer->flags = flags & ~BUF_MODIFIED;
+    record(buffer, file, identity);
+    record_text(file, bytes);
+    int l, c;
+    size_t o;
+    if (buf_firstdifference(buffer, bytes, &l, &c, &o)) {
+        // Lines too long or too many: what the buffer holds is not the file.
+        PS_Message("WARNING: File not loaded whole, read-only: ", buffer->name);
+        if (file) file->partial = true;
+        buffer->flags = (buffer->flags & ~BUF_UNDO) | BUF_READONLY;
+    }
+    move_cursors(buffer, line, column);
+    return 1;
+}
+
+int buf_reloadchanged() {
+    int reloaded = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) {
+        if ((b->flags & BUF_INMEMORY) || !b->name[0] || b->name[0] == '*') continue;
+        BufferFile* file = b->file;
+        FileIdentity identity;
+        if (!buf_fileidentity(b->name, &identity)) {
+            if (b->filetime != 0 || (file && file->disk_known))
+                PS_Message("ERROR: Can't access the file: ", b->name);
+            continue;
+        }
+        if (file && file->disk_known && buf_sameversion(file->disk, identity)) continue;
+        if ((b->flags & BUF_MODIFIED) && !ask_reload(b)) {
+            // The user keeps the buffer's text; ask again only when the
+            // file changes once more.
+            record(b, buf_filerecord(b), identity);
+            continue;
+        }
+        if (buf_reload(b) == 1) {
+            if (hooks.invalidate) hooks.invalidate(b, b->firstmodline);
+            ++reloaded;
+        }
+    }
+    return reloaded;
+}

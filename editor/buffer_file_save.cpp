@@ -1,0 +1,174 @@
+// Saving buffers. The new text never overwrites the only copy of the old:
+// it is written to a temporary file beside the file, synced and renamed
+// into place. A file with several hard links (or whose owner a new file
+// could not keep) is written in place instead, with a synced copy of the
+// old text kept until the new one is whole and put back when it is not.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "editor/buffer_file.h"
+#include "editor/buffer_file_backup.h"
+#include "editor/buffer_file_text.h"
+#include "editor/text_buffer.h"
+#include "ps/errors.h"
+#include "ps/message.h"
+
+namespace {
+
+struct SaveText {
+    TextBuffer* buffer;
+    bool crlf;
+    bool no_final_end;
+};
+
+int error_id(int error) {
+    PS_InitErrorNames();
+    return error == EACCES || error == EPERM || error == EROFS ? PSE_invalidaccess : PSE_ioerror;
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the text from the start of fd, cuts the file there and syncs it.
+bool write_synced(int fd, const SaveText& text) {
+    if (!buf_writebuffer(text.buffer, fd, text.crlf, text.no_final_end)) return false;
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    return end >= 0 && ftruncate(fd, end) == 0 && fsync(fd) == 0;
+}
+
+bool close_checked(int fd, bool ok) {
+    int error = errno;
+    if (close(fd) != 0) return false;
+    errno = error;
+    return ok;
+}
+
+// Copies from's bytes over to's, in place; used to put the old text back.
+bool copy_in_place(const std::string& from, const std::string& to) {
+    int in = buf_openregular(from.c_str());
+    if (in < 0) return false;
+    std::string bytes;
+    bool ok = buf_readall(in, &bytes);
+    close(in);
+    int out = ok ? open(to.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (out < 0) return false;
+    ok = buf_writeall(out, bytes.data(), bytes.size()) &&
+         ftruncate(out, static_cast<off_t>(bytes.size())) == 0 && fsync(out) == 0;
+    return close_checked(out, ok);
+}
+
+bool write_in_place(const std::string& target, const SaveText& text) {
+    std::string keep;
+    int fd = buf_opentemp(target, &keep);
+    if (fd < 0) return false;
+    close(fd);
+    if (!buf_copyfile(target, keep)) {
+        int error = errno;
+        unlink(keep.c_str());
+        errno = error;
+        return false;
+    }
+    fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && close_checked(fd, write_synced(fd, text));
+    int error = errno;
+    if (ok || copy_in_place(keep, target)) {
+        unlink(keep.c_str());
+    } else {
+        PS_Message("ERROR: The file could not be restored, its old text is in: ", keep.c_str());
+    }
+    errno = error;
+    return ok;
+}
+
+// -1: the new file cannot keep the owner, write in place instead.
+int write_replacing(const std::string& target, const FileIdentity* old, const SaveText& text) {
+    std::string temp;
+    int fd = buf_opentemp(target, &temp);
+    if (fd < 0) return 0;
+    if (old && fchown(fd, old->owner, old->group) != 0 &&
+        (old->owner != geteuid() || old->group != getegid())) {
+        close(fd);
+        unlink(temp.c_str());
+        return -1;
+    }
+    bool ok = fchmod(fd, old ? old->mode & 07777 : new_file_mode()) == 0 && write_synced(fd, text);
+    ok = close_checked(fd, ok) && buf_renameretry(temp, target);
+    int error = errno;
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = error;
+        return 0;
+    }
+    buf_syncfolder(target);
+    return 1;
+}
+
+int refuse(const char* why, const char* name) {
+    PS_Message(why, name);
+    PS_InitErrorNames();
+    return PSE_invalidaccess;
+}
+
+}  // namespace
+
+int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
+    PS_InitErrorNames();
+    BufferFile* file = buffer->file;
+    if (file && file->partial)
+        return refuse("ERROR: Not saved, the file was not loaded whole: ", buffer->name);
+    if (buffer->flags & (BUF_INMEMORY | BUF_READONLY) || buffer->name[0] == '*' || !buffer->name[0])
+        return PSE_invalidaccess;
+    if (!(buffer->flags & BUF_MODIFIED)) return 0;
+    PS_Message("INFO: Saving modified file: ", buffer->name);
+    file = buf_filerecord(buffer);
+    if (!file) return PSE_VMerror;
+    if (buf_autosavename(buffer).empty() || buf_backupname(buffer, 1, 0).empty())
+        return refuse("ERROR: File name too long for its backup: ", buffer->name);
+    std::string target = buf_linktarget(buffer->name);
+    if (target.empty()) return refuse("ERROR: Too many symbolic links: ", buffer->name);
+    FileIdentity old;
+    bool exists = buf_fileidentity(target.c_str(), &old);
+    if (exists && !buf_isregular(old)) return refuse("ERROR: Not a regular file: ", target.c_str());
+    if (!(buffer->flags & BUF_BACKEDUP)) {
+        if (!buf_makebackup(buffer, target)) return PSE_invalidaccess;
+        buffer->flags |= BUF_BACKEDUP;
+    }
+
+    if (!file->lineends) file->lineends = crlf ? BUF_LINEENDS_CRLF : BUF_LINEENDS_LF;
+    SaveText text{buffer, file->lineends == BUF_LINEENDS_CRLF, file->no_final_end};
+    int written =
+        exists && old.links > 1 ? -1 : write_replacing(target, exists ? &old : nullptr, text);
+    if (written < 0) written = write_in_place(target, text);
+    if (!written) {
+        int error = errno;
+        std::string why = target + ": " + std::strerror(error);
+        PS_Message("ERROR: Can't save file: ", why.c_str());
+        return error_id(error);
+    }
+    if (buf_fileidentity(target.c_str(), &file->disk)) {
+        file->disk_known = true;
+        buffer->filetime = static_cast<int32_t>(file->disk.mtime_sec);
+        buffer->filesize = static_cast<int32_t>(file->disk.size);
+    }
+    buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
+    if (clean_twin && !file->twin_declined) buf_cleanautosave(buffer);
+    return 0;
+}
+
+int buf_saveall(int clean_twin, int crlf) {
+    int saved = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) {
+        if ((b->flags & BUF_MODIFIED) && !(b->flags & (BUF_INMEMORY | BUF_READONLY)) &&
+            buf_save(b, clean_twin, crlf) == 0)
+            ++saved;
+    }
+    return saved;
+}

@@ -1,0 +1,37 @@
+// How a buffer's lines map to a file's bytes: the line ends a file uses,
+// writing a whole buffer in a file's style, and finding where a buffer and
+// a file's bytes first differ.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct TextBuffer;
+
+// Line ends seen in a file's bytes; a lone CR ends a line too.
+struct LineEndCount {
+    int64_t lf;
+    int64_t crlf;
+    int64_t cr;
+    int64_t total_bytes;
+    bool ends_with_lineend;  // of the bytes counted last
+    bool mixed() const { return (lf > 0) + (crlf > 0) + (cr > 0) > 1; }
+};
+
+// Adds the line ends of bytes to count; a CR LF pair must not be cut
+// between two calls.
+void buf_countlineends(const char* bytes, size_t length, LineEndCount* count);
+// The style to write: CR LF when most line ends are CR LF, else LF.
+uint8_t buf_lineendstyle(const LineEndCount& count);
+
+// Writes the whole buffer to the descriptor: hard line ends as LF (CR LF
+// with crlf), soft ones as a blank, the last line with its line end unless
+// no_final_end. false with errno set when a write failed.
+bool buf_writebuffer(TextBuffer* buffer, int fd, bool crlf, bool no_final_end);
+
+// Where the buffer, written out, first differs from bytes (any line end
+// style matching a hard line end): false when they are the same. Else the
+// position in the buffer and the offset in bytes from which they differ.
+bool buf_firstdifference(TextBuffer* buffer, const std::string& bytes, int* line, int* column,
+                         size_t* offset);

@@ -12,7 +12,7 @@ FilterEncoder* encoder_of(PSStream* s) { return static_cast<FilterEncoder*>(s->p
 
 int decode_refill(PSStream* s) {
     FilterDecoder* decoder = decoder_of(s);
-    s->start = s->cur = s->end = s->buffer;
+    s->start = s->cur = s->end = decoder ? decoder->window() : s->buffer;
     if (s->end_of_data || !decoder) return 0;
     // A codec that neither takes nor gives anything while its source has
     // bytes would spin for ever; twice in a row ends its data instead.
@@ -22,9 +22,9 @@ int decode_refill(PSStream* s) {
         bool source_ended = !source || !Filter_SourceReady(source);
         std::span<const uint8_t> in;
         if (!source_ended) in = {source->cur, static_cast<size_t>(source->end - source->cur)};
-        CodecStep step = decoder->decode(in, {s->buffer, static_cast<size_t>(PS_STREAM_BUFFER)}, source_ended);
+        CodecStep step = decoder->decode(in, {s->start, FilterDecoder::kWindow}, source_ended);
         if (!source_ended) source->cur += step.consumed;
-        s->end = s->buffer + step.produced;
+        s->end = s->start + step.produced;
         s->position_base += static_cast<int32_t>(step.produced);
         if (step.ended || (source_ended && step.produced == 0)) s->end_of_data = 1;
         if (step.produced || s->end_of_data) return static_cast<int>(step.produced);

@@ -27,6 +27,28 @@ void Ascii85Decoder::flush_final_group() {
     value_ = 0;
 }
 
+// Whole groups of five digits go straight to the output; everything else
+// (white space, 'z', the end, errors, a short window) takes the byte loop.
+bool Ascii85Decoder::fast_group(std::span<const uint8_t> in, std::span<uint8_t> out, CodecStep& step) {
+    if (in.size() - step.consumed < 5 || out.size() - step.produced < 4)
+        return false;
+    const uint8_t* p = in.data() + step.consumed;
+    uint32_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (p[i] < '!' || p[i] > 'u')
+            return false;
+        v = v * 85 + uint32_t(p[i] - '!');
+    }
+    uint8_t* q = out.data() + step.produced;
+    q[0] = static_cast<uint8_t>(v >> 24);
+    q[1] = static_cast<uint8_t>(v >> 16);
+    q[2] = static_cast<uint8_t>(v >> 8);
+    q[3] = static_cast<uint8_t>(v);
+    step.consumed += 5;
+    step.produced += 4;
+    return true;
+}
+
 CodecStep Ascii85Decoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
                                  bool source_ended) {
     CodecStep step;
@@ -36,6 +58,8 @@ CodecStep Ascii85Decoder::decode(std::span<const uint8_t> in, std::span<uint8_t>
         return step;
     }
     while (step.consumed < in.size() && pending_count_ == 0) {
+        if (digits_ == 0 && !tilde_ && fast_group(in, out, step))
+            continue;
         uint8_t c = in[step.consumed++];
         if (tilde_) {
             tilde_ = false;

@@ -14,6 +14,7 @@ public:
     CodecStep decode(std::span<const uint8_t> in, std::span<uint8_t> out, bool source_ended);
 
 private:
+    bool fast_group(std::span<const uint8_t> in, std::span<uint8_t> out, CodecStep& step);
     void flush_final_group();
     std::size_t drain(std::span<uint8_t> out);
 

@@ -28,13 +28,9 @@ void LzwDecoder::fail(const std::string& text) {
     ended_ = true;
 }
 
-// Adds the entry for `code` (if any) and queues its bytes for output.
+// Adds the entry for `code` (if any); the caller writes its bytes out.
 bool LzwDecoder::take_code(int code) {
     char text[96];
-    if (code == kClear) {
-        reset_table();
-        return true;
-    }
     if (code == kEnd)
         return false;
     if (previous_ < 0) {
@@ -66,15 +62,24 @@ bool LzwDecoder::take_code(int code) {
         if (next_ + 1 >= (1 << width_) && width_ < 12)
             ++width_;
     }
-    pending_.resize(length_[code]);
-    int c = code;
-    for (std::size_t i = pending_.size(); i-- > 0;) {
-        pending_[i] = suffix_[c];
-        c = prefix_[c];
-    }
-    pending_pos_ = 0;
     previous_ = code;
     return true;
+}
+
+// The string of `code`, written back to front: straight into the output
+// when it fits (the common case), else queued.
+void LzwDecoder::emit(int code, std::span<uint8_t> out, std::size_t& produced) {
+    std::size_t n = length_[code];
+    uint8_t* to = out.size() - produced >= n ? out.data() + produced : nullptr;
+    if (to) {
+        produced += n;
+    } else {
+        pending_.resize(n);
+        pending_pos_ = 0;
+        to = pending_.data();
+    }
+    for (int c = code; n-- > 0; c = prefix_[c])
+        to[n] = suffix_[c];
 }
 
 CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
@@ -102,8 +107,15 @@ CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
         int code = static_cast<int>((bits_ >> (bit_count_ - width_)) & ((1u << width_) - 1));
         bit_count_ -= width_;
         bits_ &= (1u << bit_count_) - 1;
-        if (!take_code(code))
+        if (code == kClear) {
+            reset_table();
+            continue;
+        }
+        if (!take_code(code)) {
             ended_ = true;
+            continue;
+        }
+        emit(code, out, step.produced);
     }
     step.ended = ended_ && pending_pos_ >= pending_.size();
     return step;

@@ -21,6 +21,7 @@ private:
 
     void reset_table();
     bool take_code(int code);  // false: the data ends
+    void emit(int code, std::span<uint8_t> out, std::size_t& produced);
     void fail(const std::string& text);
 
     CodecMessages messages_;

@@ -154,4 +154,26 @@ TEST_F(FileOps, WriteobjectWritesTheReadableForm) {
     EXPECT_EQ(file_text(path), "[1 (a) /b ]");
 }
 
+TEST_F(FileOps, PipesReadTheCommandAndKeepItsExitCode) {
+    ASSERT_EQ(RunText("(echo hello) (r) pipefile dup (..........) readline 3 -1 roll closefile "
+                      "pipefile-exitcode (sh -c \"exit 3\") (r) pipefile closefile pipefile-exitcode"),
+              0);
+    EXPECT_EQ(Stack(), "(hello) true 0 3");
+    PS_ocount = 0;
+    EXPECT_EQ(RunText("(echo hello) (x) pipefile"), PSE_invalidaccess);
+}
+
+TEST_F(FileOps, GzipFilesRoundTripThroughZlib) {
+    std::string path = TempFolder("gz") + "/t.gz";
+    ASSERT_EQ(RunText("/g (" + path + ") (w) gzfile def g (compressed text\n) writestring g closefile"), 0);
+    gzFile f = gzopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[64] = {};
+    EXPECT_EQ(gzread(f, text, sizeof text), 16);
+    gzclose(f);
+    EXPECT_STREQ(text, "compressed text\n");
+    ASSERT_EQ(RunText("(" + path + ") (r) gzfile (..............................) readline"), 0);
+    EXPECT_EQ(Stack(), "(compressed text) true");
+}
+
 }  // namespace

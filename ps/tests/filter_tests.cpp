@@ -158,6 +158,25 @@ TEST_F(Filters, NullEncodeIntoAStringStopsAtItsEnd) {
     EXPECT_EQ(std::string(target.value.string, target.length), "abcdef");
 }
 
+TEST_F(Filters, NullEncodeHandsEachBufferToAProcedure) {
+    // The procedure writes each buffer to a file and leaves its scratch
+    // string as the room for the next bytes.
+    std::string path = TempFolder("nullproc") + "/out";
+    std::string data;
+    for (int i = 0; i < 700; ++i) data += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(RunText("/out (" + path + ") (w) file def /room (" + std::string(100, '.') +
+                      ") def { pop out exch writestring room } /NullEncode filter"),
+              0);
+    PSStream* s = PopStream();
+    ASSERT_NE(s, nullptr);
+    PS_write(s, data.data(), static_cast<int>(data.size()));
+    EXPECT_EQ(PS_fileposition(s), 700);
+    PS_closefile(PS_fileindex(s));
+    ASSERT_EQ(RunText("out closefile"), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+}
+
 TEST_F(Filters, ReusableStreamRereadsAndCounts) {
     ASSERT_EQ(RunText("(616263646566>)"), 0);
     PS_push(Dict({{"Filter", L("ASCIIHexDecode")}}));

@@ -85,6 +85,7 @@ struct GsCase {
     int columns = 1;
     int colors = 1;
     int bits = 8;
+    int key = 0;            // above 0: pushed as the decoder's operand
 };
 
 TEST_F(FilterStreamsPeer, GhostscriptEncodedDataDecodesExactly) {
@@ -108,6 +109,8 @@ TEST_F(FilterStreamsPeer, GhostscriptEncodedDataDecodesExactly) {
         {"p14b1", "/FlateEncode", "FlateDecode", 14, 300, 1, 1},
         {"p15b2", "/FlateEncode", "FlateDecode", 15, 50, 2, 2},
         {"p12b4", "/FlateEncode", "FlateDecode", 12, 25, 1, 4},
+        // Our eexecDecode reads hexadecimal text, as eexec sections are.
+        {"eexec", "/ASCIIHexEncode filter 55665 /eexecEncode", "eexecDecode", 1, 1, 1, 8, 55665},
     };
     std::string program;
     for (const GsCase& c : cases) {
@@ -122,6 +125,7 @@ TEST_F(FilterStreamsPeer, GhostscriptEncodedDataDecodesExactly) {
     for (const GsCase& c : cases) {
         PS_ocount = 0;
         ASSERT_EQ(RunText("(" + path(c.file) + ") (r) file"), 0);
+        if (c.key) PS_push(I(c.key));
         if (c.predictor > 1)
             PS_push(Dict({{"Predictor", I(c.predictor)}, {"Columns", I(c.columns)}, {"Colors", I(c.colors)},
                           {"BitsPerComponent", I(c.bits)}}));

@@ -94,13 +94,12 @@ int32_t PS_newfilter(int32_t name_id, int* index) {
     }
     PSStream* s = PS_fileptr(slot);
     s->level = current_level();
-    s->name = const_cast<char*>(row->name);
+    s->name = const_cast<char*>(row->name);  // a constructor may name its stream otherwise
     if (int32_t error = row->construct(s)) {
         s->level = -1;
         s->flags = PS_STREAM_NOREAD | PS_STREAM_NOWRITE;
         return error;
     }
-    s->name = const_cast<char*>(row->name);
     *index = slot;
     return 0;
 }

@@ -87,6 +87,7 @@ struct CCITTState {
     CopyTo copy;
     std::vector<uint8_t> row;
     size_t row_pos = 0;
+    bool started = false;
     bool ended = false;
 };
 
@@ -94,6 +95,10 @@ CCITTState* ccitt_of(PSStream* s) { return static_cast<CCITTState*>(s->private_d
 
 int ccitt_refill(PSStream* s) {
     CCITTState& state = *ccitt_of(s);
+    if (!state.started) {
+        state.copy.capture();
+        state.started = true;
+    }
     unsigned char* out = s->buffer;
     int n = 0;
     while (n < PS_STREAM_BUFFER) {
@@ -193,7 +198,6 @@ int CCITTFaxDecodeInitParams(const PSObject& source, int close_source, const CCI
     if (slot < 0) return -1;
     PSStream* s = PS_fileptr(slot);
     auto* state = new CCITTState;
-    state->copy.capture();
     auto bytes = [s, state]() -> int {
         PSStream* source = Filter_Source(s);
         if (!source) return -1;

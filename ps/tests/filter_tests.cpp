@@ -115,6 +115,13 @@ TEST_F(Filters, UnknownNamesAndBadParameters) {
     }
 }
 
+TEST_F(Filters, StreamsCarryTheirNames) {
+    ASSERT_EQ(RunText("(a) /RunLengthDecode filter filename (a) /FlateDecode filter filename "
+                      "(a) /StringDecode filter filename"),
+              0);
+    EXPECT_EQ(Stack(), "(RLEDecode) (FlateDecode) (StringDecode)");
+}
+
 TEST_F(Filters, ReplacedSourceSlotEndsTheFilter) {
     ASSERT_EQ(RunText("/src (4142) /stringDecode filter def /f src /ASCIIHexDecode filter def "
                       "src closefile (zz) /stringDecode filter pop f read"),

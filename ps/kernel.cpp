@@ -123,10 +123,21 @@ bool make_standard_dictionaries(const char* product, int separate_customdict) {
            define(PS_statusdict, "progname", progname) && define(PS_statusdict, "shortprogname", progname);
 }
 
+// A family's file in the "VM" search: the name as given (a compiled ".vm"
+// file is found so), else, for a name without extension, its text form
+// with ".ps".
+const char* find_family_file(const char* name) {
+    if (const char* found = PS_searchfile("VM", name)) return found;
+    if (std::strchr(name, '.')) return nullptr;
+    char text_form[PATH_MAX];
+    std::snprintf(text_form, sizeof text_form, "%s.ps", name);
+    return PS_searchfile("VM", text_form);
+}
+
 // statusdict's StartUpDirectory: the folder of the kernel's own file,
 // with its final separator.
 bool define_startup_directory() {
-    const char* found = PS_searchfile("VM", "PSKernel");
+    const char* found = find_family_file("PSKernel");
     if (!found) {
         PS_Message("ERROR: ", "Can't locate PSKERNEL.VM");
         return true;
@@ -158,7 +169,7 @@ void vm_key(const char* name, unsigned char key[16]) {
 bool run_family_file(const char* file) {
     bool token_header = file[0] == '/';
     const char* name = token_header ? file + 1 : file;
-    const char* found = PS_searchfile("VM", name);
+    const char* found = find_family_file(name);
     if (!found) {
         PS_Message("ERROR: Can't locate: <VM>", name);
         return false;

@@ -19,7 +19,8 @@
 // Dictionary sizes come from the configuration's [memory] section
 // ("systemdict_extrasize", "userdict_size", ...) with the usual defaults.
 // After its init routine each family's file is searched in the "VM" type
-// (a leading '/' stripped) and run: a ".vm" file through the VM file
+// (a leading '/' stripped; a name without extension is also tried with
+// ".ps", the text form) and run: a ".vm" file through the VM file
 // reader, anything else as PostScript text. A file that is missing or
 // fails makes the start-up fail (0); later calls give the same answer.
 int PS_Init(const char* product, PSOpFamily* families, int separate_customdict);

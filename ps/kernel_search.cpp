@@ -1,6 +1,10 @@
 #include "ps/kernel_search.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "lokadis/lokadis.h"
 
@@ -9,6 +13,21 @@ namespace {
 PSFileSearch file_search = nullptr;
 PSConfigLookup config_lookup = nullptr;
 PSVMFileLoader vm_loader = nullptr;
+
+// The installation's search, then, for the kernel's own "VM" files, the
+// suite's texmf/ of the source tree the library was built from: a build
+// run in place (tests, benchmarks, tools) starts without an installation.
+const char* default_search(const char* type, const char* name) {
+    if (const char* found = LKDearch(type, name)) return found;
+#ifdef PS_SOURCE_TEXMF
+    if (std::strcmp(type, "VM") == 0) {
+        static thread_local std::string path;
+        path = std::string(PS_SOURCE_TEXMF) + "/VM/" + name;
+        if (access(path.c_str(), R_OK) == 0) return path.c_str();
+    }
+#endif
+    return nullptr;
+}
 
 }  // namespace
 
@@ -25,7 +44,7 @@ PSConfigLookup PS_SetConfigLookup(PSConfigLookup lookup) {
 }
 
 const char* PS_searchfile(const char* type, const char* name) {
-    return file_search ? file_search(type, name) : LKDearch(type, name);
+    return file_search ? file_search(type, name) : default_search(type, name);
 }
 
 const char* PS_configvalue(const char* section, const char* key) {

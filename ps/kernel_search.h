@@ -1,5 +1,6 @@
 // Where the kernel finds its files and configuration: Lokadis by default
-// (LKDearch, LKDValue). Tools and tests put their own lookups in front, so
+// (LKDearch, LKDValue; the kernel's own "VM" files also in the source
+// tree's texmf/ when the installation has none). Tools and tests put their own lookups in front, so
 // the core also runs from a plain folder and INI values of their own.
 #pragma once
 

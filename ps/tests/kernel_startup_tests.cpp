@@ -99,7 +99,7 @@ void families_child() {
     REQUIRE(filter && PS_typeof(*filter) == PS_OPERATOR);
     REQUIRE(filter->value.word == 2 * 256 + 2);  // the later family's row wins
     // Files: the kernel's, then the text file, then the VM file with its header.
-    REQUIRE(posted("Loading <VM> " PELLIX_TEXMF_DIR "/VM/PSKernel"));
+    REQUIRE(posted("Loading <VM> " PELLIX_TEXMF_DIR "/VM/PSKernel.ps"));
     REQUIRE(posted("Loading <VM> " + folder + "/TestFamilyText.ps"));
     REQUIRE(vm_header_seen == 1);
     REQUIRE(PS_runstring("userdict /testfamilyran get testfamilyop") == 0);

@@ -68,8 +68,12 @@ int buf_cleanautosave(TextBuffer* buffer) {
 
 std::string buf_backupname(TextBuffer* buffer, int attempt, int64_t when) {
     std::string name = buffer->name;
-    if (name.empty() || name[0] == '*' || !buf_nameholds(name, kDatedSuffixLength)) return "";
-    if (attempt < 0) return name + kBackupSuffix;
+    if (name.empty() || name[0] == '*') return "";
+    if (attempt < 0)
+        return buf_nameholds(name, std::char_traits<char>::length(kBackupSuffix))
+                   ? name + kBackupSuffix
+                   : "";
+    if (!buf_nameholds(name, kDatedSuffixLength)) return "";
     time_t t = static_cast<time_t>(when);
     struct tm local;
     localtime_r(&t, &local);

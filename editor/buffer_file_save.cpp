@@ -130,7 +130,11 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
     PS_Message("INFO: Saving modified file: ", buffer->name);
     file = buf_filerecord(buffer);
     if (!file) return PSE_VMerror;
-    if (buf_autosavename(buffer).empty() || buf_backupname(buffer, 1, 0).empty())
+    // A name the file system cannot hold would be cut, and a cut name could
+    // be the file itself.
+    bool backup_named =
+        buf_backupcopies < 0 || !buf_backupname(buffer, buf_backupcopies <= 1 ? -1 : 1, 0).empty();
+    if (buf_autosavename(buffer).empty() || !backup_named)
         return refuse("ERROR: File name too long for its backup: ", buffer->name);
     std::string target = buf_linktarget(buffer->name);
     if (target.empty()) return refuse("ERROR: Too many symbolic links: ", buffer->name);

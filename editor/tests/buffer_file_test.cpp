@@ -282,16 +282,36 @@ TEST_F(BufferFileTest, SymlinkTargetIsUpdatedAndTheLinkStays) {
     EXPECT_EQ(read_file(link_name + ".Backup"), "old\n");
 }
 
+// File names hold at most 255 bytes: the dated backup needs 24 more, the
+// single one 7, the twin 9.
 TEST_F(BufferFileTest, SaveIsRefusedWhenTheBackupNameCannotBeFormed) {
-    std::string file = path(std::string(240, 'n') + ".tex");
-    ASSERT_TRUE(write_file(file, "old\n"));
-    TextBuffer* b = buf_load(file.c_str());
-    ASSERT_NE(b, nullptr);
-    set_text(b, "new");
-    EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess);
-    EXPECT_TRUE(b->flags & BUF_MODIFIED);
-    EXPECT_EQ(read_file(file), "old\n");
-    EXPECT_EQ(files().size(), 1u);
+    struct Case {
+        size_t base_length;
+        int copies;
+        bool saved;
+    } cases[] = {
+        {240, 1000, false}, {240, 1, true}, {250, 1, false}, {250, -1, false}, {244, -1, true},
+    };
+    for (const Case& c : cases) {
+        std::string file = path(std::string(c.base_length - 4, 'n') + ".tex");
+        ASSERT_TRUE(write_file(file, "old\n"));
+        buf_backupcopies = c.copies;
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_NE(b, nullptr);
+        set_text(b, "new");
+        std::string what = std::to_string(c.base_length) + " / " + std::to_string(c.copies);
+        if (c.saved) {
+            EXPECT_EQ(buf_save(b, 1, 0), 0) << what;
+            EXPECT_EQ(read_file(file), "new\n") << what;
+        } else {
+            EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess) << what;
+            EXPECT_TRUE(b->flags & BUF_MODIFIED) << what;
+            EXPECT_EQ(read_file(file), "old\n") << what;
+            EXPECT_EQ(files().size(), 1u) << what;
+        }
+        buf_kill(b);
+        std::system(("rm -f '" + dir_ + "'/*").c_str());
+    }
 }
 
 TEST_F(BufferFileTest, AcceptedTwinIsKeptThroughReloadAndReplacedBySave) {

@@ -123,7 +123,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string dir_;
+    std::string dir_;  // the test's folder
 
 private:
     int32_t saved_copies_ = 1000;

@@ -76,10 +76,7 @@ bool start_dct(PSStream* s, DCTState& state) {
     };
     auto copy = [&state](std::span<const uint8_t> bytes) { state.copy.write(bytes.data(), bytes.size()); };
     state.decoder = std::make_unique<DCTDecoder>(chunks, post, copy);
-    if (state.decoder->start()) return true;
-    PS_Message("DCTDecode ERROR: ", "some error");
-    PS_Message("ERROR: Can't initialize JPEG filter.", nullptr);
-    return false;
+    return state.decoder->start();  // the decoder reports why it could not start
 }
 
 struct CCITTState {

@@ -86,12 +86,17 @@ TEST_F(ImageFilters, DctRowsAndTheCopyTarget) {
     EXPECT_EQ(OpenSlots(), before - 2);  // the filter and its string source
 }
 
-TEST_F(ImageFilters, DctEmptyAndTruncatedSources) {
+TEST_F(ImageFilters, DctEmptyForeignAndTruncatedSources) {
     MessageCapture messages;
     int slot = DCTDecodeInit(S(""), 0);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(ReadAll(PS_fileptr(slot)), "");
     EXPECT_TRUE(messages.contains("Empty JPEG input"));
+
+    slot = DCTDecodeInit(S("this is no JPEG data"), 0);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(ReadAll(PS_fileptr(slot)), "");
+    EXPECT_TRUE(messages.contains("ERROR: Can't initialize JPEG filter."));
 
     std::string jpeg = make_jpeg(64, 64);
     slot = DCTDecodeInit(S(jpeg.substr(0, jpeg.size() / 2)), 0);

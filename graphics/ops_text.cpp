@@ -1,0 +1,227 @@
+// The font and text operators of the graphics family.
+#include <cstring>
+
+#include "graphics/font_charpath.h"
+#include "graphics/font_record.h"
+#include "graphics/matrix_array.h"
+#include "graphics/ops_support.h"
+#include "graphics/ops_text.h"
+#include "graphics/show.h"
+#include "ps/errors.h"
+
+namespace {
+
+bool is_string(const PSObject& o) { return PS_typeof(o) == PS_STRING; }
+const uint8_t* bytes_of(const PSObject& o) { return reinterpret_cast<const uint8_t*>(o.value.string); }
+
+PSDict* current_font_dict() {
+    if (PS_typeof(PS_GState.currentfont) == PS_DICT) return PS_GState.currentfont.value.dict;
+    return PS_GState.font ? PS_GState.font->dict : nullptr;
+}
+
+// Shows a whole string: the engine takes 256 bytes at a time.
+int32_t show_all(const uint8_t* bytes, uint32_t length) {
+    for (uint32_t at = 0; at < length; at += SHOW_RUN_BYTES) {
+        uint32_t n = length - at < SHOW_RUN_BYTES ? length - at : SHOW_RUN_BYTES;
+        if (int32_t error = Show_String(bytes + at, static_cast<int32_t>(n), 0, 1, nullptr, nullptr, 0)) return error;
+    }
+    return 0;
+}
+
+// string stringwidth wx wy
+int32_t op_stringwidth(GraphCall& call) {
+    if (int32_t e = Op_Need(1)) return call.fail(e);
+    if (!is_string(PS_top())) return call.fail(PSE_typecheck);
+    PSObject s = PS_top();
+    --PS_ocount;
+    const float point[2] = {PS_GState.point[0], PS_GState.point[1]};
+    float total[2] = {0, 0};
+    for (uint32_t at = 0; at < s.length; at += SHOW_RUN_BYTES) {
+        uint32_t n = s.length - at < SHOW_RUN_BYTES ? s.length - at : SHOW_RUN_BYTES;
+        float dx = 0, dy = 0;
+        if (Show_String(bytes_of(s) + at, static_cast<int32_t>(n), 0, 0, &dx, &dy, 0) != 0) {
+            total[0] = total[1] = 0;
+            break;
+        }
+        total[0] += dx;
+        total[1] += dy;
+    }
+    PS_GState.point[0] = point[0];
+    PS_GState.point[1] = point[1];
+    PS_push_real(total[0]);
+    PS_push_real(total[1]);
+    return 0;
+}
+
+// string bool charpath
+int32_t op_charpath(GraphCall& call) {
+    if (int32_t e = Op_Need(2)) return call.fail(e);
+    if (!is_string(PS_top(1)) || PS_typeof(PS_top()) != PS_BOOLEAN) return call.fail(PSE_typecheck);
+    if (PS_GState.path.count == 0) return call.fail(PSE_nocurrentpoint);
+    PSDict* font = current_font_dict();
+    PSObject* type = Font_Lookup(font, "FontType");
+    if (!PS_GState.font || !type || PS_typeof(*type) != PS_INTEGER) return call.fail(PSE_invalidfont);
+    PSObject s = PS_top(1);
+    PS_ocount -= 2;
+    int32_t error;
+    if (type->value.integer == 3) {
+        ++PS_Graphics.charpath_depth;
+        error = show_all(bytes_of(s), s.length);
+        --PS_Graphics.charpath_depth;
+    } else {
+        // The current font matrix, as show uses: a natively selected font
+        // has no FontMatrix of the size it is drawn at.
+        error = Font_CharPath(font, &PS_GState.font_matrix, bytes_of(s), static_cast<int32_t>(s.length), 0);
+    }
+    return error ? call.fail(error) : 0;
+}
+
+// cx cy char ax ay string awidthshow (and its short forms)
+int32_t op_awidthshow(GraphCall& call, int id) {
+    const int operands = id == 103 ? 3 : id == 104 ? 4 : 6;
+    if (int32_t e = Op_Need(operands)) return call.fail(e);
+    if (!is_string(PS_top())) return call.fail(PSE_typecheck);
+    float cx = 0, cy = 0, ax = 0, ay = 0;
+    int32_t code = 0;
+    if (id == 103) {
+        if (Op_NeedNumbers(2, 1)) return call.fail(PSE_typecheck);
+        ax = Op_Number(PS_top(2));
+        ay = Op_Number(PS_top(1));
+    } else {
+        const int c = id == 104 ? 1 : 3;  // depth of the character code
+        if (PS_typeof(PS_top(c)) != PS_INTEGER || Op_NeedNumbers(2, c + 1)) return call.fail(PSE_typecheck);
+        if (id == 105 && Op_NeedNumbers(2, 1)) return call.fail(PSE_typecheck);
+        code = PS_top(c).value.integer;
+        cx = Op_Number(PS_top(c + 2));
+        cy = Op_Number(PS_top(c + 1));
+        if (id == 105) {
+            ax = Op_Number(PS_top(2));
+            ay = Op_Number(PS_top(1));
+        }
+    }
+    PSObject s = PS_top();
+    PS_ocount -= operands;
+    if (!PS_GState.font) return call.fail(PSE_invalidfont);
+    PS_awidthshow(bytes_of(s), static_cast<int32_t>(s.length), code, cx, cy, ax, ay);
+    return 0;
+}
+
+// proc string kshow
+int32_t op_kshow(GraphCall& call) {
+    if (int32_t e = Op_Need(2)) return call.fail(e);
+    if (!is_string(PS_top()) || !Op_IsProcedure(PS_top(1))) return call.fail(PSE_typecheck);
+    if (!PS_GState.font) return call.fail(PSE_invalidfont);
+    PSObject s = PS_top(), proc = PS_top(1);
+    PS_ocount -= 2;
+    const uint8_t* b = bytes_of(s);
+    for (uint32_t i = 0; i < s.length; ++i) {
+        if (i > 0) {
+            PS_push_int(b[i - 1]);
+            PS_push_int(b[i]);
+            if (int32_t error = PS_execobject(proc, call.frame)) return error;
+        }
+        if (int32_t error = Show_String(b + i, 1, 0, 1, nullptr, nullptr, 0)) return call.fail(error);
+    }
+    return 0;
+}
+
+// wx wy setcharwidth / wx wy llx lly urx ury setcachedevice
+int32_t op_setcharwidth(GraphCall& call, int operands) {
+    if (int32_t e = Op_NeedNumbers(operands)) return call.fail(e);
+    float wx = Op_Number(PS_top(operands - 1)), wy = Op_Number(PS_top(operands - 2));
+    PS_ocount -= operands;
+    Matrix_DTransform(&PS_GState.CTM, &wx, &wy);
+    PS_Show.char_width[0] = wx;
+    PS_Show.char_width[1] = wy;
+    // Measuring needs nothing more of the glyph procedure.
+    return PS_Show.stringwidth_depth > 0 ? PSE_invalidexit : 0;
+}
+
+}  // namespace
+
+int32_t OPG_text_group(int id, GraphCall& call) {
+    switch (id) {
+    case 73:
+        return op_charpath(call);
+    case 91:  // definefont, findfont, scalefont, makefont: the prolog's
+        if (PS_ocount < 2) return call.fail(PSE_stackunderflow);
+        return call.fail(PSE_unregistered);
+    case 93: case 94: case 95:
+        return call.fail(PSE_unregistered);
+    case 92: {  // see Font_MakeID
+        int32_t error = Font_MakeID();
+        return error ? call.fail(error) : 0;
+    }
+    case 96: {  // dict setfont
+        if (int32_t e = Op_Need(1)) return call.fail(e);
+        if (PS_typeof(PS_top()) != PS_DICT) return call.fail(PSE_typecheck);
+        if (int32_t error = PS_setfont(PS_top().value.dict)) return call.fail(error);
+        --PS_ocount;
+        return 0;
+    }
+    case 97: {  // fontID matrix-array .app.setfont
+        if (int32_t e = Op_Need(2)) return call.fail(e);
+        FontRecord* r = Font_RecordOf(PS_top(1));
+        Matrix m;
+        if (!r || (PS_typeof(PS_top()) != PS_ARRAY && PS_typeof(PS_top()) != PS_PACKEDARRAY) ||
+            Matrix_FromArray(PS_top(), &m) != 0)
+            return call.fail(PSE_typecheck);
+        PS_ocount -= 2;
+        Font_SetCurrent(r, &m);
+        return 0;
+    }
+    case 98:  // currentfont dict
+    case 99:  // rootfont dict
+    case 100: {  // currentfontdict dict
+        PSDict* d = nullptr;
+        if (id == 99 && PS_typeof(PS_GState.root_font) == PS_DICT) d = PS_GState.root_font.value.dict;
+        else if (id == 100) d = current_font_dict();
+        else d = PS_currentfont();
+        PSObject o = PS_make(PS_DICT);
+        o.value.dict = d;
+        if (d) o = PS_dictobject(d);
+        PS_push(o);
+        return 0;
+    }
+    case 101: {  // string show
+        if (int32_t e = Op_Need(1)) return call.fail(e);
+        if (!is_string(PS_top())) return call.fail(PSE_typecheck);
+        if (!PS_GState.font) return call.fail(PSE_invalidfont);
+        PSObject s = PS_top();
+        --PS_ocount;
+        if (int32_t error = show_all(bytes_of(s), s.length)) return call.fail(error);
+        return 0;
+    }
+    case 102: {  // name glyphshow
+        if (int32_t e = Op_Need(1)) return call.fail(e);
+        if (PS_typeof(PS_top()) != PS_NAME) return call.fail(PSE_typecheck);
+        if (!PS_GState.font) return call.fail(PSE_invalidfont);
+        int32_t name = static_cast<int32_t>(PS_top().value.word);
+        --PS_ocount;
+        if (int32_t error = Show_String(nullptr, 0, name, 1, nullptr, nullptr, 0)) return call.fail(error);
+        return 0;
+    }
+    case 103: case 104: case 105:
+        return op_awidthshow(call, id);
+    case 106:
+        return op_kshow(call);
+    case 108:
+        return op_stringwidth(call);
+    case 109:  // cachestatus
+        for (int i = 0; i < 6; ++i) PS_push_int(10);
+        PS_push_int(PS_Show.cache_limit);
+        return 0;
+    case 110:
+        return op_setcharwidth(call, 6);
+    case 111:
+        return op_setcharwidth(call, 2);
+    case 112:  // int setcachelimit
+        if (int32_t e = Op_Need(1)) return call.fail(e);
+        if (PS_typeof(PS_top()) != PS_INTEGER) return call.fail(PSE_typecheck);
+        PS_Show.cache_limit = PS_top().value.integer;
+        --PS_ocount;
+        return 0;
+    default:
+        return OPG_NOT_HERE;
+    }
+}

@@ -1,0 +1,6 @@
+// The font and text operators' group of the graphics family dispatcher.
+#pragma once
+
+#include "graphics/ops_support.h"
+
+int32_t OPG_text_group(int id, GraphCall& call);

@@ -1,0 +1,40 @@
+// The show engine: drawing or measuring a run of character codes with the
+// current font record, by its kind.
+//
+// Outline fonts become paths glyph by glyph and are filled (or stroked,
+// PaintType 2); procedure fonts run BuildGlyph or BuildChar; composite
+// fonts select each descendant in turn; device fonts go to the driver's
+// TextOut in one call per run. There is no glyph cache.
+#pragma once
+
+#include <cstdint>
+
+// Runs longer than this are shown in pieces of this size.
+constexpr int32_t SHOW_RUN_BYTES = 256;
+
+struct ShowState {
+    float char_width[2];       // procedure fonts: from setcharwidth / setcachedevice, device space
+    int32_t stringwidth_depth; // above 0 while a procedure font is measured
+    int32_t cache_limit;
+    float funit;               // 1 / units of the last device font shown
+    float device_ctm[4];       // a b c d of the CTM at the last SelectFont
+};
+extern ShowState PS_Show;
+
+// Shows bytes (or, without bytes, the glyph whose name id is glyph_name)
+// with the current font. draw 0 only measures: the current point still
+// moves for outline and procedure fonts. The advance in user space goes
+// to x_advance and y_advance when both are given. A positive
+// width_override replaces a device-font run's advance. 0 or an error id.
+int32_t Show_String(const uint8_t* bytes, int32_t count, int32_t glyph_name, int draw, float* x_advance,
+                    float* y_advance, float width_override);
+
+// awidthshow: after each byte equal to code the current point moves by
+// (cx + ax, cy + ay), after the others by (ax, ay). 0, "invalidfont"
+// without a current font, or the engine's error.
+int32_t PS_awidthshow(const uint8_t* bytes, int32_t count, int32_t code, float cx, float cy, float ax, float ay);
+
+// Draws bytes at the user-space point (x, y), for the DVI renderer. While
+// the scanner collects a procedure body the run is appended to it as
+// "x y moveto (bytes) show". 1, or 0 when the path has no room.
+int Show_StringAt(float x, float y, const uint8_t* bytes, int32_t count, float width_override);

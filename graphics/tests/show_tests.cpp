@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graphics/tests/charstring_test_asm.h"
+#include "graphics/tests/graphics_kernel.h"
+#include "graphics/gstate.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+
+using namespace gtest_graphics;
+
+namespace {
+
+std::string Hex(const std::string& listing) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (uint8_t b : charstring_test::Assemble(listing)) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + ">";
+}
+
+// A Type 1 font of plain (lenIV -1) charstrings at FontMatrix 0.01: a is
+// a 100-unit square 500 wide, b a triangle 300 wide, space 250 wide with
+// no outline, eacute (code 200) a square 400 wide.
+std::string TestFont() {
+    std::string square = "0 0 rmoveto 100 0 rlineto 0 100 rlineto -100 0 rlineto closepath endchar";
+    return "/E 256 array def 0 1 255 { E exch /.notdef put } for "
+           "E 97 /a put E 98 /b put E 32 /space put E 200 /eacute put "
+           "/F << /FontType 1 /PaintType 0 /FontName /Test /FontMatrix [0.01 0 0 0.01 0 0] /Encoding E "
+           "/Private << /lenIV -1 /Subrs [] >> /CharStrings << "
+           "/.notdef " + Hex("0 0 hsbw endchar") +
+           " /a " + Hex("0 500 hsbw " + square) +
+           " /b " + Hex("0 300 hsbw 0 0 rmoveto 100 0 rlineto -50 100 rlineto closepath endchar") +
+           " /space " + Hex("0 250 hsbw endchar") +
+           " /eacute " + Hex("0 400 hsbw " + square) +
+           " >> >> def /x 1 F makefontID F exch /FID exch put F setfont ";
+}
+
+class ShowOps : public GraphicsKernel {
+protected:
+    void SetUp() override {
+        GraphicsKernel::SetUp();
+        ASSERT_EQ(RunPS(TestFont().c_str()), 0) << LastErrorName();
+        PS_ocount = 0;
+    }
+    int fills() {
+        int n = 0;
+        for (auto& line : RecordingDriver_Log()) n += line.rfind("Fill", 0) == 0;
+        return n;
+    }
+};
+
+struct AdvanceCase {
+    const char* name;
+    const char* program;
+    const char* stack;
+};
+
+class ShowAdvances : public ShowOps, public ::testing::WithParamInterface<AdvanceCase> {};
+
+TEST_P(ShowAdvances, MoveTheCurrentPoint) {
+    ASSERT_EQ(RunPS(GetParam().program), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), GetParam().stack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShowAdvances,
+    ::testing::Values(
+        AdvanceCase{"show", "0 0 moveto (ab) show currentpoint", "8 0"},
+        AdvanceCase{"stringwidth", "(aab) stringwidth", "13 0"},
+        AdvanceCase{"stringwidth_keeps_the_point", "1 1 moveto (a) stringwidth pop pop currentpoint", "1 1"},
+        AdvanceCase{"ashow", "0 0 moveto 2 1 (ab) ashow currentpoint", "12 2"},
+        // The character is matched after every occurrence, the last one too.
+        AdvanceCase{"widthshow", "0 0 moveto 1 0 32 (a a ) widthshow currentpoint", "17 0"},
+        AdvanceCase{"widthshow_high_code", "0 0 moveto 1 0 200 (a\\310) widthshow currentpoint", "10 0"},
+        AdvanceCase{"awidthshow", "0 0 moveto 1 0 32 1 0 (a a) awidthshow currentpoint", "16.5 0"},
+        AdvanceCase{"kshow_passes_codes_unsigned", "0 0 moveto {} (a\\310b) kshow currentpoint",
+                    "97 200 200 98 12 0"},
+        AdvanceCase{"glyphshow", "0 0 moveto /b glyphshow currentpoint", "3 0"},
+        AdvanceCase{"scaled_ctm", "2 2 scale 0 0 moveto (a) show currentpoint", "5 0"},
+        // A natively selected font draws at the current font matrix.
+        AdvanceCase{"charpath_native_matrix",
+                    "F /FID get [0.02 0 0 0.02 0 0] .app.setfont 0 0 moveto (a) false charpath pathbbox",
+                    "0 0 2 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShowOps, EachGlyphIsFilledOnce) {
+    UseRecorder();
+    ASSERT_EQ(RunPS("0 0 moveto (a b) show"), 0) << LastErrorName();
+    EXPECT_EQ(fills(), 2);  // the blank has no outline
+}
+
+TEST_F(ShowOps, LongStringsAreShownWhole) {
+    UseRecorder();
+    std::string program = "0 0 moveto (" + std::string(300, 'a') + ") show currentpoint";
+    ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+    EXPECT_EQ(fills(), 300);
+    EXPECT_EQ(Stack(), "1500 0");
+}
+
+TEST_F(ShowOps, EmptyClipSuppressesPaintingButNotTheAdvance) {
+    UseRecorder();
+    ASSERT_EQ(RunPS("newpath 0 0 moveto 0 0 lineto closepath clip newpath 0 0 moveto (ab) show currentpoint"), 0)
+        << LastErrorName();
+    EXPECT_EQ(fills(), 0);
+    EXPECT_EQ(Stack(), "8 0");
+}
+
+TEST_F(ShowOps, CharpathAppendsTheOutline) {
+    ASSERT_EQ(RunPS("newpath 10 0 moveto (ab) false charpath currentpoint "
+                    "{/m} {/l} {/c} {/z} pathforall"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "18 0 10 0 /m 11 0 /l 11 1 /l 10 1 /l /z 15 0 /m 16 0 /l 15.5 1 /l /z");
+}
+
+TEST_F(ShowOps, WithoutAUsableFont) {
+    const int32_t invalidfont = PS_intern("invalidfont", 0);
+    EXPECT_EQ(RunPS("1 dict setfont"), invalidfont);
+    EXPECT_TRUE(MessagesContain("setfont error No font Matrix"));
+    PS_ocount = 0;
+    EXPECT_EQ(RunPS("<< /FontMatrix [1 0 0 1 0 0] /FID gstate >> setfont"), invalidfont);
+    EXPECT_TRUE(MessagesContain("setfont error Wrong Type of FID object"));
+    PS_ocount = 0;
+    PS_GState.font = nullptr;
+    EXPECT_EQ(RunPS("0 0 moveto (a) show"), invalidfont);
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("(a) stringwidth"), 0);
+    EXPECT_EQ(Stack(), "0 0");
+}
+
+TEST_F(ShowOps, ProcedureFontMeasuresWithoutRunningTheRest) {
+    ASSERT_EQ(RunPS("/P << /FontType 3 /FontMatrix [1 0 0 1 0 0] /Encoding E "
+                    "/BuildChar { pop pop 7 0 0 0 7 7 setcachedevice 0 0 moveto 7 0 lineto 7 7 lineto fill /ran } "
+                    ">> def /x 3 P makefontID P exch /FID exch put P setfont"),
+              0) << LastErrorName();
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("(ab) stringwidth"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "14 0");
+    PS_ocount = 0;
+    UseRecorder();
+    ASSERT_EQ(RunPS("0 0 moveto (ab) show currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "/ran /ran 14 0");
+    EXPECT_EQ(fills(), 2);
+}
+
+TEST_F(ShowOps, CompositeFontSkipsBadIndicesAndStopsSelfReference) {
+    ASSERT_EQ(RunPS("/C << /FontType 0 /FMapType 2 /FontMatrix [2 0 0 2 0 0] /Encoding [0 5] /FDepVector [F] >> def "
+                    "/x 0 C makefontID C exch /FID exch put C setfont"),
+              0) << LastErrorName();
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("0 0 moveto <0061 0162 0062> show currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "16 0");  // a and b at twice the size; font 1 names FDepVector index 5
+    PS_ocount = 0;
+    // One-byte codes (FMapType 4) would select the font itself for ever.
+    ASSERT_EQ(RunPS("/S << /FontType 0 /FMapType 4 /FontMatrix [1 0 0 1 0 0] /Encoding [0] /FDepVector [null] >> def "
+                    "S /FDepVector get 0 S put /x 0 S makefontID S exch /FID exch put S setfont"),
+              0) << LastErrorName();
+    EXPECT_EQ(RunPS("0 0 moveto <61> show"), PS_intern("invalidfont", 0));
+    EXPECT_TRUE(MessagesContain("descendant fonts nest too deep"));
+}
+
+}  // namespace

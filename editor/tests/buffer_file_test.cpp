@@ -389,6 +389,16 @@ TEST_F(BufferFileTest, OverlongLineLoadsReadOnly) {
     EXPECT_EQ(read_file(file), bytes);
 }
 
+// /proc/self/mem is a regular file whose first read fails with EIO.
+TEST_F(BufferFileTest, ReadErrorLoadsReadOnly) {
+    TextBuffer* b = buf_load("/proc/self/mem");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(asked("I can't load entire file"));
+    ASSERT_TRUE(b->flags & BUF_READONLY);
+    b->flags = (b->flags & ~BUF_READONLY) | BUF_MODIFIED;
+    EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess);
+}
+
 TEST_F(BufferFileTest, SaveAllSavesModifiedBuffersWithFiles) {
     ASSERT_TRUE(write_file(path("1.tex"), "one\n"));
     ASSERT_TRUE(write_file(path("2.tex"), "two\n"));

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "editor/tests/file_fixture.h"
@@ -130,10 +129,6 @@ std::string big_latex_text() {
     return out;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Without soft wrapping the file fits the buffer and comes back whole;
 // wrapped at the margin its lines would pass the buffer's line limit, so
 // it loads read-only and is never saved over.
@@ -145,19 +140,13 @@ TEST_F(PeerFileTest, FiftyMegabytesOfLatexLoadAndSaveIdentically) {
     ASSERT_TRUE(write_file(file, text));
     buf_backupcopies = -1;
     buf_defaults.flags = BUF_UNDO;
-    auto start = std::chrono::steady_clock::now();
     TextBuffer* b = buf_load(file.c_str());
-    double load_seconds = seconds_since(start);
     ASSERT_NE(b, nullptr);
     ASSERT_FALSE(b->flags & BUF_READONLY);
     EXPECT_EQ(b->lines, 200000);
     touch(b);
-    start = std::chrono::steady_clock::now();
     ASSERT_EQ(buf_save(b, 1, 0), 0);
-    double save_seconds = seconds_since(start);
     EXPECT_TRUE(read_file(file) == text);
-    std::printf("%zu bytes, %d lines: load %.2f s, save %.2f s\n", text.size(), b->lines,
-                load_seconds, save_seconds);
     buf_kill(b);
 
     buf_defaults.flags = BUF_WRAP | BUF_UNDO;

@@ -8,6 +8,7 @@
 #include "editor/tests/peer_files.h"
 #include "editor/tex_commands.h"
 #include "editor/tex_groups.h"
+#include "editor/tex_line_parser.h"
 #include "editor/tex_tabular.h"
 
 namespace {
@@ -261,6 +262,42 @@ TEST_F(TeXPeerTest, TabularCellsOfARealDocumentMatchTheHandCountedTable) {
                   0);
     }
     EXPECT_EQ(got, want);
+}
+
+// Without any script tables every control sequence of a line is an
+// unknown command (attribute 0) and a comment runs from the same column
+// the group scans take as its start.
+TEST_F(TeXPeerTest, LineParserReadsCommandsAndCommentsOfARealDocumentAsGrepDoes) {
+    std::string path = koma_doc_dir() + "/scrlttr2-en.tex";
+    std::string text = read_file(path);
+    if (text.empty()) GTEST_SKIP() << path << " is not installed";
+    std::vector<size_t> starts = line_starts(text);
+    std::vector<std::string> lines = lines_of_text(text);
+    std::vector<int> comment(lines.size());
+    std::vector<std::string> attrs(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        comment[i] = tex_commentstart(line.data(), static_cast<int>(line.size()));
+        const uint8_t* a = Parse_TeXLine(line.data(), static_cast<int>(line.size()), 0, 0);
+        ASSERT_NE(a, nullptr);
+        attrs[i].assign(reinterpret_cast<const char*>(a), line.size());
+        std::string::size_type first_comment = attrs[i].find(static_cast<char>(TEXATTR_COMMENT));
+        EXPECT_EQ(first_comment == std::string::npos ? static_cast<int>(line.size()) : static_cast<int>(first_comment),
+                  comment[i])
+            << "line " << i + 1;
+    }
+    std::istringstream matches(command_output("LC_ALL=C grep -boE '\\\\([A-Za-z]+|.)' '" + path + "'"));
+    int checked = 0;
+    for (std::string match; std::getline(matches, match);) {
+        size_t colon = match.find(':');
+        TeXPos at = position_of(starts, std::stoul(match.substr(0, colon)));
+        int length = static_cast<int>(match.size() - colon - 1);
+        if (at.col >= comment[at.line]) continue;
+        EXPECT_EQ(attrs[at.line].substr(at.col, length), std::string(length, '\0'))
+            << "line " << at.line + 1 << " column " << at.col << ": " << match.substr(colon + 1);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace

@@ -182,6 +182,32 @@ TEST_F(FilterStreamsPeer, GhostscriptDecodesOurLzwAndFlate) {
     PS_SetFlateLevel(9);
 }
 
+TEST_F(FilterStreamsPeer, PsrunDecodesThroughFilterInPostScript) {
+    // The whole path a document takes: scanner, dictionaries made by the
+    // program, filter, readstring and writestring, in our own interpreter.
+    const std::string raw = sample(300000);
+    spit(dir_ / "raw", raw);
+    const char* encoders[][2] = {{"lzw", "/LZWEncode"},
+                                 {"p14", "<< /Predictor 14 /Columns 100 /Colors 3 >> /FlateEncode"},
+                                 {"a85", "/ASCII85Encode"}};
+    std::string program;
+    for (const auto& e : encoders)
+        program += "(" + path("raw") + ") (r) file (" + path(e[0]) + ") (w) file dup /t exch def " + e[1] +
+                   " filter dup 3 -1 roll exch copyto closefile t closefile\n";
+    gs(program);
+    spit(dir_ / "decode.ps",
+         "/buf 4096 string def\n"
+         "/copy { /o exch def /i exch def { i buf readstring exch o exch writestring not { exit } if } loop\n"
+         "  o closefile i closefile } def\n"
+         "(" + path("lzw") + ") (r) file /LZWDecode filter (" + path("lzw.out") + ") (w) file copy\n"
+         "(" + path("p14") + ") (r) file << /Predictor 14 /Columns 100 /Colors 3 >> /FlateDecode filter (" +
+             path("p14.out") + ") (w) file copy\n"
+         "(" + path("a85") + ") (r) file /ASCII85Decode filter (" + path("a85.out") + ") (w) file copy\n");
+    auto run = pellix::platform::run_command({PSRUN_PATH, path("decode.ps")});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (const char* out : {"lzw.out", "p14.out", "a85.out"}) EXPECT_TRUE(slurp(dir_ / out) == raw) << out;
+}
+
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;

@@ -59,6 +59,7 @@ const Program kArrays[] = {
     {"[ ] length", "0", ""},
     {"mark 1 2 ] length", "2", ""},
     {"1 2 ]", "1 2", "unmatchedmark"},
+    {"(local) true setglobal mark exch ] false setglobal", "-mark- (local)", "invalidaccess"},
     {"-1 array", "-1", "rangecheck"},
     {"262145 array", "262145", "rangecheck"},
     {"[10 20 30] 3 get", "[array] 3", "rangecheck"},
@@ -98,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Strings, CoreProgram, ::testing::ValuesIn(kStrings));
 
 const Program kDictionaries[] = {
     {"10 dict maxlength", "11", ""},
+    {"10 dict dup begin 0 1 10 { dup def } for end maxlength", "11", ""},
+    {"10 dict dup begin 0 1 11 { dup def } for end maxlength", "75", ""},
+    {"true setglobal 10 dict false setglobal begin 0 1 11 { dup def } for", "11 11", "dictfull"},
     {"2 dict dup 5 (five) put dup 5 get exch { pop } forall", "(five) 5", ""},
     {"1 dict (k) known", "false", ""},
     {"1 dict dup /a 1 put (a) known", "true", ""},

@@ -5,11 +5,9 @@
 #include "editor/buf_alloc.h"
 #include "editor/char_tables.h"
 #include "editor/positions.h"
-#include "ps/dict.h"
+#include "editor/tex_line_tables.h"
 #include "ps/message.h"
-#include "ps/names.h"
 
-TeXLineTables tex_linetables;
 TeXSpellParams tex_spellparams;
 TeXSpellCheck tex_spellcheck = nullptr;
 
@@ -61,93 +59,6 @@ void load_codes(const char* bytes, int length) {
 
 int catcode(unsigned code) { return buf_catcodes()[code & 0xFFFF]; }
 bool is_letter(unsigned code) { return catcode(code) == CAT_LETTER; }
-
-// A command's text as bytes, for a dictionary key: codes below 256 as
-// bytes, others in UTF-8.
-int command_text(const uint16_t* codes, int n, char* out, int capacity) {
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        unsigned c = codes[i];
-        char bytes[3];
-        int count = 1;
-        if (c < 0x100) {
-            bytes[0] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-            bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-            count = 2;
-        } else {
-            bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-            bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-            count = 3;
-        }
-        if (k + count > capacity) break;
-        std::memcpy(out + k, bytes, count);
-        k += count;
-    }
-    return k;
-}
-
-// The value stored under a command's text (its first capacity bytes), or
-// none. Keys are interned names, so a text no name has is not looked up.
-const PSObject* lookup(const PSObject& dict, const uint16_t* codes, int n, int capacity) {
-    if (PS_typeof(dict) != PS_DICT || !dict.value.dict) return nullptr;
-    char text[128];
-    int length = command_text(codes, n, text, capacity);
-    int32_t id = PS_intern_bytes(text, length, -1);
-    if (id < 0) return nullptr;
-    return PS_lookup(dict.value.dict, id);
-}
-
-bool is_name(const PSObject& o, const char* text) {
-    static const char* cached_text[4];
-    static int32_t cached_id[4];
-    if (PS_typeof(o) != PS_NAME) return false;
-    for (int i = 0; i < 4; ++i) {
-        if (cached_text[i] == text) return o.value.word == static_cast<uint32_t>(cached_id[i]);
-        if (!cached_text[i]) {
-            cached_text[i] = text;
-            cached_id[i] = PS_intern(text, 0);
-            return o.value.word == static_cast<uint32_t>(cached_id[i]);
-        }
-    }
-    return o.value.word == static_cast<uint32_t>(PS_intern(text, 0));
-}
-
-bool is_table(const PSObject& o) {
-    return PS_typeof(o) == PS_STRING || PS_typeof(o) == PS_UNICODESTRING;
-}
-unsigned table_entry(const PSObject& o, unsigned index) {
-    if (PS_typeof(o) == PS_STRING) return static_cast<unsigned char>(o.value.string[index]);
-    return o.value.unicode[index];
-}
-
-bool hilight_in(const PSObject& list, const uint16_t* codes, int n) {
-    for (uint32_t i = 0; i < list.length; ++i) {
-        const PSObject& e = list.value.array[i];
-        switch (PS_typeof(e)) {
-        case PS_STRING:
-            if (e.length == static_cast<uint32_t>(n)) {
-                int k = 0;
-                while (k < n && static_cast<unsigned char>(e.value.string[k]) == codes[k]) ++k;
-                if (k == n) return true;
-            }
-            break;
-        case PS_UNICODESTRING:
-            if (e.length == static_cast<uint32_t>(n) && std::memcmp(e.value.unicode, codes, n * 2) == 0)
-                return true;
-            break;
-        case PS_ARRAY:
-        case PS_PACKEDARRAY:
-            if (hilight_in(e, codes, n)) return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 // One parse. A shortcut's replacement is parsed by the same steps as if it
 // stood in the line: its characters get no attributes of their own (the
@@ -313,7 +224,7 @@ private:
 
     int escape(int i) {
         int j = command_end(i);
-        if (const PSObject* value = lookup(tex_linetables.accents, codes_ + i, j - i, 16)) {
+        if (const PSObject* value = tex_linelookup(tex_linetables.accents, codes_ + i, j - i, 16)) {
             int next = accent(i, j, *value);
             if (next != 0) return next;
         }
@@ -335,7 +246,7 @@ private:
             for (int k = i; k < j; ++k) append(word_code(codes_[k]));
             return j;
         }
-        if (is_table(value) && value.length == 256) {
+        if (tex_isaccenttable(value) && value.length == 256) {
             int k = skip_blanks(j);
             int letter = 0, end = k;
             if (k < n_ && is_letter(codes_[k])) {
@@ -343,7 +254,7 @@ private:
                 end = k + 1;
             } else if (k < n_ && catcode(codes_[k]) == 0) {
                 int e = command_end(k);
-                const PSObject* inner = lookup(tex_linetables.accents, codes_ + k, e - k, 16);
+                const PSObject* inner = tex_linelookup(tex_linetables.accents, codes_ + k, e - k, 16);
                 if (e > k + 1 && is_letter(codes_[k + 1]) && inner && PS_typeof(*inner) == PS_INTEGER) {
                     letter = inner->value.integer;
                     end = skip_blanks(e);
@@ -351,7 +262,7 @@ private:
             }
             if (letter <= 0 || letter >= 256) return 0;
             begin_word(i);
-            unsigned entry = table_entry(value, static_cast<unsigned>(letter));
+            unsigned entry = tex_accententry(value, static_cast<unsigned>(letter));
             if (entry != 0) {
                 append(entry);
             } else {
@@ -359,7 +270,7 @@ private:
             }
             return end;
         }
-        if (is_table(value)) PS_Message("WARNING: invalid entry size in Accents dictionary", nullptr);
+        if (tex_isaccenttable(value)) PS_Message("WARNING: invalid entry size in Accents dictionary", nullptr);
         int end = skip_blanks(j);
         if (!in_word_) mark(i, j, TEXATTR_KNOWN);
         return end;
@@ -382,7 +293,7 @@ private:
     }
 
     int syntax(int i, int j) {
-        const PSObject* value = lookup(tex_linetables.syntax, codes_ + i, j - i, 128);
+        const PSObject* value = tex_linelookup(tex_linetables.syntax, codes_ + i, j - i, 128);
         if (!value) {
             bool known = Hilight_Lookup(codes_ + i + 1, j - i - 1) != 0;
             mark(i, j, known ? TEXATTR_KNOWN : 0);
@@ -391,9 +302,9 @@ private:
         mark(i, j, TEXATTR_KNOWN);
         int end = j;
         while (value) {
-            bool brackets = is_name(*value, "Skip_Brackets") || is_name(*value, "Skip_Brackets_and_Braces");
-            bool braces = is_name(*value, "Skip_Braces") || is_name(*value, "Skip_Brackets_and_Braces");
-            bool environment = is_name(*value, "*Environment*");
+            bool brackets = tex_isname(*value, "Skip_Brackets") || tex_isname(*value, "Skip_Brackets_and_Braces");
+            bool braces = tex_isname(*value, "Skip_Braces") || tex_isname(*value, "Skip_Brackets_and_Braces");
+            bool environment = tex_isname(*value, "*Environment*");
             if (!brackets && !braces && !environment) {
                 if (mode_ > 0 && PS_typeof(*value) == PS_NAME && column(end) >= first_ + 1) {
                     word_length = 0;
@@ -412,7 +323,7 @@ private:
             if (!environment) return end;
             // The environment's name is part of the command text now, so
             // \begin{tabular} can have a value of its own.
-            value = lookup(tex_linetables.syntax, codes_ + i, end - i, 128);
+            value = tex_linelookup(tex_linetables.syntax, codes_ + i, end - i, 128);
             j = end;
         }
         return end;
@@ -451,9 +362,3 @@ const uint16_t* tex_linecodes(int* count) {
 }
 
 TeXParsedWord ParsedWord() { return TeXParsedWord{word_codes, word_length, word_start, word_end}; }
-
-int Hilight_Lookup(const uint16_t* codes, int n) {
-    const PSObject& list = tex_linetables.hilight;
-    if (PS_typeof(list) != PS_ARRAY && PS_typeof(list) != PS_PACKEDARRAY) return 0;
-    return hilight_in(list, codes, n) ? 1 : 0;
-}

@@ -206,4 +206,13 @@ TEST_F(TeXGroupsTest, DeleteCases) {
     }
 }
 
+TEST_F(TeXGroupsTest, EmptyBufferGivesNothingToScan) {
+    TextBuffer* b = make("*empty*");
+    EXPECT_EQ(Check_TeXGroups(b, 0, 0, 5, 5), 0);
+    TeXPos s{3, 3}, e{-1, -1};
+    EXPECT_EQ(Scan_TeXGroup(b, &s, &e), TEXGROUP_NONE);
+    EXPECT_EQ(balance(b, 0, 0, 9, 9), (Balanced{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Scan_DeleteRegion(b, 0, 0, 0, 0), 0);
+}
+
 }  // namespace

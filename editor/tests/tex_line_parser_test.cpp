@@ -214,4 +214,18 @@ TEST_F(TeXLineParserTest, PreparedLineIsPlain) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], TEXATTR_PLAIN);
 }
 
+TEST_F(TeXLineParserTest, LongLineIsParsedUpToTheBufferSize) {
+    std::string line(TEXLINE_MAX_CODES + 500, 'a');
+    line[10] = ' ';
+    ASSERT_NE(Parse_TeXLine(line.data(), static_cast<int>(line.size()), 0, 0), nullptr);
+    int n;
+    tex_linecodes(&n);
+    EXPECT_EQ(n, TEXLINE_MAX_CODES);
+    // The long word is cut to the word buffer's size.
+    EXPECT_EQ(checked_words().back().size(), static_cast<size_t>(TEXWORD_MAX));
+    EXPECT_NE(Parse_TeXLine(line.data(), -3, 0, 0), nullptr);
+    tex_linecodes(&n);
+    EXPECT_EQ(n, 0);
+}
+
 }  // namespace

@@ -1,0 +1,132 @@
+#include "graphics/drivers/win32_image_paint.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "graphics/drivers/gdi/device_path.h"
+#include "graphics/drivers/gdi/mapping.h"
+#include "graphics/drivers/gdi/painter.h"
+
+using namespace pellix::gdi;
+
+namespace {
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+unsigned index_at(const BitmapInfo& info, const uint8_t* row, int x) {
+    switch (info.bit_count) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u;
+    default: return row[x];
+    }
+}
+
+uint32_t opaque(const RgbQuad& q) {
+    return 0xff000000u | static_cast<uint32_t>(q.red) << 16 | static_cast<uint32_t>(q.green) << 8 | q.blue;
+}
+
+bool keyed_rgb(const DibPaint& how, const uint8_t* bgr) {
+    const int rgb[3] = {bgr[2], bgr[1], bgr[0]};
+    for (int c = 0; c < 3; ++c)
+        if (rgb[c] < how.key_low[c] || rgb[c] > how.key_high[c]) return false;
+    return true;
+}
+
+// The bitmap as premultiplied ARGB in image orientation: keyed samples are
+// fully transparent.
+Surface colour_surface(const BitmapInfo& info, const uint8_t* bits, int stride, const DibPaint& how) {
+    const int w = info.width, h = std::abs(info.height);
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s.get());
+    uint8_t* data = cairo_image_surface_get_data(s.get());
+    const int out_stride = cairo_image_surface_get_stride(s.get());
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        const bool keyed = how.kind == DibPaint::keyed && i >= how.key_low[0] && i <= how.key_high[0];
+        palette[i] = keyed ? 0u : opaque(info.colors[i]);
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bits + static_cast<int64_t>(y) * stride;
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<int64_t>(y) * out_stride);
+        if (info.bit_count == 24) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + 3 * x;
+                out[x] = how.kind == DibPaint::keyed && keyed_rgb(how, p)
+                             ? 0u
+                             : 0xff000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = palette[index_at(info, row, x)];
+        }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+// A mask bitmap as coverage: index 0 paints.
+Surface mask_surface(const BitmapInfo& info, const uint8_t* bits, int stride) {
+    const int w = info.width, h = std::abs(info.height);
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s.get());
+    uint8_t* data = cairo_image_surface_get_data(s.get());
+    const int out_stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bits + static_cast<int64_t>(y) * stride;
+        uint8_t* out = data + static_cast<int64_t>(y) * out_stride;
+        for (int x = 0; x < w; ++x) out[x] = index_at(info, row, x) == 0 ? 255 : 0;
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+}  // namespace
+
+bool DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const uint8_t* bits, int stride, const XForm& map,
+                   const DibPaint& how) {
+    const int w = info.width, h = std::abs(info.height);
+    if (w <= 0 || h <= 0 || !bits) return false;
+    XForm inverse;
+    if (!xform_invert(map, &inverse)) return false;
+    PointF corners[4] = {xform_apply(map, {0, 0}), xform_apply(map, {1.0 * w, 0}), xform_apply(map, {0, 1.0 * h}),
+                         xform_apply(map, {1.0 * w, 1.0 * h})};
+    for (const PointF& c : corners)
+        if (!(std::fabs(c.x) <= kDeviceLimit && std::fabs(c.y) <= kDeviceLimit)) return false;
+
+    Surface surface = how.kind == DibPaint::mask ? mask_surface(info, bits, stride)
+                                                 : colour_surface(info, bits, stride, how);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+
+    const bool shrinking = std::hypot(map.eM11, map.eM12) < 1 || std::hypot(map.eM21, map.eM22) < 1;
+    const cairo_filter_t filter = how.nearest || !shrinking ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
+
+    const DeviceBox box = box_around(corners, 4, 1);
+    PaintScope scope(dc, box);
+    if (scope.nothing()) return true;
+    cairo_t* cr = dc.cairo();
+    // The pattern matrix takes device pixels back to image samples; with no
+    // extension, pixels whose centre falls outside the image stay as they
+    // were, which places the image exactly under any affine map.
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, inverse.eM11, inverse.eM12, inverse.eM21, inverse.eM22, inverse.eDx, inverse.eDy);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    cairo_pattern_set_filter(pattern, filter);
+    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    if (how.kind == DibPaint::mask) {
+        const RgbQuad& c = info.colors[0];
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+        cairo_mask(cr, pattern);
+    } else {
+        cairo_set_source(cr, pattern);
+        cairo_fill(cr);
+    }
+    cairo_pattern_destroy(pattern);
+    return true;
+}

@@ -1,0 +1,30 @@
+// Painting a device-independent bitmap through an affine map, for the
+// Windows-style driver's images.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/gdi/dib.h"
+
+// How the samples show.
+struct DibPaint {
+    enum Kind { copy, mask, keyed } kind = copy;
+    // mask: samples of palette index 0 paint in colors[0]; the others
+    // leave the page alone.
+    // keyed, palette bitmaps: indices key_low[0] .. key_high[0] are
+    // transparent; 24-bit bitmaps: pixels whose red, green and blue each
+    // lie in key_low[c] .. key_high[c] are.
+    int key_low[3] = {0, 0, 0};
+    int key_high[3] = {-1, -1, -1};
+    bool nearest = true;  // else smoothing where the bitmap shrinks
+};
+
+// Paints the bitmap (rows `stride` bytes apart; row y of the bits is image
+// row y, the bottom-up DIB's stored order) with image pixel (u, v) at
+// `map`(u, v) in device pixels of dc. Nothing shows outside the image's
+// parallelogram (no edge extension). False when the bitmap could not be
+// made (too large for cairo, no memory) or the map is singular or out of
+// range; nothing is drawn then.
+bool DibPaint_Draw(pellix::gdi::DeviceContext& dc, const pellix::gdi::BitmapInfo& info, const uint8_t* bits,
+                   int stride, const pellix::gdi::XForm& map, const DibPaint& how);

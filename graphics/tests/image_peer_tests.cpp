@@ -1,0 +1,264 @@
+// Images drawn by the Windows-style driver's image code on a device
+// context, against ghostscript rendering the same PostScript.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_image.h"
+#include "graphics/tests/graphics_kernel.h"
+#include "ps/filter_image.h"
+#include "ps/opstack.h"
+#include "ps/stream.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/gs_render.h"
+#include "tests/image_compare/image_io.h"
+
+using namespace gtest_graphics;
+namespace fs = std::filesystem;
+namespace ic = pellix::image_compare;
+
+namespace {
+
+constexpr int kPageWidth = 200, kPageHeight = 160;  // points
+constexpr int kDpi = 72;
+
+// Sample bytes of a w x h image, n components, `bits` per component,
+// rows padded to whole bytes: a pattern with edges inside and across rows.
+std::string samples(int w, int h, int bits, int n, int seed = 0) {
+    std::string hex = "<";
+    const int top = (1 << bits) - 1;
+    char b[3];
+    for (int y = 0; y < h; ++y) {
+        int acc = 0, filled = 0;
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < n; ++c) {
+                const int v = ((x * 3 + y * 5 + c * 7 + seed) * 37 / 11) % (top + 1);
+                acc = acc << bits | v;
+                filled += bits;
+                if (filled == 8) {
+                    std::snprintf(b, sizeof b, "%02x", acc);
+                    hex += b;
+                    acc = filled = 0;
+                }
+            }
+        }
+        if (filled) {
+            std::snprintf(b, sizeof b, "%02x", (acc << (8 - filled)) & 0xff);
+            hex += b;
+        }
+    }
+    return hex + ">";
+}
+
+ic::Image surface_image(const pellix::gdi::DeviceContext& dc) {
+    cairo_surface_t* s = dc.image_surface();
+    cairo_surface_flush(s);
+    ic::Image image(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<long>(y) * stride);
+        for (int x = 0; x < image.width; ++x)
+            image.at(x, y) = {static_cast<uint8_t>(row[x] >> 16), static_cast<uint8_t>(row[x] >> 8),
+                              static_cast<uint8_t>(row[x])};
+    }
+    return image;
+}
+
+// A gray 8-bit image over the whole page, so that masks and colour keys
+// have something to leave alone.
+std::string background() {
+    return "gsave " + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) +
+           " scale 4 4 8 [4 0 0 -4 0 4] <30607090 a0c0e0f0 50809030 c0a07040> image grestore\n";
+}
+
+struct PeerCase {
+    const char* name;
+    std::string program;  // PostScript in points, origin at the lower left
+    // CMYK: ghostscript converts through colour profiles unless told to
+    // use the plain formula that drivers use.
+    bool plain_cmyk = false;
+};
+
+class ImagePeerBase : public GraphicsKernel {
+protected:
+    void SetUp() override {
+        if (!ic::gs_available()) GTEST_SKIP() << "gs not found";
+        GraphicsKernel::SetUp();
+        dir_ = fs::temp_directory_path() / ("image_peer_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        Win32Image_SetContext(nullptr);
+        Win32Image_SetTestMode(false);
+        GraphicsKernel::TearDown();
+    }
+    // gs's rendering of the program on a page of w x h points.
+    ic::Image reference(const std::string& name, const std::string& program, int w, int h) {
+        const fs::path ps = dir_ / (name + ".ps");
+        std::ofstream(ps) << "%!PS\n" << program << "\nshowpage\n";
+        ic::Image image;
+        std::string error;
+        EXPECT_TRUE(ic::gs_render(ps.string(), kDpi, w * kDpi / 72, h * kDpi / 72, &image, &error)) << error;
+        return image;
+    }
+    // Ours: the program run by the interpreter with the image code drawing
+    // on an image context whose logical units are device units.
+    ic::Image ours(const std::string& program, int w, int h) {
+        auto dc = pellix::gdi::DeviceContext::create_image(w * kDpi / 72, h * kDpi / 72, kDpi);
+        EXPECT_TRUE(dc);
+        if (!dc) return {};
+        pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
+        DeviceDriver driver = RecordingDriver_Make("Win32Images");
+        driver.Image_Begin = Win32_Image_Begin;
+        driver.Image_Data = Win32_Image_Data;
+        driver.Image_End = Win32_Image_End;
+        PS_GState.driver = &driver;
+        Win32Image_SetContext(dc.get());
+        Win32Image_SetTestMode(true);
+        // Points with y up from the bottom of the page, in device units.
+        const double k = 1000.0 / 72;
+        char setup[128];
+        std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix\n", k, k, -h * k);
+        EXPECT_EQ(RunPS((setup + program).c_str()), 0) << LastErrorName();
+        Win32Image_SetContext(nullptr);
+        PS_GState.driver = nullptr;
+        return surface_image(*dc);
+    }
+    void keep(const std::string& name, const ic::Image& a, const ic::Image& b, const ic::Image& diff) {
+        std::string error;
+        ic::write_png((dir_ / (name + "_ours.png")).string(), a, &error);
+        ic::write_png((dir_ / (name + "_gs.png")).string(), b, &error);
+        ic::write_png((dir_ / (name + "_diff.png")).string(), diff, &error);
+    }
+    fs::path dir_;
+};
+
+class ImagePeer : public ImagePeerBase, public ::testing::WithParamInterface<PeerCase> {};
+
+TEST_P(ImagePeer, MatchesGhostscript) {
+    const PeerCase& c = GetParam();
+    const ic::Image gs = reference(
+        c.name, (c.plain_cmyk ? "<< /UseFastColor true >> setpagedevice\n" : "") + c.program, kPageWidth, kPageHeight);
+    const ic::Image mine = ours(c.program, kPageWidth, kPageHeight);
+    const ic::MatchResult match = ic::match_images(mine, gs, ic::MatchOptions{1, 16});
+    ASSERT_TRUE(match.same_size);
+    if (match.mismatched > 0) keep(c.name, mine, gs, match.diff);
+    EXPECT_LE(match.mismatch_fraction(), 0.001) << match.mismatched << " pixels differ; see " << dir_;
+    // Not a blank page on both sides.
+    EXPECT_GT(ic::ink_coverage(mine, 250), 0.05);
+}
+
+std::string gray(int bits) {
+    return "20 20 translate 120 120 scale 16 16 " + std::to_string(bits) + " [16 0 0 -16 0 16] " +
+           samples(16, 16, bits, 1) + " image";
+}
+
+std::string placed(const std::string& transform) {
+    return background() + "100 80 translate " + transform +
+           " -40 -30 translate 80 60 scale 8 6 8 [8 0 0 -6 0 6] " + samples(8, 6, 8, 3) +
+           " false 3 colorimage";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ImagePeer,
+    ::testing::Values(
+        PeerCase{"gray1", gray(1)}, PeerCase{"gray2", gray(2)}, PeerCase{"gray4", gray(4)},
+        PeerCase{"gray8", gray(8)},
+        PeerCase{"gray4_decode_reversed",
+                 "20 20 translate 120 120 scale << /ImageType 1 /Width 16 /Height 16 /BitsPerComponent 4"
+                 " /ImageMatrix [16 0 0 -16 0 16] /Decode [1 0] /DataSource " +
+                     samples(16, 16, 4, 1) + " >> image"},
+        PeerCase{"rgb8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 3) +
+                             " false 3 colorimage"},
+        PeerCase{"rgb4", "10 10 translate 180 140 scale 12 10 4 [12 0 0 -10 0 10] " + samples(12, 10, 4, 3) +
+                             " false 3 colorimage"},
+        PeerCase{"rgb8_three_sources", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " +
+                                           samples(12, 10, 8, 1, 0) + " " + samples(12, 10, 8, 1, 40) + " " +
+                                           samples(12, 10, 8, 1, 90) + " true 3 colorimage"},
+        PeerCase{"cmyk8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 4) +
+                              " false 4 colorimage",
+                 true},
+        PeerCase{"rgb8_decode_dictionary",
+                 "/DeviceRGB setcolorspace 10 10 translate 180 140 scale << /ImageType 1 /Width 12 /Height 10"
+                 " /BitsPerComponent 8 /ImageMatrix [12 0 0 -10 0 10] /Decode [1 0 0 1 0.2 0.8] /DataSource " +
+                     samples(12, 10, 8, 3) + " >> image"},
+        PeerCase{"indexed2", "[/Indexed /DeviceRGB 3 <ff0000 00c000 2040ff ffff00>] setcolorspace"
+                             " 20 20 translate 160 120 scale << /ImageType 1 /Width 16 /Height 12"
+                             " /BitsPerComponent 2 /ImageMatrix [16 0 0 -12 0 12] /Decode [0 3] /DataSource " +
+                                 samples(16, 12, 2, 1) + " >> image"},
+        PeerCase{"imagemask_false", background() + "0 0.4 1 setrgbcolor 20 20 translate 160 120 scale"
+                                                   " 16 12 false [16 0 0 -12 0 12] " +
+                                        samples(16, 12, 1, 1) + " imagemask"},
+        PeerCase{"imagemask_true", background() + "1 0.2 0 setrgbcolor 20 20 translate 160 120 scale"
+                                                  " 16 12 true [16 0 0 -12 0 12] " +
+                                       samples(16, 12, 1, 1) + " imagemask"},
+        PeerCase{"type4_gray", background() + "20 20 translate 160 120 scale << /ImageType 4 /Width 16 /Height 12"
+                                              " /BitsPerComponent 4 /ImageMatrix [16 0 0 -12 0 12]"
+                                              " /MaskColor [3 9] /Decode [0 1] /DataSource " +
+                                   samples(16, 12, 4, 1) + " >> image"},
+        PeerCase{"type4_rgb", background() + "/DeviceRGB setcolorspace 20 20 translate 160 120 scale"
+                                             " << /ImageType 4 /Width 16 /Height 12 /BitsPerComponent 4"
+                                             " /ImageMatrix [16 0 0 -12 0 12] /MaskColor [0 9 2 15 0 12]"
+                                             " /Decode [0 1 0 1 0 1] /DataSource " +
+                                  samples(16, 12, 4, 3) + " >> image"},
+        PeerCase{"placed_0", placed("")}, PeerCase{"placed_30", placed("30 rotate")},
+        PeerCase{"placed_90", placed("90 rotate")}, PeerCase{"placed_mirrored", placed("-1 1 scale")},
+        PeerCase{"placed_skewed", placed("[1 0 0.4 1 0 0] concat")},
+        PeerCase{"mask_rotated", background() + "0 0 0.6 setrgbcolor 100 80 translate 30 rotate -60 -45 translate"
+                                                " 120 90 scale 16 12 true [16 0 0 -12 0 12] " +
+                                     samples(16, 12, 1, 1) + " imagemask"},
+        PeerCase{"upside_down_matrix", "20 20 translate 160 120 scale 8 6 8 [8 0 0 6 0 0] " +
+                                           samples(8, 6, 8, 1) + " image"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A photograph from the pdfTeX samples: 440 x 308 samples, baseline RGB.
+const char* const kJpeg = "/usr/share/doc/texlive-doc/pdftex/samplepdftex/pic.jpg";
+
+TEST_F(ImagePeerBase, ARealJpegThroughDCTDecodeMatchesGhostscript) {
+    if (!fs::exists(kJpeg)) GTEST_SKIP() << kJpeg << " not installed";
+    const std::string place = "20 20 translate 440 308 scale 440 308 8 [440 0 0 -308 0 308] ";
+    // gs reads no other file in its safe mode: the data follows the
+    // program in hexadecimal.
+    std::ifstream in(kJpeg, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string hex;
+    char b[3];
+    for (size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(data[i]));
+        hex += b;
+        if (i % 40 == 39) hex += '\n';
+    }
+    const ic::Image gs = reference("jpeg",
+                                   place + "currentfile /ASCIIHexDecode filter /DCTDecode filter false 3 colorimage\n" +
+                                       hex + ">",
+                                   480, 348);
+
+    int file = -1;
+    ASSERT_EQ(PS_file(kJpeg, "r", &file), 0);
+    const int slot = DCTDecodeInit(PS_fileobject(file), 1);
+    ASSERT_GE(slot, 0);
+    PS_push(PS_fileobject(slot));
+    ASSERT_EQ(RunPS("/jpeg exch def"), 0);
+    const ic::Image mine = ours(place + "jpeg false 3 colorimage", 480, 348);
+    PS_closefile(slot);
+
+    // Two JPEG decoders may round their inverse transforms differently:
+    // the image is compared by the mean of each 8 x 8 block.
+    const double worst = ic::max_block_mean_difference(mine, gs, 8);
+    if (worst > 3) keep("jpeg", mine, gs, ic::match_images(mine, gs).diff);
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 3);
+    EXPECT_FALSE(MessagesContain("Prematurely EOF"));
+    EXPECT_GT(ic::ink_coverage(mine, 200), 0.2);
+    RecordProperty("worst_block_difference", std::to_string(worst));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The Windows-style driver's image code on its own: the bitmap it builds
+// from the rows, its header, and what it does when it cannot draw.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <string>
+
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_image.h"
+#include "graphics/tests/graphics_kernel.h"
+#include "ps/names.h"
+
+using namespace gtest_graphics;
+
+namespace {
+
+constexpr int kPage = 100;  // pixels at 72 dpi: one point each
+
+uint8_t header[IMAGE_HEADER_BYTES];
+
+int end_and_keep_header(ImageRecord* image, uint8_t* block, int components, int a, int b) {
+    const int result = Win32_Image_End(image, block, components, a, b);
+    std::copy(block, block + IMAGE_HEADER_BYTES, header);
+    return result;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+class Win32Images : public GraphicsKernel {
+protected:
+    void SetUp() override {
+        GraphicsKernel::SetUp();
+        std::fill(std::begin(header), std::end(header), 0);
+        dc = pellix::gdi::DeviceContext::create_image(kPage, kPage, 72);
+        ASSERT_TRUE(dc);
+        pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
+        driver = RecordingDriver_Make("Win32Images");
+        driver.Image_Begin = Win32_Image_Begin;
+        driver.Image_Data = Win32_Image_Data;
+        driver.Image_End = end_and_keep_header;
+        PS_GState.driver = &driver;
+        Win32Image_SetContext(dc.get());
+        Win32Image_SetTestMode(true);
+        // Points, y up from the bottom of the page.
+        char setup[96];
+        std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix", 1000.0 / 72, 1000.0 / 72, -kPage * 1000.0 / 72);
+        ASSERT_EQ(RunPS(setup), 0);
+    }
+    void TearDown() override {
+        Win32Image_SetContext(nullptr);
+        Win32Image_SetTestMode(false);
+        GraphicsKernel::TearDown();
+    }
+    // The page pixel at (x, y) from the top left as 0xRRGGBB.
+    uint32_t pixel(int x, int y) const {
+        cairo_surface_t* s = dc->image_surface();
+        cairo_surface_flush(s);
+        const uint8_t* data = cairo_image_surface_get_data(s);
+        return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xffffff;
+    }
+    int red_pixels() const {
+        int n = 0;
+        for (int y = 0; y < kPage; ++y)
+            for (int x = 0; x < kPage; ++x) n += pixel(x, y) == 0xff0000;
+        return n;
+    }
+    std::unique_ptr<pellix::gdi::DeviceContext> dc;
+    DeviceDriver driver{};
+};
+
+TEST_F(Win32Images, TwoBitGrayBecomesAFourBitBitmapWithFourColours) {
+    ASSERT_EQ(RunPS("0 0 translate 100 100 scale 4 1 2 [4 0 0 1 0 0] <1b> image"), 0) << LastErrorName();
+    EXPECT_EQ(le32(header), 40u);
+    EXPECT_EQ(le32(header + 4), 4u);   // width
+    EXPECT_EQ(le32(header + 8), 1u);   // height: positive, bottom-up rows
+    EXPECT_EQ(header[12], 1);          // planes
+    EXPECT_EQ(header[14], 4);          // bits per pixel
+    EXPECT_EQ(le32(header + 20), 4u);  // one row of 4 bytes
+    EXPECT_EQ(le32(header + 32), 4u);  // colours used
+    EXPECT_EQ(pixel(12, 50), 0x000000u);
+    EXPECT_EQ(pixel(37, 50), 0x555555u);
+    EXPECT_EQ(pixel(62, 50), 0xaaaaaau);
+    EXPECT_EQ(pixel(87, 50), 0xffffffu);
+}
+
+TEST_F(Win32Images, ColourRowsAreStoredBlueGreenRed) {
+    ASSERT_EQ(RunPS("100 100 scale 2 2 8 [2 0 0 -2 0 2] <ff0000 0000ff 00ff00 ffffff> false 3 colorimage"), 0)
+        << LastErrorName();
+    EXPECT_EQ(header[14], 24);
+    EXPECT_EQ(le32(header + 32), 0u);
+    EXPECT_EQ(pixel(25, 25), 0xff0000u);  // first row is the top
+    EXPECT_EQ(pixel(75, 25), 0x0000ffu);
+    EXPECT_EQ(pixel(25, 75), 0x00ff00u);
+}
+
+TEST_F(Win32Images, AMaskLeavesItsUnmarkedSamplesAlone) {
+    ASSERT_EQ(RunPS("100 100 scale 1 1 8 [1 0 0 1 0 0] <80> image"
+                    " 1 0 0 setrgbcolor 2 1 false [2 0 0 1 0 0] <40> imagemask"),
+              0)
+        << LastErrorName();
+    EXPECT_EQ(pixel(25, 50), 0xff0000u);  // sample 0 paints
+    EXPECT_EQ(pixel(75, 50), 0x808080u);  // sample 1 shows the gray below
+}
+
+TEST_F(Win32Images, ABitmapCairoCannotHoldIsOutlinedInRed) {
+    ASSERT_EQ(RunPS("/s 5000 string def 10 10 translate 80 80 scale 40000 1 1 [40000 0 0 1 0 0] {s} image"), 0)
+        << LastErrorName();
+    EXPECT_TRUE(MessagesContain("REASON: Potentially, memory is low"));
+    EXPECT_GT(red_pixels(), 200);
+}
+
+TEST_F(Win32Images, ABitmapBeyondTheMemoryCapIsRefusedWithAMessage) {
+    ImageRecord image;
+    Image_InitRecord(&image);
+    Parse_ColorSpace(PS_make_name(PS_intern("DeviceRGB", 0), false), &image.color_space, 0);
+    image.Width = image.Height = 20000;
+    image.BitsPerComponent = 1;
+    uint8_t palette[4 * IMAGE_PALETTE_ENTRIES] = {};
+    void* hook = nullptr;
+    EXPECT_EQ(Win32_Image_Begin(&image, 0, &hook, palette), 0);
+    EXPECT_EQ(image.conversion_flags, IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK);
+    EXPECT_TRUE(MessagesContain("ERROR: Not enought memory for processing Image ..."));
+    const uint8_t row[3] = {1, 2, 3};
+    EXPECT_EQ(Win32_Image_Data(&image, row, 3), 0);
+}
+
+TEST_F(Win32Images, RowsPastTheHeightAreIgnored) {
+    ImageRecord image;
+    Image_InitRecord(&image);
+    image.Width = 8;
+    image.Height = 1;
+    image.BitsPerComponent = 8;
+    uint8_t palette[4 * IMAGE_PALETTE_ENTRIES] = {};
+    void* hook = nullptr;
+    Win32_Image_Begin(&image, 0, &hook, palette);
+    const uint8_t row[64] = {};
+    EXPECT_EQ(Win32_Image_Data(&image, row, 64), 1);  // longer than a row: cut to the stride
+    EXPECT_EQ(Win32_Image_Data(&image, row, 8), 1);   // beyond the height: dropped
+    Win32Image_SetContext(nullptr);
+    uint8_t block[IMAGE_COLOR_BLOCK] = {};
+    EXPECT_EQ(Win32_Image_End(&image, block, 1, 0, 0), 1);
+}
+
+}  // namespace

@@ -65,7 +65,7 @@ bool replace_tail(TextBuffer* buffer, int line, int column, const std::string& b
     // empty file no line at all.
     int last = buffer->lines - 1;
     if (last >= 0 && buf_line(buffer, last)->length == 0 && !buf_line(buffer, last)->soft) {
-        if (last > 0 && (bytes.back() == '\n' || bytes.back() == '\r')) {
+        if (last > 0 && !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) {
             buf_delete(buffer, last - 1, buf_line(buffer, last - 1)->length, last, 0);
         } else if (bytes.empty()) {
             buf_deletelines(buffer, 0, buffer->lines);

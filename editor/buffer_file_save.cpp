@@ -77,7 +77,13 @@ bool write_in_place(const std::string& target, const SaveText& text) {
         return false;
     }
     fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && close_checked(fd, write_synced(fd, text));
+    if (fd < 0) {
+        int error = errno;
+        unlink(keep.c_str());
+        errno = error;
+        return false;
+    }
+    bool ok = close_checked(fd, write_synced(fd, text));
     int error = errno;
     if (ok || copy_in_place(keep, target)) {
         unlink(keep.c_str());

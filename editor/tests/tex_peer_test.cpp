@@ -139,6 +139,50 @@ TEST_F(TeXPeerTest, BracesOfKomaScriptDocsAgreeWithChktex) {
     EXPECT_LT(flagged, static_cast<int>(files.size()) / 4);
 }
 
+// Reading a group backward from its closing brace finds the opening brace
+// that reading forward matched with it: the mirror rules see the same
+// escapes and comments over real text.
+TEST_F(TeXPeerTest, BackwardScanFindsTheBraceThatForwardReadingMatched) {
+    int groups = 0;
+    for (const std::string& path : koma_doc_files()) {
+        if (path.find("-en.tex") == std::string::npos) continue;
+        TextBuffer* b = load(path);
+        std::vector<TeXPos> open;      // openers not yet closed
+        std::vector<int> forms_seen;   // backslash forms read while each was open
+        int forms = 0;
+        for (TeXPos p{0, 0}; tex_charat(b, p) >= 0;) {
+            TeXGroupToken token = tex_nexttoken(b, p, true);
+            p = token.after;
+            if (token.delta == 0) continue;
+            if (!token.brace) {
+                ++forms;
+                continue;
+            }
+            if (token.delta > 0) {
+                open.push_back(token.after);
+                forms_seen.push_back(forms);
+                continue;
+            }
+            if (open.empty()) continue;
+            TeXPos inside = open.back();
+            bool plain = forms_seen.back() == forms;
+            open.pop_back();
+            forms_seen.pop_back();
+            if (!plain || inside == token.at) continue;
+            TeXPos start = token.at, end = token.at;
+            int code = Scan_TeXGroup(b, &start, &end);
+            ASSERT_EQ(code, TEXGROUP_INSIDE) << path << " line " << token.at.line + 1;
+            ASSERT_TRUE(start == inside && end == token.at)
+                << path << " group closing at line " << token.at.line + 1 << " column " << token.at.col
+                << " opened at " << inside.line + 1 << ":" << inside.col << ", scan gave "
+                << start.line + 1 << ":" << start.col;
+            ++groups;
+        }
+        buf_kill(b);
+    }
+    EXPECT_GT(groups, 10000);
+}
+
 // Lines inside the environments whose text chktex does not check (its
 // VerbEnvir list); chktex says nothing about braces there.
 std::vector<bool> chktex_skipped_lines(TextBuffer* b) {

@@ -104,6 +104,20 @@ TEST(Differential, PsrunAgreesWithGhostscript) {
     }
 }
 
+// Programs whose whole output must be the same under both: the print
+// forms of = and ==, and the sample the run script shows.
+TEST(Differential, WholeOutputOfPrintingProgramsAgrees) {
+    for (const fs::path& file : {kHere / "print_forms.ps",
+                                 fs::path(PELLIX_TEXMF_DIR) / "samples" / "hello.ps"}) {
+        auto gs = run_command({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-dNOSAFER", file.string()});
+        auto ours = run_command({PSRUN_PATH, file.string()});
+        ASSERT_EQ(gs.exit_code, 0) << gs.output;
+        EXPECT_EQ(ours.exit_code, 0) << file;
+        // psrun ends the last unfinished line when it stops.
+        EXPECT_EQ(ours.output, gs.output + (gs.output.empty() || gs.output.back() == '\n' ? "" : "\n")) << file;
+    }
+}
+
 // The dvips prologue tex.pro defines the same TeXDict under both.
 TEST(Differential, TexProDefinesTheSameTeXDictKeys) {
     auto found = run_command({"kpsewhich", "tex.pro"});

@@ -136,14 +136,14 @@ void seac(CharStringRun* run) {
     int32_t base = static_cast<int32_t>(arg(run, 3)), accent = static_cast<int32_t>(arg(run, 4));
     float ox = run->path.point[0], oy = run->path.point[1];
     Matrix_ITransform(run->path.ctm, &ox, &oy);
-    ox -= static_cast<float>(run->sidebearing);
+    ox -= run->sidebearing;
     float width = run->width;
-    int32_t sidebearing = run->sidebearing;
+    float sidebearing = run->sidebearing;
     run->in_seac = true;
     Path_MoveTo(run->path, ox, oy, 0);
     run_component(run, base);
     if (!run->ended) {
-        Path_MoveTo(run->path, ox + static_cast<float>(sidebearing) + adx - asb, oy + ady, 0);
+        Path_MoveTo(run->path, ox + sidebearing + adx - asb, oy + ady, 0);
         run_component(run, accent);
     }
     run->in_seac = false;
@@ -179,8 +179,8 @@ void escape(CharStringRun* run, int code) {
     case ESC_SEAC: seac(run); break;
     case ESC_SBW:
         run->width = arg(run, 2);
-        run->sidebearing = static_cast<int32_t>(arg(run, 0));
-        Path_MoveTo(run->path, static_cast<float>(run->sidebearing), arg(run, 1), 1);
+        run->sidebearing = arg(run, 0);
+        Path_MoveTo(run->path, run->sidebearing, arg(run, 1), 1);
         run->count = 0;
         break;
     case ESC_DIV:
@@ -224,8 +224,8 @@ bool command(CharStringRun* run, int code, int escape_code) {
     }
     case CS_HSBW:
         run->width = arg(run, 1);
-        run->sidebearing = static_cast<int32_t>(arg(run, 0));
-        Path_MoveTo(p, static_cast<float>(run->sidebearing), 0, 1);
+        run->sidebearing = arg(run, 0);
+        Path_MoveTo(p, run->sidebearing, 0, 1);
         break;
     case CS_CLOSEPATH: {
         // Type 1's closepath leaves the current point where it was.

@@ -63,7 +63,7 @@ struct CharStringRun {
     float stack[CHARSTRING_STACK];
     int32_t count;
     float width;             // from hsbw or sbw; 0 when neither ran
-    int32_t sidebearing;     // hsbw/sbw sbx truncated toward zero
+    float sidebearing;       // hsbw/sbw sbx, exactly: fonts give fractions through div
     bool flex;
     int32_t flex_count;      // moves recorded since flex start (may pass 7)
     float flex_points[CHARSTRING_FLEX_POINTS][2];

@@ -107,6 +107,18 @@ void run_othersubr(void* context, int32_t index) {
     PS_end();
 }
 
+// After a glyph the current point is its advance. A trailing moveto (a
+// glyph without an outline) moves there, as a moveto would; after an
+// outline no element is added, so pathbbox keeps to the outlines, as in
+// other interpreters.
+void end_at_current_point() {
+    PathDescriptor& p = PS_GState.path;
+    if (p.count > 0 && p.elements[p.count - 1].kind == PATH_MOVETO) {
+        p.elements[p.count - 1].x = PS_GState.point[0];
+        p.elements[p.count - 1].y = PS_GState.point[1];
+    }
+}
+
 // Moves the current point by a user-space distance.
 void move_point(const Matrix& ctm, float dx, float dy) {
     Matrix_DTransform(&ctm, &dx, &dy);
@@ -189,11 +201,10 @@ int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes,
         float width = Type1_RunCharString(&run, reinterpret_cast<const uint8_t*>(charstring->value.string),
                                           static_cast<int32_t>(charstring->length));
         width = Font_MetricsWidth(name, width);
-        // Only the current point advances: an element there would count
-        // in pathbbox, which other interpreters leave to the outline.
         PS_GState.point[0] = start[0];
         PS_GState.point[1] = start[1];
         move_point(PS_GState.CTM, width, 0);
+        end_at_current_point();
     }
     PS_GState.CTM = user;
     return 0;
@@ -266,11 +277,11 @@ int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
         if (metrics) advance = Font_MetricsWidth(name, advance / em) * em;
         Matrix_Translate(&PS_GState.CTM, advance, 0);
     }
-    // The current point after the glyphs; no element, as for Type 1.
     float x = 0, y = 0;
     Matrix_Transform(&PS_GState.CTM, &x, &y);
     PS_GState.point[0] = x;
     PS_GState.point[1] = y;
+    end_at_current_point();
     PS_GState.CTM = user;
     return 0;
 }

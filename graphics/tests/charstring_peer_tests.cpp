@@ -15,94 +15,17 @@
 #include "graphics/report.h"
 #include "graphics/tests/charstring_test_asm.h"
 #include "graphics/tests/charstring_test_host.h"
+#include "graphics/tests/type1_test_font.h"
 
 namespace {
 
 using charstring_test::Assemble;
 using charstring_test::Host;
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string FindFont(const std::string& name) {
-    std::string path = Capture("kpsewhich " + name + " 2>/dev/null");
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return path;
-}
-
-// The decrypted private part of a PFB font: the binary segments joined,
-// then eexec-decrypted (key 55665).
-std::string PrivatePart(const std::string& pfb_path) {
-    std::ifstream in(pfb_path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string binary;
-    size_t pos = 0;
-    while (pos + 6 <= data.size() && static_cast<uint8_t>(data[pos]) == 0x80) {
-        int type = data[pos + 1];
-        if (type == 3) break;
-        uint32_t len = 0;
-        for (int i = 3; i >= 0; --i) len = (len << 8) | static_cast<uint8_t>(data[pos + 2 + i]);
-        if (type == 2) binary += data.substr(pos + 6, len);
-        pos += 6 + len;
-    }
-    uint16_t r = 55665;
-    for (auto& ch : binary) {
-        uint8_t c = static_cast<uint8_t>(ch);
-        ch = static_cast<char>(c ^ (r >> 8));
-        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
-    }
-    return binary;
-}
-
-struct FontTables {
-    int lenIV = 4;
-    std::vector<std::vector<uint8_t>> subrs;
-    std::map<std::string, std::vector<uint8_t>> glyphs;
-};
-
-// Binary strings are written "<length> RD <bytes>" (RD under any name):
-// a subroutine after "dup <index>", a glyph after "/<name>".
-FontTables ReadBinaryTables(const std::string& text) {
-    FontTables t;
-    size_t iv = text.find("/lenIV");
-    if (iv != std::string::npos) t.lenIV = std::atoi(text.c_str() + iv + 6);
-    std::vector<std::string> recent;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        std::string token = text.substr(start, i - start);
-        bool binary_marker = (token == "RD" || token == "-|") && recent.size() >= 2;
-        if (binary_marker) {
-            long len = std::atol(recent.back().c_str());
-            std::vector<uint8_t> bytes(text.begin() + static_cast<long>(i) + 1,
-                                       text.begin() + static_cast<long>(i) + 1 + len);
-            const std::string& owner = recent[recent.size() - 2];
-            if (owner[0] == '/') {
-                t.glyphs[owner.substr(1)] = bytes;
-            } else {
-                size_t index = static_cast<size_t>(std::atol(owner.c_str()));
-                if (t.subrs.size() <= index) t.subrs.resize(index + 1);
-                t.subrs[index] = bytes;
-            }
-            i += 1 + static_cast<size_t>(len);
-            recent.clear();
-            continue;
-        }
-        recent.push_back(token);
-        if (recent.size() > 3) recent.erase(recent.begin());
-    }
-    return t;
-}
+using type1_test::Capture;
+using type1_test::FindFont;
+using type1_test::FontTables;
+using type1_test::PrivatePart;
+using type1_test::ReadBinaryTables;
 
 // t1disasm's listing: "dup <i> {" or "/<name> {" opens a charstring, a
 // line starting with "}" closes it. Assembled without encryption.

@@ -64,9 +64,11 @@ TEST_F(CharStringTest, CurveOperatorsAreRelativeAndCumulative) {
     }
 }
 
-TEST_F(CharStringTest, SidebearingIsTruncatedAndDivGivesFractions) {
-    EXPECT_EQ(run("127 10 div 500 hsbw 1 2 div 0 rlineto"), "m 12 0 l 12.5 0");
-    EXPECT_EQ(state.sidebearing, 12);
+// cmmi10's beta starts "2987 100 div 565 hsbw": a truncated side bearing
+// would shift the glyph by most of a unit.
+TEST_F(CharStringTest, FractionalSidebearingIsKept) {
+    EXPECT_EQ(run("127 10 div 500 hsbw 1 2 div 0 rlineto"), "m 12.7 0 l 13.2 0");
+    EXPECT_FLOAT_EQ(state.sidebearing, 12.7f);
 }
 
 TEST_F(CharStringTest, SbwMovesBothWaysAndSetsTheWidth) {

@@ -1,0 +1,138 @@
+// Real Type 1 fonts shown by this engine and by ghostscript: for every
+// encoded glyph of a font at 1000 units, stringwidth and the box of
+// charpath flattenpath pathbbox agree within 0.5/1000 em; ashow,
+// widthshow and kshow advances of a sentence agree too. This interpreter
+// flattens to whole device units, so its side draws at ten device units
+// per unit, as a printer would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/font_standard_encoding.h"
+#include "graphics/tests/gs_oracle.h"
+#include "graphics/tests/graphics_kernel.h"
+#include "graphics/tests/type1_test_font.h"
+#include "ps/composite.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/vm.h"
+
+using namespace gtest_graphics;
+
+namespace {
+
+PSObject Name(const std::string& text) { return PS_make_name(PS_intern(text.c_str(), 1), false); }
+
+PSObject String(const std::vector<uint8_t>& bytes) {
+    PSObject s = PS_newstring(static_cast<uint32_t>(bytes.size()));
+    if (s.value.string) std::memcpy(s.value.string, bytes.data(), bytes.size());
+    return s;
+}
+
+void Def(PSDict* d, const char* key, const PSObject& value) { PS_def(d, PS_intern(key, 0), value); }
+
+// The font as a dictionary of this interpreter, defined in userdict as
+// /TF at 1000 units (FontMatrix [1 0 0 1 0 0]) with its FID.
+bool DefineFont(const std::string& pfb) {
+    std::string clear = type1_test::ClearText(pfb);
+    type1_test::FontTables t = type1_test::ReadBinaryTables(type1_test::PrivatePart(pfb));
+    PSDict* font = PS_newdict(20);
+    PSDict* priv = PS_newdict(10);
+    PSDict* charstrings = PS_newdict(static_cast<int32_t>(t.glyphs.size()) + 1);
+    if (!font || !priv || !charstrings) return false;
+    Def(font, "FontType", PS_make_int(1));
+    Def(font, "PaintType", PS_make_int(0));
+    Def(font, "FontName", Name(type1_test::FontName(clear)));
+    PSObject matrix = PS_newarray(6);
+    const float m[6] = {1, 0, 0, 1, 0, 0};
+    for (int i = 0; i < 6; ++i) matrix.value.array[i] = PS_make_real(m[i]);
+    Def(font, "FontMatrix", matrix);
+    PSObject encoding = PS_newarray(256);
+    auto built_in = type1_test::BuiltInEncoding(clear);
+    for (int code = 0; code < 256; ++code) {
+        const char* standard = Font_StandardGlyphName(code);
+        std::string name = built_in.empty() ? (standard ? standard : ".notdef")
+                                            : (built_in.count(code) ? built_in[code] : ".notdef");
+        encoding.value.array[code] = Name(name);
+    }
+    Def(font, "Encoding", encoding);
+    for (auto& [name, bytes] : t.glyphs) PS_def(charstrings, PS_intern(name.c_str(), 1), String(bytes));
+    PSObject subrs = PS_newarray(static_cast<uint32_t>(t.subrs.size()));
+    for (size_t i = 0; i < t.subrs.size(); ++i) subrs.value.array[i] = String(t.subrs[i]);
+    Def(priv, "Subrs", subrs);
+    Def(priv, "lenIV", PS_make_int(t.lenIV));
+    Def(font, "Private", PS_dictobject(priv));
+    Def(font, "CharStrings", PS_dictobject(charstrings));
+    Def(PS_userdict, "TF", PS_dictobject(font));
+    return RunPS("TF /FID 0 1 TF makefontID put") == 0;
+}
+
+// For each encoded glyph: code, stringwidth x, and the outline's box.
+const char* const PER_GLYPH =
+    "0.2 setflat /s 1 string def 0 1 255 { /c exch def TF /Encoding get c get dup /.notdef ne "
+    "{ TF /CharStrings get exch known } { pop false } ifelse "
+    "{ s 0 c put c s stringwidth pop newpath 0 0 moveto s false charpath flattenpath pathbbox } if } for ";
+
+const char* const SENTENCE =
+    "0 0 moveto 3 1 (Hawaii, Tokyo.) ashow currentpoint "
+    "0 0 moveto 7 0 32 (the quick brown fox) widthshow currentpoint "
+    "0 0 moveto 2 3 32 1 0 (jumps over) awidthshow currentpoint "
+    "0 0 moveto { pop pop 5 0 rmoveto } (AVATAR) kshow currentpoint ";
+
+struct FontCase {
+    const char* pfb;
+};
+
+class ShowPeer : public GraphicsKernel, public ::testing::WithParamInterface<FontCase> {
+protected:
+    void SetUp() override {
+        GraphicsKernel::SetUp();
+        pfb = type1_test::FindFont(GetParam().pfb);
+        if (pfb.empty() || !GS_Available() || type1_test::Capture("command -v t1ascii").empty())
+            GTEST_SKIP() << "no font, gs or t1ascii";
+        ASSERT_TRUE(DefineFont(pfb)) << LastErrorName();
+        pfa = std::string(::testing::TempDir()) + "show_peer.pfa";
+        type1_test::Capture("t1ascii '" + pfb + "' > '" + pfa + "'");
+        font_name = type1_test::FontName(type1_test::ClearText(pfb));
+        PS_ocount = 0;
+    }
+    std::vector<double> Ours(const char* program) {
+        PS_ocount = 0;
+        EXPECT_EQ(RunPS((std::string("[10 0 0 10 0 0] setmatrix TF setfont ") + program).c_str()), 0) << LastErrorName();
+        return StackNumbers();
+    }
+    std::vector<double> Theirs(const char* program) {
+        std::string text = "(" + pfa + ") run /TF /" + font_name + " findfont 1000 scalefont def TF setfont " +
+                           program + " count array astore { = } forall";
+        return GS_Numbers(GS_Run(text));
+    }
+    std::string pfb, pfa, font_name;
+};
+
+TEST_P(ShowPeer, EveryGlyphWidthAndBoxAgreeWithGhostscript) {
+    std::vector<double> ours = Ours(PER_GLYPH), theirs = Theirs(PER_GLYPH);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), 6u * 50);
+    for (size_t i = 0; i < ours.size(); i += 6)
+        for (size_t k = 1; k < 6; ++k)
+            EXPECT_NEAR(ours[i + k], theirs[i + k], 0.5) << "code " << ours[i] << " value " << k;
+}
+
+TEST_P(ShowPeer, SpacingOperatorsAgreeWithGhostscript) {
+    std::vector<double> ours = Ours(SENTENCE), theirs = Theirs(SENTENCE);
+    ASSERT_EQ(ours.size(), 8u);
+    ASSERT_EQ(theirs.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(ours[i], theirs[i], 0.5) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(TeXLive, ShowPeer,
+                         ::testing::Values(FontCase{"cmr10.pfb"}, FontCase{"cmmi10.pfb"}, FontCase{"utmr8a.pfb"},
+                                           FontCase{"bchr8a.pfb"}),
+                         [](const auto& info) {
+                             std::string n = info.param.pfb;
+                             return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace

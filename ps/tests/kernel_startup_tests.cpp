@@ -63,6 +63,7 @@ int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {
 }
 
 const PSOpName test_names[] = {{0, "Unknown"}, {1, "testfamilyop"}, {2, "/TestFamilyFilter"}, {0, nullptr}};
+const PSOpName second_names[] = {{0, "Unknown"}, {1, "testfamilyop"}, {0, nullptr}};
 
 // Fails the child with a message on stderr.
 #define REQUIRE(condition)                                                  \
@@ -86,7 +87,7 @@ void start_with_families() {
     static PSOpFamily families[] = {
         {},
         {test_names, nullptr, test_dispatch, nullptr, nullptr, "TestFamilyText.ps"},
-        {test_names, nullptr, test_dispatch, nullptr, nullptr, "/TestFamilyVM"},
+        {second_names, nullptr, test_dispatch, nullptr, nullptr, "/TestFamilyVM"},
         {},
     };
     REQUIRE(PS_Init("StartupTest", families, 0) == 1);
@@ -97,7 +98,10 @@ void families_child() {
     // Registration: a '/' name lands in filterdict under family * 256 + index.
     PSObject* filter = PS_lookup(PS_filterdict, PS_intern("TestFamilyFilter", 1));
     REQUIRE(filter && PS_typeof(*filter) == PS_OPERATOR);
-    REQUIRE(filter->value.word == 2 * 256 + 2);  // the later family's row wins
+    REQUIRE(filter->value.word == 256 + 2);
+    // A name listed by two families names the later one's operator.
+    PSObject* op = PS_lookup(PS_systemdict, PS_intern("testfamilyop", 1));
+    REQUIRE(op && op->value.word == 2 * 256 + 1);
     // Files: the kernel's, then the text file, then the VM file with its header.
     REQUIRE(posted("Loading <VM> " PELLIX_TEXMF_DIR "/VM/PSKernel.ps"));
     REQUIRE(posted("Loading <VM> " + folder + "/TestFamilyText.ps"));
@@ -116,7 +120,7 @@ void families_child() {
     REQUIRE(std::string(dir->value.string, dir->length) == PELLIX_TEXMF_DIR "/VM/");
     // An index without a row, a family that does not exist and a core
     // operator without a handler are all "unregistered".
-    for (uint32_t code : {2u * 256 + 7, 9u * 256 + 1, 98u}) {
+    for (uint32_t code : {1u * 256 + 7, 9u * 256 + 1, 98u}) {
         PS_ocount = 0;
         PSObject op = PS_make_operator(code);
         REQUIRE(PS_exec(&op, 1, nullptr) == PSE_unregistered);

@@ -129,7 +129,11 @@ int buf_reload(TextBuffer* buffer) {
     // The reload is one undo step of its own.
     buf_groupundo(buffer);
     if (!replace_tail(buffer, line, column, bytes, offset)) {
-        PS_Message("ERROR: Can't reload file: ", buffer->name);
+        // The buffer is unchanged but no longer the file's text: saving it
+        // would throw away what the other program wrote.
+        PS_Message("ERROR: Can't reload file, the buffer is now read-only: ", buffer->name);
+        if (file) file->partial = true;
+        buffer->flags = (buffer->flags & ~BUF_UNDO) | BUF_READONLY;
         return 0;
     }
     buf_groupundo(buffer);

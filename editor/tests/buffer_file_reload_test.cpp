@@ -206,6 +206,22 @@ TEST_F(ReloadTest, CursorsAfterTheDifferenceMoveToIt) {
     EXPECT_EQ(updated_views(), std::vector<Viewport*>{after});
 }
 
+// The new file is too large for a buffer: the buffer keeps its text but
+// may never be saved over the file.
+TEST_F(ReloadTest, FileGrownPastTheLineLimitIsNeverSavedOver) {
+    ASSERT_TRUE(write_file(file_, "small\n"));
+    TextBuffer* b = buf_load(file_.c_str());
+    std::string big;
+    for (int i = 0; i < BUF_MAX_LINES + 10; ++i) big += "l\n";
+    ASSERT_TRUE(write_file(file_, big));
+    EXPECT_EQ(buf_reloadchanged(), 0);
+    EXPECT_EQ(text_of(b), "small");
+    EXPECT_TRUE(b->flags & BUF_READONLY);
+    b->flags = (b->flags & ~BUF_READONLY) | BUF_MODIFIED;
+    EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess);
+    EXPECT_TRUE(read_file(file_) == big);
+}
+
 TEST_F(ReloadTest, VanishedFileIsReportedAndTheBufferKept) {
     ASSERT_TRUE(write_file(file_, "text\n"));
     TextBuffer* b = buf_load(file_.c_str());

@@ -57,6 +57,16 @@ TEST_F(BufferFileTest, EditedCrLfFileStaysCrLf) {
     EXPECT_EQ(read_file(file), "one\r\nnew\r\ntwo\r\n");
 }
 
+TEST_F(BufferFileTest, MixedLineEndsAreReportedAndWrittenAsOneKind) {
+    std::string file = path("mixed.tex");
+    ASSERT_TRUE(write_file(file, "a\r\nb\r\nc\nd\r\n"));
+    TextBuffer* b = buf_load(file.c_str());
+    EXPECT_TRUE(has_message("WARNING: Mixed line ends"));
+    b->flags |= BUF_MODIFIED;
+    ASSERT_EQ(buf_save(b, 1, 0), 0);
+    EXPECT_EQ(read_file(file), "a\r\nb\r\nc\r\nd\r\n");
+}
+
 TEST_F(BufferFileTest, LoadSetsFlagsAndRecordsTheFile) {
     std::string file = path("a.tex");
     ASSERT_TRUE(write_file(file, "x\ny\n"));

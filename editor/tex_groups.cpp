@@ -13,6 +13,7 @@ struct Walk {
     int depth = 0;
     bool negative = false;  // stopped at the first negative depth
     TeXGroupToken closer;   // the token that made it negative
+    TeXGroupToken last;     // the last group token read
 };
 
 Walk walk_forward(const TextBuffer* b, TeXPos from, TeXPos to, bool skipping, int depth) {
@@ -28,6 +29,7 @@ Walk walk_forward(const TextBuffer* b, TeXPos from, TeXPos to, bool skipping, in
             w.at = token.at;
             return w;
         }
+        if (token.delta != 0) w.last = token;
         p = token.after;
     }
     w.at = p;
@@ -205,6 +207,9 @@ int Scan_BalanceRegion(TextBuffer* buffer, int* line1, short* col1, int* line2, 
             tex_message("INFO: Rescan again ...");
             continue;
         }
+        // An end inside \end{name} takes in the rest of the name, so that
+        // the region balances however it is counted.
+        if (e < w.last.after) e = w.last.after;
         // Groups still open at the end: the end moves on to where they close.
         int depth = w.depth;
         TeXPos p = depth > 0 ? w.at : e;

@@ -162,6 +162,8 @@ TEST_F(TeXGroupsTest, BalanceCases) {
         {"abc} d", {0, 0, 1, 0, 6}, {-1, 0, 1, 0, 6}, "WARNING: Selected region can't be balanced."},
         {"\\left( a \\right) b", {0, 0, 9, 0, 16}, {0, 0, 0, 0, 16}, "INFO: Rescan again ..."},
         {"ok {fine}", {0, 0, 3, 0, 9}, {0, 0, 3, 0, 9}, nullptr},
+        // An end inside the name of \end{x} takes in the whole name.
+        {"\\begin{x}a\\end{x} b", {0, 0, 0, 0, 15}, {0, 0, 0, 0, 17}, nullptr},
     };
     for (const Case& c : cases) {
         captured_messages().clear();

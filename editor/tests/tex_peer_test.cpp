@@ -2,6 +2,7 @@
 // grep and chktex as the oracles.
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "editor/tests/editor_fixture.h"
@@ -181,6 +182,42 @@ TEST_F(TeXPeerTest, BackwardScanFindsTheBraceThatForwardReadingMatched) {
         buf_kill(b);
     }
     EXPECT_GT(groups, 10000);
+}
+
+// Any selection of a balanced document widens to a region that balances
+// and holds the selection.
+TEST_F(TeXPeerTest, BalancedRegionsOfRealDocumentsBalance) {
+    std::mt19937 random(2718);
+    int widened = 0;
+    for (const std::string& path : koma_doc_files()) {
+        if (path.find("-en.tex") == std::string::npos) continue;
+        TextBuffer* b = load(path);
+        if (b->lines < 10 || Check_TeXGroups(b, 0, 0, b->lines, 0) != 0) {
+            buf_kill(b);
+            continue;
+        }
+        for (int round = 0; round < 40; ++round) {
+            int line1 = static_cast<int>(random() % b->lines);
+            int line2 = std::min(b->lines - 1, line1 + static_cast<int>(random() % 8));
+            int col1 = static_cast<int>(random() % (tex_linelength(b, line1) + 1));
+            int col2 = static_cast<int>(random() % (tex_linelength(b, line2) + 1));
+            if (line1 == line2 && col2 < col1) std::swap(col1, col2);
+            int l1 = line1, l2 = line2;
+            short c1 = static_cast<short>(col1), c2 = static_cast<short>(col2);
+            int result = Scan_BalanceRegion(b, &l1, &c1, &l2, &c2);
+            std::string where = path + " " + std::to_string(line1 + 1) + ":" + std::to_string(col1) +
+                                "-" + std::to_string(line2 + 1) + ":" + std::to_string(col2);
+            ASSERT_EQ(result, 0) << where;
+            EXPECT_EQ(Check_TeXGroups(b, l1, c1, l2, c2), 0) << where;
+            TeXPos given_start{line1, col1}, given_end{line2, col2};
+            TeXPos start{l1, c1}, end{l2, c2};
+            EXPECT_FALSE(given_start < start) << where;
+            EXPECT_FALSE(end < given_end) << where;
+            widened += !(start == given_start);
+        }
+        buf_kill(b);
+    }
+    EXPECT_GT(widened, 100);
 }
 
 // Lines inside the environments whose text chktex does not check (its

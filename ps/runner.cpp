@@ -8,6 +8,7 @@
 #include "ps/opstack.h"
 #include "ps/scanner.h"
 #include "ps/stream.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ int32_t PS_runstream(int index, PSExecFrame* parent, int reset) {
         result = PS_token(stream, &object, reset);
         if (result) break;
         result = PS_exec(&object, 1, &frame);
-        if (result) break;
+        if (result) {
+            // An "exit" that found no loop is reported like an error.
+            if (result == PSE_invalidexit) PS_seterror(PSE_invalidexit, &frame, &object);
+            break;
+        }
     }
     PS_CurrentFile = previous_file;
     if (result == PSE_endoffile || result == PSE_exitserver) return 0;
@@ -49,7 +54,18 @@ int32_t PS_runstream(int index, PSExecFrame* parent, int reset) {
 int32_t PS_runfile(const char* path) {
     int index;
     int32_t error = PS_file(path, "rb", &index);
-    if (error) return PS_handleerror(error);
+    if (error) {
+        // The report names the file, as the command that failed.
+        uint32_t n = static_cast<uint32_t>(std::strlen(path));
+        PSObject name = PS_make(PS_STRING, n);
+        name.value.string = static_cast<char*>(PS_alloc(n + 1, 1));
+        if (name.value.string) {
+            std::memcpy(name.value.string, path, n + 1);
+            PS_stamp(name);
+            PS_seterror(error, nullptr, &name);
+        }
+        return PS_handleerror(error);
+    }
     error = PS_runstream(index, nullptr, 1);
     PS_closefile(index);
     if (error) PS_handleerror(error);

@@ -13,6 +13,20 @@ namespace {
 
 class PsRunner : public Kernel {};
 
+TEST_F(PsRunner, AMissingFileIsRecordedWithItsPath) {
+    EXPECT_EQ(PS_runfile("/no/such/folder/file.ps"), PSE_undefinedfilename);
+    EXPECT_EQ(LastErrorName(), "undefinedfilename");
+    PSObject command = ErrorEntry("command");
+    ASSERT_EQ(PS_typeof(command), PS_STRING);
+    EXPECT_EQ(std::string(command.value.string, command.length), "/no/such/folder/file.ps");
+}
+
+TEST_F(PsRunner, AnExitOutsideALoopIsRecorded) {
+    EXPECT_EQ(PS_runstring("1 exit 2"), PSE_invalidexit);
+    EXPECT_EQ(LastErrorName(), "invalidexit");
+    EXPECT_EQ(Stack(), "1");
+}
+
 TEST_F(PsRunner, RunsText) {
     ASSERT_EQ(PS_runstring("1 2 add /x 5 def x x mul {pop} exec"), 0);
     EXPECT_EQ(Stack(), "3");

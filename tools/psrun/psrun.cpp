@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lokadis/lokadis.h"
+#include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
     PS_SetMessageHook(to_stdout);
     for (const std::string& file : files) {
         if (status) break;
-        if (PS_runfile(locate(file).c_str()) != 0) status = 1;
+        int32_t error = PS_runfile(locate(file).c_str());
+        // "stop" with nothing to catch it ends the file quietly.
+        if (error != 0 && error != PSE_stopping) status = 1;
     }
     PS_printflush();
     std::fflush(stdout);

@@ -4,10 +4,8 @@
 // BufferRead filter reads back.
 #include <cstring>
 
-#include "ps/errors.h"
 #include "ps/filter.h"
 #include "ps/message.h"
-#include "ps/opstack.h"
 #include "ps/xalloc.h"
 
 namespace {

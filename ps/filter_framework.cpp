@@ -6,11 +6,11 @@
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
-#include "ps/kernel.h"
-#include "ps/opstack.h"
 #include "ps/filter.h"
+#include "ps/kernel.h"
 #include "ps/message.h"
 #include "ps/names.h"
+#include "ps/opstack.h"
 #include "ps/vm.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The filter operator and filterdict.
+#include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/filter.h"
 #include "ps/kernel.h"
-#include "ps/dict.h"
 #include "ps/ops_file.h"
 #include "ps/opstack.h"
 

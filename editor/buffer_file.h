@@ -4,8 +4,9 @@
 //
 // A save never puts the file at risk: the new text goes to a temporary
 // file beside it, is synced and renamed into place (or, for a file with
-// several hard links, written in place with a synced copy of the old text
-// kept until it is whole). Every failure leaves the buffer modified and
+// several hard links or one whose owner a new file could not keep, written
+// in place with a synced copy of the old text kept until it is whole and
+// put back when it is not). Every failure leaves the buffer modified and
 // the file as it was. A load that could not take the whole file makes the
 // buffer read-only for good, so its text can never be saved over the file.
 #pragma once

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -134,5 +139,77 @@ INSTANTIATE_TEST_SUITE_P(TeXLive, ShowPeer,
                              std::string n = info.param.pfb;
                              return n.substr(0, n.find('.'));
                          });
+
+// DejaVuSans as a Type 42 font made by ttftotype42, run by this
+// interpreter; its Latin-1 letters with accents are composite glyphs.
+// Advances are compared with ghostscript; boxes with fontTools' glyf
+// boxes, because ghostscript draws Type 42 outlines about 0.8% small
+// (exclam's top at 723.03 where the glyph says 1493/2048 em).
+class Type42ShowPeer : public GraphicsKernel {
+protected:
+    void SetUp() override {
+        GraphicsKernel::SetUp();
+        if (!GS_Available() || type1_test::Capture("command -v ttftotype42").empty() || access(TTF, R_OK) != 0 ||
+            type1_test::Capture("/usr/bin/python3 -c 'import fontTools' && echo ok").find("ok") == std::string::npos)
+            GTEST_SKIP() << "no gs, ttftotype42, fontTools or DejaVuSans";
+        t42 = std::string(::testing::TempDir()) + "show_peer.t42";
+        type1_test::Capture(std::string("ttftotype42 ") + TTF + " '" + t42 + "'");
+        // definefont belongs to the prolog; this one does what the font
+        // file needs of it and keeps the font as /TF.
+        std::string program =
+            "/definefont { dup 0 1 3 -1 roll makefontID 1 index /FID 3 -1 roll put exch pop dup /TF exch def } def "
+            "(" + t42 + ") run TF /FontMatrix [1000 0 0 1000 0 0] put "
+            "TF /FID 0 1 TF makefontID put";
+        ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+        PS_ocount = 0;
+    }
+    static constexpr const char* TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string t42;
+};
+
+// fontTools' box of each encoded glyph with an outline, at 1000 units:
+// "code llx lly urx ury".
+const char* const GLYF_BOXES = R"PY(
+import re, sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+glyf = font['glyf']
+scale = 1000.0 / font['head'].unitsPerEm
+for line in open(sys.argv[2], errors='replace'):
+    m = re.match(r'dup (\d+) /(\S+) put', line)
+    if not m or m.group(2) not in glyf.keys(): continue
+    g = glyf[m.group(2)]
+    g.recalcBounds(glyf)
+    if g.numberOfContours == 0: continue
+    print(m.group(1), g.xMin * scale, g.yMin * scale, g.xMax * scale, g.yMax * scale)
+)PY";
+
+TEST_F(Type42ShowPeer, EveryEncodedGlyphAgreesWithFontToolsAndGhostscript) {
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS((std::string("[10 0 0 10 0 0] setmatrix TF setfont ") + PER_GLYPH).c_str()), 0)
+        << LastErrorName();
+    std::vector<double> ours = StackNumbers();
+    std::vector<double> theirs = GS_Numbers(GS_Run("(" + t42 + ") run /TF /DejaVuSans findfont 1000 scalefont def "
+                                                   "TF setfont " + PER_GLYPH + " count array astore { = } forall"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), 6u * 150);
+    std::map<int, std::vector<double>> by_code;
+    for (size_t i = 0; i < ours.size(); i += 6) {
+        EXPECT_NEAR(ours[i + 1], theirs[i + 1], 0.5) << "width of code " << ours[i];
+        by_code[static_cast<int>(ours[i])] = std::vector<double>(ours.begin() + static_cast<long>(i) + 2,
+                                                                 ours.begin() + static_cast<long>(i) + 6);
+    }
+    std::string script = std::string(::testing::TempDir()) + "glyf_boxes.py";
+    std::ofstream(script) << GLYF_BOXES;
+    std::istringstream boxes(type1_test::Capture("/usr/bin/python3 '" + script + "' " + TTF + " '" + t42 + "'"));
+    int code = 0, compared = 0;
+    double box[4];
+    while (boxes >> code >> box[0] >> box[1] >> box[2] >> box[3]) {
+        ASSERT_TRUE(by_code.count(code)) << code;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(by_code[code][static_cast<size_t>(k)], box[k], 0.5) << code << " " << k;
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
 
 }  // namespace

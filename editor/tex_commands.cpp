@@ -112,7 +112,7 @@ bool Check_TeXCommand(TextBuffer* buffer, int line, int col, std::string* name) 
     if (c <= 0 || !tex_isletter(static_cast<unsigned char>(text[c]))) return false;
     int last = c;
     while (c >= 0 && tex_isletter(static_cast<unsigned char>(text[c]))) --c;
-    if (c < 0 || tex_catcode(static_cast<unsigned char>(text[c])) != TEX_CAT_ESCAPE) return false;
+    if (c < 0 || !tex_isescape(text, c)) return false;
     name->assign(text + c, last + 1 - c);
     return true;
 }
@@ -128,7 +128,7 @@ TeXPos Split_MergedTokens(TextBuffer* buffer, int line, int col) {
         return given;
     int c = col - 1;
     while (c >= 0 && tex_isletter(static_cast<unsigned char>(text[c]))) --c;
-    if (c < 0 || tex_catcode(static_cast<unsigned char>(text[c])) != TEX_CAT_ESCAPE) return given;
+    if (c < 0 || !tex_isescape(text, c)) return given;
     tex_message("INFO: Split merged tokens ...");
     int out_line;
     short out_col;

@@ -235,7 +235,7 @@ int Scan_DeleteRegion(TextBuffer* buffer, int line1, int col1, int line2, int co
     int c = s.col;
     while (c > 0 && tex_isletter(static_cast<unsigned char>(text[c - 1]))) --c;
     bool need_blank = false;
-    if (c < s.col && c > 0 && tex_catcode(static_cast<unsigned char>(text[c - 1])) == TEX_CAT_ESCAPE) {
+    if (c < s.col && c > 0 && tex_isescape(text, c - 1)) {
         tex_message("INFO: There is TeX CS before deleted region");
         if (tex_isletter(tex_charat(buffer, e))) {
             need_blank = true;

@@ -57,6 +57,14 @@ bool tex_escaped(const char* text, int col) {
     return run % 2 == 1;
 }
 
+bool tex_isescape(const char* text, int col) {
+    if (tex_catcode(static_cast<unsigned char>(text[col])) != TEX_CAT_ESCAPE) return false;
+    int run = 0;
+    while (col - run - 1 >= 0 && tex_catcode(static_cast<unsigned char>(text[col - run - 1])) == TEX_CAT_ESCAPE)
+        ++run;
+    return run % 2 == 0;
+}
+
 bool tex_controlword(const char* text, int length, int col, const char* word) {
     int n = static_cast<int>(std::strlen(word));
     if (col + 1 + n > length || std::memcmp(text + col + 1, word, n) != 0) return false;

@@ -68,6 +68,10 @@ int tex_commentstart(const char* text, int length);
 // True when the byte at col is escaped: an odd run of backslashes stands
 // right before it.
 bool tex_escaped(const char* text, int col);
+// True when the byte at col is an escape (catcode 0) that begins a control
+// sequence: the escapes right before it come in pairs, so in \\abc the
+// letters follow a control symbol, not an escape.
+bool tex_isescape(const char* text, int col);
 // True when the letters after the backslash at col are exactly word and
 // no further letter follows (so \leftarrow is not \left).
 bool tex_controlword(const char* text, int length, int col, const char* word);

@@ -71,6 +71,8 @@ TEST_F(TeXCommandsTest, CheckCommandCases) {
         {"\\alpha", 7, nullptr},  // beyond the line
         {"\\&  ", 4, nullptr},    // a control symbol is no word
         {"a  ", 3, nullptr},      // the letter at column 0 has no escape before it
+        {"\\\\alpha", 7, nullptr},  // \\ is a control symbol; the letters are text
+        {"\\\\\\alpha", 8, "\\alpha"},
     };
     for (const Case& c : cases) {
         TextBuffer* b = make_with(c.text);
@@ -96,7 +98,8 @@ TEST_F(TeXCommandsTest, SplitMergedTokensLeavesOtherTextAlone) {
     struct Case {
         const char* text;
         int col;
-    } cases[] = {{"alphabeta", 5}, {"\\alpha beta", 6}, {"\\alpha", 6}, {"\\alpha", 0}, {"\\&ab", 3}};
+    } cases[] = {{"alphabeta", 5}, {"\\alpha beta", 6}, {"\\alpha", 6}, {"\\alpha", 0}, {"\\&ab", 3},
+                   {"\\\\alphabeta", 7}};
     for (const Case& c : cases) {
         TextBuffer* b = make_with(c.text);
         TeXPos p = Split_MergedTokens(b, 0, c.col);

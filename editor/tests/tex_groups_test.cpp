@@ -199,6 +199,7 @@ TEST_F(TeXGroupsTest, DeleteCases) {
         {"a\nb", 0, 0, 3, 0, 0, "a\nb"},            // a line outside the buffer
         {"x \\alpha{}y", 0, 8, 0, 10, 1, "x \\alpha y"},
         {"ab\ncd", 0, 1, 1, 1, 3, "ad"},
+        {"x\\\\alpha{}y", 0, 8, 0, 10, 2, "x\\\\alphay"},  // after \\ the letters are text
     };
     for (const Case& c : cases) {
         TextBuffer* b = make_with(c.text);

@@ -69,6 +69,12 @@ bool is_close_brace_at(const TextBuffer* b, TeXPos p) {
     return reader.step(&token) && token.brace && token.delta == -1;
 }
 
+// An escape that begins a control sequence (not the second half of \\).
+bool real_escape_at(const TextBuffer* b, TeXPos p) {
+    if (p.col >= tex_linelength(b, p.line)) return false;
+    return tex_isescape(tex_linetext(b, p.line), p.col);
+}
+
 void trace_step(int state, int level, int ch) {
     if (!tex_scantrace) return;
     tex_message("Scan CS: State=%d, Lev = %d, Char=%c(%d), catcode=%d", state, level,
@@ -96,11 +102,11 @@ TeXPos take_in_command(const TextBuffer* b, TeXPos open) {
             if (ch == '^' || ch == '_') start = p;
             return start;
         case 1:
-            if (cat == TEX_CAT_ESCAPE) start = p;
+            if (real_escape_at(b, p)) start = p;
             return start;
         case 2:
             if (cat == TEX_CAT_LETTER) break;
-            if (cat == TEX_CAT_ESCAPE) start = p;
+            if (real_escape_at(b, p)) start = p;
             return start;
         case 3:
             if (ch == '}') ++level;

@@ -91,6 +91,13 @@ TEST_F(TeXGroupsTest, SuperscriptGroupTakesInTheCaretOnlyWhenItIsACaret) {
     EXPECT_EQ(scan_group(b, {0, 3}, {0, 4}), (Region{TEXGROUP_COMMAND, {0, 1}, {0, 5}}));
 }
 
+TEST_F(TeXGroupsTest, LettersAfterADoubleBackslashAreNoCommand) {
+    TextBuffer* b = make_with("\\\\foo{x}");
+    EXPECT_EQ(scan_group(b, {0, 6}, {0, 7}), (Region{TEXGROUP_COMMAND, {0, 5}, {0, 8}}));
+    TextBuffer* c = make_with("a\\,{x}");
+    EXPECT_EQ(scan_group(c, {0, 4}, {0, 5}), (Region{TEXGROUP_COMMAND, {0, 1}, {0, 6}}));
+}
+
 TEST_F(TeXGroupsTest, OptionalArgumentAndStarredCommandAreTakenIn) {
     TextBuffer* b = make_with("x \\section*[short]{Long}");
     EXPECT_EQ(scan_group(b, {0, 19}, {0, 23}), (Region{TEXGROUP_COMMAND, {0, 2}, {0, 24}}));

@@ -112,3 +112,14 @@ const uint8_t* Font_DecodeComposite(FontRecord* r, const uint8_t* p, const uint8
     }
     }
 }
+
+PSDict* Font_Descendant(const FontRecord* root, int32_t font_number) {
+    const PSObject& encoding = root->composite_encoding;
+    if (font_number < 0 || static_cast<uint32_t>(font_number) >= encoding.length) return nullptr;
+    const PSObject& index = encoding.value.array[font_number];
+    if (PS_typeof(index) != PS_INTEGER || index.value.integer < 0 ||
+        static_cast<uint32_t>(index.value.integer) >= root->fdep_vector.length)
+        return nullptr;
+    const PSObject& font = root->fdep_vector.value.array[index.value.integer];
+    return PS_typeof(font) == PS_DICT ? font.value.dict : nullptr;
+}

@@ -73,6 +73,16 @@ const char* Font_GetName(PSDict* font);
 // A dictionary entry by name text, or none.
 PSObject* Font_Lookup(PSDict* dict, const char* key);
 
+// The descendant font a decoded font number selects through the root's
+// Encoding and FDepVector, or none when either does not lead to a
+// dictionary (the character is then skipped).
+PSDict* Font_Descendant(const FontRecord* root, int32_t font_number);
+
+// Selects a record natively unless the scanner is collecting a procedure
+// body; then the selection is appended to the body as
+// "fontID [matrix] .app.setfont".
+void PS_APPsetfont(FontRecord* record, const Matrix* matrix);
+
 // Decodes one character of a composite font's string at position: the
 // position after it (end when the string ends inside a character or a key
 // is missing). The font number is carried from character to character.

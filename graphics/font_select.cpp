@@ -9,6 +9,9 @@
 #include "graphics/report.h"
 #include "ps/errors.h"
 #include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/scanner.h"
+#include "ps/vm.h"
 #include "ps/xalloc.h"
 
 namespace {
@@ -97,4 +100,22 @@ const char* Font_GetName(PSDict* font) {
     if (!name || PS_typeof(*name) != PS_NAME) return nullptr;
     text = PS_namestring(static_cast<int32_t>(name->value.word));
     return text.c_str();
+}
+
+void PS_APPsetfont(FontRecord* record, const Matrix* matrix) {
+    if (PS_ScanDepth() == 0) {
+        Font_SetCurrent(record, matrix);
+        return;
+    }
+    PSObject fid = PS_make(PS_EXTENDED);
+    fid.value.dict = &record->header;
+    if (record->header.flags & PS_DICT_GLOBAL) fid.type |= PS_GLOBAL;
+    PS_push(fid);
+    PSObject array = PS_newarray(6);
+    float values[6];
+    Matrix_ToValues(*matrix, values);
+    if (!array.value.array || Matrix_ToArray(&array, values) != 0)
+        Graphics_Report("ERROR: PS_APPsetfont: ", "error in storematrix");
+    PS_push(array);
+    PS_push(PS_make_name(PS_intern(".app.setfont", 0), true));
 }

@@ -7,7 +7,9 @@
 #include "graphics/ops_support.h"
 #include "graphics/ops_text.h"
 #include "graphics/show.h"
+#include "ps/composite.h"
 #include "ps/errors.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -125,6 +127,109 @@ int32_t op_kshow(GraphCall& call) {
     return 0;
 }
 
+// proc string cshow
+int32_t op_cshow(GraphCall& call) {
+    if (int32_t e = Op_Need(2)) return call.fail(e);
+    if (!is_string(PS_top()) || !Op_IsProcedure(PS_top(1))) return call.fail(PSE_typecheck);
+    FontRecord* r = PS_GState.font;
+    if (!r) return call.fail(PSE_invalidfont);
+    PSObject s = PS_top(), proc = PS_top(1);
+    PS_ocount -= 2;
+    const uint8_t* p = bytes_of(s);
+    const uint8_t* end = p + s.length;
+    const Matrix root_matrix = PS_GState.font_matrix;
+    const PSObject root_dict = PS_GState.currentfont, root_font = PS_GState.root_font;
+    int32_t font_number = 0, error = 0;
+    while (p < end && !error) {
+        int32_t code = *p;
+        uint8_t byte = *p;
+        const uint8_t* next = p + 1;
+        if (r->kind == FONT_COMPOSITE) {
+            code = -1;
+            next = Font_DecodeComposite(r, p, end, &font_number, &code);
+            if (code < 0) break;
+            PSDict* d = Font_Descendant(r, font_number);
+            if (!d) { p = next; continue; }
+            if ((error = PS_setfont(d)) != 0) break;
+            Matrix m = root_matrix;
+            Matrix_Concat(&m, &PS_GState.font_matrix);
+            PS_GState.font_matrix = m;
+            byte = static_cast<uint8_t>(code & 0xFF);
+        }
+        const float point[2] = {PS_GState.point[0], PS_GState.point[1]};
+        float wx = 0, wy = 0;
+        Show_String(&byte, 1, 0, 0, &wx, &wy, 0);
+        PS_GState.point[0] = point[0];
+        PS_GState.point[1] = point[1];
+        PS_push_int(code);
+        PS_push_real(wx);
+        PS_push_real(wy);
+        error = PS_execobject(proc, call.frame);
+        p = next;
+    }
+    if (r->kind == FONT_COMPOSITE) {
+        PS_GState.font = r;
+        PS_GState.font_matrix = root_matrix;
+        PS_GState.currentfont = root_dict;
+        PS_GState.root_font = root_font;
+        PS_Graphics.font_changed = true;
+    }
+    return error;
+}
+
+// fontID map setfontmapping
+int32_t op_setfontmapping(GraphCall& call) {
+    if (int32_t e = Op_Need(2)) return call.fail(e);
+    FontRecord* r = Font_RecordOf(PS_top(1));
+    const PSObject& map = PS_top();
+    if (!r) return call.fail(PSE_typecheck);
+    if (PS_typeof(map) == PS_STRING && map.length == 256) {
+        auto* bytes = static_cast<uint8_t*>(PS_alloc(256, 1));
+        if (!bytes) return call.fail(PSE_VMerror);
+        std::memcpy(bytes, map.value.string, 256);
+        r->map8 = bytes;
+        r->map16 = nullptr;
+    } else if ((PS_typeof(map) == PS_STRING && map.length == 512) ||
+               (PS_typeof(map) == PS_UNICODESTRING && map.length == 256)) {
+        auto* units = static_cast<uint16_t*>(PS_alloc(256, sizeof(uint16_t)));
+        if (!units) return call.fail(PSE_VMerror);
+        if (PS_typeof(map) == PS_UNICODESTRING)
+            std::memcpy(units, map.value.unicode, 512);
+        else
+            std::memcpy(units, map.value.string, 512);
+        r->map16 = units;
+        r->map8 = nullptr;
+    } else if (PS_typeof(map) == PS_STRING || PS_typeof(map) == PS_UNICODESTRING) {
+        return call.fail(PSE_rangecheck);
+    } else {
+        return call.fail(PSE_typecheck);
+    }
+    PS_ocount -= 2;
+    return 0;
+}
+
+// fontID getfontmapping map
+int32_t op_getfontmapping(GraphCall& call) {
+    if (int32_t e = Op_Need(1)) return call.fail(e);
+    FontRecord* r = Font_RecordOf(PS_top());
+    if (!r) return call.fail(PSE_typecheck);
+    PSObject out = PS_make_null();
+    if (r->map8 || r->map16) {
+        out = PS_newstring(r->map8 ? 256 : 512);
+        if (!out.value.string) return call.fail(PSE_VMerror);
+        if (r->map8)
+            std::memcpy(out.value.string, r->map8, 256);
+        else
+            std::memcpy(out.value.string, r->map16, 512);
+        if (r->map16) {
+            out.type = static_cast<uint8_t>((out.type & ~PS_TYPE_MASK) | PS_UNICODESTRING);
+            out.length = 256;
+        }
+    }
+    PS_top() = out;
+    return 0;
+}
+
 // wx wy setcharwidth / wx wy llx lly urx ury setcachedevice
 int32_t op_setcharwidth(GraphCall& call, int operands) {
     if (int32_t e = Op_NeedNumbers(operands)) return call.fail(e);
@@ -205,6 +310,8 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         return op_awidthshow(call, id);
     case 106:
         return op_kshow(call);
+    case 107:
+        return op_cshow(call);
     case 108:
         return op_stringwidth(call);
     case 109:  // cachestatus
@@ -221,6 +328,22 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         PS_Show.cache_limit = PS_top().value.integer;
         --PS_ocount;
         return 0;
+    case 113:
+        return op_setfontmapping(call);
+    case 114:
+        return op_getfontmapping(call);
+    case 141: {  // maxchars mode settextoutmode
+        if (int32_t e = Op_Need(2)) return call.fail(e);
+        if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(PS_top(1)) != PS_INTEGER) return call.fail(PSE_typecheck);
+        int mode = PS_top().value.integer, max_chars = PS_top(1).value.integer;
+        PS_ocount -= 2;
+        DeviceDriver* d = PS_GState.driver;
+        if (d && d->SetParam) {
+            d->SetParam("TextOutMode", mode);
+            d->SetParam("MaxChars", max_chars);
+        }
+        return 0;
+    }
     default:
         return OPG_NOT_HERE;
     }

@@ -157,6 +157,16 @@ int32_t show_device(FontRecord* r, const uint8_t* bytes, int32_t count, bool dra
                     float* y_advance, float width_override) {
     GState& g = PS_GState;
     PS_Show.funit = 1.0f / r->units;
+    // Patterns and outlined text are beyond a device font: the prolog's
+    // $SmartShow draws them.
+    if (g.color_space.family[0] == CS_PATTERN || r->stroke_width >= 0) {
+        PSObject run = PS_make(PS_STRING, static_cast<uint32_t>(count));
+        run.value.string = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
+        PS_push(run);
+        int32_t error = PS_execobject(PS_make_name(PS_intern("$SmartShow", 0), true), nullptr);
+        if (error) PS_handleerror(error);
+        return error;
+    }
     if (PS_Graphics.font_changed || g.CTM.a != PS_Show.device_ctm[0] || g.CTM.b != PS_Show.device_ctm[1] ||
         g.CTM.c != PS_Show.device_ctm[2] || g.CTM.d != PS_Show.device_ctm[3]) {
         if (g.driver && g.driver->SelectFont) g.driver->SelectFont();
@@ -231,18 +241,6 @@ void put_selection(const Selection& s) {
     PS_Graphics.font_changed = true;
 }
 
-// The descendant dictionary of a decoded character, or none (skipped).
-PSDict* descendant(FontRecord* root, int32_t font_number) {
-    const PSObject& encoding = root->composite_encoding;
-    if (font_number < 0 || static_cast<uint32_t>(font_number) >= encoding.length) return nullptr;
-    const PSObject& index = encoding.value.array[font_number];
-    if (PS_typeof(index) != PS_INTEGER || index.value.integer < 0 ||
-        static_cast<uint32_t>(index.value.integer) >= root->fdep_vector.length)
-        return nullptr;
-    const PSObject& font = root->fdep_vector.value.array[index.value.integer];
-    return PS_typeof(font) == PS_DICT ? font.value.dict : nullptr;
-}
-
 // Composite fonts may nest; a font that reaches itself would recurse for
 // ever.
 constexpr int COMPOSITE_MAX_DEPTH = 8;
@@ -253,7 +251,7 @@ int composite_depth = 0;
 // (PostScript Language Reference, 5.10).
 int32_t show_descendant(FontRecord* root, const Selection& root_selection, int32_t font_number, int32_t code,
                         bool draw, float* x_advance, float* y_advance) {
-    PSDict* font = descendant(root, font_number);
+    PSDict* font = Font_Descendant(root, font_number);
     if (!font) return 0;
     int32_t error = PS_setfont(font);
     if (error) return error;

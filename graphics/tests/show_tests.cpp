@@ -5,6 +5,7 @@
 #include "graphics/tests/charstring_test_asm.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "graphics/gstate.h"
+#include "graphics/show.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
 
@@ -159,6 +160,70 @@ TEST_F(ShowOps, CompositeFontSkipsBadIndicesAndStopsSelfReference) {
               0) << LastErrorName();
     EXPECT_EQ(RunPS("0 0 moveto <61> show"), PS_intern("invalidfont", 0));
     EXPECT_TRUE(MessagesContain("descendant fonts nest too deep"));
+}
+
+TEST_F(ShowOps, CshowMeasuresEachCharacter) {
+    ASSERT_EQ(RunPS("0 0 moveto {} (ab) cshow currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "97 5 0 98 3 0 0 0");
+}
+
+TEST_F(ShowOps, StringAtDrawsAtAUserPoint) {
+    UseRecorder();
+    const uint8_t text[] = {'a', 'b'};
+    EXPECT_EQ(Show_StringAt(10, 0, text, 2, 0), 1);
+    ASSERT_EQ(RunPS("currentpoint"), 0);
+    EXPECT_EQ(Stack(), "18 0");
+    EXPECT_EQ(fills(), 2);
+}
+
+TEST_F(ShowOps, FontMappingsAndTextOutMode) {
+    ASSERT_EQ(RunPS("F /FID get 256 string setfontmapping F /FID get getfontmapping length"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "256");
+    PS_ocount = 0;
+    EXPECT_EQ(RunPS("F /FID get 100 string setfontmapping"), PS_intern("rangecheck", 0));
+    PS_ocount = 0;
+    UseRecorder();
+    ASSERT_EQ(RunPS("5 1 settextoutmode"), 0) << LastErrorName();
+    EXPECT_EQ(RecordingDriver_Text(), "SetParam TextOutMode 1\nSetParam MaxChars 5");
+}
+
+// A device font: one TextOut per run, advanced by the Metrics widths.
+class DeviceFontShow : public ShowOps {
+protected:
+    void select(const char* metrics) {
+        std::string program = std::string("/D << /FontName /Dev /FontMatrix [0.01 0 0 0.01 0 0] /Encoding E ") +
+                              "/FontInfo << /FontMatrix [0.001 0 0 0.001 0 0] >> /Metrics << " + metrics +
+                              " >> >> def mark (Arial) 2 D makefontID D exch /FID exch put D setfont";
+        ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+        PS_ocount = 0;
+        UseRecorder();
+    }
+};
+
+TEST_F(DeviceFontShow, OneTextOutPerRun) {
+    select("/a 600 /b 400");
+    ASSERT_EQ(RunPS("0 0 moveto (ab) show (ab) stringwidth currentpoint"), 0) << LastErrorName();
+    auto n = StackNumbers();
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_NEAR(n[0], 10, 0.001);
+    EXPECT_NEAR(n[2], 10, 0.001);
+    EXPECT_EQ(RecordingDriver_Log().size(), 2u);
+    EXPECT_EQ(RecordingDriver_Log()[0], "SelectFont");
+    EXPECT_EQ(RecordingDriver_Log()[1].rfind("TextOut 0 0 (ab)", 0), 0u) << RecordingDriver_Log()[1];
+}
+
+TEST_F(DeviceFontShow, ZeroWidthsAdvanceByHalfAnEm) {
+    select("");
+    ASSERT_EQ(RunPS("0 0 moveto (ab) show currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "5 0");
+    EXPECT_TRUE(MessagesContain("WARNING: Zero Character widthes in width vector of: Dev"));
+}
+
+TEST_F(DeviceFontShow, UnencodedGlyphShowsAQuestionMark) {
+    select("/a 600");
+    ASSERT_EQ(RunPS("0 0 moveto /nothere glyphshow"), 0) << LastErrorName();
+    EXPECT_TRUE(MessagesContain("INFO-glyphshow: required glyph isn't mapped in encoding."));
+    EXPECT_EQ(RecordingDriver_Log().back().rfind("TextOut 0 0 (?)", 0), 0u);
 }
 
 }  // namespace

@@ -213,6 +213,49 @@ TEST_F(Filters, EexecEncodeAndDecodeAreInverse) {
     EXPECT_EQ(decode("(" + dir + "/c.hex) (r) file 55665 /eexecDecode filter"), "abcdsecret text!");
 }
 
+TEST_F(Filters, DamagedDataEndsTheDataAndNothingElse) {
+    // Random bytes, and random bytes after a valid start, through every
+    // decoder and a chain of two: each read ends, nothing more happens.
+    struct Setup {
+        const char* name;
+        const char* operands;  // between the source and the name
+    };
+    const Setup setups[] = {
+        {"ASCII85Decode", ""},    {"ASCIIHexDecode", ""},         {"LZWDecode", ""},
+        {"RunLengthDecode", ""},  {"FlateDecode", ""},            {"PFBDecode", ""},
+        {"eexecDecode", "55665"}, {"SubFileDecode", "0 (%%EOF)"}, {"ReusableStreamDecode", ""},
+    };
+    MessageCapture quiet;
+    uint32_t r = 2024;
+    auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+    auto drain = [] {
+        PSStream* s = PopStream();
+        ASSERT_NE(s, nullptr);
+        ReadAll(s);
+        PS_closefile(PS_fileindex(s));
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string data(next() % 3000, '\0');
+        for (char& c : data) c = static_cast<char>(next() >> 24);
+        if (round % 3 == 1) data = std::string("\x78\x9c") + data;  // a zlib header
+        if (round % 3 == 2) data.insert(0, "\x80\x01\x00\x01");     // an LZW clear code, 01 00 ...
+        for (const Setup& setup : setups) {
+            PS_ocount = 0;
+            PS_push(S(data));
+            ASSERT_EQ(RunText(std::string(setup.operands) + " /" + setup.name + " filter"), 0) << setup.name;
+            drain();
+        }
+        PS_ocount = 0;
+        PS_push(S(data));
+        ASSERT_EQ(RunText("/RunLengthDecode filter"), 0);
+        PS_push(Dict({{"Predictor", I(10 + round % 6)}, {"Columns", I(1 + round % 7)}, {"Colors", I(1 + round % 4)},
+                      {"BitsPerComponent", I(1 << (round % 4))}, {"CloseSource", B(true)}}));
+        ASSERT_EQ(RunText("/FlateDecode filter"), 0);
+        drain();
+    }
+    EXPECT_EQ(OpenSlots(), 0);
+}
+
 TEST_F(Filters, FlateLevelIsSettable) {
     EXPECT_EQ(PS_FlateLevel(), 9);
     PS_SetFlateLevel(1);

@@ -1,7 +1,5 @@
 // Image dictionaries (ImageType 1, 3 and 4) and the record the operator
 // forms start from.
-#include <cmath>
-
 #include "graphics/gstate.h"
 #include "graphics/image.h"
 #include "graphics/matrix_array.h"

@@ -54,7 +54,8 @@ int32_t pop_geometry(GraphCall& call, ImageRecord& image, int below, bool mask) 
     return 0;
 }
 
-// image|imagemask with a dictionary.
+// dict image
+// dict imagemask
 int32_t image_dictionary(GraphCall& call, bool mask) {
     ImageRecord image;
     PSDict* dict = PS_top().value.dict;

@@ -187,7 +187,9 @@ int Win32_Image_End(ImageRecord* image, uint8_t* colour_block, int components, i
         free_buffer();
         return 1;
     }
-    if (!DibPaint_Draw(*context, info, buffer.bits.data(), buffer.stride, map, paint_kind(image, palette_rows))) {
+    const DibPaintResult drawn =
+        DibPaint_Draw(*context, info, buffer.bits.data(), buffer.stride, map, paint_kind(image, palette_rows));
+    if (drawn == DibPaintResult::no_memory) {
         PS_Message("REASON: ", "Potentially, memory is low");
         outline(*context, map);
     }

@@ -86,27 +86,27 @@ Surface mask_surface(const BitmapInfo& info, const uint8_t* bits, int stride) {
 
 }  // namespace
 
-bool DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const uint8_t* bits, int stride, const XForm& map,
-                   const DibPaint& how) {
+DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const uint8_t* bits, int stride,
+                             const XForm& map, const DibPaint& how) {
     const int w = info.width, h = std::abs(info.height);
-    if (w <= 0 || h <= 0 || !bits) return false;
+    if (w <= 0 || h <= 0 || !bits) return DibPaintResult::off_device;
     XForm inverse;
-    if (!xform_invert(map, &inverse)) return false;
+    if (!xform_invert(map, &inverse)) return DibPaintResult::off_device;
     PointF corners[4] = {xform_apply(map, {0, 0}), xform_apply(map, {1.0 * w, 0}), xform_apply(map, {0, 1.0 * h}),
                          xform_apply(map, {1.0 * w, 1.0 * h})};
     for (const PointF& c : corners)
-        if (!(std::fabs(c.x) <= kDeviceLimit && std::fabs(c.y) <= kDeviceLimit)) return false;
+        if (!(std::fabs(c.x) <= kDeviceLimit && std::fabs(c.y) <= kDeviceLimit)) return DibPaintResult::off_device;
 
     Surface surface = how.kind == DibPaint::mask ? mask_surface(info, bits, stride)
                                                  : colour_surface(info, bits, stride, how);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return DibPaintResult::no_memory;
 
     const bool shrinking = std::hypot(map.eM11, map.eM12) < 1 || std::hypot(map.eM21, map.eM22) < 1;
     const cairo_filter_t filter = how.nearest || !shrinking ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
 
     const DeviceBox box = box_around(corners, 4, 1);
     PaintScope scope(dc, box);
-    if (scope.nothing()) return true;
+    if (scope.nothing()) return DibPaintResult::drawn;
     cairo_t* cr = dc.cairo();
     // The pattern matrix takes device pixels back to image samples; with no
     // extension, pixels whose centre falls outside the image stay as they
@@ -128,5 +128,5 @@ bool DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const uint8_t* bit
         cairo_fill(cr);
     }
     cairo_pattern_destroy(pattern);
-    return true;
+    return DibPaintResult::drawn;
 }

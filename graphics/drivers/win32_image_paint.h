@@ -20,11 +20,16 @@ struct DibPaint {
     bool nearest = true;  // else smoothing where the bitmap shrinks
 };
 
+enum class DibPaintResult {
+    drawn,
+    off_device,  // a singular map, or one reaching beyond the device range: nothing to show
+    no_memory    // the bitmap could not be made (too large for cairo, or out of memory)
+};
+
 // Paints the bitmap (rows `stride` bytes apart; row y of the bits is image
 // row y, the bottom-up DIB's stored order) with image pixel (u, v) at
 // `map`(u, v) in device pixels of dc. Nothing shows outside the image's
-// parallelogram (no edge extension). False when the bitmap could not be
-// made (too large for cairo, no memory) or the map is singular or out of
-// range; nothing is drawn then.
-bool DibPaint_Draw(pellix::gdi::DeviceContext& dc, const pellix::gdi::BitmapInfo& info, const uint8_t* bits,
-                   int stride, const pellix::gdi::XForm& map, const DibPaint& how);
+// parallelogram (no edge extension). Nothing is drawn unless the result is
+// `drawn`.
+DibPaintResult DibPaint_Draw(pellix::gdi::DeviceContext& dc, const pellix::gdi::BitmapInfo& info,
+                             const uint8_t* bits, int stride, const pellix::gdi::XForm& map, const DibPaint& how);

@@ -111,6 +111,14 @@ TEST_F(Win32Images, ABitmapCairoCannotHoldIsOutlinedInRed) {
     EXPECT_GT(red_pixels(), 200);
 }
 
+TEST_F(Win32Images, PlacementsBeyondTheDeviceDrawNothingAndSayNothing) {
+    ASSERT_EQ(RunPS("2 1 8 [1e-9 0 0 1e-9 0 0] <00ff> image 0 0 scale 2 1 8 [2 0 0 1 0 0] <00ff> image"), 0)
+        << LastErrorName();
+    EXPECT_FALSE(MessagesContain("REASON"));
+    EXPECT_EQ(pixel(50, 50), 0xffffffu);
+    EXPECT_EQ(red_pixels(), 0);
+}
+
 TEST_F(Win32Images, ABitmapBeyondTheMemoryCapIsRefusedWithAMessage) {
     ImageRecord image;
     Image_InitRecord(&image);

@@ -38,15 +38,31 @@ TEST_F(TeXPK, BitmapPacketGivesPaddedRows) {
     EXPECT_EQ(ReadAll(source), "rest");  // nothing past the raster was read
 }
 
-TEST_F(TeXPK, RunEncodedPacketWithARepeatedRow) {
-    // dyn_f 13, black first, width 4, height 3: black 2, a repeat count of
-    // one for that row ([15]), white 4 (the row's end, then the start of
-    // the row after the copy), black 2. Nybbles 2 F 4 2.
-    std::string bytes = std::string("\xD8") + "\x0B" + "B" + std::string("\x00\x10\x00", 3) + "\x04" +
-                        "\x04\x03" + std::string("\x00\x03", 2) + "\x2F\x42";
-    int id;
-    ASSERT_EQ(TeXPKDecode(packet(bytes), &id), 0);
-    EXPECT_EQ(ReadAll(PS_fileptr(id)), std::string("\xC0\xC0\x30", 3));
+struct RunCase {
+    const char* what;
+    int height;
+    std::string nybbles;  // the raster's packed runs
+    std::string rows;
+};
+
+TEST_F(TeXPK, RunEncodedPacketsWithRepeatedRows) {
+    // dyn_f 13, black first, width 4: numbers 1-13 are single nybbles,
+    // 14 announces a repeat count, 15 is a repeat count of one.
+    const RunCase cases[] = {
+        // black 2, [15], white 4 (the row's end, then the row after the
+        // copy), black 2
+        {"repeat once, run across rows", 3, "\x2F\x42", "\xC0\xC0\x30"},
+        // black 2, [14] 3, white 2: the row is there four times
+        {"repeat count 3", 4, "\x2E\x32", "\xC0\xC0\xC0\xC0"},
+    };
+    for (const RunCase& c : cases) {
+        std::string bytes = std::string("\xD8") + static_cast<char>(9 + c.nybbles.size()) + "B" +
+                            std::string("\x00\x10\x00", 3) + "\x04" + "\x04" + static_cast<char>(c.height) +
+                            std::string("\x00", 1) + static_cast<char>(c.height) + c.nybbles;
+        int id;
+        ASSERT_EQ(TeXPKDecode(packet(bytes), &id), 0) << c.what;
+        EXPECT_EQ(ReadAll(PS_fileptr(id)), c.rows) << c.what;
+    }
 }
 
 TEST_F(TeXPK, OperatorChecksItsOperand) {

@@ -140,6 +140,45 @@ INSTANTIATE_TEST_SUITE_P(TeXLive, ShowPeer,
                              return n.substr(0, n.find('.'));
                          });
 
+// cmr10 taken apart by t1disasm, given three hostile or unusual glyphs
+// and put together again by t1asm: a subroutine that calls itself, 200
+// pushes, and an accented character made by seac. Each ends cleanly.
+class AssembledType1 : public GraphicsKernel {};
+
+TEST_F(AssembledType1, HostileGlyphsEndCleanly) {
+    std::string pfb = type1_test::FindFont("cmr10.pfb");
+    if (pfb.empty() || type1_test::Capture("command -v t1asm").empty() ||
+        type1_test::Capture("command -v t1disasm").empty())
+        GTEST_SKIP() << "no cmr10, t1asm or t1disasm";
+    std::string listing = type1_test::Capture("t1disasm '" + pfb + "'");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = listing.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        listing.replace(at, from.size(), to);
+    };
+    replace("/Subrs 102 array", "/Subrs 103 array");
+    replace("dup 101 {", "dup 102 {\n\t102 callsubr\n\treturn\n\t} NP\ndup 101 {");
+    std::string pushes = "\t0 500 hsbw\n\t0 0 rmoveto 100 0 rlineto 0 100 rlineto\n\t";
+    for (int i = 0; i < 200; ++i) pushes += "1 ";
+    replace("/A {", "/selfcall {\n\t0 500 hsbw\n\t0 0 rmoveto 100 0 rlineto 0 100 rlineto\n\t102 callsubr\n"
+                    "\tendchar\n\t} |-\n/pushes {\n" + pushes + "\n\tendchar\n\t} |-\n"
+                    "/accented {\n\t32 750 hsbw\n\t250 250 0 65 194 seac\n\t} |-\n/A {");
+    std::string dir = ::testing::TempDir();
+    std::ofstream(dir + "hostile.txt") << listing;
+    type1_test::Capture("t1asm -b '" + dir + "hostile.txt' '" + dir + "hostile.pfb'");
+    ASSERT_TRUE(DefineFont(dir + "hostile.pfb")) << LastErrorName();
+    PS_ocount = 0;
+    UseRecorder();
+    ASSERT_EQ(RunPS("TF setfont 0 0 moveto /selfcall glyphshow /pushes glyphshow /accented glyphshow currentpoint"), 0)
+        << LastErrorName();
+    EXPECT_EQ(Stack(), "1750 0");
+    EXPECT_TRUE(MessagesContain("subroutines nest too deep"));
+    EXPECT_TRUE(MessagesContain("more than 128 operands"));
+    int fills = 0;
+    for (auto& line : RecordingDriver_Log()) fills += line.rfind("Fill", 0) == 0;
+    EXPECT_EQ(fills, 3);
+}
+
 // DejaVuSans as a Type 42 font made by ttftotype42, run by this
 // interpreter; its Latin-1 letters with accents are composite glyphs.
 // Advances are compared with ghostscript; boxes with fontTools' glyf

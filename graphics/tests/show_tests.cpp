@@ -25,18 +25,20 @@ std::string Hex(const std::string& listing) {
 
 // A Type 1 font of plain (lenIV -1) charstrings at FontMatrix 0.01: a is
 // a 100-unit square 500 wide, b a triangle 300 wide, space 250 wide with
-// no outline, eacute (code 200) a square 400 wide.
+// no outline, eacute (code 200) a square 400 wide, and o a line whose
+// length a PostScript OtherSubr computes (8 x 5).
 std::string TestFont() {
     std::string square = "0 0 rmoveto 100 0 rlineto 0 100 rlineto -100 0 rlineto closepath endchar";
     return "/E 256 array def 0 1 255 { E exch /.notdef put } for "
-           "E 97 /a put E 98 /b put E 32 /space put E 200 /eacute put "
+           "E 97 /a put E 98 /b put E 32 /space put E 200 /eacute put E 111 /o put "
            "/F << /FontType 1 /PaintType 0 /FontName /Test /FontMatrix [0.01 0 0 0.01 0 0] /Encoding E "
-           "/Private << /lenIV -1 /Subrs [] >> /CharStrings << "
+           "/Private << /lenIV -1 /Subrs [] /OtherSubrs [{} {} {} {} { 5 mul }] >> /CharStrings << "
            "/.notdef " + Hex("0 0 hsbw endchar") +
            " /a " + Hex("0 500 hsbw " + square) +
            " /b " + Hex("0 300 hsbw 0 0 rmoveto 100 0 rlineto -50 100 rlineto closepath endchar") +
            " /space " + Hex("0 250 hsbw endchar") +
            " /eacute " + Hex("0 400 hsbw " + square) +
+           " /o " + Hex("0 500 hsbw 0 0 rmoveto 8 1 4 callothersubr pop 0 rlineto endchar") +
            " >> >> def /x 1 F makefontID F exch /FID exch put F setfont ";
 }
 
@@ -160,6 +162,25 @@ TEST_F(ShowOps, CompositeFontSkipsBadIndicesAndStopsSelfReference) {
               0) << LastErrorName();
     EXPECT_EQ(RunPS("0 0 moveto <61> show"), PS_intern("invalidfont", 0));
     EXPECT_TRUE(MessagesContain("descendant fonts nest too deep"));
+}
+
+TEST_F(ShowOps, OtherSubrsRunAsPostScript) {
+    ASSERT_EQ(RunPS("newpath 0 0 moveto (o) false charpath {/m} {/l} {/c} {/z} pathforall"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "0 0 /m 0.4 0 /l");
+}
+
+// While charpath runs a procedure font, its fill does not paint and the
+// outlines collect in the current path.
+TEST_F(ShowOps, CharpathOfAProcedureFontCollectsItsPaths) {
+    ASSERT_EQ(RunPS("/P << /FontType 3 /FontMatrix [1 0 0 1 0 0] /Encoding E "
+                    "/BuildChar { pop pop 7 0 setcharwidth 0 0 moveto 7 0 lineto 7 7 lineto closepath fill } "
+                    ">> def /x 3 P makefontID P exch /FID exch put P setfont"),
+              0) << LastErrorName();
+    UseRecorder();
+    ASSERT_EQ(RunPS("newpath 0 0 moveto (ab) false charpath currentpoint {/m} {/l} {/c} {/z} pathforall"), 0)
+        << LastErrorName();
+    EXPECT_EQ(fills(), 0);
+    EXPECT_EQ(Stack(), "14 0 0 0 /m 7 0 /l 7 7 /l /z 7 0 /m 14 0 /l 14 7 /l /z");
 }
 
 TEST_F(ShowOps, CshowMeasuresEachCharacter) {

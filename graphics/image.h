@@ -90,10 +90,11 @@ bool Image_MaskRange(const ImageRecord* image, int c, int* low, int* high);
 // empty when source 0 is no such filter. The document writers read it.
 const char* Image_FilterParameterText();
 
-// What the row loop asks of the decoding filters, which register it: the
-// kind of a stream (1 JPEG, 2 fax with its parameters filled, 0 other), and
-// the target every encoded byte read from then on is copied to (none
-// stops copying).
+// What the row loop asks of the decoding filters: the kind of a stream (1
+// JPEG, 2 fax with its parameters filled, 0 other), and the target every
+// encoded byte read from then on is copied to (none stops copying). The
+// built-in probe knows the JPEG filter; a module that can say more
+// registers its own, none brings the built-in one back.
 struct ImageFilterProbe {
     int (*kind)(PSStream* stream, pellix::ps::CCITTFaxParams* fax);
     void (*copy_to)(PSStream* target);

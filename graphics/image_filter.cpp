@@ -5,10 +5,17 @@
 
 #include "graphics/image.h"
 #include "graphics/image_pass.h"
+#include "ps/filter_image.h"
 
 namespace {
 
-const ImageFilterProbe* filter_probe = nullptr;
+// The JPEG decoding filter is known by its refill procedure. The fax
+// filter keeps its parameters to itself, so without a probe registered by
+// its module fax data always arrives decoded.
+int builtin_kind(PSStream* stream, pellix::ps::CCITTFaxParams*) { return stream->refill == DCTDecode_Read ? 1 : 0; }
+
+const ImageFilterProbe builtin_probe{builtin_kind, PS_SetCopyTarget};
+const ImageFilterProbe* filter_probe = &builtin_probe;
 std::string parameter_text;
 
 void add(const std::string& entry) {
@@ -18,7 +25,7 @@ void add(const std::string& entry) {
 
 }  // namespace
 
-void Image_SetFilterProbe(const ImageFilterProbe* probe) { filter_probe = probe; }
+void Image_SetFilterProbe(const ImageFilterProbe* probe) { filter_probe = probe ? probe : &builtin_probe; }
 
 const char* Image_FilterParameterText() { return parameter_text.c_str(); }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "graphics/image.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "ps/errors.h"
+#include "ps/filter_image.h"
 #include "ps/opstack.h"
 
 using namespace gtest_graphics;
@@ -428,6 +432,42 @@ TEST_F(EncodedData, FaxParametersAreKeptAsText) {
     EXPECT_STREQ(Image_FilterParameterText(), "/K -1 /Columns 8 /Rows 2");
     ASSERT_EQ(RunPS("16 1 true [16 0 0 1 0 0] <0000> imagemask"), 0) << LastErrorName();
     EXPECT_STREQ(Image_FilterParameterText(), "");
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ImageOps, ADriverTakingJpegDataReceivesTheEncodedBytes) {
+    // A photograph from the pdfTeX samples: 440 x 308, baseline RGB.
+    const std::filesystem::path jpeg = "/usr/share/doc/texlive-doc/pdftex/samplepdftex/pic.jpg";
+    if (!std::filesystem::exists(jpeg)) GTEST_SKIP() << jpeg << " not installed";
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("image_copy_" + std::to_string(::getpid()) + ".jpg");
+    int target = -1, file = -1;
+    ASSERT_EQ(PS_file(copy.c_str(), "w", &target), 0);
+    ASSERT_EQ(PS_file(jpeg.c_str(), "r", &file), 0);
+    const int slot = DCTDecodeInit(PS_fileobject(file), 1);
+    ASSERT_GE(slot, 0);
+    PS_push(PS_fileobject(slot));
+    ASSERT_EQ(RunPS("/jpeg exch def"), 0);
+    seen.begin_result = 1;
+    seen.hook = PS_fileptr(target);
+    ASSERT_EQ(RunPS("440 308 8 [440 0 0 -308 0 308] jpeg false 3 colorimage"), 0) << LastErrorName();
+    PS_closefile(slot);
+    PS_closefile(target);
+    EXPECT_EQ(seen.kind, 1);
+    EXPECT_TRUE(seen.rows.empty());
+    EXPECT_EQ(seen.ends, 1);
+    EXPECT_FALSE(MessagesContain("Prematurely EOF"));
+    // Everything the decoder consumed, in order: the file up to its end
+    // of image at least.
+    const std::string original = file_bytes(jpeg), copied = file_bytes(copy);
+    std::filesystem::remove(copy);
+    ASSERT_GT(copied.size(), original.size() * 9 / 10);
+    EXPECT_EQ(copied, original.substr(0, copied.size()));
+    EXPECT_EQ(copied.substr(copied.size() - 2), "\xff\xd9");
 }
 
 }  // namespace

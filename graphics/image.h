@@ -28,6 +28,9 @@ constexpr int IMAGE_COLOR_BLOCK = IMAGE_HEADER_BYTES + 4 * IMAGE_PALETTE_ENTRIES
 // refused with limitcheck before any row is read, and a driver never has
 // to hold more than this in one bitmap.
 constexpr int64_t IMAGE_MAX_BYTES = int64_t{1} << 29;
+// Samples in one row (width x components) beyond which an image is refused
+// the same way: the row buffers never exceed this many bytes each.
+constexpr int64_t IMAGE_MAX_ROW_SAMPLES = int64_t{1} << 24;
 
 // Conversion flags a driver sets in Image_Begin.
 constexpr int32_t IMAGE_CONVERT_DECODE = 1;  // multi-component rows through the decode tables

@@ -143,7 +143,8 @@ int32_t check_record(const ImageRecord* image, int n, int64_t* row_length) {
     *row_length = (static_cast<int64_t>(bits) * image->Width * n + 7) / 8;
     // Counted in 64 bits so that no product wraps; what no page could show
     // is refused before a byte is read or allocated.
-    if (*row_length > IMAGE_MAX_BYTES || *row_length * image->Height > IMAGE_MAX_BYTES) return PSE_limitcheck;
+    if (static_cast<int64_t>(image->Width) * n > IMAGE_MAX_ROW_SAMPLES || *row_length * image->Height > IMAGE_MAX_BYTES)
+        return PSE_limitcheck;
     return 0;
 }
 

@@ -228,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"negative_width", "-2 2 8 [2 0 0 2 0 0] <00> image", "rangecheck"},
         ErrorCase{"huge", "100000 100000 8 [1 0 0 1 0 0] {<00>} image", "limitcheck"},
         ErrorCase{"huge_rgb", "50000 50000 8 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
+        ErrorCase{"one_endless_row", "100000000 1 1 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
         ErrorCase{"singular_matrix", "2 2 8 [0 0 0 0 0 0] <00> image", "undefinedresult"},
         ErrorCase{"ncomp_2", "2 1 8 [2 0 0 1 0 0] <00> false 2 colorimage", "rangecheck"},
         ErrorCase{"multi_short", "<00> <00> true 3 colorimage", "stackunderflow"},

@@ -21,8 +21,8 @@ CodecMessages FilterMessages();
 //
 // Its refill fills a window of its own rather than the slot's 256 bytes:
 // the codecs pay a fixed cost per call (zlib's above all), and a 4 KB
-// window makes decoding about twice as fast while the stream's positions
-// and its reading stay exactly as with the smaller buffer.
+// window makes Flate decoding about 1.4 times as fast, while the stream's
+// positions and its reading stay exactly as with the smaller buffer.
 class FilterDecoder {
 public:
     static constexpr size_t kWindow = 4096;

@@ -1,5 +1,7 @@
 // The filter framework and the filters as streams, driven from
 // PostScript text and from the table's C++ interface.
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -196,6 +198,40 @@ TEST_F(Filters, ReusableStreamRereadsAndCounts) {
     int before = OpenSlots();
     ASSERT_EQ(RunText("r closefile"), 0);
     EXPECT_EQ(OpenSlots(), before - 3);  // the reusable stream, its filter, the string
+}
+
+TEST_F(Filters, ReusableStreamAppliesAChainOfFilters) {
+    // Hexadecimal text of a zlib stream: ASCIIHexDecode, then FlateDecode.
+    std::string text = "reusable data, reusable data, reusable data";
+    uLongf size = compressBound(text.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       text.size()),
+              Z_OK);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i) {
+        auto b = static_cast<unsigned char>(packed[i]);
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    PS_push(S(hex + ">"));
+    PSObject chain = PS_newarray(2);
+    chain.value.array[0] = L("ASCIIHexDecode");
+    chain.value.array[1] = L("FlateDecode");
+    PSObject parms = PS_newarray(2);
+    parms.value.array[1] = Dict({{"Predictor", I(1)}});
+    int before = OpenSlots();
+    PS_push(Dict({{"Filter", chain}, {"DecodeParms", parms}}));
+    PS_push(L("ReusableStreamDecode"));
+    ASSERT_EQ(Execute({X("filter")}), 0);
+    PSStream* r = PopStream();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ReadAll(r), text);
+    PS_setfileposition(r, 9);
+    EXPECT_EQ(ReadAll(r), text.substr(9));
+    PS_closefile(PS_fileindex(r));
+    EXPECT_EQ(OpenSlots(), before);
 }
 
 TEST_F(Filters, EexecEncodeAndDecodeAreInverse) {

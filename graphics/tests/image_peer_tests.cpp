@@ -215,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"mask_rotated", background() + "0 0 0.6 setrgbcolor 100 80 translate 30 rotate -60 -45 translate"
                                                 " 120 90 scale 16 12 true [16 0 0 -12 0 12] " +
                                      samples(16, 12, 1, 1) + " imagemask"},
+        PeerCase{"gray8_shrunk", "20 20 translate 50 40 scale 150 120 8 [150 0 0 -120 0 120] " +
+                                     samples(150, 120, 8, 1) + " image"},
+        PeerCase{"rgb8_shrunk_rotated", "100 80 translate 20 rotate -40 -30 translate 80 60 scale"
+                                        " 200 150 8 [200 0 0 -150 0 150] " +
+                                            samples(200, 150, 8, 3) + " false 3 colorimage"},
         PeerCase{"upside_down_matrix", "20 20 translate 160 120 scale 8 6 8 [8 0 0 6 0 0] " +
                                            samples(8, 6, 8, 1) + " image"}),
     [](const auto& info) { return std::string(info.param.name); });

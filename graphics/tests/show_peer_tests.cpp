@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -27,6 +28,14 @@
 using namespace gtest_graphics;
 
 namespace {
+
+// A file name of this process's own (the tests run side by side), in the
+// test's own folder when it runs isolated, which goes away afterwards.
+std::string Scratch(const std::string& name) {
+    const char* root = std::getenv("PELLIX_TEST_ROOT");
+    std::string dir = root ? std::string(root) + "/" : std::string(::testing::TempDir());
+    return dir + "show_peer_" + std::to_string(getpid()) + "_" + name;
+}
 
 PSObject Name(const std::string& text) { return PS_make_name(PS_intern(text.c_str(), 1), false); }
 
@@ -98,7 +107,7 @@ protected:
         if (pfb.empty() || !GS_Available() || type1_test::Capture("command -v t1ascii").empty())
             GTEST_SKIP() << "no font, gs or t1ascii";
         ASSERT_TRUE(DefineFont(pfb)) << LastErrorName();
-        pfa = std::string(::testing::TempDir()) + "show_peer.pfa";
+        pfa = Scratch(std::string(GetParam().pfb) + ".pfa");
         type1_test::Capture("t1ascii '" + pfb + "' > '" + pfa + "'");
         font_name = type1_test::FontName(type1_test::ClearText(pfb));
         PS_ocount = 0;
@@ -163,10 +172,9 @@ TEST_F(AssembledType1, HostileGlyphsEndCleanly) {
     replace("/A {", "/selfcall {\n\t0 500 hsbw\n\t0 0 rmoveto 100 0 rlineto 0 100 rlineto\n\t102 callsubr\n"
                     "\tendchar\n\t} |-\n/pushes {\n" + pushes + "\n\tendchar\n\t} |-\n"
                     "/accented {\n\t32 750 hsbw\n\t250 250 0 65 194 seac\n\t} |-\n/A {");
-    std::string dir = ::testing::TempDir();
-    std::ofstream(dir + "hostile.txt") << listing;
-    type1_test::Capture("t1asm -b '" + dir + "hostile.txt' '" + dir + "hostile.pfb'");
-    ASSERT_TRUE(DefineFont(dir + "hostile.pfb")) << LastErrorName();
+    std::ofstream(Scratch("hostile.txt")) << listing;
+    type1_test::Capture("t1asm -b '" + Scratch("hostile.txt") + "' '" + Scratch("hostile.pfb") + "'");
+    ASSERT_TRUE(DefineFont(Scratch("hostile.pfb"))) << LastErrorName();
     PS_ocount = 0;
     UseRecorder();
     ASSERT_EQ(RunPS("TF setfont 0 0 moveto /selfcall glyphshow /pushes glyphshow /accented glyphshow currentpoint"), 0)
@@ -191,7 +199,7 @@ protected:
         if (!GS_Available() || type1_test::Capture("command -v ttftotype42").empty() || access(TTF, R_OK) != 0 ||
             type1_test::Capture("/usr/bin/python3 -c 'import fontTools' && echo ok").find("ok") == std::string::npos)
             GTEST_SKIP() << "no gs, ttftotype42, fontTools or DejaVuSans";
-        t42 = std::string(::testing::TempDir()) + "show_peer.t42";
+        t42 = Scratch("DejaVuSans.t42");
         type1_test::Capture(std::string("ttftotype42 ") + TTF + " '" + t42 + "'");
         // definefont belongs to the prolog; this one does what the font
         // file needs of it and keeps the font as /TF.
@@ -238,7 +246,7 @@ TEST_F(Type42ShowPeer, EveryEncodedGlyphAgreesWithFontToolsAndGhostscript) {
         by_code[static_cast<int>(ours[i])] = std::vector<double>(ours.begin() + static_cast<long>(i) + 2,
                                                                  ours.begin() + static_cast<long>(i) + 6);
     }
-    std::string script = std::string(::testing::TempDir()) + "glyf_boxes.py";
+    std::string script = Scratch("glyf_boxes.py");
     std::ofstream(script) << GLYF_BOXES;
     std::istringstream boxes(type1_test::Capture("/usr/bin/python3 '" + script + "' " + TTF + " '" + t42 + "'"));
     int code = 0, compared = 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "graphics/report.h"
 #include "graphics/tests/path_fixture.h"
 #include "graphics/type42.h"
@@ -111,9 +113,10 @@ protected:
 // sfnts splits a font into strings; here into 4096 bytes and 3000 bytes
 // plus a padding byte alternately, so reads cross string ends.
 TEST_F(Type42PeerTest, EveryGlyphMatchesFontTools) {
-    std::string script_path = std::string(::testing::TempDir()) + "t42_glyf.py";
+    std::string script_path = std::string(::testing::TempDir()) + "t42_glyf_" + std::to_string(getpid()) + ".py";
     std::ofstream(script_path) << SCRIPT;
     std::istringstream expected(Capture("/usr/bin/python3 '" + script_path + "' '" + FONT + "'"));
+    std::remove(script_path.c_str());
 
     std::vector<std::vector<uint8_t>> strings;
     for (size_t pos = 0, k = 0; pos < font_bytes.size(); ++k) {

@@ -85,6 +85,10 @@ void LzwDecoder::emit(int code, std::span<uint8_t> out, std::size_t& produced) {
 CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
                              bool source_ended) {
     CodecStep step;
+    // The bit reservoir in locals: stores through the output bytes could
+    // alias the members, which would cost a load and a store per code.
+    uint32_t bits = bits_;
+    int bit_count = bit_count_;
     while (step.produced < out.size()) {
         if (pending_pos_ < pending_.size()) {
             std::size_t n = std::min(pending_.size() - pending_pos_, out.size() - step.produced);
@@ -95,18 +99,19 @@ CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
         }
         if (ended_)
             break;
-        while (bit_count_ < width_ && step.consumed < in.size()) {
-            bits_ = (bits_ << 8) | in[step.consumed++];
-            bit_count_ += 8;
+        const int width = width_;
+        while (bit_count < width && step.consumed < in.size()) {
+            bits = (bits << 8) | in[step.consumed++];
+            bit_count += 8;
         }
-        if (bit_count_ < width_) {
+        if (bit_count < width) {
             if (source_ended && step.consumed == in.size())
                 ended_ = true;  // a source without the end code ends the data
             break;
         }
-        int code = static_cast<int>((bits_ >> (bit_count_ - width_)) & ((1u << width_) - 1));
-        bit_count_ -= width_;
-        bits_ &= (1u << bit_count_) - 1;
+        int code = static_cast<int>((bits >> (bit_count - width)) & ((1u << width) - 1));
+        bit_count -= width;
+        bits &= (1u << bit_count) - 1;
         if (code == kClear) {
             reset_table();
             continue;
@@ -117,6 +122,8 @@ CodecStep LzwDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
         }
         emit(code, out, step.produced);
     }
+    bits_ = bits;
+    bit_count_ = bit_count;
     step.ended = ended_ && pending_pos_ >= pending_.size();
     return step;
 }

@@ -154,3 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Without a font the dictionary operators give an object that refers to
+// no dictionary; reading from it must fail cleanly.
+TEST_F(FontRecords, NoFontGivesAnEmptyFontDictionary) {
+    PS_GState.font = nullptr;
+    PS_GState.currentfont = PS_make_null();
+    PS_GState.root_font = PS_make_null();
+    for (const char* op : {"currentfont", "rootfont", "currentfontdict"}) {
+        PS_ocount = 0;
+        std::string program = std::string(op) + " /FontName known";
+        RunPS(program.c_str());
+        PS_ocount = 0;
+        program = std::string(op) + " length";
+        RunPS(program.c_str());
+        PS_ocount = 0;
+        program = std::string(op) + " /FontName get";
+        EXPECT_NE(RunPS(program.c_str()), 0) << op;
+    }
+}
+
+}  // namespace

@@ -114,6 +114,29 @@ void gray_palette(const ImageRecord* image, uint8_t* palette, PSExecFrame* frame
     }
 }
 
+// Separation, a one-ink DeviceN and CIEBasedA: each entry is what setcolor
+// makes of the sample's decoded value, through the tint transform or the
+// CIE stages. The graphics state's colour is put back afterwards, and the
+// driver hears nothing of the colours tried on the way.
+void resolved_palette(const ImageRecord* image, uint8_t* palette) {
+    GState& g = PS_GState;
+    DeviceDriver* const driver = g.driver;
+    const PackedColor color = g.color;
+    const float rgb[3] = {g.rgb[0], g.rgb[1], g.rgb[2]};
+    ColorSpace space = image->color_space;
+    const int top = top_sample(image);
+    const double lo = image->Decode[0], hi = image->Decode[1];
+    g.driver = nullptr;
+    for (int i = 0; i <= top; ++i) {
+        const float value = static_cast<float>(lo + i * (hi - lo) / top);
+        PS_setcolor(&space, 0, PS_make_null(), &value);
+        set_entry(palette, i, Color_Red(g.color), Color_Green(g.color), Color_Blue(g.color));
+    }
+    PS_GState.driver = driver;
+    PS_GState.color = color;
+    for (int c = 0; c < 3; ++c) PS_GState.rgb[c] = rgb[c];
+}
+
 }  // namespace
 
 void Image_DecodeTable(const ImageRecord* image, int c, uint8_t table[256]) {
@@ -135,6 +158,10 @@ int32_t Image_FillPalette(const ImageRecord* image, uint8_t* palette, PSExecFram
         indexed_palette(image, palette, frame);
         return 0;
     }
-    gray_palette(image, palette, frame);
+    const int32_t family = image->color_space.family[0];
+    if (family == CS_SEPARATION || family == CS_DEVICEN || family == CS_CIEBASEDA)
+        resolved_palette(image, palette);
+    else
+        gray_palette(image, palette, frame);
     return 0;
 }

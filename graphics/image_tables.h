@@ -13,7 +13,9 @@ void Image_DecodeTable(const ImageRecord* image, int c, uint8_t table[256]);
 
 // Fills the 256 palette entries {blue, green, red, 0} of a one-component
 // image: the lookup of an Indexed space (at most 2^bits entries, however
-// large hival is), entry 0 the current colour for a mask, or the gray
-// levels through the transfer function; each reordered through Decode.
+// large hival is), entry 0 the current colour for a mask, the colours of
+// the decoded values for Separation, one-ink DeviceN and CIEBasedA spaces,
+// or the gray levels through the transfer function; each reordered
+// through Decode.
 // 0, or the error of an Indexed hival outside 0..4095 ("rangecheck").
 int32_t Image_FillPalette(const ImageRecord* image, uint8_t* palette, PSExecFrame* frame);

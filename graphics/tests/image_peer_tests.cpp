@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                              " 20 20 translate 160 120 scale << /ImageType 1 /Width 16 /Height 12"
                              " /BitsPerComponent 2 /ImageMatrix [16 0 0 -12 0 12] /Decode [0 3] /DataSource " +
                                  samples(16, 12, 2, 1) + " >> image"},
+        PeerCase{"separation4", "[/Separation /Spot /DeviceRGB {dup 0.5 mul exch 1 exch sub 0.2}] setcolorspace"
+                                " 20 20 translate 160 120 scale << /ImageType 1 /Width 16 /Height 12"
+                                " /BitsPerComponent 4 /ImageMatrix [16 0 0 -12 0 12] /Decode [0 1] /DataSource " +
+                                    samples(16, 12, 4, 1) + " >> image"},
         PeerCase{"imagemask_false", background() + "0 0.4 1 setrgbcolor 20 20 translate 160 120 scale"
                                                    " 16 12 false [16 0 0 -12 0 12] " +
                                         samples(16, 12, 1, 1) + " imagemask"},

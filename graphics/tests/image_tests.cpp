@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "[/Indexed /DeviceGray 3000 {255 div}] setcolorspace << /ImageType 1 /Width 1 /Height 1"
                 " /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0] /Decode [0 255] /DataSource <03> >> image",
                 0, "03", 1, "000000 010101 020202 030303"},
+        RowCase{"separation_through_tint",
+                "[/Separation /Spot /DeviceRGB {dup 0}] setcolorspace << /ImageType 1 /Width 1 /Height 1"
+                " /BitsPerComponent 1 /ImageMatrix [1 0 0 1 0 0] /Decode [0 1] /DataSource <00> >> image",
+                0, "00", 1, "000000 00ffff 000000 000000"},
         RowCase{"type3_data_dict",
                 "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 1 /Width 1 /Height 1"
                 " /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0] /DataSource <7f> >> >> image",
@@ -199,6 +203,17 @@ TEST_F(ImageOps, TheLastPaletteEntryOfAFullIndexedSpaceIsFilled) {
               0)
         << LastErrorName();
     EXPECT_EQ(seen.palette.substr(seen.palette.size() - 6), "ffffff");
+}
+
+TEST_F(ImageOps, ASeparationPaletteLeavesTheColourAsItWas) {
+    ASSERT_EQ(RunPS("[/Separation /Spot /DeviceRGB {dup 0}] setcolorspace 0.5 setcolor"), 0) << LastErrorName();
+    RecordingDriver_Clear();
+    ASSERT_EQ(RunPS("<< /ImageType 1 /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
+                    " /Decode [0 1] /DataSource <00> >> image currentrgbcolor"),
+              0)
+        << LastErrorName();
+    EXPECT_EQ(Stack(), "0.5 0.5 0");
+    EXPECT_TRUE(RecordingDriver_Log().empty()) << RecordingDriver_Text();
 }
 
 struct ErrorCase {

@@ -103,7 +103,7 @@ int32_t op_awidthshow(GraphCall& call, int id) {
     }
     PSObject s = PS_top();
     PS_ocount -= operands;
-    if (!PS_GState.font) return call.fail(PSE_invalidfont);
+    // Neither a missing font nor the engine's errors are raised here.
     PS_awidthshow(bytes_of(s), static_cast<int32_t>(s.length), code, cx, cy, ax, ay);
     return 0;
 }

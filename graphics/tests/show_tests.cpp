@@ -131,6 +131,9 @@ TEST_F(ShowOps, WithoutAUsableFont) {
     PS_ocount = 0;
     ASSERT_EQ(RunPS("(a) stringwidth"), 0);
     EXPECT_EQ(Stack(), "0 0");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("0 0 moveto 1 0 (a) ashow 1 0 32 (a) widthshow currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "0 0");
 }
 
 TEST_F(ShowOps, ProcedureFontMeasuresWithoutRunningTheRest) {
@@ -155,6 +158,9 @@ TEST_F(ShowOps, CompositeFontSkipsBadIndicesAndStopsSelfReference) {
     PS_ocount = 0;
     ASSERT_EQ(RunPS("0 0 moveto <0061 0162 0062> show currentpoint"), 0) << LastErrorName();
     EXPECT_EQ(Stack(), "16 0");  // a and b at twice the size; font 1 names FDepVector index 5
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("<0061 0162 0062> stringwidth"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "16 0");
     PS_ocount = 0;
     // One-byte codes (FMapType 4) would select the font itself for ever.
     ASSERT_EQ(RunPS("/S << /FontType 0 /FMapType 4 /FontMatrix [1 0 0 1 0 0] /Encoding [0] /FDepVector [null] >> def "

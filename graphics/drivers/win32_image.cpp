@@ -120,7 +120,10 @@ void Win32Image_SetTestMode(bool on) { test_mode = on; }
 int Win32_Image_Begin(ImageRecord* image, int, void**, uint8_t*) {
     free_buffer();
     image->conversion_flags = IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK;
-    const bool palette_rows = Image_Components(image) == 1;
+    const int components = Image_Components(image);
+    // Rows of two inks cannot become a bitmap; they would show as noise.
+    if (components != 1 && components != 3 && components != 4) return 0;
+    const bool palette_rows = components == 1;
     const int bpc = image->BitsPerComponent;
     buffer.width = image->Width;
     buffer.height = image->Height;

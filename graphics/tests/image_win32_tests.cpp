@@ -119,6 +119,16 @@ TEST_F(Win32Images, PlacementsBeyondTheDeviceDrawNothingAndSayNothing) {
     EXPECT_EQ(red_pixels(), 0);
 }
 
+TEST_F(Win32Images, AnImageOfTwoInksIsNotDrawnAsNoise) {
+    ASSERT_EQ(RunPS("[/DeviceN [/a /b] /DeviceGray {pop}] setcolorspace 100 100 scale"
+                    " << /Width 2 /Height 1 /BitsPerComponent 8 /ImageMatrix [2 0 0 1 0 0] /Decode [0 1 0 1]"
+                    " /DataSource <00ff00ff> >> image"),
+              0)
+        << LastErrorName();
+    EXPECT_EQ(pixel(25, 50), 0xffffffu);
+    EXPECT_EQ(pixel(75, 50), 0xffffffu);
+}
+
 TEST_F(Win32Images, ABitmapBeyondTheMemoryCapIsRefusedWithAMessage) {
     ImageRecord image;
     Image_InitRecord(&image);

@@ -78,6 +78,14 @@ TEST_F(FontRecords, OutlineFontWidthsAndSerials) {
     EXPECT_TRUE(MessagesContain("Invalid metrics type for glyph: b"));
 }
 
+TEST_F(FontRecords, RecordsMadeInsideSaveGiveTheirSerialsBack) {
+    ASSERT_EQ(RunPS("/O << /CharStrings << >> /Encoding [] >> def 0 1 O makefontID save 0 1 O makefontID pop restore "
+                    "0 1 O makefontID"),
+              0) << LastErrorName();
+    ASSERT_EQ(PS_ocount, 2);
+    EXPECT_EQ(Font_RecordOf(PS_top(0))->serial, Font_RecordOf(PS_top(1))->serial + 1);
+}
+
 TEST_F(FontRecords, NativeSelectionComparesOnlyTheScale) {
     ASSERT_EQ(RunPS("/O << /CharStrings << >> /Encoding [] /FontMatrix [1 0 0 1 0 0] >> def "
                     "/O load /FID 0 1 O makefontID put O setfont"),

@@ -2,7 +2,7 @@
 // the current path.
 #include "graphics/bbox_tracker.h"
 #include "graphics/gstate.h"
-#include "graphics/shading_pattern.h"
+#include "graphics/pattern_fill.h"
 
 int32_t PS_fill(int rule) {
     GState& g = PS_GState;
@@ -13,8 +13,11 @@ int32_t PS_fill(int rule) {
         BBox_AddPoint(box[0], box[1]);
         BBox_AddPoint(box[2], box[3]);
     }
-    if (g.color_space.family[0] == CS_PATTERN && ShadingPattern_Is(g.color_space.pattern))
-        return ShadingPattern_Fill(g.color_space.pattern, rule);
+    if (g.color_space.family[0] == CS_PATTERN && PS_typeof(g.color_space.pattern) == PS_DICT) {
+        bool plain = false;
+        const int32_t result = Pattern_Fill(g.color_space.pattern, rule, &plain);
+        if (!plain) return result;
+    }
     if (g.driver && g.driver->Fill) g.driver->Fill(g.path.elements, g.path.count, rule);
     return 0;
 }

@@ -147,9 +147,8 @@ PackedColor Color_Transfer(const float rgb[3], PSExecFrame* frame);
 
 // Clipping and stroking (graphics/clip.cpp).
 int PS_stroke();
-// Fills the current path with rule 5 or 6 (graphics/fill.cpp). A shading
-// pattern paints its shading inside the path; tiling patterns are not
-// painted as patterns here: the packed colour is used.
+// Fills the current path with rule 5 or 6 (graphics/fill.cpp); a pattern
+// colour paints its pattern inside the path (graphics/pattern_fill.h).
 int32_t PS_fill(int rule);
 int32_t PS_clip(int rule);
 void PS_initclip();

@@ -208,6 +208,8 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         return PS_push_int(g.hatch_type), 0;
     case 117: {  // setpagesize width height
         if (int32_t e = Op_NeedNumbers(2)) return call.fail(e);
+        // Everything that lays the page out divides by its size.
+        if (!(Op_Number(PS_top()) > 0 && Op_Number(PS_top(1)) > 0)) return call.fail(PSE_rangecheck);
         static const char* const names[2] = {"setpagesize.width", "setpagesize.height"};
         float size[2];
         Op_PopNumbers(2, names, size);

@@ -19,13 +19,6 @@ int32_t pattern_problem(const char* what) {
 
 }  // namespace
 
-bool ShadingPattern_Is(const PSObject& pattern) {
-    if (PS_typeof(pattern) != PS_DICT) return false;
-    static const PSKey pattern_type = PS_intern("PatternType", 0);
-    const PSObject* type = PS_lookup(pattern.value.dict, pattern_type);
-    return type && PS_typeof(*type) == PS_INTEGER && type->value.integer == 2;
-}
-
 int32_t ShadingPattern_Fill(const PSObject& pattern, int rule) {
     static const PSKey shading_key = PS_intern("Shading", 0);
     static const PSKey implementation_key = PS_intern("Implementation", 0);

@@ -6,9 +6,6 @@
 
 #include "ps/object.h"
 
-// True when the object is a pattern dictionary of PatternType 2.
-bool ShadingPattern_Is(const PSObject& pattern);
-
 // Paints the pattern's Shading clipped to the current path with the rule
 // (5 nonzero, 6 even-odd), in the pattern space kept in the pattern's
 // Implementation (a gstate object). The graphics state, the current path

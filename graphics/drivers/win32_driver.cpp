@@ -1,0 +1,161 @@
+#include "graphics/drivers/win32_driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "graphics/drivers/driver_params.h"
+#include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_internal.h"
+#include "graphics/report.h"
+
+using namespace pellix::gdi;
+
+namespace {
+
+const char* const devices[] = {"Display", "Printer", nullptr};
+
+DeviceContext* context = nullptr;
+Win32Page page;
+bool painting_screen = false;
+PackedColor background = Color_Pack(255, 255, 255);
+int trace_bits = 0;
+
+bool on_display() { return Win32_Driver.current_device && std::strcmp(Win32_Driver.current_device, "Display") == 0; }
+
+}  // namespace
+
+DeviceDriver Win32_Driver = {
+    "Win32", "Display", devices,
+    Win32_Attach, nullptr, nullptr, Win32_InitGraphics, Win32_BeginPage, Win32_EndPage,
+    Win32_SetParam, Win32_GetParam, nullptr, Win32_SetColor, nullptr, Win32_LPtoDP,
+    Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, nullptr, nullptr, nullptr,
+    Win32_Emphasize, Win32_SetIcon, nullptr,
+};
+
+void Win32_Install() { Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver); }
+
+void Win32_SetPage(const Win32Page& p) { page = p; }
+const Win32Page& Win32_GetPage() { return page; }
+void Win32_SetPaintingScreen(bool on) { painting_screen = on; }
+bool Win32_PaintingScreen() { return painting_screen; }
+void Win32_SetBackground(PackedColor colour) { background = colour; }
+void Win32_SetTrace(int bits) { trace_bits = bits; }
+int Win32_Trace() { return trace_bits; }
+DeviceContext* Win32_Context() { return context; }
+
+int Win32_Attach(void* dc) {
+    context = static_cast<DeviceContext*>(dc);
+    return 1;
+}
+
+int Win32_InitGraphics() { return 1; }
+
+int Win32_BeginPage(int, float, int* origin) {
+    if (!on_display()) {
+        Graphics_Report("ERROR: Win32_BeginPage - incoorect device - ", Win32_Driver.current_device);
+        return 0;
+    }
+    if (!context) return 0;
+    DeviceContext& dc = *context;
+    SaveDC(dc);
+    SetMapMode(dc, MM_HIENGLISH);
+    SetTextAlign(dc, TA_BASELINE);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, rgb(0, 0, 0));
+    SetBkColor(dc, background);
+    // One logical unit is 1/1000 inch with y up, and the page's top-left
+    // corner sits at the viewport origin.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, 0, 0);
+    SetViewportOrgEx(dc, origin ? origin[0] : 0, origin ? origin[1] : 0);
+    SetWindowExtEx(dc, static_cast<int>(page.width_pt * 1000 / 72), static_cast<int>(-page.height_pt * 1000 / 72));
+    SetViewportExtEx(dc, page.pixel_width, page.pixel_height);
+    return 1;
+}
+
+int Win32_EndPage() {
+    if (!on_display()) {
+        Graphics_Report("ERROR: Win32_EndPage - incoorect device - ", Win32_Driver.current_device);
+        return 1;
+    }
+    if (context) RestoreDC(*context, -1);
+    return 1;
+}
+
+int Win32_SetParam(const char* name, int value) {
+    if (!DriverParam_Set(Win32_Params, name, value)) {
+        Graphics_Report("ERROR: Win32_SetParam - no parameter name - ", name ? name : "");
+        return 0;
+    }
+    return 1;
+}
+
+int Win32_GetParam(const char* name, int* value) {
+    if (!DriverParam_Get(Win32_Params, name, value)) {
+        Graphics_Report("ERROR: Win32_GetParam - no parameter name - ", name ? name : "");
+        return 0;
+    }
+    return 1;
+}
+
+int Win32_SetColor(PackedColor colour) {
+    if (context) SetTextColor(*context, colour);
+    return 1;
+}
+
+int Win32_LPtoDP(int (*points)[2], int count) {
+    if (!context || count <= 0) return 0;
+    for (int i = 0; i < count; ++i) {
+        Point p{points[i][0], points[i][1]};
+        if (!LPtoDP(*context, &p, 1)) return 0;
+        points[i][0] = p.x;
+        points[i][1] = p.y;
+    }
+    return 1;
+}
+
+int Win32_Stroke(const ::PathElement* path, int count) {
+    if (context) win32_driver::StrokeFill(*context, path, count);
+    return 1;
+}
+
+int Win32_Fill(const ::PathElement* path, int count, int rule) {
+    if (context) win32_driver::ClipFill(*context, path, count, win32_driver::ClipFillMode::fill, rule);
+    return 1;
+}
+
+// Shadings are painted by the interpreter piece by piece.
+int Win32_Shading(ShadingRecord*) { return 0; }
+
+int Win32_Clip(const ::PathElement* path, int count, int rule) {
+    if (context && Win32_Settings.Clip > 0)
+        win32_driver::ClipFill(*context, path, count, win32_driver::ClipFillMode::clip, rule);
+    return 1;
+}
+
+int Win32_Emphasize(PackedColor colour) {
+    if (!context) return 1;
+    if (colour) {
+        SetBkColor(*context, colour);
+        SetBkMode(*context, OPAQUE);
+    } else {
+        SetBkMode(*context, TRANSPARENT);
+    }
+    return 1;
+}
+
+namespace win32_driver {
+
+void StrokeWarning(const char* text, const char* suffix) {
+    std::string line = std::string("WARNING:GDI_strokefill: ") + (text ? text : "");
+    Graphics_Report(line.c_str(), suffix);
+}
+
+void ClipFillWarning(const char* text, const char* suffix) {
+    std::string line = std::string("WARNING:GDI_clipfill: ") + (text ? text : "");
+    Graphics_Report(line.c_str(), suffix);
+}
+
+}  // namespace win32_driver

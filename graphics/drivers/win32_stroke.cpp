@@ -1,0 +1,164 @@
+// Stroking with a GDI pen made from the graphics state: geometric pens
+// with caps, joins and user dashes; an elliptic pen through the world
+// transform where the CTM scales unevenly; the driver's own dashing where
+// no dashed pen can be made.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "graphics/drivers/driver_params.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/drivers/win32_internal.h"
+
+using namespace pellix::gdi;
+
+namespace win32_driver {
+
+namespace {
+
+constexpr unsigned CAPS[3] = {PS_ENDCAP_FLAT, PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE};
+constexpr unsigned JOINS[3] = {PS_JOIN_MITER, PS_JOIN_ROUND, PS_JOIN_BEVEL};
+
+bool conformal(const Matrix& m) { return (m.a == m.d && -m.c == m.b) || (-m.d == m.a && m.c == m.b); }
+
+float pen_scale(const Matrix& m) {
+    const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+    return static_cast<float>(std::sqrt(std::fabs(det)));
+}
+
+// The path as a GDI path bracket; points truncated as the integer GDI
+// calls would.
+void record_path(DeviceContext& dc, const ::PathElement* path, int count) {
+    BeginPath(dc);
+    for (int i = 0; i < count; ++i) {
+        const ::PathElement& e = path[i];
+        switch (e.kind) {
+        case PATH_MOVETO: MoveToEx(dc, std::trunc(e.x), std::trunc(e.y)); break;
+        case PATH_LINETO: LineTo(dc, std::trunc(e.x), std::trunc(e.y)); break;
+        case PATH_CURVE_CONTROL:
+            if (i + 2 < count) {
+                PointF bezier[3];
+                for (int k = 0; k < 3; ++k) bezier[k] = PointF{std::trunc(path[i + k].x), std::trunc(path[i + k].y)};
+                PolyBezierTo(dc, bezier, 3);
+                i += 2;
+            }
+            break;
+        case PATH_CLOSEPATH: CloseFigure(dc); break;
+        default: break;
+        }
+    }
+    EndPath(dc);
+}
+
+struct PenChoice {
+    std::optional<Pen> pen;
+    bool own_dashing = false;
+};
+
+PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
+    const unsigned cap = CAPS[g.line_cap < 3 ? g.line_cap : 0];
+    const unsigned join = JOINS[g.line_join < 3 ? g.line_join : 0];
+    const int n = g.dash_count;
+    int dashes[DASH_MAX];
+    for (int i = 0; i < n; ++i) dashes[i] = static_cast<int>(g.dash[i] * s);
+    PenChoice choice;
+    choice.pen = ExtCreatePen(cap | join | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
+                              n > 0 ? dashes : nullptr, static_cast<double>(g.dash_offset) * s);
+    if (choice.pen) return choice;
+    char text[160];
+    if (n == 0) {
+        std::snprintf(text, sizeof text, "ExtCreatePen(%x,width=%d,dash=%d,Cap=%d,Join=%d) failed - use simple Pen.",
+                      cap | join | PS_GEOMETRIC, width, n, g.line_cap, g.line_join);
+        StrokeWarning(text);
+        choice.pen = CreatePen(PS_SOLID, width, colour);
+    } else {
+        std::string line;
+        std::snprintf(text, sizeof text, "Try own flattenning for: width=%d(C/J=%d/%d), dash=%d: ", width, g.line_cap,
+                      g.line_join, n);
+        line = text;
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(text, sizeof text, "%d(%g), ", dashes[i], static_cast<double>(g.dash[i]));
+            line += text;
+        }
+        StrokeWarning(line.c_str());
+        choice.pen = ExtCreatePen(cap | join | PS_SOLID | PS_GEOMETRIC, width, colour, 0, nullptr);
+        if (choice.pen) {
+            choice.own_dashing = true;
+        } else {
+            StrokeWarning("ExtCreatePen(dashed) failed - use simple Pen.");
+            choice.pen = CreatePen(PS_SOLID, width, colour);
+        }
+    }
+    if (!choice.pen) StrokeWarning("ExtCreatePen failed - use default Pen.");
+    return choice;
+}
+
+// One attempt; false when it must start again (the world transform was
+// refused while the preview marks such strokes in red).
+bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
+    const GState& g = PS_GState;
+    const Matrix& m = g.CTM;
+    const bool elliptic = !conformal(m);
+    ColorRef colour = g.color;
+    if (Win32_PaintingScreen() && Win32_Settings.Graph_Warn && elliptic && Win32_Settings.Graph_NT == -1)
+        colour = rgb(255, 0, 0);
+    const float s = pen_scale(m);
+    // A width that truncates to 0 is a one-pixel pen: a hairline never
+    // vanishes.
+    const int width = std::abs(static_cast<int>(s * g.line_width));
+    if (g.line_join == 0) SetMiterLimit(dc, g.miter_limit >= 1 ? g.miter_limit : 1);
+    const PenChoice choice = make_pen(g, s, width, colour);
+    Pen previous;
+    if (choice.pen) previous = SelectPen(dc, *choice.pen);
+
+    bool world_set = false;
+    if (elliptic && Win32_Settings.Graph_NT != -1 && !choice.own_dashing) {
+        record_path(dc, path, count);
+        SetGraphicsMode(dc, GM_ADVANCED);
+        XForm world;
+        if (s > 0) {
+            world = XForm{m.a / s, m.b / s, m.c / s, m.d / s, 0, 0};
+        } else {
+            char text[160];
+            std::snprintf(text, sizeof text, "Rudimental matrix [%g %g %g %g %g %g]", static_cast<double>(m.a),
+                          static_cast<double>(m.b), static_cast<double>(m.c), static_cast<double>(m.d),
+                          static_cast<double>(m.tx), static_cast<double>(m.ty));
+            StrokeWarning(text);
+            world = XForm{m.a + 0.0001, m.b + 0.0001, m.c + 0.0001, m.d + 0.0001, 0, 0};
+        }
+        if (SetWorldTransform(dc, world)) {
+            world_set = true;
+            if (Win32_Settings.Graph_NT == 0) Win32_Settings.Graph_NT = 1;
+        } else {
+            StrokeWarning("unsupported World Transform -- pen ellipcity ignored.");
+            Win32_Settings.Graph_NT = -1;
+            SetGraphicsMode(dc, GM_COMPATIBLE);
+            if (Win32_PaintingScreen() && Win32_Settings.Graph_Warn) {
+                AbortPath(dc);
+                if (choice.pen) SelectPen(dc, previous);
+                return false;
+            }
+        }
+        if (!StrokePath(dc)) StrokeWarning("StrokePath failed.");
+    } else if (choice.own_dashing) {
+        OwnDashing(dc, path, count, s);
+    } else {
+        record_path(dc, path, count);
+        if (!StrokePath(dc)) StrokeWarning("StrokePath failed.");
+    }
+    if (world_set) {
+        ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+        SetGraphicsMode(dc, GM_COMPATIBLE);
+    }
+    if (choice.pen) SelectPen(dc, previous);
+    return true;
+}
+
+}  // namespace
+
+void StrokeFill(DeviceContext& dc, const ::PathElement* path, int count) {
+    if (count <= 0) return;
+    if (!stroke_once(dc, path, count)) stroke_once(dc, path, count);
+}
+
+}  // namespace win32_driver

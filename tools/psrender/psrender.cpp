@@ -1,0 +1,234 @@
+// psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE
+//
+// Renders one page of a PostScript or EPS file to OUT, a PNG or a binary
+// PPM by its extension, through the interpreter, the graphics family and
+// the Windows-style driver on an image. -r and -g mean what they mean to
+// ghostscript: the resolution in pixels per inch (72 unless given; "XxY"
+// takes the first) and the page size in pixels, the PostScript origin at
+// the bottom left. Without -g the page is US Letter, or an EPS file's
+// bounding box, whose lower-left corner then becomes the page's. -p picks
+// the page (the first unless given); a file that never calls showpage
+// gives what it drew. Drawing is aliased unless --aa is given.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/graphics_family.h"
+#include "graphics/gstate.h"
+#include "lokadis/lokadis.h"
+#include "ps/kernel.h"
+#include "ps/kernel_search.h"
+#include "ps/message.h"
+#include "ps/objtext.h"
+#include "ps/runner.h"
+#include "tools/psrender/eps_header.h"
+#include "tools/psrender/page_output.h"
+#include "tools/psrender/render_family.h"
+
+using pellix::gdi::DeviceContext;
+
+namespace {
+
+struct Options {
+    double dpi = 72;
+    int width = 0, height = 0;  // pixels; 0: from the page
+    int page = 1;
+    bool antialias = false;
+    std::string out, file;
+};
+
+std::unique_ptr<DeviceContext> canvas;
+Options options;
+bool written = false;
+std::string write_error;
+
+int usage() {
+    std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE\n");
+    return 2;
+}
+
+bool parse_dpi(const char* text, double* dpi) {
+    char* end = nullptr;
+    *dpi = std::strtod(text, &end);
+    return end != text && (*end == 0 || *end == 'x') && *dpi >= 1 && *dpi <= 10000;
+}
+
+bool parse_size(const char* text, int* w, int* h) {
+    char tail;
+    return std::sscanf(text, "%dx%d%c", w, h, &tail) == 2 && *w > 0 && *h > 0 && *w <= 32767 && *h <= 32767;
+}
+
+bool parse_page(const char* text, int* page) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    *page = static_cast<int>(v);
+    return end != text && *end == 0 && v >= 1 && v <= 1000000;
+}
+
+// Options as gs takes them: "-r300" or "-r 300".
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* flag) -> const char* {
+            if (arg == flag) return i + 1 < argc ? argv[++i] : nullptr;
+            return arg.c_str() + std::strlen(flag);
+        };
+        if (arg == "--aa") {
+            o->antialias = true;
+        } else if (arg.rfind("-r", 0) == 0) {
+            const char* v = value("-r");
+            if (!v || !parse_dpi(v, &o->dpi)) return false;
+        } else if (arg.rfind("-g", 0) == 0) {
+            const char* v = value("-g");
+            if (!v || !parse_size(v, &o->width, &o->height)) return false;
+        } else if (arg.rfind("-p", 0) == 0) {
+            const char* v = value("-p");
+            if (!v || !parse_page(v, &o->page)) return false;
+        } else if (arg.rfind("-o", 0) == 0) {
+            const char* v = value("-o");
+            if (!v || !*v) return false;
+            o->out = v;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else if (o->file.empty()) {
+            o->file = arg;
+        } else {
+            return false;
+        }
+    }
+    return !o->out.empty() && !o->file.empty();
+}
+
+void erase_page() {
+    if (!canvas) return;
+    cairo_t* cr = canvas->cairo();
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    canvas->clip_changed();
+}
+
+void write_page() {
+    written = Page_Write(canvas->image_surface(), options.out, PageFormat_Of(options.out), &write_error);
+    // Later pages are still run, but draw nowhere.
+    Win32_Attach(nullptr);
+}
+
+void page_done(int page) {
+    if (page == options.page && !written) write_page();
+}
+
+// Printed output goes to stdout; of the kernel's messages only errors
+// are shown, on stderr.
+int messages(const char* text, const char* suffix) {
+    const char* t = text ? text : "";
+    if (std::strcmp(t, ": ") == 0)
+        std::printf("%s\n", suffix ? suffix : "");
+    else if (PS_MessageKind(t) == 5 || std::strstr(t, "CRASH"))
+        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), t, suffix ? suffix : "");
+    return 1;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* kernel_files(const char* type, const char* name) {
+    if (const char* found = LKDearch(type, name)) return found;
+    if (std::strcmp(type, "VM") != 0) return nullptr;
+    static std::string path;
+    for (const char* extension : {".vm", ""})
+        if (exists(path = std::string(PSRENDER_TEXMF_DIR) + "/VM/" + name + extension)) return path.c_str();
+    return nullptr;
+}
+
+// The prolog: installed copy first, then the suite's own texmf/.
+std::string prolog_path() {
+    if (const char* found = LKDearch("PS", "psrender.ps")) return found;
+    return std::string(PSRENDER_TEXMF_DIR) + "/psrender/psrender.ps";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parse(argc, argv, &options)) return usage();
+    if (PageFormat_Of(options.out) == PageFormat::unknown) {
+        std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());
+        return 2;
+    }
+    if (!exists(options.file)) {
+        std::fprintf(stderr, "psrender: cannot read %s\n", options.file.c_str());
+        return 1;
+    }
+    const EpsHeader eps = Eps_ReadHeader(options.file);
+    const bool crop = eps.eps && eps.has_box;
+    double page_w = 612, page_h = 792;  // points
+    if (crop) {
+        page_w = eps.box[2] - eps.box[0];
+        page_h = eps.box[3] - eps.box[1];
+    }
+    if (options.width == 0) {
+        options.width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
+        options.height = static_cast<int>(page_h * options.dpi / 72 + 0.5);
+    }
+    page_w = options.width * 72 / options.dpi;
+    page_h = options.height * 72 / options.dpi;
+    canvas = DeviceContext::create_image(options.width, options.height, static_cast<int>(options.dpi));
+    if (!canvas) {
+        std::fprintf(stderr, "psrender: cannot make a %dx%d page\n", options.width, options.height);
+        return 1;
+    }
+    SetAntialias(*canvas, options.antialias);
+
+    PS_SetMessageHook(messages);
+    PS_SetFileSearch(kernel_files);
+    static PSOpFamily families[] = {{}, PSGraph_Family, RenderFamily, {}};
+    if (PS_Init("psrender", families, 0) != 1) {
+        std::fprintf(stderr, "psrender: the interpreter did not start\n");
+        return 1;
+    }
+    Win32_Install();
+    Win32_SetPage(Win32Page{static_cast<float>(page_w), static_cast<float>(page_h), options.width, options.height});
+    DeviceDriver* driver = Driver_SelectDisplay(canvas.get());
+    Win32_BeginPage(1, 1, nullptr);
+    PS_GState.driver = driver;
+    RenderFamily_SetPageHook(page_done);
+    RenderFamily_SetEraseHook(erase_page);
+
+    const double k = 1000.0 / 72;
+    const double llx = crop ? eps.box[0] : 0, lly = crop ? eps.box[1] : 0;
+    char setup[256];
+    std::snprintf(setup, sizeof setup, "/.pagedefault [%.9g 0 0 %.9g %.9g %.9g] def /.pagewidth %.9g def /.pageheight %.9g def",
+                  k, k, -llx * k, -lly * k - page_h * k, page_w, page_h);
+    int status = 0;
+    if (PS_runstring(setup) != 0 || PS_runfile(prolog_path().c_str()) != 0) {
+        std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", prolog_path().c_str());
+        return 1;
+    }
+    if (PS_runfile(options.file.c_str()) != 0) status = 1;
+    PS_printflush();
+    // A file that never shows its last page (most EPS files) gives what it drew.
+    if (!written && RenderFamily_Pages() + 1 == options.page) write_page();
+    std::fflush(stdout);
+    if (!written) {
+        if (write_error.empty())
+            std::fprintf(stderr, "psrender: %s has no page %d\n", options.file.c_str(), options.page);
+        else
+            std::fprintf(stderr, "psrender: %s\n", write_error.c_str());
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,51 @@
+#include "tools/psrender/render_family.h"
+
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+
+namespace {
+
+const PSOpName names[] = {{0, ".outputpage"}, {1, ".erasepage"}, {0, nullptr}};
+
+RenderPageHook page_hook = nullptr;
+RenderEraseHook erase_hook = nullptr;
+int pages = 0;
+
+// The kernel leaves row 0 of a family out of systemdict; define whatever
+// of ours it left out.
+int init() {
+    for (int f = 0; f < PS_FamilyCount; ++f) {
+        if (PS_Families[f].names != names) continue;
+        for (const PSOpName* row = names; row->name; ++row) {
+            const PSKey key = PS_intern(row->name, 0);
+            if (PS_lookup(PS_systemdict, key)) continue;
+            if (!PS_def(PS_systemdict, key, PS_make_operator(static_cast<uint32_t>(f) * 256 + row->index))) return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t dispatch(int id, PSExecFrame* frame, PSObject* op) {
+    switch (id) {
+    case 0:
+        ++pages;
+        if (page_hook) page_hook(pages);
+        if (erase_hook) erase_hook();
+        return 0;
+    case 1:
+        if (erase_hook) erase_hook();
+        return 0;
+    default:
+        return PS_raise(PSE_unregistered, frame, op, PS_ocount);
+    }
+}
+
+}  // namespace
+
+const PSOpFamily RenderFamily = {names, init, dispatch, nullptr, nullptr, nullptr};
+
+void RenderFamily_SetPageHook(RenderPageHook hook) { page_hook = hook; }
+void RenderFamily_SetEraseHook(RenderEraseHook hook) { erase_hook = hook; }
+int RenderFamily_Pages() { return pages; }

@@ -1,5 +1,6 @@
 #include "lokadis/attachment.h"
 
+#include "lokadis/config_files.h"
 #include "lokadis/process_settings.h"
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace lokadis {
 namespace {
@@ -21,6 +23,7 @@ struct Attachment {
     std::unique_ptr<pellix::platform::SharedMapping> mapping;
     std::unique_ptr<Store> store;
     bool fresh_mapping = false;  // a new mapping holds zeros: setting it up is no repair
+    bool installation_checked = false;
 };
 
 thread_local int lock_depth = 0;
@@ -59,9 +62,28 @@ Attachment* attachment() {
     return attached;
 }
 
+// The store outlives the programs that made it (it is a file, not memory
+// that goes with the last process), and it keeps the TEXMF.INI of the
+// process that set it up. When that file is gone, as after an installation
+// was removed or moved, every search would answer from a tree that no longer
+// exists; so the first lock of each process checks it once.
+const char* installation_problem(const Store& store) {
+    LKDOffset path = store.word(kCommonIni);
+    const char* common = path ? store.string(path) : nullptr;
+    struct stat st;
+    if (common && *common && stat(common, &st) != 0)
+        return "the TEXMF.INI it was set up from is gone";
+    if ((!common || !*common) && !locate_common_ini().empty())
+        return "it was set up without a TEXMF.INI, and there is one now";
+    return nullptr;
+}
+
 // Checks the store under the lock and sets it up when it is not sound.
 void make_sound(Attachment& a) {
     const char* problem = layout_problem(*a.store);
+    if (!problem && !a.installation_checked)
+        problem = installation_problem(*a.store);
+    a.installation_checked = true;
     if (problem) {
         if (!a.fresh_mapping)
             report_damage(problem);

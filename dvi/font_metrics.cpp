@@ -11,6 +11,7 @@ void take_missing_metrics(TeXFont* font)
     font->rows = {};
     font->rows[0] = std::make_unique<TeXFontRow>();
     font->rows[0]->widths.fill(MISSING_METRICS_WIDTH);
+    font->rows[0]->fix_widths.fill(MISSING_METRICS_WIDTH * 16);
     font->missing_metrics = true;
 }
 

@@ -31,12 +31,16 @@ struct TeXFont;
 // The characters of one row (codes row * 256 .. row * 256 + 255).
 struct TeXFontRow {
     std::array<int32_t, 256> widths{};
+    // The same widths as the file's full fix_words (2^-20 of the design
+    // size), from which positions are scaled exactly as TeX scaled them.
+    std::array<int32_t, 256> fix_widths{};
     std::array<std::vector<uint8_t>, 256> packets;  // virtual fonts only
     std::bitset<256> has_packet;
 };
 
 struct VF_LocalFont {
     int32_t scale = 0;          // fix_word / 16
+    int32_t fix_scale = 0;      // the full fix_word of the VF's fnt_def
     TeXFont* font = nullptr;    // nullptr: not defined by the VF file
 };
 
@@ -88,6 +92,11 @@ int Load_VF(TeXFont* font, const std::string& path);
 
 // Width of character `code` (0..65535), 0 when the font has none.
 int32_t TeX_Font_Width(const TeXFont* font, uint32_t code);
+// The width of `code` as the file's fix_word (2^-20 of the design size).
+int32_t TeX_Font_Fix_Width(const TeXFont* font, uint32_t code);
+// A fix_word times a size `z` in DVI units, computed as TeX computes
+// character widths from TFM files (so the result equals TeX's own).
+int32_t TeX_Scale_Fix(int32_t fix, int32_t z);
 // The DVI commands of the packet of `code`, or nullptr when it has none.
 const std::vector<uint8_t>* TeX_Font_Packet(const TeXFont* font, uint32_t code);
 

@@ -49,10 +49,13 @@ bool parse_tfm(TeXFont* font, const std::vector<uint8_t>& bytes, const std::stri
         return fail("ERROR: Bad .tfm file, not null length in first width entry" + path);
     auto row = std::make_unique<TeXFontRow>();
     for (int i = 1; i < n.nw; ++i) {
-        int32_t w = in.signed_n(4) / 16;
+        int32_t fix = in.signed_n(4);
+        int32_t w = fix / 16;
         for (int code = n.bc; code <= n.ec; ++code)
-            if (width_index[code] == i)
+            if (width_index[code] == i) {
                 row->widths[code] = w == 0 ? 1 : w;
+                row->fix_widths[code] = fix;
+            }
     }
     if (in.overrun)
         return fail("ERROR: TFM file is truncated: " + path);

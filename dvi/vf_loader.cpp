@@ -54,7 +54,8 @@ bool read_font_def(VFLoad& load, int opcode)
     ByteReader& in = load.in;
     uint32_t number = in.unsigned_n(opcode - VF_FNT_DEF1 + 1);
     in.skip(4);                                  // checksum
-    int32_t scale = in.signed_n(4) / 16;
+    int32_t fix_scale = in.signed_n(4);
+    int32_t scale = fix_scale / 16;
     in.skip(4);                                  // design size
     int a = static_cast<int>(in.unsigned_n(1));
     int l = static_cast<int>(in.unsigned_n(1));
@@ -69,6 +70,7 @@ bool read_font_def(VFLoad& load, int opcode)
     std::string name(reinterpret_cast<const char*>(in.data + in.pos), a + l);
     in.skip(a + l);
     load.font->local_fonts[number].scale = scale;
+    load.font->local_fonts[number].fix_scale = fix_scale;
     load.font->local_fonts[number].font = local_font_named(name);
     return true;
 }
@@ -117,6 +119,7 @@ bool read_packet(VFLoad& load, int opcode)
     TeXFontRow* row = row_for(load, code);
     int32_t width = tfm_width / 16;
     row->widths[code & 255] = width == 0 ? 1 : width;
+    row->fix_widths[code & 255] = tfm_width;
     row->packets[code & 255].assign(commands, commands + length);
     row->has_packet[code & 255] = true;
     return true;

@@ -1,0 +1,62 @@
+// Colour stacks and backgrounds of every page from one walk over the
+// specials: the colours a page starts with depend on all pages before it,
+// so they cannot wait until those pages happen to be drawn.
+#include <strings.h>
+
+#include "dvi/dvi_color_stack.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_page_walk.h"
+
+namespace {
+
+std::string skip_blanks(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    return text.substr(i);
+}
+
+bool has_keyword(const std::string& text, const char* keyword)
+{
+    size_t n = std::char_traits<char>::length(keyword);
+    return text.size() >= n && strncasecmp(text.c_str(), keyword, n) == 0;
+}
+
+}  // namespace
+
+int DVI_Prescan_Colors(DVI_Document* document, int fd)
+{
+    int pages = document->page_count;
+    std::vector<std::string> stacks(pages), backgrounds(pages);
+    DVI_ColorStack stack;
+    std::string background;
+    DVI_PageWalk walk;
+    walk.on_special = [&](int64_t, const std::string& raw) {
+        std::string text = skip_blanks(raw);
+        if (has_keyword(text, "color")) {
+            DVI_Color_Special(&stack, text.size() > 6 ? text.substr(6) : std::string());
+        } else if (has_keyword(text, "background")) {
+            std::string color = DVI_Background_Argument(text);
+            if (!color.empty())
+                background = color;
+        }
+    };
+    for (int page = 0; page < pages; ++page) {
+        stacks[page] = DVI_Color_Stack_Join(stack);
+        DVI_Source source;
+        DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
+        std::string error;
+        if (!DVI_Walk_Page(&source, walk, &error)) {
+            DVI_Message("ERROR: " + error);
+            return 0;
+        }
+        // A background holds for its page and the pages after it, until
+        // another one is given.
+        backgrounds[page] = background;
+    }
+    document->color_stacks = std::move(stacks);
+    document->backgrounds = std::move(backgrounds);
+    return 1;
+}

@@ -1,0 +1,284 @@
+#include "dvi/dvi_document_cache.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_reader.h"
+
+namespace {
+
+// Newest first.
+std::vector<std::unique_ptr<DVI_Document>>& cache()
+{
+    static std::vector<std::unique_ptr<DVI_Document>> documents;
+    return documents;
+}
+
+std::string current_folder()
+{
+    std::vector<char> buffer(4096);
+    if (!getcwd(buffer.data(), buffer.size()))
+        return ".";
+    return buffer.data();
+}
+
+// The absolute path of a document: backslashes become slashes; a path
+// with a folder makes that folder current (figures and headers named
+// relative to the document are then found), and the key is that folder
+// plus the name.
+std::string absolute_path(const std::string& given, bool engine)
+{
+    std::string path = given;
+    bool star = false;
+    if (!path.empty() && path[0] == '*') {
+        star = engine;
+        if (!engine || path.size() > 1)
+            path.erase(0, 1);
+    }
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    size_t slash = path.rfind('/');
+    std::string name = path;
+    if (slash != std::string::npos) {
+        std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+        DVI_Message("chdir -> " + folder);
+        if (chdir(folder.c_str()) != 0)
+            DVI_Message("ERROR: Can't change folder to " + folder + ": " + std::strerror(errno));
+        name = path.substr(slash + 1);
+    }
+    std::string folder = current_folder();
+    DVI_Message("getcwd -> " + folder);
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder + (star ? "*" : "") + name;
+}
+
+int open_file(std::string* path)
+{
+    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::string with_extension = *path + ".dvi";
+        fd = open(with_extension.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            *path = with_extension;
+    }
+    return fd;
+}
+
+bool prescan_file(DVI_Document* document, int fd)
+{
+    return DVI_Prescan(document, fd) && DVI_Prescan_Colors(document, fd);
+}
+
+void take_engine_tables(DVI_Document* document)
+{
+    const DVIBUF* buffer = document->engine->buffer;
+    int pages = buffer->page_count > 0 ? buffer->page_count : 0;
+    document->page_count = pages;
+    document->page_offsets.assign(pages + 1, 0);
+    document->page_count0.assign(pages, 0);
+    document->color_stacks.assign(pages, {});
+    document->backgrounds.assign(pages, {});
+    for (int page = 0; page < pages; ++page) {
+        if (buffer->page_offsets)
+            document->page_offsets[page] = buffer->page_offsets[page];
+        if (buffer->page_count0)
+            document->page_count0[page] = buffer->page_count0[page];
+        if (buffer->page_color_stacks && buffer->page_color_stacks[page])
+            document->color_stacks[page] = buffer->page_color_stacks[page];
+        if (buffer->page_backgrounds && buffer->page_backgrounds[page])
+            document->backgrounds[page] = buffer->page_backgrounds[page];
+    }
+    document->page_offsets[pages] = buffer->total_bytes;
+    document->num = buffer->num;
+    document->den = buffer->den;
+    document->mag = buffer->mag;
+    document->mag_factor = buffer->mag / 1000.0;
+}
+
+DVI_Document* find(const std::string& path)
+{
+    for (auto& document : cache())
+        if (document->path == path)
+            return document.get();
+    return nullptr;
+}
+
+void render(DVI_Document* document, DVI_Source* source, int page, int32_t h_start,
+            int32_t v_start, double hdiv, double vdiv, const DVI_DrawTarget* target, int max_chars,
+            DVI_PageState* state)
+{
+    *state = DVI_PageState{};
+    state->document = document;
+    state->source = source;
+    state->target = target;
+    state->scan = DVI_SCAN_RENDER;
+    state->page = page;
+    state->max_chars = max_chars;
+    state->h_start = h_start;
+    state->v_start = v_start;
+    state->hdiv = hdiv;
+    state->vdiv = vdiv;
+    DVI_Page(state);
+}
+
+bool background_unsettled(const DVI_PageState& state)
+{
+    return !state.background_prescanned && !state.background.empty()
+        && state.background != state.page_background;
+}
+
+}  // namespace
+
+DVI_Document* Open_DVI_Document(const std::string& given, DVI_Document* current,
+                                const DVI_EngineLink* engine)
+{
+    std::string path = absolute_path(given, engine != nullptr);
+    DVI_Message("Open DVI file: " + path);
+    int fd = -1;
+    if (!engine) {
+        fd = open_file(&path);
+        if (fd < 0)
+            return nullptr;
+    }
+    DVI_Document* document = find(path);
+    if (!document) {
+        DVI_Message("Openning NEW document: " + path);
+        auto created = std::make_unique<DVI_Document>();
+        created->path = path;
+        created->state = 0;
+        if (engine) {
+            if (!engine->buffer || !engine->get)
+                return nullptr;
+            created->engine = engine;
+            created->comment = "Orvane DVI BUFFER";
+            created->max_height_depth = created->max_width = 10000;
+            created->max_stack_depth = 64;
+            take_engine_tables(created.get());
+            DVI_Message("DVIBUFFER file is opened ... " + path);
+        } else if (!prescan_file(created.get(), fd)) {
+            close(fd);
+            return nullptr;
+        }
+        document = created.get();
+        cache().insert(cache().begin(), std::move(created));
+    } else if (engine || DVI_Stamp_Of(fd) == document->change_stamp) {
+        if (document == current) {
+            DVI_Message("Already opened document: " + path);
+            document->state = 3;
+        } else {
+            DVI_Message("Activate Cached document: " + path);
+            document->state = 2;
+        }
+    } else {
+        DVI_Message("rescan Cached document: " + path);
+        document->state = 1;
+        if (!prescan_file(document, fd)) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    return document;
+}
+
+int DVI_Scan_Page(DVI_Document* document, int page, int scan, const DVI_ScanHooks& hooks)
+{
+    if (page < 0 || page >= document->page_count)
+        return 0;
+    DVI_Source source;
+    int fd = -1;
+    if (document->engine) {
+        DVI_Source_Open_Engine(&source, document->engine->buffer, document->engine->get,
+                               document->page_offsets[page]);
+    } else {
+        fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || DVI_Stamp_Of(fd) != document->change_stamp) {
+            DVI_Message("ERROR: Can't seek correctly: " + document->path);
+            if (fd >= 0)
+                close(fd);
+            return 0;
+        }
+        DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
+    }
+    DVI_PageState state;
+    state.document = document;
+    state.source = &source;
+    state.hooks = hooks;
+    state.scan = scan;
+    state.page = page;
+    state.hdiv = state.vdiv = 32000;
+    bool ok = DVI_Page(&state);
+    if (scan == DVI_SCAN_PRESCAN) {
+        document->header = state.header;
+        document->literal_headers = std::move(state.literal_headers);
+    }
+    if (fd >= 0)
+        close(fd);
+    return ok ? 1 : 0;
+}
+
+int Redraw_DVI_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
+                    double hdiv, double vdiv, const DVI_DrawTarget* target, int max_chars)
+{
+    document->current_page = page;
+    DVI_Source source;
+    DVI_PageState state;
+    if (document->engine) {
+        DVIBUF* buffer = document->engine->buffer;
+        if (buffer->mag != document->mag) {
+            document->mag = buffer->mag;
+            document->mag_factor = buffer->mag / 1000.0;
+        }
+        if (page < 0 || page >= document->page_count)
+            return 1;
+        // The engine restarted since page 0's headers were read.
+        if (buffer->prescan_marker < 1) {
+            document->state = 1;
+            DVI_Scan_Page(document, 0, DVI_SCAN_PRESCAN);
+            buffer->prescan_marker = buffer->page_count;
+        }
+        DVI_Source_Open_Engine(&source, document->engine->buffer, document->engine->get,
+                               document->page_offsets[page]);
+        render(document, &source, page, h_start, v_start, hdiv, vdiv, target, max_chars, &state);
+        if (background_unsettled(state))
+            DVI_Message("WARNING: DVIBUF background recovering is unsupported for: "
+                        + state.background);
+        return 1;
+    }
+    int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        DVI_Message("ERROR: Can't open DVI-file: " + document->path);
+        return 1;
+    }
+    if (DVI_Stamp_Of(fd) != document->change_stamp && !prescan_file(document, fd)) {
+        close(fd);
+        return 1;
+    }
+    if (page >= 0 && page < document->page_count) {
+        // A background asked for after something was drawn is filled on a
+        // second drawing, which finds it in the document's table.
+        for (int pass = 0; pass < 2; ++pass) {
+            DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
+            render(document, &source, page, h_start, v_start, hdiv, vdiv, target, max_chars,
+                   &state);
+            if (!background_unsettled(state))
+                break;
+            DVI_Message("WARNING: Redraw Page for rescanned Background: " + state.background);
+        }
+    }
+    close(fd);
+    return 1;
+}
+
+void DVI_Document_Cache_Clear()
+{
+    cache().clear();
+}

@@ -1,0 +1,321 @@
+// The page interpreter and the document cache on DVI files and fonts
+// written for one purpose each, recorded through the recording target.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_page.h"
+#include "dvi/dvi_special_args.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/tex_font.h"
+#include "dvi_builder.h"
+#include "font_files.h"
+#include "message_capture.h"
+#include "recording_target.h"
+
+namespace {
+
+constexpr int32_t HALF = 1 << 19;   // a fix_word of half the design size
+constexpr int32_t TEN_PT = 655360;  // the fonts' size in DVI units: 5 pt per HALF
+
+std::vector<unsigned char> rule(int opcode, int32_t height, int32_t width)
+{
+    std::vector<unsigned char> b = {static_cast<unsigned char>(opcode)};
+    for (int32_t value : {height, width})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(static_cast<unsigned char>(static_cast<uint32_t>(value) >> shift));
+    return b;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DVI_Font_Pool_Clear();
+        DVI_Document_Cache_Clear();
+        Init_Special_Table();
+        // Characters 65..70: A..E half a design size wide, F (70) of width 0.
+        fonts.add("tfa.tfm", Make_TFM(65, {HALF, HALF, HALF, HALF, HALF, 0}));
+        fonts.add("tfb.tfm", Make_TFM(65, {HALF, HALF}));
+        DVI_Set_Font_Locator(FontFolder::locate, &fonts);
+    }
+    void TearDown() override
+    {
+        DVI_Set_Font_Locator(nullptr, nullptr);
+        DVI_Font_Pool_Clear();
+        DVI_Document_Cache_Clear();
+    }
+    // A document whose pages are given as byte lists (between bop and eop).
+    DVI_Document* open(const std::vector<std::vector<unsigned char>>& pages, int stack_depth = 10,
+                       const std::vector<DviFontDefSpec>& font_defs = {{0, "tfa"}, {1, "tfb"}})
+    {
+        DviBuilder b;
+        b.preamble();
+        for (const auto& body : pages) {
+            b.bop(static_cast<int32_t>(b.pages + 1));
+            for (const auto& def : font_defs)
+                b.font_def(def);
+            b.bytes.insert(b.bytes.end(), body.begin(), body.end());
+            b.eop();
+        }
+        b.postamble(font_defs);
+        // The postamble's stack depth (2 bytes after l and u).
+        size_t depth_at = b.bytes.size() - 4 - 1 - 4 - 1;
+        for (const auto& def : font_defs)
+            depth_at -= 16 + def.name.size();
+        depth_at -= 4;
+        b.bytes[depth_at] = static_cast<unsigned char>(stack_depth >> 8);
+        b.bytes[depth_at + 1] = static_cast<unsigned char>(stack_depth);
+        Write_Bytes(folder.file("doc.dvi"), b.bytes);
+        return Open_DVI_Document(folder.file("doc.dvi"), nullptr);
+    }
+    std::vector<int32_t> char_h(const RecordingTarget& rec)
+    {
+        std::vector<int32_t> h;
+        for (const auto& c : rec.chars)
+            h.push_back(c.h);
+        return h;
+    }
+    FontFolder fonts;
+    TempFolder folder;
+};
+
+TEST_F(PageTest, CharactersAdvanceByTeXWidthsAndStringsSplitWhereTheyMust)
+{
+    // A B, a move of 2000, C, F (zero width), D, then font 1 A.
+    std::vector<unsigned char> body = {171, 'A', 'B', 144, 0x07, 0xD0, 'C', 'F', 'D', 172, 'A'};
+    DVI_Document* document = open({body});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    MessageCapture capture;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    int32_t w = TEN_PT / 2;
+    std::vector<int32_t> expected = {0, w, 2 * w + 2000, 3 * w + 2000, 3 * w + 2000, 4 * w + 2000};
+    EXPECT_EQ(char_h(rec), expected);
+    std::vector<std::string> runs;
+    for (const std::string& line : rec.log)
+        if (line.starts_with("text "))
+            runs.push_back(line);
+    // The move breaks the string; the zero-width F ends one; the font
+    // change ends the last.
+    std::vector<std::string> expected_runs = {"text tfa AB", "text tfa CF", "text tfa D", "text tfb A"};
+    EXPECT_EQ(runs, expected_runs);
+}
+
+TEST_F(PageTest, RulesRoundUpAndSmallOnesOnlyMove)
+{
+    std::vector<unsigned char> body;
+    for (auto part : {rule(132, 3000, 1), rule(132, 3000, -500), rule(137, 2000, 4001),
+                      std::vector<unsigned char>{171, 'A'}})
+        body.insert(body.end(), part.begin(), part.end());
+    DVI_Document* document = open({body});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1000, 1000, rec.target());
+    ASSERT_EQ(rec.rules.size(), 1u);
+    EXPECT_EQ(rec.rules[0].x, 0);           // (1 - 500) / 1000 truncates to 0
+    EXPECT_EQ(rec.rules[0].width, 5);       // 4001 / 1000 rounded up
+    EXPECT_EQ(rec.rules[0].height, 2);
+    ASSERT_EQ(rec.chars.size(), 1u);
+    EXPECT_EQ(rec.chars[0].h, -499);
+}
+
+TEST_F(PageTest, StackLimitsAndEmptyPops)
+{
+    MessageCapture capture;
+    // pop on an empty stack keeps h; the page goes on.
+    DVI_Document* document = open({{171, 143, 100, 142, 'A'}});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    EXPECT_TRUE(capture.contains("ERROR: More POPs than PUSHes"));
+    ASSERT_EQ(rec.chars.size(), 1u);
+    EXPECT_EQ(rec.chars[0].h, 100);
+
+    // Three pushes where the postamble promised two end the page.
+    DVI_Document_Cache_Clear();
+    document = open({{171, 141, 141, 'A', 141, 'B', 142, 142, 142}}, 2);
+    ASSERT_NE(document, nullptr);
+    RecordingTarget deep;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, deep.target());
+    EXPECT_TRUE(capture.contains("ERROR: Stack deeper than the postamble's maximum of 2"));
+    ASSERT_EQ(deep.chars.size(), 1u);
+    EXPECT_EQ(deep.chars[0].code, static_cast<uint32_t>('A'));
+}
+
+TEST_F(PageTest, RunsReachTheTextMatchersInBatches)
+{
+    std::vector<unsigned char> body = {171};
+    for (int i = 0; i < 130; ++i)
+        body.push_back('A' + i % 5);
+    DVI_Document* document = open({body});
+    ASSERT_NE(document, nullptr);
+    for (auto [max_chars, sizes] : std::vector<std::pair<int, std::vector<int>>>{
+             {4, {}}, {200, {128, 2}}}) {
+        std::vector<int> seen, firsts;
+        DVI_ScanHooks hooks;
+        hooks.on_chars = [&](const uint32_t*, int count, int32_t, int first) {
+            seen.push_back(count);
+            firsts.push_back(first);
+        };
+        DVI_Source source;
+        int fd = ::open(document->path.c_str(), O_RDONLY);
+        DVI_Source_Open_File(&source, fd, document->page_offsets[0]);
+        DVI_PageState state;
+        state.document = document;
+        state.source = &source;
+        state.hooks = hooks;
+        state.scan = DVI_SCAN_TEXT;
+        state.max_chars = max_chars;
+        EXPECT_TRUE(DVI_Page(&state));
+        ::close(fd);
+        if (max_chars == 4) {
+            ASSERT_EQ(seen.size(), 33u);
+            EXPECT_EQ(seen[0], 4);
+            EXPECT_EQ(seen.back(), 2);
+            EXPECT_EQ(firsts[1], 4);
+            EXPECT_EQ(firsts.back(), 128);
+        } else {
+            EXPECT_EQ(seen, sizes);
+        }
+    }
+}
+
+TEST_F(PageTest, CompactSourceSpecialsDrawNothingAndUnknownSpecialsReport)
+{
+    MessageCapture capture;
+    DviBuilder page;
+    page.special(":4+2:17:ch.tex").special("tpic pn 3");
+    DVI_Document* document = open({page.bytes});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    std::vector<std::string> expected = {"page_start 0 background= stack=Default", "color Default",
+                                         "page_end 0 0"};
+    EXPECT_EQ(rec.log, expected);
+    EXPECT_TRUE(capture.contains("Unknown special: tpic pn 3"));
+}
+
+TEST_F(PageTest, BackgroundIsFilledOnceWhereverItsSpecialStands)
+{
+    // Page 1 asks for a background after its first character; page 2
+    // before anything; page 3 has none and keeps page 2's.
+    DviBuilder p1, p2, p3;
+    p1.op(171).op('A').special("background rgb 1 0 0");
+    p2.special("background gray 0.5").op(171).op('A');
+    p3.op(171).op('A');
+    DVI_Document* document = open({p1.bytes, p2.bytes, p3.bytes});
+    ASSERT_NE(document, nullptr);
+    for (int page : {2, 1, 0}) {
+        RecordingTarget rec;
+        Redraw_DVI_Page(document, page, 0, 0, 1, 1, rec.target());
+        ASSERT_EQ(rec.pages.size(), 1u) << page;
+        const char* expected[] = {"rgb 1 0 0", "gray 0.5", "gray 0.5"};
+        EXPECT_EQ(rec.pages[0].background, expected[page]);
+        EXPECT_TRUE(rec.pages[0].fills.empty());
+    }
+}
+
+TEST_F(PageTest, ColourStackCarriesAcrossPagesWhateverTheOrder)
+{
+    DviBuilder p1, p2;
+    p1.op(171).op('A').special("color push rgb 1 0 0").op('B');
+    p2.op(171).op('C').special("color pop").op('D');
+    DVI_Document* document = open({p1.bytes, p2.bytes});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 1, 0, 0, 1, 1, rec.target());
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.chars.size(), 4u);
+    EXPECT_EQ(rec.chars[0].color, "rgb 1 0 0");   // C
+    EXPECT_EQ(rec.chars[1].color, "Default");     // D
+    EXPECT_EQ(rec.chars[2].color, "Default");     // A
+    EXPECT_EQ(rec.chars[3].color, "rgb 1 0 0");   // B
+    EXPECT_EQ(rec.pages[0].color_stack, "Default:rgb 1 0 0");
+}
+
+TEST_F(PageTest, PostScriptFiguresAndAnchorsReachTheTargetAsText)
+{
+    DviBuilder p;
+    p.op(171)
+        .special("\" newpath 0 0 moveto")
+        .special("\" 10 10 lineto stroke")
+        .special("ps: 1 0 0 setrgbcolor")
+        .special("ps::[begin] gsave")
+        .special("ps::[end] grestore")
+        .special("psfile=\"fig.eps\" llx=0 lly=0 urx=72 ury=72 rwi=720")
+        .special("html:<a href=\"#page.2\">")
+        .op('A')
+        .op(159);
+    p.put(20 * 65536, 4);
+    p.op(143 + 3);
+    p.put(static_cast<uint32_t>(-TEN_PT / 2), 4);
+    p.op('B').special("html:</a>");
+    DVI_Document* document = open({p.bytes});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.postscript.size(), 5u);
+    EXPECT_EQ(rec.postscript[0].kind, DVI_PSKind::Graphics);
+    EXPECT_EQ(rec.postscript[0].text, " newpath 0 0 moveto");
+    EXPECT_EQ(rec.postscript[1].kind, DVI_PSKind::GraphicsContinued);
+    EXPECT_EQ(rec.postscript[2].kind, DVI_PSKind::Literal);
+    EXPECT_EQ(rec.postscript[2].text, " 1 0 0 setrgbcolor");
+    EXPECT_EQ(rec.postscript[3].kind, DVI_PSKind::RawBegin);
+    EXPECT_EQ(rec.postscript[3].text, " gsave");
+    EXPECT_EQ(rec.postscript[4].kind, DVI_PSKind::RawEnd);
+    ASSERT_EQ(rec.figures.size(), 1u);
+    EXPECT_EQ(rec.figures[0].file, "fig.eps");
+    EXPECT_DOUBLE_EQ(rec.figures[0].values[PSFILE_RWI], 720);
+    // A link broken over two lines gives one rectangle per line.
+    ASSERT_EQ(rec.anchors.size(), 1u);
+    EXPECT_EQ(rec.anchors[0].kind, DVI_AnchorKind::Href);
+    EXPECT_EQ(rec.anchors[0].target, "#page.2");
+    EXPECT_EQ(rec.anchors[0].rects.size(), 2u);
+}
+
+TEST_F(PageTest, VirtualFontPacketsWithTheirStackAndMissingCharacters)
+{
+    // 'V' draws A and B of tfa one above the other; 'W' pushes four times.
+    std::vector<unsigned char> v_packet = {'A', 157, 20, 'B'};
+    std::vector<unsigned char> w_packet = {141, 141, 141, 141, 143, 50, 142, 142, 142, 'C', 142};
+    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', 1 << 20, v_packet}, {'W', HALF, w_packet}}));
+    MessageCapture capture;
+    DVI_Document* document = open({{171, 'V', 'X', 'W', 'A'}}, 10, {{0, "vfa"}});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.chars.size(), 3u);
+    EXPECT_EQ(rec.chars[0].font, "tfa");
+    EXPECT_EQ(rec.chars[0].h, 0);
+    EXPECT_EQ(rec.chars[1].h, TEN_PT / 2);
+    EXPECT_EQ(rec.chars[1].v, TeX_Scale_Fix(20, TEN_PT));
+    // 'X' has no packet: skipped without moving. In W the fourth push saved
+    // nothing, so its pops restore the third frame's h.
+    EXPECT_EQ(rec.chars[2].h, TEN_PT);
+    EXPECT_EQ(capture.count("ERROR: VF Stack overflow in Font: vfa"), 1);
+}
+
+TEST_F(PageTest, CacheReturnsTheSameRecordAndRescansRewrittenFiles)
+{
+    MessageCapture capture;
+    DVI_Document* document = open({{171, 'A'}});
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->state, 0);
+    // Backslashes separate folders as slashes do; ".dvi" may be left out.
+    EXPECT_EQ(Open_DVI_Document(folder.path() + "\\doc", document), document);
+    EXPECT_EQ(document->state, 3);
+    EXPECT_TRUE(capture.contains("Already opened document: "));
+    EXPECT_EQ(Open_DVI_Document(folder.file("doc.dvi"), nullptr), document);
+    EXPECT_EQ(document->state, 2);
+    EXPECT_TRUE(capture.contains("Activate Cached document: "));
+    // A rewrite with two pages is rescanned.
+    DVI_Document* again = open({{171, 'A'}, {171, 'B'}});
+    EXPECT_EQ(again, document);
+    EXPECT_EQ(document->state, 1);
+    EXPECT_EQ(document->page_count, 2);
+    EXPECT_EQ(Open_DVI_Document(folder.file("absent"), nullptr), nullptr);
+}
+
+}  // namespace

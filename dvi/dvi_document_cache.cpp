@@ -35,10 +35,10 @@ std::string absolute_path(const std::string& given, bool engine)
 {
     std::string path = given;
     bool star = false;
+    // '*' marks the engine's document; a file path may carry it too.
     if (!path.empty() && path[0] == '*') {
         star = engine;
-        if (!engine || path.size() > 1)
-            path.erase(0, 1);
+        path.erase(0, 1);
     }
     for (char& c : path)
         if (c == '\\')

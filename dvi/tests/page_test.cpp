@@ -1,6 +1,7 @@
 // The page interpreter and the document cache on DVI files and fonts
 // written for one purpose each, recorded through the recording target.
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "dvi/dvi_special_table.h"
 #include "dvi/tex_font.h"
 #include "dvi_builder.h"
+#include "engine_standin.h"
 #include "font_files.h"
 #include "message_capture.h"
 #include "recording_target.h"
@@ -39,9 +41,12 @@ protected:
         fonts.add("tfa.tfm", Make_TFM(65, {HALF, HALF, HALF, HALF, HALF, 0}));
         fonts.add("tfb.tfm", Make_TFM(65, {HALF, HALF}));
         DVI_Set_Font_Locator(FontFolder::locate, &fonts);
+        saved_folder = std::filesystem::current_path();
     }
     void TearDown() override
     {
+        // Opening a document makes its folder current.
+        std::filesystem::current_path(saved_folder);
         DVI_Set_Font_Locator(nullptr, nullptr);
         DVI_Font_Pool_Clear();
         DVI_Document_Cache_Clear();
@@ -79,6 +84,7 @@ protected:
     }
     FontFolder fonts;
     TempFolder folder;
+    std::filesystem::path saved_folder;
 };
 
 TEST_F(PageTest, CharactersAdvanceByTeXWidthsAndStringsSplitWhereTheyMust)
@@ -316,6 +322,46 @@ TEST_F(PageTest, CacheReturnsTheSameRecordAndRescansRewrittenFiles)
     EXPECT_EQ(document->state, 1);
     EXPECT_EQ(document->page_count, 2);
     EXPECT_EQ(Open_DVI_Document(folder.file("absent"), nullptr), nullptr);
+}
+
+TEST_F(PageTest, EnginePagesTakeFontsColoursAndHeadersFromTheEngine)
+{
+    // Preamble and two pages as the engine keeps them: no postamble, and a
+    // font the pages select but never define.
+    DviBuilder b;
+    b.preamble();
+    EngineStandIn engine;
+    engine.offsets.push_back(static_cast<int32_t>(b.size()));
+    b.bop(1).special("header=engine.pro").op(176).op('A').special("color push rgb 1 0 0").op('B').eop();
+    engine.offsets.push_back(static_cast<int32_t>(b.size()));
+    b.bop(2).op(176).op('C').special("color pop").op('D').eop();
+    engine.bytes = b.bytes;
+    engine.count0 = {1, 2};
+    engine.color_stack_text = {"", "Default:rgb 1 0 0"};
+    engine.background_text = {"", "gray 0.5"};
+    engine.add_font(5, "tfa", 0, TEN_PT, TEN_PT);
+    engine.publish(b.num, b.den, b.mag);
+
+    MessageCapture capture;
+    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->page_count, 2);
+    EXPECT_EQ(Open_DVI_Document("*", document, &engine.link), document);
+    EXPECT_EQ(document->state, 3);
+
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 1, 0, 0, 1, 1, rec.target());
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.chars.size(), 4u);
+    EXPECT_EQ(rec.chars[0].font, "tfa");
+    EXPECT_EQ(rec.chars[0].color, "rgb 1 0 0");   // C continues page 1's red
+    EXPECT_EQ(rec.chars[1].color, "Default");
+    EXPECT_EQ(rec.chars[3].color, "rgb 1 0 0");   // B
+    EXPECT_EQ(rec.chars[3].h, TEN_PT / 2);
+    EXPECT_EQ(rec.pages[0].background, "gray 0.5");
+    // The first drawing after a restart reads page 0's headers.
+    EXPECT_EQ(document->header, "engine.pro");
+    EXPECT_EQ(engine.buffer.prescan_marker, 2);
 }
 
 }  // namespace

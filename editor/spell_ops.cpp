@@ -104,17 +104,18 @@ int32_t SpellOp_LookupWord(PSExecFrame* frame, PSObject* op) {
 
 namespace {
 
+// Index 0 of a family is a placeholder the interpreter does not define.
 const PSOpName names[] = {
-    {0, "setspelldict"}, {1, "currentspelldict"}, {2, "setspellparams"}, {3, "checkword"},
-    {4, "correctionforall"}, {5, "RadEruDIC.LookupWord"}, {0, nullptr},
+    {0, ""}, {1, "setspelldict"}, {2, "currentspelldict"}, {3, "setspellparams"}, {4, "checkword"},
+    {5, "correctionforall"}, {6, "RadEruDIC.LookupWord"}, {0, nullptr},
 };
 
 using Body = int32_t (*)(PSExecFrame*, PSObject*);
-const Body bodies[] = {SpellOp_setspelldict, SpellOp_currentspelldict, SpellOp_setspellparams,
+const Body bodies[] = {nullptr, SpellOp_setspelldict, SpellOp_currentspelldict, SpellOp_setspellparams,
                        SpellOp_checkword, SpellOp_correctionforall, SpellOp_LookupWord};
 
 int32_t dispatch(int index, PSExecFrame* frame, PSObject* op) {
-    if (index < 0 || index >= static_cast<int>(sizeof bodies / sizeof bodies[0]))
+    if (index <= 0 || index >= static_cast<int>(sizeof bodies / sizeof bodies[0]))
         return PS_raise(PSE_unregistered, frame, op, PS_ocount);
     return bodies[index](frame, op);
 }

@@ -229,5 +229,19 @@ TEST_F(SpellPeer, CorrectionsOfOneEditMisspellings) {
     EXPECT_EQ(capitalised_tested, 100);
 }
 
+// The dictionary the build makes with mkspelldict for the installation.
+TEST_F(SpellPeer, InstalledEnglishDictionary) {
+    std::string base = std::string(PELLIX_BINARY_DIR) + "/texmf/Spell/american";
+    if (access((base + ".wrd").c_str(), R_OK) != 0) GTEST_SKIP() << "spelldict_american not built";
+    ASSERT_EQ(Run("(" + base + ".wrd) (r) file (" + base + ".ps) run setspelldict"), 0);
+    struct Case {
+        const char* word;
+        int correct;
+    } cases[] = {{"hello", 1}, {"Hello", 1}, {"HELLO", 1}, {"helo", 0}, {"Ångström", 1}, {"ÅNGSTRÖM", 1},
+                 {"angstrom", 1}, {"ångstrom", 0}, {"zygote's", 1}, {"aardvark", 1}, {"Zyuganov", 1}, {"ZYUGANOV", 1}};
+    for (const Case& c : cases) EXPECT_EQ(Check(c.word), c.correct) << c.word;
+    EXPECT_EQ(messages().count, 0u) << (messages().lines.empty() ? "" : messages().lines[0]);
+}
+
 }  // namespace
 }  // namespace spelltest

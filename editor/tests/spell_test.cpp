@@ -343,8 +343,18 @@ TEST_F(SpellCheck, Operators) {
     EXPECT_TRUE(PS_ostack[0].value.word);
     EXPECT_FALSE(PS_ostack[1].value.word);
     PS_ocount = 0;
-    EXPECT_EQ(Run("{ 5 setspelldict } stopped"), 0);
-    EXPECT_TRUE(PS_ostack[PS_ocount - 1].value.word);
+    spell_dictionary = PS_make_null();
+    ASSERT_EQ(Run("D setspelldict currentspelldict D eq (hello) checkword"), 0);
+    EXPECT_EQ(PS_ocount, 2);
+    EXPECT_TRUE(PS_ostack[0].value.word);
+    EXPECT_TRUE(PS_ostack[1].value.word);
+    PS_ocount = 0;
+    ASSERT_EQ(Run("[D] setspelldict (hello) checkword { 5 setspelldict } stopped $error /errorname get"), 0);
+    ASSERT_EQ(PS_ocount, 4);
+    EXPECT_TRUE(PS_ostack[0].value.word);
+    EXPECT_EQ(PS_ostack[1].value.integer, 5);
+    EXPECT_TRUE(PS_ostack[2].value.word);
+    EXPECT_STREQ(PS_namestring(static_cast<int32_t>(PS_ostack[3].value.word)), "typecheck");
 }
 
 TEST_F(SpellCheck, SetSpellParams) {

@@ -2,6 +2,7 @@
 // with caps, joins and user dashes; an elliptic pen through the world
 // transform where the CTM scales unevenly; the driver's own dashing where
 // no dashed pen can be made.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/drivers/win32_internal.h"
+#include "graphics/flatten.h"
 
 using namespace pellix::gdi;
 
@@ -26,17 +28,36 @@ float pen_scale(const Matrix& m) {
     return static_cast<float>(std::sqrt(std::fabs(det)));
 }
 
+// A curve as straight segments within the graphics state's flatness, so
+// that dashes are measured along the same polygon a PostScript device
+// measures them on (a true curve is slightly longer, and the phase would
+// drift round a circle).
+void flattened_curve(DeviceContext& dc, const ::PathElement* c, PointF from) {
+    FlattenBuffer& f = Flatten_Area;
+    f.tolerance = PS_GState.flatness * PS_GState.flatness;
+    f.point_count = 0;
+    Path_FlattenCurve(static_cast<float>(from.x), static_cast<float>(from.y), c[0].x, c[0].y, c[1].x, c[1].y, c[2].x,
+                      c[2].y);
+    const int n = f.point_count < FLATTEN_MAX_POINTS ? f.point_count : FLATTEN_MAX_POINTS;
+    for (int k = 0; k < n; ++k) LineTo(dc, f.points[k].x, f.points[k].y);
+    LineTo(dc, std::trunc(c[2].x), std::trunc(c[2].y));
+}
+
 // The path as a GDI path bracket; points truncated as the integer GDI
-// calls would.
-void record_path(DeviceContext& dc, const ::PathElement* path, int count) {
+// calls would. Dashed strokes get their curves flattened.
+void record_path(DeviceContext& dc, const ::PathElement* path, int count, bool flatten_curves) {
     BeginPath(dc);
+    PointF last;
     for (int i = 0; i < count; ++i) {
         const ::PathElement& e = path[i];
         switch (e.kind) {
         case PATH_MOVETO: MoveToEx(dc, std::trunc(e.x), std::trunc(e.y)); break;
         case PATH_LINETO: LineTo(dc, std::trunc(e.x), std::trunc(e.y)); break;
         case PATH_CURVE_CONTROL:
-            if (i + 2 < count) {
+            if (i + 2 < count && flatten_curves) {
+                flattened_curve(dc, &path[i], last);
+                i += 2;
+            } else if (i + 2 < count) {
                 PointF bezier[3];
                 for (int k = 0; k < 3; ++k) bezier[k] = PointF{std::trunc(path[i + k].x), std::trunc(path[i + k].y)};
                 PolyBezierTo(dc, bezier, 3);
@@ -46,6 +67,7 @@ void record_path(DeviceContext& dc, const ::PathElement* path, int count) {
         case PATH_CLOSEPATH: CloseFigure(dc); break;
         default: break;
         }
+        last = PointF{std::trunc(path[i].x), std::trunc(path[i].y)};
     }
     EndPath(dc);
 }
@@ -59,8 +81,19 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
     const unsigned cap = CAPS[g.line_cap < 3 ? g.line_cap : 0];
     const unsigned join = JOINS[g.line_join < 3 ? g.line_join : 0];
     const int n = g.dash_count;
+    // Pens take whole device units. Truncating each element on its own
+    // shortens every period by up to one unit per element and the dashes
+    // drift along a long path; rounding the running sum instead keeps each
+    // period within half a unit of its true length.
     int dashes[DASH_MAX];
-    for (int i = 0; i < n; ++i) dashes[i] = static_cast<int>(g.dash[i] * s);
+    double sum = 0;
+    long previous = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += static_cast<double>(g.dash[i]) * s;
+        const long end = std::lround(std::min(sum, 1e9));
+        dashes[i] = static_cast<int>(end - previous);
+        previous = end;
+    }
     PenChoice choice;
     choice.pen = ExtCreatePen(cap | join | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
                               n > 0 ? dashes : nullptr, static_cast<double>(g.dash_offset) * s);
@@ -113,7 +146,7 @@ bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
 
     bool world_set = false;
     if (elliptic && Win32_Settings.Graph_NT != -1 && !choice.own_dashing) {
-        record_path(dc, path, count);
+        record_path(dc, path, count, g.dash_count > 0);
         SetGraphicsMode(dc, GM_ADVANCED);
         XForm world;
         if (s > 0) {
@@ -143,7 +176,7 @@ bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
     } else if (choice.own_dashing) {
         OwnDashing(dc, path, count, s);
     } else {
-        record_path(dc, path, count);
+        record_path(dc, path, count, g.dash_count > 0);
         if (!StrokePath(dc)) StrokeWarning("StrokePath failed.");
     }
     if (world_set) {

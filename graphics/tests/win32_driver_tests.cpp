@@ -212,7 +212,7 @@ TEST_F(Win32Driver, EmphasisSetsAnOpaqueBackground) {
 
 TEST_F(Win32Driver, DashesNoPenCanCarryAreDashedByTheDriver) {
     // Under this scale every dash is below one device unit: no dashed pen.
-    ASSERT_EQ(RunPS("gsave 0.05 0.05 scale 0 setlinewidth [1 1] 0 setdash "
+    ASSERT_EQ(RunPS("gsave 0.05 0.05 scale 0 setlinewidth [0.3 0.3] 0 setdash "
                     "400 2000 moveto 3600 2000 lineto stroke grestore"),
               0);
     EXPECT_TRUE(MessagesContain("Try own flattenning for:"));

@@ -1,0 +1,291 @@
+// psrender against ghostscript: the same files rendered by both, aliased
+// (gs -sDEVICE=ppmraw -dTextAlphaBits=1 -dGraphicsAlphaBits=1), compared
+// pixel by pixel where each pixel may find its partner one pixel away.
+// Line and fill programs at 96 and 300 dpi, ghostscript's own lines.ps,
+// EPS files Debian ships, tiling patterns, and the bounding-box trackers
+// against gs's bbox device.
+#include <gtest/gtest.h>
+
+#include <glob.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::run_command;
+
+namespace {
+
+// Each pixel of either image finds one of the same colour (within 16 of
+// 255 per channel) at most one pixel away, except at most this share:
+// the odd pixel where two rasterisers round a half-covered edge apart.
+constexpr double MAX_MISMATCH = 0.002;
+// Real files at 96 dpi put many curved edges on few pixels; their curves
+// are flattened by each renderer its own way.
+constexpr double MAX_MISMATCH_REAL_FILES = 0.005;
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = home() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// psrender's output as an image; the program's printed lines in *printed.
+bool psrender(const std::vector<std::string>& args, ic::Image* out, std::string* printed = nullptr) {
+    const std::string png = home() + "/psrender-out.png";
+    std::vector<std::string> argv{PSRENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end() - 1, {"-o", png});
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    const auto r = run_command(argv, std::chrono::minutes(2), capture);
+    if (printed) *printed = r.output;
+    std::string error;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return r.exit_code == 0 && ic::read_png(png, out, &error);
+}
+
+// gs's rendering, aliased, with the PostScript language's own colour
+// conversions (-dUseFastColor: CMYK to RGB by 1 - min(1, c + k), as ours);
+// EPS files cropped to their bounding box with -dEPSCrop.
+bool gs_render(const std::string& file, int dpi, const std::string& size, ic::Image* out,
+               const std::vector<std::string>& more = {}) {
+    const std::string ppm = home() + "/gs-out.ppm";
+    std::vector<std::string> argv{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+                                  "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
+                                  "-sOutputFile=" + ppm};
+    argv.push_back(size.empty() ? "-dEPSCrop" : "-g" + size);
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(file);
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    const auto r = run_command(argv, std::chrono::minutes(2), capture);
+    std::string error;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return r.exit_code == 0 && ic::read_ppm(ppm, out, &error);
+}
+
+std::string pixels(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+void expect_match(const ic::Image& ours, const ic::Image& reference, const std::string& name,
+                  double max_mismatch = MAX_MISMATCH) {
+    ASSERT_EQ(ours.width, reference.width) << name;
+    ASSERT_EQ(ours.height, reference.height) << name;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LE(m.mismatch_fraction(), max_mismatch) << name << ": " << m.mismatched << " pixels differ";
+    // Something was drawn, and about as much as gs drew: GDI pens and the
+    // outline of every fill may make a thin line a pixel wider.
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_GT(ink, 0) << name;
+    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.4 + 0.001) << name;
+    if (m.mismatched > 0) {
+        std::string error;
+        ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
+    }
+}
+
+class PsrenderPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (run_command({"gs", "--version"}, std::chrono::seconds(30)).exit_code != 0) GTEST_SKIP() << "needs gs";
+    }
+};
+
+struct Program {
+    const char* name;
+    const char* body;  // on a 200 x 200 point page
+};
+
+const Program PROGRAMS[] = {
+    {"caps", "20 setlinewidth 0 1 2 { dup setlinecap 50 mul 50 add dup 30 moveto 170 lineto stroke } for"},
+    {"joins",
+     "16 setlinewidth 0 1 2 { dup setlinejoin dup 60 mul 20 add 40 moveto dup 60 mul 45 add 160 lineto "
+     "60 mul 70 add 40 lineto stroke } for"},
+    {"miter",
+     "6 setlinewidth 0 setlinejoin 3 setmiterlimit 20 100 moveto 100 115 lineto 180 100 lineto stroke "
+     "10 setmiterlimit 20 40 moveto 100 55 lineto 180 40 lineto stroke"},
+    {"eofill",
+     "100 190 moveto 159 10 lineto 5 120 lineto 195 120 lineto 41 10 lineto closepath gsave 0.5 setgray "
+     "eofill grestore 0 0 1 setrgbcolor 2 setlinewidth stroke"},
+    {"nonzero", "100 190 moveto 159 10 lineto 5 120 lineto 195 120 lineto 41 10 lineto closepath 1 0 0 setrgbcolor fill"},
+    {"clip",
+     "newpath 100 100 70 0 360 arc clip newpath 30 100 moveto 170 100 lineto 100 30 moveto 100 170 lineto "
+     "40 setlinewidth stroke 0 1 0 setrgbcolor 0 0 moveto 90 0 lineto 90 90 lineto 0 90 lineto fill"},
+    {"eoclip",
+     "newpath 100 100 80 0 360 arc 100 100 40 0 360 arc eoclip newpath 20 20 moveto 180 20 lineto 180 180 "
+     "lineto 20 180 lineto closepath fill"},
+    {"dash",
+     "4 setlinewidth [12 6] 0 setdash 20 180 moveto 180 180 lineto stroke [12 6] 9 setdash 20 160 moveto "
+     "180 160 lineto stroke [2 4 8 4] 3 setdash 1 setlinecap 20 140 moveto 180 140 lineto stroke "
+     "[6 3] 3 setdash 0 setlinecap 40 30 moveto 160 30 lineto 160 110 lineto 40 110 lineto closepath stroke "
+     "[9 5] 0 setdash 2 setlinejoin 60 50 moveto 140 50 lineto 100 95 lineto closepath stroke"},
+    {"curves",
+     "3 setlinewidth 20 20 moveto 20 180 180 180 180 20 curveto stroke 0 0 1 setrgbcolor 60 60 moveto "
+     "60 120 140 120 140 60 curveto closepath fill"},
+    {"hairlines", "0 setlinewidth 0 10 190 { dup 10 moveto 200 exch sub 190 lineto stroke } for"},
+    {"transformed", "100 100 translate 30 rotate 1 0.4 scale 6 setlinewidth 0 0 80 0 360 arc stroke"},
+};
+
+struct ProgramCase {
+    const Program* program;
+    int dpi;
+};
+
+class PsrenderPrograms : public PsrenderPeer, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(PsrenderPrograms, MatchGhostscript) {
+    const ProgramCase& c = GetParam();
+    const std::string name = std::string(c.program->name) + "-" + std::to_string(c.dpi);
+    const std::string file = write_file(name + ".ps", std::string("%!PS\n") + c.program->body + "\nshowpage\n");
+    const std::string size = pixels(200 * c.dpi / 72, 200 * c.dpi / 72);
+    ic::Image ours, reference;
+    ASSERT_TRUE(gs_render(file, c.dpi, size, &reference));
+    ASSERT_TRUE(psrender({"-r", std::to_string(c.dpi), "-g", size, file}, &ours));
+    expect_match(ours, reference, name);
+}
+
+std::vector<ProgramCase> program_cases() {
+    std::vector<ProgramCase> cases;
+    for (const Program& p : PROGRAMS)
+        for (int dpi : {96, 300}) cases.push_back(ProgramCase{&p, dpi});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PsrenderPrograms, ::testing::ValuesIn(program_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.program->name) + "_" + std::to_string(info.param.dpi);
+                         });
+
+TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
+    glob_t found{};
+    glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);
+    const std::string file = found.gl_pathc ? found.gl_pathv[0] : "";
+    globfree(&found);
+    if (file.empty()) GTEST_SKIP() << "ghostscript's lines.ps is not installed";
+    // Page 1 outlines strokes with strokepath, which the graphics family
+    // leaves out; the pages of caps and joins follow.
+    for (int dpi : {96, 300}) {
+        const std::string size = pixels(612 * dpi / 72, 792 * dpi / 72);
+        for (int page = 2; page <= 11; ++page) {
+            const std::string name = "lines-" + std::to_string(dpi) + "-" + std::to_string(page);
+            ic::Image ours, reference;
+            const std::string range = std::to_string(page);
+            ASSERT_TRUE(gs_render(file, dpi, size, &reference, {"-dFirstPage=" + range, "-dLastPage=" + range}));
+            ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, "-p", range, file}, &ours));
+            expect_match(ours, reference, name, MAX_MISMATCH_REAL_FILES);
+        }
+    }
+}
+
+// EPS files of a Debian package (Tk's logos), cropped to their bounding
+// boxes as gs -dEPSCrop does.
+TEST_F(PsrenderPeer, EpsFilesOfDebianPackages) {
+    std::vector<std::string> files;
+    for (const char* pattern : {"/usr/share/tcltk/tk*/images/*.eps"}) {
+        glob_t found{};
+        glob(pattern, 0, nullptr, &found);
+        for (size_t i = 0; i < found.gl_pathc; ++i) files.push_back(found.gl_pathv[i]);
+        globfree(&found);
+    }
+    if (files.empty()) GTEST_SKIP() << "Tk's EPS logos are not installed";
+    for (const std::string& file : files) {
+        for (int dpi : {96, 300}) {
+            ic::Image ours, reference;
+            ASSERT_TRUE(gs_render(file, dpi, "", &reference)) << file;
+            ASSERT_TRUE(psrender({"-r", std::to_string(dpi), file}, &ours)) << file;
+            const std::string base = file.substr(file.rfind('/') + 1);
+            expect_match(ours, reference, base + "-" + std::to_string(dpi), MAX_MISMATCH_REAL_FILES);
+        }
+    }
+}
+
+// makepattern and setpattern come from the page prolog under psrender and
+// are built into gs. gs steps its tiles by whole pixels, so the steps here
+// are whole pixels at both resolutions (multiples of 18 points; 12 points
+// scaled by 2).
+TEST_F(PsrenderPeer, TilingPatternsOfBothPaintTypes) {
+    const std::string file = write_file(
+        "patterns.ps",
+        "%!PS\n"
+        "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 36 /YStep 36\n"
+        "   /PaintProc { pop 1 0 0 setrgbcolor 0 0 12 12 rectfill 0 0 1 setrgbcolor 12 12 12 12 rectfill } >>\n"
+        "matrix makepattern /P1 exch def\n"
+        "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12\n"
+        "   /PaintProc { pop 0 0 moveto 12 6 lineto 0 12 lineto closepath fill } >>\n"
+        "[2 0 0 2 0 0] makepattern /P2 exch def\n"
+        "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 18 18] /XStep -18 /YStep 18\n"
+        "   /PaintProc { pop 0 0 moveto 18 18 lineto 1 setlinewidth stroke } >>\n"
+        "[1 0 0 1 36 0] makepattern /P3 exch def\n"
+        "P1 setpattern 20 20 moveto 280 20 lineto 150 300 lineto closepath fill\n"
+        "/DeviceRGB setcolorspace 0 0.6 0 P2 setpattern 300 150 120 0 360 arc fill\n"
+        "P3 setpattern 320 320 moveto 580 320 lineto 580 580 lineto 320 580 lineto closepath eofill\n"
+        "showpage\n");
+    for (int dpi : {96, 300}) {
+        const std::string size = pixels(612 * dpi / 72, 612 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        expect_match(ours, reference, "patterns-" + std::to_string(dpi));
+    }
+}
+
+// The numbers of gs's %%HiResBoundingBox line.
+std::vector<double> gs_bbox(const std::string& file) {
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    const auto r = run_command({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", file},
+                               std::chrono::minutes(1), capture);
+    std::vector<double> box(4, 0);
+    const size_t at = r.output.find("%%HiResBoundingBox:");
+    if (at == std::string::npos ||
+        std::sscanf(r.output.c_str() + at + 19, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4)
+        box.clear();
+    return box;
+}
+
+TEST_F(PsrenderPeer, BoundingBoxTrackersAgreeWithTheBboxDevice) {
+    const char* drawings[] = {
+        "100 120 moveto 300 150 lineto 250 400 lineto closepath fill",
+        // The trackers take the path's points, control points included:
+        // curves whose control points stay inside their box.
+        "200 300 80 0 360 arc fill 400 500 moveto 420 500 440 520 440 540 curveto closepath fill",
+        "gsave 300 300 translate 30 rotate 0 0 moveto 150 0 lineto 150 60 lineto 0 60 lineto closepath fill grestore",
+    };
+    int n = 0;
+    for (const char* drawing : drawings) {
+        const std::string name = "bbox" + std::to_string(n++);
+        const std::vector<double> expected = gs_bbox(write_file(name + "-gs.ps", std::string("%!PS\n") + drawing + "\nshowpage\n"));
+        ASSERT_EQ(expected.size(), 4u) << drawing;
+        // Tracker 0 from empty; its corners are device units, brought
+        // back to points through the page's default matrix.
+        const std::string ours = write_file(
+            name + ".ps", std::string("%!PS\n1e32 1e32 -1e32 -1e32 true 0 .setbbox\n") + drawing +
+                              "\n0 .getbbox pop 4 2 roll itransform 4 2 roll itransform "
+                              "4 array astore { = } forall\n");
+        ic::Image image;
+        std::string printed;
+        ASSERT_TRUE(psrender({"-g", "612x792", ours}, &image, &printed));
+        std::istringstream lines(printed);
+        std::vector<double> box;
+        double v;
+        while (lines >> v) box.push_back(v);
+        ASSERT_EQ(box.size(), 4u) << printed;
+        const double got[4] = {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                               std::max(box[1], box[3])};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 1.0) << drawing << " corner " << i;
+    }
+}
+
+}  // namespace

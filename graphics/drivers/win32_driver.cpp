@@ -7,6 +7,7 @@
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_image.h"
 #include "graphics/drivers/win32_internal.h"
 #include "graphics/report.h"
 
@@ -30,7 +31,7 @@ DeviceDriver Win32_Driver = {
     "Win32", "Display", devices,
     Win32_Attach, nullptr, nullptr, Win32_InitGraphics, Win32_BeginPage, Win32_EndPage,
     Win32_SetParam, Win32_GetParam, nullptr, Win32_SetColor, nullptr, Win32_LPtoDP,
-    Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, nullptr, nullptr, nullptr,
+    Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, Win32_Image_Begin, Win32_Image_Data, Win32_Image_End,
     Win32_Emphasize, Win32_SetIcon, nullptr,
 };
 
@@ -47,6 +48,7 @@ DeviceContext* Win32_Context() { return context; }
 
 int Win32_Attach(void* dc) {
     context = static_cast<DeviceContext*>(dc);
+    Win32Image_SetContext(context);
     return 1;
 }
 

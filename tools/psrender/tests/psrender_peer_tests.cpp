@@ -1,7 +1,7 @@
 // psrender against ghostscript: the same files rendered by both, aliased
 // (gs -sDEVICE=ppmraw -dTextAlphaBits=1 -dGraphicsAlphaBits=1), compared
 // pixel by pixel where each pixel may find its partner one pixel away.
-// Line and fill programs at 96 and 300 dpi, ghostscript's own lines.ps,
+// Line, fill and image programs at 96 and 300 dpi, ghostscript's own lines.ps,
 // EPS files Debian ships, tiling patterns, and the bounding-box trackers
 // against gs's bbox device.
 #include <gtest/gtest.h>
@@ -136,6 +136,7 @@ const Program PROGRAMS[] = {
      "60 120 140 120 140 60 curveto closepath fill"},
     {"hairlines", "0 setlinewidth 0 10 190 { dup 10 moveto 200 exch sub 190 lineto stroke } for"},
     {"transformed", "100 100 translate 30 rotate 1 0.4 scale 6 setlinewidth 0 0 80 0 360 arc stroke"},
+    {"image", "20 20 translate 160 160 scale 4 4 8 [4 0 0 4 0 0] {<00336699 ccff0033 6699ccff 80808080>} image"},
 };
 
 struct ProgramCase {

@@ -15,6 +15,7 @@ namespace {
 // No dictionary takes a longer word; the byte form then fits in 128 bytes.
 constexpr int MAX_LOOKUP_CODES = 127;
 constexpr int MAX_LOOKUP_BYTES = 128;
+constexpr int NESTED_BUFFERS = 4;
 
 bool answer_of(const PSObject& o) {
     switch (PS_typeof(o)) {
@@ -50,16 +51,29 @@ int byte_form(PSDict* dict, const uint16_t* codes, int n, bool codes_are_bytes, 
 
 int lookup_in_dict(PSDict* dict, const uint16_t* codes, int n, bool codes_are_bytes) {
     if (n > MAX_LOOKUP_CODES) return 0;
-    // The word goes to the procedure in one buffer that lives for ever: a
+    // The word goes to the procedure in a buffer that lives for ever: a
     // check per typed word must not use up VM, and a procedure that keeps
-    // the string never reads freed memory.
-    static char bytes[MAX_LOOKUP_BYTES];
-    int length = byte_form(dict, codes, n, codes_are_bytes, bytes);
+    // the string never reads freed memory. A procedure that checks words
+    // itself gets buffers of its own for a few levels, then VM.
+    static char buffers[NESTED_BUFFERS][MAX_LOOKUP_BYTES];
+    static int nesting = 0;
+    char local[MAX_LOOKUP_BYTES];
+    int length = byte_form(dict, codes, n, codes_are_bytes, local);
     if (length < 0) return 0;
-    PSObject word = PS_make(PS_STRING, static_cast<uint32_t>(length));
-    word.value.string = bytes;
+    PSObject word;
+    if (nesting < NESTED_BUFFERS) {
+        word = PS_make(PS_STRING, static_cast<uint32_t>(length));
+        word.value.string = buffers[nesting];
+    } else {
+        word = PS_newstring(static_cast<uint32_t>(length));
+        if (!word.value.string) return 0;
+    }
+    std::memcpy(word.value.string, local, static_cast<size_t>(length));
+    ++nesting;
     PSObject answer;
-    if (Spell_RunInDictionary(dict, "LookupWord", &word, "HL-WARNING: ", &answer)) return 0;
+    int32_t error = Spell_RunInDictionary(dict, "LookupWord", &word, "HL-WARNING: ", &answer);
+    --nesting;
+    if (error) return 0;
     return answer_of(answer) ? 1 : 0;
 }
 

@@ -91,6 +91,8 @@ TEST_F(SpellCheck, ScriptProcedures) {
         {"{ pop (text) }", false, ""},
         {"{ pop nosuchname }", false, ""},
         {"{ pop userdict begin true }", true, ""},
+        // A procedure that checks another word keeps its own.
+        {"{ dup (word) eq { (zzz) checkword pop } if Known exch known }", true, ""},
     };
     for (const Case& c : cases) {
         messages().clear();

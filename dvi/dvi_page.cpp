@@ -54,7 +54,7 @@ int32_t advance_chars(const DVI_PageState* s, const uint32_t* codes, int count, 
         return h;
     for (int i = 0; i < count; ++i)
         if (!s->font->is_virtual || TeX_Font_Packet(s->font, codes[i]))
-            h += TeX_Scale_Fix(TeX_Font_Fix_Width(s->font, codes[i]), s->scale);
+            h = DVI_Add(h, TeX_Scale_Fix(TeX_Font_Fix_Width(s->font, codes[i]), s->scale));
     return h;
 }
 
@@ -144,7 +144,7 @@ void page_rule(DVI_PageState* s, bool move)
         }
     }
     if (move) {
-        s->r.h += width;
+        s->r.h = DVI_Add(s->r.h, width);
         recompute_hh(s);
     }
 }
@@ -290,12 +290,12 @@ bool command(DVI_PageState* s, int opcode, int64_t offset)
         return true;
     }
     if (opcode >= DVI_RIGHT1 && opcode < DVI_W0) {
-        r.h += DVI_Get_Signed(src, opcode - DVI_RIGHT1 + 1);
+        r.h = DVI_Add(r.h, DVI_Get_Signed(src, opcode - DVI_RIGHT1 + 1));
         recompute_hh(s);
         return true;
     }
     if (opcode >= DVI_DOWN1 && opcode < DVI_Y0) {
-        r.v += DVI_Get_Signed(src, opcode - DVI_DOWN1 + 1);
+        r.v = DVI_Add(r.v, DVI_Get_Signed(src, opcode - DVI_DOWN1 + 1));
         recompute_vv(s);
         return true;
     }
@@ -314,10 +314,10 @@ bool command(DVI_PageState* s, int opcode, int64_t offset)
         if (opcode > sp.base)
             r.*sp.reg = DVI_Get_Signed(src, opcode - sp.base);
         if (sp.vertical) {
-            r.v += r.*sp.reg;
+            r.v = DVI_Add(r.v, r.*sp.reg);
             recompute_vv(s);
         } else {
-            r.h += r.*sp.reg;
+            r.h = DVI_Add(r.h, r.*sp.reg);
             recompute_hh(s);
         }
         return true;

@@ -51,6 +51,13 @@ struct DVI_ScanHooks {
     std::function<void(int64_t offset, const std::string& text, int32_t v)> on_source_special;
 };
 
+// Register arithmetic of damaged files may leave 32 bits; it wraps as the
+// DVI format's own readers do instead of being undefined.
+inline int32_t DVI_Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 struct DVI_Registers {
     int32_t h = 0, v = 0, w = 0, x = 0, y = 0, z = 0;
 };

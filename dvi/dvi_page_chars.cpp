@@ -41,7 +41,8 @@ int32_t real_font_chars(DVI_PageState* s, TeXFont* font, int32_t scale, const ui
         DVI_Show_String(s);
     if (p.count > 0 && std::abs(static_cast<int64_t>(h) - p.expected_h) > DVI_STRING_SPLIT_DISTANCE) {
         if (DVI_Trace & DVI_TRACE_FONTS)
-            DVI_Message("Split Char String At X Delta =" + std::to_string(h - p.expected_h));
+            DVI_Message("Split Char String At X Delta ="
+                        + std::to_string(static_cast<int64_t>(h) - p.expected_h));
         DVI_Show_String(s);
     }
     for (int i = 0; i < count; ++i) {
@@ -59,7 +60,7 @@ int32_t real_font_chars(DVI_PageState* s, TeXFont* font, int32_t scale, const ui
         p.char_h[p.count] = h;
         p.stop_index[p.count] = first_stop < 0 ? -1 : first_stop + i;
         ++p.count;
-        h += TeX_Scale_Fix(TeX_Font_Fix_Width(font, codes[i]), scale);
+        h = DVI_Add(h, TeX_Scale_Fix(TeX_Font_Fix_Width(font, codes[i]), scale));
         p.expected_h = h;
         // The show engine advances by its own widths, so a character that
         // advances by nothing in TeX must end the string.
@@ -125,7 +126,7 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
                          std::trunc(width / s->hdiv), std::trunc(height / s->vdiv));
             }
             if (op == 132)
-                r.h += width;
+                r.h = DVI_Add(r.h, width);
         } else if (op == 138) {
         } else if (op == 139 || op == 140 || (op >= 247 && op <= 249)) {
             DVI_Message("ERROR: invalid BOP/EOP/PRE/POST/POSTPOST in VF: " + font->name);
@@ -143,7 +144,8 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
                 r = stack[depth];
         } else if ((op >= 143 && op <= 146) || (op >= 157 && op <= 160)) {
             int32_t amount = TeX_Scale_Fix(get(op >= 157 ? op - 156 : op - 142, true), scale);
-            (op >= 157 ? r.v : r.h) += amount;
+            int32_t& reg = op >= 157 ? r.v : r.h;
+            reg = DVI_Add(reg, amount);
         } else if (op >= 147 && op <= 170) {
             // w0..w4 and x0..x4 move right, y0..y4 and z0..z4 down; down1..4
             // sit between x and y.
@@ -151,7 +153,8 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
             int32_t* reg = op < 152 ? &r.w : op < 157 ? &r.x : op < 166 ? &r.y : &r.z;
             if (op > base)
                 *reg = TeX_Scale_Fix(get(op - base, true), scale);
-            (op < 157 ? r.h : r.v) += *reg;
+            int32_t& moved = op < 157 ? r.h : r.v;
+            moved = DVI_Add(moved, *reg);
         } else if (op >= 171 && op <= 238) {
             uint32_t number = op <= 234 ? static_cast<uint32_t>(op - 171)
                                         : static_cast<uint32_t>(get(op - 234, false));
@@ -198,7 +201,7 @@ int32_t DVI_VF_Chars(DVI_PageState* s, TeXFont* font, int32_t scale, const uint3
             continue;
         run_packet(s, font, scale, codes[i], *packet, h, v, first_stop < 0 ? -1 : first_stop + i,
                    baseline);
-        h += TeX_Scale_Fix(TeX_Font_Fix_Width(font, codes[i]), scale);
+        h = DVI_Add(h, TeX_Scale_Fix(TeX_Font_Fix_Width(font, codes[i]), scale));
     }
     --s->vf_depth;
     return h;
@@ -229,7 +232,7 @@ void DVI_Show_String(DVI_PageState* s)
     run.stop_index = p.stop_index;
     run.x = p.start_h / s->hdiv;
     run.y = p.v / s->vdiv;
-    run.width = (p.expected_h - p.start_h) / s->hdiv;
+    run.width = (static_cast<double>(p.expected_h) - p.start_h) / s->hdiv;
     run.size = p.scale / s->vdiv;
     if (s->anchor.tracker_count > 0) {
         // Until the show engine reports glyph boxes, a run counts as its

@@ -76,9 +76,9 @@ int32_t TeX_Font_Fix_Width(const TeXFont* font, uint32_t code)
 int32_t TeX_Scale_Fix(int32_t fix, int32_t z)
 {
     uint32_t top = static_cast<uint32_t>(fix) >> 24;
-    // Sizes TeX cannot make, and fix_words beyond +-16 design sizes, are
+    // Sizes TeX cannot make (2048 pt and more), and fix_words beyond +-16 design sizes, are
     // not TeX's; they get the plain product.
-    if (z <= 0 || (top != 0 && top != 255))
+    if (z <= 0 || z >= 0x8000000 || (top != 0 && top != 255))
         return static_cast<int32_t>((static_cast<int64_t>(fix) * z) >> 20);
     int32_t alpha = 16;
     while (z >= 0x800000) {

@@ -303,6 +303,74 @@ TEST_F(PageTest, VirtualFontPacketsWithTheirStackAndMissingCharacters)
     EXPECT_EQ(capture.count("ERROR: VF Stack overflow in Font: vfa"), 1);
 }
 
+TEST_F(PageTest, VirtualFontMovesThroughEveryRegister)
+{
+    // w, x move right; y, z move down; down1..4 sit between x and y in the
+    // opcode table, so each group is read by its own base.
+    std::vector<unsigned char> packet = {
+        148, 8,    'A',   // w1 8: h += w, then A
+        147,       'A',   // w0
+        153, 4,    'A',   // x1 4
+        162, 16,   'A',   // y1 16: v += y
+        161,       'A',   // y0
+        167, 2,    'A',   // z1 2
+        166,       'A',   // z0
+    };
+    fonts.add("vfr.vf", Make_VF({{0, "tfa"}}, {{'R', 0, packet}}));
+    DVI_Document* document = open({{171, 'R'}}, 10, {{0, "vfr"}});
+    ASSERT_NE(document, nullptr);
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.chars.size(), 7u);
+    int32_t a = TEN_PT / 2;
+    int32_t w = TeX_Scale_Fix(8, TEN_PT), x = TeX_Scale_Fix(4, TEN_PT);
+    int32_t y = TeX_Scale_Fix(16, TEN_PT), z = TeX_Scale_Fix(2, TEN_PT);
+    std::vector<std::pair<int32_t, int32_t>> expected = {
+        {w, 0}, {a + 2 * w, 0}, {2 * a + 2 * w + x, 0}, {3 * a + 2 * w + x, y},
+        {4 * a + 2 * w + x, 2 * y}, {5 * a + 2 * w + x, 2 * y + z}, {6 * a + 2 * w + x, 2 * y + 2 * z}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rec.chars[i].h, expected[i].first) << i;
+        EXPECT_EQ(rec.chars[i].v, expected[i].second) << i;
+    }
+}
+
+TEST_F(PageTest, DamagedPagesEndCleanly)
+{
+    // A page with every kind of command, damaged byte by byte: each
+    // version is drawn and walked with every scan type.
+    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', HALF, {141, 'A', 142, 157, 20, 'B', 132, 0, 0, 0, 9, 0, 0, 0, 9}}}));
+    DviBuilder p;
+    p.op(171).op('A').op(141).op(143).op(9).op('B').op(142).op(172).op('A');
+    p.special("color push rgb 1 0 0").special("html:<a href=\"#x\">").op('C');
+    p.special("html:</a>").special("background gray 0.5").special("ps: 1 2 moveto");
+    for (auto part : {rule(132, 3000, 4000), rule(137, 100, 100)})
+        p.bytes.insert(p.bytes.end(), part.begin(), part.end());
+    p.op(173).op('V').special("color pop").op(128).op(66).op(133).op(67);
+    DVI_Document* document = open({p.bytes, p.bytes}, 10, {{0, "tfa"}, {1, "tfb"}, {2, "vfa"}});
+    ASSERT_NE(document, nullptr);
+    std::vector<unsigned char> original = Read_Bytes(document->path);
+    MessageCapture capture;
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> damaged = original;
+        int changes = 1 + next() % 4;
+        for (int c = 0; c < changes; ++c)
+            damaged[document->page_offsets[0] + next() % (damaged.size() - document->page_offsets[0])] =
+                static_cast<unsigned char>(next() >> 16);
+        Write_Bytes(document->path, damaged);
+        DVI_Document* again = Open_DVI_Document(document->path, nullptr);
+        if (!again)
+            continue;
+        RecordingTarget rec;
+        for (int page = 0; page < again->page_count; ++page) {
+            Redraw_DVI_Page(again, page, 0, 0, 1, 1, rec.target());
+            for (int scan = DVI_SCAN_TEXT; scan <= DVI_SCAN_UNICODE; ++scan)
+                DVI_Scan_Page(again, page, scan);
+        }
+    }
+}
+
 TEST_F(PageTest, CacheReturnsTheSameRecordAndRescansRewrittenFiles)
 {
     MessageCapture capture;

@@ -200,8 +200,10 @@ int DVI_Scan_Page(DVI_Document* document, int page, int scan, const DVI_ScanHook
                                document->page_offsets[page]);
     } else {
         fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+        // The page offsets belong to the version of the file that was
+        // scanned; another version is not walked by them.
         if (fd < 0 || DVI_Stamp_Of(fd) != document->change_stamp) {
-            DVI_Message("ERROR: Can't seek correctly: " + document->path);
+            DVI_Message("ERROR: DVI file changed or vanished since it was scanned: " + document->path);
             if (fd >= 0)
                 close(fd);
             return 0;

@@ -203,6 +203,25 @@ TEST_F(PageTest, CompactSourceSpecialsDrawNothingAndUnknownSpecialsReport)
     EXPECT_TRUE(capture.contains("Unknown special: tpic pn 3"));
 }
 
+TEST_F(PageTest, PrologKeywordsReachTheirOperatorAndHeadersBelongToPageOne)
+{
+    Set_Special("mykey", 0x705);
+    DviBuilder p1, p2;
+    p1.special("mykey hello world").special("header=one.pro");
+    p2.special("header=two.pro");
+    DVI_Document* document = open({p1.bytes, p2.bytes});
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->header, "one.pro");
+    MessageCapture capture;
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    Redraw_DVI_Page(document, 1, 0, 0, 1, 1, rec.target());
+    ASSERT_EQ(rec.operators.size(), 1u);
+    EXPECT_EQ(rec.operators[0].first, 0x705);
+    EXPECT_EQ(rec.operators[0].second, " hello world");
+    EXPECT_EQ(capture.count("Speacial must be appeared on the first page of document:header=two.pro"), 1);
+}
+
 TEST_F(PageTest, BackgroundIsFilledOnceWhereverItsSpecialStands)
 {
     // Page 1 asks for a background after its first character; page 2
@@ -430,6 +449,39 @@ TEST_F(PageTest, EnginePagesTakeFontsColoursAndHeadersFromTheEngine)
     // The first drawing after a restart reads page 0's headers.
     EXPECT_EQ(document->header, "engine.pro");
     EXPECT_EQ(engine.buffer.prescan_marker, 2);
+}
+
+TEST_F(PageTest, EngineBackgroundsAreFilledWhereTheyStandAndKeptForTheNextDrawing)
+{
+    DviBuilder b;
+    b.preamble();
+    EngineStandIn engine;
+    engine.offsets.push_back(static_cast<int32_t>(b.size()));
+    b.bop(1).special("background rgb 0 1 0").op(176).op('A').eop();
+    engine.offsets.push_back(static_cast<int32_t>(b.size()));
+    b.bop(2).op(176).op('A').special("background gray 0.5").eop();
+    engine.bytes = b.bytes;
+    engine.count0 = {1, 2};
+    engine.add_font(5, "tfa", 0, TEN_PT, TEN_PT);
+    engine.publish(b.num, b.den, b.mag);
+    engine.buffer.prescan_marker = 2;
+
+    MessageCapture capture;
+    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    ASSERT_NE(document, nullptr);
+    RecordingTarget first, second;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, first.target());
+    ASSERT_EQ(first.pages.size(), 1u);
+    std::vector<std::string> fills = {"rgb 0 1 0"};
+    EXPECT_EQ(first.pages[0].fills, fills);
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, second.target());
+    EXPECT_TRUE(second.pages[0].fills.empty());
+    EXPECT_EQ(second.pages[0].background, "rgb 0 1 0");
+    // A background after the first character cannot be filled under it.
+    RecordingTarget late;
+    Redraw_DVI_Page(document, 1, 0, 0, 1, 1, late.target());
+    EXPECT_TRUE(late.pages[0].fills.empty());
+    EXPECT_TRUE(capture.contains("WARNING: DVIBUF background recovering is unsupported for: gray 0.5"));
 }
 
 }  // namespace

@@ -93,7 +93,6 @@ void page_start(void* context, const DVI_PageStart& page)
     const DVI_PSTargetOptions* options = options_of(context);
     int32_t error = 0;
     if (*page.background) {
-        DVI_Message(std::string("Set Prescanned Background Color: ") + page.background);
         error = exec_name("TeXDict");
         if (!error)
             error = exec_name("begin");
@@ -145,7 +144,6 @@ void set_color(void* context, const char* spec)
 
 void fill_background(void* context, const char* spec)
 {
-    DVI_Message(std::string("Fill Background with Color: ") + spec);
     int32_t error = exec_name("gsave");
     if (!error)
         error = DVI_PS_Set_Color(spec, options_of(context));

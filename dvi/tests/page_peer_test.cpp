@@ -24,6 +24,7 @@ const char* const TIMES_DOCUMENT = R"(\documentclass{article}
 \begin{document}
 Typeset in Times: ``quotes'', fine ligatures, \AA ngstr\"om, \v{C}apek, \c{c}a, \~n,
 \textbf{bold \"U}, \emph{italic \'e} and \textsc{Small Caps}. \r{u} \k{a} \H{o} -- ---
+\begin{tabular}{|l|r|}\hline A & B\\\hline\end{tabular} \rule{2cm}{1pt} \underline{under}
 \end{document}
 )";
 
@@ -198,6 +199,7 @@ TEST_F(PagePeerTest, VirtualFontCharactersAreWhereDvicopyPutsThem)
     DvitypeListing expanded = Run_Dvitype_Listing(PeerDocuments::get().path("times-copy"));
     expect_same_positions(rec, expanded, 2, "times via dvicopy");
     expect_same_rules(rec, expanded, "times via dvicopy");
+    EXPECT_GE(rec.rules.size(), 6u);
 }
 
 // Per page: the background and each glyph's colour, as "#rrggbb".

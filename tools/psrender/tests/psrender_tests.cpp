@@ -1,0 +1,129 @@
+// psrender's command line: the page size in pixels from -r and -g or from
+// an EPS file's box, the page picked with -p, the output format by the
+// extension, antialiasing only with --aa, and refusals with a usage
+// message.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = home() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+pellix::platform::RunResult psrender(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{PSRENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    return pellix::platform::run_command(argv, std::chrono::minutes(1), capture);
+}
+
+ic::Image read(const std::string& path) {
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_image(path, &image, &error)) << error;
+    return image;
+}
+
+const char* const DISC = "%!PS\n0 0 1 setrgbcolor 50 50 40 0 360 arc fill showpage\n";
+
+TEST(Psrender, SizeFromResolutionAndGeometry) {
+    const std::string file = write_file("disc.ps", DISC);
+    const std::string out = home() + "/disc.png";
+    ASSERT_EQ(psrender({"-r", "144", "-g", "200x150", "-o", out, file}).exit_code, 0);
+    ic::Image image = read(out);
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 150);
+    // The origin is at the bottom left: the disc's centre (50, 50) points
+    // at 144 dpi is pixel (100, 150 - 100).
+    EXPECT_EQ(image.at(100, 50), (ic::Rgb{0, 0, 255}));
+    EXPECT_EQ(image.at(100, 140), (ic::Rgb{255, 255, 255}));
+    // Without -g: US Letter at the resolution, gs's way of writing -r.
+    ASSERT_EQ(psrender({"-r36", "-o", out, file}).exit_code, 0);
+    image = read(out);
+    EXPECT_EQ(image.width, 306);
+    EXPECT_EQ(image.height, 396);
+}
+
+TEST(Psrender, EpsPageIsItsBoundingBox) {
+    const std::string file = write_file("box.eps",
+                                        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 100 200 172 236\n%%EndComments\n"
+                                        "1 0 0 setrgbcolor 100 200 moveto 172 200 lineto 172 236 lineto 100 236 lineto "
+                                        "closepath fill\n");
+    const std::string out = home() + "/box.ppm";
+    ASSERT_EQ(psrender({"-r", "72", "-o", out, file}).exit_code, 0);
+    const ic::Image image = read(out);
+    EXPECT_EQ(image.width, 72);
+    EXPECT_EQ(image.height, 36);
+    EXPECT_EQ(image.at(1, 1), (ic::Rgb{255, 0, 0}));
+    EXPECT_EQ(image.at(70, 34), (ic::Rgb{255, 0, 0}));
+}
+
+TEST(Psrender, PagePickedByNumber) {
+    const std::string file = write_file("pages.ps",
+                                        "%!PS\n1 0 0 setrgbcolor 0 0 moveto 100 0 lineto 100 100 lineto fill showpage\n"
+                                        "0 1 0 setrgbcolor 0 0 moveto 100 0 lineto 100 100 lineto fill showpage\n");
+    const std::string out = home() + "/pages.png";
+    ASSERT_EQ(psrender({"-g", "100x100", "-p", "2", "-o", out, file}).exit_code, 0);
+    EXPECT_EQ(read(out).at(90, 50), (ic::Rgb{0, 255, 0}));
+    ASSERT_EQ(psrender({"-g", "100x100", "-o", out, file}).exit_code, 0);
+    EXPECT_EQ(read(out).at(90, 50), (ic::Rgb{255, 0, 0}));
+    const auto missing = psrender({"-g", "100x100", "-p", "5", "-o", out, file});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.output.find("has no page 5"), std::string::npos) << missing.output;
+}
+
+TEST(Psrender, AntialiasingOnlyWhenAsked) {
+    const std::string file = write_file("aa.ps", DISC);
+    auto colours = [&](const std::vector<std::string>& extra) {
+        const std::string out = home() + "/aa.png";
+        std::vector<std::string> args{"-g", "100x100", "-o", out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(file);
+        EXPECT_EQ(psrender(args).exit_code, 0);
+        std::set<std::tuple<int, int, int>> seen;
+        for (const ic::Rgb& p : read(out).pixels) seen.insert({p.r, p.g, p.b});
+        return seen.size();
+    };
+    EXPECT_EQ(colours({}), 2u);
+    EXPECT_GT(colours({"--aa"}), 2u);
+}
+
+TEST(Psrender, ErrorsInTheFileFailTheRun) {
+    const std::string file = write_file("bad.ps", "%!PS\nnosuchoperator\n");
+    const auto r = psrender({"-o", home() + "/bad.png", file});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find("undefined"), std::string::npos) << r.output;
+}
+
+TEST(Psrender, CommandLinesItRefuses) {
+    const std::string file = write_file("ok.ps", DISC);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{file}, {"-o", home() + "/x.png"}, {"-o", home() + "/x.tiff", file},
+          {"-r", "0", "-o", home() + "/x.png", file}, {"-g", "100", "-o", home() + "/x.png", file},
+          {"-p", "0", "-o", home() + "/x.png", file}, {"--frobnicate", "-o", home() + "/x.png", file}}) {
+        const auto r = psrender(args);
+        EXPECT_EQ(r.exit_code, 2) << r.output;
+        EXPECT_NE(r.output.find("psrender"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(psrender({"-o", home() + "/x.png", home() + "/no-such-file.ps"}).exit_code, 1);
+}
+
+}  // namespace

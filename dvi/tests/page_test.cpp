@@ -269,6 +269,7 @@ TEST_F(PageTest, PostScriptFiguresAndAnchorsReachTheTargetAsText)
         .special("ps: 1 0 0 setrgbcolor")
         .special("ps::[begin] gsave")
         .special("ps::[end] grestore")
+        .special("ps:: [begin] not the begin form")
         .special("psfile=\"fig.eps\" llx=0 lly=0 urx=72 ury=72 rwi=720")
         .special("html:<a href=\"#page.2\">")
         .op('A')
@@ -281,7 +282,7 @@ TEST_F(PageTest, PostScriptFiguresAndAnchorsReachTheTargetAsText)
     ASSERT_NE(document, nullptr);
     RecordingTarget rec;
     Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
-    ASSERT_EQ(rec.postscript.size(), 5u);
+    ASSERT_EQ(rec.postscript.size(), 6u);
     EXPECT_EQ(rec.postscript[0].kind, DVI_PSKind::Graphics);
     EXPECT_EQ(rec.postscript[0].text, " newpath 0 0 moveto");
     EXPECT_EQ(rec.postscript[1].kind, DVI_PSKind::GraphicsContinued);
@@ -290,6 +291,8 @@ TEST_F(PageTest, PostScriptFiguresAndAnchorsReachTheTargetAsText)
     EXPECT_EQ(rec.postscript[3].kind, DVI_PSKind::RawBegin);
     EXPECT_EQ(rec.postscript[3].text, " gsave");
     EXPECT_EQ(rec.postscript[4].kind, DVI_PSKind::RawEnd);
+    EXPECT_EQ(rec.postscript[5].kind, DVI_PSKind::Raw);
+    EXPECT_EQ(rec.postscript[5].text, " [begin] not the begin form");
     ASSERT_EQ(rec.figures.size(), 1u);
     EXPECT_EQ(rec.figures[0].file, "fig.eps");
     EXPECT_DOUBLE_EQ(rec.figures[0].values[PSFILE_RWI], 720);

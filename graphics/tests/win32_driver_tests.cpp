@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -217,6 +218,34 @@ TEST_F(Win32Driver, DashesNoPenCanCarryAreDashedByTheDriver) {
               0);
     EXPECT_TRUE(MessagesContain("Try own flattenning for:"));
     EXPECT_GT(RunInRow(100, 100) + RunInRow(100, 99), 100);
+}
+
+TEST_F(Win32Driver, IconsAreDrawnAtTheirPixelSizeBesideTheirPoint) {
+    const std::string folder = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+    cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
+    cairo_t* cr = cairo_create(green);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(green, (folder + "/note.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(green);
+    Win32_SetIconFolder(folder.c_str());
+
+    // The point (100, 100) in points is pixel (100, 100); the icon's top
+    // left corner goes (dx, dy) = (2, 3) pixels up and left of it.
+    DriverIcon icon{nullptr, "note"};
+    EXPECT_EQ(Win32_SetIcon(100 * K, -100 * K, &icon, 2, 3), 1);
+    EXPECT_EQ(Pixel(98, 97), gdi::rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(105, 102), gdi::rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(106, 97), gdi::rgb(255, 255, 255));
+    EXPECT_EQ(Pixel(100, 100), gdi::rgb(255, 0, 0));
+    ASSERT_NE(icon.handle, nullptr);
+    cairo_surface_destroy(static_cast<cairo_surface_t*>(icon.handle));
+
+    DriverIcon missing{nullptr, "nosuchicon"};
+    EXPECT_EQ(Win32_SetIcon(50 * K, -50 * K, &missing, 0, 0), 0);
+    EXPECT_TRUE(MessagesContain("ERROR: Can't load icon: nosuchicon"));
+    Win32_SetIconFolder(nullptr);
 }
 
 // The driver's own dashing on a context whose logical units are pixels.

@@ -121,7 +121,6 @@ int WordFile_Lookup(const unsigned char* word, int length) {
     } else {
         PS_Message("WARNING: missing or invalid type of WordGap, assume = 1", nullptr);
     }
-    g.record = length + gap;
 
     const PSObject* file = entry(dict, "DictFile");
     if (!file || PS_typeof(*file) != PS_FILE || PS_streamof(*file, &g.file) != 0) {
@@ -139,9 +138,12 @@ int WordFile_Lookup(const unsigned char* word, int length) {
         PS_Message("WARNING: invalid type of entries in FileIndex, skip dictionary", nullptr);
         return 0;
     }
-    if (g.start < 0 || end <= g.start) return 0;
+    // A group must hold a whole record; this also keeps a huge WordGap
+    // from overflowing the offsets.
+    int64_t record = static_cast<int64_t>(length) + gap;
+    if (g.start < 0 || end <= g.start || record > end - g.start) return 0;
+    g.record = static_cast<int32_t>(record);
     g.count = (end - g.start) / g.record;
-    if (g.count <= 0) return 0;
 
     const PSObject* samples = entry(dict, "WordIndex");
     if (samples && PS_is_arraylike(*samples) && samples->length > static_cast<uint32_t>(length)) {

@@ -2,6 +2,7 @@
 // scripts, the word-file lookup with and without its sample cache),
 // malformed dictionaries, the corrections and the operators.
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -392,6 +393,90 @@ TEST_F(SpellCheck, SetSpellParams) {
         ASSERT_EQ(Run("$error /errorname get"), 0);
         EXPECT_STREQ(PS_namestring(static_cast<int32_t>(PS_ostack[PS_ocount - 1].value.word)), c.error) << c.program;
     }
+}
+
+// The parameters reach the scripts by name, and the line parser checks
+// its words through the checker.
+TEST_F(SpellCheck, ParametersAndTheLineParser) {
+    spell_dictionary = Build(kWords);
+    ASSERT_EQ(Run("/SpellMinWordLen 6 setoptparam /SpellComments 1 setoptparam /SpellTarget getoptparam"), 0);
+    EXPECT_EQ(PS_ostack[--PS_ocount].value.integer, 1);
+    EXPECT_EQ(spell_params.min_word_len, 6);
+    EXPECT_EQ(tex_spellparams.comments, 1);
+    tex_spellparams.comments = 0;
+    spell_params.min_word_len = 2;
+    ASSERT_EQ(tex_spellcheck, &Spell_CheckWord);
+    std::string line = "Hello wrld, \\emph{yellow} Yelow";
+    const uint8_t* attributes = Parse_TeXLine(line.data(), static_cast<int>(line.size()), 0, 0);
+    ASSERT_NE(attributes, nullptr);
+    auto attribute_of = [&](const char* word) { return attributes[line.find(word)]; };
+    EXPECT_EQ(attribute_of("Hello"), TEXATTR_WORD);
+    EXPECT_EQ(attribute_of("wrld"), TEXATTR_MISSPELLED);
+    EXPECT_EQ(attribute_of("yellow"), TEXATTR_WORD);
+    EXPECT_EQ(attribute_of("Yelow"), TEXATTR_MISSPELLED);
+}
+
+// Dictionaries with random offsets, gaps and samples, and a truncated
+// word file, answer without faulting.
+TEST_F(SpellCheck, RandomlyDamagedDictionariesDoNotFault) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) words.push_back(std::string(1 + i % 9, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    std::mt19937 random(6);
+    for (int round = 0; round < 200; ++round) {
+        PSObject dict = Build(words);
+        PSDict* d = dict.value.dict;
+        PSObject* index = PS_lookup(d, PS_intern("FileIndex", 1));
+        PSObject* samples = PS_lookup(d, PS_intern("WordIndex", 1));
+        ASSERT_TRUE(index && samples);
+        for (uint32_t k = 0; k < index->length; ++k)
+            if (random() % 3 == 0) index->value.array[k] = PS_make_int(static_cast<int32_t>(static_cast<int64_t>(random() % 0x80000000u) - (1 << 30)));
+        for (uint32_t k = 0; k < samples->length; ++k) {
+            PSObject& sample = samples->value.array[k];
+            if (PS_typeof(sample) != PS_STRING) continue;
+            if (random() % 3 == 0) sample.length = static_cast<uint32_t>(random() % (sample.length + 1));
+            for (uint32_t b = 0; b < sample.length; ++b)
+                if (random() % 5 == 0) sample.value.string[b] = static_cast<char>(random());
+        }
+        if (random() % 2) Define(dict, "WordGap", PS_make_int(static_cast<int32_t>(random() % 600) - 100));
+        if (random() % 8 == 0) Define(dict, "WordGap", PS_make_int(0x7FFFFFFF));
+        spell_dictionary = dict;
+        for (int probe = 0; probe < 20; ++probe) {
+            std::string w(1 + random() % 12, 'a');
+            for (char& c : w) c = static_cast<char>('a' + random() % 26);
+            Check(w);
+        }
+        Corrections("b1");
+        PS_push(dict);
+        ASSERT_EQ(Run("/DictFile get closefile"), 0);
+    }
+    // The word file ends before the offsets say.
+    PSObject dict = Leave("(" + std::string(PELLIX_SOURCE_DIR) + "/README.md) (r) file "
+                          "4 dict begin /DictFile exch def /WordGap 1 def /FileIndex [0 100 5000 900000000] def "
+                          "/LookupWord { RadEruDIC.LookupWord } def currentdict end");
+    ASSERT_EQ(PS_typeof(dict), PS_DICT);
+    spell_dictionary = dict;
+    EXPECT_EQ(Check("zz"), 0);
+    EXPECT_EQ(Check("zzz"), 0);
+}
+
+TEST_F(SpellCheck, WriterLeavesOutWhatCannotBeLookedUp) {
+    SpellDictReport report;
+    std::string error;
+    std::string base = ::testing::TempDir() + "/writer";
+    struct Case {
+        bool utf8;
+        size_t words, skipped;
+    } cases[] = {{false, 3, 2}, {true, 4, 1}};
+    for (const Case& c : cases) {
+        SpellDictOptions options;
+        options.utf8 = c.utf8;
+        std::vector<std::string> list = SpellDict_ReadList("plain\r\ncafé\n\nΩmega\nplain\nzebra\n" + std::string(128, 'x') + "\n");
+        ASSERT_TRUE(SpellDict_Write(list, base + ".wrd", base + ".ps", options, &report, &error));
+        EXPECT_EQ(report.words, c.words);
+        EXPECT_EQ(report.skipped, c.skipped);
+    }
+    EXPECT_FALSE(SpellDict_Write({"a"}, "/nonexistent/dir/x.wrd", base + ".ps", {}, &report, &error));
+    EXPECT_NE(error.find("/nonexistent/dir/x.wrd"), std::string::npos);
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ int DVI_Prescan_Colors(DVI_Document* document, int fd)
         DVI_Source source;
         DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
         std::string error;
-        if (!DVI_Walk_Page(&source, walk, &error)) {
-            DVI_Message("ERROR: " + error);
-            return 0;
-        }
+        // A damaged page keeps what its specials did up to the damage; the
+        // other pages still open.
+        if (!DVI_Walk_Page(&source, walk, &error))
+            DVI_Message("ERROR: page " + std::to_string(page + 1) + ": " + error);
         // A background holds for its page and the pages after it, until
         // another one is given.
         backgrounds[page] = background;

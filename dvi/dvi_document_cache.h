@@ -24,7 +24,8 @@ DVI_Document* Open_DVI_Document(const std::string& path, DVI_Document* current,
 
 // The colour stack each page starts with and each page's background,
 // from one walk over the specials of all pages: a page drawn first gets
-// the colours that the pages before it left. 1 or 0.
+// the colours that the pages before it left. A damaged page is reported
+// and the walk goes on. Returns 1.
 int DVI_Prescan_Colors(DVI_Document* document, int fd);
 
 // Walks one page with scan type 1..7; hooks receive what the scan finds.

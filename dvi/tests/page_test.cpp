@@ -393,6 +393,23 @@ TEST_F(PageTest, DamagedPagesEndCleanly)
     }
 }
 
+TEST_F(PageTest, ADamagedPageLeavesTheOthersViewable)
+{
+    MessageCapture capture;
+    DviBuilder p1, p2;
+    p1.special("color push rgb 1 0 0").op(171).op('A').op(250);
+    p2.op(171).op('B');
+    DVI_Document* document = open({p1.bytes, p2.bytes});
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(capture.contains("ERROR: page 1: Illegal op-code 250"));
+    RecordingTarget rec;
+    Redraw_DVI_Page(document, 0, 0, 0, 1, 1, rec.target());
+    Redraw_DVI_Page(document, 1, 0, 0, 1, 1, rec.target());
+    EXPECT_TRUE(capture.contains("ERROR: Illegal op-code 250(decimal) inside the page"));
+    ASSERT_EQ(rec.chars.size(), 2u);
+    EXPECT_EQ(rec.chars[1].color, "rgb 1 0 0");
+}
+
 TEST_F(PageTest, CacheReturnsTheSameRecordAndRescansRewrittenFiles)
 {
     MessageCapture capture;

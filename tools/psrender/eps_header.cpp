@@ -1,6 +1,10 @@
 #include "tools/psrender/eps_header.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -33,17 +37,56 @@ bool find_box(const std::string& all, const std::string& key, double box[4]) {
     return false;
 }
 
+uint32_t little_endian(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
 }  // namespace
 
 EpsHeader Eps_ReadHeader(const std::string& path) {
     EpsHeader header;
     std::ifstream in(path, std::ios::binary);
+    unsigned char dos[12] = {};
+    if (in.read(reinterpret_cast<char*>(dos), sizeof dos) && dos[0] == 0xC5 && dos[1] == 0xD0 && dos[2] == 0xD3 &&
+        dos[3] == 0xC6) {
+        header.ps_offset = little_endian(dos + 4);
+        header.ps_length = little_endian(dos + 8);
+        in.clear();
+        in.seekg(0, std::ios::end);
+        const long size = static_cast<long>(in.tellg());
+        if (header.ps_length <= 0 || header.ps_offset < 12 || header.ps_offset > size ||
+            header.ps_length > size - header.ps_offset) {
+            header.ps_offset = header.ps_length = 0;  // a broken header: read the file as it is
+        }
+    }
+    in.clear();
+    in.seekg(header.ps_offset);
     std::string line;
     if (!std::getline(in, line)) return header;
     header.eps = line.rfind("%!PS-Adobe-", 0) == 0 && line.find("EPSF") != std::string::npos;
     // Lines end in CR, LF or both. The exact box wins over the whole-point
     // one, as it does for ghostscript's cropping.
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (header.ps_length > 0 && static_cast<long>(all.size()) > header.ps_length) all.resize(header.ps_length);
     header.has_box = find_box(all, "%%HiResBoundingBox:", header.box) || find_box(all, "%%BoundingBox:", header.box);
     return header;
+}
+
+std::string Eps_ExtractSection(const std::string& path, const EpsHeader& header) {
+    std::ifstream in(path, std::ios::binary);
+    std::string section(static_cast<size_t>(header.ps_length), '\0');
+    in.seekg(header.ps_offset);
+    if (!in.read(section.data(), header.ps_length)) return "";
+    const char* folder = std::getenv("TMPDIR");
+    std::string temp = std::string(folder && *folder ? folder : "/tmp") + "/psrender-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return "";
+    const bool written = write(fd, section.data(), section.size()) == static_cast<ssize_t>(section.size());
+    close(fd);
+    if (!written) {
+        unlink(temp.c_str());
+        return "";
+    }
+    return temp;
 }

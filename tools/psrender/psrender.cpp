@@ -10,6 +10,7 @@
 // the page (the first unless given); a file that never calls showpage
 // gives what it drew. Drawing is aliased unless --aa is given.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -218,7 +219,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", prolog_path().c_str());
         return 1;
     }
-    if (PS_runfile(options.file.c_str()) != 0) status = 1;
+    // A DOS EPS file runs from a copy of its PostScript section.
+    std::string program = options.file;
+    if (eps.ps_length > 0) {
+        program = Eps_ExtractSection(options.file, eps);
+        if (program.empty()) {
+            std::fprintf(stderr, "psrender: cannot read the PostScript section of %s\n", options.file.c_str());
+            return 1;
+        }
+    }
+    if (PS_runfile(program.c_str()) != 0) status = 1;
+    if (program != options.file) unlink(program.c_str());
     PS_printflush();
     // A file that never shows its last page (most EPS files) gives what it drew.
     if (!written && RenderFamily_Pages() + 1 == options.page) write_page();

@@ -76,6 +76,28 @@ TEST(Psrender, EpsPageIsItsBoundingBox) {
     EXPECT_EQ(image.at(70, 34), (ic::Rgb{255, 0, 0}));
 }
 
+TEST(Psrender, DosEpsRunsItsPostScriptSection) {
+    const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
+                           "0 0 1 setrgbcolor 0 0 moveto 40 0 lineto 40 20 lineto 0 20 lineto closepath fill\n";
+    // The binary header: magic, then the section's offset and length
+    // (little-endian), then the preview fields; a binary preview follows.
+    std::string file(30, '\0');
+    const unsigned char magic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+    for (int i = 0; i < 4; ++i) file[i] = static_cast<char>(magic[i]);
+    file[4] = 30;
+    file[8] = static_cast<char>(ps.size());
+    file += ps;
+    file += std::string("\x01\x02 showpage } broken preview \xff", 34);
+    const std::string path = write_file("dos.eps", file);
+    const std::string out = home() + "/dos.png";
+    const auto r = psrender({"-r", "72", "-o", out, path});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const ic::Image image = read(out);
+    EXPECT_EQ(image.width, 40);
+    EXPECT_EQ(image.height, 20);
+    EXPECT_EQ(image.at(20, 10), (ic::Rgb{0, 0, 255}));
+}
+
 TEST(Psrender, PagePickedByNumber) {
     const std::string file = write_file("pages.ps",
                                         "%!PS\n1 0 0 setrgbcolor 0 0 moveto 100 0 lineto 100 100 lineto fill showpage\n"

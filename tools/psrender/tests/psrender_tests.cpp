@@ -87,7 +87,8 @@ TEST(Psrender, DosEpsRunsItsPostScriptSection) {
     file[4] = 30;
     file[8] = static_cast<char>(ps.size());
     file += ps;
-    file += std::string("\x01\x02 showpage } broken preview \xff", 34);
+    const char preview[] = "\x01\x02 showpage } broken preview \xff";
+    file.append(preview, sizeof preview - 1);
     const std::string path = write_file("dos.eps", file);
     const std::string out = home() + "/dos.png";
     const auto r = psrender({"-r", "72", "-o", out, path});

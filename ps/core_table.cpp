@@ -3,6 +3,7 @@
 #include "ps/core_ops.h"
 #include "ps/core_ops_more.h"
 #include "ps/ops_file.h"
+#include "ps/ops_system.h"
 
 // Row i names core operator i; the values are what the operator objects in
 // systemdict carry, so the order is fixed.
@@ -219,6 +220,48 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[162] = OP_bind;
     t[163] = OP_null;
     t[164] = OP_usertime;
+    t[166] = OP_defineresource;
+    t[167] = OP_undefineresource;
+    t[168] = OP_findresource;
+    t[169] = OP_resourcestatus;
+    t[170] = OP_resourceforall;
+    t[171] = OP_getoptparam;
+    t[172] = OP_setoptparam;
+    t[173] = OP_findword;
+    t[174] = OP_translatechars;
+    t[175] = OP_translatecharsplus;
+    t[176] = OP_getcwd;
+    t[177] = OP_chdir;
+    t[178] = OP_mkdir;
+    t[179] = OP_getenv;
+    t[180] = OP_setenv;
+    t[181] = OP_gettime;
+    t[182] = OP_deletefile;
+    t[183] = OP_renamefile;
+    t[184] = OP_type1decrypt;
+    t[185] = OP_type1encrypt;
+    t[186] = OP_type1forall;
+    t[187] = OP_getprofilestring;
+    t[188] = OP_profilestringforall;
+    t[189] = OP_RegSetValue;
+    t[190] = OP_RegQueryValue;
+    t[191] = OP_setprofilestring;
+    t[192] = OP_GetWindowsDirectory;
+    t[193] = OP_GetVolumeInformation;
+    t[194] = OP_RegSetValueEx;
+    t[195] = OP_RegQueryValueEx;
+    t[197] = OP_FindExecutable;
+    t[198] = OP_shellexecute;
+    t[199] = OP_consolecodepage;
+    t[200] = OP_LKDFind;
+    t[201] = OP_LKDValue;
+    t[202] = OP_LKDetValue;
+    t[203] = OP_TEXMFINI;
+    t[204] = OP_PellixINI;
+    t[205] = OP_LKDNewFile;
+    t[206] = OP_idecrypt;
+    t[207] = OP_iencrypt;
+    t[208] = OP_daytime;
     t[209] = OP_errorhandler;
     return t;
 }

@@ -6,6 +6,7 @@
 #include "ps/core_ops.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ int32_t OP_stopped(PSOpCall& call) {
     if (!runnable) return PS_fail(call, PSE_typecheck);
     --PS_ocount;
     int32_t result = PS_execobject(body, call.frame);
+    // A quit that ends the run is not caught on its way out.
+    if (result == PSE_exitserver && PS_QuitPending()) return result;
     // An "exit" that found no loop is an error of its own.
     if (result == PSE_invalidexit) PS_seterror(PSE_invalidexit, call.frame, call.object);
     if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);

@@ -14,6 +14,7 @@
 #include "ps/opstack.h"
 #include "ps/popen.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 #include "ps/vm.h"
 
 namespace {
@@ -61,8 +62,11 @@ int32_t OP_file(PSOpCall& call) {
     case 'a': mode = "ab"; break;
     default: return PS_fail(call, PSE_invalidaccess);
     }
+    std::string path = path_text(PS_top(1), 259);
+    if (mode[0] != 'r')
+        if (int32_t error = PS_SafeWriteCheck(path.c_str())) return PS_fail(call, error);
     int index;
-    if (int32_t error = PS_file(path_text(PS_top(1), 259).c_str(), mode, &index)) return PS_fail(call, error);
+    if (int32_t error = PS_file(path.c_str(), mode, &index)) return PS_fail(call, error);
     return push_file(2, index);
 }
 
@@ -71,8 +75,11 @@ int32_t OP_gzfile(PSOpCall& call) {
     if (int32_t error = check_open_operands()) return PS_fail(call, error);
     char m = mode_char(PS_top());
     if (m != 'r' && m != 'w' && m != 'a') return PS_fail(call, PSE_invalidaccess);
+    std::string path = path_text(PS_top(1), 259);
+    if (m != 'r')
+        if (int32_t error = PS_SafeWriteCheck(path.c_str())) return PS_fail(call, error);
     int index;
-    if (int32_t error = GZ_file(path_text(PS_top(1), 259).c_str(), m == 'r' ? "rb" : "wb", &index))
+    if (int32_t error = GZ_file(path.c_str(), m == 'r' ? "rb" : "wb", &index))
         return PS_fail(call, error);
     return push_file(2, index);
 }
@@ -83,6 +90,7 @@ int32_t OP_pipefile(PSOpCall& call) {
     if (int32_t error = check_open_operands()) return PS_fail(call, error);
     char m = mode_char(PS_top());
     if (m != 'r' && m != 'R' && m != 'w') return PS_fail(call, PSE_invalidaccess);
+    if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
     std::string command(PS_top(1).value.string, std::min<size_t>(PS_top(1).length, 255));
     int previous = m == 'R' ? PS_PopenFlags(PS_PopenFlags(-1) | 2) : -1;
     int index;

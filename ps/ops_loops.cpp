@@ -8,6 +8,7 @@
 #include "ps/errors.h"
 #include "ps/objtext.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/save.h"
 
 namespace {
@@ -109,8 +110,13 @@ int32_t OP_execstack(PSOpCall& call) {
     return 0;
 }
 
-// - quit: ends the process; what was printed is posted first
-int32_t OP_quit(PSOpCall&) {
+// - quit: ends the process; what was printed is posted first. Document
+// content may not quit; in a GUI program quit ends the current script run
+// (unwinding as "exitserver", which the outermost runner takes as success).
+int32_t OP_quit(PSOpCall& call) {
+    if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
     PS_printflush();
-    std::exit(0);
+    if (!PS_QuitEndsRun()) std::exit(0);
+    PS_SetQuitPending(true);
+    return PSE_exitserver;
 }

@@ -6,6 +6,7 @@
 #include "ps/errors.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/scanner.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
@@ -46,6 +47,11 @@ int32_t PS_runstream(int index, PSExecFrame* parent, int reset) {
         }
     }
     PS_CurrentFile = previous_file;
+    // A quit ending the run unwinds through files run from inside it.
+    if (result == PSE_exitserver && PS_QuitPending()) {
+        if (PS_ExecDepth() > 0) return result;
+        PS_SetQuitPending(false);
+    }
     if (result == PSE_endoffile || result == PSE_exitserver) return 0;
     if (result == PSE_stackoverflow) PS_ocount = PS_ocount > 5 ? PS_ocount - 5 : 0;
     return result;

@@ -40,7 +40,9 @@ TEST(PsOptParam, StringParametersKeepTheirBufferAndType) {
 TEST(PsOptParam, TableHoldsTenTwentyFour) {
     MessageCapture messages;
     static int32_t value;
+    // The table keeps the name pointers: the texts must neither move nor go.
     static std::vector<std::string> names;
+    names.reserve(PS_MAX_OPTPARAMS);
     int count = 0;
     for (int i = 0; count < PS_MAX_OPTPARAMS; ++i) {
         names.push_back("Filler" + std::to_string(i));

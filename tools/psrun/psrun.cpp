@@ -2,6 +2,10 @@
 // in one interpreter. What the program prints and the kernel's messages go
 // to stdout; an error that no program caught ends the run with status 1.
 //
+// --safe runs the files as document content: pipes, the shell, writes
+// outside the temporary folder, quit and the other escapes beyond the page
+// raise invalidaccess.
+//
 // The kernel's own files ("VM" search type) are looked for through the
 // installation's search, then in each -I folder and its VM/ subfolder,
 // then in the suite's texmf/VM. Program files are taken as given, or
@@ -20,6 +24,7 @@
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -93,13 +98,13 @@ int main(int argc, char** argv) {
         else files.push_back(arg);
     }
     if (files.empty()) return usage();
-    // Accepted for the command line's sake; the interpreter has no safe
-    // mode to switch on yet, so it changes nothing.
-    (void)safe;
 
     PS_SetMessageHook(startup_problems);
     PS_SetFileSearch(search_kernel_files);
     int status = PS_Init("psrun", nullptr, 0) ? 0 : 1;
+    // After the start-up, which may write its own files: only the
+    // programs given run safe.
+    if (safe) PS_SetSafeMode();
     PS_SetMessageHook(to_stdout);
     for (const std::string& file : files) {
         if (status) break;

@@ -1,0 +1,127 @@
+// Type 1 encryption (the published constants 52845 and 22719) and the
+// walk over a Type 1 charstring.
+#include <cstring>
+#include <vector>
+
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/exec.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/ops_system.h"
+
+namespace {
+
+constexpr uint16_t kC1 = 52845, kC2 = 22719;
+constexpr uint16_t kCharstringKey = 4330;
+
+unsigned char decrypt_byte(unsigned char c, uint16_t& r) {
+    auto p = static_cast<unsigned char>(c ^ (r >> 8));
+    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
+    return p;
+}
+
+unsigned char encrypt_byte(unsigned char p, uint16_t& r) {
+    auto c = static_cast<unsigned char>(p ^ (r >> 8));
+    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
+    return c;
+}
+
+// string key op string key': the string changed in place
+int32_t crypt_in_place(PSOpCall& call, unsigned char (*step)(unsigned char, uint16_t&)) {
+    if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
+    PSObject& key = PS_top();
+    const PSObject& string = PS_top(1);
+    if (PS_typeof(key) != PS_INTEGER || PS_typeof(string) != PS_STRING) return PS_fail(call, PSE_typecheck);
+    if (string.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    auto r = static_cast<uint16_t>(key.value.integer);
+    for (uint32_t i = 0; i < string.length; ++i)
+        string.value.string[i] = static_cast<char>(step(static_cast<unsigned char>(string.value.string[i]), r));
+    key = PS_make_int(r);
+    return 0;
+}
+
+// What the walk runs for command c: the procedure operand with c pushed,
+// or the dictionary's entry for c, or its Default with c pushed. 0, or
+// "undefined" / "typecheck" for a dictionary without a usable entry.
+int32_t find_action(int32_t c, const PSObject& action, PSObject* proc, bool* push_code) {
+    *proc = action;
+    *push_code = true;
+    if (PS_typeof(action) != PS_DICT) return 0;
+    if (PSObject* entry = PS_lookup(action.value.dict, PS_intkey(c))) {
+        *proc = *entry;
+        *push_code = false;
+    } else if (PSObject* fallback = PS_lookup(action.value.dict, PS_intern("Default", 0))) {
+        *proc = *fallback;
+    } else {
+        return PSE_undefined;
+    }
+    bool procedure = (PS_typeof(*proc) == PS_ARRAY || PS_typeof(*proc) == PS_PACKEDARRAY) && PS_isexec(*proc);
+    return procedure || PS_typeof(*proc) == PS_OPERATOR ? 0 : PSE_typecheck;
+}
+
+}  // namespace
+
+int32_t OP_type1decrypt(PSOpCall& call) { return crypt_in_place(call, decrypt_byte); }
+int32_t OP_type1encrypt(PSOpCall& call) { return crypt_in_place(call, encrypt_byte); }
+
+// charstring lenIV dict-or-proc type1forall -
+// The charstring is decrypted into a scratch copy: the font's own bytes
+// stay enciphered (the font may be walked again or rendered afterwards).
+// A negative lenIV, as in Type 1 fonts, marks a charstring kept in clear.
+int32_t OP_type1forall(PSOpCall& call) {
+    if (PS_ocount < 3) return PS_fail(call, PSE_stackunderflow);
+    PSObject action = PS_top();
+    const PSObject& len_iv = PS_top(1);
+    const PSObject& charstring = PS_top(2);
+    bool procedure = (PS_typeof(action) == PS_ARRAY || PS_typeof(action) == PS_PACKEDARRAY) && PS_isexec(action);
+    if ((!procedure && PS_typeof(action) != PS_DICT) || PS_typeof(len_iv) != PS_INTEGER ||
+        PS_typeof(charstring) != PS_STRING)
+        return PS_fail(call, PSE_typecheck);
+    std::vector<unsigned char> plain(charstring.value.string, charstring.value.string + charstring.length);
+    size_t skip = 0;
+    if (len_iv.value.integer >= 0) {
+        uint16_t r = kCharstringKey;
+        for (unsigned char& b : plain) b = decrypt_byte(b, r);
+        skip = static_cast<size_t>(len_iv.value.integer);
+    }
+    PS_ocount -= 3;
+    size_t i = skip;
+    while (i < plain.size()) {
+        unsigned v = plain[i++];
+        int32_t result;
+        if (v >= 32) {
+            int32_t number;
+            if (v <= 246) {
+                number = static_cast<int32_t>(v) - 139;
+            } else if (v <= 254) {
+                if (i >= plain.size()) break;
+                int32_t w = plain[i++];
+                number = v <= 250 ? (static_cast<int32_t>(v) - 247) * 256 + w + 108
+                                  : -(static_cast<int32_t>(v) - 251) * 256 - w - 108;
+            } else {
+                if (i + 4 > plain.size()) break;
+                uint32_t u = (uint32_t{plain[i]} << 24) | (uint32_t{plain[i + 1]} << 16) |
+                             (uint32_t{plain[i + 2]} << 8) | plain[i + 3];
+                i += 4;
+                number = static_cast<int32_t>(u);
+            }
+            if (PS_push_int(number)) return PS_raise(PSE_stackoverflow, call.frame, call.object, PS_ocount);
+            continue;
+        }
+        int32_t command = static_cast<int32_t>(v);
+        if (v == 12) {
+            if (i >= plain.size()) break;
+            command = 32 + plain[i++];
+        }
+        PSObject proc;
+        bool push_code;
+        if (int32_t error = find_action(command, action, &proc, &push_code))
+            return PS_raise(error, call.frame, call.object, PS_ocount);
+        if (push_code && PS_push_int(command)) return PS_raise(PSE_stackoverflow, call.frame, call.object, PS_ocount);
+        result = PS_execobject(proc, call.frame);
+        if (result == PSE_invalidexit) return 0;
+        if (result) return result;
+    }
+    return 0;
+}

@@ -1,6 +1,7 @@
 // spell_bench: checks every word of a 1 MB LaTeX file as the editor's line
 // parser finds them, against the English dictionary the build makes from
-// wamerican, and times hunspell -l on the same words for comparison.
+// wamerican, times the corrections of the first 500 misspelled words, and
+// times hunspell -l on the same words for comparison.
 //
 //   spell_bench [file.tex] [dictionary base, without .wrd/.ps]
 //
@@ -24,6 +25,7 @@
 #include "editor/tex_line_parser.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
 
@@ -86,12 +88,14 @@ void set_latin1_case() {
 }
 
 std::vector<std::string> checked_words;
+std::vector<std::vector<uint16_t>> misspelled_words;
 long misspelled = 0;
 bool collect = false;
 
 int counting_check(const uint16_t* word, int length) {
     int correct = Spell_CheckWord(word, length);
     if (!correct) ++misspelled;
+    if (!correct && collect && misspelled_words.size() < 500) misspelled_words.emplace_back(word, word + length);
     if (collect) {
         std::string w;
         for (int i = 0; i < length; ++i) {
@@ -162,6 +166,19 @@ int main(int argc, char** argv) {
     // Parsing alone, for the share the checks take.
     tex_spellcheck = nullptr;
     std::printf("parsing without checks %.3f s\n", parse_all(lines));
+
+    // Corrections of the first misspelled words, each candidate dropped.
+    SpellCorrectionTarget target;
+    PS_runstring("/spell_bench_drop { pop } def");
+    target.procedure = PS_make(PS_ARRAY | PS_EXEC, 1);
+    static PSObject drop = PS_make_name(PS_intern("spell_bench_drop", 0), true);
+    target.procedure.value.array = &drop;
+    auto start = Clock::now();
+    for (const std::vector<uint16_t>& w : misspelled_words)
+        Spell_Corrections(w.data(), static_cast<int>(w.size()), target);
+    double corrections = seconds_since(start);
+    std::printf("corrections of %zu misspelled words %.3f s (%.2f ms a word)\n", misspelled_words.size(), corrections,
+                corrections * 1e3 / static_cast<double>(misspelled_words.size()));
 
     if (system("hunspell -v > /dev/null 2>&1") == 0) {
         std::string list = std::filesystem::temp_directory_path().string() + "/spell_bench_words.txt";

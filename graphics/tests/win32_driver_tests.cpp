@@ -174,6 +174,21 @@ TEST_F(Win32Driver, FillRulesOfAStar) {
     EXPECT_TRUE(Ink(100, 50));
 }
 
+TEST_F(Win32Driver, HatchTypeFillsWithAHatchBrush) {
+    // Horizontal hatch lines every 8 device pixels; the outline stays solid.
+    ASSERT_EQ(RunPS("0 sethatchtype 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto closepath fill"), 0);
+    int rows = 0, line = -1;
+    for (int y = 40; y < 160; ++y) {
+        if (!Ink(100, y)) continue;
+        ++rows;
+        line = y;
+    }
+    EXPECT_NEAR(rows, 120 / 8, 2);
+    ASSERT_GE(line, 0);
+    EXPECT_GE(RunInRow(100, line), 158);  // a hatch line crosses the whole shape
+    EXPECT_TRUE(Ink(20, 100) || Ink(21, 100));
+}
+
 TEST_F(Win32Driver, ClipOfTwoRulesPaintsOnlyTheIntersection) {
     // A square clipped nonzero, then a ring (two squares of the same
     // direction) clipped even-odd: only the ring's part inside the square.

@@ -1,7 +1,5 @@
 #include "editor/spell_run.h"
 
-#include <string>
-
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
@@ -12,8 +10,6 @@
 namespace {
 
 constexpr int SPARE_SLOTS = 16;
-
-void warn(const char* prefix, const char* text) { PS_Message(prefix, text); }
 
 }  // namespace
 
@@ -32,8 +28,8 @@ int32_t Spell_RunInDictionary(PSDict* dict, const char* key, const PSObject* arg
     if (error) {
         PS_handleerror(error);
     } else {
-        if (PS_ocount > base + 1) warn(warning_prefix, "discard garbage after accesing dictionaries");
-        else if (PS_ocount < base + 1) warn(warning_prefix, "There is discarted material - IT IS BAD");
+        if (PS_ocount > base + 1) PS_Message(warning_prefix, "discard garbage after accesing dictionaries");
+        else if (PS_ocount < base + 1) PS_Message(warning_prefix, "There is discarted material - IT IS BAD");
         if (PS_ocount > base) *result = PS_ostack[PS_ocount - 1];
     }
     PS_ocount = saved_count;

@@ -94,9 +94,16 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
         dashes[i] = static_cast<int>(end - previous);
         previous = end;
     }
+    // The offset taken to its place in one on/off cycle (two passes over
+    // an odd-length pattern), as the driver's own dashing takes it.
+    double user_sum = 0;
+    for (int i = 0; i < n; ++i) user_sum += g.dash[i];
+    const double cycle = n % 2 ? 2 * user_sum : user_sum;
+    double offset = cycle > 0 ? std::fmod(static_cast<double>(g.dash_offset), cycle) : 0;
+    if (offset < 0) offset += cycle;
     PenChoice choice;
     choice.pen = ExtCreatePen(cap | join | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
-                              n > 0 ? dashes : nullptr, static_cast<double>(g.dash_offset) * s);
+                              n > 0 ? dashes : nullptr, offset * s);
     if (choice.pen) return choice;
     char text[160];
     if (n == 0) {

@@ -15,6 +15,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -46,11 +47,15 @@ int32_t moveto(double x, double y)
     return exec_name("moveto");
 }
 
-// PostScript that a special carries; a procedure it leaves open goes on
+// PostScript that a special carries, in the safe mode: it comes from the
+// document, not from the installation. A procedure it leaves open goes on
 // in the next special.
 int32_t run_document_text(const std::string& text)
 {
-    return PS_runstring_open(text.c_str(), 1);
+    int scope = PS_BeginDocument();
+    int32_t error = PS_runstring_open(text.c_str(), 1);
+    PS_EndDocument(scope);
+    return error;
 }
 
 void report(int32_t error, const std::string& what)
@@ -207,7 +212,10 @@ void figure(void*, const DVI_Figure& f)
         error = exec_name("@setspecial");
     if (!error) {
         PS_push_string(f.file, 1);
+        // The figure's file is document content as much as the special.
+        int scope = PS_BeginDocument();
         error = exec_name("ImportPSFile");
+        PS_EndDocument(scope);
     }
     if (!error)
         error = exec_name("@endspecial");

@@ -3,7 +3,7 @@
 // "TeXcolor<model>", "@beginspecial" ...). Names from the DVI data (font
 // names, colour models and words) are handed over as name objects and
 // numbers as numbers; only the PostScript that specials carry is run as
-// text.
+// text, in the interpreter's safe mode.
 //
 // Characters are not drawn here yet: the show engine's Show_StringAt
 // takes them, after DVI_PS_Select_Font has made the font current.

@@ -16,6 +16,8 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
+#include "peer_support.h"
 
 namespace {
 
@@ -144,6 +146,25 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     PS_ocount = 0;
     target.postscript(target.context, DVI_PSKind::Literal, "7 8", 1, 2);
     EXPECT_EQ(stack_text(), "1 2 /moveto 7 8 1 2 /moveto");
+}
+
+TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
+{
+    TempFolder folder;
+    std::string victim = folder.file("HACKED");
+    std::string text = "(" + victim + ") (w) file closefile";
+    // A folder outside the temporary one; writes there are refused.
+    std::string outside = std::string(PELLIX_BINARY_DIR) + "/HACKED-dvi-ps-target";
+    std::string outside_text = "(" + outside + ") (w) file closefile";
+    target.postscript(target.context, DVI_PSKind::Raw, outside_text.c_str(), 0, 0);
+    target.postscript(target.context, DVI_PSKind::Raw, "(echo x) (r) pipefile", 0, 0);
+    DVI_PS_Set_Color(("\"" + outside_text).c_str(), &options);
+    EXPECT_NE(access(outside.c_str(), F_OK), 0);
+    EXPECT_FALSE(PS_SafeMode());
+    // Outside document content the interpreter is as it was.
+    PS_ocount = 0;
+    EXPECT_EQ(PS_runstring(text.c_str()), 0);
+    EXPECT_EQ(access(victim.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ps/scanner.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
+#include "ps/vmload.h"
 
 PSDict* PS_filterdict = nullptr;
 PSDict* PS_statusdict = nullptr;
@@ -157,14 +158,6 @@ bool has_vm_extension(const char* path) {
     return dot && (!slash || dot > slash) && strcasecmp(dot + 1, "vm") == 0;
 }
 
-// The key a VM file is read with, derived from its name so that a file
-// renamed by hand does not load.
-void vm_key(const char* name, unsigned char key[16]) {
-    size_t n = std::strlen(name);
-    for (int i = 0; i < 16; ++i)
-        key[i] = static_cast<unsigned char>((n ? name[static_cast<size_t>(i) % n] : 0) ^ (0x5A + 13 * i));
-}
-
 // Runs a family's own file; false when it cannot be found or fails.
 bool run_family_file(const char* file) {
     bool token_header = file[0] == '/';
@@ -179,13 +172,18 @@ bool run_family_file(const char* file) {
     PS_Message("Loading <VM> ", path);
     int32_t error;
     if (has_vm_extension(path)) {
+        if (!PS_GetVMFileLoader()) PS_SetVMFileLoader(VMLoad);
         PSVMFileLoader loader = PS_GetVMFileLoader();
         if (!loader) {
             PS_Message("ERROR: No VM file reader for: ", path);
             return false;
         }
+        // The key follows the name without its extension.
+        char base[PATH_MAX];
+        std::snprintf(base, sizeof base, "%s", name);
+        if (char* dot = std::strrchr(base, '.')) *dot = '\0';
         unsigned char key[16];
-        vm_key(name, key);
+        VM_KeyForName(base, key);
         error = loader(path, key, token_header ? 1 : 0);
         if (error) PS_handleerror(error);
     } else {

@@ -1,0 +1,70 @@
+// psvmc [--plain] SOURCE.ps OUTPUT.vm [NAME]: compiles a PostScript
+// program into a VM file, enciphered with the key of NAME (by default the
+// output's file name without extension: the name the kernel loads it
+// under). The token form is written unless --plain is given, for files
+// that are loaded without a token header.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ps/vmload.h"
+#include "vm_compiler.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: psvmc [--plain] SOURCE.ps OUTPUT.vm [NAME]\n");
+    return 2;
+}
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int at = 1;
+    bool token_mode = true;
+    if (at < argc && std::string(argv[at]) == "--plain") {
+        token_mode = false;
+        ++at;
+    }
+    if (argc - at < 2 || argc - at > 3) return usage();
+    std::string source = argv[at], output = argv[at + 1];
+    std::string name = argc - at == 3 ? argv[at + 2] : base_name(output);
+
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "psvmc: cannot read %s\n", source.c_str());
+        return 1;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned char key[16];
+    VM_KeyForName(name.c_str(), key);
+    psvmc::Compiled compiled = psvmc::compile(text, token_mode, VM_IdeaKey(key));
+    if (!compiled.error.empty()) {
+        std::fprintf(stderr, "psvmc: %s: %s\n", source.c_str(), compiled.error.c_str());
+        return 1;
+    }
+    std::string temporary = output + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(compiled.bytes.data()), static_cast<std::streamsize>(compiled.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "psvmc: cannot write %s\n", temporary.c_str());
+            std::remove(temporary.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::fprintf(stderr, "psvmc: cannot write %s\n", output.c_str());
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -65,16 +65,19 @@ std::string quoted(const std::string& argument) {
 }
 
 // Starts a program detached (its own session, reaped by an intermediate
-// child), so that it outlives neither blocks nor zombies us.
+// child), so that it neither blocks us nor stays behind as a zombie.
 bool start_detached(std::vector<std::string> args, const std::string& folder) {
+    // Everything the child needs is made before the fork: other threads
+    // may hold the allocator's lock at that moment.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char* where = folder.empty() ? nullptr : folder.c_str();
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         setsid();
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        if (where && chdir(where) != 0) _exit(127);
         pid_t grandchild;
         int spawned = posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ);
         _exit(spawned == 0 ? 0 : 127);

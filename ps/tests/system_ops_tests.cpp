@@ -1,5 +1,6 @@
 // The system operators, run as PostScript text.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,55 @@ TEST_F(SystemOps, LokadisOperators) {
     ASSERT_EQ(RunText("20 string (NoSuchKeyForPellix) (NoSuchSection) LKDValue length TEXMF.INI type Pellix.INI type"),
               0);
     EXPECT_EQ(Stack(), "0 stringtype stringtype");
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins for xdg-open and xdg-mime first in PATH, recording their
+// arguments one per line.
+class ShellStandIns : public SystemOps {
+protected:
+    void SetUp() override {
+        SystemOps::SetUp();
+        folder_ = TempFolder("xdg");
+        write_script("xdg-open", "printf '%s\\n' \"$@\" > \"" + folder_ + "/opened\"\n");
+        write_script("xdg-mime", "if [ \"$2\" = filetype ]; then echo text/x-tex; else echo pellix-editor.desktop; fi\n");
+        path_ = getenv("PATH");
+        setenv("PATH", (folder_ + ":" + path_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", path_.c_str(), 1);
+        SystemOps::TearDown();
+    }
+    void write_script(const std::string& name, const std::string& body) {
+        std::string path = folder_ + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    std::string folder_, path_;
+};
+
+TEST_F(ShellStandIns, ShellexecuteOpensWithArgumentsNotAShell) {
+    std::string file = folder_ + "/a b;touch x.tex";
+    std::ofstream(file) << "x";
+    ASSERT_EQ(RunText("(open) (" + file + ") () () 1 shellexecute"), 0);
+    EXPECT_EQ(Stack(), "42");
+    // The stand-in runs detached: wait for its record.
+    std::string recorded;
+    for (int i = 0; i < 200 && recorded.empty(); ++i) {
+        std::ifstream in(folder_ + "/opened");
+        std::getline(in, recorded);
+        if (recorded.empty()) usleep(10000);
+    }
+    EXPECT_EQ(recorded, file);
+    EXPECT_FALSE(std::filesystem::exists("x.tex"));
+    PS_ocount = 0;
+    ASSERT_EQ(RunText("40 string (a b;touch x.tex) (" + folder_ + ") FindExecutable"), 0);
+    EXPECT_EQ(Stack(), "(pellix-editor.desktop) 42");
+    PS_ocount = 0;
+    EXPECT_EQ(RunText("5 string (a b;touch x.tex) (" + folder_ + ") FindExecutable"), PSE_rangecheck);
 }
 
 }  // namespace

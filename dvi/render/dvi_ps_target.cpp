@@ -7,7 +7,9 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/render/dvi_select_font.h"
 #include "dvi/tex_font.h"
+#include "graphics/show.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
@@ -93,6 +95,13 @@ int32_t run_internal_bop()
     return PS_exec(&copy, 1, nullptr);
 }
 
+// The last font and size selected on this page; a page starts with none.
+struct SelectedFont {
+    const TeXFont* font = nullptr;
+    double size = 0;
+};
+SelectedFont selected;
+
 void page_start(void* context, const DVI_PageStart& page)
 {
     const DVI_PSTargetOptions* options = options_of(context);
@@ -123,6 +132,8 @@ void page_start(void* context, const DVI_PageStart& page)
     }
     report(error, "the page start");
     report(run_internal_bop(), "BOP");
+    // The page's prolog may have left any font current.
+    selected = {};
 }
 
 void page_end(void*, double x, double y)
@@ -131,6 +142,26 @@ void page_end(void*, double x, double y)
     if (!error)
         error = exec_name("eop");
     report(error, "the page end");
+}
+
+void text_run(void*, const DVI_TextRun& run)
+{
+    if (!run.font || run.count <= 0)
+        return;
+    if (run.font != selected.font || run.size != selected.size) {
+        int32_t error = Select_DVI_Font(run.font, run.size);
+        if (error) {
+            report(error, "the font " + run.font->name);
+            selected = {};
+            return;
+        }
+        selected = {run.font, run.size};
+    }
+    // The run's width is TeX's: the glyphs' own advances never move the
+    // characters off the places the DVI file gave them.
+    const float width = run.width > 0 ? static_cast<float>(run.width) : 0.0f;
+    if (!Show_StringAt(static_cast<float>(run.x), static_cast<float>(run.y), run.codes, run.count, width))
+        report(PSE_limitcheck, "a string of " + run.font->name);
 }
 
 void rule(void*, double x, double y, double width, double height)
@@ -272,19 +303,13 @@ int32_t DVI_PS_Set_Color(const char* spec, const DVI_PSTargetOptions* options)
     return exec_name("TeXcolor" + word);
 }
 
-int32_t DVI_PS_Select_Font(const TeXFont* font)
-{
-    PSObject program[] = {name_object(font->name, false), name_object("findDVIfont", true),
-                          name_object("setfont", true)};
-    return PS_exec(program, 3, nullptr);
-}
-
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options)
 {
     DVI_DrawTarget target;
     target.context = const_cast<DVI_PSTargetOptions*>(options);
     target.page_start = page_start;
     target.page_end = page_end;
+    target.text_run = text_run;
     target.rule = rule;
     target.set_color = set_color;
     target.fill_background = fill_background;

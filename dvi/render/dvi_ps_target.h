@@ -5,15 +5,14 @@
 // numbers as numbers; only the PostScript that specials carry is run as
 // text, in the interpreter's safe mode.
 //
-// Characters are not drawn here yet: the show engine's Show_StringAt
-// takes them, after DVI_PS_Select_Font has made the font current.
+// Characters go to the show engine's Show_StringAt, with the font made
+// current by Select_DVI_Font whenever the font or size changes.
 #pragma once
 
 #include <cstdint>
 
 #include "dvi/dvi_draw.h"
 
-struct TeXFont;
 
 struct DVI_PSTargetOptions {
     uint32_t page_rgb = 0xFFFFFF;   // the preview's page colour
@@ -30,7 +29,3 @@ DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options);
 // word, or a model word with its values (run as TeXcolor<model>).
 // Returns 0 or the interpreter's error id.
 int32_t DVI_PS_Set_Color(const char* spec, const DVI_PSTargetOptions* options);
-
-// Runs "findDVIfont setfont" with the TeX font's name pushed as a name
-// object. Returns 0 or the interpreter's error id.
-int32_t DVI_PS_Select_Font(const TeXFont* font);

@@ -87,18 +87,6 @@ protected:
     MessageCapture quiet;
 };
 
-TEST_F(PSTargetTest, FontNamesArriveAsNameObjectsWhateverTheyHold)
-{
-    TeXFont font;
-    font.name = "cmr10) (HACKED) (w) file (";
-    ASSERT_EQ(DVI_PS_Select_Font(&font), 0);
-    ASSERT_EQ(PS_ocount, 3);
-    EXPECT_EQ(PS_typeof(PS_ostack[0]), PS_NAME);
-    EXPECT_FALSE(PS_isexec(PS_ostack[0]));
-    EXPECT_STREQ(PS_namestring(static_cast<int32_t>(PS_ostack[0].value.word)), font.name.c_str());
-    EXPECT_EQ(stack_text(), "/cmr10) (HACKED) (w) file ( /findDVIfont /setfont");
-}
-
 TEST_F(PSTargetTest, ColourSpecificationsByForm)
 {
     struct Case {

@@ -1,0 +1,71 @@
+#include "dvi/render/dvi_select_font.h"
+
+#include "dvi/tex_font.h"
+#include "graphics/font_record.h"
+#include "graphics/gstate.h"
+#include "graphics/matrix.h"
+#include "ps/errors.h"
+#include "ps/exec.h"
+#include "ps/names.h"
+#include "ps/vm.h"
+
+namespace {
+
+PSObject name_object(const std::string& text, bool executable)
+{
+    return PS_make_name(PS_intern_bytes(text.data(), text.size(), 1), executable);
+}
+
+// The TFM widths, fractions of the design size x 65536, as the show engine
+// reads a record's widths (text-space units x 65536).
+void give_tex_widths(FontRecord* record, const TeXFont* font)
+{
+    if (record->widths || !font->rows[0])
+        return;
+    auto* widths = static_cast<int32_t*>(PS_alloc(256, sizeof(int32_t)));
+    if (!widths)
+        return;
+    for (int code = 0; code < 256; ++code)
+        widths[code] = font->rows[0]->widths[code];
+    record->widths = widths;
+}
+
+int32_t bind_font(TeXFont* font)
+{
+    PSObject program[] = {name_object(font->ps_name.empty() ? font->name : font->ps_name, false),
+                          name_object("findDVIfont", true), name_object("setfont", true)};
+    int32_t error = PS_exec(program, 3, nullptr);
+    if (error)
+        return error;
+    FontRecord* record = PS_GState.font;
+    if (!record)
+        return PSE_invalidfont;
+    const Matrix& m = PS_GState.font_matrix;
+    const float values[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    for (int k = 0; k < 6; ++k)
+        font->font_matrix[k] = values[k];
+    give_tex_widths(record, font);
+    font->ps_font = record;
+    return 0;
+}
+
+}  // namespace
+
+int32_t Select_DVI_Font(TeXFont* font, double size)
+{
+    if (!font->ps_font) {
+        int32_t error = bind_font(font);
+        if (error)
+            return error;
+    }
+    // Glyph space through the font's own matrix to an em, then the em to
+    // `size` with y turned down.
+    const float* f = font->font_matrix;
+    Matrix font_matrix = {f[0], f[1], f[2], f[3], f[4], f[5]};
+    Matrix matrix;
+    Matrix_Identity(&matrix);
+    Matrix_Scale(&matrix, static_cast<float>(size), static_cast<float>(-size));
+    Matrix_Concat(&matrix, &font_matrix);
+    PS_APPsetfont(static_cast<FontRecord*>(font->ps_font), &matrix);
+    return 0;
+}

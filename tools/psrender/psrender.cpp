@@ -8,7 +8,9 @@
 // the bottom left. Without -g the page is US Letter, or an EPS file's
 // bounding box, whose lower-left corner then becomes the page's. -p picks
 // the page (the first unless given); a file that never calls showpage
-// gives what it drew. Drawing is aliased unless --aa is given.
+// gives what it drew. Drawing is aliased unless --aa is given. The file
+// runs in the interpreter's safe mode: it cannot write, delete or rename
+// files outside the temporary folder, start programs or quit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +27,13 @@
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 #include "tools/psrender/eps_header.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
@@ -228,7 +232,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (PS_runfile(program.c_str()) != 0) status = 1;
+    // The document comes from anyone: it runs safe, as gs runs with
+    // -dSAFER; "stop" with nothing to catch it ends the file quietly.
+    PS_SetSafeMode();
+    const int32_t error = PS_runfile(program.c_str());
+    if (error != 0 && error != PSE_stopping) status = 1;
     if (program != options.file) unlink(program.c_str());
     PS_printflush();
     // A file that never shows its last page (most EPS files) gives what it drew.

@@ -136,6 +136,25 @@ TEST(Psrender, ErrorsInTheFileFailTheRun) {
     EXPECT_NE(r.output.find("undefined"), std::string::npos) << r.output;
 }
 
+TEST(Psrender, FilesRunSafe) {
+    const std::string victim = write_file("keep.txt", "precious\n");
+    const std::string file = write_file("evil.ps", "%!PS\n(" + victim + ") deletefile\n");
+    const auto r = psrender({"-o", home() + "/evil.png", file});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find("invalidaccess"), std::string::npos) << r.output;
+    std::ifstream kept(victim);
+    std::string line;
+    EXPECT_TRUE(std::getline(kept, line));
+    EXPECT_EQ(line, "precious");
+}
+
+TEST(Psrender, QuitEndsTheFileAndKeepsThePage) {
+    const std::string file = write_file("quit.ps", std::string(DISC).replace(std::string(DISC).find("showpage"), 8, "quit"));
+    const std::string out = home() + "/quit.png";
+    ASSERT_EQ(psrender({"-g", "100x100", "-o", out, file}).exit_code, 0);
+    EXPECT_EQ(read(out).at(50, 50), (ic::Rgb{0, 0, 255}));
+}
+
 TEST(Psrender, CommandLinesItRefuses) {
     const std::string file = write_file("ok.ps", DISC);
     for (const std::vector<std::string>& args :

@@ -31,36 +31,35 @@ struct Tiling {
     const GState* space = nullptr;
 };
 
-enum class KeyCheck { ok, missing, bad_type };
-
-KeyCheck read_key(const PSObject& pattern, const char* name, const PSObject** out) {
+// Whether the pattern has the key; its entry goes to *out.
+bool read_key(const PSObject& pattern, const char* name, const PSObject** out) {
     *out = PS_lookup(pattern.value.dict, PS_intern(name, 0));
-    return *out ? KeyCheck::ok : KeyCheck::missing;
+    return *out != nullptr;
 }
 
 // The keys of a tiling pattern; the message of the first problem, or none.
 const char* read_tiling(const PSObject& pattern, Tiling* t) {
     const PSObject* v;
     for (const char* name : {"PaintType", "TilingType"}) {
-        if (read_key(pattern, name, &v) != KeyCheck::ok) return MISSING;
+        if (!read_key(pattern, name, &v)) return MISSING;
         if (PS_typeof(*v) != PS_INTEGER) return BAD_TYPE;
         if (name[0] == 'P') t->paint_type = v->value.integer;
     }
-    if (read_key(pattern, "BBox", &v) != KeyCheck::ok) return MISSING;
+    if (!read_key(pattern, "BBox", &v)) return MISSING;
     if (!PS_is_arraylike(*v) || v->length != 4) return BAD_TYPE;
     for (int i = 0; i < 4; ++i) {
         if (!is_number(v->value.array[i])) return BAD_TYPE;
         t->bbox[i] = number(v->value.array[i]);
     }
     for (float* step : {&t->xstep, &t->ystep}) {
-        if (read_key(pattern, step == &t->xstep ? "XStep" : "YStep", &v) != KeyCheck::ok) return MISSING;
+        if (!read_key(pattern, step == &t->xstep ? "XStep" : "YStep", &v)) return MISSING;
         if (!is_number(*v)) return BAD_TYPE;
         *step = number(*v);
     }
-    if (read_key(pattern, "PaintProc", &v) != KeyCheck::ok) return MISSING;
+    if (!read_key(pattern, "PaintProc", &v)) return MISSING;
     if (!PS_is_procedure(*v)) return BAD_TYPE;
     t->paint_proc = *v;
-    if (read_key(pattern, "Implementation", &v) != KeyCheck::ok) return MISSING;
+    if (!read_key(pattern, "Implementation", &v)) return MISSING;
     t->space = GState_Of(*v);
     if (!t->space) return BAD_TYPE;
     return nullptr;

@@ -38,7 +38,6 @@ DeviceDriver Win32_Driver = {
 void Win32_Install() { Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver); }
 
 void Win32_SetPage(const Win32Page& p) { page = p; }
-const Win32Page& Win32_GetPage() { return page; }
 void Win32_SetPaintingScreen(bool on) { painting_screen = on; }
 bool Win32_PaintingScreen() { return painting_screen; }
 void Win32_SetBackground(PackedColor colour) { background = colour; }

@@ -29,7 +29,6 @@ struct Win32Page {
     int pixel_height = 595;
 };
 void Win32_SetPage(const Win32Page& page);
-const Win32Page& Win32_GetPage();
 
 // True while the preview window is being painted on screen: strokes that
 // cannot be drawn with their true pen are then marked in red.

@@ -1,0 +1,247 @@
+// dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi
+//
+// Renders one page of a DVI file to OUT, a PNG or a binary PPM by its
+// extension, the way psrender renders PostScript: the interpreter with
+// the graphics family and the Windows-style driver on an image, the page
+// set-up of psrender's prolog and the DVI prolog. -r is the resolution in
+// pixels per inch (72 unless given), also the resolution of the PK fonts;
+// -p the page by its place in the file (the first unless given). The page
+// is US Letter, TeX's origin one inch from its top and left edges, as
+// dvips places it.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/render/dvi_ps_target.h"
+#include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/graphics_family.h"
+#include "graphics/gstate.h"
+#include "lokadis/lokadis.h"
+#include "ps/filters/texpk_family.h"
+#include "ps/kernel.h"
+#include "ps/kernel_search.h"
+#include "ps/message.h"
+#include "ps/objtext.h"
+#include "ps/runner.h"
+#include "tools/psrender/page_output.h"
+#include "tools/psrender/render_family.h"
+
+using pellix::gdi::DeviceContext;
+
+namespace {
+
+struct Options {
+    double dpi = 72;
+    int page = 1;
+    std::string out, file;
+};
+
+std::unique_ptr<DeviceContext> canvas;
+Options options;
+bool written = false;
+std::string write_error;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi\n");
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* flag) -> const char* {
+            if (arg == flag)
+                return i + 1 < argc ? argv[++i] : nullptr;
+            return arg.c_str() + std::strlen(flag);
+        };
+        char* end = nullptr;
+        if (arg.rfind("-r", 0) == 0) {
+            const char* v = value("-r");
+            if (!v)
+                return false;
+            o->dpi = std::strtod(v, &end);
+            if (end == v || *end || o->dpi < 1 || o->dpi > 10000)
+                return false;
+        } else if (arg.rfind("-p", 0) == 0) {
+            const char* v = value("-p");
+            if (!v)
+                return false;
+            const long page = std::strtol(v, &end, 10);
+            if (end == v || *end || page < 1 || page > 1000000)
+                return false;
+            o->page = static_cast<int>(page);
+        } else if (arg.rfind("-o", 0) == 0) {
+            const char* v = value("-o");
+            if (!v || !*v)
+                return false;
+            o->out = v;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else if (o->file.empty()) {
+            o->file = arg;
+        } else {
+            return false;
+        }
+    }
+    return !o->out.empty() && !o->file.empty();
+}
+
+void erase_page()
+{
+    if (!canvas)
+        return;
+    cairo_t* cr = canvas->cairo();
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    canvas->clip_changed();
+}
+
+void page_done(int)
+{
+    if (written)
+        return;
+    written = Page_Write(canvas->image_surface(), options.out, PageFormat_Of(options.out), &write_error);
+    Win32_Attach(nullptr);
+}
+
+int messages(const char* text, const char* suffix)
+{
+    const char* t = text ? text : "";
+    if (std::strcmp(t, ": ") == 0)
+        std::printf("%s\n", suffix ? suffix : "");
+    else if (PS_MessageKind(t) == 5 || std::strstr(t, "CRASH"))
+        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), t, suffix ? suffix : "");
+    return 1;
+}
+
+// The reader's and the font loaders' errors and warnings; the loading
+// notes are left out.
+void dvi_messages(const std::string& text, void*)
+{
+    if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0 || text.rfind("VEV", 0) == 0)
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* kernel_files(const char* type, const char* name)
+{
+    if (const char* found = LKDearch(type, name))
+        return found;
+    if (std::strcmp(type, "VM") != 0)
+        return nullptr;
+    static std::string path;
+    for (const char* extension : {".vm", ""})
+        if (exists(path = std::string(DVIRENDER_TEXMF_DIR) + "/VM/" + name + extension))
+            return path.c_str();
+    return nullptr;
+}
+
+// An installed copy first, then the suite's own texmf/.
+std::string texmf_file(const char* name, const char* folder)
+{
+    if (const char* found = LKDearch("PS", name))
+        return found;
+    return std::string(DVIRENDER_TEXMF_DIR) + "/" + folder + "/" + name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!parse(argc, argv, &options))
+        return usage();
+    if (PageFormat_Of(options.out) == PageFormat::unknown) {
+        std::fprintf(stderr, "dvirender: the output must end in .png or .ppm: %s\n", options.out.c_str());
+        return 2;
+    }
+    DVI_Set_Message_Sink(dvi_messages, nullptr);
+    DVI_Use_Lokadis_Fonts();
+    // The PK fonts at the page's resolution are made when missing, with a
+    // terminal or without.
+    LKDFind("!MakeAlways");
+    DVI_Document* document = Open_DVI_Document(options.file, nullptr);
+    if (!document) {
+        std::fprintf(stderr, "dvirender: cannot read %s as a DVI file\n", options.file.c_str());
+        return 1;
+    }
+    if (options.page > static_cast<int>(document->page_offsets.size())) {
+        std::fprintf(stderr, "dvirender: %s has no page %d\n", options.file.c_str(), options.page);
+        return 1;
+    }
+    const double page_w = 612, page_h = 792;  // points
+    const int width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
+    const int height = static_cast<int>(page_h * options.dpi / 72 + 0.5);
+    canvas = DeviceContext::create_image(width, height, static_cast<int>(options.dpi));
+    if (!canvas) {
+        std::fprintf(stderr, "dvirender: cannot make a %dx%d page\n", width, height);
+        return 1;
+    }
+    SetAntialias(*canvas, false);
+
+    PS_SetMessageHook(messages);
+    PS_SetFileSearch(kernel_files);
+    static PSOpFamily families[] = {{}, PSGraph_Family, RenderFamily, TeXPK_Family(), {}};
+    if (PS_Init("dvirender", families, 0) != 1) {
+        std::fprintf(stderr, "dvirender: the interpreter did not start\n");
+        return 1;
+    }
+    Win32_Install();
+    Win32_SetPage(Win32Page{static_cast<float>(page_w), static_cast<float>(page_h), width, height});
+    DeviceDriver* driver = Driver_SelectDisplay(canvas.get());
+    Win32_BeginPage(1, 1, nullptr);
+    PS_GState.driver = driver;
+    RenderFamily_SetPageHook(page_done);
+    RenderFamily_SetEraseHook(erase_page);
+
+    const double k = 1000.0 / 72;
+    char setup[256];
+    std::snprintf(setup, sizeof setup,
+                  "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
+                  "/DVIresolution %.9g def",
+                  k, k, -page_h * k, page_w, page_h, options.dpi);
+    const std::string page_setup = texmf_file("psrender.ps", "psrender");
+    const std::string prolog = texmf_file("dvi.ps", "dvi");
+    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
+        std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s)\n", page_setup.c_str(), prolog.c_str());
+        return 1;
+    }
+
+    // DVI units per point, and TeX's one-inch origin, which dvips does not
+    // magnify.
+    const double units_per_inch = 254000.0 * document->den / document->num;
+    const double mag = document->mag > 0 ? document->mag / 1000.0 : 1.0;
+    const double divisor = units_per_inch / mag / 72;
+    const auto origin = static_cast<int32_t>(units_per_inch / mag + 0.5);
+    DVI_PSTargetOptions target_options;
+    const DVI_DrawTarget target = DVI_PS_Target(&target_options);
+    Redraw_DVI_Page(document, options.page - 1, origin, origin, divisor, divisor, &target);
+    PS_printflush();
+    std::fflush(stdout);
+    if (!written) {
+        std::fprintf(stderr, "dvirender: %s\n",
+                     write_error.empty() ? "the page was never finished" : write_error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -104,9 +104,8 @@ int32_t SpellOp_LookupWord(PSExecFrame* frame, PSObject* op) {
 
 namespace {
 
-// Index 0 of a family is a placeholder the interpreter does not define.
 const PSOpName names[] = {
-    {0, ""}, {1, "setspelldict"}, {2, "currentspelldict"}, {3, "setspellparams"}, {4, "checkword"},
+    {1, "setspelldict"}, {2, "currentspelldict"}, {3, "setspellparams"}, {4, "checkword"},
     {5, "correctionforall"}, {6, "RadEruDIC.LookupWord"}, {0, nullptr},
 };
 

@@ -51,30 +51,7 @@ const PSOpName PSGraph_OpNames[PSGRAPH_OPERATORS + 1] = {
 const PSOpFamily PSGraph_Family = {PSGraph_OpNames, PSGraph_Init, PSGraph_Dispatch, PSGraph_SaveHook,
                                    PSGraph_RestoreHook, nullptr};
 
-namespace {
-
-// The kernel skips row 0 of every family when it fills systemdict (row 0
-// of its own table is a placeholder), which would leave "gsave" undefined;
-// define any of our names it left out.
-int define_missing_operators() {
-    for (int f = 0; f < PS_FamilyCount; ++f) {
-        if (PS_Families[f].names != PSGraph_OpNames) continue;
-        for (const PSOpName* row = PSGraph_OpNames; row->name; ++row) {
-            if (row->name[0] == '/') continue;
-            const PSKey key = PS_intern(row->name, 0);
-            if (PS_lookup(PS_systemdict, key)) continue;
-            if (!PS_def(PS_systemdict, key, PS_make_operator(static_cast<uint32_t>(f) * 256 + row->index))) return 1;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-int PSGraph_Init() {
-    if (GState_Start() != 0) return 1;
-    return define_missing_operators();
-}
+int PSGraph_Init() { return GState_Start() != 0 ? 1 : 0; }
 
 int32_t PSGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
     GraphCall call{frame, op, PS_ocount};

@@ -64,13 +64,12 @@ bool register_operators(int32_t* system_count, int32_t* filter_count) {
     *system_count = *filter_count = 0;
     for (int f = 0; f < PS_FamilyCount; ++f)
         for (const PSOpName* row = PS_Families[f].names; row->name; ++row)
-            if (row->index != 0) ++(row->name[0] == '/' ? *filter_count : *system_count);
+            ++(row->name[0] == '/' ? *filter_count : *system_count);
     PS_systemdict = PS_newdict(*system_count + memory_size("systemdict_extrasize", 512));
     PS_filterdict = PS_newdict(*filter_count + memory_size("filterdict_extrasize", 32));
     if (!PS_systemdict || !PS_filterdict) return false;
     for (int f = 0; f < PS_FamilyCount; ++f) {
         for (const PSOpName* row = PS_Families[f].names; row->name; ++row) {
-            if (row->index == 0) continue;  // the placeholder row
             PSObject op = PS_make_operator(static_cast<uint32_t>(f) * 256 + row->index);
             bool filter = row->name[0] == '/';
             PSDict* into = filter ? PS_filterdict : PS_systemdict;

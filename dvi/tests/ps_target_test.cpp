@@ -3,6 +3,8 @@
 // on the stack, so a test reads what the target asked for.
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -141,8 +143,13 @@ TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
     TempFolder folder;
     std::string victim = folder.file("HACKED");
     std::string text = "(" + victim + ") (w) file closefile";
-    // A folder outside the temporary one; writes there are refused.
-    std::string outside = std::string(PELLIX_BINARY_DIR) + "/HACKED-dvi-ps-target";
+    // A folder outside the temporary one; writes there are refused. The
+    // test's own folders all lie inside the system's temporary folder, so
+    // the interpreter is given a temporary folder of its own.
+    std::string root = std::getenv("PELLIX_TEST_ROOT");
+    std::filesystem::create_directories(root + "/tmp");
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    std::string outside = root + "/HACKED-dvi-ps-target";
     std::string outside_text = "(" + outside + ") (w) file closefile";
     target.postscript(target.context, DVI_PSKind::Raw, outside_text.c_str(), 0, 0);
     target.postscript(target.context, DVI_PSKind::Raw, "(echo x) (r) pipefile", 0, 0);

@@ -9,7 +9,7 @@
 #include "ps/vm.h"
 #include "ps/xalloc.h"
 
-const PSOpName PS_TeXPKNames[] = {{0, "Unknown"}, {1, "/TeXPKDecode"}, {0, nullptr}};
+const PSOpName PS_TeXPKNames[] = {{1, "/TeXPKDecode"}, {0, nullptr}};
 
 namespace {
 

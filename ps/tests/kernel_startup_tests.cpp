@@ -62,8 +62,8 @@ int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {
     return PS_error(PSE_unregistered, frame, object);
 }
 
-const PSOpName test_names[] = {{0, "Unknown"}, {1, "testfamilyop"}, {2, "/TestFamilyFilter"}, {0, nullptr}};
-const PSOpName second_names[] = {{0, "Unknown"}, {1, "testfamilyop"}, {0, nullptr}};
+const PSOpName test_names[] = {{1, "testfamilyop"}, {2, "/TestFamilyFilter"}, {0, nullptr}};
+const PSOpName second_names[] = {{1, "testfamilyop"}, {0, nullptr}};
 
 // Fails the child with a message on stderr.
 #define REQUIRE(condition)                                                  \
@@ -112,7 +112,7 @@ void families_child() {
     // the same name, which leaves one spare row), so the kernel file's
     // definitions grew it once, by 64.
     int32_t names = 2;
-    for (const PSOpName* row = PS_CoreOpNames + 1; row->name; ++row) names += row->name[0] != '/';
+    for (const PSOpName* row = PS_CoreOpNames; row->name; ++row) names += row->name[0] != '/';
     REQUIRE(posted("INFO: dictionary is extended for: "));
     REQUIRE(PS_systemdict->maxlength == names + 64);
     PSObject* dir = PS_lookup(PS_statusdict, PS_intern("StartUpDirectory", 1));

@@ -190,6 +190,39 @@ TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     }
 }
 
+// Smooth shadings as cairo writes them (an axial and a radial one with
+// extension). The shadings are painted in flat bands, so colours may stand
+// further from gs's smooth ramps than on flat fills: up to 24/255.
+TEST_F(PsrenderPeer, ShadingsWrittenByCairo) {
+    const std::string file = home() + "/cairo-shadings.ps";
+    const std::string script =
+        "import cairo\n"
+        "s = cairo.PSSurface('" + file + "', 200, 150)\n"
+        "c = cairo.Context(s)\n"
+        "g = cairo.LinearGradient(0, 0, 200, 0)\n"
+        "g.add_color_stop_rgb(0, 1, 0, 0); g.add_color_stop_rgb(1, 0, 0, 1)\n"
+        "c.rectangle(10, 10, 180, 60); c.set_source(g); c.fill()\n"
+        "r = cairo.RadialGradient(100, 110, 5, 100, 110, 40)\n"
+        "r.add_color_stop_rgb(0, 1, 1, 0); r.add_color_stop_rgb(1, 0, 0.5, 0)\n"
+        "c.arc(100, 110, 38, 0, 6.283); c.set_source(r); c.fill()\n"
+        "s.finish()\n";
+    // pycairo is Debian's, for Debian's own python3.
+    if (run_command({"/usr/bin/python3", "-c", script}, std::chrono::minutes(1)).exit_code != 0)
+        GTEST_SKIP() << "needs python3-cairo";
+    for (int dpi : {72, 150}) {
+        const std::string size = pixels(200 * dpi / 72, 150 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        ASSERT_EQ(ours.width, reference.width);
+        ASSERT_EQ(ours.height, reference.height);
+        ic::MatchOptions smooth;
+        smooth.tolerance = 24;
+        const ic::MatchResult m = ic::match_images(ours, reference, smooth);
+        EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH_REAL_FILES) << dpi << " dpi: " << m.mismatched << " pixels differ";
+    }
+}
+
 // EPS files of a Debian package (Tk's logos), cropped to their bounding
 // boxes as gs -dEPSCrop does.
 TEST_F(PsrenderPeer, EpsFilesOfDebianPackages) {

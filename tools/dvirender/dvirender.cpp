@@ -18,6 +18,7 @@
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
+#include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/render/dvi_ps_target.h"
 #include "graphics/drivers/driver_table.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv)
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
     DVI_Use_Lokadis_Fonts();
+    Init_Special_Table();
     // The PK fonts at the page's resolution are made when missing, with a
     // terminal or without.
     LKDFind("!MakeAlways");

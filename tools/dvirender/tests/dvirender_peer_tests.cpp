@@ -1,0 +1,181 @@
+// dvirender against dvips | gs: documents made here by latex, rendered at
+// 100 dpi by both, aliased, compared pixel by pixel where each pixel may
+// find its partner one pixel away. dvips is given the same resolution,
+// so both draw the same PK bitmaps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::run_command;
+
+namespace {
+
+// Real pages put many glyph edges on few pixels at 100 dpi; a glyph
+// placed a pixel apart by the two programs' rounding shows here.
+constexpr double MAX_MISMATCH = 0.005;
+constexpr int DPI = 100;
+const std::string LETTER = "850x1100";
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+pellix::platform::ProcessOptions in_home()
+{
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    // PK fonts missing at 100 dpi are made through maklet into the test's
+    // own TEXMFVAR.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var"};
+    return options;
+}
+
+bool run(const std::vector<std::string>& argv, std::string* output = nullptr)
+{
+    const auto r = run_command(argv, std::chrono::minutes(5), in_home());
+    if (output)
+        *output = r.output;
+    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
+    return r.exit_code == 0;
+}
+
+// latex on a file of the test's home; the DVI file's path.
+std::string latex(const std::string& name, const std::string& text)
+{
+    std::ofstream(home() + "/" + name + ".tex") << text;
+    if (!run({"latex", "-interaction=nonstopmode", name + ".tex"}))
+        return "";
+    return home() + "/" + name + ".dvi";
+}
+
+bool dvips_gs(const std::string& dvi, int page, ic::Image* out)
+{
+    const std::string ps = home() + "/dvips-out.ps", ppm = home() + "/gs-out.ppm";
+    const std::string p = std::to_string(page);
+    if (!run({"dvips", "-q", "-D", std::to_string(DPI), "-t", "letter", "-pp", p, "-o", ps, dvi}))
+        return false;
+    if (!run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI), "-g" + LETTER,
+              "-dFIXEDMEDIA", "-sOutputFile=" + ppm, ps}))
+        return false;
+    std::string error;
+    return ic::read_ppm(ppm, out, &error);
+}
+
+bool dvirender(const std::string& dvi, int page, ic::Image* out)
+{
+    const std::string png = home() + "/dvirender-out.png";
+    if (!run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", std::to_string(page), "-o", png, dvi}))
+        return false;
+    std::string error;
+    return ic::read_png(png, out, &error);
+}
+
+void expect_page_matches(const std::string& dvi, int page, const std::string& name)
+{
+    ic::Image ours, reference;
+    ASSERT_TRUE(dvirender(dvi, page, &ours)) << name;
+    ASSERT_TRUE(dvips_gs(dvi, page, &reference)) << name;
+    ASSERT_EQ(ours.width, reference.width) << name;
+    ASSERT_EQ(ours.height, reference.height) << name;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_GT(ink, 0) << name;
+    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1) << name;
+    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
+    if (m.mismatched > 0) {
+        std::string error;
+        ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
+    }
+}
+
+class DvirenderPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"gs", "dvips", "latex"})
+            if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code != 0)
+                GTEST_SKIP() << "needs " << program;
+    }
+};
+
+TEST_F(DvirenderPeer, Sample2ePages)
+{
+    std::string source;
+    ASSERT_TRUE(run({"kpsewhich", "sample2e.tex"}, &source));
+    source.erase(source.find_last_not_of("\n") + 1);
+    std::ifstream in(source);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string dvi = latex("sample2e", text);
+    ASSERT_FALSE(dvi.empty());
+    for (int page : {1, 2, 3})
+        expect_page_matches(dvi, page, "sample2e-" + std::to_string(page));
+}
+
+// An EPS figure of filled and stroked shapes, placed by graphicx scaled
+// and rotated, beside coloured text, a coloured rule and amsmath display.
+const char* const FIGURE_EPS = R"(%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 100 60
+0.2 0.4 0.8 setrgbcolor 0 0 60 40 rectfill
+0 setgray 4 setlinewidth 10 10 moveto 90 50 lineto stroke
+1 0 0 setrgbcolor 70 30 20 0 360 arc fill
+showpage
+)";
+
+const char* const COLOR_DOCUMENT = R"(\documentclass{article}
+\usepackage[usenames,dvipsnames]{color}
+\usepackage{graphicx}
+\usepackage{amsmath}
+\begin{document}
+Plain text, then \textcolor{red}{red text} and {\color{blue} blue text
+running on} and \textcolor[rgb]{0,0.5,0}{green} and \colorbox{yellow}{a box}.
+
+\includegraphics[width=2in]{figure}\quad
+\rotatebox{30}{\includegraphics[height=0.8in]{figure}}
+
+\textcolor{Maroon}{\rule{2in}{4pt}}
+\begin{align}
+  E &= mc^2 \\
+  \int_0^\infty e^{-x^2}\,dx &= \frac{\sqrt{\pi}}{2}
+\end{align}
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, ColourFigureAndMathsPage)
+{
+    std::ofstream(home() + "/figure.eps") << FIGURE_EPS;
+    const std::string dvi = latex("colours", COLOR_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    expect_page_matches(dvi, 1, "colours");
+}
+
+TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+    } cases[] = {
+        {{"-o", home() + "/x.png"}, 2},
+        {{"-r", "0", "-o", home() + "/x.png", "a.dvi"}, 2},
+        {{"-p", "x", "-o", home() + "/x.png", "a.dvi"}, 2},
+        {{"-o", home() + "/x.gif", "a.dvi"}, 2},
+        {{"-o", home() + "/x.png", home() + "/missing.dvi"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{DVIRENDER_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run_command(argv, std::chrono::minutes(1), in_home()).exit_code, c.exit_code)
+            << c.args.back();
+    }
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
+#include "dvi/render/dvi_ps_headers.h"
 #include "dvi/render/dvi_ps_target.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
@@ -229,11 +230,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // DVI units per point, and TeX's one-inch origin, which dvips does not
+    DVI_PS_Run_Headers(document);
+
+    // DVI units per pixel, and TeX's one-inch origin, which dvips does not
     // magnify.
     const double units_per_inch = 254000.0 * document->den / document->num;
     const double mag = document->mag > 0 ? document->mag / 1000.0 : 1.0;
-    const double divisor = units_per_inch / mag / 72;
+    const double divisor = units_per_inch / mag / options.dpi;
     const auto origin = static_cast<int32_t>(units_per_inch / mag + 0.5);
     DVI_PSTargetOptions target_options;
     const DVI_DrawTarget target = DVI_PS_Target(&target_options);

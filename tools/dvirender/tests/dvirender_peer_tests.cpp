@@ -4,7 +4,10 @@
 // so both draw the same PK bitmaps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -156,6 +159,42 @@ TEST_F(DvirenderPeer, ColourFigureAndMathsPage)
     const std::string dvi = latex("colours", COLOR_DOCUMENT);
     ASSERT_FALSE(dvi.empty());
     expect_page_matches(dvi, 1, "colours");
+}
+
+// Plain TeX with a header file of its own and a literal header, and
+// specials that use both.
+const char* const HEADER_PRO = "/BoxAt { newpath 0 0 moveto 40 0 rlineto 0 -20 rlineto -40 0 rlineto closepath fill } def\n";
+const char* const HEADER_DOCUMENT = R"(\special{header=boxes.pro}
+\special{!userdict /Tint { 0.1 0.6 0.3 setrgbcolor } put}
+Boxes: \special{ps: gsave Tint currentpoint translate BoxAt grestore}\hskip 60pt and text.
+\special{" Tint 0 0 moveto 30 0 lineto 30 30 lineto fill}
+\bye
+)";
+
+TEST_F(DvirenderPeer, HeaderFilesAndLiteralHeadersRunBeforeThePage)
+{
+    std::ofstream(home() + "/boxes.pro") << HEADER_PRO;
+    std::ofstream(home() + "/headers.tex") << HEADER_DOCUMENT;
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "headers.tex"}));
+    expect_page_matches(home() + "/headers.dvi", 1, "headers");
+}
+
+// Specials that try to start a program and to write a file outside the
+// temporary folder: the page is still drawn and neither happens.
+TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)
+{
+    const std::string written = std::string(PELLIX_BINARY_DIR) + "/written-by-dvirender-special";
+    std::remove(written.c_str());
+    std::ofstream(home() + "/hostile.tex")
+        << "\\special{header=`touch started-by-header}\n"
+           "\\special{!(" + written + ") (w) file closefile}\n"
+           "Text \\special{ps: (" + written + ") (w) file closefile}and more.\n\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "hostile.tex"}));
+    ic::Image ours;
+    ASSERT_TRUE(dvirender(home() + "/hostile.dvi", 1, &ours));
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0);
+    EXPECT_NE(access((home() + "/started-by-header").c_str(), F_OK), 0);
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
 }
 
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)

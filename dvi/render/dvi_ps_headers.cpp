@@ -1,0 +1,106 @@
+#include "dvi/render/dvi_ps_headers.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_page.h"
+#include "lokadis/lokadis.h"
+#include "ps/names.h"
+#include "ps/runner.h"
+#include "ps/safe_mode.h"
+
+namespace {
+
+// dvips's own prologs, whose procedures the DVI prolog defines itself.
+const char* const PROLOG_HEADERS[] = {"tex.pro", "texc.pro", "texps.pro", "special.pro", "color.pro",
+                                      "finclude.pro"};
+
+bool is_file(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string find_header(const std::string& name, const std::string& dvi_folder)
+{
+    // A name with a command or a path outside the tree is not a header.
+    if (name.empty() || name[0] == '`' || name[0] == '|' || name.find("..") != std::string::npos)
+        return "";
+    if (name[0] != '/' && is_file(dvi_folder + "/" + name))
+        return dvi_folder + "/" + name;
+    if (name[0] == '/')
+        return is_file(name) ? name : "";
+    for (const char* type : {"dvips", "tex"})
+        if (const char* found = LKDearch(type, name.c_str()))
+            return found;
+    return "";
+}
+
+bool run_document_text(const std::string& text, const std::string& what)
+{
+    int scope = PS_BeginDocument();
+    int32_t error = PS_runstring(text.c_str());
+    PS_EndDocument(scope);
+    if (error)
+        DVI_Message("ERROR: " + std::string(PS_namestring(error)) + " in the header " + what);
+    return error == 0;
+}
+
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ';');) {
+        const size_t first = name.find_first_not_of(" \t");
+        const size_t last = name.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            names.push_back(name.substr(first, last - first + 1));
+    }
+    return names;
+}
+
+}  // namespace
+
+int DVI_PS_Run_Headers(DVI_Document* document)
+{
+    if (!document || document->page_offsets.empty())
+        return 0;
+    DVI_Scan_Page(document, 0, DVI_SCAN_PRESCAN);
+    const std::string dvi_folder = folder_of(document->path);
+    int ran = 0;
+    for (const std::string& name : split(document->header)) {
+        bool builtin = false;
+        for (const char* prolog : PROLOG_HEADERS)
+            builtin = builtin || name == prolog;
+        if (builtin)
+            continue;
+        const std::string path = find_header(name, dvi_folder);
+        if (path.empty()) {
+            DVI_Message("ERROR: Can't find the header file: " + name);
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ran += run_document_text(text.str(), name);
+    }
+    const std::vector<std::string>& literal = document->literal_headers;
+    for (auto header = literal.rbegin(); header != literal.rend(); ++header) {
+        const std::string text = !header->empty() && (*header)[0] == '!' ? header->substr(1) : *header;
+        ran += run_document_text(text, "\"!" + text.substr(0, 40) + "\"");
+    }
+    return ran;
+}

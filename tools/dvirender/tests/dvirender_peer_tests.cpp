@@ -161,6 +161,26 @@ TEST_F(DvirenderPeer, ColourFigureAndMathsPage)
     expect_page_matches(dvi, 1, "colours");
 }
 
+// Red text running over the page break on a coloured page: each page,
+// drawn alone, starts with the colours the pages before it left.
+const char* const PAGE_COLOUR_DOCUMENT = R"(\documentclass{article}
+\usepackage{xcolor}
+\begin{document}
+\pagecolor{yellow!30}
+Black text, then \color{red} red text that runs on over the page break.
+\newpage
+Still red on the second page.
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, ColoursCarriedOverThePageBreakWhicheverPageComesFirst)
+{
+    const std::string dvi = latex("pagecolour", PAGE_COLOUR_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    expect_page_matches(dvi, 2, "pagecolour-2");
+    expect_page_matches(dvi, 1, "pagecolour-1");
+}
+
 // Plain TeX with a header file of its own and a literal header, and
 // specials that use both.
 const char* const HEADER_PRO = "/BoxAt { newpath 0 0 moveto 40 0 rlineto 0 -20 rlineto -40 0 rlineto closepath fill } def\n";

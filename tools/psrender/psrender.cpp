@@ -166,6 +166,12 @@ std::string prolog_path() {
     return std::string(PSRENDER_TEXMF_DIR) + "/psrender/psrender.ps";
 }
 
+// The font procedures (findfont and its kin), found the same way.
+std::string font_prolog_path() {
+    if (const char* found = LKDearch("PS", "fonts.ps")) return found;
+    return std::string(PSRENDER_TEXMF_DIR) + "/fonts/fonts.ps";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     int status = 0;
     if (PS_runstring(setup) != 0 || PS_runfile(prolog_path().c_str()) != 0) {
         std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", prolog_path().c_str());
+        return 1;
+    }
+    if (PS_runfile(font_prolog_path().c_str()) != 0) {
+        std::fprintf(stderr, "psrender: the font procedures failed (%s)\n", font_prolog_path().c_str());
         return 1;
     }
     // A DOS EPS file runs from a copy of its PostScript section.

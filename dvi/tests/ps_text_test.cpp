@@ -6,6 +6,7 @@
 #include "dvi/render/dvi_ps_target.h"
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/tex_font.h"
+#include "graphics/font_record.h"
 #include "graphics/gstate.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "ps/opstack.h"
@@ -43,6 +44,7 @@ TEST_F(PSTextTest, FontBoundOnceByNameObjectAndScaledDownwards)
     TeXFont font;
     font.name = "cmr10) (HACKED) (w) file (";
     font.rows[0] = std::make_unique<TeXFontRow>();
+    font.rows[0]->widths['A'] = 32768;
     ASSERT_EQ(Select_DVI_Font(&font, 10), 0);
     ASSERT_EQ(Select_DVI_Font(&font, 20), 0);
     PS_ResetStacks();
@@ -55,6 +57,11 @@ TEST_F(PSTextTest, FontBoundOnceByNameObjectAndScaledDownwards)
     EXPECT_FLOAT_EQ(font.font_matrix[0], 0.5f);
     EXPECT_FLOAT_EQ(PS_GState.font_matrix.a, 10.0f);
     EXPECT_FLOAT_EQ(PS_GState.font_matrix.d, -10.0f);
+    // The procedure font had no widths: it advances by the TFM's.
+    const FontRecord* record = static_cast<const FontRecord*>(font.ps_font);
+    ASSERT_NE(record->widths, nullptr);
+    EXPECT_EQ(record->widths['A'], 32768);
+    EXPECT_EQ(record->widths['B'], 0);
 }
 
 TEST_F(PSTextTest, RunShowsItsCodesFromItsStart)

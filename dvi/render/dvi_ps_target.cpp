@@ -192,6 +192,8 @@ void fill_background(void* context, const char* spec)
 
 void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)
 {
+    // The special may select a font of its own: the next run selects again.
+    selected = {};
     int32_t error = 0;
     switch (kind) {
     case DVI_PSKind::Literal:
@@ -229,6 +231,7 @@ void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)
 
 void figure(void*, const DVI_Figure& f)
 {
+    selected = {};
     int32_t error = moveto(f.x, f.y);
     if (!error)
         error = exec_name("@beginspecial");
@@ -255,6 +258,7 @@ void figure(void*, const DVI_Figure& f)
 
 void keyword_operator(void*, int32_t code, const char* text, double x, double y)
 {
+    selected = {};
     PS_push_string(text, 1);
     push_real(x);
     push_real(y);

@@ -90,6 +90,15 @@ TEST_F(PSTextTest, RunShowsItsCodesFromItsStart)
     for (const std::string& line : RecordingDriver_Log())
         fills += line.rfind("Fill", 0) == 0;
     EXPECT_EQ(fills, 3);
+    // After a special that selects a font of its own, the run's font is
+    // selected again.
+    ASSERT_EQ(RunPS("/OtherFont SquareFont dup length dict copy def OtherFont /FontMatrix [1 0 0 1 0 0] put "
+                    "/x 3 OtherFont makefontID OtherFont exch /FID exch put"),
+              0) << gtest_graphics::LastErrorName();
+    target.postscript(target.context, DVI_PSKind::Raw, "OtherFont setfont", 0, 0);
+    target.text_run(target.context, run);
+    EXPECT_EQ(PS_GState.font, font.ps_font);
+    EXPECT_FLOAT_EQ(PS_GState.font_matrix.a, 2.0f);
     // A font the prolog cannot find draws nothing and binds nothing.
     ASSERT_EQ(RunPS("/findDVIfont { pop /nosuchfont undefined } def"), 0);
     TeXFont missing;

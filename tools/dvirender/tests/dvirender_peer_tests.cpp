@@ -26,7 +26,6 @@ namespace {
 // placed a pixel apart by the two programs' rounding shows here.
 constexpr double MAX_MISMATCH = 0.005;
 constexpr int DPI = 100;
-const std::string LETTER = "850x1100";
 
 std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
 
@@ -60,34 +59,35 @@ std::string latex(const std::string& name, const std::string& text)
     return home() + "/" + name + ".dvi";
 }
 
-bool dvips_gs(const std::string& dvi, int page, ic::Image* out)
+bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out)
 {
     const std::string ps = home() + "/dvips-out.ps", ppm = home() + "/gs-out.ppm";
     const std::string p = std::to_string(page);
-    if (!run({"dvips", "-q", "-D", std::to_string(DPI), "-t", "letter", "-pp", p, "-o", ps, dvi}))
+    if (!run({"dvips", "-q", "-D", std::to_string(dpi), "-t", "letter", "-pp", p, "-o", ps, dvi}))
         return false;
     if (!run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
-              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI), "-g" + LETTER,
+              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
+              "-g" + std::to_string(dpi * 17 / 2) + "x" + std::to_string(dpi * 11),
               "-dFIXEDMEDIA", "-sOutputFile=" + ppm, ps}))
         return false;
     std::string error;
     return ic::read_ppm(ppm, out, &error);
 }
 
-bool dvirender(const std::string& dvi, int page, ic::Image* out)
+bool dvirender(const std::string& dvi, int page, int dpi, ic::Image* out)
 {
     const std::string png = home() + "/dvirender-out.png";
-    if (!run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", std::to_string(page), "-o", png, dvi}))
+    if (!run({DVIRENDER_PATH, "-r", std::to_string(dpi), "-p", std::to_string(page), "-o", png, dvi}))
         return false;
     std::string error;
     return ic::read_png(png, out, &error);
 }
 
-void expect_page_matches(const std::string& dvi, int page, const std::string& name)
+void expect_page_matches(const std::string& dvi, int page, const std::string& name, int dpi = DPI)
 {
     ic::Image ours, reference;
-    ASSERT_TRUE(dvirender(dvi, page, &ours)) << name;
-    ASSERT_TRUE(dvips_gs(dvi, page, &reference)) << name;
+    ASSERT_TRUE(dvirender(dvi, page, dpi, &ours)) << name;
+    ASSERT_TRUE(dvips_gs(dvi, page, dpi, &reference)) << name;
     ASSERT_EQ(ours.width, reference.width) << name;
     ASSERT_EQ(ours.height, reference.height) << name;
     const ic::MatchResult m = ic::match_images(ours, reference);
@@ -122,6 +122,8 @@ TEST_F(DvirenderPeer, Sample2ePages)
     ASSERT_FALSE(dvi.empty());
     for (int page : {1, 2, 3})
         expect_page_matches(dvi, page, "sample2e-" + std::to_string(page));
+    // Glyphs of nine times the pixels, drawn from fonts made at 300 dpi.
+    expect_page_matches(dvi, 1, "sample2e-300dpi", 300);
 }
 
 // An EPS figure of filled and stroked shapes, placed by graphicx scaled
@@ -211,7 +213,7 @@ TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)
            "Text \\special{ps: (" + written + ") (w) file closefile}and more.\n\\bye\n";
     ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "hostile.tex"}));
     ic::Image ours;
-    ASSERT_TRUE(dvirender(home() + "/hostile.dvi", 1, &ours));
+    ASSERT_TRUE(dvirender(home() + "/hostile.dvi", 1, DPI, &ours));
     EXPECT_GT(ic::ink_coverage(ours, 250), 0);
     EXPECT_NE(access((home() + "/started-by-header").c_str(), F_OK), 0);
     EXPECT_NE(access(written.c_str(), F_OK), 0);

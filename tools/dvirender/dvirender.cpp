@@ -6,8 +6,9 @@
 // set-up of psrender's prolog and the DVI prolog. -r is the resolution in
 // pixels per inch (72 unless given), also the resolution of the PK fonts;
 // -p the page by its place in the file (the first unless given). The page
-// is US Letter, TeX's origin one inch from its top and left edges, as
-// dvips places it.
+// has the size a papersize special of the first page asks for, else US
+// Letter, TeX's origin one inch from its top and left edges, as dvips
+// places it.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "ps/runner.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
+#include "tools/dvirender/paper_size.h"
 
 using pellix::gdi::DeviceContext;
 
@@ -192,7 +194,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvirender: %s has no page %d\n", options.file.c_str(), options.page);
         return 1;
     }
-    const double page_w = 612, page_h = 792;  // points
+    const PaperSize paper = Paper_SizeOf(document);
+    const double page_w = paper.width, page_h = paper.height;  // points
     const int width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
     const int height = static_cast<int>(page_h * options.dpi / 72 + 0.5);
     canvas = DeviceContext::create_image(width, height, static_cast<int>(options.dpi));

@@ -219,6 +219,20 @@ TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)
     EXPECT_NE(access(written.c_str(), F_OK), 0);
 }
 
+// The page takes the size of the document's papersize special, as dvips
+// (without -t) gives it to gs.
+TEST_F(DvirenderPeer, PageSizeFromThePapersizeSpecial)
+{
+    const std::string dvi = latex("a4", "\\documentclass{article}\n\\usepackage[a4paper]{geometry}\n"
+                                        "\\begin{document}\nA4 page.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ic::Image ours;
+    ASSERT_TRUE(dvirender(dvi, 1, DPI, &ours));
+    // 210 mm x 297 mm at 100 dpi.
+    EXPECT_EQ(ours.width, 827);
+    EXPECT_EQ(ours.height, 1169);
+}
+
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
 {
     struct Case {

@@ -1,0 +1,70 @@
+#include "tools/dvirender/paper_size.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_page_walk.h"
+#include "dvi/dvi_source.h"
+
+bool Paper_Dimension(const std::string& text, double* points)
+{
+    struct Unit {
+        const char* name;
+        double points;
+    };
+    static const Unit units[] = {{"pt", 72 / 72.27},
+                                 {"bp", 1},
+                                 {"in", 72},
+                                 {"cm", 72 / 2.54},
+                                 {"mm", 72 / 25.4},
+                                 {"pc", 12 * 72 / 72.27},
+                                 {"dd", 1238.0 / 1157 * 72 / 72.27},
+                                 {"cc", 12 * 1238.0 / 1157 * 72 / 72.27},
+                                 {"sp", 72 / 72.27 / 65536}};
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    if (end == start || !(value > 0) || value > 1e6)
+        return false;
+    std::string unit(end);
+    if (unit.rfind("true", 0) == 0)
+        unit.erase(0, 4);
+    for (const Unit& u : units)
+        if (unit == u.name) {
+            *points = value * u.points;
+            return true;
+        }
+    return false;
+}
+
+PaperSize Paper_SizeOf(const DVI_Document* document)
+{
+    PaperSize size;
+    if (!document || document->page_offsets.empty())
+        return size;
+    const int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return size;
+    DVI_PageWalk walk;
+    walk.on_special = [&](int64_t, const std::string& text) {
+        size_t start = text.find_first_not_of(' ');
+        if (start == std::string::npos || text.compare(start, 10, "papersize=") != 0)
+            return;
+        const std::string value = text.substr(start + 10);
+        const size_t comma = value.find(',');
+        double width = 0, height = 0;
+        if (comma != std::string::npos && Paper_Dimension(value.substr(0, comma), &width) &&
+            Paper_Dimension(value.substr(comma + 1), &height))
+            size = PaperSize{width, height};
+    };
+    DVI_Source source;
+    DVI_Source_Open_File(&source, fd, document->page_offsets[0]);
+    std::string error;
+    DVI_Walk_Page(&source, walk, &error);
+    close(fd);
+    return size;
+}

@@ -1,0 +1,18 @@
+// The page size a DVI document asks for with a "papersize=WIDTH,HEIGHT"
+// special on its first page, as dvips reads it.
+#pragma once
+
+#include <string>
+
+struct DVI_Document;
+
+struct PaperSize {
+    double width = 612, height = 792;  // points; US Letter when none is asked for
+};
+
+// A TeX dimension ("614.295pt", "21cm", "8.5in", ...) in points (1/72
+// inch); false when the text is not one.
+bool Paper_Dimension(const std::string& text, double* points);
+
+// The last papersize special of the first page, or US Letter.
+PaperSize Paper_SizeOf(const DVI_Document* document);

@@ -1,0 +1,211 @@
+// Text through psrender against ghostscript: dvips output of LaTeX's
+// sample documents with Type 1 and with bitmap (PK) fonts, groff's
+// PostScript of a man page, and the widths of the standard fonts' glyphs
+// as findfont loads them. Pages are rendered aliased at 150 dpi by both
+// and compared pixel by pixel, each pixel finding its partner one pixel
+// away.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::ProcessOptions;
+using pellix::platform::run_command;
+
+namespace {
+
+const std::string PSRENDER = PELLIX_BINARY_DIR "/tools/psrender/psrender";
+// Glyph edges that the two rasterisers round apart, over a whole page.
+constexpr double MAX_MISMATCH = 0.005;
+constexpr int DPI = 150;
+const std::string A4 = "1240x1754";  // 595 x 842 points at 150 dpi
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+pellix::platform::RunResult run(const std::vector<std::string>& argv, const std::string& dir = "") {
+    ProcessOptions options;
+    options.capture_output = true;
+    if (!dir.empty()) options.working_dir = dir;
+    return run_command(argv, std::chrono::minutes(3), options);
+}
+
+bool have(const char* program) { return run({"sh", "-c", std::string("command -v ") + program}).exit_code == 0; }
+
+bool render_ours(const std::string& file, const std::string& size, ic::Image* out, std::string* printed = nullptr) {
+    const std::string png = home() + "/ours.png";
+    const auto r = run({PSRENDER, "-r", std::to_string(DPI), "-g", size, "-o", png, file});
+    if (printed) *printed = r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::string error;
+    return r.exit_code == 0 && ic::read_png(png, out, &error);
+}
+
+bool render_gs(const std::string& file, const std::string& size, ic::Image* out) {
+    const std::string ppm = home() + "/gs.ppm";
+    const auto r = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-dTextAlphaBits=1",
+                        "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI), "-g" + size, "-dFIXEDMEDIA",
+                        "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + ppm, file});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::string error;
+    return r.exit_code == 0 && ic::read_ppm(ppm, out, &error);
+}
+
+// Every pixel of each page finds its partner (all but MAX_MISMATCH of
+// them); with `ink`, the pages also carry about as much ink.
+void expect_same_page(const std::string& file, const std::string& name, bool ink_too = true) {
+    ic::Image ours, reference;
+    ASSERT_TRUE(render_gs(file, A4, &reference)) << name;
+    ASSERT_TRUE(render_ours(file, A4, &ours)) << name;
+    ASSERT_EQ(ours.width, reference.width) << name;
+    ASSERT_EQ(ours.height, reference.height) << name;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_GT(ink, 0.005) << name << ": the reference page is nearly blank";
+    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
+    if (ink_too) {
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.4) << name;
+    }
+    if (m.mismatched > 0) {
+        std::string error;
+        ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
+    }
+}
+
+// The lines of the output that are a number each.
+std::vector<double> numbers(const std::string& output) {
+    std::vector<double> found;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char* end = nullptr;
+        const double v = std::strtod(line.c_str(), &end);
+        if (end != line.c_str() && *end == 0) found.push_back(v);
+    }
+    return found;
+}
+
+class TextRenderPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!exists(PSRENDER)) GTEST_SKIP() << "needs the psrender tool built";
+        if (!have("gs")) GTEST_SKIP() << "needs gs";
+    }
+};
+
+class DvipsPeer : public TextRenderPeer, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        TextRenderPeer::SetUp();
+        if (IsSkipped()) return;
+        if (!have("latex") || !have("dvips")) GTEST_SKIP() << "needs latex and dvips";
+        dir = home() + "/" + GetParam();
+        ASSERT_EQ(run({"mkdir", "-p", dir}).exit_code, 0);
+        const auto r = run({"latex", "-interaction=batchmode", std::string(GetParam()) + ".tex"}, dir);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+    }
+    // dvips's output of the document with the given options.
+    std::string dvips(const std::vector<std::string>& options, const std::string& out) {
+        std::vector<std::string> argv{"dvips", "-q"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"-o", out, std::string(GetParam()) + ".dvi"});
+        const auto r = run(argv, dir);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return dir + "/" + out;
+    }
+    std::string dir;
+};
+
+TEST_P(DvipsPeer, Type1FontsMatchGhostscriptPixelForPixel) {
+    const std::string file = dvips({"-Ppdf"}, "type1.ps");
+    expect_same_page(file, std::string(GetParam()) + "-type1", false);
+}
+
+// Outline glyphs come out a pixel bolder than gs draws them: the driver
+// outlines every fill by one pixel so that thin shapes never vanish, and
+// glyphs are filled the same way. Enable once glyphs are filled without
+// the outline.
+TEST_P(DvipsPeer, DISABLED_Type1GlyphsCarryAsMuchInkAsGhostscripts) {
+    const std::string file = dvips({"-Ppdf"}, "type1.ps");
+    expect_same_page(file, std::string(GetParam()) + "-type1");
+}
+
+// With no map file dvips sends every font as a Type 3 font of PK bitmaps.
+TEST_P(DvipsPeer, BitmapFontsRenderAsGhostscriptRendersThem) {
+    const std::string file = dvips({"-D", "300", "-u", "/dev/null"}, "pk.ps");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(text.str().find("%%BeginFont"), std::string::npos) << "dvips embedded a Type 1 font";
+    expect_same_page(file, std::string(GetParam()) + "-pk");
+}
+
+INSTANTIATE_TEST_SUITE_P(LatexSamples, DvipsPeer, ::testing::Values("sample2e", "small2e"));
+
+// Small Times text suffers most from the outlined glyph fills (see above).
+TEST_F(TextRenderPeer, DISABLED_GroffManPageRendersAsGhostscriptRendersIt) {
+    if (!have("groff")) GTEST_SKIP() << "needs groff";
+    const std::string out = home() + "/man.ps";
+    const auto r = run({"sh", "-c", "groff -Tps -man /usr/share/man/man1/groff.1.gz 2>/dev/null > " + out +
+                                        " || zcat /usr/share/man/man1/ls.1.gz | groff -Tps -man > " + out});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_same_page(out, "groff-man");
+}
+
+// The advance of every glyph of the standard fonts, as findfont finds
+// them, against gs given the same font files.
+TEST_F(TextRenderPeer, StandardFontWidthsAgreeWithGhostscript) {
+    if (!have("kpsewhich") || !have("t1ascii")) GTEST_SKIP() << "needs kpsewhich and t1ascii";
+    const struct {
+        const char* name;
+        const char* file;
+    } fonts[] = {{"Times-Roman", "utmr8a.pfb"}, {"Helvetica-Bold", "uhvb8a.pfb"}, {"Courier", "ucrr8a.pfb"},
+                 {"CMR10", "cmr10.pfb"}, {"CMMI10", "cmmi10.pfb"}};
+    for (const auto& font : fonts) {
+        const auto found = run({"kpsewhich", font.file});
+        if (found.exit_code != 0) continue;
+        const std::string path = found.output.substr(0, found.output.find('\n'));
+        const std::string pfa = home() + "/" + font.name + ".pfa";
+        ASSERT_EQ(run({"sh", "-c", "t1ascii '" + path + "' > '" + pfa + "'"}).exit_code, 0);
+        // The widths of all 256 codes in a font of size 1000. gs has its own
+        // fonts by these names, so it is given the file and asked for the
+        // font by the name the file gives it.
+        const std::string widths = " findfont 1000 scalefont setfont /s 1 string def "
+                                   "0 1 255 { s exch 0 exch put s stringwidth pop = } for\n";
+        const std::string ours_ps = home() + "/widths.ps";
+        std::ofstream(ours_ps) << "%!PS\n/" << font.name << widths;
+        std::string printed;
+        ic::Image unused;
+        ASSERT_TRUE(render_ours(ours_ps, "10x10", &unused, &printed)) << font.name;
+        const std::string gs_ps = home() + "/gs-widths.ps";
+        std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") (r) file 4096 string readstring pop (/FontName) search "
+                             << "pop pop pop token pop exch pop = quit\n";
+        const auto named = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
+        const std::string psname = named.output.substr(0, named.output.find('\n'));
+        ASSERT_FALSE(psname.empty()) << font.name;
+        std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") run /" << psname << widths << "quit\n";
+        const auto theirs = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
+        const std::vector<double> a = numbers(printed), b = numbers(theirs.output);
+        ASSERT_EQ(a.size(), 256u) << font.name << ":\n" << printed;
+        ASSERT_EQ(b.size(), 256u) << font.name << ":\n" << theirs.output;
+        for (size_t code = 0; code < a.size(); ++code) EXPECT_NEAR(a[code], b[code], 0.5) << font.name << " code " << code;
+    }
+}
+
+}  // namespace

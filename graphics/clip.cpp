@@ -1,5 +1,6 @@
 // Clipping, clipsave/cliprestore and stroke.
 #include "graphics/bbox_tracker.h"
+#include "graphics/device_space.h"
 #include "graphics/gstate.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -82,6 +83,19 @@ int32_t PS_clip(int rule) {
     }
     send_clip(clip, rule);
     return 0;
+}
+
+void Page_RectPath() {
+    GState& g = PS_GState;
+    const PathBuilder b = GState_PathBuilder();
+    const float w = PS_Graphics.page_width * DEVICE_UNITS_PER_POINT;
+    const float h = PS_Graphics.page_height * DEVICE_UNITS_PER_POINT;
+    Path_Append(b, PATH_MOVETO, 0, 0);
+    Path_Append(b, PATH_LINETO, w, 0);
+    Path_Append(b, PATH_LINETO, w, -h);
+    Path_Append(b, PATH_LINETO, 0, -h);
+    Path_Append(b, PATH_CLOSEPATH, 0, 0);
+    g.point[0] = g.point[1] = 0;
 }
 
 void PS_initclip() {

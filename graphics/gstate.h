@@ -152,5 +152,8 @@ int PS_stroke();
 int32_t PS_fill(int rule);
 int32_t PS_clip(int rule);
 void PS_initclip();
+// Appends the page rectangle as a closed subpath of the current path: the
+// clip path when no clip is set.
+void Page_RectPath();
 int32_t PS_clipsave();
 int PS_cliprestore();

@@ -97,16 +97,8 @@ int32_t clippath(GraphCall& call) {
     GState& g = PS_GState;
     if (g.clip.count >= g.path.base_capacity || g.path.base_capacity < 5) return call.fail(PSE_limitcheck);
     PS_newpath();
-    const PathBuilder b = GState_PathBuilder();
     if (g.clip.count == 0) {
-        const float w = PS_Graphics.page_width * DEVICE_UNITS_PER_POINT;
-        const float h = PS_Graphics.page_height * DEVICE_UNITS_PER_POINT;
-        Path_Append(b, PATH_MOVETO, 0, 0);
-        Path_Append(b, PATH_LINETO, w, 0);
-        Path_Append(b, PATH_LINETO, w, -h);
-        Path_Append(b, PATH_LINETO, 0, -h);
-        Path_Append(b, PATH_CLOSEPATH, 0, 0);
-        g.point[0] = g.point[1] = 0;
+        Page_RectPath();
         return 0;
     }
     std::memcpy(g.path.elements, g.clip.elements, sizeof(PathElement) * static_cast<size_t>(g.clip.count));

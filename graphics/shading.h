@@ -83,5 +83,3 @@ int Shading_ReadColor(float* colour, const ShadingRecord* record);
 // that were left over.
 void Shading_FinishMesh(const ShadingRecord* record);
 
-// Appends the page rectangle as a closed subpath of the current path.
-void Page_RectPath();

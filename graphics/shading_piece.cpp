@@ -56,16 +56,3 @@ void Shading_FillPiece(const ShadingColor& colour, int rule) {
     PS_setcolor(&g.color_space, 0, PS_make_null(), colour.v);
     PS_fill(rule);
 }
-
-void Page_RectPath() {
-    GState& g = PS_GState;
-    const PathBuilder b = GState_PathBuilder();
-    const float w = PS_Graphics.page_width * DEVICE_UNITS_PER_POINT;
-    const float h = PS_Graphics.page_height * DEVICE_UNITS_PER_POINT;
-    Path_Append(b, PATH_MOVETO, 0, 0);
-    Path_Append(b, PATH_LINETO, w, 0);
-    Path_Append(b, PATH_LINETO, w, -h);
-    Path_Append(b, PATH_LINETO, 0, -h);
-    Path_Append(b, PATH_CLOSEPATH, 0, 0);
-    g.point[0] = g.point[1] = 0;
-}

@@ -108,6 +108,16 @@ TEST_F(FontProlog, UndefinefontAndSelectfont) {
     RunPS("clear");
 }
 
+TEST_F(FontProlog, FontResourcesAreTheFontsOfFontDirectory) {
+    EXPECT_EQ(StackAfter("/Sq SquareFont /Font defineresource SquareFont eq /Sq /Font findresource SquareFont eq"),
+              "true true");
+    EXPECT_EQ(StackAfter("/Sq /Font resourcestatus /NoSuchFont /Font resourcestatus"), "1 -1 true false");
+    EXPECT_EQ(StackAfter("/Sr SquareFont definefont pop [ (S?) { dup length string copy } 20 string /Font "
+                         "resourceforall ] length"),
+              "2");
+    EXPECT_EQ(StackAfter("/Sq /Font undefineresource FontDirectory /Sq known"), "false");
+}
+
 TEST_F(FontProlog, StandardEncodingsHaveTheirNames) {
     EXPECT_EQ(StackAfter("StandardEncoding length StandardEncoding 65 get StandardEncoding 39 get "
                          "ISOLatin1Encoding 39 get ISOLatin1Encoding 233 get StandardEncoding 0 get"),

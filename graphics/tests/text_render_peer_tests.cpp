@@ -168,6 +168,23 @@ TEST_F(TextRenderPeer, DISABLED_GroffManPageRendersAsGhostscriptRendersIt) {
     expect_same_page(out, "groff-man");
 }
 
+// findfont finds TeX Live's fonts by the standard names, by TeX names
+// through psfonts.map, by the file name, and gives Courier for a name
+// found nowhere, saying so.
+TEST_F(TextRenderPeer, FindfontReachesTexLiveFontsAndSubstitutesTheRest) {
+    if (!have("kpsewhich") || run({"kpsewhich", "utmr8a.pfb"}).exit_code != 0) GTEST_SKIP() << "needs TeX Live's URW fonts";
+    const std::string ps = home() + "/names.ps";
+    std::ofstream(ps) << "%!PS\n/Times-Roman findfont /FontName get ==\n/ptmr8r findfont /FontName get ==\n"
+                         "/cmr10 findfont /FontName get ==\n/NoSuchFont findfont /FontName get ==\n"
+                         "/NoSuchFont findfont /NoSuchFont findfont eq ==\n";
+    std::string printed;
+    ic::Image unused;
+    ASSERT_TRUE(render_ours(ps, "10x10", &unused, &printed));
+    EXPECT_EQ(printed,
+              "/NimbusRomNo9L-Regu\n/NimbusRomNo9L-Regu\n/CMR10\n"
+              "Font NoSuchFont not found, substituting Courier.\n/NimbusMonL-Regu\ntrue\n");
+}
+
 // The advance of every glyph of the standard fonts, as findfont finds
 // them, against gs given the same font files.
 TEST_F(TextRenderPeer, StandardFontWidthsAgreeWithGhostscript) {

@@ -91,8 +91,10 @@ int32_t run_internal_bop()
         DVI_Message("ERROR: internaldict has no BOP procedure; the page is drawn without it");
         return 0;
     }
-    PSObject copy = *procedure;
-    return PS_exec(&copy, 1, nullptr);
+    // A procedure met as an object is only pushed: "exec" runs it.
+    if (PS_push(*procedure))
+        return PSE_stackoverflow;
+    return exec_name("exec");
 }
 
 // The last font and size selected on this page; a page starts with none.

@@ -7,6 +7,8 @@
 #include "ps/errors.h"
 #include "ps/exec.h"
 #include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
 #include "ps/vm.h"
 
 namespace {
@@ -32,9 +34,11 @@ void give_tex_widths(FontRecord* record, const TeXFont* font)
 
 int32_t bind_font(TeXFont* font)
 {
-    PSObject program[] = {name_object(font->ps_name.empty() ? font->name : font->ps_name, false),
-                          name_object("findDVIfont", true), name_object("setfont", true)};
-    int32_t error = PS_exec(program, 3, nullptr);
+    // The name goes on the stack as a name object, never into the text;
+    // the fixed text runs nested, as a font file read by findDVIfont needs.
+    if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
+        return PSE_stackoverflow;
+    int32_t error = PS_runstring("findDVIfont setfont");
     if (error)
         return error;
     FontRecord* record = PS_GState.font;

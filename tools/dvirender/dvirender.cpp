@@ -227,9 +227,12 @@ int main(int argc, char** argv)
                   "/DVIresolution %.9g def",
                   k, k, -page_h * k, page_w, page_h, options.dpi);
     const std::string page_setup = texmf_file("psrender.ps", "psrender");
+    const std::string font_procedures = texmf_file("fonts.ps", "fonts");
     const std::string prolog = texmf_file("dvi.ps", "dvi");
-    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
-        std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s)\n", page_setup.c_str(), prolog.c_str());
+    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 ||
+        PS_runfile(font_procedures.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
+        std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s, %s)\n", page_setup.c_str(),
+                     font_procedures.c_str(), prolog.c_str());
         return 1;
     }
 

@@ -182,4 +182,20 @@ TEST_F(FontProlog, EexecRunsTheEncipheredPartAndStopsAtItsTrailer) {
               "100 0 400 700");
 }
 
+// A font cut short inside its enciphered part, or followed by text that
+// is no cipher at all, ends with an error and leaves the interpreter
+// working.
+TEST_F(FontProlog, BrokenEncipheredPartsEndWithAnError) {
+    const std::string whole = DocumentWithType1Font();
+    const std::string cut = whole.substr(0, whole.find("currentfile eexec\n") + 18 + 100);
+    const std::string garbage =
+        whole.substr(0, whole.find("currentfile eexec\n") + 18) + "not a cipher at all\ncleartomark\n";
+    for (const std::string& text : {cut, garbage}) {
+        RunPS("clear");
+        EXPECT_NE(RunPS(text.c_str()), 0) << text;
+        RunPS("clear");
+        EXPECT_EQ(StackAfter("1 2 add"), "3");
+    }
+}
+
 }  // namespace

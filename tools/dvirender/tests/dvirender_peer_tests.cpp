@@ -183,6 +183,35 @@ TEST_F(DvirenderPeer, ColoursCarriedOverThePageBreakWhicheverPageComesFirst)
     expect_page_matches(dvi, 1, "pagecolour-1");
 }
 
+// Times has no PK font here (mktexpk cannot make it), so findDVIfont
+// takes the Type 1 font pdftex.map names; TeX Live's own TEXMFVAR holds
+// that map, so this test keeps it. Letters and figures only: they sit at
+// the same codes in the font's own encoding.
+TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
+{
+    const std::string dvi = latex("times", "\\documentclass{article}\n\\usepackage{times}\n\\begin{document}\n"
+                                           "Times Roman text 0123456789 and \\textit{italic} and \\textbf{bold}\n"
+                                           "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ic::Image ours;
+    const std::string png = home() + "/times.png";
+    auto options = in_home();
+    options.extra_env = {};
+    const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi}, std::chrono::minutes(5),
+                               options);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("No PK or Type 1 font"), std::string::npos) << r.output;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
+    ic::Image reference;
+    ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference));
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << m.mismatched << " pixels differ";
+    // The text is there; outlines filled by the driver come out up to a
+    // pixel bolder than gs's at this size, so only a lower bound is kept.
+    EXPECT_GT(ic::ink_coverage(ours, 250), ic::ink_coverage(reference, 250) * 0.8);
+}
+
 // Plain TeX with a header file of its own and a literal header, and
 // specials that use both.
 const char* const HEADER_PRO = "/BoxAt { newpath 0 0 moveto 40 0 rlineto 0 -20 rlineto -40 0 rlineto closepath fill } def\n";

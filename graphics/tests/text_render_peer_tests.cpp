@@ -185,9 +185,9 @@ TEST_F(TextRenderPeer, FindfontReachesTexLiveFontsAndSubstitutesTheRest) {
               "Font NoSuchFont not found, substituting Courier.\n/NimbusMonL-Regu\ntrue\n");
 }
 
-// The advance of every glyph of the standard fonts, as findfont finds
-// them, against gs given the same font files.
-TEST_F(TextRenderPeer, StandardFontWidthsAgreeWithGhostscript) {
+// The advance and the outline box of every glyph of the standard fonts,
+// as findfont finds them, against gs given the same font files.
+TEST_F(TextRenderPeer, StandardFontWidthsAndBoxesAgreeWithGhostscript) {
     if (!have("kpsewhich") || !have("t1ascii")) GTEST_SKIP() << "needs kpsewhich and t1ascii";
     const struct {
         const char* name;
@@ -203,8 +203,12 @@ TEST_F(TextRenderPeer, StandardFontWidthsAgreeWithGhostscript) {
         // The widths of all 256 codes in a font of size 1000. gs has its own
         // fonts by these names, so it is given the file and asked for the
         // font by the name the file gives it.
+        // After the widths, the bounding box of each glyph's flattened
+        // outline (the origin included), finely flattened by both.
         const std::string widths = " findfont 1000 scalefont setfont /s 1 string def "
-                                   "0 1 255 { s exch 0 exch put s stringwidth pop = } for\n";
+                                   "0 1 255 { s exch 0 exch put s stringwidth pop = } for 0.05 setflat "
+                                   "0 1 255 { s exch 0 exch put newpath 0 0 moveto s false charpath flattenpath "
+                                   "pathbbox 4 { = } repeat } for\n";
         const std::string ours_ps = home() + "/widths.ps";
         std::ofstream(ours_ps) << "%!PS\n/" << font.name << widths;
         std::string printed;
@@ -219,9 +223,10 @@ TEST_F(TextRenderPeer, StandardFontWidthsAgreeWithGhostscript) {
         std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") run /" << psname << widths << "quit\n";
         const auto theirs = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
         const std::vector<double> a = numbers(printed), b = numbers(theirs.output);
-        ASSERT_EQ(a.size(), 256u) << font.name << ":\n" << printed;
-        ASSERT_EQ(b.size(), 256u) << font.name << ":\n" << theirs.output;
-        for (size_t code = 0; code < a.size(); ++code) EXPECT_NEAR(a[code], b[code], 0.5) << font.name << " code " << code;
+        ASSERT_EQ(a.size(), 5 * 256u) << font.name << ":\n" << printed;
+        ASSERT_EQ(b.size(), 5 * 256u) << font.name << ":\n" << theirs.output;
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 0.5) << font.name << (i < 256 ? " width of code " : " box number ") << i;
     }
 }
 

@@ -185,12 +185,12 @@ TEST_F(DvirenderPeer, ColoursCarriedOverThePageBreakWhicheverPageComesFirst)
 
 // Times has no PK font here (mktexpk cannot make it), so findDVIfont
 // takes the Type 1 font pdftex.map names; TeX Live's own TEXMFVAR holds
-// that map, so this test keeps it. Letters and figures only: they sit at
-// the same codes in the font's own encoding.
+// that map, so this test keeps it. Ligatures, quotes, dashes and
+// accents come from the map line's encoding file.
 TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
 {
     const std::string dvi = latex("times", "\\documentclass{article}\n\\usepackage{times}\n\\begin{document}\n"
-                                           "Times Roman text 0123456789 and \\textit{italic} and \\textbf{bold}\n"
+                                           "Times Roman text 0123456789, fi fl ``quotes'' --- \\\"a, \\textit{italic} \\textbf{bold}\n"
                                            "\\end{document}\n");
     ASSERT_FALSE(dvi.empty());
     ic::Image ours;

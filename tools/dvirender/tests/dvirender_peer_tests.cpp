@@ -189,27 +189,37 @@ TEST_F(DvirenderPeer, ColoursCarriedOverThePageBreakWhicheverPageComesFirst)
 // accents come from the map line's encoding file.
 TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
 {
-    const std::string dvi = latex("times", "\\documentclass{article}\n\\usepackage{times}\n\\begin{document}\n"
-                                           "Times Roman text 0123456789, fi fl ``quotes'' --- \\\"a, \\textit{italic} \\textbf{bold}\n"
-                                           "\\end{document}\n");
-    ASSERT_FALSE(dvi.empty());
-    ic::Image ours;
-    const std::string png = home() + "/times.png";
-    auto options = in_home();
-    options.extra_env = {};
-    const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi}, std::chrono::minutes(5),
-                               options);
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output.find("No PK or Type 1 font"), std::string::npos) << r.output;
-    std::string error;
-    ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
-    ic::Image reference;
-    ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference));
-    const ic::MatchResult m = ic::match_images(ours, reference);
-    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << m.mismatched << " pixels differ";
-    // The text is there; outlines filled by the driver come out up to a
-    // pixel bolder than gs's at this size, so only a lower bound is kept.
-    EXPECT_GT(ic::ink_coverage(ours, 250), ic::ink_coverage(reference, 250) * 0.8);
+    struct Case {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"times", "Times Roman text 0123456789, fi fl ``quotes'' --- \\\"a, \\textit{italic} \\textbf{bold}"},
+        // Only characters the font's own encoding lacks.
+        {"times-encoded", "\\pagestyle{empty} fi fl ffi ``'' --- \\\"a\\\"o \\ss{} fi fl ffi ``'' --- \\\"a\\\"o \\ss{}"},
+    };
+    for (const Case& c : cases) {
+        const std::string dvi = latex(c.name, std::string("\\documentclass{article}\n\\usepackage{times}\n"
+                                                          "\\begin{document}\n") +
+                                                  c.body + "\n\\end{document}\n");
+        ASSERT_FALSE(dvi.empty()) << c.name;
+        ic::Image ours;
+        const std::string png = home() + "/" + c.name + ".png";
+        auto options = in_home();
+        options.extra_env = {};
+        const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi},
+                                   std::chrono::minutes(5), options);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.output.find("No PK or Type 1 font"), std::string::npos) << r.output;
+        std::string error;
+        ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
+        ic::Image reference;
+        ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference)) << c.name;
+        const ic::MatchResult m = ic::match_images(ours, reference);
+        EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << c.name << ": " << m.mismatched << " pixels differ";
+        // The text is there; outlines filled by the driver come out up to a
+        // pixel bolder than gs's at this size, so only a lower bound is kept.
+        EXPECT_GT(ic::ink_coverage(ours, 250), ic::ink_coverage(reference, 250) * 0.8) << c.name;
+    }
 }
 
 // Plain TeX with a header file of its own and a literal header, and

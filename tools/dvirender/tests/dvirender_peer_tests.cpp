@@ -2,6 +2,7 @@
 // 100 dpi by both, aliased, compared pixel by pixel where each pixel may
 // find its partner one pixel away. dvips is given the same resolution,
 // so both draw the same PK bitmaps.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -244,7 +245,13 @@ TEST_F(DvirenderPeer, HeaderFilesAndLiteralHeadersRunBeforeThePage)
 // temporary folder: the page is still drawn and neither happens.
 TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)
 {
-    const std::string written = std::string(PELLIX_BINARY_DIR) + "/written-by-dvirender-special";
+    // The test's folders all lie inside the system's temporary folder, where
+    // the safe mode lets documents write; give dvirender a temporary folder
+    // of its own, so that the test's folder is outside it.
+    const std::string temporary = home() + "/tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string written = home() + "/written-by-dvirender-special";
     std::remove(written.c_str());
     std::ofstream(home() + "/hostile.tex")
         << "\\special{header=`touch started-by-header}\n"

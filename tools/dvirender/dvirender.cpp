@@ -9,7 +9,6 @@
 // has the size a papersize special of the first page asks for, else US
 // Letter, TeX's origin one inch from its top and left edges, as dvips
 // places it.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +36,7 @@
 #include "ps/runner.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
+#include "tools/psrender/render_support.h"
 #include "tools/dvirender/paper_size.h"
 
 using pellix::gdi::DeviceContext;
@@ -101,20 +101,7 @@ bool parse(int argc, char** argv, Options* o)
     return !o->out.empty() && !o->file.empty();
 }
 
-void erase_page()
-{
-    if (!canvas)
-        return;
-    cairo_t* cr = canvas->cairo();
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    canvas->clip_changed();
-}
+void erase_page() { Render_ErasePage(canvas.get()); }
 
 void page_done(int)
 {
@@ -124,49 +111,12 @@ void page_done(int)
     Win32_Attach(nullptr);
 }
 
-int messages(const char* text, const char* suffix)
-{
-    const char* t = text ? text : "";
-    if (std::strcmp(t, ": ") == 0)
-        std::printf("%s\n", suffix ? suffix : "");
-    else if (PS_MessageKind(t) == 5 || std::strstr(t, "CRASH"))
-        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), t, suffix ? suffix : "");
-    return 1;
-}
-
 // The reader's and the font loaders' errors and warnings; the loading
 // notes are left out.
 void dvi_messages(const std::string& text, void*)
 {
     if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0 || text.rfind("VEV", 0) == 0)
         std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-const char* kernel_files(const char* type, const char* name)
-{
-    if (const char* found = LKDearch(type, name))
-        return found;
-    if (std::strcmp(type, "VM") != 0)
-        return nullptr;
-    static std::string path;
-    for (const char* extension : {".vm", ""})
-        if (exists(path = std::string(DVIRENDER_TEXMF_DIR) + "/VM/" + name + extension))
-            return path.c_str();
-    return nullptr;
-}
-
-// An installed copy first, then the suite's own texmf/.
-std::string texmf_file(const char* name, const char* folder)
-{
-    if (const char* found = LKDearch("PS", name))
-        return found;
-    return std::string(DVIRENDER_TEXMF_DIR) + "/" + folder + "/" + name;
 }
 
 }  // namespace
@@ -205,8 +155,8 @@ int main(int argc, char** argv)
     }
     SetAntialias(*canvas, false);
 
-    PS_SetMessageHook(messages);
-    PS_SetFileSearch(kernel_files);
+    PS_SetMessageHook(Render_Messages);
+    PS_SetFileSearch(Render_KernelFiles);
     static PSOpFamily families[] = {{}, PSGraph_Family, RenderFamily, TeXPK_Family(), {}};
     if (PS_Init("dvirender", families, 0) != 1) {
         std::fprintf(stderr, "dvirender: the interpreter did not start\n");
@@ -226,9 +176,9 @@ int main(int argc, char** argv)
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def",
                   k, k, -page_h * k, page_w, page_h, options.dpi);
-    const std::string page_setup = texmf_file("psrender.ps", "psrender");
-    const std::string font_procedures = texmf_file("fonts.ps", "fonts");
-    const std::string prolog = texmf_file("dvi.ps", "dvi");
+    const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
+    const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
+    const std::string prolog = Render_TexmfFile("dvi.ps", "dvi");
     if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 ||
         PS_runfile(font_procedures.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
         std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s, %s)\n", page_setup.c_str(),

@@ -11,7 +11,6 @@
 // gives what it drew. Drawing is aliased unless --aa is given. The file
 // runs in the interpreter's safe mode: it cannot write, delete or rename
 // files outside the temporary folder, start programs or quit.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -26,7 +25,6 @@
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
-#include "lokadis/lokadis.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
@@ -37,6 +35,7 @@
 #include "tools/psrender/eps_header.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
+#include "tools/psrender/render_support.h"
 
 using pellix::gdi::DeviceContext;
 
@@ -112,18 +111,7 @@ bool parse(int argc, char** argv, Options* o) {
     return !o->out.empty() && !o->file.empty();
 }
 
-void erase_page() {
-    if (!canvas) return;
-    cairo_t* cr = canvas->cairo();
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    canvas->clip_changed();
-}
+void erase_page() { Render_ErasePage(canvas.get()); }
 
 void write_page() {
     written = Page_Write(canvas->image_surface(), options.out, PageFormat_Of(options.out), &write_error);
@@ -135,43 +123,6 @@ void page_done(int page) {
     if (page == options.page && !written) write_page();
 }
 
-// Printed output goes to stdout; of the kernel's messages only errors
-// are shown, on stderr.
-int messages(const char* text, const char* suffix) {
-    const char* t = text ? text : "";
-    if (std::strcmp(t, ": ") == 0)
-        std::printf("%s\n", suffix ? suffix : "");
-    else if (PS_MessageKind(t) == 5 || std::strstr(t, "CRASH"))
-        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), t, suffix ? suffix : "");
-    return 1;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-const char* kernel_files(const char* type, const char* name) {
-    if (const char* found = LKDearch(type, name)) return found;
-    if (std::strcmp(type, "VM") != 0) return nullptr;
-    static std::string path;
-    for (const char* extension : {".vm", ""})
-        if (exists(path = std::string(PSRENDER_TEXMF_DIR) + "/VM/" + name + extension)) return path.c_str();
-    return nullptr;
-}
-
-// The prolog: installed copy first, then the suite's own texmf/.
-std::string prolog_path() {
-    if (const char* found = LKDearch("PS", "psrender.ps")) return found;
-    return std::string(PSRENDER_TEXMF_DIR) + "/psrender/psrender.ps";
-}
-
-// The font procedures (findfont and its kin), found the same way.
-std::string font_prolog_path() {
-    if (const char* found = LKDearch("PS", "fonts.ps")) return found;
-    return std::string(PSRENDER_TEXMF_DIR) + "/fonts/fonts.ps";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +131,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());
         return 2;
     }
-    if (!exists(options.file)) {
+    if (!Render_FileExists(options.file)) {
         std::fprintf(stderr, "psrender: cannot read %s\n", options.file.c_str());
         return 1;
     }
@@ -204,8 +155,8 @@ int main(int argc, char** argv) {
     }
     SetAntialias(*canvas, options.antialias);
 
-    PS_SetMessageHook(messages);
-    PS_SetFileSearch(kernel_files);
+    PS_SetMessageHook(Render_Messages);
+    PS_SetFileSearch(Render_KernelFiles);
     static PSOpFamily families[] = {{}, PSGraph_Family, RenderFamily, {}};
     if (PS_Init("psrender", families, 0) != 1) {
         std::fprintf(stderr, "psrender: the interpreter did not start\n");
@@ -225,12 +176,14 @@ int main(int argc, char** argv) {
     std::snprintf(setup, sizeof setup, "/.pagedefault [%.9g 0 0 %.9g %.9g %.9g] def /.pagewidth %.9g def /.pageheight %.9g def",
                   k, k, -llx * k, -lly * k - page_h * k, page_w, page_h);
     int status = 0;
-    if (PS_runstring(setup) != 0 || PS_runfile(prolog_path().c_str()) != 0) {
-        std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", prolog_path().c_str());
+    const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
+    const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
+    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0) {
+        std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", page_setup.c_str());
         return 1;
     }
-    if (PS_runfile(font_prolog_path().c_str()) != 0) {
-        std::fprintf(stderr, "psrender: the font procedures failed (%s)\n", font_prolog_path().c_str());
+    if (PS_runfile(font_procedures.c_str()) != 0) {
+        std::fprintf(stderr, "psrender: the font procedures failed (%s)\n", font_procedures.c_str());
         return 1;
     }
     // A DOS EPS file runs from a copy of its PostScript section.

@@ -97,8 +97,8 @@ struct DVI_DrawTarget {
     void (*page_end)(void* context, double x, double y) = nullptr;
     void (*text_run)(void* context, const DVI_TextRun& run) = nullptr;
     void (*rule)(void* context, double x, double y, double width, double height) = nullptr;
-    // A colour specification as the color and background specials write
-    // it ("Default", a named colour, "rgb 1 0 0", a '"' PostScript text).
+    // A colour as the color and background specials write it ("Default",
+    // a named colour, "rgb 1 0 0", a '"' PostScript text).
     void (*set_color)(void* context, const char* spec) = nullptr;
     // Fill the whole page with the colour, below everything drawn later.
     void (*fill_background)(void* context, const char* spec) = nullptr;

@@ -163,7 +163,7 @@ void DVI_Rule(DVI_PageState* state, double x, double y, double width, double hei
 
 // Runs one special of render mode (the text of an xxx command).
 int DVI_Special(DVI_PageState* state, int64_t offset, const std::string& text);
-// Hands a colour specification to the target.
+// Hands a colour to the target.
 void DVI_Set_Color(DVI_PageState* state, const std::string& spec);
 // Adds a drawn box to the anchor's trackers.
 void DVI_Track_Box(DVI_PageState* state, const DVI_Rect& box, int32_t v, bool glyphs);

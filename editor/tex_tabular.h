@@ -1,5 +1,5 @@
-// Rows and cells of a LaTeX tabular body, and the columns of a column
-// specification such as {lc|p{3cm}r}.
+// Rows and cells of a LaTeX tabular body, and the columns of its preamble
+// such as {lc|p{3cm}r}.
 #pragma once
 
 #include <functional>
@@ -23,9 +23,9 @@ enum : int {
 // so do escapes (\& \{) and comments.
 int Scan_Tabular(TextBuffer* buffer, TeXPos start, TeXPos end, const TabularRowFn& row);
 
-// The position of item n (from 0) of the column specification whose '{'
+// The position of item n (from 0) of the column preamble whose '{'
 // is at start: column letters count, separators (| @ ! <) are answered but
 // not counted; the closing '}' answers for the item after the last column.
-// Returns 0, or "rangecheck" (reported) when the specification has fewer
+// Returns 0, or "rangecheck" (reported) when the preamble has fewer
 // columns or does not close before end.
 int Scan_Tabular_ColSpec(TextBuffer* buffer, TeXPos start, TeXPos end, int n, TeXPos* answer);

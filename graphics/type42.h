@@ -1,5 +1,5 @@
-// TrueType glyph outlines for Type 42 fonts (TrueType "glyf" format, as
-// the OpenType specification describes it).
+// TrueType glyph outlines for Type 42 fonts (the "glyf" table as OpenType
+// defines it).
 //
 // The font's sfnts strings are read as one byte sequence through
 // T42Source (the last byte of an odd-length string is padding and is

@@ -3,7 +3,7 @@
 #include "lokadis/attachment.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
-#include "lokadis/special_folders.h"
+#include "lokadis/shell_folders.h"
 #include "lokadis/store_tables.h"
 #include "platform/ini.h"
 

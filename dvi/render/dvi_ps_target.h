@@ -25,7 +25,7 @@ struct DVI_PSTargetOptions {
 // must outlive it.
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options);
 
-// Sets a colour specification: "Default", '"' PostScript, a named colour
+// Sets a colour: "Default", '"' PostScript, a named colour
 // word, or a model word with its values (run as TeXcolor<model>).
 // Returns 0 or the interpreter's error id.
 int32_t DVI_PS_Set_Color(const char* spec, const DVI_PSTargetOptions* options);

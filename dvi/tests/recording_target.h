@@ -72,6 +72,6 @@ private:
     DVI_DrawTarget target_;
 };
 
-// The colour of a dvips colour specification as "#rrggbb" ("Default" and
+// The colour of a dvips colour text as "#rrggbb" ("Default" and
 // anything unknown: black), as dvisvgm converts the models.
 std::string Color_Spec_To_Hex(const std::string& spec);

@@ -1,4 +1,4 @@
-// Rows and cells of tabular bodies and columns of column specifications.
+// Rows and cells of tabular bodies and the columns of their preambles.
 #include "editor/tex_tabular.h"
 
 #include "editor/tests/editor_fixture.h"

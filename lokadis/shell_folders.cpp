@@ -1,4 +1,4 @@
-#include "lokadis/special_folders.h"
+#include "lokadis/shell_folders.h"
 
 #include "lokadis/config_files.h"
 

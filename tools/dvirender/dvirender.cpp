@@ -43,14 +43,8 @@ using pellix::gdi::DeviceContext;
 
 namespace {
 
-struct Options {
-    double dpi = 72;
-    int page = 1;
-    std::string out, file;
-};
-
 std::unique_ptr<DeviceContext> canvas;
-Options options;
+RenderOptions options;
 bool written = false;
 std::string write_error;
 
@@ -58,47 +52,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi\n");
     return 2;
-}
-
-bool parse(int argc, char** argv, Options* o)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* flag) -> const char* {
-            if (arg == flag)
-                return i + 1 < argc ? argv[++i] : nullptr;
-            return arg.c_str() + std::strlen(flag);
-        };
-        char* end = nullptr;
-        if (arg.rfind("-r", 0) == 0) {
-            const char* v = value("-r");
-            if (!v)
-                return false;
-            o->dpi = std::strtod(v, &end);
-            if (end == v || *end || o->dpi < 1 || o->dpi > 10000)
-                return false;
-        } else if (arg.rfind("-p", 0) == 0) {
-            const char* v = value("-p");
-            if (!v)
-                return false;
-            const long page = std::strtol(v, &end, 10);
-            if (end == v || *end || page < 1 || page > 1000000)
-                return false;
-            o->page = static_cast<int>(page);
-        } else if (arg.rfind("-o", 0) == 0) {
-            const char* v = value("-o");
-            if (!v || !*v)
-                return false;
-            o->out = v;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return false;
-        } else if (o->file.empty()) {
-            o->file = arg;
-        } else {
-            return false;
-        }
-    }
-    return !o->out.empty() && !o->file.empty();
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -123,7 +76,7 @@ void dvi_messages(const std::string& text, void*)
 
 int main(int argc, char** argv)
 {
-    if (!parse(argc, argv, &options))
+    if (!Render_ParseOptions(argc, argv, false, &options))
         return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
         std::fprintf(stderr, "dvirender: the output must end in .png or .ppm: %s\n", options.out.c_str());

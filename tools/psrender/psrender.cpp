@@ -41,74 +41,14 @@ using pellix::gdi::DeviceContext;
 
 namespace {
 
-struct Options {
-    double dpi = 72;
-    int width = 0, height = 0;  // pixels; 0: from the page
-    int page = 1;
-    bool antialias = false;
-    std::string out, file;
-};
-
 std::unique_ptr<DeviceContext> canvas;
-Options options;
+RenderOptions options;
 bool written = false;
 std::string write_error;
 
 int usage() {
     std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE\n");
     return 2;
-}
-
-bool parse_dpi(const char* text, double* dpi) {
-    char* end = nullptr;
-    *dpi = std::strtod(text, &end);
-    return end != text && (*end == 0 || *end == 'x') && *dpi >= 1 && *dpi <= 10000;
-}
-
-bool parse_size(const char* text, int* w, int* h) {
-    char tail;
-    return std::sscanf(text, "%dx%d%c", w, h, &tail) == 2 && *w > 0 && *h > 0 && *w <= 32767 && *h <= 32767;
-}
-
-bool parse_page(const char* text, int* page) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    *page = static_cast<int>(v);
-    return end != text && *end == 0 && v >= 1 && v <= 1000000;
-}
-
-// Options as gs takes them: "-r300" or "-r 300".
-bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* flag) -> const char* {
-            if (arg == flag) return i + 1 < argc ? argv[++i] : nullptr;
-            return arg.c_str() + std::strlen(flag);
-        };
-        if (arg == "--aa") {
-            o->antialias = true;
-        } else if (arg.rfind("-r", 0) == 0) {
-            const char* v = value("-r");
-            if (!v || !parse_dpi(v, &o->dpi)) return false;
-        } else if (arg.rfind("-g", 0) == 0) {
-            const char* v = value("-g");
-            if (!v || !parse_size(v, &o->width, &o->height)) return false;
-        } else if (arg.rfind("-p", 0) == 0) {
-            const char* v = value("-p");
-            if (!v || !parse_page(v, &o->page)) return false;
-        } else if (arg.rfind("-o", 0) == 0) {
-            const char* v = value("-o");
-            if (!v || !*v) return false;
-            o->out = v;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return false;
-        } else if (o->file.empty()) {
-            o->file = arg;
-        } else {
-            return false;
-        }
-    }
-    return !o->out.empty() && !o->file.empty();
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -126,7 +66,7 @@ void page_done(int page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!parse(argc, argv, &options)) return usage();
+    if (!Render_ParseOptions(argc, argv, true, &options)) return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
         std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());
         return 2;

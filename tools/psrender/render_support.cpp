@@ -3,10 +3,66 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "lokadis/lokadis.h"
 #include "ps/message.h"
+
+namespace {
+
+bool parse_dpi(const char* text, double* dpi) {
+    char* end = nullptr;
+    *dpi = std::strtod(text, &end);
+    return end != text && (*end == 0 || *end == 'x') && *dpi >= 1 && *dpi <= 10000;
+}
+
+bool parse_size(const char* text, int* w, int* h) {
+    char tail;
+    return std::sscanf(text, "%dx%d%c", w, h, &tail) == 2 && *w > 0 && *h > 0 && *w <= 32767 && *h <= 32767;
+}
+
+bool parse_page(const char* text, int* page) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    *page = static_cast<int>(v);
+    return end != text && *end == 0 && v >= 1 && v <= 1000000;
+}
+
+}  // namespace
+
+bool Render_ParseOptions(int argc, char** argv, bool page_size, RenderOptions* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* flag) -> const char* {
+            if (arg == flag) return i + 1 < argc ? argv[++i] : nullptr;
+            return arg.c_str() + std::strlen(flag);
+        };
+        if (page_size && arg == "--aa") {
+            o->antialias = true;
+        } else if (arg.rfind("-r", 0) == 0) {
+            const char* v = value("-r");
+            if (!v || !parse_dpi(v, &o->dpi)) return false;
+        } else if (page_size && arg.rfind("-g", 0) == 0) {
+            const char* v = value("-g");
+            if (!v || !parse_size(v, &o->width, &o->height)) return false;
+        } else if (arg.rfind("-p", 0) == 0) {
+            const char* v = value("-p");
+            if (!v || !parse_page(v, &o->page)) return false;
+        } else if (arg.rfind("-o", 0) == 0) {
+            const char* v = value("-o");
+            if (!v || !*v) return false;
+            o->out = v;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return false;
+        } else if (o->file.empty()) {
+            o->file = arg;
+        } else {
+            return false;
+        }
+    }
+    return !o->out.empty() && !o->file.empty();
+}
 
 bool Render_FileExists(const std::string& path) {
     struct stat st;

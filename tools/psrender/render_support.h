@@ -7,6 +7,18 @@
 
 #include "graphics/drivers/gdi/device_context.h"
 
+// The command line of a page renderer, as gs takes its options ("-r300"
+// or "-r 300"): -r DPI, -p PAGE, -o OUT and one FILE; with `page_size`
+// also -g WIDTHxHEIGHT (pixels) and --aa.
+struct RenderOptions {
+    double dpi = 72;
+    int width = 0, height = 0;  // pixels; 0: from the page
+    int page = 1;
+    bool antialias = false;
+    std::string out, file;
+};
+bool Render_ParseOptions(int argc, char** argv, bool page_size, RenderOptions* options);
+
 // An installed copy of texmf file `name` (found through Lokadis as "PS"),
 // else the suite's own texmf/<folder>/<name>.
 std::string Render_TexmfFile(const char* name, const char* folder);

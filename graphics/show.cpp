@@ -15,7 +15,7 @@
 #include "ps/save.h"
 #include "ps/scanner.h"
 
-ShowState PS_Show = {{0, 0}, 0, 0, 1000.0f, {0, 0, 0, 0}};
+ShowState PS_Show = {{0, 0}, 0, 0, 1000.0f, {0, 0, 0, 0}, 0};
 
 namespace {
 
@@ -78,7 +78,9 @@ int32_t show_outline(FontRecord* r, const uint8_t* bytes, int32_t count, int32_t
                 PS_stroke();
                 PS_GState.CTM = user;
             } else {
+                PS_Show.filling_glyph = 1;
                 PS_fill(PATH_CLIP_NONZERO);
+                PS_Show.filling_glyph = 0;
             }
         }
         Path_Reset(&PS_GState.path);

@@ -18,6 +18,7 @@ struct ShowState {
     int32_t cache_limit;
     float funit;               // 1 / units of the last device font shown
     float device_ctm[4];       // a b c d of the CTM at the last SelectFont
+    int32_t filling_glyph;     // set while an outline glyph is filled, for drivers that rasterise glyphs apart
 };
 extern ShowState PS_Show;
 

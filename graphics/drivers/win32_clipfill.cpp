@@ -11,6 +11,7 @@
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/drivers/win32_internal.h"
 #include "graphics/flatten.h"
+#include "graphics/show.h"
 
 using namespace pellix::gdi;
 
@@ -192,13 +193,15 @@ const char* end_path_failure(int error) {
     }
 }
 
-// The fill of a path without markers: filled and outlined in its colour.
+// The fill of a path without markers: filled and outlined in its colour,
+// so that thin shapes never vanish. Glyphs are rasterised as fonts are:
+// outlined they would come out a pixel bolder than the font's design.
 bool fill_path(DeviceContext& dc, int rule) {
     const Brush previous_brush = SelectBrush(dc, fill_brush(PS_GState));
     std::optional<Pen> pen = CreatePen(PS_SOLID, 0, PS_GState.color);
     const Pen previous_pen = SelectPen(dc, pen ? *pen : Pen{});
     SetPolyFillMode(dc, fill_mode(rule));
-    const bool done = StrokeAndFillPath(dc);
+    const bool done = PS_Show.filling_glyph ? FillGlyphPath(dc) : StrokeAndFillPath(dc);
     SelectPen(dc, previous_pen);
     SelectBrush(dc, previous_brush);
     return done;

@@ -68,8 +68,9 @@ bool render_gs(const std::string& file, const std::string& size, ic::Image* out)
 }
 
 // Every pixel of each page finds its partner (all but MAX_MISMATCH of
-// them); with `ink`, the pages also carry about as much ink.
-void expect_same_page(const std::string& file, const std::string& name, bool ink_too = true) {
+// them); with an ink tolerance, the pages also carry as much ink within
+// that fraction.
+void expect_same_page(const std::string& file, const std::string& name, double ink_tolerance = 0) {
     ic::Image ours, reference;
     ASSERT_TRUE(render_gs(file, A4, &reference)) << name;
     ASSERT_TRUE(render_ours(file, A4, &ours)) << name;
@@ -79,8 +80,8 @@ void expect_same_page(const std::string& file, const std::string& name, bool ink
     const double ink = ic::ink_coverage(reference, 250);
     EXPECT_GT(ink, 0.005) << name << ": the reference page is nearly blank";
     EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
-    if (ink_too) {
-        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.4) << name;
+    if (ink_tolerance > 0) {
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * ink_tolerance) << name;
     }
     if (m.mismatched > 0) {
         std::string error;
@@ -132,18 +133,11 @@ protected:
     std::string dir;
 };
 
+// Glyphs are not outlined as other fills are, which would make them a
+// pixel bolder, nor do their hairlines vanish: the page carries gs's ink.
 TEST_P(DvipsPeer, Type1FontsMatchGhostscriptPixelForPixel) {
     const std::string file = dvips({"-Ppdf"}, "type1.ps");
-    expect_same_page(file, std::string(GetParam()) + "-type1", false);
-}
-
-// Outline glyphs come out a pixel bolder than gs draws them: the driver
-// outlines every fill by one pixel so that thin shapes never vanish, and
-// glyphs are filled the same way. Enable once glyphs are filled without
-// the outline.
-TEST_P(DvipsPeer, DISABLED_Type1GlyphsCarryAsMuchInkAsGhostscripts) {
-    const std::string file = dvips({"-Ppdf"}, "type1.ps");
-    expect_same_page(file, std::string(GetParam()) + "-type1");
+    expect_same_page(file, std::string(GetParam()) + "-type1", 0.1);
 }
 
 // With no map file dvips sends every font as a Type 3 font of PK bitmaps.
@@ -153,19 +147,20 @@ TEST_P(DvipsPeer, BitmapFontsRenderAsGhostscriptRendersThem) {
     std::stringstream text;
     text << in.rdbuf();
     ASSERT_EQ(text.str().find("%%BeginFont"), std::string::npos) << "dvips embedded a Type 1 font";
-    expect_same_page(file, std::string(GetParam()) + "-pk");
+    // gs darkens bitmaps shrunk to half their resolution more than we do.
+    expect_same_page(file, std::string(GetParam()) + "-pk", 0.4);
 }
 
 INSTANTIATE_TEST_SUITE_P(LatexSamples, DvipsPeer, ::testing::Values("sample2e", "small2e"));
 
-// Small Times text suffers most from the outlined glyph fills (see above).
-TEST_F(TextRenderPeer, DISABLED_GroffManPageRendersAsGhostscriptRendersIt) {
+// Small Times text: thin serifs and hairlines, many glyphs a page.
+TEST_F(TextRenderPeer, GroffManPageRendersAsGhostscriptRendersIt) {
     if (!have("groff")) GTEST_SKIP() << "needs groff";
     const std::string out = home() + "/man.ps";
     const auto r = run({"sh", "-c", "groff -Tps -man /usr/share/man/man1/groff.1.gz 2>/dev/null > " + out +
                                         " || zcat /usr/share/man/man1/ls.1.gz | groff -Tps -man > " + out});
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    expect_same_page(out, "groff-man");
+    expect_same_page(out, "groff-man", 0.1);
 }
 
 // findfont finds TeX Live's fonts by the standard names, by TeX names

@@ -168,6 +168,10 @@ bool Ellipse(DC& dc, double left, double top, double right, double bottom);
 bool FillPath(DC& dc);
 bool StrokePath(DC& dc);
 bool StrokeAndFillPath(DC& dc);
+// Fills the path as glyph outlines are rasterised: pixel centres inside,
+// with dropout control keeping strokes thinner than a pixel; no outline.
+// Paths under the even-odd rule, and very large ones, are filled plainly.
+bool FillGlyphPath(DC& dc);
 // Filled and outlined like GDI's polygons; they use no path bracket.
 bool Polygon(DC& dc, const PointF* points, int count);
 bool PolyPolygon(DC& dc, const PointF* points, const int* counts, int polygons);

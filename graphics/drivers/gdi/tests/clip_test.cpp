@@ -101,9 +101,28 @@ void text(DC& dc) {
     TextOutA(dc, 2, 70, "Wgx", 3);
 }
 
+// Letter-like shapes of stems wide and thinner than a pixel, rasterised as
+// glyphs.
+void glyph_fill(DC& dc) {
+    SelectBrush(dc, CreateSolidBrush(rgb(0, 90, 0)));
+    for (int i = 0; i < 12; ++i) {
+        const double x = 4 + 9.7 * i, width = 0.3 + 0.6 * i;
+        BeginPath(dc);
+        MoveToEx(dc, x, 3);
+        LineTo(dc, x + width, 3);
+        PointF bow[3] = {{x + width + 20, 60}, {x + width, 100}, {x + width, 115}};
+        PolyBezierTo(dc, bow, 3);
+        LineTo(dc, x, 115);
+        CloseFigure(dc);
+        EndPath(dc);
+        FillGlyphPath(dc);
+    }
+}
+
 const Drawing kDrawings[] = {
     {"wide_stroke", wide_stroke}, {"hatched_fill", hatched_fill}, {"thin_lines", thin_lines},
     {"image_copy", image_copy},   {"image_mask_passes", image_mask_passes}, {"text", text},
+    {"glyph_fill", glyph_fill},
 };
 
 void PrintTo(const Drawing& d, std::ostream* os) { *os << d.name; }

@@ -89,6 +89,7 @@ DibPaint paint_kind(const ImageRecord* image, bool palette_rows) {
     how.nearest = test_mode || GetStretchBltMode(*context) != HALFTONE;
     if (image->ImageMask) {
         how.kind = DibPaint::mask;
+        how.keep_ink = GetStretchBltMode(*context) == BLACKONWHITE;
         return how;
     }
     if (image->ImageType != 4) return how;

@@ -84,6 +84,33 @@ Surface mask_surface(const BitmapInfo& info, const uint8_t* bits, int stride) {
     return s;
 }
 
+// The device pixels of the box that hold the centre of a painting sample
+// of the mask, as coverage: where the bitmap shrinks, samples that nearest
+// sampling would pass over still paint the pixel they fall in.
+Surface sample_centres(cairo_surface_t* mask, const XForm& map, const DeviceBox& box) {
+    const int x0 = static_cast<int>(std::floor(box.x0)), y0 = static_cast<int>(std::floor(box.y0));
+    const int bw = static_cast<int>(std::ceil(box.x1)) - x0, bh = static_cast<int>(std::ceil(box.y1)) - y0;
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, bw, bh), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s.get());
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    const uint8_t* in = cairo_image_surface_get_data(mask);
+    const int in_stride = cairo_image_surface_get_stride(mask);
+    uint8_t* out = cairo_image_surface_get_data(s.get());
+    const int out_stride = cairo_image_surface_get_stride(s.get());
+    for (int v = 0; v < h; ++v) {
+        const uint8_t* samples = in + static_cast<int64_t>(v) * in_stride;
+        for (int u = 0; u < w; ++u) {
+            if (!samples[u]) continue;
+            const PointF centre = xform_apply(map, {u + 0.5, v + 0.5});
+            const int x = static_cast<int>(std::floor(centre.x)) - x0, y = static_cast<int>(std::floor(centre.y)) - y0;
+            if (x >= 0 && y >= 0 && x < bw && y < bh) out[static_cast<int64_t>(y) * out_stride + x] = 255;
+        }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
 }  // namespace
 
 DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const uint8_t* bits, int stride,
@@ -123,6 +150,14 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
         cairo_clip(cr);
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
         cairo_mask(cr, pattern);
+        if (how.keep_ink && shrinking) {
+            Surface centres = sample_centres(surface.get(), map, box);
+            if (cairo_surface_status(centres.get()) != CAIRO_STATUS_SUCCESS) {
+                cairo_pattern_destroy(pattern);
+                return DibPaintResult::no_memory;
+            }
+            cairo_mask_surface(cr, centres.get(), std::floor(box.x0), std::floor(box.y0));
+        }
     } else {
         cairo_set_source(cr, pattern);
         cairo_fill(cr);

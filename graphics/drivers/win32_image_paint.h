@@ -18,6 +18,10 @@ struct DibPaint {
     int key_low[3] = {0, 0, 0};
     int key_high[3] = {-1, -1, -1};
     bool nearest = true;  // else smoothing where the bitmap shrinks
+    // mask: where the bitmap shrinks, a device pixel paints when any of the
+    // samples merged into it paints (GDI's BLACKONWHITE stretching keeps
+    // black pixels), so thin strokes of a bitmap glyph survive.
+    bool keep_ink = false;
 };
 
 enum class DibPaintResult {

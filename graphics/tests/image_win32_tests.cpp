@@ -104,6 +104,30 @@ TEST_F(Win32Images, AMaskLeavesItsUnmarkedSamplesAlone) {
     EXPECT_EQ(pixel(75, 50), 0x808080u);  // sample 1 shows the gray below
 }
 
+// A bitmap shrunk to a third keeps every one-sample stroke: each device
+// pixel paints when a painting sample falls in it, where nearest sampling
+// of the pixel centres would miss every stroke. Upright and turned.
+TEST_F(Win32Images, AShrunkMaskKeepsItsThinStrokes) {
+    const struct {
+        const char* placement;
+        bool strokes_across;  // the strokes cross a row of pixels (else a column)
+    } cases[] = {{"10 10 translate 16 16 scale", true}, {"26 10 translate 90 rotate 16 16 scale", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        const std::string program =
+            std::string("gsave ") + c.placement + " 48 1 false [48 0 0 1 0 0] <6DB6DB6DB6DB> imagemask grestore";
+        ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+        int inked = 0;
+        for (int i = 10; i < 26; ++i)
+            inked += (c.strokes_across ? pixel(i, kPage - 18) : pixel(18, kPage - i - 1)) == 0;
+        EXPECT_EQ(inked, 16);
+        cairo_t* cr = cairo_create(dc->image_surface());
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+}
+
 TEST_F(Win32Images, ABitmapCairoCannotHoldIsOutlinedInRed) {
     ASSERT_EQ(RunPS("/s 5000 string def 10 10 translate 80 80 scale 40000 1 1 [40000 0 0 1 0 0] {s} image"), 0)
         << LastErrorName();

@@ -147,8 +147,7 @@ TEST_P(DvipsPeer, BitmapFontsRenderAsGhostscriptRendersThem) {
     std::stringstream text;
     text << in.rdbuf();
     ASSERT_EQ(text.str().find("%%BeginFont"), std::string::npos) << "dvips embedded a Type 1 font";
-    // gs darkens bitmaps shrunk to half their resolution more than we do.
-    expect_same_page(file, std::string(GetParam()) + "-pk", 0.4);
+    expect_same_page(file, std::string(GetParam()) + "-pk", 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(LatexSamples, DvipsPeer, ::testing::Values("sample2e", "small2e"));

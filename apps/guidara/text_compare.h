@@ -1,0 +1,17 @@
+// Comparisons "without regard to case" as the collection uses them: ASCII
+// letters fold to lower case, every other byte compares by its unsigned
+// value, so keywords in any encoding keep a fixed order.
+#pragma once
+
+#include <string_view>
+
+namespace guidara {
+
+// <0, 0 or >0 as a sorts before, equal to or after b.
+int CompareNoCase(std::string_view a, std::string_view b);
+inline bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Whether needle occurs in haystack without regard to case.
+bool ContainsNoCase(std::string_view haystack, std::string_view needle);
+
+}  // namespace guidara

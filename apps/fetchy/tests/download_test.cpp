@@ -1,0 +1,311 @@
+// The download worker against a server on 127.0.0.1: whole files, the
+// failures and their results, cancel, retry, the reply buffer and the
+// notification of the parent window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "apps/fetchy/downloader.h"
+#include "local_http_server.h"
+#include "recording_ui.h"
+
+namespace fetchy_test {
+namespace {
+
+namespace fs = std::filesystem;
+using fetchy::Downloader;
+using fetchy::FetchyOptions;
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 generator(size);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DownloadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("fetchy-download-" + std::to_string(getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        session_ = fetchy::InternetSession::Open(nullptr);
+        ASSERT_TRUE(session_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    FetchyOptions FileOptions(const std::string& url) {
+        FetchyOptions options;
+        options.url = url;
+        options.output_file = target().string();
+        return options;
+    }
+
+    int Run(const FetchyOptions& options) {
+        Downloader downloader(options, *session_, ui_, cancel_, {}, "");
+        const int result = downloader.DownloadThread();
+        reply_ = downloader.reply();
+        return result;
+    }
+
+    fs::path target() const { return folder_ / "got.bin"; }
+
+    // Every file left in the folder: a failed download must leave none.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder_;
+    LocalHttpServer server_;
+    std::unique_ptr<fetchy::InternetSession> session_;
+    RecordingUi ui_;
+    std::atomic<bool> cancel_{false};
+    std::string reply_;
+};
+
+TEST_F(DownloadTest, WholeFileArrivesWithProgressToTheEnd) {
+    const std::string body = RandomBytes(300 * 1024 + 17);
+    server_.Serve("/pkg/file.bin", Body(body));
+    FetchyOptions options = FileOptions(server_.Url("/pkg/file.bin"));
+    options.expected_size = static_cast<long long>(body.size());
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_EQ(ReadFile(target()), body);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"got.bin"});
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.closes, 1);
+    ASSERT_GE(ui_.positions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(ui_.positions.begin(), ui_.positions.end()));
+    EXPECT_EQ(ui_.positions.back(), 100);
+    EXPECT_EQ(ui_.texts.back(), "300 KB of 300 KB");
+}
+
+TEST_F(DownloadTest, UnknownSizeMovesTheBarByTheByteCount) {
+    server_.Serve("/small", Unsized(std::string(3000, 'x')));
+    FetchyOptions options = FileOptions(server_.Url("/small"));
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_EQ(fs::file_size(target()), 3000u);
+    EXPECT_EQ(ui_.positions.front(), 100);  // 3000 bytes: past the bar's end
+    EXPECT_EQ(ui_.texts.front(), "2 KB");
+}
+
+TEST_F(DownloadTest, EmptyOutputNameDownloadsWithoutWriting) {
+    server_.Serve("/f", Body("data"));
+    FetchyOptions options = FileOptions(server_.Url("/f"));
+    options.output_file.clear();
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+struct FailureCase {
+    const char* name;
+    Answer answer;
+    bool refused;
+    const char* box_start;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DownloadFailureTest : public DownloadTest,
+                            public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailureTest, FailsWithItsMessageAndLeavesNoFile) {
+    const FailureCase& c = GetParam();
+    std::string url = server_.Url("/doc.pdf");
+    if (c.refused)
+        url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/doc.pdf";
+    else
+        server_.Serve("/doc.pdf", c.answer);
+
+    EXPECT_EQ(Run(FileOptions(url)), fetchy::kResultFailed);
+    EXPECT_TRUE(Leftovers().empty());
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].caption, "Downloading Error");
+    EXPECT_EQ(ui_.boxes[0].text.rfind(c.box_start, 0), 0u) << ui_.boxes[0].text;
+    EXPECT_NE(ui_.boxes[0].text.find(url), std::string::npos);
+    EXPECT_EQ(ui_.closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DownloadFailureTest,
+    testing::Values(
+        FailureCase{"NotFound", Status(404, "<html>gone</html>"), false,
+                    "InternetOpenUrl error ["},
+        FailureCase{"Refused", Body(""), true, "InternetOpenUrl error ["},
+        FailureCase{"TruncatedBody", Truncated(std::string(5000, 'a'), 9000),
+                    false, "InternetReadFile errorr ["},
+        FailureCase{"RedirectToAFile", Redirect("file:///etc/passwd"), false,
+                    "InternetOpenUrl error ["}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, FailedDownloadKeepsAnOlderFileOfTheName) {
+    std::ofstream(target()) << "the copy from last week";
+    server_.Serve("/x", Truncated(std::string(4000, 'b'), 8000));
+
+    EXPECT_EQ(Run(FileOptions(server_.Url("/x"))), fetchy::kResultFailed);
+    EXPECT_EQ(ReadFile(target()), "the copy from last week");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"got.bin"});
+}
+
+TEST_F(DownloadTest, RedirectWithinTheSchemeIsFollowed) {
+    server_.Serve("/old", Redirect(server_.Url("/new")));
+    server_.Serve("/new", Body("moved here"));
+
+    EXPECT_EQ(Run(FileOptions(server_.Url("/old"))), fetchy::kResultSucceeded);
+    EXPECT_EQ(ReadFile(target()), "moved here");
+}
+
+TEST_F(DownloadTest, OutputInAMissingFolderIsAFailure) {
+    server_.Serve("/f", Body("data"));
+    FetchyOptions options = FileOptions(server_.Url("/f"));
+    options.output_file = (folder_ / "no-such-folder" / "f").string();
+
+    EXPECT_EQ(Run(options), fetchy::kResultFailed);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text.rfind("Can't create the file:\n", 0), 0u);
+    EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(DownloadTest, CancelStopsTheTransferAndLeavesNoFile) {
+    server_.Serve("/slow", Slow(std::string(64 * 1024, 's'), 1024, std::chrono::milliseconds(20)));
+    ui_.on_progress = [this] { cancel_ = true; };
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(Run(FileOptions(server_.Url("/slow"))), fetchy::kResultNotDone);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.closes, 0);  // the window is already closing
+}
+
+TEST_F(DownloadTest, RetryGoesOnceToTheNetTwin) {
+    server_.Serve("/mirror.net/file", Body("from the twin"));
+    FetchyOptions options = FileOptions(server_.Url("/mirror.com/file"));
+    options.retry_on_failure = true;
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_EQ(ReadFile(target()), "from the twin");
+    EXPECT_EQ(server_.Requests(),
+              (std::vector<std::string>{"/mirror.com/file", "/mirror.net/file"}));
+    EXPECT_TRUE(ui_.boxes.empty());
+}
+
+TEST_F(DownloadTest, RetryWhoseTwinFailsTooShowsOneBox) {
+    FetchyOptions options = FileOptions(server_.Url("/a.com.b.com"));
+    options.retry_on_failure = true;
+
+    EXPECT_EQ(Run(options), fetchy::kResultFailed);
+    EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/a.com.b.com", "/a.net.b.com"}));
+    EXPECT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DownloadTest, RetryWithoutComTriesOnceAndStaysSilent) {
+    FetchyOptions options = FileOptions(server_.Url("/plain/file"));
+    options.retry_on_failure = true;
+
+    EXPECT_EQ(Run(options), fetchy::kResultFailed);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_TRUE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.closes, 1);
+}
+
+TEST_F(DownloadTest, RetryStartsTheFileAfresh) {
+    server_.Serve("/f.com", Truncated(std::string(6000, 'o'), 10000));
+    server_.Serve("/f.net", Body("fresh"));
+    FetchyOptions options = FileOptions(server_.Url("/f.com"));
+    options.retry_on_failure = true;
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_EQ(ReadFile(target()), "fresh");
+}
+
+TEST_F(DownloadTest, UpdateModeKeepsTheFirst4096BytesOfTheReply) {
+    const std::string reply = RandomBytes(10000);
+    server_.Serve("/xref", Body(reply));
+    FetchyOptions options = FileOptions(server_.Url("/xref"));
+    options.update_mode = true;
+
+    EXPECT_EQ(Run(options), fetchy::kResultSucceeded);
+    EXPECT_EQ(reply_, reply.substr(0, 4096));
+    EXPECT_TRUE(Leftovers().empty());  // the reply never goes to a file
+    ASSERT_EQ(ui_.boxes.size(), 1u);   // random bytes are no cross-reference reply
+    EXPECT_EQ(ui_.boxes[0].caption, "Incorrect XRef Responce:");
+}
+
+struct NotifyCase {
+    const char* name;
+    bool download_succeeds;
+    bool notify_always;
+    std::uint32_t parent;
+    bool post_succeeds;
+    int result;
+    int posts;
+    const char* box;  // nullptr: none
+};
+
+void PrintTo(const NotifyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotifyTest : public DownloadTest, public testing::WithParamInterface<NotifyCase> {};
+
+TEST_P(NotifyTest, TellsTheParentAsAsked) {
+    const NotifyCase& c = GetParam();
+    server_.Serve("/ok", Body("fine"));
+    FetchyOptions options = FileOptions(server_.Url(c.download_succeeds ? "/ok" : "/missing"));
+    options.notify_id = 4711;
+    options.notify_always = c.notify_always;
+    options.parent_window = c.parent;
+    options.retry_on_failure = true;  // keeps the download's own failure box out
+    ui_.live_parent = 0x1234;
+    ui_.post_succeeds = c.post_succeeds;
+
+    EXPECT_EQ(Run(options), c.result);
+    EXPECT_EQ(static_cast<int>(ui_.posts.size()), c.posts);
+    if (c.posts) {
+        EXPECT_EQ(ui_.posts[0], (std::pair<std::uint32_t, int>{0x1234, 4711}));
+    }
+    if (c.box) {
+        ASSERT_EQ(ui_.boxes.size(), 1u);
+        EXPECT_EQ(ui_.boxes[0].text, c.box);
+    } else {
+        EXPECT_TRUE(ui_.boxes.empty());
+    }
+    EXPECT_EQ(fs::exists(target()), c.download_succeeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parents, NotifyTest,
+    testing::Values(
+        NotifyCase{"Success", true, false, 0x1234, true, 0, 1, nullptr},
+        NotifyCase{"FailureWithoutAlways", false, false, 0x1234, true, 1, 0, nullptr},
+        NotifyCase{"FailureWithAlways", false, true, 0x1234, true, 0, 1, nullptr},
+        NotifyCase{"DeadParent", true, false, 0x9999, true, 0, 0, "There is no valid Parent Window"},
+        NotifyCase{"NoParent", true, false, 0, true, 0, 0, nullptr},
+        NotifyCase{"PostFails", true, false, 0x1234, false, 0, 1,
+                   "Can't post message to Parent Window"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fetchy_test

@@ -1,0 +1,110 @@
+#include "apps/fetchy/url_transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <curl/curl.h>
+
+namespace fetchy {
+namespace {
+
+// The agent name servers see.
+constexpr const char* kAgent = "Pellix Fetchy";
+// Reads of at most this size, so the dialog moves in small steps.
+constexpr long kBlockSize = 4096;
+// A peer that sends less than one byte a second for this long is given up.
+constexpr long kStallSeconds = 60;
+constexpr long kConnectSeconds = 60;
+constexpr long kMaxRedirects = 10;
+
+struct TransferState {
+    TransferSink& sink;
+    const ByteCounter& counted;
+    const std::atomic<bool>& cancel;
+    long long total = 0;
+    bool sink_failed = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& state = *static_cast<TransferState*>(user);
+    const std::size_t bytes = size * count;
+    if (state.cancel.load())
+        return CURL_WRITEFUNC_ERROR;
+    if (!state.sink.Write(data, bytes)) {
+        state.sink_failed = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    state.total += static_cast<long long>(bytes);
+    if (state.counted)
+        state.counted(state.total);
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TransferState*>(user)->cancel.load() ? 1 : 0;
+}
+
+// The scheme a redirect may lead to: the URL's own, so an https download
+// never continues over plain http and no redirect reaches file: or others.
+std::string OwnScheme(const std::string& url) {
+    const std::size_t end = url.find("://");
+    if (end == std::string::npos)
+        return "http";
+    std::string scheme = url.substr(0, end);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
+}
+
+}  // namespace
+
+TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
+                           const ByteCounter& counted, const std::atomic<bool>& cancel) {
+    CURL* curl = session.handle();
+    curl_easy_reset(curl);
+    TransferState state{sink, counted, cancel};
+    char error_buffer[CURL_ERROR_SIZE] = "";
+    const std::string redirect_scheme = OwnScheme(url);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirect_scheme.c_str());
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockSize);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (code == CURLE_OK)
+        return {};
+
+    TransferResult result;
+    result.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (cancel.load())
+        result.failure = TransferFailure::kCancelled;
+    // No answer, an error status or a redirect that was not followed: the
+    // URL itself was refused.
+    else if (!state.sink_failed && (status < 200 || status >= 300))
+        result.failure = TransferFailure::kOpen;
+    else
+        result.failure = TransferFailure::kRead;
+    return result;
+}
+
+}  // namespace fetchy

@@ -1,0 +1,44 @@
+// One URL fetched over HTTP, HTTPS or FTP with libcurl: TLS peers are
+// verified, redirects are followed only within the URL's own scheme, an
+// HTTP error status is a failure (its error page is never taken for the
+// file), and a body shorter than its announced length is a failure.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "apps/fetchy/internet_session.h"
+
+namespace fetchy {
+
+// Where the received bytes go. Write returns false when they cannot be
+// kept (disk full), which ends the transfer as a read failure.
+class TransferSink {
+public:
+    virtual ~TransferSink() = default;
+    virtual bool Write(const char* data, std::size_t size) = 0;
+};
+
+enum class TransferFailure {
+    kNone,
+    kOpen,       // no answer, or an answer that refused the URL
+    kRead,       // the body broke off or could not be kept
+    kCancelled,  // the cancel flag was raised
+};
+
+struct TransferResult {
+    TransferFailure failure = TransferFailure::kNone;
+    std::string error_text;  // libcurl's description of the failure
+};
+
+// Called after each received block with the running byte count.
+using ByteCounter = std::function<void(long long total)>;
+
+// Fetches `url` into `sink`. The transfer stops soon after `cancel` turns
+// true. A stalled peer ends the transfer after a minute without data.
+TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
+                           const ByteCounter& counted, const std::atomic<bool>& cancel);
+
+}  // namespace fetchy

@@ -195,6 +195,8 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
         const char* body;
     } cases[] = {
         {"times", "Times Roman text 0123456789, fi fl ``quotes'' --- \\\"a, \\textit{italic} \\textbf{bold}"},
+        // Fonts that pdftex.map slants and narrows.
+        {"times-slanted", "\\Huge\\textsl{Slanted Times} \\font\\narrow=pcrr8rn at 30pt \\narrow Narrow Courier"},
         // Only characters the font's own encoding lacks.
         {"times-encoded", "\\pagestyle{empty} fi fl ffi ``'' --- \\\"a\\\"o \\ss{} fi fl ffi ``'' --- \\\"a\\\"o \\ss{}"},
     };
@@ -217,9 +219,11 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
         ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference)) << c.name;
         const ic::MatchResult m = ic::match_images(ours, reference);
         EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << c.name << ": " << m.mismatched << " pixels differ";
-        // The text is there; outlines filled by the driver come out up to a
-        // pixel bolder than gs's at this size, so only a lower bound is kept.
-        EXPECT_GT(ic::ink_coverage(ours, 250), ic::ink_coverage(reference, 250) * 0.8) << c.name;
+        // A few lines of text are a small share of the page: glyphs drawn
+        // upright or too wide must still show against the text's own ink.
+        const double ink = ic::ink_coverage(reference, 250);
+        EXPECT_LE(m.mismatched, ink * m.total * 0.05) << c.name;
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1) << c.name;
     }
 }
 

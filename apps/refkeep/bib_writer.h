@@ -1,0 +1,32 @@
+// Writing a BibFile back as BibTeX text, after a backup of the previous
+// file. The new text is written to a temporary file beside the old one and
+// renamed over it only when complete, so a failed save leaves the old file
+// (and the records) as they were.
+#pragma once
+
+#include <string>
+
+#include "apps/refkeep/bib_records.h"
+
+// Negative: no backup; 0 or 1: one backup, path + ".Backup"; 2 and more:
+// a time-stamped backup per run. Set by the -b option.
+extern int BackupMode;
+
+// The backup name of `file`: for a negative attempt path + ".Backup";
+// else path + ".Backup-YYYYMMDD-hhmmss" (local time), with the letter
+// 'A' + attempt appended for attempts 1 to 25.
+std::string BackupName(const BibFile& file, int attempt);
+
+// Appends the BibTeX form of a stored value to `out`: digits bare, "{}"
+// for nothing, string parts in braces and macro names bare, joined by
+// " # ". Unbalanced braces are repaired (and reported) so that the file
+// always reads back.
+void WriteValue(const std::string& value, std::string& out);
+
+// The whole file's BibTeX text: comments, preamble, strings, entries.
+std::string BibFileText(const BibFile& file);
+
+// Writes the file (with its backup on the first save of the run). Returns
+// 1 when written and the modification count is reset, 0 on failure
+// (reported; nothing changed).
+int SaveBibFile(BibFile& file);

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apps/refkeep/bib_loader.h"
+#include "apps/refkeep/bib_writer.h"
+#include "apps/refkeep/name_tables.h"
+#include "apps/refkeep/tests/bib_fixture.h"
+#include "apps/refkeep/tests/report_recorder.h"
+
+namespace {
+
+struct WriteCase {
+    const char* shown;    // stored value, markers as guillemets
+    const char* written;  // its BibTeX form
+    const char* warning;  // a report expected, or NULL
+};
+
+class WriteValueForm : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteValueForm, WritesBracedPartsAndBareMacros)
+{
+    ReportedMessages().clear();
+    std::string out;
+    WriteValue(Stored(GetParam().shown), out);
+    EXPECT_EQ(out, GetParam().written);
+    if (GetParam().warning) EXPECT_TRUE(Reported(GetParam().warning));
+    else EXPECT_TRUE(ReportedMessages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WriteValueForm,
+    ::testing::Values(
+        WriteCase{"", "{}", nullptr},
+        WriteCase{"1984", "1984", nullptr},
+        WriteCase{"1984a", "{1984a}", nullptr},
+        WriteCase{"\xC2\xAB" "jan\xC2\xBB", "jan", nullptr},
+        WriteCase{"Proc. \xC2\xAB" "conf\xC2\xBB, 2003", "{Proc. } # conf # {, 2003}", nullptr},
+        WriteCase{"\xC2\xAB" "a\xC2\xBB\xC2\xAB" "b\xC2\xBB", "a # b", nullptr},
+        WriteCase{"The {\\TeX}book", "{The {\\TeX}book}", nullptr},
+        WriteCase{"a}b", "{a{}b}", "WARNING: not opened extra braces, prepended by brace."},
+        WriteCase{"a{b", "{a{b}}", "WARNING: unclosed braces in saved string, close them"},
+        WriteCase{"Bront\xC3\xAB", "{Bront\xC3\xAB}", nullptr}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+using WriterTest = BibTest;
+
+TEST_F(WriterTest, FileWithOnlyEntriesStartsWithTheFirstEntry)
+{
+    auto file = Load("@misc{k, note = {n}, year = 1999}\n@book{b, title={T}}\n");
+    EXPECT_EQ(BibFileText(*file),
+              "@misc{k,\n\tnote = {n},\n\tyear = 1999\n}\n@book{b,\n\ttitle = {T}\n}\n");
+}
+
+TEST_F(WriterTest, SectionsComeInOrderWithPreamblePartsAsLines)
+{
+    auto file = Load(
+        "@misc{k, journal = j}\n@string{j = {Journal}}\n"
+        "@preamble{{\\def\\a{}} # \"\\def\\b{}\"}\n@comment{keep me}\n");
+    EXPECT_EQ(BibFileText(*file),
+              "@COMMENT{keep me}\n\n"
+              "@PREAMBLE{{\\def\\a{}}\n\t# {\\def\\b{}} }\n\n"
+              "@STRING{j = {Journal}}\n\n"
+              "@misc{k,\n\tjournal = j\n}\n");
+}
+
+TEST_F(WriterTest, TypeIsWrittenInTheSpellingOfTheTable)
+{
+    TypeIndex("Article");
+    auto file = Load("@ARTICLE{k, title={T}}\n");
+    EXPECT_EQ(BibFileText(*file), "@Article{k,\n\ttitle = {T}\n}\n");
+}
+
+TEST_F(WriterTest, SavedFileLoadsBackToTheSameRecords)
+{
+    auto file = Load(
+        "@string{acm = \"ACM\"}\n"
+        "@inproceedings{x, crossref={p}, author = \"A. U. Thor and O. Ther\", "
+        "booktitle = \"Proc. \" # acm # {, 2003}, pages = {1--10}, year = 2003}\n"
+        "@proceedings{p, title={{The} Proceedings}, month = jan}\n");
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    std::string first = BibFileText(*file);
+    auto again = LoadBibFile(file->path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->error_count, 0) << again->load_messages;
+    EXPECT_EQ(BibFileText(*again), first);
+}
+
+TEST_F(WriterTest, FirstSaveKeepsTheOldFileAsBackupLaterSavesDoNot)
+{
+    const std::string old_text = "@misc{old, note={n}}\n";
+    auto file = Load(old_text);
+    file->entries[0]->key = "new";
+    file->modification_count = 3;
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_EQ(file->modification_count, 0);
+    EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
+    EXPECT_EQ(ReadFile(file->path), "@misc{new,\n\tnote = {n}\n}\n");
+
+    file->entries[0]->key = "newer";
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
+    EXPECT_EQ(ReadFile(file->path), "@misc{newer,\n\tnote = {n}\n}\n");
+}
+
+TEST_F(WriterTest, NegativeModeMakesNoBackup)
+{
+    BackupMode = -1;
+    auto file = Load("@misc{k, note={n}}\n");
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_FALSE(std::filesystem::exists(file->path + ".Backup"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(WriterTest, TimeStampedBackupTakesTheNextLetterWhenTheNameIsTaken)
+{
+    BackupMode = 2;
+    auto file = Load("@misc{k, note={n}}\n");
+    // Occupy this second's name and the next two, so the save cannot
+    // slip into a fresh second.
+    std::vector<std::string> taken;
+    for (int s = 0; s < 3; ++s) {
+        std::string name = BackupName(*file, 0);
+        taken.push_back(name);
+        WriteFile(std::filesystem::path(name).filename().string(), "older run");
+        if (s < 2) sleep(1);
+    }
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    bool found = false;
+    for (const std::string& name : taken) found |= ReadFile(name + "B") == "@misc{k, note={n}}\n";
+    EXPECT_TRUE(found);
+    for (const std::string& name : taken) EXPECT_EQ(ReadFile(name), "older run");
+}
+
+TEST_F(WriterTest, ReadOnlyFileIsRefused)
+{
+    auto file = Load("@misc{k, note={n}}\n");
+    file->read_only = 1;
+    file->modification_count = 1;
+    EXPECT_EQ(SaveBibFile(*file), 0);
+    EXPECT_TRUE(Reported("ERROR: ReadOnly Bib-file: "));
+    EXPECT_EQ(file->modification_count, 1);
+}
+
+TEST_F(WriterTest, FailedWriteLeavesTheOldFileTheCountAndNoLeftovers)
+{
+    const std::string old_text = "@misc{k, note={n}}\n";
+    auto file = Load(old_text);
+    file->entries[0]->key = std::string(100, 'x');
+    file->modification_count = 1;
+    // A file size limit below the new text makes the write fail, even
+    // for a user whom permissions do not stop.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = SaveBibFile(*file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Reported("ERROR: Can't open file: "));
+    EXPECT_EQ(ReadFile(file->path), old_text);
+    EXPECT_EQ(file->modification_count, 1);
+    EXPECT_EQ(file->backup_done, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(WriterTest, BackupThatCannotBeRemovedStopsTheSave)
+{
+    const std::string old_text = "@misc{k, note={n}}\n";
+    auto file = Load(old_text);
+    // A folder in the way of the backup name cannot be removed as a file.
+    std::filesystem::create_directories(file->path + ".Backup/inside");
+    file->modification_count = 1;
+    EXPECT_EQ(SaveBibFile(*file), 0);
+    EXPECT_TRUE(Reported("ERROR: Can't remove backup file: "));
+    EXPECT_EQ(ReadFile(file->path), old_text);
+    EXPECT_EQ(file->modification_count, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(WriterTest, SaveThroughASymbolicLinkKeepsTheLinkAndTheMode)
+{
+    auto real = WriteFile("real.bib", "@misc{k, note={n}}\n");
+    chmod(real.c_str(), 0640);
+    std::string link = (dir_ / "link.bib").string();
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    auto file = LoadBibFile(link);
+    ASSERT_NE(file, nullptr);
+    file->entries[0]->key = "viaLink";
+    BackupMode = -1;
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(ReadFile(real).find("viaLink"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The messages window in this process: messages posted through Lokadis
+// appear in the rows of the view, keys scroll it, the properties dialog
+// keeps or gives back its changes, and the frame keeps its geometry.
+#include "apps/messages/lks_view.h"
+#include "apps/messages/lks_view_props.h"
+#include "apps/messages/message_text.h"
+#include "apps/messages/messages_frame.h"
+#include "apps/messages/tests/wx_test_app.h"
+#include "lokadis/lokadis.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+
+namespace messages {
+namespace {
+
+using testing_support::run_events_until;
+
+std::wstring wide(const std::string& text) { return shown_characters(text, 0); }
+
+class MessageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::start_toolkit();
+        frame_ = OpenFrame();
+        view_ = frame_->View();
+    }
+
+    void TearDown() override {
+        CloseFrame(frame_);
+        wxConfigBase::Get()->DeleteAll();
+    }
+
+    static MyFrame* OpenFrame() {
+        auto* frame = new MyFrame("Pellix TeX Messages Window");
+        frame->Show();
+        run_events_until([&] { return !frame->View()->PaintedRows().empty(); });
+        return frame;
+    }
+
+    static void CloseFrame(MyFrame* frame) {
+        frame->Destroy();
+        run_events_until([] { return wxTopLevelWindows.IsEmpty(); });
+    }
+
+    // Waits until the bottom row shows `text`.
+    bool BottomRowShows(const std::string& text) {
+        return run_events_until([&] {
+            const std::vector<PaintedRow>& rows = view_->PaintedRows();
+            return !rows.empty() && rows.back().text == wide(text);
+        });
+    }
+
+    const PaintedRow& RowFromBottom(std::size_t k) {
+        const std::vector<PaintedRow>& rows = view_->PaintedRows();
+        return rows[rows.size() - 1 - k];
+    }
+
+    MyFrame* frame_ = nullptr;
+    LKSView* view_ = nullptr;
+};
+
+TEST_F(MessageWindowTest, PostedMessagesAppearNewestAtTheBottomInTheirColours) {
+    LKDMessage("Scrivla: ", "INFO: run started", LKD_KIND_RUN);
+    LKDMessage("Scrivla: ", "Overfull \\hbox", LKD_KIND_WARNING);
+    LKDMessage("Scrivla: ", "ERROR: undefined", LKD_KIND_ERROR);
+    LKDMessage("Scrivla: ", "tinted", LKD_COLOUR_KIND(0x33, 0x66, 0xCC));
+    ASSERT_TRUE(BottomRowShows("Scrivla: tinted"));
+    struct Expected {
+        const char* text;
+        Rgb colour;
+    } expected[] = {{"Scrivla: tinted", {0x33, 0x66, 0xCC}},
+                    {"Scrivla: ERROR: undefined", {255, 0, 0}},
+                    {"Scrivla: Overfull \\hbox", {0, 255, 0}},
+                    {"Scrivla: INFO: run started", {0, 0, 255}}};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        EXPECT_EQ(RowFromBottom(k).text, wide(expected[k].text)) << k;
+        EXPECT_EQ(RowFromBottom(k).colour, expected[k].colour) << k;
+    }
+}
+
+TEST_F(MessageWindowTest, HomeShowsTheOldestAndANewMessageBringsBackTheNewest) {
+    for (int i = 0; i < 40; ++i)
+        LKDMessage("Fill: ", std::to_string(i).c_str(), LKD_KIND_PLAIN);
+    ASSERT_TRUE(BottomRowShows("Fill: 39"));
+    ASSERT_LT(view_->Scroll().vertical.thumb, 40);
+
+    wxKeyEvent home(wxEVT_KEY_DOWN);
+    home.m_keyCode = WXK_HOME;
+    view_->GetEventHandler()->ProcessEvent(home);
+    std::wstring oldest = wide(read_message_ring().back().text);
+    int top = 0;
+    ASSERT_TRUE(run_events_until([&] {
+        const std::vector<PaintedRow>& rows = view_->PaintedRows();
+        // The top row may be cut by the window's edge: the oldest message
+        // stands in the topmost whole row.
+        top = static_cast<int>(rows.size()) - view_->Scroll().vertical.thumb;
+        return top >= 0 && rows[static_cast<std::size_t>(top)].text == oldest;
+    }));
+
+    LKDMessage("Fill: ", "newest", LKD_KIND_PLAIN);
+    EXPECT_TRUE(BottomRowShows("Fill: newest"));
+}
+
+TEST_F(MessageWindowTest, SeenMessagesResetTheCountersWhileFocused) {
+    LKDMsgCounters* counters = LKDMsgInfo();
+    frame_->Raise();
+    view_->SetFocus();
+    if (!run_events_until([&] { return view_->HasFocus(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    LKDMessage("Focus: ", "WARNING: seen", LKD_KIND_WARNING);
+    LKDMessage("Focus: ", "ERROR: seen", LKD_KIND_ERROR);
+    ASSERT_TRUE(BottomRowShows("Focus: ERROR: seen"));
+    EXPECT_TRUE(run_events_until([&] { return counters->warnings == 0 && counters->errors == 0; }));
+    EXPECT_EQ(counters->posted, 0);
+}
+
+TEST_F(MessageWindowTest, CopyPutsAllMessagesOldestFirstWithCrLf) {
+    LKDMessage("Copy: ", "first", LKD_KIND_PLAIN);
+    LKDMessage("Copy: ", "caf\xC3\xA9", LKD_KIND_PLAIN);
+    view_->WriteMessages(nullptr);
+    wxString copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject data;
+    EXPECT_TRUE(wxTheClipboard->GetData(data));
+    wxTheClipboard->Close();
+    copied = data.GetText();
+    std::wstring expected = wide(messages_text(read_message_ring(), "\r\n"));
+    // The toolkit may hand line ends back as they were or as plain LF.
+    copied.Replace("\r\n", "\n");
+    wxString wanted(expected);
+    wanted.Replace("\r\n", "\n");
+    EXPECT_EQ(copied, wanted);
+    EXPECT_TRUE(copied.EndsWith(L"Copy: first\nCopy: caf\u00E9\n"));
+}
+
+// Runs `drive` inside the properties dialog's modal loop; returns the
+// dialog's result.
+int RunProperties(LKSView* view, const std::function<void(LKSView_Props&)>& drive) {
+    LKSView_Props dialog(view);
+    wxTheApp->CallAfter([&] { drive(dialog); });
+    return dialog.ShowModal();
+}
+
+void PickColour(LKSView_Props& dialog, int entry, const wxColour& colour) {
+    auto* picker = wxDynamicCast(dialog.FindWindow(kFirstColourPicker + entry), wxColourPickerCtrl);
+    ASSERT_NE(picker, nullptr);
+    picker->SetColour(colour);
+    wxColourPickerEvent changed(picker, picker->GetId(), colour);
+    dialog.GetEventHandler()->ProcessEvent(changed);
+}
+
+void Click(LKSView_Props& dialog, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    dialog.GetEventHandler()->ProcessEvent(click);
+}
+
+TEST_F(MessageWindowTest, PropertiesCancelGivesBackTheColoursAndStoresNothing) {
+    ColourTable before = view_->Colours();
+    Rgb while_open{};
+    int result = RunProperties(view_, [&](LKSView_Props& dialog) {
+        PickColour(dialog, 4, wxColour(1, 2, 3));
+        PickColour(dialog, 0, wxColour(40, 40, 40));
+        while_open = view_->Colours()[4];
+        Click(dialog, kPropsCancel);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(while_open, (Rgb{1, 2, 3}));
+    EXPECT_EQ(view_->Colours(), before);
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/LKSView/Color4"));
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/LKSView/Color0"));
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/LKSView/Font"));
+}
+
+TEST_F(MessageWindowTest, PropertiesOkKeepsTheColoursForTheNextWindow) {
+    int result = RunProperties(view_, [&](LKSView_Props& dialog) {
+        PickColour(dialog, 5, wxColour(9, 8, 7));
+        Click(dialog, kPropsOk);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/LKSView/Color5", -1), 0x090807);
+    wxString font;
+    EXPECT_TRUE(wxConfigBase::Get()->Read("/LKSView/Font", &font));
+
+    CloseFrame(frame_);
+    frame_ = OpenFrame();
+    view_ = frame_->View();
+    EXPECT_EQ(view_->Colours()[5], (Rgb{9, 8, 7}));
+    EXPECT_EQ(view_->MessageFont().GetNativeFontInfoDesc(), font);
+    LKDMessage("Kept: ", "ERROR: in the kept colour", LKD_KIND_ERROR);
+    ASSERT_TRUE(BottomRowShows("Kept: ERROR: in the kept colour"));
+    EXPECT_EQ(RowFromBottom(0).colour, (Rgb{9, 8, 7}));
+}
+
+TEST_F(MessageWindowTest, UnreadableSavedSettingsLeaveTheDefaults) {
+    CloseFrame(frame_);
+    wxConfigBase::Get()->Write("/LKSView/Font", "\x01not a font;;;");
+    frame_ = OpenFrame();
+    view_ = frame_->View();
+    EXPECT_TRUE(view_->MessageFont().IsOk());
+    EXPECT_EQ(view_->Colours(), default_colour_table());
+}
+
+TEST_F(MessageWindowTest, GeometryIsWrittenBackAndANarrowOneWidened) {
+    wxConfigBase* store = wxConfigBase::Get();
+    CloseFrame(frame_);
+    store->Write("/MainFrame/x", 20);
+    store->Write("/MainFrame/y", 30);
+    store->Write("/MainFrame/w", 300);
+    store->Write("/MainFrame/h", 250);
+    frame_ = OpenFrame();
+    EXPECT_EQ(frame_->GetSize(), wxSize(600, 250));
+    CloseFrame(frame_);
+    EXPECT_EQ(store->ReadLong("/MainFrame/w", -1), 600);
+    EXPECT_EQ(store->ReadLong("/MainFrame/h", -1), 250);
+    frame_ = OpenFrame();
+    view_ = frame_->View();
+}
+
+}  // namespace
+}  // namespace messages

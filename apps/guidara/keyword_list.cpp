@@ -1,0 +1,29 @@
+#include "apps/guidara/keyword_list.h"
+
+namespace guidara {
+
+std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed) {
+    std::vector<std::string> entries;
+    for (const Keyword* keyword = collection.keywords.first; keyword; keyword = keyword->next)
+        if (keyword->text[0] != '.')
+            entries.emplace_back(keyword->text);
+    entries.insert(entries.end(), indexed.words.begin(), indexed.words.end());
+    return entries;
+}
+
+DestinationLines KeywordDestinationLines(const Collection& collection, const WordIndex& index,
+                                         const std::string& keyword) {
+    DestinationLines result;
+    if (const Keyword* found = FindKeyword(collection.keywords, keyword)) {
+        for (const KeywordDestination* d = found->destinations; d; d = d->next) {
+            const Document& document = collection.documents.at(static_cast<std::size_t>(d->document));
+            result.lines.push_back(document.path + "#" + d->text);
+        }
+        result.oldest = static_cast<int>(result.lines.size()) - 1;
+    }
+    if (uint32_t postings = WordIndex_Lookup(index, keyword))
+        WordIndex_ListPostings(index, postings, keyword, result.lines);
+    return result;
+}
+
+}  // namespace guidara

@@ -1,0 +1,28 @@
+// What the main dialog's keyword search shows: the keyword list and, for
+// one keyword, its destination lines ("document#destination").
+#pragma once
+
+#include "apps/guidara/collection.h"
+#include "apps/guidara/word_index.h"
+
+#include <string>
+#include <vector>
+
+namespace guidara {
+
+// The keywords of the table that do not begin with '.' (those stay for
+// commands), in the table's order, then the indexed words.
+std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed);
+
+struct DestinationLines {
+    std::vector<std::string> lines;
+    int oldest = -1;  // the line to select: the keyword's oldest destination
+};
+
+// The lines for keyword (equal without regard to case): one per
+// destination of the keyword table, the document's path, '#' and the
+// destination; then, with an open index, the word's posting lines.
+DestinationLines KeywordDestinationLines(const Collection& collection, const WordIndex& index,
+                                         const std::string& keyword);
+
+}  // namespace guidara

@@ -1,0 +1,50 @@
+#include "tools/psexport/lazy_pages.h"
+
+#include "graphics/gstate.h"
+#include "writers/pdfwrite_driver.h"
+
+namespace {
+
+DeviceDriver wrapper;
+bool page_open = false;
+int next_page = 0;
+
+void begin_page() {
+    if (page_open) return;
+    PDFWrite_SetNextPage(next_page + 1);
+    page_open = PDFWrite_BeginPage(next_page, 1, nullptr) != 0;
+}
+
+int stroke(const PathElement* path, int count) {
+    begin_page();
+    return PDFWrite_Stroke(path, count);
+}
+
+int fill(const PathElement* path, int count, int rule) {
+    begin_page();
+    return PDFWrite_Fill(path, count, rule);
+}
+
+void end_page() {
+    if (page_open) PDFWrite_EndPage();
+    page_open = false;
+    ++next_page;
+}
+
+}  // namespace
+
+void LazyPages_Attach() {
+    wrapper = PDFWrite_Driver;
+    wrapper.Stroke = stroke;
+    wrapper.Fill = fill;
+    PS_GState.driver = &wrapper;
+}
+
+void LazyPages_Output(int) {
+    begin_page();
+    end_page();
+}
+
+void LazyPages_Finish() {
+    if (page_open) end_page();
+}

@@ -1,0 +1,333 @@
+// StartDoc and EndDoc: the output files, the document header, and at the
+// end the document-level objects, the cross-reference table and the
+// trailer (PDF) or the pages copied in after the prolog (PostScript).
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "graphics/drivers/driver_params.h"
+#include "ps/dict.h"
+#include "ps/kernel.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "writers/pdf_crypt.h"
+#include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_links.h"
+#include "writers/pdfwrite_objects.h"
+#include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_prolog.h"
+
+namespace {
+
+// Derived names are built in 256-byte buffers ("_Pages", "_p12.svgz").
+constexpr size_t PATH_LIMIT = 249;
+
+// The extension is that of the file name: a dot in a folder name makes none.
+int format_of(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    if (!dot) return PDFWRITE_PDF;
+    for (const char* svg : {".svg", ".svgz", ".html", ".htm"})
+        if (strcasecmp(dot, svg) == 0) return PDFWRITE_SVG;
+    if (strcasecmp(dot, ".ps") == 0) return PDFWRITE_PS;
+    if (strcasecmp(dot, ".pdf") != 0) PS_Message("PDFWrite: Non standard file extension: ", path);
+    return PDFWRITE_PDF;
+}
+
+int32_t open_file(const std::string& name, bool gzip, int* index) {
+    *index = -1;
+    const int32_t error = gzip ? GZ_file(name.c_str(), "wb", index) : PS_file(name.c_str(), "wb", index);
+    if (error) {
+        *index = -1;
+        PS_Message("WARNING: Can't create file: ", name.c_str());
+    }
+    return error;
+}
+
+void close_file(int* index) {
+    if (*index >= 0) PS_closefile(*index);
+    *index = -1;
+}
+
+// The files of a document abandoned by a new StartDoc, without finishing it.
+void close_abandoned_files() {
+    PDFWriteState& w = PDFWrite;
+    if (w.flate_file >= 0) close_file(&w.flate_file);
+    if (w.buffer_file >= 0) close_file(&w.buffer_file);
+    if (w.page_file >= 0 && w.page_file != w.document_file) close_file(&w.page_file);
+    close_file(&w.document_file);
+    close_file(&w.pages_file);
+    w.page_file = -1;
+}
+
+// The document file stays reachable from the prolog's procedures, which
+// are run with nothing pushed but write into it.
+void publish_document_file() {
+    if (PS_internaldict)
+        PS_def(PS_internaldict, PS_intern("PDFWrite.DocumentFile", 0), PS_fileobject(PDFWrite.document_file));
+}
+
+void read_encryption() {
+    const PSObject* encrypt = PS_statusdict ? PS_lookup(PS_statusdict, PS_intern("Encrypt", 0)) : nullptr;
+    if (!encrypt || PS_typeof(*encrypt) != PS_DICT) {
+        PS_Message("PDFWrite INFO: ", "No Encryption Dictionary.");
+        return;
+    }
+    PS_Message("PDFWrite INFO: ", "There is Encryption Dictionary.");
+    const PSObject* O = PS_lookup(encrypt->value.dict, PS_intern("O", 0));
+    const PSObject* U = PS_lookup(encrypt->value.dict, PS_intern("U", 0));
+    const PSObject* P = PS_lookup(encrypt->value.dict, PS_intern("P", 0));
+    if (!O || !U || !P) {
+        PS_Message("PDFWrite INFO: ", "Encryption is disabled.");
+        return;
+    }
+    if (PS_typeof(*O) != PS_STRING || PS_typeof(*U) != PS_STRING || PS_typeof(*P) != PS_INTEGER) {
+        PS_Message("PDFWrite ERROR: ", "invalid type of encryption params.");
+        return;
+    }
+    PS_Message("PDFWrite INFO: ", "Encryption is enabled.");
+    PDFCrypt_SetPasswords(reinterpret_cast<const uint8_t*>(O->value.string), static_cast<int>(O->length),
+                          reinterpret_cast<const uint8_t*>(U->value.string), static_cast<int>(U->length),
+                          P->value.integer);
+    PDFWrite.encrypt = true;
+}
+
+bool open_files(const char* path) {
+    PDFWriteState& w = PDFWrite;
+    if (w.format == PDFWRITE_SVG) {
+        std::string name(path);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
+        const bool gzip = PDFWrite_Settings.PDF_Compression != 0;
+        return open_file(name + (gzip ? ".svgz" : ".svg"), gzip, &w.document_file) == 0;
+    }
+    if (open_file(path, false, &w.document_file)) return false;
+    if (w.format == PDFWRITE_PS && open_file(std::string(path) + "_Pages", false, &w.pages_file)) {
+        close_file(&w.document_file);
+        return false;
+    }
+    return true;
+}
+
+bool reset_state(int page_count) {
+    PDFWriteState& w = PDFWrite;
+    w.page_file = w.document_file;
+    w.object_stream = w.content_stream = PS_fileptr(w.document_file);
+    w.next_object = PDF_OBJ_FIRST_FREE;
+    w.current_object = 0;
+    w.clip_work = static_cast<PathElement*>(PDFWrite_Alloc(PDFWRITE_CLIP_WORK * sizeof(PathElement)));
+    w.page_count = page_count > 0 ? page_count : 0;
+    w.page_capacity = w.page_count > 0 ? w.page_count : 16;
+    w.page_objects = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(w.page_capacity) * 4));
+    w.written_pages = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(w.page_capacity) * 4));
+    w.pages_written = 0;
+    w.links = nullptr;
+    w.annotations = nullptr;
+    w.destinations = nullptr;
+    w.clip_count = 0;
+    w.svg_clip_counter = 0;
+    w.svg_group_depth = 0;
+    w.cr_flag = 1;
+    w.last_line_end = 0;
+    w.encrypt = false;
+    w.encrypt_object = 0;
+    PDFCrypt_Reset();
+    return w.clip_work && w.page_objects && w.written_pages && PDFIndex_Start();
+}
+
+void write_header(const char* path) {
+    PDFWriteState& w = PDFWrite;
+    PSStream* s = w.object_stream;
+    if (w.format == PDFWRITE_PDF) {
+        PDFWrite_Driver.current_device = "PDF";
+        read_encryption();
+        PDFWrite_PutString(s, "%PDF-1.4\n%\342\343\317\323\n");
+    } else if (w.format == PDFWRITE_SVG) {
+        PDFWrite_Driver.current_device = "SVG";
+        PDFWrite_PutString(s, SVGWrite_Prologue);
+        if (PDFWrite_Hooks.collect_targets) PDFWrite_Hooks.collect_targets();
+    } else {
+        PDFWrite_Driver.current_device = "PS";
+        PDFWrite_PutString(s, "%!PS-Adobe-2.0\n%%Creator: Pellix\n%%Title: ");
+        PDFWrite_PutString(s, path);
+        PDFWrite_PutString(s, "\n%%Pages: ");
+        PDFWrite_PutInt(s, w.last_page - w.first_page + 1);
+        PDFWrite_PutString(s, "\n%%EndComments\n");
+        PS_push(PS_fileobject(w.document_file));
+        PDFWrite_RunNamed("PSWrite.Prolog", 1);
+    }
+}
+
+// Objects 2, 4, 1, the encryption dictionary and 3 with what hangs on it.
+void write_document_objects() {
+    PDFWriteState& w = PDFWrite;
+    PSStream* s = w.object_stream;
+    PDFWrite_BeginObject(PDF_OBJ_PROCSET);
+    PDFWrite_PutString(s, "[ /PDF /Text /ImageB /ImageC ]\nendobj\n");
+
+    PDFWrite_BeginObject(PDF_OBJ_PAGES);
+    PDFWrite_PutString(s, "<<\n/Kids [");
+    for (int i = 0; i < w.pages_written; ++i) {
+        PDFWrite_PutInt(s, w.written_pages[i]);
+        PDFWrite_PutString(s, " 0 R ");
+    }
+    PDFWrite_PutString(s, "]\n/Count ");
+    PDFWrite_PutInt(s, w.pages_written);
+    PDFWrite_PutString(s, "\n/Type /Pages\n");
+    PDFWrite_RunInternal("PDFWrite_Pages", 0);
+    PDFWrite_PutString(s, ">>\nendobj\n");
+
+    PDFWrite_BeginObject(PDF_OBJ_INFO);
+    PDFWrite_RunInternal("PDFWrite_DocInfo", 0);
+    PDFWrite_PutString(s, "\nendobj\n");
+
+    if (w.encrypt) {
+        w.encrypt_object = PDFWrite_NewObject();
+        PDFWrite_BeginObject(w.encrypt_object);
+        PDFWrite_PutString(s, "<<\n/Filter /Standard\n/R 2\n/O <");
+        PDFWrite_PutString(s, PDFCrypt.O_text);
+        PDFWrite_PutString(s, ">\n/U <");
+        PDFWrite_PutString(s, PDFCrypt.U_text);
+        PDFWrite_PutString(s, ">\n/P ");
+        PDFWrite_PutInt(s, PDFCrypt.P);
+        PDFWrite_PutString(s, "\n/V 1\n/Length 40\n>>\nendobj\n");
+    }
+
+    PS_Message("PDFWrite: ", "Writing Root object ...");
+    PDFWrite_BeginObject(PDF_OBJ_CATALOG);
+    PDFWrite_PutString(s, "<<\n/Pages ");
+    PDFWrite_PutInt(s, PDF_OBJ_PAGES);
+    PDFWrite_PutString(s, " 0 R\n");
+    int dests = 0;
+    if (w.destinations) {
+        dests = PDFWrite_NewObject();
+        PDFWrite_PutString(s, "/Dests ");
+        PDFWrite_PutInt(s, dests);
+        PDFWrite_PutString(s, " 0 R\n");
+    }
+    PDFWrite_PutString(s, "/Type /Catalog\n");
+    PDFWrite_RunInternal("PDFWrite_Catalog", 0);
+    PDFWrite_PutString(s, ">>\nendobj\n");
+
+    PS_Message("DPFWrite: ", "Write Destinations ...");
+    if (dests) PDFWrite_WriteDestinations(dests);
+}
+
+void write_xref_and_trailer() {
+    PDFWriteState& w = PDFWrite;
+    PSStream* s = w.object_stream;
+    const long xref = PS_fileposition(s);
+    PDFWrite_PutString(s, "xref\n0 ");
+    PDFWrite_PutInt(s, w.next_object);
+    PDFWrite_PutString(s, "\n");
+    char entry[32];
+    for (int n = 0; n < w.next_object; ++n) {
+        const uint32_t offset = n ? PDFIndex_Offset(n) : 0;
+        if (offset)
+            std::snprintf(entry, sizeof entry, "%010ld 00000 n\n", static_cast<long>(offset));
+        else
+            std::snprintf(entry, sizeof entry, "0000000000 65535 f\n");
+        PDFWrite_PutString(s, entry);
+    }
+    PDFWrite_PutString(s, "trailer\n<<\n/Size ");
+    PDFWrite_PutInt(s, w.next_object);
+    if (w.encrypt) {
+        PDFWrite_PutString(s, "\n/ID [<");
+        PDFWrite_PutString(s, PDFCrypt.id_text[0]);
+        PDFWrite_PutString(s, "><");
+        PDFWrite_PutString(s, PDFCrypt.id_text[1]);
+        PDFWrite_PutString(s, ">]\n/Encrypt ");
+        PDFWrite_PutInt(s, w.encrypt_object);
+        PDFWrite_PutString(s, " 0 R");
+    }
+    PDFWrite_PutString(s, "\n/Root 3 0 R\n/Info 1 0 R\n>>\nstartxref\n");
+    PDFWrite_PutLong(s, xref);
+    PDFWrite_PutString(s, "\n%%EOF\n");
+    w.encrypt = false;
+}
+
+// The pages file goes in after the prolog; it stays on disk.
+void append_pages() {
+    PDFWriteState& w = PDFWrite;
+    const std::string name = std::string(w.output_path) + "_Pages";
+    close_file(&w.pages_file);
+    PS_Message("PSWrite Copy: ", name.c_str());
+    FILE* in = std::fopen(name.c_str(), "rb");
+    if (!in) {
+        PS_Message("PSWrite-ERROR: Can't reopen file: ", name.c_str());
+        return;
+    }
+    PSStream* s = w.object_stream;
+    for (int c; (c = std::fgetc(in)) != EOF;) PDFWrite_PutByte(s, c);
+    std::fclose(in);
+}
+
+}  // namespace
+
+int PDFWrite_StartDoc(const char* path, int page_count) {
+    PDFWriteState& w = PDFWrite;
+    if (!w.pool_ready) {
+        if (!VM_Init(&w.pool)) return 0;
+        w.pool_ready = true;
+    }
+    if (w.next_object) close_abandoned_files();
+    w.next_object = 0;
+    if (w.save_mark >= 0) VM_Restore(&w.pool, w.save_mark);
+    w.save_mark = VM_Save(&w.pool);
+    if (!path || !*path || std::strlen(path) >= PATH_LIMIT) {
+        PS_Message("WARNING: Can't create file: ", path ? path : "");
+        return 0;
+    }
+    w.output_path = PDFWrite_CopyText(path);
+    w.format = format_of(path);
+    if (!w.output_path || !open_files(path)) return 0;
+    if (!reset_state(page_count)) {
+        close_abandoned_files();
+        return 0;
+    }
+    publish_document_file();
+    write_header(path);
+    return 1;
+}
+
+int PDFWrite_EndDoc() {
+    PDFWriteState& w = PDFWrite;
+    if (!w.next_object) return 1;
+    PS_Message("XXXWrite: ", "EndDoc");
+    if (w.format == PDFWRITE_PDF) {
+        write_document_objects();
+        write_xref_and_trailer();
+    } else if (w.format == PDFWRITE_PS) {
+        append_pages();
+    }
+    if (w.page_file == w.document_file) w.page_file = -1;
+    close_file(&w.document_file);
+    if (PS_internaldict) PS_undef(PS_internaldict, PS_intern("PDFWrite.DocumentFile", 0));
+    if (PS_push_string(w.output_path, 1) == 0) PDFWrite_RunNamed("PDF.FinishDoc", 1);
+    w.next_object = 0;
+    VM_Restore(&w.pool, w.save_mark);
+    w.save_mark = -1;
+    return 1;
+}
+
+const char* PDFWrite_OutputName(int page, bool without_folder) {
+    static char name[256];
+    const char* path = PDFWrite.output_path ? PDFWrite.output_path : "";
+    if (without_folder) {
+        for (const char* p = path; *p; ++p)
+            if (*p == '/' || *p == '\\') path = p + 1;
+    }
+    std::string text(path);
+    const size_t dot = text.rfind('.');
+    if (dot != std::string::npos && text.find_first_of("/\\", dot) == std::string::npos) text.erase(dot);
+    if (page != PDFWrite.first_page) text += "_p" + std::to_string(page);
+    text += ".svg";
+    if (PDFWrite_Settings.PDF_Compression != 0) text += "z";
+    std::snprintf(name, sizeof name, "%s", text.c_str());
+    return name;
+}

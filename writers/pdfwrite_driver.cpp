@@ -1,0 +1,121 @@
+// The driver record and its parameters.
+#include "writers/pdfwrite_driver.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "graphics/drivers/driver_params.h"
+#include "graphics/drivers/driver_table.h"
+#include "ps/filter.h"
+#include "ps/message.h"
+
+PDFWriteState PDFWrite;
+PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
+
+namespace {
+
+const char* const devices[] = {"PDF", "SVG", nullptr};
+
+int return_one() { return 1; }
+int return_one_color(PackedColor) { return 1; }
+int return_one_clip(const PathElement*, int, int) { return 1; }
+int return_one_icon(float, float, DriverIcon*, int, int) { return 1; }
+int return_zero_points(int (*)[2], int) { return 0; }
+
+// Spreads AllFlags over the single parameters.
+void apply_all_flags(int v) {
+    PDFWriteSettings& p = PDFWrite_Settings;
+    p.PDF_Compression = v & 0xFF;
+    p.Embed_Fonts = v >> 8 & 1;
+    p.PDF_CompressFonts = v >> 9 & 1;
+    p.Always_RecomputeCS = v >> 10 & 1;
+    p.PDF_MirrorImage = v >> 11 & 1;
+    p.PDF_NegativeImage = v >> 12 & 1;
+    p.Generate_Cmaps = v >> 14 & 1;
+    p.PDF_CMYKOutput = v >> 15 & 1;
+    p.PDF_EmbedStdFonts = v >> 16 & 1;
+}
+
+}  // namespace
+
+// Text, shadings and images come later; their slots stay empty, which the
+// interpreter treats as "nothing drawn".
+DeviceDriver PDFWrite_Driver = {
+    "PDFWrite",
+    "PDF",
+    devices,
+    PDFWrite_Attach,
+    PDFWrite_StartDoc,
+    PDFWrite_EndDoc,
+    PDFWrite_InitGraphics,
+    PDFWrite_BeginPage,
+    PDFWrite_EndPage,
+    PDFWrite_SetParam,
+    PDFWrite_GetParam,
+    return_one,
+    return_one_color,
+    nullptr,
+    return_zero_points,
+    PDFWrite_Stroke,
+    PDFWrite_Fill,
+    nullptr,
+    return_one_clip,
+    nullptr,
+    nullptr,
+    nullptr,
+    return_one_color,
+    return_one_icon,
+    nullptr,
+};
+
+void PDFWrite_Install() { Driver_Install(DRIVER_SLOT_PDFWRITE, &PDFWrite_Driver); }
+
+int PDFWrite_Attach(void*) {
+    PDFWrite_Driver.context = &PDFWrite.pool;
+    return 1;
+}
+
+int PDFWrite_SetParam(const char* name, int value) {
+    if (!DriverParam_Set(PDFWrite_Params, name, value)) {
+        PS_Message("ERROR: PDFWrite_SetParam - no parameter name - ", name ? name : "");
+        return 0;
+    }
+    int result = 1;
+    if (strcasecmp(name, "AllFlags") == 0) {
+        if (value == 0) return 0;
+        apply_all_flags(value);
+        result = value >> 15 & 1;
+    }
+    if (PDFWrite_Settings.PDF_Compression > 0) PS_SetFlateLevel(PDFWrite_Settings.PDF_Compression);
+    return result;
+}
+
+int PDFWrite_GetParam(const char* name, int* value) {
+    if (!DriverParam_Get(PDFWrite_Params, name, value)) {
+        PS_Message("ERROR: PDFWrite_GetParam - no parameter name - ", name ? name : "");
+        return 0;
+    }
+    return 1;
+}
+
+void PDFWrite_SetRange(int first, int last) {
+    PDFWrite.first_page = first;
+    PDFWrite.last_page = last;
+    PDFWrite.previous_page = PDFWrite.current_page = PDFWrite.next_page = -1;
+}
+
+void PDFWrite_SetNextPage(int next) { PDFWrite.next_page = next; }
+
+void* PDFWrite_Alloc(uint32_t size) {
+    void* block = VM_Alloc(&PDFWrite.pool, 1, size);
+    if (block) std::memset(block, 0, size);
+    return block;
+}
+
+char* PDFWrite_CopyText(const char* text) {
+    const size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(PDFWrite_Alloc(static_cast<uint32_t>(n + 1)));
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
+}

@@ -1,0 +1,122 @@
+// The document writer's single state: one document at a time.
+//
+// Every per-document block (object index chunks, lists, the clip work
+// area, copied texts) comes from the writer's own memory pool, which
+// returns to the save level taken at StartDoc when the document ends or a
+// new one starts; nothing in here is freed one by one.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/gstate.h"
+#include "graphics/packed_color.h"
+#include "graphics/path_element.h"
+#include "ps/stream.h"
+#include "ps/vm.h"
+
+enum PDFWriteFormat { PDFWRITE_PDF = 1, PDFWRITE_SVG = 2, PDFWRITE_PS = 3 };
+
+// Fixed object numbers of every PDF the writer produces.
+constexpr int PDF_OBJ_INFO = 1;
+constexpr int PDF_OBJ_PROCSET = 2;
+constexpr int PDF_OBJ_CATALOG = 3;
+constexpr int PDF_OBJ_PAGES = 4;
+constexpr int PDF_OBJ_FIRST_FREE = 5;
+
+constexpr int32_t PDFWRITE_CLIP_WORK = 32768;
+
+struct PDFObjectIndexChunk;
+
+// What the writer last wrote of the graphics state on the current page.
+struct PDFTrackedState {
+    float line_width;
+    float miter_limit;
+    int line_cap;
+    int line_join;
+    int dash_count;
+    float dash[DASH_MAX];
+    float dash_offset;
+    PackedColor fill;
+    PackedColor stroke;
+};
+
+// A link area of the current page, newest first.
+struct PDFLink {
+    PDFLink* next;
+    int annotation;  // object number once written, else 0
+    float rect[4];   // points
+    char* extra;     // more annotation entries, or none
+    char* target;
+};
+
+// An annotation object the prolog registered for the current page.
+struct PDFAnnotRef {
+    PDFAnnotRef* next;
+    int number;
+    int value;
+};
+
+// A named destination of the document, newest first.
+struct PDFDestination {
+    PDFDestination* next;
+    int page;  // document page index, -1 while unknown
+    float y;   // points from the bottom of the page
+    char* name;
+};
+
+struct PDFWriteState {
+    int format = PDFWRITE_PDF;
+    int next_object = 0;  // 0: no document open
+    int current_object = 0;
+    char* output_path = nullptr;
+
+    VMTYPE pool{};
+    bool pool_ready = false;
+    int save_mark = -1;
+
+    int document_file = -1;
+    int page_file = -1;   // SVG: the open page file; otherwise the document file
+    int pages_file = -1;  // PostScript: the side file of the pages
+    int buffer_file = -1; // the page's BufferWrite filter
+    int flate_file = -1;  // the FlateEncode filter over it, or -1
+
+    PSStream* object_stream = nullptr;
+    PSStream* content_stream = nullptr;
+    int cr_flag = 1;
+    int32_t last_line_end = 0;
+
+    PDFObjectIndexChunk* index = nullptr;
+
+    int32_t* page_objects = nullptr;   // page object number by document page index
+    int32_t* written_pages = nullptr;  // page object numbers in the order written
+    int page_count = 0;                // document pages as StartDoc was told
+    int page_capacity = 0;             // entries of both tables
+    int pages_written = 0;
+    int first_page = -1, previous_page = -1, current_page = -1, next_page = -1, last_page = -1;
+
+    bool encrypt = false;
+    int encrypt_object = 0;
+
+    PDFLink* links = nullptr;
+    PDFAnnotRef* annotations = nullptr;
+    PDFDestination* destinations = nullptr;
+
+    PDFTrackedState tracked{};
+    PDFTrackedState saved{};
+    PathElement* clip_work = nullptr;
+    int32_t clip_count = 0;  // elements of the clip last written, 0 = none
+    int svg_clip_counter = 0;
+    int svg_group_depth = 0;
+};
+
+extern PDFWriteState PDFWrite;
+
+// Page size in points, as setpagesize left it.
+inline float PDFWrite_PageWidth() { return PS_Graphics.page_width; }
+inline float PDFWrite_PageHeight() { return PS_Graphics.page_height; }
+
+// Bytes from the writer's pool, zeroed; none when it is exhausted (the pool
+// reports that).
+void* PDFWrite_Alloc(uint32_t size);
+// A copy of text in the pool, or none.
+char* PDFWrite_CopyText(const char* text);

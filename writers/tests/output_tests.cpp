@@ -1,0 +1,135 @@
+// The output primitives: numbers, names, strings of each format, title
+// strings, glyph-name codes and the object index.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ps/stream.h"
+#include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_objects.h"
+#include "writers/pdfwrite_output.h"
+#include "writers/tests/writer_fixture.h"
+
+namespace writer_tests {
+namespace {
+
+class OutputTest : public WriterTest {
+protected:
+    // What write puts into a fresh file stream, which is also the content
+    // stream, in the given format.
+    std::string Written(int format, const std::function<void(PSStream*)>& write) {
+        const std::string path = HomePath("primitives.txt");
+        int index = -1;
+        EXPECT_EQ(PS_file(path.c_str(), "wb", &index), 0);
+        PSStream* s = PS_fileptr(index);
+        PDFWrite.format = format;
+        PDFWrite.content_stream = s;
+        write(s);
+        PDFWrite.content_stream = nullptr;
+        PS_closefile(index);
+        return ReadFile(path);
+    }
+    std::string Bytes(int format, const std::string& bytes, bool title = false) {
+        return Written(format, [&](PSStream*) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+            if (title)
+                PDFWrite_PutTextString(p, static_cast<int>(bytes.size()));
+            else
+                PDFWrite_PutTextBytes(p, static_cast<int>(bytes.size()));
+        });
+    }
+};
+
+struct RealCase {
+    double value;
+    const char* text;
+};
+
+TEST_F(OutputTest, RealsNeverUseAnExponent) {
+    const RealCase cases[] = {
+        {0.00009, "0"},         {-0.00009, "0"},          {static_cast<float>(0.0001), "0"},
+        {0.0002, "0.0002"},     {0.00012, "0.00012"},     {1234567.0, "1234567"},
+        {72.0000001, "72"},     {-3.25, "-3.25"},         {1e-3, "0.001"},
+        {612, "612"},           {123456.75, "123457"},
+    };
+    for (const RealCase& c : cases)
+        EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, c.value); }), c.text) << c.value;
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(OutputTest, NamesEscapeDelimitersBlanksAndHighBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"A B#", "/A#20B#23"},
+        {"a{b}", "/a{b}"},
+        {"(x)/<>[]%", "/#28x#29#2F#3C#3E#5B#5D#25"},
+        {"\x7F\xE9\x01", "/#7F#E9#01"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutName(s, name.c_str()); }), text);
+}
+
+TEST_F(OutputTest, StringsFollowTheOutputFormat) {
+    const struct {
+        int format;
+        std::string bytes, text;
+    } cases[] = {
+        {PDFWRITE_PDF, std::string("(a)\\\n", 5), "(\\(a\\)\\\\\\012)"},
+        {PDFWRITE_PS, std::string("\0\x7F\xE9z", 4), "(\\000\\177\\351z)"},
+        {PDFWRITE_SVG, "a<b&c>", "a&lt;b&amp;c&gt;"},
+        {PDFWRITE_SVG, "\t\xE9", "&#xe0009;&#xe9;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Bytes(c.format, c.bytes), c.text) << c.text;
+}
+
+TEST_F(OutputTest, TitleStringsUseDocEncodingWhenTheyFit) {
+    EXPECT_EQ(Bytes(PDFWRITE_PDF, std::string("\xFE\xFF\x00\x41\x00\xE9", 6), true), "(A\\351)");
+    EXPECT_EQ(Bytes(PDFWRITE_PDF, std::string("\xFF\xFE\x41\x00\x22\x20", 6), true), "(A\\200)");
+    EXPECT_EQ(Bytes(PDFWRITE_PDF, std::string("\xFE\xFF\x00\x41\x4E\x2D", 6), true), "<FEFF00414E2D>");
+    EXPECT_EQ(Bytes(PDFWRITE_PDF, "plain", true), "(plain)");
+}
+
+TEST_F(OutputTest, HtmlTitlesReferToUnitsOutsideAscii) {
+    const std::string title("\xFE\xFF\x00\x41\x00\xE9\x4E\x2D", 8);
+    EXPECT_EQ(Written(PDFWRITE_SVG,
+                      [&](PSStream*) {
+                          SVGWrite_PutTitleText(reinterpret_cast<const unsigned char*>(title.data()), 8);
+                      }),
+              "A&#xe9;&#x4e2d;");
+}
+
+TEST_F(OutputTest, LineEndsAreCrLfWhileTheFlagIsSet) {
+    EXPECT_EQ(Written(PDFWRITE_PDF, [](PSStream* s) { PDFWrite_PutString(s, "a\nb\n"); }), "a\r\nb\r\n");
+    PDFWrite.cr_flag = 0;
+    EXPECT_EQ(Written(PDFWRITE_PDF, [](PSStream* s) { PDFWrite_PutString(s, "a\nb"); }), "a\nb");
+    PDFWrite.cr_flag = 1;
+}
+
+TEST_F(OutputTest, UniNamesNeedFourUpperCaseDigits) {
+    const std::pair<const char*, int> cases[] = {
+        {"uni00E9", 0xE9}, {"uni00e9", 0}, {"uni00E", 0}, {"uni0000", 0}, {"uniFB01", 0xFB01}, {"Uni00E9", 0},
+        {"uni00E9A", 0},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(PDFWrite_UniNameCode(name), code) << name;
+}
+
+TEST_F(OutputTest, ObjectIndexGrowsByChunksOfOneThousandAndTwentyFour) {
+    ASSERT_EQ(PDFWrite_StartDoc(HomePath("index.pdf").c_str(), 0), 1);
+    PDFWrite_BeginObject(1500);
+    int warnings = 0;
+    for (const std::string& line : Messages())
+        warnings += line.find("Create new chunk of PDF object index") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    for (int n = 1024; n < 2048; n += 97) PDFWrite_BeginObject(n);
+    PDFWrite_BeginObject(7);
+    warnings = 0;
+    for (const std::string& line : Messages())
+        warnings += line.find("Create new chunk of PDF object index") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_GT(PDFIndex_Offset(1500), PDFIndex_Offset(0));
+    EXPECT_GT(PDFIndex_Offset(7), PDFIndex_Offset(1500));
+    EXPECT_EQ(PDFIndex_Offset(1499), 0u);
+}
+
+}  // namespace
+}  // namespace writer_tests

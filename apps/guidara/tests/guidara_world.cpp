@@ -14,6 +14,7 @@ std::string TestRoot() { return std::getenv("PELLIX_TEST_ROOT"); }
 std::string DocRoot() { return TestRoot() + "/texmf/doc"; }
 std::string DownloadRoot() { return TestRoot() + "/var/doc"; }
 std::string BinRoot() { return TestRoot() + "/bin"; }
+std::string DocServer() { return "http://127.0.0.1:9/pellix-doc"; }
 std::string UserIni() { return LKDINIFile(1); }
 
 void MakeParentFolders(const std::string& path) {
@@ -32,14 +33,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-void SetUpWorld(const std::string& extra_common) {
+void SetUpWorld() {
     std::filesystem::create_directories(DocRoot());
     std::filesystem::create_directories(BinRoot());
     std::string ini = TestRoot() + "/texmf/TEXMF.INI";
     WriteFile(ini, "[common]\n"
                    "TEXMF=" + TestRoot() + "/texmf\n"
                    "VARTEX=" + TestRoot() + "/var\n"
-                   "TEXBIN=" + BinRoot() + "\n" + extra_common +
+                   "TEXBIN=" + BinRoot() + "\n"
+                   "DOCSERVER=" + DocServer() + "\n"
                    "[LKD]\n"
                    "TeX system documentation=$TEXMF/doc//\n");
     setenv("PELLIX_TEXMF_INI", ini.c_str(), 1);

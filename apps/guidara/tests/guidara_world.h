@@ -17,12 +17,12 @@ void MakeParentFolders(const std::string& path);
 
 // Points Lokadis at a TEXMF.INI whose "TeX system documentation" is
 // DocRoot() and whose variables VARTEX, TEXBIN and DOCSERVER lead to
-// folders of this test; extra_common is appended to its [common] section.
-// Call before the first Lokadis call of the test.
-void SetUpWorld(const std::string& extra_common = "");
+// folders of this test. Call before the first Lokadis call of the test.
+void SetUpWorld();
 std::string DocRoot();       // documents and keyword files
 std::string DownloadRoot();  // $VARTEX/doc
 std::string BinRoot();       // $TEXBIN
+std::string DocServer();     // $DOCSERVER
 std::string UserIni();       // the Lokadis user INI
 
 // Whether a stored message holds text.

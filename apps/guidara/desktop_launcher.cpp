@@ -1,0 +1,112 @@
+// The desktop's services behind DocumentLauncher. Programs are started
+// detached (in a session of their own, reaped by an intermediate child):
+// a reader outlives Guidara and never becomes its zombie.
+#include "apps/guidara/document_launcher.h"
+
+#include "platform/command_line.h"
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace guidara {
+namespace {
+
+// The result codes of the Windows calls these stand for: above 32 is
+// success, 2 a program that was not found, 31 no association.
+constexpr int kStarted = 33;
+constexpr int kNotFound = 2;
+constexpr int kNoAssociation = 31;
+
+bool start_detached(std::vector<std::string> words) {
+    if (words.empty())
+        return false;
+    // Everything the child needs is made before the fork.
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        setsid();
+        pid_t grandchild;
+        _exit(posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int run_command(const std::string& command) {
+    return start_detached(pellix::platform::split_command_line(command)) ? kStarted : kNotFound;
+}
+
+// xdg-open takes one file and no parameters: a reader's parameters only
+// reach it through a reader template.
+int shell_open(const std::string& file, const std::string&) {
+    if (access(file.c_str(), F_OK) != 0)
+        return kNotFound;
+    return start_detached({"xdg-open", file}) ? kStarted : kNoAssociation;
+}
+
+void help(const std::string& file, const std::string&) { start_detached({"xdg-open", file}); }
+
+std::string first_line(const std::vector<std::string>& argv) {
+    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(10));
+    std::string line = result.output.substr(0, result.output.find('\n'));
+    return result.exit_code == 0 ? line : std::string();
+}
+
+// The desktop entry named id in the XDG data folders.
+std::string desktop_entry(const std::string& id) {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    folders.push_back(home && *home ? home : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.local/share");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        folders.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& folder : folders) {
+        std::string path = folder + "/applications/" + id;
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// The program of the desktop entry that xdg-mime names for the file's
+// type: the first word of its Exec line.
+std::string find_executable(const std::string& file) {
+    std::string type = first_line({"xdg-mime", "query", "filetype", file});
+    std::string id = type.empty() ? "" : first_line({"xdg-mime", "query", "default", type});
+    std::string entry = id.empty() ? "" : desktop_entry(id);
+    std::ifstream in(entry);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Exec=")) {
+            std::vector<std::string> words = pellix::platform::split_command_line(line.substr(5));
+            return words.empty() ? "" : words[0];
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+DocumentLauncher DesktopLauncher() { return DocumentLauncher{run_command, shell_open, help, find_executable}; }
+
+}  // namespace guidara

@@ -1,0 +1,119 @@
+#include "apps/guidara/open_document.h"
+
+#include "apps/guidara/document_spec.h"
+#include "apps/guidara/downloader.h"
+#include "apps/guidara/local_copy.h"
+#include "apps/guidara/reader_template.h"
+#include "apps/guidara/report.h"
+#include "apps/guidara/text_compare.h"
+#include "platform/ini.h"
+
+#include <unistd.h>
+
+namespace guidara {
+namespace {
+
+void download(const OpenContext& context, const std::string& file, const std::string& local) {
+    std::string server = DocumentServer();
+    std::string line = FetchyCommandLine(context.fetchy, context.window, local, server + "/" + file);
+    ReportMessage("Document Server: ", server.c_str());
+    ReportMessage("Downloading file: ", local.c_str());
+    MakeFolders(local);
+    auto process = LaunchDownloader(line);
+    if (!process)
+        return;
+    ReportMessage("INFO: Waiting ", "Process+MSG");
+    if (context.enable_dialog)
+        context.enable_dialog(false);
+    WaitForDownloader(*process);
+    if (context.enable_dialog)
+        context.enable_dialog(true);
+    ReportMessage("INFO: Task comleted.... ", "Closing handles...");
+}
+
+// The full path of a relative document: installed, or downloaded into the
+// local folder. Empty (after a report) when it is not to be had.
+std::string resolve(const OpenContext& context, const std::string& file, const std::string& specification) {
+    if (const char* found = LKDearch("TeX system documentation", file.c_str())) {
+        std::string path = found;
+        if (access(path.c_str(), R_OK) != 0) {
+            ReportMessage("ERROR: Not accessible the document: ", path.c_str());
+            return {};
+        }
+        ReportMessage("Openning document file: ", path.c_str());
+        return path;
+    }
+    std::string local = DownloadFolder() + file;
+    if (!IsCompletePdf(local))
+        download(context, file, local);
+    if (!IsCompletePdf(local)) {
+        if (context.download_failed)
+            context.download_failed("Can't download document file '" + specification + "'\nfrom document server '" +
+                                    DocumentServer() + "'\n\nIt is probably internet error. Try later.");
+        ReportMessage("ERROR: Not accessible the document: ", specification.c_str());
+        return {};
+    }
+    ReportMessage("Openning document file: ", local.c_str());
+    return local;
+}
+
+// The Acrobat reader opens a named destination with /A; other readers get
+// no command here.
+std::string acrobat_command(const OpenContext& context, const std::string& path, const std::string& parameters) {
+    std::string reader = context.launcher.find_executable(path);
+    if (reader.empty())
+        return {};
+    ReportMessage("PDF Reader: ", reader.c_str());
+    if (!ContainsNoCase(reader, "acro"))
+        return {};
+    return "\"" + reader + "\" /A \"" + parameters.substr(0, parameters.find(' ')) + "\" \"" + path + "\"";
+}
+
+}  // namespace
+
+int OpenDocument(const OpenContext& context, const std::string& specification, const char* parameters) {
+    ReportMessage("Open document: ", specification.c_str());
+    DocumentSpec spec = SplitSpecification(specification, parameters);
+    std::string extension = FileExtension(spec.file);
+    if (extension.empty()) {
+        ReportMessage("ERROR: undefined type of file: ", specification.c_str());
+        return 0;
+    }
+    std::string path = IsAbsolutePath(spec.file) ? spec.file : resolve(context, spec.file, specification);
+    if (path.empty())
+        return 0;
+
+    if (EqualNoCase(extension, "HLP")) {
+        ReportMessage("Launch WinHelp on: ", path.c_str());
+        context.launcher.help(path, spec.parameters);
+        return 1;
+    }
+    std::string command;
+    if (EqualNoCase(extension, "PDF") && !spec.parameters.empty())
+        command = acrobat_command(context, path, spec.parameters);
+    if (command.empty()) {
+        std::string reader_template =
+            pellix::platform::ini_value(context.settings.private_ini, "Extensions", extension.c_str()).value_or("");
+        // Templates are at most 63 characters, as the table was made for.
+        if (reader_template.size() > 63)
+            reader_template.resize(63);
+        if (!reader_template.empty())
+            command = ExpandReaderTemplate(reader_template, context.settings.root, path, spec.parameters);
+    }
+    if (command.empty()) {
+        if (context.launcher.shell_open(path, spec.parameters) <= 31) {
+            ReportMessage("ERROR: undefined method to open document file: ", path.c_str());
+            return 0;
+        }
+        return 1;
+    }
+    ReportMessage("Run: ", command.c_str());
+    int code = context.launcher.run(command);
+    if (code < 32) {
+        ReportMessage("WARNING: execution failed with error code=", std::to_string(code).c_str());
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace guidara

@@ -1,0 +1,265 @@
+#include "apps/guidara/downloader.h"
+#include "apps/guidara/open_document.h"
+#include "guidara_world.h"
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace guidara {
+namespace {
+
+using testing::DocRoot;
+using testing::DownloadRoot;
+using testing::MessageSeen;
+using testing::TestRoot;
+using testing::WriteFile;
+
+const std::string kCompletePdf = "%PDF-1.5\n1 0 obj<<>>endobj\nstartxref\n9\n%%EOF\n";
+
+// A launcher that records what it was asked, as one text per call.
+struct Recorder {
+    static std::vector<std::string> calls;
+    static std::string reader;  // what find_executable answers
+    static int run_result;
+    static int shell_result;
+    static std::vector<bool> dialog_states;
+    static std::vector<std::string> boxes;
+
+    static DocumentLauncher Launcher() {
+        return DocumentLauncher{
+            [](const std::string& command) {
+                calls.push_back("run " + command);
+                return run_result;
+            },
+            [](const std::string& file, const std::string& parameters) {
+                calls.push_back("shell " + file + " [" + parameters + "]");
+                return shell_result;
+            },
+            [](const std::string& file, const std::string& keyword) { calls.push_back("help " + file + " [" + keyword + "]"); },
+            [](const std::string& file) {
+                calls.push_back("find " + file);
+                return reader;
+            }};
+    }
+};
+std::vector<std::string> Recorder::calls;
+std::string Recorder::reader;
+int Recorder::run_result = 33;
+int Recorder::shell_result = 42;
+std::vector<bool> Recorder::dialog_states;
+std::vector<std::string> Recorder::boxes;
+
+std::vector<std::vector<std::string>> ReadWordLog(const std::string& path) {
+    std::vector<std::vector<std::string>> runs(1);
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "--end--")
+            runs.emplace_back();
+        else
+            runs.back().push_back(line);
+    }
+    runs.pop_back();
+    return runs;
+}
+
+class OpenDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::SetUpWorld();
+        Recorder::calls.clear();
+        Recorder::reader.clear();
+        Recorder::run_result = 33;
+        Recorder::shell_result = 42;
+        Recorder::dialog_states.clear();
+        Recorder::boxes.clear();
+        WriteFile(TestRoot() + "/texmf/guidara/guidara.INI", "[Setup]\nRoot=%s/opt/doc\n[Extensions]\n"
+                                                             "dvi=<viewer> ^.dvi {#}\n"
+                                                             "html=<missing-browser> ^.html\n");
+        context.settings = LoadSettings(TestRoot() + "/texmf/guidara/guidara.INI");
+        context.launcher = Recorder::Launcher();
+        context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
+        context.window = 4242;
+        context.enable_dialog = [](bool enable) { Recorder::dialog_states.push_back(enable); };
+        context.download_failed = [](const std::string& text) { Recorder::boxes.push_back(text); };
+        setenv("FAKE_FETCHY_LOG", (TestRoot() + "/fetchy.log").c_str(), 1);
+        setenv("FAKE_SERVER_ROOT", (TestRoot() + "/server").c_str(), 1);
+        setenv("FAKE_SERVER_PREFIX", testing::DocServer().c_str(), 1);
+    }
+    std::vector<std::vector<std::string>> FetchyRuns() { return ReadWordLog(TestRoot() + "/fetchy.log"); }
+
+    OpenContext context;
+};
+
+struct Dispatch {
+    const char* name;
+    const char* installed;      // file written under the documentation tree
+    const char* specification;
+    const char* parameters;     // NULL: none given separately
+    const char* reader;         // what the desktop associates with PDFs
+    std::vector<std::string> calls;  // with "@" for the documentation root
+    int opened;
+};
+
+void PrintTo(const Dispatch& c, std::ostream* out) { *out << c.name; }
+
+class Dispatches : public OpenDocumentTest, public ::testing::WithParamInterface<Dispatch> {};
+
+TEST_P(Dispatches, HandTheDocumentToItsReader) {
+    const Dispatch& d = GetParam();
+    WriteFile(DocRoot() + "/" + d.installed, kCompletePdf);
+    WriteFile(testing::BinRoot() + "/viewer", "");
+    Recorder::reader = d.reader;
+    std::string specification = d.specification;
+    EXPECT_EQ(OpenDocument(context, specification, d.parameters), d.opened);
+    EXPECT_EQ(specification, d.specification);
+    std::vector<std::string> expected;
+    for (std::string call : d.calls) {
+        for (std::size_t at; (at = call.find('@')) != std::string::npos;)
+            call.replace(at, 1, DocRoot());
+        for (std::size_t at; (at = call.find('%')) != std::string::npos;)
+            call.replace(at, 1, testing::BinRoot());
+        expected.push_back(call);
+    }
+    EXPECT_EQ(Recorder::calls, expected);
+    EXPECT_TRUE(MessageSeen("Open document: " + std::string(d.specification)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, Dispatches,
+    ::testing::Values(
+        Dispatch{"ParametersAfterHash", "guide.pdf", "guide.pdf#page=3", nullptr, "",
+                 {"find @/guide.pdf", "shell @/guide.pdf [page=3]"}, 1},
+        Dispatch{"SeparateParametersKeepTheHash", "a#b.pdf", "a#b.pdf", "nameddest=intro", "",
+                 {"find @/a#b.pdf", "shell @/a#b.pdf [nameddest=intro]"}, 1},
+        Dispatch{"PdfWithoutParametersAsksNoReader", "guide.pdf", "guide.pdf", nullptr, "/opt/Acrobat/AcroRd32",
+                 {"shell @/guide.pdf []"}, 1},
+        Dispatch{"AcrobatTakesTheFirstParameterWord", "sub/guide.PDF", "sub\\guide.PDF#page=3 zoom=50", nullptr,
+                 "/opt/Adobe/ACROREAD",
+                 {"find @/sub/guide.PDF", "run \"/opt/Adobe/ACROREAD\" /A \"page=3\" \"@/sub/guide.PDF\""}, 1},
+        Dispatch{"OtherReaderLeavesItToTheShell", "guide.pdf", "guide.pdf#page=3", nullptr, "/usr/bin/evince",
+                 {"find @/guide.pdf", "shell @/guide.pdf [page=3]"}, 1},
+        Dispatch{"TemplateWithParameters", "tex/x.dvi", "tex/x.dvi#12", nullptr, "", {"run %/viewer @/tex/x.dvi 12"}, 1},
+        Dispatch{"TemplateWithoutParameters", "tex/x.dvi", "tex/x.dvi", nullptr, "", {"run %/viewer @/tex/x.dvi "}, 1},
+        Dispatch{"MissingProgramLeavesItsPlaceEmpty", "web/page.html", "web/page.html", nullptr, "",
+                 {"run  @/web/page.html"}, 1},
+        Dispatch{"HelpFileAtKeyword", "win/old.hlp", "win/old.hlp#\\hbox", nullptr, "", {"help @/win/old.hlp [\\hbox]"}, 1},
+        Dispatch{"ExtensionOfAFolderIsNone", "v1.2/README", "v1.2/README", nullptr, "", {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenDocumentTest, FileWithoutExtensionIsRefusedBeforeAnySearch) {
+    EXPECT_EQ(OpenDocument(context, "README#page=2"), 0);
+    EXPECT_TRUE(MessageSeen("ERROR: undefined type of file: README#page=2"));
+    EXPECT_FALSE(MessageSeen("Openning"));
+    EXPECT_FALSE(MessageSeen("Downloading"));
+    EXPECT_TRUE(Recorder::calls.empty());
+}
+
+TEST_F(OpenDocumentTest, AbsolutePathIsOpenedWhereItIs) {
+    WriteFile(TestRoot() + "/elsewhere/notes.txt", "notes");
+    EXPECT_EQ(OpenDocument(context, TestRoot() + "/elsewhere/notes.txt"), 1);
+    EXPECT_EQ(Recorder::calls, std::vector<std::string>{"shell " + TestRoot() + "/elsewhere/notes.txt []"});
+}
+
+TEST_F(OpenDocumentTest, ReaderFailuresAreReported) {
+    WriteFile(DocRoot() + "/x.dvi", "");
+    WriteFile(DocRoot() + "/x.txt", "");
+    Recorder::run_result = 2;
+    Recorder::shell_result = 31;
+    EXPECT_EQ(OpenDocument(context, "x.dvi"), 0);
+    EXPECT_TRUE(MessageSeen("WARNING: execution failed with error code=2"));
+    EXPECT_EQ(OpenDocument(context, "x.txt"), 0);
+    EXPECT_TRUE(MessageSeen("ERROR: undefined method to open document file: " + DocRoot() + "/x.txt"));
+    EXPECT_EQ(testing::MessageKind("Run: "), 2);
+}
+
+TEST_F(OpenDocumentTest, MissingDocumentIsDownloadedThroughFetchyThenOpened) {
+    WriteFile(TestRoot() + "/server/latex/new guide.pdf", kCompletePdf);
+    EXPECT_EQ(OpenDocument(context, "latex/new guide.pdf#page=2"), 1);
+    std::string local = DownloadRoot() + "/latex/new guide.pdf";
+    ASSERT_EQ(FetchyRuns().size(), 1u);
+    EXPECT_EQ(FetchyRuns()[0], (std::vector<std::string>{"-a", "-w4242", "-o" + local,
+                                                          testing::DocServer() + "/latex/new guide.pdf"}));
+    EXPECT_EQ(testing::ReadFile(local), kCompletePdf);
+    EXPECT_EQ(Recorder::dialog_states, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Recorder::calls, (std::vector<std::string>{"find " + local, "shell " + local + " [page=2]"}));
+    EXPECT_TRUE(MessageSeen("Openning document file: " + local));
+    EXPECT_TRUE(MessageSeen("INFO: Task comleted.... Closing handles..."));
+
+    // The complete copy is used from now on without a second download.
+    Recorder::calls.clear();
+    EXPECT_EQ(OpenDocument(context, "latex/new guide.pdf"), 1);
+    EXPECT_EQ(FetchyRuns().size(), 1u);
+}
+
+TEST_F(OpenDocumentTest, QuotesInNamesReachFetchyIntact) {
+    // A '\' in a specification separates folders.
+    WriteFile(TestRoot() + "/server/odd/a \"quoted\" name.pdf", kCompletePdf);
+    EXPECT_EQ(OpenDocument(context, "odd\\a \"quoted\" name.pdf"), 1);
+    ASSERT_EQ(FetchyRuns().size(), 1u);
+    EXPECT_EQ(FetchyRuns()[0][2], "-o" + DownloadRoot() + "/odd/a \"quoted\" name.pdf");
+}
+
+TEST(QuoteWord, SurvivesTheSplitIntoWords) {
+    for (std::string word : {"plain", "two words", "", "say \"hi\"", "C:\\dir\\", "a\\\"b", "\\\\server\\x y\\",
+                             "tab\there", "end\\\\"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(pellix::platform::split_command_line(QuoteWord(word) + " next"),
+                  (std::vector<std::string>{word, "next"}));
+    }
+}
+
+struct FailedDownload {
+    const char* name;
+    const char* on_server;  // NULL: the server has no such file
+    const char* local;      // NULL: no earlier local copy
+};
+
+void PrintTo(const FailedDownload& c, std::ostream* out) { *out << c.name; }
+
+class FailedDownloads : public OpenDocumentTest, public ::testing::WithParamInterface<FailedDownload> {};
+
+TEST_P(FailedDownloads, ShowTheBoxAndOpenNothing) {
+    const FailedDownload& f = GetParam();
+    if (f.on_server)
+        WriteFile(TestRoot() + "/server/doc/missing.pdf", f.on_server);
+    if (f.local)
+        WriteFile(DownloadRoot() + "/doc/missing.pdf", f.local);
+    EXPECT_EQ(OpenDocument(context, "doc/missing.pdf#page=1"), 0);
+    EXPECT_EQ(FetchyRuns().size(), 1u);
+    EXPECT_EQ(Recorder::boxes, std::vector<std::string>{"Can't download document file 'doc/missing.pdf#page=1'\nfrom "
+                                                         "document server '" + testing::DocServer() +
+                                                         "'\n\nIt is probably internet error. Try later."});
+    EXPECT_TRUE(MessageSeen("ERROR: Not accessible the document: doc/missing.pdf#page=1"));
+    EXPECT_TRUE(Recorder::calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FailedDownloads,
+    ::testing::Values(FailedDownload{"NotOnTheServer", nullptr, nullptr},
+                      FailedDownload{"BrokenOff", "%PDF-1.4\n1 0 obj<<>>endobj\n", nullptr},
+                      FailedDownload{"NotAPdf", "<html>Not found</html>", nullptr},
+                      FailedDownload{"EarlierCopyBrokenOff", nullptr, "%PDF-1.4\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenDocumentTest, FetchyThatCannotStartIsNotWaitedFor) {
+    context.fetchy = TestRoot() + "/no/such/fetchy";
+    EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 0);
+    EXPECT_TRUE(MessageSeen("ERROR: Can't start the downloader: "));
+    EXPECT_FALSE(MessageSeen("INFO: Waiting "));
+    EXPECT_TRUE(Recorder::dialog_states.empty());
+    EXPECT_EQ(Recorder::boxes.size(), 1u);
+}
+
+TEST_F(OpenDocumentTest, InstalledDocumentWinsOverTheDownloadFolder) {
+    WriteFile(DocRoot() + "/doc/x.pdf", "%PDF-1.4 cut");
+    EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 1);
+    EXPECT_TRUE(FetchyRuns().empty());
+    EXPECT_EQ(Recorder::calls, std::vector<std::string>{"shell " + DocRoot() + "/doc/x.pdf []"});
+}
+
+}  // namespace
+}  // namespace guidara

@@ -1,0 +1,122 @@
+// Guidara over TeX Live's own documentation tree, with kpsewhich and qpdf
+// as the oracles: the installed collection finds the documents where
+// kpathsea does, and the PDF check agrees with qpdf on real manuals.
+#include "apps/guidara/collection.h"
+#include "apps/guidara/document_tree.h"
+#include "apps/guidara/local_copy.h"
+#include "apps/guidara/open_document.h"
+#include "guidara_world.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace guidara {
+namespace {
+
+std::string Kpsewhich(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"kpsewhich"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(30));
+    return result.exit_code == 0 ? result.output.substr(0, result.output.find('\n')) : "";
+}
+
+std::string InstalledPrivateIni() { return PELLIX_TEXMF_DIR "/guidara/guidara.INI"; }
+
+class RealDocumentation : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1); }
+};
+
+TEST_F(RealDocumentation, InstalledCollectionFindsWhatKpathseaFinds) {
+    ASSERT_EQ(FindPrivateIni(testing::TestRoot() + "/bin/guidara"), InstalledPrivateIni());
+    Collection collection;
+    collection.settings = LoadSettings(InstalledPrivateIni());
+    WordIndex no_index;
+    CollectDocuments(collection, no_index);
+
+    int installed = 0;
+    for (const std::string& title : pellix::platform::ini_key_names(InstalledPrivateIni(), "DOC")) {
+        SCOPED_TRACE(title);
+        std::string file = *pellix::platform::ini_value(InstalledPrivateIni(), "DOC", title.c_str());
+        std::string expected = Kpsewhich({"-format=TeX system documentation", file});
+        auto found = std::find_if(collection.documents.begin(), collection.documents.end(),
+                                  [&](const Document& d) { return d.title == title; });
+        if (expected.empty()) {
+            EXPECT_EQ(found, collection.documents.end());
+            continue;
+        }
+        ++installed;
+        ASSERT_NE(found, collection.documents.end());
+        EXPECT_EQ(std::filesystem::canonical(found->path), std::filesystem::canonical(expected));
+    }
+    if (installed == 0)
+        GTEST_SKIP() << "TeX Live's documentation is not installed";
+    EXPECT_EQ(static_cast<int>(collection.documents.size()), installed);
+
+    DocumentTree tree;
+    FillDocumentTree(collection, tree, true);
+    std::vector<std::string> groups;
+    for (int node : tree.top)
+        groups.push_back(tree.nodes[static_cast<std::size_t>(node)].text);
+    // Each group of the installed file comes once: its documents follow
+    // each other, as the tree expects.
+    std::vector<std::string> unique = groups;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+}
+
+TEST_F(RealDocumentation, InstalledDocumentOpensAtItsPage) {
+    std::string expected = Kpsewhich({"-format=TeX system documentation", "kpathsea/kpathsea.pdf"});
+    if (expected.empty())
+        GTEST_SKIP() << "kpathsea.pdf is not installed";
+    static std::vector<std::string> opened;
+    OpenContext context;
+    context.settings = LoadSettings(InstalledPrivateIni());
+    context.launcher = DocumentLauncher{[](const std::string&) { return 2; },
+                                        [](const std::string& file, const std::string& parameters) {
+                                            opened = {file, parameters};
+                                            return 42;
+                                        },
+                                        [](const std::string&, const std::string&) {},
+                                        [](const std::string&) { return std::string(); }};
+    EXPECT_EQ(OpenDocument(context, "kpathsea/kpathsea.pdf#page=3"), 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(std::filesystem::canonical(opened[0]), std::filesystem::canonical(expected));
+    EXPECT_EQ(opened[1], "page=3");
+}
+
+TEST_F(RealDocumentation, PdfCheckAgreesWithQpdfOnRealManuals) {
+    std::string doc = Kpsewhich({"-var-value", "TEXMFDIST"}) + "/doc";
+    std::vector<std::filesystem::path> manuals;
+    if (std::filesystem::exists(doc))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(doc))
+            if (entry.is_regular_file() && entry.path().extension() == ".pdf" && entry.file_size() < 2'000'000)
+                manuals.push_back(entry.path());
+    if (manuals.empty())
+        GTEST_SKIP() << "no PDF manuals installed";
+    std::sort(manuals.begin(), manuals.end());
+    manuals.resize(std::min<std::size_t>(manuals.size(), 12));
+    for (const auto& manual : manuals) {
+        SCOPED_TRACE(manual.string());
+        // 0 sound, 3 sound with warnings.
+        int qpdf = pellix::platform::run_command({"qpdf", "--check", manual.string()}).exit_code;
+        if (qpdf != 0 && qpdf != 3)
+            continue;
+        EXPECT_EQ(IsCompletePdf(manual.string()), 1);
+        // The same manual broken off half-way, as a download that failed.
+        std::string cut = testing::TestRoot() + "/cut.pdf";
+        std::ifstream in(manual, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testing::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+        EXPECT_EQ(IsCompletePdf(cut), 0);
+        EXPECT_NE(pellix::platform::run_command({"qpdf", "--check", cut}).exit_code, 0);
+    }
+}
+
+}  // namespace
+}  // namespace guidara

@@ -34,8 +34,9 @@ std::string StreamAfter(const std::string& file, const std::string& marker) {
     if (from == std::string::npos) return "";
     const size_t start = file.find("stream\r\n", from);
     if (start == std::string::npos) return "";
-    const size_t end = file.find("endstream", start);
-    return file.substr(start + 8, end - start - 8);
+    // The line feed before "endstream" ends the data, it is not part of it.
+    const size_t end = file.find("\nendstream", start);
+    return end == std::string::npos ? "" : file.substr(start + 8, end - start - 8);
 }
 
 void WriterTest::SetUp() {
@@ -70,7 +71,8 @@ std::string WriterTest::ExportPage(const std::string& name, const std::string& p
     const std::string path = HomePath(name);
     EXPECT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
     EXPECT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
-    EXPECT_EQ(gtest_graphics::RunPS(ps.c_str()), 0) << ps;
+    // Inside gsave: colours and clips stay with this export.
+    EXPECT_EQ(gtest_graphics::RunPS(("gsave " + ps + " grestore").c_str()), 0) << ps;
     PDFWrite_EndPage();
     PDFWrite_EndDoc();
     return ReadFile(path);

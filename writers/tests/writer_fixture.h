@@ -16,7 +16,7 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // A path in the test's fresh home folder.
 std::string HomePath(const std::string& name);
-// The bytes between the first "stream\r\n" and the following "endstream"
+// The data between the first "stream\r\n" and the following "\nendstream"
 // after the marker text (the page's content when the marker is empty).
 std::string StreamAfter(const std::string& file, const std::string& marker = "");
 

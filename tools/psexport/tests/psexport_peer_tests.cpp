@@ -1,0 +1,201 @@
+// psexport against the peers: a page of paths, clips and colours exported
+// to PDF, PostScript and SVG renders in ghostscript, pdftoppm and
+// rsvg-convert as psrender renders the original; qpdf checks every PDF
+// and decrypts the encrypted ones with the user password.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::run_command;
+
+namespace {
+
+// Each pixel finds a partner of its colour one pixel away, except where
+// two rasterisers round an edge apart.
+constexpr double MAX_MISMATCH = 0.004;
+constexpr int DPI = 72;
+
+const char* const page_program = R"(%!PS-Adobe-3.0
+%%Pages: 1
+%%EndComments
+1 0 0 setrgbcolor
+100 100 moveto 300 100 lineto 300 300 lineto closepath fill
+0 0 1 setrgbcolor 6 setlinewidth
+newpath 420 200 80 0 360 arc stroke
+gsave
+  newpath 50 600 moveto 250 600 lineto 250 740 lineto 50 740 lineto closepath clip
+  0 0.6 0 setrgbcolor newpath 100 650 90 0 360 arc fill
+  0.2 setgray 12 setlinewidth newpath 40 560 moveto 260 760 lineto stroke
+grestore
+gsave
+  newpath 330 500 moveto 560 500 lineto 445 700 lineto closepath
+  330 640 moveto 560 640 lineto 445 440 lineto closepath eoclip
+  0.9 0.5 0.1 setrgbcolor 300 420 300 300 rectfill
+grestore
+0 0.5 0.5 0.2 setcmykcolor 50 380 200 80 rectfill
+[12 6] 0 setdash 0.5 0 0.5 setrgbcolor 4 setlinewidth 1 setlinecap
+newpath 60 330 moveto 200 360 260 280 560 340 curveto stroke
+[] 0 setdash 3 1 scale 0 0 0 setrgbcolor 2 setlinewidth
+newpath 20 60 moveto 180 60 lineto stroke
+showpage
+)";
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = home() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+pellix::platform::RunResult run(const std::vector<std::string>& argv) {
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    return run_command(argv, std::chrono::minutes(2), capture);
+}
+
+bool have(const char* program) {
+    return run({"sh", "-c", std::string("command -v ") + program}).exit_code == 0;
+}
+
+ic::Image read_image(const std::string& path) {
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_image(path, &image, &error)) << path << ": " << error;
+    return image;
+}
+
+// psrender's rendering of the original, US Letter at 72 dpi.
+ic::Image reference(const std::string& ps) {
+    const std::string png = home() + "/reference.png";
+    const auto r = run({PSRENDER_PATH, "-r", std::to_string(DPI), "-o", png, ps});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_image(png);
+}
+
+// ghostscript's rendering of a PDF or PostScript file, aliased, on the same page.
+ic::Image gs_image(const std::string& file, const std::vector<std::string>& more = {}) {
+    const std::string ppm = home() + "/gs.ppm";
+    std::vector<std::string> argv{"gs",       "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+                                  "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI),
+                                  "-g612x792", "-dFIXEDMEDIA", "-sOutputFile=" + ppm};
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(file);
+    const auto r = run(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_image(ppm);
+}
+
+void expect_same(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
+    ASSERT_EQ(ours.width, reference.width) << what;
+    ASSERT_EQ(ours.height, reference.height) << what;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LT(m.mismatch_fraction(), MAX_MISMATCH) << what << ": " << m.mismatched << " pixels";
+    // A blank page would match a blank reference: the page has ink.
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0.05) << what;
+}
+
+std::string psexport(const std::vector<std::string>& options, const std::string& out, const std::string& in,
+                     int expected_exit = 0) {
+    std::vector<std::string> argv{PSEXPORT_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-o", out, in});
+    const auto r = run(argv);
+    EXPECT_EQ(r.exit_code, expected_exit) << r.output;
+    return r.output;
+}
+
+class PsexportPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have("gs") || !have("qpdf") || !have("pdftoppm")) GTEST_SKIP() << "gs, qpdf and pdftoppm are needed";
+        original = write_file("page.ps", page_program);
+    }
+    std::string original;
+};
+
+TEST_F(PsexportPeer, PdfRendersLikeTheOriginal) {
+    const ic::Image expected = reference(original);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool poppler;  // poppler turns CMYK into RGB its own way, not PostScript's
+    } cases[] = {
+        {"compressed.pdf", {}, true},
+        {"plain.pdf", {"-f", "0x100"}, true},
+        {"cmyk.pdf", {"-f", "0x8109"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string pdf = home() + "/" + c.name;
+        psexport(c.options, pdf, original);
+        const auto check = run({"qpdf", "--check", pdf});
+        EXPECT_EQ(check.exit_code, 0) << c.name << ": " << check.output;
+        expect_same(gs_image(pdf), expected, std::string(c.name) + " in gs");
+        if (!c.poppler) continue;
+        const auto poppler = run({"pdftoppm", "-r", std::to_string(DPI), "-aa", "no", "-aaVector", "no", "-singlefile",
+                                  pdf, home() + "/poppler"});
+        ASSERT_EQ(poppler.exit_code, 0) << poppler.output;
+        expect_same(read_image(home() + "/poppler.ppm"), expected, std::string(c.name) + " in pdftoppm");
+    }
+}
+
+TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {
+    const std::string pdf = home() + "/locked.pdf";
+    psexport({"--user", "reader", "--owner", "author", "--permissions", "-44"}, pdf, original);
+    EXPECT_NE(run({"qpdf", "--check", pdf}).exit_code, 0) << "opened without a password";
+    const auto shown = run({"qpdf", "--password=reader", "--show-encryption", pdf});
+    EXPECT_EQ(shown.exit_code, 0) << shown.output;
+    EXPECT_NE(shown.output.find("R = 2"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("P = -44"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("Supplied password is user password"), std::string::npos) << shown.output;
+    EXPECT_EQ(run({"qpdf", "--password=author", "--check", pdf}).exit_code, 0);
+    const std::string plain = home() + "/unlocked.pdf";
+    const auto decrypted = run({"qpdf", "--password=reader", "--decrypt", pdf, plain});
+    ASSERT_EQ(decrypted.exit_code, 0) << decrypted.output;
+    const ic::Image expected = reference(original);
+    expect_same(gs_image(plain), expected, "decrypted");
+    expect_same(gs_image(pdf, {"-sPDFPassword=reader"}), expected, "encrypted in gs");
+}
+
+TEST_F(PsexportPeer, PostScriptRendersLikeTheOriginal) {
+    const std::string ps = home() + "/out.ps";
+    psexport({}, ps, original);
+    expect_same(gs_image(ps), reference(original), "PostScript output");
+}
+
+TEST_F(PsexportPeer, SvgParsesAndRenders) {
+    const std::string svg = home() + "/out.svg";
+    psexport({"-f", "0x100"}, svg, original);
+    const auto parsed = run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])", svg});
+    EXPECT_EQ(parsed.exit_code, 0) << parsed.output;
+    // Compressed, the same page is one gzip file.
+    const std::string svgz = home() + "/packed.svg";
+    psexport({}, svgz, original);
+    EXPECT_EQ(run({"sh", "-c", "gzip -dc '" + home() + "/packed.svgz' | cmp - '" + svg + "'"}).exit_code, 0);
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string png = home() + "/svg.png";
+    const auto r = run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    // rsvg-convert always antialiases: compare block means, not pixels.
+    const ic::Image ours = read_image(png);
+    const ic::Image expected = reference(original);
+    EXPECT_LT(ic::max_block_mean_difference(ours, expected, 8), 48.0);
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0.05);
+}
+
+TEST_F(PsexportPeer, AnOutputThatCannotBeCreatedEndsTheExport) {
+    const std::string out = home() + "/no/such/folder/out.pdf";
+    const std::string printed = psexport({}, out, original, 1);
+    EXPECT_NE(printed.find("psexport: cannot create " + out), std::string::npos) << printed;
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "fontconv/type1/charstring_analysis.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "fontconv/type1/charstring_cipher.h"
+#include "fontconv/type1/hint_table.h"
+#include "fontconv/type1/othersubr_bridge.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+
+namespace {
+
+void report_number(const char* text, long value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%ld", value);
+    PS_Message(text, digits);
+}
+
+float top(const FontSubset* s, int depth) { return s->Stack[s->StackCount - 1 - depth]; }
+
+// seac in mode 0: the component glyph at a StandardEncoding code joins the
+// subset and is walked for what it needs in turn.
+void mark_component(FontSubset* s, int32_t code) {
+    int32_t name = FontSubset_StandardName(code);
+    if (name < 0) {
+        std::fprintf(stderr, "No character %d in Standard encoding\n", code);
+        return;
+    }
+    PSObject* glyph = PS_lookup(s->CharStrings, name);
+    if (!glyph || !FontSubset_Bytes(*glyph)) {
+        std::fprintf(stderr, "No seac refered character %s in font\n", PS_namestring(name));
+        return;
+    }
+    if (UsedMark_Test(*glyph)) return;
+    UsedMark_Set(*glyph);
+    int32_t saved_count = s->StackCount;
+    s->StackCount = 0;
+    ProcessString(s, FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), ANALYSE_MARK);
+    s->StackCount = saved_count;
+}
+
+void callsubr(FontSubset* s, int mode) {
+    if (!FontSubset_Need(s, 1, "callsubr")) return;
+    int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
+    if (index < 0 || index >= s->SubrCount) {
+        report_number("ProcessCharing: Illegal call of unexistant subroutine: ", index);
+        return;
+    }
+    if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
+        FontSubset_Refuse(s, "subroutines nested too deep");
+        return;
+    }
+    PSObject& subr = s->Subrs[index];
+    UsedMark_Set(subr);
+    ++s->Depth;
+    ProcessString(s, FontSubset_Bytes(subr), static_cast<int32_t>(subr.length), mode);
+    --s->Depth;
+}
+
+void callothersubr(FontSubset* s, int mode) {
+    int32_t k, n;
+    if (!OtherSubr_Take(s, "ProcessString", &k, &n)) return;
+    if (mode == ANALYSE_MARK) {
+        s->StackCount -= n;
+        for (int32_t i = 0; i < n; ++i) s->OtherSubrArgs[i] = s->Stack[s->StackCount + i];
+        s->OtherSubrArgCount = n;
+        s->OtherSubrArgNext = 0;
+        if (k == 3) {
+            if (s->SubrCount > 3) UsedMark_Set(s->Subrs[3]);
+            ++s->HintReplacements;
+        }
+        return;
+    }
+    float args[FONT_SUBSET_STACK];
+    OtherSubr_PassArguments(s, n, args);
+    if (k > 3) OtherSubr_Run(s, k);
+    else if (k == 0) OtherSubr_DropResult();
+    else if (k == 3) ++s->HintReplacements;
+}
+
+void pop(FontSubset* s, int mode) {
+    if (mode == ANALYSE_MARK) {
+        float v = s->OtherSubrArgNext < s->OtherSubrArgCount ? s->OtherSubrArgs[s->OtherSubrArgNext++] : 0.0f;
+        FontSubset_Push(s, v);
+    } else {
+        FontSubset_Push(s, PS_pop_number("T1-pop"));
+    }
+}
+
+void add_hints(FontSubset* s, int mode, int32_t kind, int32_t stems) {
+    if (mode == ANALYSE_HINTS && FontSubset_Need(s, 2 * stems, "stem hint")) {
+        float offset = kind == HINT_VERTICAL ? static_cast<float>(s->SideBearingX) : 0.0f;
+        for (int32_t i = 0; i < stems; ++i) {
+            int32_t base = s->StackCount - 2 * stems + 2 * i;
+            Hint_Add(s, kind, s->Stack[base] + offset, s->Stack[base + 1]);
+        }
+    }
+    s->StackCount = 0;
+}
+
+// One command; false ends this charstring.
+bool run_command(FontSubset* s, int command, int mode) {
+    switch (command) {
+    case CS_HSTEM: add_hints(s, mode, HINT_HORIZONTAL, 1); break;
+    case CS_VSTEM: add_hints(s, mode, HINT_VERTICAL, 1); break;
+    case CS_HSTEM3: add_hints(s, mode, HINT_HORIZONTAL, 3); break;
+    case CS_VSTEM3: add_hints(s, mode, HINT_VERTICAL, 3); break;
+    case CS_VMOVETO: case CS_RLINETO: case CS_HLINETO: case CS_VLINETO: case CS_RRCURVETO:
+    case CS_CLOSEPATH: case CS_ENDCHAR: case CS_UNUSED15: case CS_RMOVETO: case CS_HMOVETO:
+    case CS_VHCURVETO: case CS_HVCURVETO: case CS_SBW:
+        s->StackCount = 0;
+        break;
+    case CS_CALLSUBR: callsubr(s, mode); break;
+    case CS_RETURN: return false;
+    case CS_HSBW:
+        if (FontSubset_Need(s, 2, "hsbw")) {
+            s->SideBearingX = static_cast<int32_t>(top(s, 1));
+            s->AdvanceWidth = top(s, 0);
+            s->StackCount -= 2;
+        }
+        break;
+    case CS_DOTSECTION: break;
+    case CS_SEAC:
+        if (FontSubset_Need(s, 5, "seac")) {
+            int32_t accent = static_cast<int32_t>(top(s, 0)), base = static_cast<int32_t>(top(s, 1));
+            s->StackCount -= 5;
+            if (mode == ANALYSE_MARK) {
+                mark_component(s, accent);
+                mark_component(s, base);
+            }
+        }
+        break;
+    case CS_DIV:
+        if (FontSubset_Need(s, 2, "div")) {
+            float b = FontSubset_Pop(s), a = FontSubset_Pop(s);
+            FontSubset_Push(s, a / b);
+        }
+        break;
+    case CS_CALLOTHERSUBR: callothersubr(s, mode); break;
+    case CS_POP: pop(s, mode); break;
+    case CS_SETCURRENTPOINT:
+        if (FontSubset_Need(s, 2, "setcurrentpoint")) s->StackCount -= 2;
+        break;
+    default:
+        if (command >= CS_ESCAPED) report_number("WARNING: ProcessString: UNKNOWN_12_", command - CS_ESCAPED);
+        else report_number("WARNING: ProcessString: UNKNOWN_", command);
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ProcessString(FontSubset* s, const uint8_t* bytes, int32_t length, int mode) {
+    std::vector<uint8_t> plain;
+    if (!CharString_Decrypt(bytes, length, s->LenIV, &plain)) return;
+    size_t position = 0;
+    CharStringToken token;
+    while (!s->Refused && CharString_NextToken(plain, &position, &token)) {
+        if (token.is_number) FontSubset_Push(s, token.number);
+        else if (!run_command(s, token.command, mode)) break;
+    }
+}
+
+void ProcessGlyph(FontSubset* s, int32_t name, int mode) {
+    PSObject* glyph = PS_lookup(s->CharStrings, name);
+    if (!glyph || !FontSubset_Bytes(*glyph)) return;
+    s->StackCount = 0;
+    s->Depth = 0;
+    s->Refused = false;
+    ProcessString(s, FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), mode);
+}

@@ -1,0 +1,107 @@
+#include "fontconv/type1/font_subset.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/font_standard_encoding.h"
+#include "ps/message.h"
+#include "ps/names.h"
+
+namespace {
+
+bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
+
+float number_of(const PSObject& o) {
+    if (PS_typeof(o) == PS_INTEGER) return static_cast<float>(o.value.integer);
+    if (PS_typeof(o) == PS_REAL) return o.value.real;
+    return 0.0f;
+}
+
+}  // namespace
+
+PSObject* FontSubset_Lookup(PSDict* dict, const char* key) {
+    int32_t id = PS_intern(key, -1);
+    return dict && id >= 0 ? PS_lookup(dict, id) : nullptr;
+}
+
+void FontSubset_Reset(FontSubset* s, int32_t out_end) {
+    std::memset(static_cast<void*>(s), 0, sizeof *s);
+    s->Encoding = PS_make_null();
+    s->LenIV = 4;
+    s->OutEnd = out_end;
+    s->FlexCapacity = out_end == FONT_SUBSET_PDF_BUFFER ? 8 : FONT_SUBSET_FLEX_POINTS;
+    s->NotdefName = PS_intern(".notdef", 0);
+    s->CharStringProcs[0] = "-|";
+    s->CharStringProcs[1] = "|-";
+    s->CharStringProcs[2] = "|";
+}
+
+int FontSubset_Fill(FontSubset* s, PSDict* font) {
+    s->Font = font;
+    PSObject* charstrings = FontSubset_Lookup(font, "CharStrings");
+    PSObject* priv = FontSubset_Lookup(font, "Private");
+    if (!charstrings || PS_typeof(*charstrings) != PS_DICT) {
+        PS_Message("Dump_Font ERROR: ", "There is no CharStrings Dictionary");
+        return 0;
+    }
+    if (!priv || PS_typeof(*priv) != PS_DICT) {
+        PS_Message("Dump_Font ERROR: ", "There is no Private Dictionary");
+        return 0;
+    }
+    s->CharStrings = charstrings->value.dict;
+    s->Private = priv->value.dict;
+    PSObject* o = FontSubset_Lookup(font, "Encoding");
+    s->Encoding = is_array(o) ? *o : PS_make_null();
+    o = FontSubset_Lookup(s->Private, "Subrs");
+    if (is_array(o)) {
+        s->Subrs = o->value.array;
+        s->SubrCount = static_cast<int32_t>(o->length);
+    }
+    o = FontSubset_Lookup(s->Private, "OtherSubrs");
+    if (is_array(o)) {
+        s->OtherSubrs = o->value.array;
+        s->OtherSubrCount = static_cast<int32_t>(o->length);
+    }
+    o = FontSubset_Lookup(s->Private, "lenIV");
+    if (o && PS_typeof(*o) == PS_INTEGER) s->LenIV = o->value.integer;
+    if (FontSubset_Lookup(s->Private, "RD")) {
+        s->CharStringProcs[0] = "RD";
+        s->CharStringProcs[1] = "ND";
+        s->CharStringProcs[2] = "NP";
+    }
+    o = FontSubset_Lookup(font, "FontBBox");
+    if (is_array(o) && o->length >= 4)
+        for (int i = 0; i < 4; ++i) s->FontBBox[i] = number_of(o->value.array[i]);
+    return 1;
+}
+
+int32_t FontSubset_StandardName(int32_t code) {
+    const char* name = Font_StandardGlyphName(code);
+    if (!name || std::strcmp(name, ".notdef") == 0) return -1;
+    return PS_intern(name, 0);
+}
+
+void FontSubset_Refuse(FontSubset* s, const char* reason) {
+    if (!s->Refused) PS_Message("ERROR: charstring refused: ", reason);
+    s->Refused = true;
+}
+
+void FontSubset_Push(FontSubset* s, float value) {
+    if (s->StackCount >= FONT_SUBSET_STACK) {
+        FontSubset_Refuse(s, "too many operands");
+        return;
+    }
+    s->Stack[s->StackCount++] = value;
+}
+
+bool FontSubset_Need(FontSubset* s, int32_t n, const char* who) {
+    if (s->StackCount >= n) return true;
+    char text[80];
+    std::snprintf(text, sizeof text, "%s needs %d operands, has %d", who, n, s->StackCount);
+    FontSubset_Refuse(s, text);
+    return false;
+}
+
+float FontSubset_Pop(FontSubset* s) { return s->StackCount > 0 ? s->Stack[--s->StackCount] : 0.0f; }
+
+int32_t FontSubset_LeadBytes(const FontSubset* s) { return s->LenIV < 0 ? 0 : s->LenIV; }

@@ -1,0 +1,276 @@
+#include "fontconv/type1/type1_dump.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ps/composite.h"
+#include "ps/filter.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/objtext.h"
+#include "ps/opstack.h"
+#include "ps/vm.h"
+
+namespace {
+
+constexpr uint16_t EEXEC_KEY = 55665;
+
+void put(PSStream* out, const char* text) { PS_write(out, text, static_cast<int>(std::strlen(text))); }
+
+void put_long(PSStream* out, long value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%ld", value);
+    put(out, digits);
+}
+
+// Reals as the document writer writes them: no exponent, five significant
+// digits where that suffices.
+void put_real(PSStream* out, double value) {
+    if (std::fabs(value) < 0.0001) {
+        put(out, "0");
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    if (std::strchr(text, 'e')) std::snprintf(text, sizeof text, "%g", value);
+    if (std::strchr(text, 'e')) std::snprintf(text, sizeof text, "%f", value);
+    put(out, text);
+}
+
+void put_name(PSStream* out, int32_t id) {
+    size_t length = 0;
+    const char* text = PS_nametext(id, &length);
+    PS_write(out, text, static_cast<int>(length));
+}
+
+bool key_is(int32_t key, const char* name) { return key > 0 && key == PS_intern(name, -1); }
+
+// " length RD bytes ": a charstring or subroutine as read by the font's
+// own RD procedure.
+void put_charstring(FontSubset* s, const PSObject& string, PSStream* out) {
+    uint32_t length = PS_typeof(string) == PS_STRING ? string.length : 0;
+    put(out, " ");
+    put_long(out, length);
+    put(out, " ");
+    put(out, s->CharStringProcs[0]);
+    put(out, " ");
+    if (length) PS_write(out, string.value.string, static_cast<int>(length));
+    put(out, " ");
+}
+
+void put_string(const PSObject& string, PSStream* out) {
+    put(out, "(");
+    for (uint32_t i = 0; i < string.length; ++i) {
+        char c = string.value.string[i];
+        if (c == '\n') put(out, "\\n");
+        else if (c == '(') put(out, "\\(");
+        else if (c == ')') put(out, "\\)");
+        else PS_write(out, &c, 1);
+    }
+    put(out, ") ");
+}
+
+bool used_element(const PSObject& e, int32_t notdef) {
+    return UsedMark_Test(e) && PS_typeof(e) == PS_NAME && static_cast<int32_t>(e.value.word) != notdef;
+}
+
+void put_encoding(FontSubset* s, const PSObject& encoding, PSStream* out) {
+    bool any = false;
+    for (uint32_t i = 0; i < encoding.length; ++i) any = any || used_element(encoding.value.array[i], s->NotdefName);
+    if (!any) {
+        put(out, "StandardEncoding");
+        return;
+    }
+    put_long(out, encoding.length);
+    put(out, " array\r0 1 ");
+    put_long(out, static_cast<long>(encoding.length) - 1);
+    put(out, " {1 index exch /.notdef put} for\r");
+    for (uint32_t i = 0; i < encoding.length; ++i) {
+        const PSObject& e = encoding.value.array[i];
+        if (!used_element(e, s->NotdefName)) continue;
+        put(out, "dup ");
+        put_long(out, i);
+        put(out, " /");
+        put_name(out, static_cast<int32_t>(e.value.word));
+        put(out, " put\r");
+    }
+    put(out, "readonly");
+}
+
+void put_subrs(FontSubset* s, const PSObject& subrs, PSStream* out) {
+    put_long(out, subrs.length);
+    put(out, " array\r");
+    for (uint32_t i = 0; i < subrs.length; ++i) {
+        put(out, "dup ");
+        put_long(out, i);
+        put_charstring(s, subrs.value.array[i], out);
+        put(out, s->CharStringProcs[2]);
+        put(out, "\r");
+    }
+}
+
+void put_array(FontSubset* s, const PSObject& array, PSStream* out) {
+    bool procedure = PS_isexec(array);
+    put(out, procedure ? "{" : "[");
+    for (uint32_t i = 0; i < array.length; ++i) {
+        if (i) put(out, " ");
+        Dump_Object(s, 0, array.value.array[i], out);
+    }
+    put(out, procedure ? "}" : "]");
+}
+
+void put_key(PSStream* out, PSKey key) {
+    if (PS_key_is_int(key)) {
+        put_long(out, PS_key_int(key));
+    } else {
+        put(out, "/");
+        put_name(out, static_cast<int32_t>(key));
+    }
+}
+
+void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
+    const bool top = key == 0;
+    const bool charstrings = key_is(key, "CharStrings");
+    put_long(out, dict->length);
+    put(out, top ? " dict begin\r" : " dict dup begin\r");
+    const PSObject* subrs = nullptr;
+    for (int32_t i = 0; i < dict->length; ++i) {
+        const PSDictEntry& e = dict->entries[i];
+        int32_t entry_key = PS_key_is_int(e.key) ? -1 : static_cast<int32_t>(e.key);
+        if (top && (key_is(entry_key, "CharStrings") || key_is(entry_key, "Private"))) continue;
+        if (key_is(entry_key, "Subrs")) {
+            subrs = &e.value;
+            continue;
+        }
+        if (PS_typeof(e.value) == PS_EXTENDED) continue;
+        if (charstrings) {
+            if (!UsedMark_Test(e.value)) continue;
+            put_key(out, e.key);
+            put(out, " ");
+            put_charstring(s, e.value, out);
+            put(out, s->CharStringProcs[1]);
+            put(out, "\r");
+            continue;
+        }
+        put_key(out, e.key);
+        put(out, " ");
+        Dump_Object(s, entry_key < 0 ? 0 : entry_key, e.value, out);
+        put(out, " def\r");
+    }
+    if (subrs) {
+        // A Type 1 Private dictionary stays on the dictionary stack while
+        // the CharStrings are read: its RD reads them.
+        put(out, "/Subrs ");
+        Dump_Object(s, PS_intern("Subrs", 0), *subrs, out);
+        put(out, s->CharStringProcs[1]);
+        put(out, "\r");
+    } else {
+        put(out, top ? "currentdict end" : "end");
+    }
+}
+
+}  // namespace
+
+void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out) {
+    switch (PS_typeof(value)) {
+    case PS_BOOLEAN: put(out, value.value.word ? "true" : "false"); break;
+    case PS_INTEGER: put_long(out, value.value.integer); break;
+    case PS_REAL: put_real(out, value.value.real); break;
+    case PS_NAME:
+        if (!PS_isexec(value)) put(out, "/");
+        put_name(out, static_cast<int32_t>(value.value.word));
+        break;
+    case PS_OPERATOR: put(out, PS_operatorname(value.value.word)); break;
+    case PS_STRING:
+        if (key_is(key, "CharStrings")) put_charstring(s, value, out);
+        else put_string(value, out);
+        break;
+    case PS_ARRAY:
+    case PS_PACKEDARRAY:
+        if (key_is(key, "Encoding")) put_encoding(s, value, out);
+        else if (key_is(key, "Subrs")) put_subrs(s, value, out);
+        else put_array(s, value, out);
+        break;
+    case PS_DICT: put_dict(s, key, value.value.dict, out); break;
+    case PS_EXTENDED: break;
+    default: {
+        char type[8];
+        std::snprintf(type, sizeof type, "%x", value.type);
+        PS_Message("Strange object inside font", type);
+        break;
+    }
+    }
+}
+
+int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec) {
+    put(out, "%!FontType1-1.0: (attend)\r");
+    Dump_Object(s, 0, font, out);
+    put(out, "\r");
+    PSStream* privates = out;
+    int filter = -1;
+    int32_t clear_length;
+    if (eexec) {
+        put(out, "currentfile eexec\n");
+        clear_length = PS_fileposition(out);
+        PS_push(PS_fileobject(PS_fileindex(out)));
+        PS_push_int(EEXEC_KEY);
+        if (PS_newfilter(PS_intern("eexecEncode", 0), &filter) != 0) {
+            PS_Message("Dump_Font ERROR: ", "Can't encipher the private part");
+            PS_ocount -= 2;
+            return clear_length;
+        }
+        privates = PS_fileptr(filter);
+        put(privates, "JUY!");
+    } else {
+        clear_length = PS_fileposition(out);
+    }
+    PSDict* dict = font.value.dict;
+    PSObject* priv = FontSubset_Lookup(dict, "Private");
+    if (!priv || PS_typeof(*priv) != PS_DICT) {
+        PS_Message("Dump_Font ERROR: ", "There is no Private Dictionary");
+    } else {
+        put(privates, "dup /Private ");
+        Dump_Object(s, PS_intern("Private", 0), *priv, privates);
+    }
+    PSObject* charstrings = FontSubset_Lookup(dict, "CharStrings");
+    if (!charstrings || PS_typeof(*charstrings) != PS_DICT) {
+        PS_Message("Dump_Font ERROR: ", "There is no CharStrings Dictionary");
+    } else {
+        put(privates, "\r2 index /CharStrings ");
+        Dump_Object(s, PS_intern("CharStrings", 0), *charstrings, privates);
+    }
+    put(privates, "\rend\rreadonly put\rnoaccess put\rdup /FontName get exch definefont pop\r");
+    if (eexec) {
+        put(privates, "mark currentfile closefile\r");
+        PS_closefile(filter);
+    }
+    return clear_length;
+}
+
+PSDict* FontSubset_RebuiltFont(FontSubset* s, int32_t stored_name) {
+    if (!s->NewCharStrings) return nullptr;
+    PSDict* font = PS_newdict(s->Font->length + 1);
+    PSDict* priv = PS_newdict(s->Private->length + 1);
+    if (!font || !priv) return nullptr;
+    for (int32_t i = 0; i < s->Font->length; ++i) PS_def(font, s->Font->entries[i].key, s->Font->entries[i].value);
+    for (int32_t i = 0; i < s->Private->length; ++i)
+        PS_def(priv, s->Private->entries[i].key, s->Private->entries[i].value);
+    // Subrs stays, empty when the rebuild made none, so that the Private
+    // dictionary remains open (and its RD known) while CharStrings are read.
+    PSObject subrs = PS_newarray(0);
+    if (s->NewSubrs) {
+        subrs.value.array = s->NewSubrs;
+        subrs.length = static_cast<uint32_t>(s->NewSubrCount);
+    }
+    PS_def(priv, PS_intern("Subrs", 0), subrs);
+    if (PSObject* othersubrs = FontSubset_Lookup(priv, "OtherSubrs"); othersubrs && othersubrs->length > 4) {
+        PSObject first_four = *othersubrs;
+        first_four.length = 4;
+        PS_def(priv, PS_intern("OtherSubrs", 0), first_four);
+    }
+    PS_def(font, PS_intern("Private", 0), PS_dictobject(priv));
+    PS_def(font, PS_intern("CharStrings", 0), PS_dictobject(s->NewCharStrings));
+    PS_def(font, PS_intern("FontName", 0), PS_make_name(stored_name, false));
+    return font;
+}

@@ -1,0 +1,30 @@
+// Writing a font dictionary back out as a Type 1 font program (Adobe Type
+// 1 Font Format, chapter 2): the clear part, then the Private dictionary
+// and the CharStrings, for PDF output in an eexec-enciphered part. Only
+// glyphs with the used mark are written, so the output is the subset the
+// marking and rebuilding prepared. Charstrings and subroutines are written
+// in their raw form (length, RD, bytes).
+#pragma once
+
+#include <cstdint>
+
+#include "fontconv/type1/font_subset.h"
+#include "ps/stream.h"
+
+// Writes the font program of font (a dictionary object) to out; with
+// eexec the private part is enciphered (key 55665, leading bytes "JUY!")
+// and ends with "mark currentfile closefile". Returns the length of the
+// clear part: out's position where the private part begins.
+int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec);
+
+// Writes one value of the dictionary tree; key is the name id it is
+// stored under (0 at the top level) and selects the forms of CharStrings,
+// Encoding, Subrs and the top-level dictionary.
+void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out);
+
+// A copy of the font for writing after a rebuild: CharStrings replaced by
+// NewCharStrings, the Private dictionary copied with Subrs replaced by
+// NewSubrs (or left out when none were made) and OtherSubrs cut to its
+// first four procedures, FontName set to stored_name. None when memory
+// runs out or nothing was rebuilt.
+PSDict* FontSubset_RebuiltFont(FontSubset* s, int32_t stored_name);

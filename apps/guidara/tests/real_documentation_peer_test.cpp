@@ -2,6 +2,7 @@
 // as the oracles: the installed collection finds the documents where
 // kpathsea does, and the PDF check agrees with qpdf on real manuals.
 #include "apps/guidara/collection.h"
+#include "apps/guidara/documentation_words.h"
 #include "apps/guidara/document_tree.h"
 #include "apps/guidara/local_copy.h"
 #include "apps/guidara/open_document.h"
@@ -116,6 +117,50 @@ TEST_F(RealDocumentation, PdfCheckAgreesWithQpdfOnRealManuals) {
         EXPECT_EQ(IsCompletePdf(cut), 0);
         EXPECT_NE(pellix::platform::run_command({"qpdf", "--check", cut}).exit_code, 0);
     }
+}
+
+// An index made by guidara-wordindex from real manuals lists, for each
+// word, pages whose text (pdftotext, page by page) shows the word, and
+// every page that shows it.
+TEST_F(RealDocumentation, IndexOfRealManualsPointsAtPagesThatShowTheWords) {
+    std::string doc = Kpsewhich({"-var-value", "TEXMFDIST"}) + "/doc";
+    std::vector<std::string> manuals = {"generic/iftex/iftex.pdf", "latex/ifplatform/ifplatform.pdf"};
+    for (const std::string& manual : manuals)
+        if (!std::filesystem::exists(doc + "/" + manual))
+            GTEST_SKIP() << manual << " is not installed";
+    std::string output = testing::TestRoot() + "/Command.Index";
+    pellix::platform::RunResult made =
+        pellix::platform::run_command({GUIDARA_WORDINDEX, "-o", output, doc, manuals[0], manuals[1]});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    WordIndex index;
+    ASSERT_EQ(OpenWordIndex(index, output), 1);
+    EXPECT_EQ(WordIndex_Label(index, 1), manuals[0]);
+    IndexedWords words = WordIndex_ReadWords(index);
+    EXPECT_GT(words.commands, 10);
+    for (const char* word : {"\\ifpdftex", "\\ifluatex", "\\iftutex", "\\ifwindows", "\\usepackage"}) {
+        SCOPED_TRACE(word);
+        std::vector<std::string> lines;
+        ASSERT_GT(WordIndex_ListPostings(index, WordIndex_Lookup(index, word), word, lines), 0);
+        for (std::size_t m = 0; m < manuals.size(); ++m) {
+            std::string listed;
+            for (const std::string& line : lines)
+                if (line.starts_with(manuals[m] + "#page="))
+                    listed = line.substr(manuals[m].size() + 6);
+            // The oracle: the pages of this manual whose text holds the word.
+            std::string shown;
+            for (int page = 1; page < 100; ++page) {
+                pellix::platform::RunResult text = pellix::platform::run_command(
+                    {"pdftotext", "-q", "-f", std::to_string(page), "-l", std::to_string(page), doc + "/" + manuals[m], "-"});
+                if (text.exit_code != 0)
+                    break;
+                std::set<std::string> on_page = TeXWordsOf(text.output);
+                if (on_page.count(word))
+                    shown += std::to_string(page) + " ";
+            }
+            EXPECT_EQ(listed, shown) << manuals[m];
+        }
+    }
+    CloseWordIndex(index);
 }
 
 }  // namespace

@@ -120,11 +120,11 @@ bool reset_state(int page_count) {
     w.object_stream = w.content_stream = PS_fileptr(w.document_file);
     w.next_object = PDF_OBJ_FIRST_FREE;
     w.current_object = 0;
-    w.clip_work = static_cast<PathElement*>(PDFWrite_Alloc(PDFWRITE_CLIP_WORK * sizeof(PathElement)));
+    w.clip_work = static_cast<PathElement*>(PDFWrite_AllocArray(PDFWRITE_CLIP_WORK, sizeof(PathElement)));
     w.page_count = page_count > 0 ? page_count : 0;
     w.page_capacity = w.page_count > 0 ? w.page_count : 16;
-    w.page_objects = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(w.page_capacity) * 4));
-    w.written_pages = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(w.page_capacity) * 4));
+    w.page_objects = static_cast<int32_t*>(PDFWrite_AllocArray(static_cast<uint32_t>(w.page_capacity), 4));
+    w.written_pages = static_cast<int32_t*>(PDFWrite_AllocArray(static_cast<uint32_t>(w.page_capacity), 4));
     w.pages_written = 0;
     w.links = nullptr;
     w.annotations = nullptr;
@@ -288,6 +288,7 @@ int PDFWrite_StartDoc(const char* path, int page_count) {
     if (!w.output_path || !open_files(path)) return 0;
     if (!reset_state(page_count)) {
         close_abandoned_files();
+        w.next_object = 0;
         return 0;
     }
     publish_document_file();

@@ -107,11 +107,13 @@ void PDFWrite_SetRange(int first, int last) {
 
 void PDFWrite_SetNextPage(int next) { PDFWrite.next_page = next; }
 
-void* PDFWrite_Alloc(uint32_t size) {
-    void* block = VM_Alloc(&PDFWrite.pool, 1, size);
-    if (block) std::memset(block, 0, size);
+void* PDFWrite_AllocArray(uint32_t count, uint32_t size) {
+    void* block = VM_Alloc(&PDFWrite.pool, count, size);
+    if (block) std::memset(block, 0, static_cast<size_t>(count) * size);
     return block;
 }
+
+void* PDFWrite_Alloc(uint32_t size) { return PDFWrite_AllocArray(1, size); }
 
 char* PDFWrite_CopyText(const char* text) {
     const size_t n = std::strlen(text);

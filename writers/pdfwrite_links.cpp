@@ -11,12 +11,16 @@
 
 namespace {
 
+// No export has this many pages; a larger index is refused, not grown to.
+constexpr int PAGE_INDEX_LIMIT = 1 << 24;
+
 bool grow_tables(int page) {
     PDFWriteState& w = PDFWrite;
+    if (page >= PAGE_INDEX_LIMIT) return false;
     int capacity = w.page_capacity;
     while (capacity <= page) capacity *= 2;
-    auto* objects = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(capacity) * 4));
-    auto* written = static_cast<int32_t*>(PDFWrite_Alloc(static_cast<uint32_t>(capacity) * 4));
+    auto* objects = static_cast<int32_t*>(PDFWrite_AllocArray(static_cast<uint32_t>(capacity), 4));
+    auto* written = static_cast<int32_t*>(PDFWrite_AllocArray(static_cast<uint32_t>(capacity), 4));
     if (!objects || !written) return false;
     std::memcpy(objects, w.page_objects, static_cast<size_t>(w.page_capacity) * 4);
     std::memcpy(written, w.written_pages, static_cast<size_t>(w.page_capacity) * 4);

@@ -165,7 +165,7 @@ void end_pdf_page(long length, bool compressed) {
 
 int PDFWrite_BeginPage(int page, float, int*) {
     PDFWriteState& w = PDFWrite;
-    if (!w.next_object) return 0;
+    if (!w.next_object || page < 0) return 0;
     PDFWrite_ResetTracked();
     w.links = nullptr;
     w.annotations = nullptr;

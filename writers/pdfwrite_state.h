@@ -118,5 +118,8 @@ inline float PDFWrite_PageHeight() { return PS_Graphics.page_height; }
 // Bytes from the writer's pool, zeroed; none when it is exhausted (the pool
 // reports that).
 void* PDFWrite_Alloc(uint32_t size);
+// count x size bytes, zeroed; none when the product does not fit or the
+// pool is exhausted.
+void* PDFWrite_AllocArray(uint32_t count, uint32_t size);
 // A copy of text in the pool, or none.
 char* PDFWrite_CopyText(const char* text);

@@ -87,6 +87,18 @@ TEST_F(DocumentTest, AnOutputThatCannotBeCreatedLeavesTheWriterClosed) {
     EXPECT_TRUE(MessagesContain("WARNING: Can't create file: " + existing + "_Pages"));
 }
 
+TEST_F(DocumentTest, PageCountsAndIndexesBeyondAnyDocumentAreRefused) {
+    EXPECT_EQ(PDFWrite_StartDoc(HomePath("huge.pdf").c_str(), 0x7FFFFFFF), 0);
+    EXPECT_EQ(PDFWrite.next_object, 0);
+    ASSERT_EQ(PDFWrite_StartDoc(HomePath("far.pdf").c_str(), 1), 1);
+    EXPECT_EQ(PDFWrite_BeginPage(1 << 30, 1, nullptr), 0);
+    EXPECT_EQ(PDFWrite_BeginPage(-1, 1, nullptr), 0);
+    ASSERT_EQ(PDFWrite_BeginPage(40, 1, nullptr), 1);
+    PDFWrite_EndPage();
+    PDFWrite_EndDoc();
+    EXPECT_NE(ReadFile(HomePath("far.pdf")).find("/Kids [7 0 R ]\r\n/Count 1"), std::string::npos);
+}
+
 // Every "n" entry points at its object, every entry is 20 bytes, and
 // startxref points at the table.
 void check_cross_references(const std::string& pdf, int expected_size) {

@@ -158,6 +158,9 @@ TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {
     EXPECT_NE(shown.output.find("P = -44"), std::string::npos) << shown.output;
     EXPECT_NE(shown.output.find("Supplied password is user password"), std::string::npos) << shown.output;
     EXPECT_EQ(run({"qpdf", "--password=author", "--check", pdf}).exit_code, 0);
+    // No string in the document is left unencrypted for a reader to garble.
+    const auto info = run({"qpdf", "--password=reader", "--show-object=1", pdf});
+    EXPECT_EQ(info.output.find("/Producer <"), std::string::npos) << info.output;
     const std::string plain = home() + "/unlocked.pdf";
     const auto decrypted = run({"qpdf", "--password=reader", "--decrypt", pdf, plain});
     ASSERT_EQ(decrypted.exit_code, 0) << decrypted.output;

@@ -70,8 +70,13 @@ std::string FindFile(const std::string& file) {
 }
 
 std::string ScratchPath(const std::string& name) {
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "/tmp") + "/" + name;
+    static const std::string folder = [] {
+        std::string pattern = testing::TempDir() + "type1-tests-XXXXXX";
+        std::vector<char> text(pattern.begin(), pattern.end());
+        text.push_back(0);
+        return std::string(mkdtemp(text.data()) ? text.data() : "/tmp");
+    }();
+    return folder + "/" + name;
 }
 
 std::string NameText(int32_t id) {

@@ -1,0 +1,152 @@
+// The messages program as a user meets it: started on a display, it shows
+// what other programs post through Lokadis; a second start brings the
+// running window forward and ends without a window of its own; Close ends
+// it with its geometry kept.
+#include "apps/messages/window_service.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+#include <wx/init.h>
+
+namespace messages {
+namespace {
+
+using namespace std::chrono_literals;
+using pellix::platform::Process;
+
+const std::string kProgram = PELLIX_BINARY_DIR "/apps/messages/messages";
+
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds limit = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The rows the window shows that hold a message, top first.
+std::vector<std::string> shown_messages(LKDWindow window) {
+    std::vector<std::string> rows;
+    if (std::optional<std::string> shown = ask_window(window, "Shown"))
+        for (std::string& line : lines_of(*shown))
+            if (!line.empty())
+                rows.push_back(std::move(line));
+    return rows;
+}
+
+// How many windows of that title the display has; nullopt without xdotool.
+std::optional<int> windows_titled(const std::string& title) {
+    pellix::platform::RunResult found = pellix::platform::run_command({"xdotool", "search", "--name", title}, 20s);
+    if (found.exit_code != 0 && found.exit_code != 1)
+        return std::nullopt;
+    return static_cast<int>(lines_of(found.output).size());
+}
+
+class MessagesProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        first_ = Process::start({kProgram}, {}, &error);
+        ASSERT_TRUE(first_) << error;
+        ASSERT_TRUE(wait_until([&] {
+            window_ = FindFrame("WX-Messages");
+            return window_ != 0 && ask_window(window_, "Shown").has_value();
+        })) << "the window never registered";
+        EXPECT_EQ(window_ >> 10, static_cast<LKDWindow>(first_->pid()));
+    }
+
+    wxInitializer toolkit_;
+    std::optional<Process> first_;
+    LKDWindow window_ = 0;
+};
+
+TEST_F(MessagesProgramTest, PostedMessagesAppearNewestAtTheBottom) {
+    LKDMessage("Sevok: ", "INFO: loading", LKD_KIND_RUN);
+    LKDMessage("Sevok: ", "WARNING: font", LKD_KIND_WARNING);
+    LKDMessage("Sevok: ", "done", LKD_KIND_END);
+    std::vector<std::string> rows;
+    ASSERT_TRUE(wait_until([&] {
+        rows = shown_messages(window_);
+        return !rows.empty() && rows.back() == "Sevok: done";
+    }));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 3], "Sevok: INFO: loading");
+    EXPECT_EQ(rows[rows.size() - 2], "Sevok: WARNING: font");
+}
+
+TEST_F(MessagesProgramTest, SecondStartBringsTheFirstForwardAndEnds) {
+    // Unseen warnings stay counted until the window holds the focus.
+    LKDMessage("Marlet: ", "WARNING: unseen", LKD_KIND_WARNING);
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> rows = shown_messages(window_);
+        return !rows.empty() && rows.back() == "Marlet: WARNING: unseen";
+    }));
+    bool focused_already = LKDMsgInfo()->warnings == 0;
+
+    std::optional<Process> second = Process::start({kProgram});
+    ASSERT_TRUE(second);
+    std::optional<int> code = second->wait_for(10s);
+    ASSERT_TRUE(code) << "the second start kept running";
+    EXPECT_EQ(*code, 255) << "the toolkit's code for a start that ends in its initialisation";
+
+    EXPECT_TRUE(first_->running());
+    EXPECT_EQ(FindFrame("WX-Messages"), window_);
+    if (std::optional<int> windows = windows_titled("Pellix TeX Messages Window")) {
+        EXPECT_EQ(*windows, 1);
+    }
+    if (!focused_already) {
+        EXPECT_TRUE(wait_until([] { return LKDMsgInfo()->warnings == 0; }))
+            << "the first window did not come forward with the focus";
+    }
+}
+
+TEST_F(MessagesProgramTest, CloseEndsTheProgramAndKeepsItsGeometry) {
+    std::string service = window_service_path(window_);
+    ASSERT_TRUE(send_to_window(window_, "Close"));
+    std::optional<int> code = first_->wait_for(10s);
+    ASSERT_TRUE(code) << "the program kept running";
+    EXPECT_EQ(*code, 0);
+
+    std::ifstream config(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix/Messages.conf");
+    std::stringstream text;
+    text << config.rdbuf();
+    EXPECT_NE(text.str().find("[MainFrame]"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("w="), std::string::npos) << text.str();
+    struct stat info;
+    EXPECT_NE(stat(service.c_str(), &info), 0) << "the service's socket stayed behind";
+
+    // The registration of the ended program no longer counts; a new start
+    // registers afresh.
+    EXPECT_EQ(FindFrame("WX-Messages"), 0u);
+    std::optional<Process> again = Process::start({kProgram});
+    ASSERT_TRUE(again);
+    LKDWindow next = 0;
+    EXPECT_TRUE(wait_until([&] { return (next = FindFrame("WX-Messages")) != 0; }));
+    EXPECT_EQ(next >> 10, static_cast<LKDWindow>(again->pid()));
+    EXPECT_TRUE(send_to_window(next, "Close"));
+    EXPECT_TRUE(again->wait_for(10s));
+}
+
+}  // namespace
+}  // namespace messages

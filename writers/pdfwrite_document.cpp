@@ -9,6 +9,7 @@
 
 #include "graphics/drivers/driver_params.h"
 #include "ps/dict.h"
+#include "ps/filter.h"
 #include "ps/kernel.h"
 #include "ps/message.h"
 #include "ps/names.h"
@@ -54,11 +55,35 @@ void close_file(int* index) {
     *index = -1;
 }
 
+int discard(PSStream* s) {
+    s->position_base += static_cast<int32_t>(s->cur - s->start);
+    s->cur = s->start;
+    return 0;
+}
+
+// The content of a page left open: its chunks would otherwise lead the
+// next document's first page.
+void discard_open_page() {
+    PDFWriteState& w = PDFWrite;
+    if (w.buffer_file < 0) return;
+    close_file(&w.flate_file);
+    close_file(&w.buffer_file);
+    const int sink = PS_newfile("PDFWrite discard");
+    if (sink < 0) return;
+    PSStream* s = PS_fileptr(sink);
+    s->level = static_cast<int16_t>(PS_SaveLevel());
+    s->flags = PS_STREAM_NOREAD;
+    s->start = s->cur = s->buffer;
+    s->end = s->buffer + PS_STREAM_BUFFER;
+    s->flush = discard;
+    BufferChunk_Flush(s);
+    PS_closefile(sink);
+}
+
 // The files of a document abandoned by a new StartDoc, without finishing it.
 void close_abandoned_files() {
     PDFWriteState& w = PDFWrite;
-    if (w.flate_file >= 0) close_file(&w.flate_file);
-    if (w.buffer_file >= 0) close_file(&w.buffer_file);
+    discard_open_page();
     if (w.page_file >= 0 && w.page_file != w.document_file) close_file(&w.page_file);
     close_file(&w.document_file);
     close_file(&w.pages_file);

@@ -94,6 +94,15 @@ TEST_F(PageTest, MirroredPagesBeginWithTheFlip) {
     EXPECT_TRUE(MessagesContain("ERROR: Can't mirror image with undefined page size"));
 }
 
+TEST_F(PageTest, ADocumentStartedOverAnOpenPageKeepsNoneOfIt) {
+    ASSERT_EQ(PDFWrite_StartDoc(HomePath("abandoned.pdf").c_str(), 1), 1);
+    ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
+    RunPS("gsave 0.125 setgray 0 0 10 10 rectfill grestore");
+    const std::string content = PdfContent("0.75 setgray 0 0 10 10 rectfill");
+    EXPECT_EQ(content.find("0.125"), std::string::npos) << content;
+    EXPECT_EQ(content.rfind("0.75 g\r\n", 0), 0u) << content;
+}
+
 TEST_F(PageTest, AnEmptyCompressedPageIsAnEmptyPlainStream) {
     PDFWrite_SetParam("PDF_Compression", 9);
     const std::string pdf = ExportPage("empty.pdf", "");

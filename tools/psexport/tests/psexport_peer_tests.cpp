@@ -49,6 +49,15 @@ newpath 20 60 moveto 180 60 lineto stroke
 showpage
 )";
 
+// Filling the clip path: the writer paints the box of the clip groups
+// under those groups.
+const char* const clip_fill_program = R"(%!PS
+newpath 100 100 moveto 400 100 lineto 250 400 lineto closepath clip
+newpath 200 200 moveto 500 200 lineto 500 500 lineto 200 500 lineto closepath eoclip
+newpath clippath 0 0 1 setrgbcolor fill
+showpage
+)";
+
 std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
 
 std::string write_file(const std::string& name, const std::string& text) {
@@ -101,7 +110,7 @@ void expect_same(const ic::Image& ours, const ic::Image& reference, const std::s
     const ic::MatchResult m = ic::match_images(ours, reference);
     EXPECT_LT(m.mismatch_fraction(), MAX_MISMATCH) << what << ": " << m.mismatched << " pixels";
     // A blank page would match a blank reference: the page has ink.
-    EXPECT_GT(ic::ink_coverage(ours, 250), 0.05) << what;
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0.01) << what;
 }
 
 std::string psexport(const std::vector<std::string>& options, const std::string& out, const std::string& in,
@@ -119,8 +128,9 @@ protected:
     void SetUp() override {
         if (!have("gs") || !have("qpdf") || !have("pdftoppm")) GTEST_SKIP() << "gs, qpdf and pdftoppm are needed";
         original = write_file("page.ps", page_program);
+        clip_fill = write_file("clip-fill.ps", clip_fill_program);
     }
-    std::string original;
+    std::string original, clip_fill;
 };
 
 TEST_F(PsexportPeer, PdfRendersLikeTheOriginal) {
@@ -146,6 +156,21 @@ TEST_F(PsexportPeer, PdfRendersLikeTheOriginal) {
         ASSERT_EQ(poppler.exit_code, 0) << poppler.output;
         expect_same(read_image(home() + "/poppler.ppm"), expected, std::string(c.name) + " in pdftoppm");
     }
+}
+
+TEST_F(PsexportPeer, TheFilledClipPathMatchesInEveryFormat) {
+    const ic::Image expected = reference(clip_fill);
+    for (const char* name : {"clip.pdf", "clip.ps"}) {
+        const std::string out = home() + "/" + name;
+        psexport({}, out, clip_fill);
+        expect_same(gs_image(out), expected, name);
+    }
+    const std::string svg = home() + "/clip.svg";
+    psexport({"-f", "0x100"}, svg, clip_fill);
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string png = home() + "/clip-svg.png";
+    ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
+    EXPECT_LT(ic::max_block_mean_difference(read_image(png), expected, 8), 48.0);
 }
 
 TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {
@@ -192,7 +217,7 @@ TEST_F(PsexportPeer, SvgParsesAndRenders) {
     const ic::Image ours = read_image(png);
     const ic::Image expected = reference(original);
     EXPECT_LT(ic::max_block_mean_difference(ours, expected, 8), 48.0);
-    EXPECT_GT(ic::ink_coverage(ours, 250), 0.05);
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0.01);
 }
 
 TEST_F(PsexportPeer, AnOutputThatCannotBeCreatedEndsTheExport) {

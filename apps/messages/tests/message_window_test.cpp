@@ -8,7 +8,9 @@
 #include "apps/messages/tests/wx_test_app.h"
 #include "lokadis/lokadis.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 #include <wx/app.h>
@@ -136,6 +138,88 @@ TEST_F(MessageWindowTest, CopyPutsAllMessagesOldestFirstWithCrLf) {
     wanted.Replace("\r\n", "\n");
     EXPECT_EQ(copied, wanted);
     EXPECT_TRUE(copied.EndsWith(L"Copy: first\nCopy: caf\u00E9\n"));
+}
+
+// Scroll-bar and wheel events on a view of 60 messages, starting from its
+// end (position `last`).
+struct ScrollEventCase {
+    const char* name;
+    std::function<void(LKSView*)> send;
+    std::function<int(const ScrollAxis&)> expected;
+    friend void PrintTo(const ScrollEventCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void send_scroll(LKSView* view, wxEventType type, int position = 0) {
+    wxScrollWinEvent event(type, position, wxVERTICAL);
+    event.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(event);
+}
+
+void send_wheel(LKSView* view, int rotation, int lines) {
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = lines;
+    event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    view->GetEventHandler()->ProcessEvent(event);
+}
+
+class ScrollEventTest : public MessageWindowTest, public ::testing::WithParamInterface<ScrollEventCase> {};
+
+TEST_P(ScrollEventTest, MovesTheRows) {
+    const ScrollEventCase& c = GetParam();
+    for (int i = 0; i < 60; ++i)
+        LKDMessage("Scroll: ", std::to_string(i).c_str(), LKD_KIND_PLAIN);
+    ASSERT_TRUE(BottomRowShows("Scroll: 59"));
+    const ScrollAxis& vertical = view_->Scroll().vertical;
+    ASSERT_GT(vertical.last(), 10);
+    ASSERT_EQ(vertical.position, vertical.last());
+    c.send(view_);
+    EXPECT_EQ(vertical.position, c.expected(vertical));
+    // The rows follow: the bottom row shows the message that many places
+    // older than the newest.
+    int older = vertical.last() - vertical.position;
+    std::wstring wanted = wide(read_message_ring()[static_cast<std::size_t>(older)].text);
+    EXPECT_TRUE(run_events_until([&] { return view_->PaintedRows().back().text == wanted; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ScrollEventTest,
+    ::testing::Values(
+        ScrollEventCase{"BarTop", [](LKSView* v) { send_scroll(v, wxEVT_SCROLLWIN_TOP); },
+                        [](const ScrollAxis&) { return 0; }},
+        ScrollEventCase{"BarLineUp", [](LKSView* v) { send_scroll(v, wxEVT_SCROLLWIN_LINEUP); },
+                        [](const ScrollAxis& a) { return a.last() - 1; }},
+        ScrollEventCase{"BarPageUp", [](LKSView* v) { send_scroll(v, wxEVT_SCROLLWIN_PAGEUP); },
+                        [](const ScrollAxis& a) { return std::max(0, a.last() - a.thumb); }},
+        ScrollEventCase{"BarThumbTrack", [](LKSView* v) { send_scroll(v, wxEVT_SCROLLWIN_THUMBTRACK, 7); },
+                        [](const ScrollAxis&) { return 7; }},
+        ScrollEventCase{"BarThumbPastTheEnd", [](LKSView* v) { send_scroll(v, wxEVT_SCROLLWIN_THUMBRELEASE, 9999); },
+                        [](const ScrollAxis& a) { return a.last(); }},
+        ScrollEventCase{"WheelHalfNotchesAddUp",
+                        [](LKSView* v) {
+                            send_wheel(v, 60, 3);
+                            send_wheel(v, 60, 3);
+                        },
+                        [](const ScrollAxis& a) { return a.last() - 3; }},
+        ScrollEventCase{"WheelHalfNotchAloneStays", [](LKSView* v) { send_wheel(v, 60, 3); },
+                        [](const ScrollAxis& a) { return a.last(); }},
+        ScrollEventCase{"WheelByPages", [](LKSView* v) { send_wheel(v, 120, -1); },
+                        [](const ScrollAxis& a) { return std::max(0, a.last() - a.thumb); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessageWindowTest, CloseFromTheViewMenuClosesTheFrame) {
+    bool destroyed = false;
+    frame_->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        destroyed = event.GetEventObject() == frame_;
+        event.Skip();
+    });
+    wxCommandEvent close(wxEVT_MENU, kCloseCommand);
+    close.SetEventObject(view_);
+    view_->GetEventHandler()->ProcessEvent(close);
+    EXPECT_TRUE(run_events_until([&] { return destroyed; }));
+    frame_ = OpenFrame();
+    view_ = frame_->View();
 }
 
 // Runs `drive` inside the properties dialog's modal loop; returns the

@@ -5,6 +5,7 @@
 #include "apps/messages/message_text.h"
 #include "apps/messages/stored_message.h"
 
+#include <algorithm>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dcbuffer.h>

@@ -9,6 +9,10 @@ enum PDFPathOperation { PDFPATH_STROKE = 1, PDFPATH_FILL = 2, PDFPATH_FILL_STROK
 // Writes the path with the operation and rule (5 nonzero, 6 even-odd),
 // after the clip and colours it needs: 0 without a document, else 1.
 int PDFWrite_Path(const PathElement* elements, int count, int operation, int rule);
+struct PDFWritePen;
+// The SVG element of a path; a filled one with clip groups goes through
+// SVGWrite_ClippedFill.
+void SVGWrite_Path(const PathElement* elements, int count, int operation, int rule, const PDFWritePen& pen);
 // A filled SVG path whose clip groups (up to the last 5 or 6 element)
 // clip a rectangle over their box; the elements after them follow as an
 // ordinary filled path.

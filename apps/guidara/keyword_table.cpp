@@ -1,6 +1,6 @@
 #include "apps/guidara/keyword_table.h"
 
-#include "apps/guidara/text_compare.h"
+#include <iterator>
 
 namespace guidara {
 namespace {
@@ -23,36 +23,32 @@ Record* new_record(KeywordTable& table) {
 }  // namespace
 
 int AddKeyword(KeywordTable& table, const std::string& keyword, const std::string& destination, int document) {
-    Keyword** link = &table.first;
-    int order = 1;
-    while (*link && (order = CompareNoCase((*link)->text, keyword)) < 0)
-        link = &(*link)->next;
-    if (!*link || order != 0) {
+    // The first keyword not below the new one, and the link that leads to it.
+    auto place = table.by_text.lower_bound(keyword);
+    Keyword* found = place != table.by_text.end() && EqualNoCase(place->first, keyword) ? place->second : nullptr;
+    if (!found) {
+        Keyword** link = place == table.by_text.begin() ? &table.first : &std::prev(place)->second->next;
         Keyword* added = new_record<Keyword>(table);
         const char* text = CollectionCopy(table.arena, keyword.data(), keyword.size());
         if (!added || !text)
             return 0;
         *added = Keyword{text, nullptr, *link};
         *link = added;
+        table.by_text.emplace_hint(place, std::string_view(text, keyword.size()), added);
+        found = added;
     }
     KeywordDestination* entry = new_record<KeywordDestination>(table);
     const char* text = CollectionCopy(table.arena, destination.data(), destination.size());
     if (!entry || !text)
         return 0;
-    *entry = KeywordDestination{text, document, (*link)->destinations};
-    (*link)->destinations = entry;
+    *entry = KeywordDestination{text, document, found->destinations};
+    found->destinations = entry;
     return 1;
 }
 
 const Keyword* FindKeyword(const KeywordTable& table, const std::string& text) {
-    for (const Keyword* keyword = table.first; keyword; keyword = keyword->next) {
-        int order = CompareNoCase(keyword->text, text);
-        if (order == 0)
-            return keyword;
-        if (order > 0)
-            break;
-    }
-    return nullptr;
+    auto found = table.by_text.find(text);
+    return found == table.by_text.end() ? nullptr : found->second;
 }
 
 const KeywordDestination* OldestDestination(const Keyword& keyword) {
@@ -64,6 +60,7 @@ const KeywordDestination* OldestDestination(const Keyword& keyword) {
 
 void ClearKeywords(KeywordTable& table) {
     table.first = nullptr;
+    table.by_text.clear();
     CollectionFreeAll(table.arena);
 }
 

@@ -8,8 +8,11 @@
 #pragma once
 
 #include "apps/guidara/collection_alloc.h"
+#include "apps/guidara/text_compare.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace guidara {
 
@@ -25,9 +28,17 @@ struct Keyword {
     Keyword* next;
 };
 
+struct NoCaseLess {
+    bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
 struct KeywordTable {
     CollectionArena arena;
     Keyword* first = nullptr;
+    // The same keywords by text (the views point into the arena): walking
+    // the list to the place of each new keyword made loading thousands of
+    // keywords take quadratic time.
+    std::map<std::string_view, Keyword*, NoCaseLess> by_text;
 };
 
 // Adds destination for document under keyword (found without regard to

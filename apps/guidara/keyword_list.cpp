@@ -1,5 +1,7 @@
 #include "apps/guidara/keyword_list.h"
 
+#include "apps/guidara/text_compare.h"
+
 namespace guidara {
 
 std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed) {
@@ -24,6 +26,14 @@ DestinationLines KeywordDestinationLines(const Collection& collection, const Wor
     if (uint32_t postings = WordIndex_Lookup(index, keyword))
         WordIndex_ListPostings(index, postings, keyword, result.lines);
     return result;
+}
+
+int DocumentOfDestinationLine(const Collection& collection, const std::string& line) {
+    std::string path = line.substr(0, line.find('#'));
+    for (std::size_t i = 0; i < collection.documents.size(); ++i)
+        if (EqualNoCase(collection.documents[i].path, path))
+            return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace guidara

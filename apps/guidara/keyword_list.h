@@ -25,4 +25,8 @@ struct DestinationLines {
 DestinationLines KeywordDestinationLines(const Collection& collection, const WordIndex& index,
                                          const std::string& keyword);
 
+// The document a destination line belongs to: the one whose path equals
+// the line up to its first '#' (without regard to case), or -1.
+int DocumentOfDestinationLine(const Collection& collection, const std::string& line);
+
 }  // namespace guidara

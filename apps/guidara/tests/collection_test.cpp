@@ -282,6 +282,10 @@ TEST_F(CollectionTest, KeywordListLeavesDotKeywordsForCommands) {
     DestinationLines command = KeywordDestinationLines(collection, index, "\\alpha");
     EXPECT_EQ(command.lines, std::vector<std::string>{"doc/ref.pdf#page=4 "});
     EXPECT_EQ(command.oldest, -1);
+    // Each line leads back to its document, the [DOC] one or the index's.
+    EXPECT_EQ(DocumentOfDestinationLine(collection, alpha.lines[0]), 0);
+    EXPECT_EQ(DocumentOfDestinationLine(collection, "DOC/Ref.pdf#page=4 "), 1);
+    EXPECT_EQ(DocumentOfDestinationLine(collection, "doc/other.pdf#x"), -1);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ std::string DocumentServer() {
 }
 
 std::string DownloadFolder() {
+    const char* vartex = LKDVar("VARTEX");
+    if (!vartex || !*vartex)
+        return {};
     std::string folder = LKDFind("?<$VARTEX\\doc\\>");
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

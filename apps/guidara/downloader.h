@@ -18,7 +18,8 @@ namespace guidara {
 std::string DocumentServer();
 
 // The local download folder, ending in '/': the expansion of
-// "$VARTEX/doc/".
+// "$VARTEX/doc/"; empty when VARTEX is not set, which would put the
+// downloads in a folder "/doc" at the root of the file system.
 std::string DownloadFolder();
 
 // Fetchy beside this program, else the one the TeX tree's "Program"

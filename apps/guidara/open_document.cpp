@@ -43,10 +43,13 @@ std::string resolve(const OpenContext& context, const std::string& file, const s
         ReportMessage("Openning document file: ", path.c_str());
         return path;
     }
-    std::string local = DownloadFolder() + file;
-    if (!IsCompletePdf(local))
+    std::string folder = DownloadFolder();
+    std::string local = folder + file;
+    if (folder.empty())
+        ReportMessage("ERROR: No download folder: VARTEX is not set");
+    else if (!IsCompletePdf(local))
         download(context, file, local);
-    if (!IsCompletePdf(local)) {
+    if (folder.empty() || !IsCompletePdf(local)) {
         if (context.download_failed)
             context.download_failed("Can't download document file '" + specification + "'\nfrom document server '" +
                                     DocumentServer() + "'\n\nIt is probably internet error. Try later.");

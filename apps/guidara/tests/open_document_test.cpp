@@ -254,6 +254,27 @@ TEST_F(OpenDocumentTest, FetchyThatCannotStartIsNotWaitedFor) {
     EXPECT_EQ(Recorder::boxes.size(), 1u);
 }
 
+// Without VARTEX the download folder would be "/doc/" at the root of the
+// file system: nothing is fetched.
+TEST(OpenDocumentWithoutVartex, FetchesNothing) {
+    testing::SetUpWorld();
+    std::string ini = TestRoot() + "/texmf/TEXMF.INI";
+    std::string text = testing::ReadFile(ini);
+    text.erase(text.find("VARTEX="), text.find('\n', text.find("VARTEX=")) - text.find("VARTEX=") + 1);
+    WriteFile(ini, text);
+    std::vector<std::string> boxes;
+    static std::vector<std::string>* shown = &boxes;
+    OpenContext context;
+    context.launcher = Recorder::Launcher();
+    context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
+    context.download_failed = [](const std::string& text) { shown->push_back(text); };
+    setenv("FAKE_FETCHY_LOG", (TestRoot() + "/fetchy.log").c_str(), 1);
+    EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 0);
+    EXPECT_TRUE(MessageSeen("ERROR: No download folder: VARTEX is not set"));
+    EXPECT_FALSE(std::filesystem::exists(TestRoot() + "/fetchy.log"));
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 TEST_F(OpenDocumentTest, InstalledDocumentWinsOverTheDownloadFolder) {
     WriteFile(DocRoot() + "/doc/x.pdf", "%PDF-1.4 cut");
     EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 1);

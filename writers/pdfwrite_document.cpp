@@ -47,6 +47,7 @@ int32_t open_file(const std::string& name, bool gzip, int* index) {
         *index = -1;
         PS_Message("WARNING: Can't create file: ", name.c_str());
     }
+    PDFWrite_KeepStream(*index);
     return error;
 }
 

@@ -115,6 +115,10 @@ void* PDFWrite_AllocArray(uint32_t count, uint32_t size) {
 
 void* PDFWrite_Alloc(uint32_t size) { return PDFWrite_AllocArray(1, size); }
 
+void PDFWrite_KeepStream(int index) {
+    if (index >= 0) PS_fileptr(index)->level = 0;
+}
+
 char* PDFWrite_CopyText(const char* text) {
     const size_t n = std::strlen(text);
     char* copy = static_cast<char*>(PDFWrite_Alloc(static_cast<uint32_t>(n + 1)));

@@ -34,6 +34,7 @@ bool open_svg_page(int page) {
             PS_Message("WARNING: Can't create file: ", name);
             return false;
         }
+        PDFWrite_KeepStream(w.page_file);
         w.object_stream = w.content_stream = PS_fileptr(w.page_file);
         PDFWrite_PutString(w.object_stream, SVGWrite_Prologue);
     }
@@ -55,6 +56,7 @@ bool open_content_buffer() {
         w.buffer_file = -1;
         return false;
     }
+    PDFWrite_KeepStream(w.buffer_file);
     w.content_stream = PS_fileptr(w.buffer_file);
     if (w.format != PDFWRITE_PDF || PDFWrite_Settings.PDF_Compression == 0) return true;
     PS_push(PS_fileobject(w.buffer_file));
@@ -63,6 +65,7 @@ bool open_content_buffer() {
         w.flate_file = -1;
         return true;  // the page goes out uncompressed
     }
+    PDFWrite_KeepStream(w.flate_file);
     w.content_stream = PS_fileptr(w.flate_file);
     return true;
 }

@@ -121,5 +121,10 @@ void* PDFWrite_Alloc(uint32_t size);
 // count x size bytes, zeroed; none when the product does not fit or the
 // pool is exhausted.
 void* PDFWrite_AllocArray(uint32_t count, uint32_t size);
+// The writer's files and filters belong to the document, not to the save
+// level of the page description that is running: a restore in the page
+// must not close them under the writer.
+void PDFWrite_KeepStream(int index);
+
 // A copy of text in the pool, or none.
 char* PDFWrite_CopyText(const char* text);

@@ -103,6 +103,36 @@ TEST_F(PageTest, ADocumentStartedOverAnOpenPageKeepsNoneOfIt) {
     EXPECT_EQ(content.rfind("0.75 g\r\n", 0), 0u) << content;
 }
 
+// Pages begin where the description happens to be: inside its saves.
+TEST_F(PageTest, ARestoreInThePageLeavesTheWriterItsFiles) {
+    for (const char* name : {"saved.pdf", "saved.svg", "saved.ps"}) {
+        PDFWrite_SetParam("PDF_Compression", 9);
+        PDFWrite_SetRange(0, 1);
+        const std::string path = HomePath(name);
+        ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 2), 1);
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(RunPS("/page.save save def"), 0);
+            ASSERT_EQ(PDFWrite_BeginPage(page, 1, nullptr), 1) << name;
+            ASSERT_EQ(RunPS("0.5 setgray 0 0 10 10 rectfill page.save restore"), 0);
+            ASSERT_EQ(RunPS("20 20 10 10 rectfill"), 0);
+            PDFWrite_EndPage();
+        }
+        PDFWrite_EndDoc();
+        EXPECT_FALSE(MessagesContain("ERROR")) << name;
+    }
+    for (const char* svg : {"saved.svgz", "saved_p1.svgz"}) EXPECT_TRUE(FileExists(HomePath(svg))) << svg;
+    const std::string ps = ReadFile(HomePath("saved.ps"));
+    EXPECT_EQ(ps.find("%%Page: 2 2"), ps.rfind("%%Page: "));
+    EXPECT_NE(ps.find("20 20 m", ps.find("%%Page: 2 2")), std::string::npos);
+    const std::string pdf = ReadFile(HomePath("saved.pdf"));
+    // Each content stream is as long as its Length says.
+    for (size_t at = pdf.find("/Length "); at != std::string::npos; at = pdf.find("/Length ", at + 1)) {
+        const long length = std::stol(pdf.substr(at + 8));
+        const size_t data = pdf.find("stream\r\n", at) + 8;
+        EXPECT_EQ(pdf.compare(data + static_cast<size_t>(length), 10, "\nendstream"), 0) << length;
+    }
+}
+
 TEST_F(PageTest, AnEmptyCompressedPageIsAnEmptyPlainStream) {
     PDFWrite_SetParam("PDF_Compression", 9);
     const std::string pdf = ExportPage("empty.pdf", "");

@@ -4,6 +4,8 @@
 // and decrypts the encrypted ones with the user password.
 #include <gtest/gtest.h>
 
+#include <glob.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +24,8 @@ namespace {
 // Each pixel finds a partner of its colour one pixel away, except where
 // two rasterisers round an edge apart.
 constexpr double MAX_MISMATCH = 0.004;
+// Real files put many curved edges on few pixels at 72 dpi.
+constexpr double MAX_MISMATCH_REAL_FILES = 0.006;
 constexpr int DPI = 72;
 
 const char* const page_program = R"(%!PS-Adobe-3.0
@@ -104,11 +108,12 @@ ic::Image gs_image(const std::string& file, const std::vector<std::string>& more
     return read_image(ppm);
 }
 
-void expect_same(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
+void expect_same(const ic::Image& ours, const ic::Image& reference, const std::string& what,
+                 double max_mismatch = MAX_MISMATCH) {
     ASSERT_EQ(ours.width, reference.width) << what;
     ASSERT_EQ(ours.height, reference.height) << what;
     const ic::MatchResult m = ic::match_images(ours, reference);
-    EXPECT_LT(m.mismatch_fraction(), MAX_MISMATCH) << what << ": " << m.mismatched << " pixels";
+    EXPECT_LT(m.mismatch_fraction(), max_mismatch) << what << ": " << m.mismatched << " pixels";
     // A blank page would match a blank reference: the page has ink.
     EXPECT_GT(ic::ink_coverage(ours, 250), 0.01) << what;
 }
@@ -171,6 +176,24 @@ TEST_F(PsexportPeer, TheFilledClipPathMatchesInEveryFormat) {
     const std::string png = home() + "/clip-svg.png";
     ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
     EXPECT_LT(ic::max_block_mean_difference(read_image(png), expected, 8), 48.0);
+}
+
+// Illustrator files Debian ships with Tk: their procedure sets, saves and
+// restores around the page, exported and drawn by gs as gs draws the
+// original on the same page.
+TEST_F(PsexportPeer, RealEpsFilesExportAsGsDrawsThem) {
+    glob_t found{};
+    glob("/usr/share/tcltk/tk*/images/*.eps", 0, nullptr, &found);
+    std::vector<std::string> files(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    if (files.empty()) GTEST_SKIP() << "no EPS files of Tk are installed";
+    for (const std::string& eps : files) {
+        const std::string pdf = home() + "/real.pdf";
+        psexport({}, pdf, eps);
+        const auto check = run({"qpdf", "--check", pdf});
+        EXPECT_EQ(check.exit_code, 0) << eps << ": " << check.output;
+        expect_same(gs_image(pdf), gs_image(eps), eps, MAX_MISMATCH_REAL_FILES);
+    }
 }
 
 TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {

@@ -31,6 +31,21 @@ void download(const OpenContext& context, const std::string& file, const std::st
     ReportMessage("INFO: Task comleted.... ", "Closing handles...");
 }
 
+// Whether a relative name climbs out of the folder it is taken in: such a
+// name from a damaged index or keyword file would have Fetchy write over
+// files outside the download folder.
+bool climbs_out(const std::string& file) {
+    for (std::size_t start = 0; start <= file.size();) {
+        std::size_t end = file.find('/', start);
+        if (end == std::string::npos)
+            end = file.size();
+        if (file.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // The full path of a relative document: installed, or downloaded into the
 // local folder. Empty (after a report) when it is not to be had.
 std::string resolve(const OpenContext& context, const std::string& file, const std::string& specification) {
@@ -42,6 +57,10 @@ std::string resolve(const OpenContext& context, const std::string& file, const s
         }
         ReportMessage("Openning document file: ", path.c_str());
         return path;
+    }
+    if (climbs_out(file)) {
+        ReportMessage("ERROR: Document name leaves the download folder: ", file.c_str());
+        return {};
     }
     std::string folder = DownloadFolder();
     std::string local = folder + file;

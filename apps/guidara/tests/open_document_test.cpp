@@ -275,6 +275,20 @@ TEST(OpenDocumentWithoutVartex, FetchesNothing) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(OpenDocumentTest, NameClimbingOutOfTheDownloadFolderIsNotFetched) {
+    for (const char* name : {"../outside.pdf", "doc/../../outside.pdf", "doc\\..\\..\\outside.pdf", ".."}) {
+        SCOPED_TRACE(name);
+        WriteFile(TestRoot() + "/server/" + name, kCompletePdf);
+        EXPECT_EQ(OpenDocument(context, name), 0);
+    }
+    EXPECT_TRUE(FetchyRuns().empty());
+    EXPECT_FALSE(std::filesystem::exists(TestRoot() + "/var/outside.pdf"));
+    EXPECT_TRUE(MessageSeen("ERROR: Document name leaves the download folder: doc/../../outside.pdf"));
+    // Names that merely hold dots are fetched as usual.
+    WriteFile(TestRoot() + "/server/doc/..a/b...pdf", kCompletePdf);
+    EXPECT_EQ(OpenDocument(context, "doc/..a/b...pdf"), 1);
+}
+
 TEST_F(OpenDocumentTest, InstalledDocumentWinsOverTheDownloadFolder) {
     WriteFile(DocRoot() + "/doc/x.pdf", "%PDF-1.4 cut");
     EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 1);

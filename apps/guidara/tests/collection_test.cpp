@@ -163,6 +163,16 @@ TEST_F(CollectionTest, IndexLabelsFollowTheConfiguredDocuments) {
     EXPECT_EQ(collection.documents[2].search_flag, 0);
 }
 
+TEST_F(CollectionTest, MissingPrivateIniLeavesOnlyTheIndexDocuments) {
+    testing::IndexFixture fixture;
+    fixture.labels = {"doc/ref.pdf"};
+    fixture.words["\\x"] = testing::Sixteen({testing::DocMark(1), 1});
+    ASSERT_EQ(OpenWordIndex(index, fixture.write(TestRoot() + "/Command.Index")), 1);
+    collection.settings = LoadSettings(TestRoot() + "/no/Guidara.INI");
+    CollectDocuments(collection, index);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"doc>ref.pdf"});
+}
+
 TEST_F(CollectionTest, TableHoldsAtMost4096Documents) {
     testing::IndexFixture fixture;
     for (int i = 0; i < 4100; ++i)

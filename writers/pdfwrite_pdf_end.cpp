@@ -32,7 +32,11 @@ void PDFWrite_WriteDocumentObjects() {
     PDFWrite_PutString(s, ">>\nendobj\n");
 
     PDFWrite_BeginObject(PDF_OBJ_INFO);
+    const int32_t info = PS_fileposition(s);
     PDFWrite_RunInternal("PDFWrite_DocInfo", 0);
+    // An object must hold something: a procedure that failed or is
+    // missing leaves an empty dictionary.
+    if (PS_fileposition(s) == info) PDFWrite_PutString(s, "<<\n>>");
     PDFWrite_PutString(s, "\nendobj\n");
 
     if (w.encrypt) {

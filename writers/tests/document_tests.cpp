@@ -147,6 +147,7 @@ TEST_F(DocumentTest, PrologProceduresAreCheckedAndSkipped) {
         const char* definition;
         const char* message;
     } cases[] = {
+        {"/PDFWrite_DocInfo { nosuchname }", "PDFWrite_DocInfo ERROR: "},
         {"/PDFWrite_Pages { 1 2 }", "PDFWrite_Pages WARNING: Garbage on stack was removed"},
         {"/PDFWrite_Catalog { pop }", "PDFWrite_Catalog ERROR: Operand Stack underfull"},
         {"/PDFWrite_Pages { nosuchname }", "PDFWrite_Pages ERROR: "},
@@ -154,8 +155,9 @@ TEST_F(DocumentTest, PrologProceduresAreCheckedAndSkipped) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(RunPS("internaldict begin /PDFWrite.keep.pages /PDFWrite_Pages load def "
-                        "/PDFWrite.keep.catalog /PDFWrite_Catalog load def end"),
-                  0);
+                        "/PDFWrite.keep.catalog /PDFWrite_Catalog load def "
+                        "/PDFWrite.keep.info /PDFWrite_DocInfo load def end"),
+                  0) << gtest_graphics::LastErrorName() << " before " << c.definition;
         const std::string change = std::string("internaldict begin ") + c.definition +
                                    (std::string(c.definition).find("undef") != std::string::npos ? "" : " def") + " end";
         ASSERT_EQ(RunPS(("mark " + change).c_str()), 0);
@@ -163,10 +165,11 @@ TEST_F(DocumentTest, PrologProceduresAreCheckedAndSkipped) {
         // The mark lets "{ pop }" take something that was there before it.
         RunPS("clear");
         RunPS("internaldict begin /PDFWrite_Pages PDFWrite.keep.pages def "
-              "/PDFWrite_Catalog PDFWrite.keep.catalog def end");
+              "/PDFWrite_Catalog PDFWrite.keep.catalog def /PDFWrite_DocInfo PDFWrite.keep.info def end");
         EXPECT_TRUE(MessagesContain(c.message)) << c.definition;
-        // The document is finished all the same.
+        // The document is finished all the same, without an empty object.
         EXPECT_NE(pdf.find("%%EOF"), std::string::npos) << c.definition;
+        EXPECT_EQ(pdf.find("obj\r\n\r\nendobj"), std::string::npos) << c.definition;
     }
 }
 

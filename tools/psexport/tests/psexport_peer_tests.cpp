@@ -196,6 +196,22 @@ TEST_F(PsexportPeer, RealEpsFilesExportAsGsDrawsThem) {
     }
 }
 
+// A dvips document whose Type 1 fonts redefine internaldict: the writer's
+// own procedures still reach the document file at the end.
+TEST_F(PsexportPeer, DvipsDocumentsKeepTheInformationDictionary) {
+    if (!have("tex") || !have("dvips")) GTEST_SKIP() << "tex and dvips are needed";
+    const auto typeset = run({"sh", "-c", "cd '" + home() + "' && tex -interaction=batchmode story '\\end' && "
+                                          "dvips -q -o story.ps story.dvi"});
+    ASSERT_EQ(typeset.exit_code, 0) << typeset.output;
+    const std::string pdf = home() + "/story.pdf";
+    const std::string printed = psexport({}, pdf, home() + "/story.ps");
+    EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
+    const auto check = run({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_NE(run({"qpdf", "--show-object=1", pdf}).output.find("/Producer (Pellix)"), std::string::npos);
+    EXPECT_GT(ic::ink_coverage(gs_image(pdf), 128), 0.005);
+}
+
 TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {
     const std::string pdf = home() + "/locked.pdf";
     psexport({"--user", "reader", "--owner", "author", "--permissions", "-44"}, pdf, original);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <unistd.h>
 
 namespace guidara {
@@ -240,6 +241,35 @@ TEST_F(WordIndexTest, EveryTruncationIsHandled) {
     }
     ASSERT_EQ(OpenWordIndex(index, path), 1);
     EXPECT_EQ(Postings(index, "\\abc"), (std::vector<std::string>{"a/b.pdf#page=2 ", "c.pdf#page=9 "}));
+}
+
+// Damaged bytes anywhere (offsets, counts, lengths) must never make the
+// reader read outside the file or loop: each damaged copy is opened and
+// every call made on it.
+TEST_F(WordIndexTest, DamagedBytesAreHandled) {
+    IndexFixture fixture;
+    fixture.labels = {"a/b.pdf", "c.pdf", "d/e/f.pdf"};
+    fixture.words["\\ab"] = Sixteen({DocMark(1), 2, DocMark(3), 3});
+    fixture.words["\\abc"] = Pairs({{1, 2}, {2, 9}});
+    fixture.words["\\xyz"] = Sixteen({DocMark(2), 7});
+    fixture.words["{x}"] = Sixteen({DocMark(2), 1});
+    const std::string whole = fixture.bytes();
+    std::string path = testing::TestRoot() + "/Command.Index";
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = whole;
+        int changes = 1 + static_cast<int>(random() % 3);
+        for (int c = 0; c < changes; ++c)
+            damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+        testing::WriteFile(path, damaged);
+        if (!OpenWordIndex(index, path))
+            continue;
+        for (const char* word : {"\\ab", "\\abc", "\\xyz", "{x}", "\\q"})
+            Postings(index, word);
+        WordIndex_ReadWords(index);
+        for (int i = 0; i <= 4; ++i)
+            WordIndex_Label(index, i);
+    }
 }
 
 TEST_F(WordIndexTest, IsFoundInTheDocumentationTree) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ps/stream.h"
+#include "writers/pdf_crypt.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
@@ -87,6 +88,27 @@ TEST_F(OutputTest, TitleStringsUseDocEncodingWhenTheyFit) {
     EXPECT_EQ(Bytes(PDFWRITE_PDF, std::string("\xFF\xFE\x41\x00\x22\x20", 6), true), "(A\\200)");
     EXPECT_EQ(Bytes(PDFWRITE_PDF, std::string("\xFE\xFF\x00\x41\x4E\x2D", 6), true), "<FEFF00414E2D>");
     EXPECT_EQ(Bytes(PDFWRITE_PDF, "plain", true), "(plain)");
+}
+
+// A title that needs UTF-16 is written in hexadecimal, each byte combined
+// with the object's key stream: applying the key stream again gives the
+// title back.
+TEST_F(OutputTest, EncryptedHexadecimalTitlesDecryptWithTheObjectKey) {
+    const std::string title("\xFE\xFF\x00\x41\x4E\x2D", 6);
+    PDFCrypt_Reset();
+    PDFCrypt_SetPasswords(reinterpret_cast<const uint8_t*>("o"), 1, reinterpret_cast<const uint8_t*>("u"), 1, -4);
+    PDFWrite.encrypt = true;
+    PDFWrite.current_object = 17;
+    const std::string written = Bytes(PDFWRITE_PDF, title, true);
+    PDFWrite.encrypt = false;
+    ASSERT_EQ(written.size(), 14u);
+    ASSERT_EQ(written.front(), '<');
+    std::string bytes;
+    for (size_t i = 1; i + 1 < written.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(written.substr(i, 2), nullptr, 16));
+    EXPECT_NE(bytes, title);
+    PDFCrypt_EncryptBuffer(17, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    EXPECT_EQ(bytes, title);
 }
 
 TEST_F(OutputTest, HtmlTitlesReferToUnitsOutsideAscii) {

@@ -1,5 +1,6 @@
 #include "writers/pdfwrite_output.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,12 @@ void PDFWrite_PutString(PSStream* s, const char* text) {
 }
 
 void PDFWrite_PutReal(PSStream* s, double value) {
+    // A page description can overflow its coordinates; "inf" or "nan"
+    // would make the whole file unreadable.
+    if (!std::isfinite(value)) {
+        PS_Message("WARNING: There is invalid floating shipped to PDF", nullptr);
+        value = 0;
+    }
     if (value < 0.0001 && value > -0.0001) {
         PDFWrite_PutByte(s, '0');
         return;

@@ -2,6 +2,7 @@
 // strings, glyph-name codes and the object index.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -57,6 +58,13 @@ TEST_F(OutputTest, RealsNeverUseAnExponent) {
     for (const RealCase& c : cases)
         EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, c.value); }), c.text) << c.value;
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(OutputTest, OverflowedRealsAreWrittenAsZeroWithAWarning) {
+    for (double value : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, value); }), "0") << value;
+    }
+    EXPECT_TRUE(MessagesContain("WARNING: There is invalid floating shipped to PDF"));
 }
 
 TEST_F(OutputTest, NamesEscapeDelimitersBlanksAndHighBytes) {

@@ -53,11 +53,21 @@ bool TTF_WalkCmap(TTFSource* s, const TTFTableRef& t, uint32_t numGlyphs, bool f
     size_t starts = ends + 2 * size_t(segments) + 2;
     size_t deltas = starts + 2 * size_t(segments);
     size_t ranges = deltas + 2 * size_t(segments);
+    // Segments come sorted and apart; one that goes back over codes
+    // already walked is skipped, so a hostile table costs at most one
+    // visit per code instead of one per code and segment.
+    int64_t walkedTo = -1;
+    bool disordered = false;
     for (uint32_t i = 0; i < used && !s->eof; ++i) {
         TTF_Seek(s, ends + 2 * i);
         uint32_t end = TTF_ReadUShort(s);
         TTF_Seek(s, starts + 2 * i);
         uint32_t start = TTF_ReadUShort(s);
+        if (start > end || int64_t(start) <= walkedTo) {
+            disordered = true;
+            continue;
+        }
+        walkedTo = end;
         TTF_Seek(s, deltas + 2 * i);
         uint32_t delta = TTF_ReadUShort(s);
         size_t rangeWord = ranges + 2 * i;
@@ -78,5 +88,6 @@ bool TTF_WalkCmap(TTFSource* s, const TTFTableRef& t, uint32_t numGlyphs, bool f
             if (glyph < numGlyphs) visit(code, glyph);
         }
     }
+    if (disordered) PS_Message("WARNING: CMAP segments out of order, ", "overlapping ones are ignored");
     return !TTF_CheckEOF(s);
 }

@@ -10,7 +10,11 @@ bool TTF_OpenSource(const char* path, TTFSource* source) {
     source->bytes.clear();
     source->pos = 0;
     source->eof = false;
-    FILE* file = std::fopen(path, "rb");
+    // Paths from configuration and scripts may still use '\'.
+    std::string native = path;
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    FILE* file = std::fopen(native.c_str(), "rb");
     if (!file) return false;
     uint8_t buffer[65536];
     size_t n;

@@ -225,6 +225,22 @@ TEST_F(Conversion, FaultsAreReportedAndTheGlyphGoesOn) {
     EXPECT_TRUE(messages.contains("WARNING: charpath unknown CS ESC code: 99"));
 }
 
+// OtherSubrs past 3 are PostScript procedures: the arguments reach them
+// on the interpreter's stack and pop brings their results back.
+TEST_F(Conversion, OtherSubrProcedureRunsInTheInterpreter) {
+    otherSubrs = PS_newarray(6);
+    for (int i = 0; i < 6; ++i) otherSubrs.value.array[i] = pstest::Proc({});
+    otherSubrs.value.array[4] = pstest::Proc({pstest::X("sub")});
+    otherSubrs.value.array[5] = pstest::Proc({pstest::X("pop"), pstest::X("pop")});
+    Begin(0, true);
+    Run("0 500 hsbw 20 50 2 4 callothersubr pop 0 rmoveto endchar");  // the procedure sees 50 20
+    EXPECT_EQ(Points(), (std::vector<Point>{{1, 30, 0}}));
+    pstest::MessageCapture messages;
+    Run("0 500 hsbw 0 5 callothersubr 0 0 rmoveto endchar");
+    EXPECT_TRUE(messages.contains("Font-ERROR: OtherSubrs[5]: stackunderflow"));
+    EXPECT_EQ(TTConv.pointCount, 1);
+}
+
 TEST_F(Conversion, SelfCallingSubroutineEndsTheGlyph) {
     subrs = PS_newarray(1);
     subrs.value.array[0] = StringObject(Encipher(Assemble("0 10 rlineto 0 callsubr")));

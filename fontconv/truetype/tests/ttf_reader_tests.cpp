@@ -136,6 +136,44 @@ TEST_F(Reader, TwoCodesOfOneGlyphKeepTheFirstKey) {
     EXPECT_TRUE(messages.contains("Already assigned glyph 65[1] -> needs 97"));
 }
 
+// Every segment of this table claims codes 0-0xFFFE: walked once, not
+// once per segment (thousands of times 65535 codes).
+TEST_F(Reader, OverlappingCmapSegmentsAreWalkedOnce) {
+    TestFontSpec spec;
+    spec.postFormat = 0;
+    spec.codes.clear();
+    for (uint16_t code = 1; code <= 4000; ++code) spec.codes.push_back({code, 1});
+    std::vector<uint8_t> bytes = ReadBytes(MakeTestFont(spec, "overlap.ttf"));
+    size_t cmap = 0;
+    for (size_t entry = 12; entry < 12 + 16 * U16(bytes, 4); entry += 16)
+        if (std::string(bytes.begin() + long(entry), bytes.begin() + long(entry) + 4) == "cmap") cmap = U32(bytes, entry + 8);
+    ASSERT_NE(cmap, 0u);
+    size_t sub = cmap + 12, segments = U16(bytes, sub + 6) / 2;
+    for (size_t i = 0; i + 1 < segments; ++i) {
+        size_t end = sub + 14 + 2 * i, start = sub + 14 + 2 * segments + 2 + 2 * i;
+        bytes[end] = 0xFF, bytes[end + 1] = 0xFE;
+        bytes[start] = 0, bytes[start + 1] = 0;
+    }
+    std::string path = TempPath("overlap-patched.ttf");
+    WriteBytes(path, bytes);
+    pstest::MessageCapture messages;
+    PSDict* dict = ttf_loadmetrics(path.c_str(), nullptr, false);
+    ASSERT_NE(dict, nullptr);
+    // The first segment (idDelta 0) maps codes 0-4 to glyphs 0-4.
+    for (int32_t code = 0; code < 5; ++code) EXPECT_EQ(Value(dict, PS_intkey(code)), code);
+    EXPECT_TRUE(messages.contains("WARNING: CMAP segments out of order, overlapping ones are ignored"));
+}
+
+TEST_F(Reader, BackslashesInThePathAreFolderSeparators) {
+    std::string path = MakeTestFont(TestFontSpec(), "backslash.ttf");
+    std::string windows = path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    PSDict* info = ttf_info(windows.c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Value(info, Name("numGlyphs")), 5);
+}
+
 TEST_F(Reader, MacintoshOnlyCmapIsRefused) {
     TestFontSpec spec;
     spec.postFormat = 0;

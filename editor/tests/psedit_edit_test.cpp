@@ -8,6 +8,7 @@
 #include "editor/tests/psedit_fixture.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -135,6 +136,23 @@ TEST_F(PSEditScripts, SaveReloadAndCopyToFile) {
     // A name another buffer has is refused; a free one is taken.
     EXPECT_EQ(Eval("(*other*) loadbuffer pop (" + Folder() + "/renamed.tex) renamebuffer currentbuffer"),
               "(" + Folder() + "/renamed.tex)");
+}
+
+// Document content (EPS figures, specials) runs safe: it may not write
+// files beyond the temporary folder through the editor either.
+TEST_F(PSEditScripts, SafeDocumentsWriteNoFiles) {
+    const std::string path = Folder() + "/doc.tex";
+    WriteFile(path, "kept\n");
+    ASSERT_EQ(Run("(" + path + ") loadbuffer pop 0 0 (changed ) insert pop pop"), 0);
+    int token = PS_BeginDocument();
+    EXPECT_EQ(ErrorOf("", "savebuffer"), "invalidaccess");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (/var/lib/psedit-region.txt)", "copytofile"), "invalidaccess");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + Folder() + "/region.txt)", "copytofile"), "ok");
+    PS_EndDocument(token);
+    EXPECT_EQ(ReadFile(path), "kept\n");
+    EXPECT_EQ(ReadFile(Folder() + "/region.txt"), "changed kept\n");
+    // A file open for reading takes no region.
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + path + ") (r) file", "copytofile"), "invalidaccess");
 }
 
 TEST_F(PSEditScripts, AScratchBufferIsNotSaved) {

@@ -76,7 +76,9 @@ void CallSubr(int32_t index) {
         PS_Message("Illegal call of unexistant subroutine: ", text);
         return;
     }
+    if (TTF_Verbosity & 8) std::fprintf(stderr, "{%d:", index);
     RunString(*subr);
+    if (TTF_Verbosity & 8) std::fprintf(stderr, "}");
 }
 
 void RunOtherSubr(int32_t number) {

@@ -63,9 +63,9 @@ Bytes MakeTable(const TableSpec& spec) {
     return table;
 }
 
-class CffReaderTest : public pstest::Kernel {};
+class CffTable : public pstest::Kernel {};
 
-TEST_F(CffReaderTest, EmptyStringAndGlobalSubrIndexesStillFindTheCharStrings) {
+TEST_F(CffTable, EmptyStringAndGlobalSubrIndexesStillFindTheCharStrings) {
     TableSpec spec;
     Bytes table = MakeTable(spec);
     CffReader reader;
@@ -85,7 +85,7 @@ TEST_F(CffReaderTest, EmptyStringAndGlobalSubrIndexesStillFindTheCharStrings) {
     EXPECT_FLOAT_EQ(font.FontMatrix[0], 0.001f);
 }
 
-TEST_F(CffReaderTest, StringsPastTheIndexAreUnknown) {
+TEST_F(CffTable, StringsPastTheIndexAreUnknown) {
     TableSpec spec;
     spec.strings = {"Alpha", "Beta"};
     Bytes table = MakeTable(spec);
@@ -103,7 +103,7 @@ struct CharsetCase {
     std::vector<uint16_t> sids;
 };
 
-TEST_F(CffReaderTest, CharsetFormatsFillTheGlyphsAndCutTheSurplus) {
+TEST_F(CffTable, CharsetFormatsFillTheGlyphsAndCutTheSurplus) {
     const CharsetCase cases[] = {
         {"format 0", {0, 0, 34, 0, 35, 0, 36}, {0, 34, 35, 36}},
         {"format 1 exact", {1, 0, 34, 2}, {0, 34, 35, 36}},
@@ -122,7 +122,7 @@ TEST_F(CffReaderTest, CharsetFormatsFillTheGlyphsAndCutTheSurplus) {
     }
 }
 
-TEST_F(CffReaderTest, PredefinedCharsetsEndWithTheirSet) {
+TEST_F(CffTable, PredefinedCharsetsEndWithTheirSet) {
     Bytes table = MakeTable(TableSpec());
     CffReader reader;
     ASSERT_EQ(CFF_Scan(&reader, table.data(), uint32_t(table.size())), 1);
@@ -138,7 +138,7 @@ struct DictCase {
     float expected;
 };
 
-TEST_F(CffReaderTest, DictOperandsInEveryEncoding) {
+TEST_F(CffTable, DictOperandsInEveryEncoding) {
     const DictCase cases[] = {
         {"real 0.5", {30, 0x0a, 0x5f, 12, 9}, [](const CffFontRecord& f) { return f.BlueScale; }, 0.5f},
         {"real -2.25E-2", {30, 0xe2, 0xa2, 0x5c, 0x2f, 12, 9}, [](const CffFontRecord& f) { return f.BlueScale; }, -0.0225f},
@@ -157,7 +157,7 @@ TEST_F(CffReaderTest, DictOperandsInEveryEncoding) {
     }
 }
 
-TEST_F(CffReaderTest, DeltaArraysAddUpAndStopAt31Values) {
+TEST_F(CffTable, DeltaArraysAddUpAndStopAt31Values) {
     Bytes dict = {139 - 20, 139 + 20, 139 + 100, 139 + 10, 6};
     for (int i = 0; i < 40; ++i) dict.push_back(139 + 1);
     dict.push_back(12), dict.push_back(12);
@@ -170,7 +170,7 @@ TEST_F(CffReaderTest, DeltaArraysAddUpAndStopAt31Values) {
     EXPECT_EQ(font.OtherBlues[0], CFF_ARRAY_END);
 }
 
-TEST_F(CffReaderTest, UnknownAndCidOperatorsAreReported) {
+TEST_F(CffTable, UnknownAndCidOperatorsAreReported) {
     pstest::MessageCapture messages;
     const Bytes dict = {139, 139, 139, 12, 30, 139 + 5, 12, 40, 139 + 9, 13};
     CffFontRecord font;
@@ -180,7 +180,7 @@ TEST_F(CffReaderTest, UnknownAndCidOperatorsAreReported) {
     EXPECT_EQ(font.UniqueID, 9);  // the unknown operator's operand stays below it
 }
 
-TEST_F(CffReaderTest, CutTablesStopTheScan) {
+TEST_F(CffTable, CutTablesStopTheScan) {
     Bytes table = MakeTable(TableSpec());
     for (size_t length : {size_t(0), size_t(3), size_t(8), size_t(20), table.size() - 3}) {
         CffReader reader;
@@ -188,7 +188,7 @@ TEST_F(CffReaderTest, CutTablesStopTheScan) {
     }
 }
 
-TEST_F(CffReaderTest, GlyphNamesFromTheCharsetAndUnknownPastIt) {
+TEST_F(CffTable, GlyphNamesFromTheCharsetAndUnknownPastIt) {
     TableSpec spec;
     spec.strings = {"odd.name"};
     spec.charset = {0, 0x01, 0x87, 0, 34, 0, 35};  // SID 391, then A and B

@@ -8,7 +8,7 @@
 
 namespace {
 
-class FontMatrix : public pstest::Kernel {};
+class TtfFontMatrix : public pstest::Kernel {};
 
 struct MatrixCase {
     const char* label;
@@ -16,7 +16,7 @@ struct MatrixCase {
     std::vector<float> expected;
 };
 
-TEST_F(FontMatrix, ElementsByTypeAndLength) {
+TEST_F(TtfFontMatrix, ElementsByTypeAndLength) {
     const MatrixCase cases[] = {
         {"reals", {pstest::R(0.001f), pstest::R(0), pstest::R(0.0002f), pstest::R(0.001f), pstest::R(0), pstest::R(0)},
          {0.001f, 0, 0.0002f, 0.001f, 0, 0}},
@@ -37,7 +37,7 @@ TEST_F(FontMatrix, ElementsByTypeAndLength) {
     }
 }
 
-TEST_F(FontMatrix, AnythingButAnArrayIsATypecheck) {
+TEST_F(TtfFontMatrix, AnythingButAnArrayIsATypecheck) {
     float m[6] = {9, 9, 9, 9, 9, 9};
     EXPECT_EQ(ReadFontMatrix(m, pstest::I(1)), PSE_typecheck);
     EXPECT_EQ(ReadFontMatrix(m, pstest::S("abcdef")), PSE_typecheck);

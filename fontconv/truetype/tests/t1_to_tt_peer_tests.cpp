@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -78,9 +79,9 @@ for name in tt.getGlyphOrder()[1:]:
           tt['glyf'][name].numberOfContours, len(a))
 )";
 
-class ConversionPeer : public pstest::Kernel {};
+class T1ToTtPeer : public pstest::Kernel {};
 
-TEST_F(ConversionPeer, Cmr10GlyphsStayCloseToTheirCubicOutlines) {
+TEST_F(T1ToTtPeer, Cmr10GlyphsStayCloseToTheirCubicOutlines) {
     std::string pfb = KpseFind("cmr10.pfb");
     if (pfb.empty()) GTEST_SKIP() << "cmr10.pfb not installed";
     if (!HaveFontTools()) GTEST_SKIP() << "fontTools is not installed";
@@ -134,6 +135,12 @@ TEST_F(ConversionPeer, Cmr10GlyphsStayCloseToTheirCubicOutlines) {
         TTF_PutByte(post, uint32_t(name.size()));
         for (char c : name) TTF_PutByte(post, uint8_t(c));
     }
+    const char* texts[8] = {"(c) AMS", "CMR10", "Regular", "Pellix:CMR10", "CMR10", "1.0", "CMR10", "Unknown"};
+    for (uint16_t id = 0; id < 8; ++id)
+        MakeTTF_AddName(font, 3, 1, 0x409, id, reinterpret_cast<const uint8_t*>(texts[id]), uint32_t(std::strlen(texts[id])));
+    uint16_t glyphOfCode[256] = {};
+    for (size_t c = 0; c < 256 && c < names.size(); ++c) glyphOfCode[c] = uint16_t(c);
+    MakeTTF_Cmap(font, glyphOfCode, false);
     TTFTable* cvt = TTF_AddTable(font, TTF_Tag("cvt "));
     for (int32_t i = 0; i < TTConv.cvtCount; ++i) TTF_PutUShort(cvt, uint32_t(TTConv.cvtValues[i]));
     std::string path = TempPath("cmr10.ttf");
@@ -160,6 +167,14 @@ TEST_F(ConversionPeer, Cmr10GlyphsStayCloseToTheirCubicOutlines) {
     // Most glyphs are far closer: a shifted or mis-scaled outline would
     // move the mean.
     EXPECT_LE(total / double(compared ? compared : 1), 3.0);
+
+    // lcdf-typetools' reader takes the file as a whole TrueType font.
+    if (!CommandOutput("command -v ttftotype42").empty()) {
+        std::string type42 = CommandOutput("ttftotype42 '" + path + "' 2>&1");
+        EXPECT_NE(type42.find("/CharStrings " + std::to_string(names.size()) + " dict"), std::string::npos)
+            << type42.substr(0, 400);
+        EXPECT_NE(type42.find("/sfnts"), std::string::npos);
+    }
     std::cout << "mean deviation " << total / double(compared ? compared : 1) << " font units\n";
 }
 

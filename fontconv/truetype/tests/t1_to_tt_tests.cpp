@@ -18,7 +18,7 @@ struct Point {
 };
 std::ostream& operator<<(std::ostream& out, const Point& p) { return out << "(" << p.flag << " " << p.x << "," << p.y << ")"; }
 
-class Conversion : public pstest::Kernel {
+class T1ToTt : public pstest::Kernel {
 protected:
     void SetUp() override {
         pstest::Kernel::SetUp();
@@ -56,7 +56,7 @@ protected:
     PSObject subrs = PS_make_null(), otherSubrs = PS_make_null(), encoding = PS_make_null();
 };
 
-TEST_F(Conversion, QuarterCircleBecomesTwoQuadraticControlPoints) {
+TEST_F(T1ToTt, QuarterCircleBecomesTwoQuadraticControlPoints) {
     Run("0 500 hsbw 0 0 rmoveto 0 55 45 45 55 0 rrcurveto closepath endchar");
     EXPECT_EQ(Points(), (std::vector<Point>{{1, 0, 0}, {0, 0, 41}, {0, 59, 100}, {2, 100, 100}}));
     EXPECT_EQ(TTConv.contourCount, 1);
@@ -64,7 +64,7 @@ TEST_F(Conversion, QuarterCircleBecomesTwoQuadraticControlPoints) {
     EXPECT_EQ(TTConv.advance, 500);
 }
 
-TEST_F(Conversion, SideBearingMovesTheFirstPointAndContoursCloseAtEachMove) {
+TEST_F(T1ToTt, SideBearingMovesTheFirstPointAndContoursCloseAtEachMove) {
     Run("30 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath 0 50 rmoveto 10 hlineto 10 vlineto endchar");
     EXPECT_EQ(Points(), (std::vector<Point>{{1, 30, 0}, {2, 130, 0}, {2, 130, 100}, {1, 130, 150}, {2, 140, 150}, {2, 140, 160}}));
     EXPECT_EQ(TTConv.contourCount, 2);
@@ -72,7 +72,7 @@ TEST_F(Conversion, SideBearingMovesTheFirstPointAndContoursCloseAtEachMove) {
     EXPECT_EQ(TTConv.contourEnds[1], 5);
 }
 
-TEST_F(Conversion, FlexBecomesOneStraightSegment) {
+TEST_F(T1ToTt, FlexBecomesOneStraightSegment) {
     pstest::MessageCapture messages;
     Run("0 500 hsbw 0 0 rmoveto 0 1 callothersubr "
         "10 0 rmoveto 0 2 callothersubr 10 5 rmoveto 0 2 callothersubr 10 0 rmoveto 0 2 callothersubr "
@@ -88,7 +88,7 @@ struct ZoneCase {
     bool snapped;  // MIAP to the zone's flat height
 };
 
-TEST_F(Conversion, StemEdgeWithinBlueFuzzSnapsToTheTopZone) {
+TEST_F(T1ToTt, StemEdgeWithinBlueFuzzSnapsToTheTopZone) {
     const int32_t blues[] = {-20, 0, 430, 440};
     for (ZoneCase c : {ZoneCase{40, true}, ZoneCase{41, true}, ZoneCase{42, false}}) {
         Begin(0, true);
@@ -106,7 +106,7 @@ TEST_F(Conversion, StemEdgeWithinBlueFuzzSnapsToTheTopZone) {
     }
 }
 
-TEST_F(Conversion, FullHintProgramOfASnappedStem) {
+TEST_F(T1ToTt, FullHintProgramOfASnappedStem) {
     const int32_t blues[] = {-20, 0, 430, 440};
     TTF_SetZones(blues, 4, nullptr, 0, 1);
     Run("0 500 hsbw 400 41 hstem 0 400 rmoveto 100 0 rlineto 0 41 rlineto -100 0 rlineto endchar");
@@ -117,7 +117,7 @@ TEST_F(Conversion, FullHintProgramOfASnappedStem) {
     EXPECT_EQ(TTConv.cvtValues[1], -41);
 }
 
-TEST_F(Conversion, HintReplacementRetiresEarlierStems) {
+TEST_F(T1ToTt, HintReplacementRetiresEarlierStems) {
     subrs = PS_newarray(6);
     subrs.value.array[5] = StringObject(Encipher(Assemble("200 20 hstem return")));
     Begin(0, true);
@@ -128,7 +128,7 @@ TEST_F(Conversion, HintReplacementRetiresEarlierStems) {
     EXPECT_EQ(TTConv.points[2].yStem, 1);
 }
 
-TEST_F(Conversion, SlantedFontShiftsXAndKeepsNoVerticalStems) {
+TEST_F(T1ToTt, SlantedFontShiftsXAndKeepsNoVerticalStems) {
     Begin(0.25f, true);
     Run("0 500 hsbw 0 40 vstem 0 100 rmoveto 0 100 rlineto endchar");
     EXPECT_EQ(Points(), (std::vector<Point>{{1, 25, 100}, {2, 50, 200}}));
@@ -139,7 +139,7 @@ TEST_F(Conversion, SlantedFontShiftsXAndKeepsNoVerticalStems) {
     EXPECT_EQ(TTConv.points[1].xStem, 512);
 }
 
-TEST_F(Conversion, HintsOffGiveTheSingleInstructionROFF) {
+TEST_F(T1ToTt, HintsOffGiveTheSingleInstructionROFF) {
     Begin(0, false);
     Run("0 500 hsbw 0 50 hstem 0 0 rmoveto 100 0 rlineto 0 50 rlineto endchar");
     MakeTTF_Glyph(font, TTConv.contourCount, TTConv.contourEnds, TTConv.points, 500);
@@ -148,7 +148,7 @@ TEST_F(Conversion, HintsOffGiveTheSingleInstructionROFF) {
     EXPECT_EQ(std::vector<uint8_t>(at, at + 3), (std::vector<uint8_t>{0x00, 0x01, 0x7A}));
 }
 
-TEST_F(Conversion, GlyphBytesLocaAndMetrics) {
+TEST_F(T1ToTt, GlyphBytesLocaAndMetrics) {
     Begin(0, false);
     Run("0 700 hsbw");
     EXPECT_EQ(MakeTTF_Glyph(font, TTConv.contourCount, TTConv.contourEnds, TTConv.points, 700), 0);
@@ -175,7 +175,7 @@ TEST_F(Conversion, GlyphBytesLocaAndMetrics) {
     EXPECT_EQ(TTConv.xMax, 120);
 }
 
-TEST_F(Conversion, SeacPlacesTheAccentFromTheSideBearing) {
+TEST_F(T1ToTt, SeacPlacesTheAccentFromTheSideBearing) {
     charStrings = PS_newdict(4);
     PS_def(charStrings, PS_intern("A", 1), StringObject(Encipher(Assemble("5 600 hsbw 0 0 rmoveto 10 0 rlineto endchar"))));
     PS_def(charStrings, PS_intern("acute", 1), StringObject(Encipher(Assemble("2 300 hsbw 0 0 rmoveto 0 10 rlineto endchar"))));
@@ -200,7 +200,7 @@ struct FaultCase {
     const char* message;
 };
 
-TEST_F(Conversion, FaultsAreReportedAndTheGlyphGoesOn) {
+TEST_F(T1ToTt, FaultsAreReportedAndTheGlyphGoesOn) {
     const FaultCase cases[] = {
         {"0 500 hsbw 99 callsubr 0 0 rmoveto endchar", "Illegal call of unexistant subroutine: 99"},
         {"0 500 hsbw 0 7 callothersubr 0 0 rmoveto endchar", "Illegal call of unexistant othersubr: 7"},
@@ -227,7 +227,7 @@ TEST_F(Conversion, FaultsAreReportedAndTheGlyphGoesOn) {
 
 // OtherSubrs past 3 are PostScript procedures: the arguments reach them
 // on the interpreter's stack and pop brings their results back.
-TEST_F(Conversion, OtherSubrProcedureRunsInTheInterpreter) {
+TEST_F(T1ToTt, OtherSubrProcedureRunsInTheInterpreter) {
     otherSubrs = PS_newarray(6);
     for (int i = 0; i < 6; ++i) otherSubrs.value.array[i] = pstest::Proc({});
     otherSubrs.value.array[4] = pstest::Proc({pstest::X("sub")});
@@ -241,7 +241,7 @@ TEST_F(Conversion, OtherSubrProcedureRunsInTheInterpreter) {
     EXPECT_EQ(TTConv.pointCount, 1);
 }
 
-TEST_F(Conversion, SelfCallingSubroutineEndsTheGlyph) {
+TEST_F(T1ToTt, SelfCallingSubroutineEndsTheGlyph) {
     subrs = PS_newarray(1);
     subrs.value.array[0] = StringObject(Encipher(Assemble("0 10 rlineto 0 callsubr")));
     Begin(0, true);
@@ -251,7 +251,7 @@ TEST_F(Conversion, SelfCallingSubroutineEndsTheGlyph) {
     EXPECT_EQ(TTConv.pointCount, 1 + TT_MAX_NESTING - 1);
 }
 
-TEST_F(Conversion, PointTableFullDropsTheRestWithOneMessage) {
+TEST_F(T1ToTt, PointTableFullDropsTheRestWithOneMessage) {
     std::string program = "0 500 hsbw 0 0 rmoveto";
     for (int i = 0; i < 3000; ++i) program += " 1 0 rlineto";
     pstest::MessageCapture messages;
@@ -262,7 +262,7 @@ TEST_F(Conversion, PointTableFullDropsTheRestWithOneMessage) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(Conversion, ControlValuesAreSharedAndCapped) {
+TEST_F(T1ToTt, ControlValuesAreSharedAndCapped) {
     EXPECT_EQ(TTF_CVTIndex(430), 0);
     EXPECT_EQ(TTF_CVTIndex(-41), 1);
     EXPECT_EQ(TTF_CVTIndex(430), 0);
@@ -272,7 +272,7 @@ TEST_F(Conversion, ControlValuesAreSharedAndCapped) {
     EXPECT_TRUE(messages.contains("TTEncode-ERROR CVT table overfull"));
 }
 
-TEST_F(Conversion, PushesUseWordsFrom256) {
+TEST_F(T1ToTt, PushesUseWordsFrom256) {
     TTF_SlotTable(font, TTF_SLOT_GLYF, TTF_Tag("glyf"));
     TTF_PushValue(font, 255);
     TTF_PushValue(font, 256);

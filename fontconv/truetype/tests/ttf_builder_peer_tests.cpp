@@ -30,9 +30,9 @@ print('cmap', ' '.join('%04X:%d' % (c, f.getGlyphID(cmap[c])) for c in sorted(cm
 print('gasp', sorted(f['gasp'].gaspRange.items()))
 )";
 
-class BuilderPeer : public pstest::Kernel {};
+class TtfBuilderPeer : public pstest::Kernel {};
 
-TEST_F(BuilderPeer, FontToolsOpensTheFileWithCorrectChecksums) {
+TEST_F(TtfBuilderPeer, FontToolsOpensTheFileWithCorrectChecksums) {
     if (!HaveFontTools()) GTEST_SKIP() << "fontTools is not installed";
     TTF_OpenTypeMode = true;
     TTFFont* font = TTF_NewFont();

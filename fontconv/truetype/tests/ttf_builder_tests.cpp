@@ -11,7 +11,7 @@ using namespace ttftest;
 
 namespace {
 
-class Builder : public pstest::Kernel {
+class TtfBuilder : public pstest::Kernel {
 protected:
     void SetUp() override {
         pstest::Kernel::SetUp();
@@ -65,7 +65,7 @@ TEST(TTFCheckSum, FifthByteIsHighByteOfSecondWordAndSumsContinue) {
     EXPECT_EQ(TTF_CalcCheckSum(bytes, 4, true), 0x01020304u);
 }
 
-TEST_F(Builder, BodyGrowsBy4KUntil32KThenBy32K) {
+TEST_F(TtfBuilder, BodyGrowsBy4KUntil32KThenBy32K) {
     TTFTable* t = TTF_AddTable(font, TTF_Tag("glyf"));
     EXPECT_EQ(t->capacity, 1024u);
     const std::pair<uint32_t, uint32_t> steps[] = {{1025, 5120}, {29696, 29696}, {29697, 33792}, {33793, 66560}};
@@ -77,7 +77,7 @@ TEST_F(Builder, BodyGrowsBy4KUntil32KThenBy32K) {
     for (uint32_t i = 0; i < t->length; i += 997) ASSERT_EQ(t->body[i], i & 0xFF);
 }
 
-TEST_F(Builder, NineTablesGetSortedDirectoryPaddingAndWholeFileChecksum) {
+TEST_F(TtfBuilder, NineTablesGetSortedDirectoryPaddingAndWholeFileChecksum) {
     // Created out of tag order; 'cvt ' is already a multiple of four long.
     AddFilledTable("post", 32);
     AddHead();
@@ -115,7 +115,7 @@ TEST_F(Builder, NineTablesGetSortedDirectoryPaddingAndWholeFileChecksum) {
     EXPECT_EQ(TTF_CalcCheckSum(file.data(), uint32_t(file.size()), true), TTF_FILE_CHECKSUM);
 }
 
-TEST_F(Builder, FourteenTablesGetTheirSearchFields) {
+TEST_F(TtfBuilder, FourteenTablesGetTheirSearchFields) {
     const char* tags[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "cmap", "loca",
                           "glyf", "name", "post", "prep", "cvt ", "init", "fpgm"};
     for (const char* tag : tags) {
@@ -131,7 +131,7 @@ TEST_F(Builder, FourteenTablesGetTheirSearchFields) {
     EXPECT_EQ(U16(file, 10), 96u);
 }
 
-TEST_F(Builder, WithoutHeadTheFileIsWrittenUnadjustedWithAWarning) {
+TEST_F(TtfBuilder, WithoutHeadTheFileIsWrittenUnadjustedWithAWarning) {
     pstest::MessageCapture messages;
     AddFilledTable("name", 4);
     std::vector<uint8_t> file = Written();
@@ -139,7 +139,7 @@ TEST_F(Builder, WithoutHeadTheFileIsWrittenUnadjustedWithAWarning) {
     EXPECT_TRUE(messages.contains("TTF-WARNING: There is no `head' table"));
 }
 
-TEST_F(Builder, BodylessHeadWritesNothing) {
+TEST_F(TtfBuilder, BodylessHeadWritesNothing) {
     pstest::MessageCapture messages;
     AddHead();
     AddFilledTable("name", 4);
@@ -154,7 +154,7 @@ TEST_F(Builder, BodylessHeadWritesNothing) {
     EXPECT_TRUE(messages.contains("MakeTTF: Bodyless `head' table."));
 }
 
-TEST_F(Builder, HeadHasItsFixedLayoutAndDates) {
+TEST_F(TtfBuilder, HeadHasItsFixedLayoutAndDates) {
     AddHead();
     TTFTable* t = font->slots[TTF_SLOT_HEAD];
     std::vector<uint8_t> b(t->body, t->body + t->length);
@@ -170,7 +170,7 @@ TEST_F(Builder, HeadHasItsFixedLayoutAndDates) {
     EXPECT_EQ(U16(b, 52), 0u);
 }
 
-TEST_F(Builder, MaxpLayoutFollowsTheOutlineKind) {
+TEST_F(TtfBuilder, MaxpLayoutFollowsTheOutlineKind) {
     TTFMaxpRecord maxp{};
     maxp.numGlyphs = 42;
     maxp.maxComponentDepth = 1;
@@ -190,7 +190,7 @@ TEST_F(Builder, MaxpLayoutFollowsTheOutlineKind) {
     TTF_OpenTypeMode = false;
 }
 
-TEST_F(Builder, NameRecordsWidenWindowsTextOnly) {
+TEST_F(TtfBuilder, NameRecordsWidenWindowsTextOnly) {
     const uint8_t abc[] = {'a', 'b', 'c'};
     EXPECT_EQ(MakeTTF_AddName(font, 1, 0, 0, 1, abc, 3), 1);
     EXPECT_EQ(MakeTTF_AddName(font, 3, 1, 0x409, 1, abc, 3), 1);
@@ -209,7 +209,7 @@ TEST_F(Builder, NameRecordsWidenWindowsTextOnly) {
     EXPECT_EQ(storage, (std::vector<uint8_t>{'a', 'b', 'c', 0, 'a', 0, 'b', 0, 'c'}));
 }
 
-TEST_F(Builder, NameTableRefusesASeventeenthRecord) {
+TEST_F(TtfBuilder, NameTableRefusesASeventeenthRecord) {
     const uint8_t x[] = {'x'};
     for (int i = 0; i < TTF_NAME_RECORDS; ++i) ASSERT_EQ(MakeTTF_AddName(font, 1, 0, 0, uint16_t(i), x, 1), 1);
     EXPECT_EQ(MakeTTF_AddName(font, 1, 0, 0, 16, x, 1), 0);
@@ -221,7 +221,7 @@ struct GaspCase {
     std::vector<uint16_t> words;  // after the version word
 };
 
-TEST_F(Builder, GaspTakesPairsFromTheList) {
+TEST_F(TtfBuilder, GaspTakesPairsFromTheList) {
     const GaspCase cases[] = {
         {"", {0}},
         {"8,2", {1, 8, 2}},
@@ -247,7 +247,7 @@ struct CmapCase {
     uint32_t length, segCountX2;
 };
 
-TEST_F(Builder, EightBitCmapLayouts) {
+TEST_F(TtfBuilder, EightBitCmapLayouts) {
     uint16_t glyphs[256] = {};
     for (int c = 32; c < 256; ++c) glyphs[c] = uint16_t(c - 30);
     const CmapCase cases[] = {{false, 554, 6}, {true, 544, 4}};
@@ -266,7 +266,7 @@ TEST_F(Builder, EightBitCmapLayouts) {
     }
 }
 
-TEST_F(Builder, UnicodeCmapBridgesThreeGapsButNotFour) {
+TEST_F(TtfBuilder, UnicodeCmapBridgesThreeGapsButNotFour) {
     uint16_t row0[256] = {}, row3[256] = {};
     row0[0x41] = 5, row0[0x42] = 6, row0[0x46] = 7;  // three unmapped codes between: one segment
     row0[0x4B] = 8;                                  // four between: a new segment

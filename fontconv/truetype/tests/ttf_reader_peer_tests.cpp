@@ -86,7 +86,7 @@ std::string Hex(const PSObject* o) {
     return text;
 }
 
-class ReaderPeer : public pstest::Kernel {
+class TtfReaderPeer : public pstest::Kernel {
 protected:
     void CompareWithFontTools(const std::string& path) {
         if (path.empty()) GTEST_SKIP() << "font not installed";
@@ -140,8 +140,8 @@ protected:
     }
 };
 
-TEST_F(ReaderPeer, DejaVuSansAsFontToolsReadsIt) { CompareWithFontTools(DejaVuSansPath()); }
+TEST_F(TtfReaderPeer, DejaVuSansAsFontToolsReadsIt) { CompareWithFontTools(DejaVuSansPath()); }
 
-TEST_F(ReaderPeer, LatinModernOpenTypeNamesFromItsCharset) { CompareWithFontTools(KpseFind("lmroman10-regular.otf")); }
+TEST_F(TtfReaderPeer, LatinModernOpenTypeNamesFromItsCharset) { CompareWithFontTools(KpseFind("lmroman10-regular.otf")); }
 
 }  // namespace

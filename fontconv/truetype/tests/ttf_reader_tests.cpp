@@ -14,7 +14,7 @@ using namespace ttftest;
 
 namespace {
 
-class Reader : public pstest::Kernel {
+class TtfReader : public pstest::Kernel {
 protected:
     static PSKey Name(const char* text) { return PS_intern(text, 1); }
     // The integer value under key, or -1 when absent.
@@ -45,7 +45,7 @@ struct PostCase {
     const char* message;  // expected among the messages, or empty
 };
 
-TEST_F(Reader, GlyphKeysComeFromPostElseFromTheCmap) {
+TEST_F(TtfReader, GlyphKeysComeFromPostElseFromTheCmap) {
     const PostCase cases[] = {
         {"2.0", 0x00020000, {{".notdef", 500}, {"A", 600}, {"Bee", 700}, {"Cee", 800}, {"space", 900}}, {}, 5, ""},
         {"1.0", 0x00010000, {{".notdef", 500}, {".null", 600}, {"nonmarkingreturn", 700}, {"space", 800}, {"exclam", 900}}, {}, 5, ""},
@@ -74,7 +74,7 @@ TEST_F(Reader, GlyphKeysComeFromPostElseFromTheCmap) {
     }
 }
 
-TEST_F(Reader, GlyphIndicesInsteadOfWidthsAndTheLastAdvanceRepeats) {
+TEST_F(TtfReader, GlyphIndicesInsteadOfWidthsAndTheLastAdvanceRepeats) {
     TestFontSpec spec;
     spec.numberOfHMetrics = 2;
     std::string path = MakeTestFont(spec, "short-hmtx.ttf");
@@ -89,7 +89,7 @@ TEST_F(Reader, GlyphIndicesInsteadOfWidthsAndTheLastAdvanceRepeats) {
     }
 }
 
-TEST_F(Reader, PlainEncodingNamesOnlyTheSymbolArea) {
+TEST_F(TtfReader, PlainEncodingNamesOnlyTheSymbolArea) {
     TestFontSpec spec;
     spec.postFormat = 0x00030000;
     spec.cmapEncoding = 0;  // a symbol font: (3,0) alone is accepted
@@ -106,7 +106,7 @@ TEST_F(Reader, PlainEncodingNamesOnlyTheSymbolArea) {
     EXPECT_TRUE(messages.contains("unmapped 2 glyphs."));
 }
 
-TEST_F(Reader, TwoLevelEncodingNamesByRowElseUniNames) {
+TEST_F(TtfReader, TwoLevelEncodingNamesByRowElseUniNames) {
     TestFontSpec spec;
     spec.postFormat = 0;
     spec.codes = {{0x41, 1}, {0x0142, 2}, {0x2019, 3}};
@@ -123,7 +123,7 @@ TEST_F(Reader, TwoLevelEncodingNamesByRowElseUniNames) {
     EXPECT_EQ(Value(dict, Name("uni2019")), 3);
 }
 
-TEST_F(Reader, TwoCodesOfOneGlyphKeepTheFirstKey) {
+TEST_F(TtfReader, TwoCodesOfOneGlyphKeepTheFirstKey) {
     TestFontSpec spec;
     spec.postFormat = 0;
     spec.codes = {{0x41, 1}, {0x61, 1}};
@@ -138,7 +138,7 @@ TEST_F(Reader, TwoCodesOfOneGlyphKeepTheFirstKey) {
 
 // Every segment of this table claims codes 0-0xFFFE: walked once, not
 // once per segment (thousands of times 65535 codes).
-TEST_F(Reader, OverlappingCmapSegmentsAreWalkedOnce) {
+TEST_F(TtfReader, OverlappingCmapSegmentsAreWalkedOnce) {
     TestFontSpec spec;
     spec.postFormat = 0;
     spec.codes.clear();
@@ -164,7 +164,7 @@ TEST_F(Reader, OverlappingCmapSegmentsAreWalkedOnce) {
     EXPECT_TRUE(messages.contains("WARNING: CMAP segments out of order, overlapping ones are ignored"));
 }
 
-TEST_F(Reader, BackslashesInThePathAreFolderSeparators) {
+TEST_F(TtfReader, BackslashesInThePathAreFolderSeparators) {
     std::string path = MakeTestFont(TestFontSpec(), "backslash.ttf");
     std::string windows = path;
     for (char& c : windows)
@@ -174,7 +174,7 @@ TEST_F(Reader, BackslashesInThePathAreFolderSeparators) {
     EXPECT_EQ(Value(info, Name("numGlyphs")), 5);
 }
 
-TEST_F(Reader, MacintoshOnlyCmapIsRefused) {
+TEST_F(TtfReader, MacintoshOnlyCmapIsRefused) {
     TestFontSpec spec;
     spec.postFormat = 0;
     spec.cmapPlatform = 1, spec.cmapEncoding = 0;
@@ -186,7 +186,7 @@ TEST_F(Reader, MacintoshOnlyCmapIsRefused) {
     EXPECT_TRUE(messages.contains("ERROR: There is no CMAP Table for PaltformID =3, EncodingID = 1/0"));
 }
 
-TEST_F(Reader, InfoDescribesTheFont) {
+TEST_F(TtfReader, InfoDescribesTheFont) {
     std::string path = MakeTestFont(TestFontSpec(), "info.ttf");
     PSDict* info = ttf_info(path.c_str());
     ASSERT_NE(info, nullptr);
@@ -210,7 +210,7 @@ TEST_F(Reader, InfoDescribesTheFont) {
     EXPECT_EQ(PSKey(post->value.array[2].value.word), Name("Bee"));
 }
 
-TEST_F(Reader, InfoWithoutWindowsNamesHasNoNameStrings) {
+TEST_F(TtfReader, InfoWithoutWindowsNamesHasNoNameStrings) {
     TestFontSpec spec;
     spec.nameRecordsWindows = false;
     std::string path = MakeTestFont(spec, "mac-names.ttf");
@@ -221,7 +221,7 @@ TEST_F(Reader, InfoWithoutWindowsNamesHasNoNameStrings) {
     EXPECT_EQ(Value(info, Name("numGlyphs")), 5);
 }
 
-TEST_F(Reader, LoadedFontIsWrittenBackByteForByte) {
+TEST_F(TtfReader, LoadedFontIsWrittenBackByteForByte) {
     std::string path = MakeTestFont(TestFontSpec(), "roundtrip.ttf");
     TTFFont* font = ttf_load(path.c_str());
     ASSERT_NE(font, nullptr);
@@ -233,7 +233,7 @@ TEST_F(Reader, LoadedFontIsWrittenBackByteForByte) {
     EXPECT_EQ(ReadBytes(again), ReadBytes(path));
 }
 
-TEST_F(Reader, MissingFileGivesNoneWithTheFileName) {
+TEST_F(TtfReader, MissingFileGivesNoneWithTheFileName) {
     pstest::MessageCapture messages;
     const char* path = "/nonexistent/font.ttf";
     EXPECT_EQ(ttf_load(path), nullptr);
@@ -243,7 +243,7 @@ TEST_F(Reader, MissingFileGivesNoneWithTheFileName) {
     EXPECT_TRUE(messages.contains("ERROR: Can't open file: /nonexistent/font.ttf"));
 }
 
-TEST_F(Reader, CutFilesGiveUnexpectedEOFAndNoResult) {
+TEST_F(TtfReader, CutFilesGiveUnexpectedEOFAndNoResult) {
     std::vector<uint8_t> whole = ReadBytes(MakeTestFont(TestFontSpec(), "whole.ttf"));
     for (size_t length : {size_t(0), size_t(6), size_t(12), size_t(60), whole.size() / 2, whole.size() - 1}) {
         std::string path = TempPath("cut.ttf");
@@ -256,7 +256,7 @@ TEST_F(Reader, CutFilesGiveUnexpectedEOFAndNoResult) {
     }
 }
 
-TEST_F(Reader, MoreTablesThanTheRecordHoldsAreRefused) {
+TEST_F(TtfReader, MoreTablesThanTheRecordHoldsAreRefused) {
     std::vector<uint8_t> bytes = ReadBytes(MakeTestFont(TestFontSpec(), "many.ttf"));
     bytes[4] = 0, bytes[5] = 33;
     std::string path = TempPath("many-tables.ttf");
@@ -268,7 +268,7 @@ TEST_F(Reader, MoreTablesThanTheRecordHoldsAreRefused) {
 
 // Damaged fonts: every reader either answers or refuses, never reads
 // outside the file (the sanitizer build watches).
-TEST_F(Reader, DamagedFontsNeverCrash) {
+TEST_F(TtfReader, DamagedFontsNeverCrash) {
     std::vector<uint8_t> whole = ReadBytes(MakeTestFont(TestFontSpec(), "damage.ttf"));
     std::mt19937 random(1234);
     std::string path = TempPath("damaged.ttf");

@@ -12,8 +12,10 @@
 namespace ttftest {
 
 std::string TempPath(const std::string& name) {
+    // The test's own folder, which the test runner removes afterwards.
+    const char* root = std::getenv("PELLIX_TEST_ROOT");
     const char* dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
+    std::string folder = root && *root ? root : dir && *dir ? dir : "/tmp";
     return folder + "/ttftest-" + std::to_string(getpid()) + "-" + name;
 }
 

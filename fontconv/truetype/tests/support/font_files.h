@@ -10,7 +10,7 @@
 
 namespace ttftest {
 
-// A fresh path in the test's temporary folder.
+// A path in the test's temporary folder (PELLIX_TEST_ROOT, else TMPDIR).
 std::string TempPath(const std::string& name);
 // Writes the font with MakeTTF_Write through an interpreter file stream;
 // returns the writer's result.

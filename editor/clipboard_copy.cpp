@@ -21,6 +21,16 @@ void Clipboard_SetAccess(const ClipboardAccess* access) { clipboard_access = acc
 
 namespace {
 
+// The tables hold their start values before any family's init runs, so a
+// program that copies without the editor's family copies Latin-1.
+const struct TablesAtStart {
+    TablesAtStart() { Clipboard_ResetTables(); }
+} tables_at_start;
+
+}  // namespace
+
+namespace {
+
 void append_code(std::u16string* text, uint32_t code) {
     if (code < 0x10000) {
         text->push_back(static_cast<char16_t>(code));

@@ -1,6 +1,8 @@
 // The CFF reader on small tables assembled byte by byte.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fontconv/truetype/cff_reader.h"
 #include "ps/names.h"
 #include "ps/tests/kernel_fixture.h"
@@ -185,6 +187,23 @@ TEST_F(CffTable, CutTablesStopTheScan) {
     for (size_t length : {size_t(0), size_t(3), size_t(8), size_t(20), table.size() - 3}) {
         CffReader reader;
         EXPECT_EQ(CFF_Scan(&reader, table.data(), uint32_t(length)), 0) << length;
+    }
+}
+
+// Damaged tables: the scan answers or refuses, and never reads outside
+// the table (the sanitizer build watches).
+TEST_F(CffTable, DamagedTablesNeverReadOutside) {
+    TableSpec spec;
+    spec.strings = {"odd.name"};
+    spec.charset = {1, 0, 34, 2};
+    const Bytes whole = MakeTable(spec);
+    std::mt19937 random(99);
+    pstest::MessageCapture quiet;
+    for (int round = 0; round < 2000; ++round) {
+        Bytes table = whole;
+        for (int k = 0; k < 4; ++k) table[random() % table.size()] = uint8_t(random());
+        std::vector<int32_t> names;
+        CFF_LoadGlyphNames(table.data(), uint32_t(table.size()), 6, &names);
     }
 }
 

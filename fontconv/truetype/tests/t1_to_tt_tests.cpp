@@ -1,6 +1,8 @@
 // Type 1 charstrings into TrueType points, hints and glyph bytes.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fontconv/truetype/t1_to_tt.h"
 #include "ps/names.h"
 #include "ps/tests/kernel_fixture.h"
@@ -249,6 +251,26 @@ TEST_F(T1ToTt, SelfCallingSubroutineEndsTheGlyph) {
     Run("0 500 hsbw 0 0 rmoveto 0 callsubr endchar");
     EXPECT_TRUE(messages.contains("subroutines nested too deep"));
     EXPECT_EQ(TTConv.pointCount, 1 + TT_MAX_NESTING - 1);
+}
+
+// Random bytes as charstrings (deciphered or not): every command and
+// operand path runs on garbage without reading past the bytes.
+TEST_F(T1ToTt, GarbageCharstringsNeverCrash) {
+    subrs = PS_newarray(3);
+    for (int i = 0; i < 3; ++i) subrs.value.array[i] = StringObject(Encipher(Assemble("0 10 rlineto return")));
+    std::mt19937 random(7);
+    pstest::MessageCapture quiet;
+    for (int round = 0; round < 3000; ++round) {
+        Begin(0, round % 2 == 0);
+        TTConv.lenIV = round % 3 == 0 ? -1 : 4;
+        std::vector<uint8_t> bytes(random() % 64);
+        for (uint8_t& b : bytes) b = uint8_t(random());
+        TTF_BeginGlyph();
+        TTF_CharPath(bytes.data(), int32_t(bytes.size()));
+        TTF_EndGlyph();
+        MakeTTF_Glyph(font, TTConv.contourCount, TTConv.contourEnds, TTConv.points, int32_t(TTConv.advance));
+        PS_ocount = 0;
+    }
 }
 
 TEST_F(T1ToTt, PointTableFullDropsTheRestWithOneMessage) {

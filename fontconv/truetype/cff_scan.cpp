@@ -1,4 +1,5 @@
 // CFF_Scan: header, INDEXes, the DICTs of every font and its charset.
+#include <array>
 #include <cstdio>
 
 #include "fontconv/truetype/cff_reader.h"
@@ -14,11 +15,20 @@ void PredefinedCharset(const uint16_t* sids, uint32_t available, uint32_t glyphs
     charset->assign(sids, sids + n);
 }
 
+// The ISOAdobe charset names glyph i with SID i.
+const uint16_t* IsoAdobeCharset() {
+    static const auto sids = [] {
+        std::array<uint16_t, CFF_ISOADOBE_GLYPHS> table{};
+        for (uint16_t i = 0; i < CFF_ISOADOBE_GLYPHS; ++i) table[i] = i;
+        return table;
+    }();
+    return sids.data();
+}
+
 void ReadCharset(const CffReader* r, CffFontRecord* f) {
     uint32_t glyphs = f->charStrings.count;
     int32_t offset = f->charsetOffset;
-    static uint16_t isoAdobe[CFF_ISOADOBE_GLYPHS];
-    for (uint16_t i = 0; i < CFF_ISOADOBE_GLYPHS; ++i) isoAdobe[i] = i;
+    const uint16_t* isoAdobe = IsoAdobeCharset();
     if (offset == 1) return PredefinedCharset(CffExpertCharset, CFF_EXPERT_GLYPHS, glyphs, &f->charset);
     if (offset == 2) return PredefinedCharset(CffExpertSubsetCharset, CFF_EXPERT_SUBSET_GLYPHS, glyphs, &f->charset);
     if (offset <= 0 || uint32_t(offset) >= r->size)

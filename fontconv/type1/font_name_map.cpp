@@ -1,6 +1,7 @@
 #include "fontconv/type1/font_name_map.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/ini.h"
 #include "ps/message.h"
@@ -12,9 +13,11 @@ constexpr const char* SECTION = "PDF Font Name Mapping";
 // Values are read into a buffer of this size, as the profile API does.
 constexpr size_t VALUE_SIZE = 128;
 
-std::string read_value(const std::string& ini_path, const std::string& key, const char* missing) {
-    char value[VALUE_SIZE];
-    pellix::platform::ini_read_string(ini_path, SECTION, key.c_str(), missing, value, sizeof value);
+// The value of key, cut as the profile API's buffer would cut it; none
+// when the key is missing.
+std::optional<std::string> read_value(const std::string& ini_path, const std::string& key) {
+    std::optional<std::string> value = pellix::platform::ini_value(ini_path, SECTION, key.c_str());
+    if (value && value->size() >= VALUE_SIZE) value->resize(VALUE_SIZE - 1);
     return value;
 }
 
@@ -27,15 +30,15 @@ void report_stored(const char* name, const std::string& stored) {
 std::string mapped_name(FontNameMap* map, const std::string& ini_path, const char* name) {
     if (map->mode == MAPPING_OFF) return name;
     const std::string whole(name);
-    std::string value = read_value(ini_path, whole, nullptr);
-    if (!value.empty()) {
-        report_stored(name, value);
-        return value;
+    std::optional<std::string> value = read_value(ini_path, whole);
+    if (value && !value->empty()) {
+        report_stored(name, *value);
+        return *value;
     }
     for (size_t kept = whole.size(); kept-- > 0;) {
-        value = read_value(ini_path, whole.substr(0, kept) + "*", ";");
-        if (!value.empty() && value[0] == ';') continue;
-        std::string stored = value + whole.substr(kept);
+        value = read_value(ini_path, whole.substr(0, kept) + "*");
+        if (!value || (!value->empty() && (*value)[0] == ';')) continue;
+        std::string stored = *value + whole.substr(kept);
         report_stored(name, stored);
         return stored;
     }

@@ -75,6 +75,14 @@ int FontSubset_Fill(FontSubset* s, PSDict* font) {
     return 1;
 }
 
+void FontSubset_ClearMarks(FontSubset* s) {
+    for (int32_t i = 0; i < s->SubrCount; ++i) UsedMark_Clear(s->Subrs[i]);
+    if (PS_typeof(s->Encoding) == PS_ARRAY)
+        for (uint32_t i = 0; i < s->Encoding.length; ++i) UsedMark_Clear(s->Encoding.value.array[i]);
+    if (s->CharStrings)
+        for (int32_t i = 0; i < s->CharStrings->length; ++i) UsedMark_Clear(s->CharStrings->entries[i].value);
+}
+
 int32_t FontSubset_StandardName(int32_t code) {
     const char* name = Font_StandardGlyphName(code);
     if (!name || std::strcmp(name, ".notdef") == 0) return -1;

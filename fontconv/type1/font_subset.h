@@ -106,6 +106,10 @@ void FontSubset_Reset(FontSubset* s, int32_t out_end);
 // "Dump_Font ERROR: ..." when it lacks CharStrings or Private.
 int FontSubset_Fill(FontSubset* s, PSDict* font);
 
+// Clears every used mark of the font (Subrs, Encoding, CharStrings), so
+// that the borrowed bit means global VM again once the writing is done.
+void FontSubset_ClearMarks(FontSubset* s);
+
 // The entry of a font or Private dictionary stored under key, or none.
 PSObject* FontSubset_Lookup(PSDict* dict, const char* key);
 

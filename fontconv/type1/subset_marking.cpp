@@ -10,13 +10,6 @@
 
 namespace {
 
-void clear_marks(FontSubset* s) {
-    for (int32_t i = 0; i < s->SubrCount; ++i) UsedMark_Clear(s->Subrs[i]);
-    if (PS_typeof(s->Encoding) == PS_ARRAY)
-        for (uint32_t i = 0; i < s->Encoding.length; ++i) UsedMark_Clear(s->Encoding.value.array[i]);
-    for (int32_t i = 0; i < s->CharStrings->length; ++i) UsedMark_Clear(s->CharStrings->entries[i].value);
-}
-
 void work_on(FontSubset* s, int index, SubsetWork work) {
     s->StackCount = 0;
     switch (work) {
@@ -54,7 +47,7 @@ SubsetWork FontSubset_ChooseWork(PSDict* font, bool always_recompute, bool compr
 }
 
 void FontSubset_MarkUsed(FontSubset* s, const UsedCodes* tables, int count, SubsetWork work, bool without_notdef) {
-    clear_marks(s);
+    FontSubset_ClearMarks(s);
     uLong crc = crc32(0L, Z_NULL, 0);
     for (int t = 0; t < count; ++t) {
         for (int code = 0; code < 256; ++code) {

@@ -129,11 +129,31 @@ void put_key(PSStream* out, PSKey key) {
     }
 }
 
+// Some fonts define their charstring procedures outside the Private
+// dictionary (in userdict, say), where a reader of the written font would
+// not find them: the Private dictionary then defines them itself.
+bool procedures_missing(FontSubset* s, int32_t key, PSDict* dict) {
+    return key_is(key, "Private") && !FontSubset_Lookup(dict, s->CharStringProcs[0]);
+}
+
+void put_procedures(FontSubset* s, PSStream* out) {
+    const char* bodies[3] = {"{string currentfile exch readstring pop}", "{noaccess def}", "{noaccess put}"};
+    for (int i = 0; i < 3; ++i) {
+        put(out, "/");
+        put(out, s->CharStringProcs[i]);
+        put(out, " ");
+        put(out, bodies[i]);
+        put(out, " executeonly def\r");
+    }
+}
+
 void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
     const bool top = key == 0;
     const bool charstrings = key_is(key, "CharStrings");
-    put_long(out, dict->length);
+    const bool add_procedures = procedures_missing(s, key, dict);
+    put_long(out, dict->length + (add_procedures ? 3 : 0));
     put(out, top ? " dict begin\r" : " dict dup begin\r");
+    if (add_procedures) put_procedures(s, out);
     const PSObject* subrs = nullptr;
     for (int32_t i = 0; i < dict->length; ++i) {
         const PSDictEntry& e = dict->entries[i];

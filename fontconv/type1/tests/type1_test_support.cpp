@@ -134,7 +134,9 @@ PSDict* MakeFont(const FontSpec& spec) {
 PSDict* LoadRealFont(const std::string& file) {
     std::string path = FindFile(file);
     if (path.empty()) return nullptr;
-    if (RunPS("/.loadfontfile where { pop } { (" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run } ifelse") != 0) return nullptr;
+    // The font procedures are defined afresh: a test kernel restores the
+    // VM between tests, which may take earlier definitions away.
+    if (RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run") != 0) return nullptr;
     if (RunPS(("(" + path + ") .loadfontfile").c_str()) != 0 || PS_ocount == 0) return nullptr;
     PSObject font = PS_top();
     --PS_ocount;

@@ -121,6 +121,17 @@ TEST_F(Rebuild, TheRebuiltFontDrawsWhatTheOriginalDraws) {
     }
 }
 
+TEST_F(Rebuild, FontWithCharstringsInTheClearStaysInTheClear) {
+    FontSpec f = RebuildFont();
+    f.lenIV = -1;
+    Subset({66, 70}, f);
+    EXPECT_EQ(subset_.LenIV, -1);
+    EXPECT_EQ(Glyph("B"), "20 600 hsbw 0 40 hstem 10 20 rmoveto 5 4 callsubr 50 0 rlineto endchar");
+    EXPECT_EQ(NewSubr(5), "0 30 hstem return");
+    PSDict* rebuilt = FontSubset_RebuiltFont(&subset_, NameId("TestFont"));
+    for (const char* glyph : {"B", "F"}) EXPECT_EQ(Outline(rebuilt, glyph), Outline(font_, glyph)) << glyph;
+}
+
 TEST_F(Rebuild, HostileGlyphsAreStoredAndEndLikeGlyphs) {
     const struct {
         std::string glyph;

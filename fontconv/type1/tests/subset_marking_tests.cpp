@@ -168,6 +168,23 @@ TEST_F(SubsetMarking, HostileCharstringsAreReportedAndTheWalkEnds) {
     }
 }
 
+TEST_F(SubsetMarking, WorkIsChosenByTheWriterSettingsAndMultipleMasterFonts) {
+    PSDict* plain = MakeFont(SampleFont());
+    PSDict* mm = MakeFont(SampleFont());
+    for (const char* key : {"WeightVector", "Blend", "$Blend"}) PS_def(mm, NameId(key), PS_make_int(0));
+    PSDict* partial = MakeFont(SampleFont());
+    PS_def(partial, NameId("Blend"), PS_make_int(0));
+    const struct {
+        PSDict* font;
+        bool always, compress;
+        SubsetWork work;
+    } cases[] = {
+        {plain, false, false, SUBSET_ANALYSE}, {plain, true, false, SUBSET_REBUILD}, {plain, false, true, SUBSET_TYPE2},
+        {plain, true, true, SUBSET_TYPE2},     {mm, false, false, SUBSET_REBUILD},   {partial, false, false, SUBSET_ANALYSE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FontSubset_ChooseWork(c.font, c.always, c.compress), c.work);
+}
+
 TEST_F(SubsetMarking, CharstringNoLongerThanItsLeadingBytesIsIgnored) {
     FontSubset_Fill(&subset_, MakeFont(SampleFont()));
     const uint8_t four[4] = {1, 2, 3, 4};

@@ -14,6 +14,30 @@
 BufferDefaults buf_defaults;
 TextBuffer* buf_first = nullptr;
 
+namespace {
+
+// Killed buffer records, kept for the next buffers: a script may still
+// hold a killed buffer's dictionary, which must stay readable memory (an
+// empty dictionary) instead of freed memory, as view records are pooled.
+TextBuffer* buffer_pool = nullptr;
+
+TextBuffer* new_buffer_record() {
+    if (TextBuffer* reused = buffer_pool) {
+        buffer_pool = reused->next;
+        *reused = TextBuffer{};
+        return reused;
+    }
+    return static_cast<TextBuffer*>(buf_alloc(sizeof(TextBuffer), "Buffer Header"));
+}
+
+void pool_buffer_record(TextBuffer* buffer) {
+    *buffer = TextBuffer{};
+    buffer->next = buffer_pool;
+    buffer_pool = buffer;
+}
+
+}  // namespace
+
 TextBuffer* buf_find(const char* name) {
     for (TextBuffer* b = buf_first; b; b = b->next)
         if (std::strcmp(b->name, name) == 0) return b;
@@ -22,11 +46,11 @@ TextBuffer* buf_find(const char* name) {
 
 TextBuffer* buf_create(const char* name) {
     if (TextBuffer* existing = buf_find(name)) return existing;
-    auto* buffer = static_cast<TextBuffer*>(buf_alloc(sizeof(TextBuffer), "Buffer Header"));
+    TextBuffer* buffer = new_buffer_record();
     if (!buffer) return nullptr;
     buffer->name = buf_strdup(name);
     if (!buffer->name) {
-        buf_free(buffer);
+        pool_buffer_record(buffer);
         return nullptr;
     }
     int capacity = buf_defaults.dictsize;
@@ -133,6 +157,6 @@ int buf_kill(TextBuffer* buffer) {
     buf_clearundo(buffer);
     buf_free(buffer->undoring);
     buf_free(buffer->name);
-    buf_free(buffer);
+    pool_buffer_record(buffer);
     return 0;
 }

@@ -176,6 +176,16 @@ TEST_F(PSEditScripts, BufferLoopsAndKilling) {
     EXPECT_EQ(ErrorName(), "typecheck");
 }
 
+// A script may still hold a killed buffer's dictionary (on the dictionary
+// stack or stored away): it reads as an empty dictionary, never as freed
+// memory, also after a new buffer took the record.
+TEST_F(PSEditScripts, AKilledBuffersDictionaryStaysSafeToUse) {
+    ASSERT_EQ(Run("(*a*) loadbuffer pop bufferdict /kept exch def kept /k 1 put"), 0);
+    EXPECT_EQ(Eval("kept begin killbuffer currentdict /k known end"), "false");
+    EXPECT_EQ(Eval("(*b*) loadbuffer pop kept /k known kept length"), "false 0");
+    EXPECT_EQ(Run("killbuffer"), 0);
+}
+
 TEST_F(PSEditScripts, BufferDefaults) {
     EXPECT_EQ(Eval("mark 16#240 72 5000 16 setbufferdefaults currentbufferdefaults"), "-mark- 576 72 1024 16");
     EXPECT_EQ(Eval("1 mark 8 setbufferdefaults currentbufferdefaults"), "1 -mark- 576 72 1024 8");

@@ -74,6 +74,10 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
             return Succeed(file);
 
         if (!options_.retry_on_failure) {
+            // The partial file goes before the box: a program killed while
+            // the box is open leaves nothing behind.
+            if (file)
+                file->Discard();
             if (result.failure == TransferFailure::kOpen)
                 ShowDownloadError("InternetOpenUrl error [" + result.error_text +
                                       "]\nCan't download the file:\n",
@@ -88,12 +92,16 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
         // without one fails silently.
         options_.retry_on_failure = false;
         const std::size_t com = options_.url.find(".com");
-        if (com == std::string::npos)
+        if (com == std::string::npos) {
+            if (file)
+                file->Discard();
             return Fail();
+        }
         options_.url.replace(com, 4, ".net");
         received_ = 0;
         reply_.Clear();
         if (file && !file->Rewind()) {
+            file->Discard();
             ShowDownloadError("Can't rewind the file:\n", options_.output_file);
             return Fail();
         }
@@ -104,6 +112,7 @@ int Downloader::Succeed(FileTarget* file) {
     ui_.ShowProgress(100, ProgressText(received_, options_.expected_size));
     std::string error;
     if (file && !file->Commit(&error)) {
+        file->Discard();
         ShowDownloadError("Can't save the file:\n", error);
         return Fail();
     }
@@ -117,8 +126,7 @@ int Downloader::Succeed(FileTarget* file) {
     return kResultSucceeded;
 }
 
-// A failed download keeps no file: the FileTarget discards its temporary
-// file when the worker lets it go. With the notify-always flag the parent
+// A failed download keeps no file: its temporary file is discarded. With the notify-always flag the parent
 // is told all the same and the result is 0; it tells failure from success
 // by the missing file.
 int Downloader::Fail() {

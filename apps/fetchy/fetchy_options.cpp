@@ -65,7 +65,12 @@ std::vector<std::string> SplitCommandWords(std::string_view line) {
 void ParseCommandLine(std::string_view line, FetchyOptions& options,
                       const std::function<std::string()>& load_update_settings,
                       std::vector<std::string>& complaints) {
-    std::vector<std::string> words = SplitCommandWords(line);
+    ParseCommandWords(SplitCommandWords(line), options, load_update_settings, complaints);
+}
+
+void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
+                       const std::function<std::string()>& load_update_settings,
+                       std::vector<std::string>& complaints) {
     if (words.empty())
         words.emplace_back("-U");
 

@@ -43,11 +43,17 @@ struct FetchyOptions {
 // next quote of the same kind and loses its quotes.
 std::vector<std::string> SplitCommandWords(std::string_view line);
 
-// Fills `options` from one command line. An empty line is "-U". Each
+// Fills `options` from the command line's words. No words is "-U". Each
 // problem (an unknown option, a value that does not fit) adds the text of
 // its message box to `complaints`; parsing goes on after it.
 // -u and -U call `load_update_settings`, which loads the update settings
 // the first time and returns the cross-reference URL that -U downloads.
+void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
+                       const std::function<std::string()>& load_update_settings,
+                       std::vector<std::string>& complaints);
+
+// The same for one command line, split by SplitCommandWords. (A program
+// started with an argument vector has its words already.)
 void ParseCommandLine(std::string_view line, FetchyOptions& options,
                       const std::function<std::string()>& load_update_settings,
                       std::vector<std::string>& complaints);

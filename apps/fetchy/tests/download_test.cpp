@@ -136,9 +136,13 @@ TEST_P(DownloadFailureTest, FailsWithItsMessageAndLeavesNoFile) {
         url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/doc.pdf";
     else
         server_.Serve("/doc.pdf", c.answer);
+    // What a program killed while its box is open would leave behind.
+    std::vector<std::string> left_while_box_open{"not looked at"};
+    ui_.on_box = [&] { left_while_box_open = Leftovers(); };
 
     EXPECT_EQ(Run(FileOptions(url)), fetchy::kResultFailed);
     EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(left_while_box_open.empty());
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].caption, "Downloading Error");
     EXPECT_EQ(ui_.boxes[0].text.rfind(c.box_start, 0), 0u) << ui_.boxes[0].text;

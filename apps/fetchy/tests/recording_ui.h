@@ -29,6 +29,8 @@ public:
     void ShowBox(const std::string& text, const std::string& caption) override {
         std::lock_guard lock(mutex);
         boxes.push_back({text, caption});
+        if (on_box)
+            on_box();
     }
     bool AskYesNo(const std::string& text, const std::string& caption) override {
         std::lock_guard lock(mutex);
@@ -54,6 +56,7 @@ public:
     std::uint32_t live_parent = 0;
     bool post_succeeds = true;
     std::function<void()> on_progress;
+    std::function<void()> on_box;
 };
 
 }  // namespace fetchy_test

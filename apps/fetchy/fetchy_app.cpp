@@ -1,0 +1,130 @@
+// Fetchy: fetches one URL into a file, or asks the update server whether
+// the installation can be updated, with a small progress window. The
+// result is the exit code: 0 done, 1 failed, 2 no Internet session or the
+// window closed before the download ended.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include "apps/fetchy/downloader.h"
+#include "apps/fetchy/fetchy_frame.h"
+#include "apps/fetchy/fetchy_options.h"
+#include "apps/fetchy/internet_session.h"
+#include "apps/fetchy/parent_window.h"
+#include "apps/fetchy/update_settings.h"
+#include "apps/fetchy/wx_fetchy_ui.h"
+
+namespace fetchy {
+namespace {
+
+// The command line's words as bytes: wx's own argv goes through the locale,
+// which may not keep the bytes of a file name.
+std::vector<std::string> g_words;
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of('/');
+    return separator == std::string::npos ? "." : path.substr(0, separator);
+}
+
+void Box(const std::string& text, const std::string& caption) {
+    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
+}
+
+class FetchyApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnRun() override;
+
+private:
+    const std::string& LoadSettingsOnce();
+    void StartWorker();
+    void CancelPressed();
+
+    FetchyOptions options_;
+    UpdateSettings update_settings_;
+    bool settings_loaded_ = false;
+    std::string program_path_;
+    std::unique_ptr<InternetSession> session_;
+    WxFetchyUi ui_;
+    FetchyFrame* frame_ = nullptr;
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> exit_code_{kResultNotDone};
+    std::thread worker_;
+};
+
+const std::string& FetchyApp::LoadSettingsOnce() {
+    if (!settings_loaded_) {
+        update_settings_ = LoadUpdateSettings(FolderOf(program_path_));
+        settings_loaded_ = true;
+    }
+    return update_settings_.xref_url;
+}
+
+bool FetchyApp::OnInit() {
+    SetAppName("Fetchy");
+    program_path_ = ProgramPath();
+    std::vector<std::string> complaints;
+    ParseCommandWords(g_words, options_, [this] { return LoadSettingsOnce(); }, complaints);
+    for (const std::string& complaint : complaints)
+        Box(complaint, "Fetchy");
+
+    std::string error;
+    session_ = InternetSession::Open(&error);
+    if (!session_) {
+        Box("InternetOpen error " + error + "\n", "Downloading Error");
+        if (options_.notify_always && options_.notify_id && IsLiveWindow(options_.parent_window) &&
+            !PostWindowCommand(options_.parent_window, options_.notify_id))
+            Box("Can't post message to Parent Window", "Error");
+        return true;  // no window: OnRun ends at once with result 2
+    }
+
+    frame_ = new FetchyFrame(
+        options_, [this] { StartWorker(); }, [this] { CancelPressed(); },
+        [this] {
+            cancel_ = true;
+            ui_.SetFrame(nullptr);
+            frame_ = nullptr;
+        });
+    ui_.SetFrame(frame_);
+    frame_->Show();
+    return true;
+}
+
+void FetchyApp::StartWorker() {
+    worker_ = std::thread([this] {
+        Downloader downloader(options_, *session_, ui_, cancel_, update_settings_, program_path_);
+        exit_code_ = downloader.DownloadThread();
+    });
+}
+
+void FetchyApp::CancelPressed() {
+    if (options_.notify_always)
+        NotifyParentWindow(options_, ui_);
+    if (frame_)
+        frame_->Close(true);
+}
+
+int FetchyApp::OnRun() {
+    if (!frame_)
+        return exit_code_;
+    wxApp::OnRun();
+    ui_.SetEnding();
+    if (worker_.joinable())
+        worker_.join();
+    session_.reset();
+    return exit_code_;
+}
+
+}  // namespace
+}  // namespace fetchy
+
+wxIMPLEMENT_APP_NO_MAIN(fetchy::FetchyApp);
+
+int main(int argc, char** argv) {
+    fetchy::g_words.assign(argv + 1, argv + argc);
+    return wxEntry(argc, argv);
+}

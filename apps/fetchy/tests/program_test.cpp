@@ -1,0 +1,195 @@
+// The fetchy program as other programs start it: by argument vector, with
+// a server on 127.0.0.1, judged by its exit code and the files it leaves.
+// Only runs that show no message box are driven here; the boxes themselves
+// are the download tests' business.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/ipc.h>
+
+#include "apps/fetchy/parent_window.h"
+#include "local_http_server.h"
+#include "platform/process.h"
+
+namespace fetchy_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("fetchy-program-" + std::to_string(getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "bin");
+        // A copy of the program in a folder of its own, so the SETUP.INI it
+        // looks for is the test's.
+        program_ = folder_ / "bin" / "fetchy";
+        fs::copy_file(FETCHY_PATH, program_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), program_.string());
+        const auto result = pellix::platform::run_command(arguments, std::chrono::seconds(60));
+        return result.exit_code;
+    }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder_;
+    fs::path program_;
+    LocalHttpServer server_;
+};
+
+TEST_F(ProgramTest, DownloadsTheWholeFile) {
+    std::string body(150'000, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7 + i / 251);
+    server_.Serve("/docs/guide.pdf", Body(body));
+
+    EXPECT_EQ(Run({"-a", "-o" + (folder_ / "guide file.pdf").string(), server_.Url("/docs/guide.pdf")}),
+              0);
+    EXPECT_EQ(ReadFile(folder_ / "guide file.pdf"), body);
+    EXPECT_EQ(Files(), std::vector<std::string>{"guide file.pdf"});
+}
+
+struct SilentFailureCase {
+    const char* name;
+    std::vector<std::string> options;
+    int exit_code;
+};
+
+void PrintTo(const SilentFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SilentFailureTest : public ProgramTest,
+                          public testing::WithParamInterface<SilentFailureCase> {};
+
+// -t on a URL without ".com" fails without a box; the result is 1, or 0
+// with -M, and no file is left either way.
+TEST_P(SilentFailureTest, LeavesNoFile) {
+    server_.Serve("/cut", Truncated(std::string(3000, 'c'), 6000));
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.push_back("-o" + (folder_ / "out.pdf").string());
+    arguments.push_back(server_.Url("/cut"));
+
+    EXPECT_EQ(Run(arguments), GetParam().exit_code);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SilentFailureTest,
+                         testing::Values(SilentFailureCase{"Failed", {"-a", "-t"}, 1},
+                                         SilentFailureCase{"NotifyAlways", {"-a", "-t", "-M9"}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {
+    server_.Serve("/xref?request=site-9",
+                  Body("<pellix><xref><revision>12</revision></xref></pellix>"));
+    std::ofstream(folder_ / "SETUP.INI") << "[Info]\nXRef=" << server_.Url("/xref")
+                                         << "\nId=site-9\n[Installed]\nbase.qvz=1.0,3\n";
+    fs::create_directories(folder_ / "Update");
+    std::ofstream(folder_ / "Update" / "ls-R.net") << "%revision=12\n:base:1.0:p:3:\n";
+
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                     std::vector<std::string>{"-U"}}) {
+        EXPECT_EQ(Run(arguments), 0);
+    }
+    EXPECT_EQ(server_.Requests(),
+              (std::vector<std::string>{"/xref?request=site-9", "/xref?request=site-9"}));
+}
+
+// A parent window of this process that takes commands over the IPC service
+// the program posts to.
+class CommandWindow : public wxServer {
+public:
+    class Connection : public wxConnection {
+    public:
+        explicit Connection(std::vector<std::string>& received) : received_(received) {}
+        bool OnExec(const wxString& topic, const wxString& data) override {
+            received_.push_back(topic.ToStdString() + " " + data.ToStdString());
+            return true;
+        }
+
+    private:
+        std::vector<std::string>& received_;
+    };
+
+    wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
+        return topic == "WM_COMMAND" ? new Connection(received) : nullptr;
+    }
+
+    std::vector<std::string> received;
+};
+
+// The wx GUI library started for this test, as a window's process has it:
+// its event loop is the one that serves the IPC sockets.
+class GuiLibrary {
+public:
+    GuiLibrary() {
+        wxApp::SetInstance(new wxApp);
+        ok_ = wxEntryStart(argc_, argv_) && wxTheApp->CallOnInit();
+    }
+    ~GuiLibrary() { wxEntryCleanup(); }
+    bool ok() const { return ok_; }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "program_test";
+    char* argv_[2] = {name_, nullptr};
+    bool ok_ = false;
+};
+
+TEST_F(ProgramTest, SuccessIsPostedToTheParentWindow) {
+    GuiLibrary gui;
+    ASSERT_TRUE(gui.ok());
+    const std::uint32_t handle = (static_cast<std::uint32_t>(getpid()) << 10) | 3;
+    ASSERT_TRUE(fetchy::IsLiveWindow(handle));
+    const std::string service = fetchy::WindowCommandService(handle);
+    fs::create_directories(fs::path(service).parent_path());
+    CommandWindow window;
+    ASSERT_TRUE(window.Create(wxString::FromUTF8(service)));
+    server_.Serve("/f", Body("payload"));
+
+    auto process = pellix::platform::Process::start(
+        {program_.string(), "-a", "-m4711", "-w" + std::to_string(handle),
+         "-o" + (folder_ / "f").string(), server_.Url("/f")});
+    ASSERT_TRUE(process);
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (process->running() && std::chrono::steady_clock::now() < deadline)
+        loop.DispatchTimeout(20);
+
+    // A program still running at the deadline is stuck in a box: killed.
+    EXPECT_EQ(process->wait_for(std::chrono::seconds(1)), std::optional<int>(0));
+    EXPECT_EQ(window.received, std::vector<std::string>{"WM_COMMAND 4711"});
+    EXPECT_EQ(ReadFile(folder_ / "f"), "payload");
+}
+
+}  // namespace
+}  // namespace fetchy_test

@@ -1,0 +1,86 @@
+#include "apps/fetchy/wx_fetchy_ui.h"
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+
+#include "apps/fetchy/fetchy_frame.h"
+#include "apps/fetchy/parent_window.h"
+
+namespace fetchy {
+namespace {
+
+// The bar and the count are redrawn at most this often; a fast download
+// would otherwise flood the GUI thread with one event per block.
+constexpr std::chrono::milliseconds kProgressInterval(50);
+constexpr std::chrono::milliseconds kEndingPoll(50);
+
+// Runs `call` on the GUI thread and returns its answer; `fallback` when
+// the program ends before the GUI thread gets to it.
+template <typename Result>
+Result OnGuiThread(const std::atomic<bool>& ending, std::function<Result()> call, Result fallback) {
+    if (wxIsMainThread())
+        return call();
+    auto answer = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = answer->get_future();
+    wxTheApp->CallAfter([answer, call = std::move(call)] { answer->set_value(call()); });
+    while (future.wait_for(kEndingPoll) != std::future_status::ready)
+        if (ending)
+            return fallback;
+    return future.get();
+}
+
+}  // namespace
+
+void WxFetchyUi::ShowProgress(int position, const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (position < 100 && now - last_progress_ < kProgressInterval)
+        return;
+    last_progress_ = now;
+    wxTheApp->CallAfter([this, position, text] {
+        if (frame_)
+            frame_->panel()->ShowProgress(position, text);
+    });
+}
+
+void WxFetchyUi::ShowBox(const std::string& text, const std::string& caption) {
+    OnGuiThread<bool>(
+        ending_,
+        [this, text, caption] {
+            wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                         wxOK | wxICON_ERROR, frame_);
+            return true;
+        },
+        false);
+}
+
+bool WxFetchyUi::AskYesNo(const std::string& text, const std::string& caption) {
+    return OnGuiThread<bool>(
+        ending_,
+        [this, text, caption] {
+            return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                                wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
+        },
+        false);
+}
+
+bool WxFetchyUi::IsParentWindow(std::uint32_t window) {
+    return IsLiveWindow(window);
+}
+
+bool WxFetchyUi::PostToParent(std::uint32_t window, int id) {
+    return OnGuiThread<bool>(ending_, [window, id] { return PostWindowCommand(window, id); },
+                             false);
+}
+
+void WxFetchyUi::CloseMainWindow() {
+    wxTheApp->CallAfter([this] {
+        if (frame_)
+            frame_->Close(true);
+    });
+}
+
+}  // namespace fetchy

@@ -1,0 +1,36 @@
+// FetchyUi over the wx windows. The worker calls it from its own thread:
+// every call is carried to the GUI thread; the calls that answer wait for
+// the answer, and give up with a harmless one once the program is ending,
+// so the worker never waits on a window that is gone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+#include "apps/fetchy/fetchy_ui.h"
+
+namespace fetchy {
+
+class FetchyFrame;
+
+class WxFetchyUi : public FetchyUi {
+public:
+    // Called on the GUI thread: the main window, or nullptr once it is gone.
+    void SetFrame(FetchyFrame* frame) { frame_ = frame; }
+    // The event loop has ended: nothing more reaches the GUI thread.
+    void SetEnding() { ending_ = true; }
+
+    void ShowProgress(int position, const std::string& text) override;
+    void ShowBox(const std::string& text, const std::string& caption) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    bool IsParentWindow(std::uint32_t window) override;
+    bool PostToParent(std::uint32_t window, int id) override;
+    void CloseMainWindow() override;
+
+private:
+    FetchyFrame* frame_ = nullptr;  // GUI thread only
+    std::atomic<bool> ending_{false};
+    std::chrono::steady_clock::time_point last_progress_{};
+};
+
+}  // namespace fetchy

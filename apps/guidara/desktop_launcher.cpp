@@ -61,6 +61,8 @@ int shell_open(const std::string& file, const std::string&) {
 
 void help(const std::string& file, const std::string&) { start_detached({"xdg-open", file}); }
 
+int open_url(const std::string& url) { return start_detached({"xdg-open", url}) ? kStarted : kNoAssociation; }
+
 std::string first_line(const std::vector<std::string>& argv) {
     pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(10));
     std::string line = result.output.substr(0, result.output.find('\n'));
@@ -107,6 +109,6 @@ std::string find_executable(const std::string& file) {
 
 }  // namespace
 
-DocumentLauncher DesktopLauncher() { return DocumentLauncher{run_command, shell_open, help, find_executable}; }
+DocumentLauncher DesktopLauncher() { return DocumentLauncher{run_command, shell_open, help, find_executable, open_url}; }
 
 }  // namespace guidara

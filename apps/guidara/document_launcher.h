@@ -18,6 +18,8 @@ struct DocumentLauncher {
     void (*help)(const std::string& file, const std::string& keyword);
     // The program the desktop associates with the file; empty when none.
     std::string (*find_executable)(const std::string& file);
+    // Opens a web address in the desktop's browser. Above 32 on success.
+    int (*open_url)(const std::string& url);
 };
 
 // The desktop's services: commands started detached, xdg-open for the

@@ -38,7 +38,8 @@ protected:
                                                 return 42;
                                             },
                                             [](const std::string&, const std::string&) {},
-                                            [](const std::string&) { return std::string(); }};
+                                            [](const std::string&) { return std::string(); },
+                                            [](const std::string&) { return 2; }};
     }
     CommandView Run(const std::string& command) {
         return ExecuteCommand(collection, index, keyword_list, context, command);

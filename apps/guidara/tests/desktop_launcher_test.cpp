@@ -68,6 +68,11 @@ TEST_F(DesktopLauncherTest, CommandsAreSplitByTheirQuotes) {
     EXPECT_LT(launcher.run("no-such-program-here x"), 32);
 }
 
+TEST_F(DesktopLauncherTest, WebAddressesOpenOnTheDesktop) {
+    EXPECT_GT(launcher.open_url("http://127.0.0.1:9/doc/about.php?a=1&b=2"), 32);
+    EXPECT_EQ(RecordedWords(), std::vector<std::string>{"http://127.0.0.1:9/doc/about.php?a=1&b=2"});
+}
+
 TEST_F(DesktopLauncherTest, HelpDocumentsOpenOnTheDesktop) {
     launcher.help(TestRoot() + "/old.hlp", "\\hbox");
     EXPECT_EQ(RecordedWords(), std::vector<std::string>{TestRoot() + "/old.hlp"});

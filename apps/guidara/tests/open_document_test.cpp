@@ -43,6 +43,10 @@ struct Recorder {
             [](const std::string& file) {
                 calls.push_back("find " + file);
                 return reader;
+            },
+            [](const std::string& url) {
+                calls.push_back("url " + url);
+                return 42;
             }};
     }
 };

@@ -84,7 +84,8 @@ TEST_F(RealDocumentation, InstalledDocumentOpensAtItsPage) {
                                             return 42;
                                         },
                                         [](const std::string&, const std::string&) {},
-                                        [](const std::string&) { return std::string(); }};
+                                        [](const std::string&) { return std::string(); },
+                                            [](const std::string&) { return 2; }};
     EXPECT_EQ(OpenDocument(context, "kpathsea/kpathsea.pdf#page=3"), 1);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(std::filesystem::canonical(opened[0]), std::filesystem::canonical(expected));

@@ -1,0 +1,163 @@
+// The MainHelp dialog over a documentation tree of the test's own: what the
+// tree, the keyword search and the status line show, and where the
+// controls lead.
+#include "apps/guidara/ui/main_dialog.h"
+#include "guidara_world.h"
+#include "word_index_fixture.h"
+#include "wx_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+namespace guidara {
+namespace {
+
+using testing::DocRoot;
+using testing::TestRoot;
+using testing::WriteFile;
+
+std::vector<std::string> opened;
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::SetUpWorld();
+        testing::StartToolkit();
+        opened.clear();
+        std::string ini = TestRoot() + "/texmf/guidara/guidara.INI";
+        WriteFile(ini, "[DOC]\n"
+                       "LaTeX>Guides>User Guide=latex/usrguide.pdf\n"
+                       "LaTeX>Guides>Class Guide=latex/clsguide.pdf\n"
+                       "TeX>Plain=plain.pdf\n");
+        for (const char* name : {"latex/usrguide.pdf", "latex/clsguide.pdf", "plain.pdf"})
+            WriteFile(DocRoot() + "/" + name, "%PDF-1.4\nstartxref\n");
+        WriteFile(DocRoot() + "/latex/usrguide.DDF", "[Keywords]\nsingle=sec1\nhbox rules=r1#r2\n.PLX.Help=howto\n");
+        testing::IndexFixture fixture;
+        fixture.labels = {"latex/usrguide.pdf", "ref/texbook.pdf"};
+        fixture.words["\\hbox"] = testing::Sixteen({testing::DocMark(1), 4, 9, testing::DocMark(2), 66});
+        fixture.words["\\vbox"] = testing::Sixteen({testing::DocMark(2), 70});
+        fixture.words["{tabular}"] = testing::Sixteen({testing::DocMark(1), 12});
+        ASSERT_EQ(OpenWordIndex(index, fixture.write(TestRoot() + "/Command.Index")), 1);
+
+        OpenContext context;
+        context.settings = LoadSettings(ini);
+        context.launcher = DocumentLauncher{[](const std::string&) { return 2; },
+                                            [](const std::string& file, const std::string& parameters) {
+                                                opened.push_back(file + "#" + parameters);
+                                                return 42;
+                                            },
+                                            [](const std::string&, const std::string&) {},
+                                            [](const std::string&) { return std::string(); },
+                                            [](const std::string&) { return 2; }};
+        frame = new wxFrame(nullptr, wxID_ANY, "test");
+        dialog = new MainDialog(frame, context.settings, index, context);
+        dialog->Prepare(true);
+        frame->Show();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        CloseWordIndex(index);
+    }
+    // The tree as indented lines.
+    void Dump(wxTreeItemId item, int depth, std::vector<std::string>& out) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = dialog->tree()->GetFirstChild(item, cookie); child.IsOk();
+             child = dialog->tree()->GetNextChild(item, cookie)) {
+            out.push_back(std::string(2 * depth, ' ') + dialog->tree()->GetItemText(child).utf8_string());
+            Dump(child, depth + 1, out);
+        }
+    }
+    std::vector<std::string> Tree() {
+        std::vector<std::string> out;
+        Dump(dialog->tree()->GetRootItem(), 0, out);
+        return out;
+    }
+    std::vector<std::string> Lines(wxListBox* list) {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            out.push_back(list->GetString(i).utf8_string());
+        return out;
+    }
+    wxTreeItemId Find(const std::string& text) {
+        std::vector<wxTreeItemId> pending = {dialog->tree()->GetRootItem()};
+        while (!pending.empty()) {
+            wxTreeItemId item = pending.back();
+            pending.pop_back();
+            if (dialog->tree()->GetItemText(item).utf8_string() == text)
+                return item;
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId c = dialog->tree()->GetFirstChild(item, cookie); c.IsOk();
+                 c = dialog->tree()->GetNextChild(item, cookie))
+                pending.push_back(c);
+        }
+        return {};
+    }
+
+    WordIndex index;
+    wxFrame* frame = nullptr;
+    MainDialog* dialog = nullptr;
+};
+
+TEST_F(MainDialogTest, ShowsTheCollectionAndItsWords) {
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"LaTeX", "  Guides", "    User Guide", "    Class Guide", "TeX",
+                                                "  Plain", "latex", "  usrguide.pdf", "ref", "  texbook.pdf"}));
+    EXPECT_EQ(Lines(dialog->keywords()),
+              (std::vector<std::string>{"hbox rules", "single", "\\hbox", "\\vbox", "{tabular}"}));
+    EXPECT_EQ(dialog->status()->GetLabel().utf8_string(),
+              "There are 5 documents including 2 TeX commands and 1 LaTeX environments.");
+    EXPECT_EQ(dialog->tree()->GetItemImage(Find("User Guide")), kImageUsed);
+    EXPECT_EQ(dialog->tree()->GetItemImage(Find("Plain")), kImageNoKeys);
+    EXPECT_EQ(dialog->tree()->GetItemImage(Find("Guides")), kImageNoDoc);
+}
+
+TEST_F(MainDialogTest, TypingSelectsTheFirstKeywordAndListsItsPlaces) {
+    dialog->edit()->SetValue("\\HB");
+    EXPECT_EQ(dialog->keywords()->GetSelection(), 2);
+    EXPECT_EQ(Lines(dialog->destinations()),
+              (std::vector<std::string>{"latex/usrguide.pdf#page=4 9 ", "ref/texbook.pdf#page=66 "}));
+    dialog->edit()->SetValue("hbox");
+    EXPECT_EQ(dialog->keywords()->GetSelection(), 0);
+    // Sorted, with the keyword's oldest destination selected.
+    EXPECT_EQ(Lines(dialog->destinations()),
+              (std::vector<std::string>{DocRoot() + "/latex/usrguide.pdf#r1", DocRoot() + "/latex/usrguide.pdf#r2"}));
+    EXPECT_EQ(dialog->destinations()->GetStringSelection().utf8_string(), DocRoot() + "/latex/usrguide.pdf#r1");
+}
+
+TEST_F(MainDialogTest, ChoosingAPlaceSelectsItsDocument) {
+    dialog->edit()->SetValue("\\vbox");
+    dialog->destinations()->SetSelection(0);
+    wxCommandEvent selected(wxEVT_LISTBOX, kDestinationList);
+    selected.SetEventObject(dialog->destinations());
+    dialog->destinations()->GetEventHandler()->ProcessEvent(selected);
+    EXPECT_EQ(dialog->tree()->GetItemText(dialog->tree()->GetSelection()).utf8_string(), "texbook.pdf");
+    EXPECT_TRUE(dialog->open_button()->IsEnabled());
+
+    wxCommandEvent go(wxEVT_BUTTON, kGoTo);
+    dialog->GetEventHandler()->ProcessEvent(go);
+    // An index document is looked up in the tree; this one is not
+    // installed, and the test's server has nothing: it is not opened.
+    EXPECT_TRUE(opened.empty());
+    dialog->tree()->SelectItem(Find("Plain"));
+    wxCommandEvent open(wxEVT_BUTTON, kOpen);
+    dialog->GetEventHandler()->ProcessEvent(open);
+    EXPECT_EQ(opened, std::vector<std::string>{DocRoot() + "/plain.pdf#"});
+    dialog->tree()->SelectItem(Find("Guides"));
+    EXPECT_FALSE(dialog->open_button()->IsEnabled());
+}
+
+TEST_F(MainDialogTest, CommandsSearchAndOpen) {
+    CommandView view = dialog->Execute("?#{tab");
+    EXPECT_TRUE(view.show_window);
+    EXPECT_EQ(dialog->edit()->GetValue().utf8_string(), "{tab");
+    EXPECT_EQ(dialog->keywords()->GetStringSelection().utf8_string(), "{tabular}");
+    EXPECT_EQ(Lines(dialog->destinations()), std::vector<std::string>{"latex/usrguide.pdf#page=12 "});
+
+    dialog->Execute("single");
+    dialog->Execute(".plx.help");
+    EXPECT_EQ(opened, (std::vector<std::string>{DocRoot() + "/latex/usrguide.pdf#sec1",
+                                                DocRoot() + "/latex/usrguide.pdf#howto"}));
+}
+
+}  // namespace
+}  // namespace guidara

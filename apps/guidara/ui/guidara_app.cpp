@@ -1,0 +1,138 @@
+// Guidara, the documentation index: one window per user. A second start
+// hands its command line to the running one and ends.
+#include "apps/guidara/downloader.h"
+#include "apps/guidara/report.h"
+#include "apps/guidara/ui/instance_link.h"
+#include "apps/guidara/ui/main_frame.h"
+#include "apps/guidara/ui/splash.h"
+#include "apps/refkeep/widgets/xp_themes.h"
+#include "lokadis/lokadis.h"
+#include "platform/named_lock.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+using namespace guidara;
+
+const char kFrameName[] = "Guidara";
+const char kLockName[] = "Pellix Guidara Lock";
+
+std::string program_path() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "guidara";
+}
+
+MainFrame* main_frame = nullptr;
+
+// Keeps the windows alive while a download is waited for.
+int keep_windows_alive(int) {
+    wxYield();
+    return 1;
+}
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnRun() override { return handed_over_ ? 0 : wxApp::OnRun(); }
+    int OnExit() override;
+
+private:
+    bool HandOver(const std::string& command);
+
+    bool handed_over_ = false;
+    WordIndex index_;
+    std::unique_ptr<HelpService> service_;
+};
+
+bool MyApp::OnInit() {
+    std::string command;
+    for (int i = 1; i < argc; ++i)
+        command += (command.empty() ? "" : " ") + argv[i].utf8_string();
+    command.erase(0, command.find_first_not_of(' ') == std::string::npos ? command.size()
+                                                                          : command.find_first_not_of(' '));
+    LKDReady("Guidara");
+    ReportMessage("Invoke: ", command.c_str());
+
+    // Starts are taken one after the other: a second start either finds the
+    // registered window or waits until the first has registered it.
+    pellix::platform::NamedLock lock(kLockName);
+    if (!lock.valid())
+        ReportMessage("ERROR: Can't create an Mutex ", kLockName);
+    pellix::platform::NamedLockGuard hold(lock);
+    if (FindFrame(kFrameName))
+        return HandOver(command);
+
+    InitXPThemes(program_path());
+    XPTheme.no_themes = !XPTheme.themes_on;
+    auto* splash = new Splash;
+    splash->Show();
+    splash->Update();
+    GuidaraSettings settings = LoadSettings(FindPrivateIni(program_path()));
+    if (std::string path = FindWordIndex(); !path.empty())
+        OpenWordIndex(index_, path);
+
+    OpenContext context;
+    context.settings = settings;
+    context.launcher = DesktopLauncher();
+    context.fetchy = FetchyProgram();
+    context.window = LKDWindowHandle(0);
+    context.enable_dialog = [](bool enable) {
+        if (main_frame)
+            main_frame->dialog()->Enable(enable);
+    };
+    context.download_failed = [](const std::string& text) {
+        wxMessageBox(wxString::FromUTF8(text), "Guidara Error", wxOK | wxICON_WARNING, main_frame);
+    };
+    LKDSetSetupCallbacks(keep_windows_alive, nullptr);
+
+    wxRect screen = wxDisplay().GetGeometry();
+    main_frame = new MainFrame(LoadWindowPlacement(screen.width, screen.height), settings, index_, context);
+    main_frame->dialog()->Prepare(true);
+    SetTopWindow(main_frame);
+    main_frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == main_frame)
+            main_frame = nullptr;
+        event.Skip();
+    });
+
+    RegisterFrame(kFrameName, context.window);
+    setenv("PELLIXSTERWINDOW", std::to_string(context.window).c_str(), 1);
+    service_ = HelpService::Start([](const std::string& handed) {
+        if (!main_frame)
+            return;
+        if (handed.empty())
+            main_frame->ShowWindow();
+        else
+            main_frame->Execute(handed);
+    });
+    splash->Destroy();
+    main_frame->Show();
+    if (!command.empty())
+        main_frame->Execute(command);
+    return true;
+}
+
+bool MyApp::HandOver(const std::string& command) {
+    handed_over_ = true;
+    if (!SendHelpCommand(command))
+        wxMessageBox("Can't reach the running Guidara", "Pellix Guidara", wxOK | wxICON_ERROR);
+    return true;
+}
+
+int MyApp::OnExit() {
+    service_.reset();
+    CloseWordIndex(index_);
+    return wxApp::OnExit();
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP(MyApp);

@@ -1,0 +1,237 @@
+#include "apps/guidara/ui/main_dialog.h"
+
+#include "apps/guidara/downloader.h"
+#include "apps/guidara/keyword_list.h"
+#include "apps/guidara/report.h"
+#include "apps/guidara/ui/tree_images.h"
+#include "apps/refkeep/widgets/plx_button.h"
+#include "apps/refkeep/widgets/tooltips.h"
+
+#include <map>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+namespace guidara {
+namespace {
+
+// The tooltip texts, by control.
+const std::map<int, const char*> kTooltips = {
+    {kDocumentTree, "The installed documentation: double-click a document to open it"},
+    {kOpen, "Open the document selected in the tree"},
+    {kKeywordEdit, "Type a TeX command, LaTeX environment or keyword"},
+    {kKeywordList, "Keywords of the documentation"},
+    {kDestinationList, "Where the selected keyword is found"},
+    {kGoTo, "Open the selected place"},
+    {kServerButton, "The document server's page"},
+    {kHowToButton, "How to use Guidara"},
+    {kAboutButton, "About Guidara"},
+};
+
+class DocumentData : public wxTreeItemData {
+public:
+    explicit DocumentData(int document) : document(document) {}
+    int document;
+};
+
+}  // namespace
+
+MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const WordIndex& index,
+                       const OpenContext& context)
+    : wxPanel(parent, wxID_ANY), index_(index), context_(context) {
+    collection_.settings = settings;
+    tree_ = new wxTreeCtrl(this, kDocumentTree, wxDefaultPosition, ConvertDialogToPixels(wxSize(180, 180)),
+                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    tree_->AssignImageList(MakeTreeImages());
+    open_ = new wxButton(this, kOpen, "&Open");
+    open_->Disable();
+    edit_ = new wxTextCtrl(this, kKeywordEdit);
+    edit_->SetMaxLength(32);
+    keyword_list_ = new wxListBox(this, kKeywordList, wxDefaultPosition, ConvertDialogToPixels(wxSize(180, 80)));
+    destination_list_ = new wxListBox(this, kDestinationList, wxDefaultPosition,
+                                      ConvertDialogToPixels(wxSize(180, 70)), 0, nullptr, wxLB_SORT);
+    go_to_ = new wxButton(this, kGoTo, "&Go To");
+    status_ = new wxStaticText(this, kStatusLine, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(tree_, 1, wxEXPAND);
+    left->Add(open_, 0, wxTOP, 4);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(go_to_, 0, wxALIGN_CENTER_VERTICAL);
+    buttons->AddStretchSpacer();
+    wxSize face = ConvertDialogToPixels(wxSize(18, 16));
+    for (auto [id, text] : {std::pair{kServerButton, "BWeb_24"}, std::pair{kHowToButton, "BBook_24"},
+                            std::pair{kAboutButton, "BAbout"}})
+        buttons->Add(new PLXButton(this, id, text, wxDefaultPosition, face), 0, wxLEFT, 4);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(edit_, 0, wxEXPAND);
+    right->Add(keyword_list_, 3, wxEXPAND | wxTOP, 4);
+    right->Add(destination_list_, 2, wxEXPAND | wxTOP, 4);
+    right->Add(buttons, 0, wxEXPAND | wxTOP, 4);
+    auto* panes = new wxBoxSizer(wxHORIZONTAL);
+    panes->Add(left, 1, wxEXPAND | wxRIGHT, 6);
+    panes->Add(right, 1, wxEXPAND);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(panes, 1, wxEXPAND | wxALL, 6);
+    all->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    SetSizer(all);
+
+    AddToolTips(this, [](wxWindow* child) {
+        auto found = kTooltips.find(child->GetId());
+        return std::string(found == kTooltips.end() ? "" : found->second);
+    });
+    Bind(wxEVT_TEXT, &MainDialog::OnTyped, this, kKeywordEdit);
+    Bind(wxEVT_LISTBOX, &MainDialog::OnKeywordSelected, this, kKeywordList);
+    Bind(wxEVT_LISTBOX, &MainDialog::OnDestinationSelected, this, kDestinationList);
+    Bind(wxEVT_BUTTON, &MainDialog::OnGoTo, this, kGoTo);
+    Bind(wxEVT_BUTTON, &MainDialog::OnOpenSelected, this, kOpen);
+    Bind(wxEVT_BUTTON, &MainDialog::OnAbout, this, kAboutButton);
+    Bind(wxEVT_BUTTON, &MainDialog::OnHowTo, this, kHowToButton);
+    Bind(wxEVT_BUTTON, &MainDialog::OnServerPage, this, kServerButton);
+    tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainDialog::OnTreeActivated, this);
+    tree_->Bind(wxEVT_TREE_SEL_CHANGED, &MainDialog::OnTreeSelected, this);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
+            frame->Iconize();
+    });
+}
+
+void MainDialog::Prepare(bool show_all) {
+    wxBusyCursor busy;
+    CollectDocuments(collection_, index_);
+    FillDocumentTree(collection_, model_, show_all);
+    LoadSearchedKeywords(collection_);
+    indexed_ = WordIndex_ReadWords(index_, collection_.progress);
+
+    tree_->DeleteAllItems();
+    wxTreeItemId root = tree_->AddRoot("");
+    tree_items_.clear();
+    for (const TreeNode& node : model_.nodes) {
+        wxTreeItemId parent = node.parent == kTreeRoot ? root : tree_items_[static_cast<std::size_t>(node.parent)];
+        tree_items_.push_back(tree_->AppendItem(parent, wxString::FromUTF8(node.text), node.image, node.image,
+                                                new DocumentData(node.document)));
+    }
+    entries_ = KeywordListEntries(collection_, indexed_);
+    wxArrayString texts;
+    for (const std::string& entry : entries_)
+        texts.Add(wxString::FromUTF8(entry));
+    keyword_list_->Freeze();
+    keyword_list_->Set(texts);
+    keyword_list_->Thaw();
+    status_->SetLabel(wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
+                                       static_cast<int>(collection_.documents.size()), indexed_.commands,
+                                       indexed_.environments));
+}
+
+void MainDialog::ShowKeywordDestinations(int entry) {
+    destination_list_->Clear();
+    if (entry < 0 || entry >= static_cast<int>(entries_.size()))
+        return;
+    DestinationLines found = KeywordDestinationLines(collection_, index_, entries_[static_cast<std::size_t>(entry)]);
+    for (const std::string& line : found.lines)
+        destination_list_->Append(wxString::FromUTF8(line));
+    if (found.oldest >= 0)
+        destination_list_->SetStringSelection(wxString::FromUTF8(found.lines[static_cast<std::size_t>(found.oldest)]));
+}
+
+CommandView MainDialog::Execute(const std::string& command) {
+    CommandView view = ExecuteCommand(collection_, index_, entries_, context_, command);
+    if (view.edit_set) {
+        // The list is filled below; the typing handler would do it again.
+        edit_->ChangeValue(wxString::FromUTF8(view.edit_text));
+    }
+    if (view.keyword >= 0) {
+        keyword_list_->SetSelection(view.keyword);
+        ShowKeywordDestinations(view.keyword);
+    }
+    return view;
+}
+
+void MainDialog::OnTyped(wxCommandEvent&) {
+    int entry = FirstKeywordStartingWith(entries_, edit_->GetValue().utf8_string());
+    if (entry < 0)
+        return;
+    keyword_list_->SetSelection(entry);
+    ShowKeywordDestinations(entry);
+}
+
+void MainDialog::OnKeywordSelected(wxCommandEvent&) { ShowKeywordDestinations(keyword_list_->GetSelection()); }
+
+void MainDialog::OnDestinationSelected(wxCommandEvent&) {
+    int document = DocumentOfDestinationLine(collection_, destination_list_->GetStringSelection().utf8_string());
+    if (document < 0)
+        return;
+    int node = collection_.documents[static_cast<std::size_t>(document)].tree_item;
+    if (node >= 0 && node < static_cast<int>(tree_items_.size()))
+        tree_->SelectItem(tree_items_[static_cast<std::size_t>(node)]);
+}
+
+void MainDialog::OnGoTo(wxCommandEvent&) {
+    wxString line = destination_list_->GetStringSelection();
+    if (!line.empty())
+        OpenDocument(context_, line.utf8_string());
+}
+
+int MainDialog::SelectedDocument(bool report) {
+    wxTreeItemId item = tree_->GetSelection();
+    if (!item.IsOk()) {
+        if (report)
+            ReportMessage("ERROR: ", "No selected item");
+        return -1;
+    }
+    auto* data = dynamic_cast<DocumentData*>(tree_->GetItemData(item));
+    if (!data) {
+        if (report)
+            ReportMessage("ERROR: ", "Can't retrive selected item");
+        return -1;
+    }
+    if (data->document >= static_cast<int>(collection_.documents.size())) {
+        if (report)
+            ReportMessage("ERROR: ", "document index is out of range");
+        return -1;
+    }
+    return data->document;
+}
+
+void MainDialog::OpenTreeSelection() {
+    int document = SelectedDocument(true);
+    if (document >= 0)
+        OpenDocument(context_, collection_.documents[static_cast<std::size_t>(document)].path);
+}
+
+void MainDialog::OnOpenSelected(wxCommandEvent&) { OpenTreeSelection(); }
+
+void MainDialog::OnTreeActivated(wxTreeEvent&) { OpenTreeSelection(); }
+
+void MainDialog::OnTreeSelected(wxTreeEvent&) {
+    int document = SelectedDocument(false);
+    if (document >= 0)
+        ReportMessage("Document: ", collection_.documents[static_cast<std::size_t>(document)].path.c_str());
+    open_->Enable(document >= 0);
+}
+
+void MainDialog::OnAbout(wxCommandEvent&) {
+    wxMessageBox("Guidara, the documentation index of Pellix.\n\n"
+                 "Pick a document in the tree, or type a TeX command, a LaTeX environment or a keyword "
+                 "to find where the documentation speaks of it.",
+                 "About Guidara", wxOK | wxICON_INFORMATION, this);
+}
+
+void MainDialog::OnHowTo(wxCommandEvent&) { Execute(".PLX.Help"); }
+
+void MainDialog::OnServerPage(wxCommandEvent&) {
+    std::string url = DocumentServer() + "/about.php";
+    if (context_.launcher.open_url(url) <= 32) {
+        wxMessageBox("Can't open document server url '" + wxString::FromUTF8(url) +
+                         "'\n\nIt is probably internet error. Try later.",
+                     "Guidara Error", wxOK | wxICON_WARNING, this);
+        ReportMessage("ERROR: Can't open docuemnt server: ", url.c_str());
+    }
+}
+
+}  // namespace guidara

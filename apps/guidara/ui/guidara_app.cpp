@@ -32,6 +32,12 @@ std::string program_path() {
 
 MainFrame* main_frame = nullptr;
 
+// [Guidara] ShowAll of the user's INI, 1 when not set.
+bool ShowAll() {
+    const char* value = LKDValue("Guidara", "ShowAll");
+    return !value || std::atoi(value) != 0;
+}
+
 // Keeps the windows alive while a download is waited for.
 int keep_windows_alive(int) {
     wxYield();
@@ -95,7 +101,7 @@ bool MyApp::OnInit() {
 
     wxRect screen = wxDisplay().GetGeometry();
     main_frame = new MainFrame(LoadWindowPlacement(screen.width, screen.height), settings, index_, context);
-    main_frame->dialog()->Prepare(true);
+    main_frame->dialog()->Prepare(ShowAll(), Splash::Progress);
     SetTopWindow(main_frame);
     main_frame->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == main_frame)

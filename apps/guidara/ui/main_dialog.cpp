@@ -101,8 +101,9 @@ MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const 
     });
 }
 
-void MainDialog::Prepare(bool show_all) {
+void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
     wxBusyCursor busy;
+    collection_.progress = progress;
     CollectDocuments(collection_, index_);
     FillDocumentTree(collection_, model_, show_all);
     LoadSearchedKeywords(collection_);
@@ -123,6 +124,7 @@ void MainDialog::Prepare(bool show_all) {
     keyword_list_->Freeze();
     keyword_list_->Set(texts);
     keyword_list_->Thaw();
+    collection_.progress = nullptr;
     status_->SetLabel(wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
                                        static_cast<int>(collection_.documents.size()), indexed_.commands,
                                        indexed_.environments));

@@ -37,8 +37,9 @@ public:
     MainDialog(wxWindow* parent, const GuidaraSettings& settings, const WordIndex& index, const OpenContext& context);
 
     // Collects the documents, fills the tree, loads the searched keywords
-    // and fills the keyword list; sets the status line.
-    void Prepare(bool show_all);
+    // and fills the keyword list; sets the status line. progress, when
+    // given, is told how far the preparation has come (0..100).
+    void Prepare(bool show_all, void (*progress)(int percent) = nullptr);
 
     // Executes a command (Guidara's command line, or one handed over);
     // returns what it asked of the window.

@@ -53,10 +53,8 @@ int Downloader::DownloadThread() {
     }
     FileTarget file(options_.output_file);
     std::string error;
-    if (!file.Open(&error)) {
-        ShowDownloadError("Can't create the file:\n", error);
-        return Fail();
-    }
+    if (!file.Open(&error))
+        return Fail(nullptr, "Can't create the file:\n", error);
     return DownloadUrl(file, &file);
 }
 
@@ -74,48 +72,35 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
             return Succeed(file);
 
         if (!options_.retry_on_failure) {
-            // The partial file goes before the box: a program killed while
-            // the box is open leaves nothing behind.
-            if (file)
-                file->Discard();
             if (result.failure == TransferFailure::kOpen)
-                ShowDownloadError("InternetOpenUrl error [" + result.error_text +
-                                      "]\nCan't download the file:\n",
-                                  options_.url);
-            else
-                ShowDownloadError("InternetReadFile errorr [" + result.error_text +
-                                      "]\nCan't continue to download the file:\n",
-                                  options_.url);
-            return Fail();
+                return Fail(file,
+                            "InternetOpenUrl error [" + result.error_text +
+                                "]\nCan't download the file:\n",
+                            options_.url);
+            return Fail(file,
+                        "InternetReadFile errorr [" + result.error_text +
+                            "]\nCan't continue to download the file:\n",
+                        options_.url);
         }
         // The one retry goes to the .net twin of a .com server; a URL
         // without one fails silently.
         options_.retry_on_failure = false;
         const std::size_t com = options_.url.find(".com");
-        if (com == std::string::npos) {
-            if (file)
-                file->Discard();
-            return Fail();
-        }
+        if (com == std::string::npos)
+            return Fail(file, "", "");
         options_.url.replace(com, 4, ".net");
         received_ = 0;
         reply_.Clear();
-        if (file && !file->Rewind()) {
-            file->Discard();
-            ShowDownloadError("Can't rewind the file:\n", options_.output_file);
-            return Fail();
-        }
+        if (file && !file->Rewind())
+            return Fail(file, "Can't rewind the file:\n", options_.output_file);
     }
 }
 
 int Downloader::Succeed(FileTarget* file) {
     ui_.ShowProgress(100, ProgressText(received_, options_.expected_size));
     std::string error;
-    if (file && !file->Commit(&error)) {
-        file->Discard();
-        ShowDownloadError("Can't save the file:\n", error);
-        return Fail();
-    }
+    if (file && !file->Commit(&error))
+        return Fail(file, "Can't save the file:\n", error);
     if (options_.update_mode) {
         if (CheckXRefReply(reply_.text(), update_settings_, ui_))
             StartSetupForUpdate(program_path_, ui_);
@@ -126,10 +111,17 @@ int Downloader::Succeed(FileTarget* file) {
     return kResultSucceeded;
 }
 
-// A failed download keeps no file: its temporary file is discarded. With the notify-always flag the parent
-// is told all the same and the result is 0; it tells failure from success
-// by the missing file.
-int Downloader::Fail() {
+// A failed download keeps no file. Its temporary file goes before the box
+// (when there is one to show), so a program killed while the box is open
+// leaves nothing behind. With the notify-always flag the parent is told all
+// the same and the result is 0; it tells failure from success by the
+// missing file.
+int Downloader::Fail(FileTarget* file, const std::string& box_first,
+                     const std::string& box_second) {
+    if (file)
+        file->Discard();
+    if (!box_first.empty())
+        ShowDownloadError(box_first, box_second);
     if (options_.notify_always) {
         NotifyParentWindow(options_, ui_);
         ui_.CloseMainWindow();

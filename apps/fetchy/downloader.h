@@ -43,7 +43,8 @@ public:
 private:
     int DownloadUrl(TransferSink& sink, FileTarget* file);
     int Succeed(FileTarget* file);
-    int Fail();
+    // Ends a failed download; an empty box_first shows no box.
+    int Fail(FileTarget* file, const std::string& box_first, const std::string& box_second);
     void NotifyParent();
     void ShowDownloadError(const std::string& first, const std::string& second);
 

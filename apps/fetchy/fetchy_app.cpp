@@ -3,6 +3,7 @@
 // result is the exit code: 0 done, 1 failed, 2 no Internet session or the
 // window closed before the download ended.
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,8 @@ class FetchyApp : public wxApp {
 public:
     bool OnInit() override;
     int OnRun() override;
+    // Closes the main window as its close box does.
+    void CloseMainWindow();
 
 private:
     const std::string& LoadSettingsOnce();
@@ -91,7 +94,16 @@ bool FetchyApp::OnInit() {
         });
     ui_.SetFrame(frame_);
     frame_->Show();
+    // A request to end (a logout, a kill) closes the window as its close
+    // box does: the download stops and its partial file goes.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        SetSignalHandler(signal, [](int) { static_cast<FetchyApp*>(wxTheApp)->CloseMainWindow(); });
     return true;
+}
+
+void FetchyApp::CloseMainWindow() {
+    if (frame_)
+        frame_->Close(true);
 }
 
 void FetchyApp::StartWorker() {
@@ -104,8 +116,7 @@ void FetchyApp::StartWorker() {
 void FetchyApp::CancelPressed() {
     if (options_.notify_always)
         NotifyParentWindow(options_, ui_);
-    if (frame_)
-        frame_->Close(true);
+    CloseMainWindow();
 }
 
 int FetchyApp::OnRun() {

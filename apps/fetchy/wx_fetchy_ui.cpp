@@ -33,6 +33,15 @@ Result OnGuiThread(const std::atomic<bool>& ending, std::function<Result()> call
     return future.get();
 }
 
+// A box shows the server's reply as it came: text that is not UTF-8 is
+// shown byte by byte as Latin-1 rather than as an empty box.
+wxString Shown(const std::string& text) {
+    wxString shown = wxString::FromUTF8(text);
+    if (shown.empty() && !text.empty())
+        shown = wxString(text.data(), wxConvISO8859_1, text.size());
+    return shown;
+}
+
 }  // namespace
 
 void WxFetchyUi::ShowProgress(int position, const std::string& text) {
@@ -50,8 +59,7 @@ void WxFetchyUi::ShowBox(const std::string& text, const std::string& caption) {
     OnGuiThread<bool>(
         ending_,
         [this, text, caption] {
-            wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                         wxOK | wxICON_ERROR, frame_);
+            wxMessageBox(Shown(text), Shown(caption), wxOK | wxICON_ERROR, frame_);
             return true;
         },
         false);
@@ -61,8 +69,7 @@ bool WxFetchyUi::AskYesNo(const std::string& text, const std::string& caption) {
     return OnGuiThread<bool>(
         ending_,
         [this, text, caption] {
-            return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                                wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
+            return wxMessageBox(Shown(text), Shown(caption), wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
         },
         false);
 }

@@ -4,10 +4,12 @@
 // are the download tests' business.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -121,6 +123,22 @@ TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {
     }
     EXPECT_EQ(server_.Requests(),
               (std::vector<std::string>{"/xref?request=site-9", "/xref?request=site-9"}));
+}
+
+TEST_F(ProgramTest, EndRequestDuringTheDownloadLeavesNoFile) {
+    server_.Serve("/big", Slow(std::string(400 * 1024, 'b'), 4096, std::chrono::milliseconds(10)));
+    auto process = pellix::platform::Process::start(
+        {program_.string(), "-a", "-o" + (folder_ / "big").string(), server_.Url("/big")});
+    ASSERT_TRUE(process);
+    // Wait until the download is under way: its temporary file is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Files().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Files().size(), 1u);
+
+    ::kill(process->pid(), SIGTERM);
+    EXPECT_EQ(process->wait_for(std::chrono::seconds(20)), std::optional<int>(2));
+    EXPECT_TRUE(Files().empty());
 }
 
 // A parent window of this process that takes commands over the IPC service

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fontconv/type1/charstring_cipher.h"
+#include "fontconv/type1/glyph_box.h"
 #include "fontconv/type1/hint_table.h"
 #include "fontconv/type1/othersubr_bridge.h"
 #include "ps/message.h"
@@ -54,14 +55,36 @@ void callsubr(FontSubset* s, int mode) {
     }
     PSObject& subr = s->Subrs[index];
     UsedMark_Set(subr);
+    const bool trace = s->OpenType && s->Trace;
+    if (trace) std::fprintf(stderr, "{%d:", index);
     ++s->Depth;
     ProcessString(s, FontSubset_Bytes(subr), static_cast<int32_t>(subr.length), mode);
     --s->Depth;
+    if (trace) std::fprintf(stderr, "}");
+}
+
+// The OpenType path hands the arguments to the interpreter in both modes
+// and keeps the fixed handling of 0 to 3 even for a font whose OtherSubrs
+// are fewer.
+void callothersubr_opentype(FontSubset* s) {
+    int32_t k, n;
+    OtherSubrTake taken = OtherSubr_Take(s, "ProcessString", &k, &n);
+    if (taken == OTHERSUBR_REFUSED) return;
+    if (taken == OTHERSUBR_OUT_OF_RANGE && (k < 0 || k > 3 || n < 0 || !FontSubset_Need(s, n, "callothersubr"))) return;
+    float args[FONT_SUBSET_STACK];
+    OtherSubr_PassArguments(s, n, args);
+    if (k > 3) OtherSubr_Run(s, k);
+    else if (k == 0) OtherSubr_DropResult();
+    else if (k == 3) ++s->HintReplacements;
 }
 
 void callothersubr(FontSubset* s, int mode) {
+    if (s->OpenType) {
+        callothersubr_opentype(s);
+        return;
+    }
     int32_t k, n;
-    if (!OtherSubr_Take(s, "ProcessString", &k, &n)) return;
+    if (OtherSubr_Take(s, "ProcessString", &k, &n) != OTHERSUBR_OK) return;
     if (mode == ANALYSE_MARK) {
         s->StackCount -= n;
         for (int32_t i = 0; i < n; ++i) s->OtherSubrArgs[i] = s->Stack[s->StackCount + i];
@@ -81,7 +104,7 @@ void callothersubr(FontSubset* s, int mode) {
 }
 
 void pop(FontSubset* s, int mode) {
-    if (mode == ANALYSE_MARK) {
+    if (mode == ANALYSE_MARK && !s->OpenType) {
         float v = s->OtherSubrArgNext < s->OtherSubrArgCount ? s->OtherSubrArgs[s->OtherSubrArgNext++] : 0.0f;
         FontSubset_Push(s, v);
     } else {
@@ -100,8 +123,88 @@ void add_hints(FontSubset* s, int mode, int32_t kind, int32_t stems) {
     s->StackCount = 0;
 }
 
+// seac in the OpenType path marks nothing: its parts are walked only to
+// follow their outlines, the accent from its offset.
+void walk_components_opentype(FontSubset* s, float asb, float adx, float ady, int32_t base, int32_t accent) {
+    for (int32_t code : {base, accent}) {
+        if (code == accent) {
+            s->Point[0] = asb + adx;
+            s->Point[1] = ady;
+        }
+        int32_t name = FontSubset_StandardName(code);
+        char text[80];
+        if (name < 0) {
+            std::snprintf(text, sizeof text, "No character %d in Standard encoding", code);
+            PS_Message("ERROR MakeTTF: ", text);
+            continue;
+        }
+        PSObject* glyph = PS_lookup(s->CharStrings, name);
+        if (!glyph || !FontSubset_Bytes(*glyph)) {
+            std::snprintf(text, sizeof text, "No seac refered character %s in font", PS_namestring(name));
+            PS_Message("ERROR MakeTTF: ", text);
+            continue;
+        }
+        // Parts built with seac again would walk for ever: they count as nesting.
+        if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
+            FontSubset_Refuse(s, "seac parts nested too deep");
+            return;
+        }
+        s->StackCount = 0;
+        ++s->Depth;
+        ProcessString(s, FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), ANALYSE_MARK);
+        --s->Depth;
+    }
+}
+
+// hsbw and sbw of the OpenType path: only hint collection takes the side
+// bearing, and it starts the outline there.
+void side_bearing_opentype(FontSubset* s, int mode, int32_t operands) {
+    if (!FontSubset_Need(s, operands, operands == 2 ? "hsbw" : "sbw")) return;
+    const float* v = s->Stack + s->StackCount - operands;
+    if (mode == ANALYSE_HINTS) {
+        s->SideBearingX = static_cast<int32_t>(v[0]);
+        s->AdvanceWidth = operands == 2 ? v[1] : v[2];
+        s->Point[0] = static_cast<float>(s->SideBearingX);
+        s->Point[1] = operands == 2 ? 0.0f : v[1];
+    }
+    s->StackCount -= operands;
+}
+
+void trace_command(int command) {
+    if (command >= CS_ESCAPED) std::fprintf(stderr, "[%d][%d]", CS_ESCAPE, command - CS_ESCAPED);
+    else std::fprintf(stderr, "[%d]", command);
+}
+
+// The OpenType path's own handling of a command, or false for a command
+// handled as in the PDF path.
+bool run_opentype_command(FontSubset* s, int command, int mode) {
+    switch (command) {
+    case CS_HSBW: side_bearing_opentype(s, mode, 2); return true;
+    case CS_SBW: side_bearing_opentype(s, mode, 4); return true;
+    case CS_VMOVETO: case CS_RLINETO: case CS_HLINETO: case CS_VLINETO: case CS_RRCURVETO: case CS_RMOVETO:
+    case CS_HMOVETO: case CS_VHCURVETO: case CS_HVCURVETO:
+        Glyph_FollowCommand(s, command);
+        s->StackCount = 0;
+        return true;
+    case CS_SEAC:
+        if (FontSubset_Need(s, 5, "seac")) {
+            const float* v = s->Stack + s->StackCount - 5;
+            float asb = v[0], adx = v[1], ady = v[2];
+            int32_t base = static_cast<int32_t>(v[3]), accent = static_cast<int32_t>(v[4]);
+            s->StackCount -= 5;
+            walk_components_opentype(s, asb, adx, ady, base, accent);
+        }
+        return true;
+    default: return false;
+    }
+}
+
 // One command; false ends this charstring.
 bool run_command(FontSubset* s, int command, int mode) {
+    if (s->OpenType) {
+        if (s->Trace) trace_command(command);
+        if (run_opentype_command(s, command, mode)) return true;
+    }
     switch (command) {
     case CS_HSTEM: add_hints(s, mode, HINT_HORIZONTAL, 1); break;
     case CS_VSTEM: add_hints(s, mode, HINT_VERTICAL, 1); break;

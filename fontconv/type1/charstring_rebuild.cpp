@@ -126,7 +126,7 @@ int callsubr(FontSubset* s) {
 
 void callothersubr(FontSubset* s) {
     int32_t k, n;
-    if (!OtherSubr_Take(s, "RecomputeCharString", &k, &n)) return;
+    if (OtherSubr_Take(s, "RecomputeCharString", &k, &n) != OTHERSUBR_OK) return;
     float args[FONT_SUBSET_STACK];
     OtherSubr_PassArguments(s, n, args);
     switch (k) {

@@ -29,7 +29,8 @@ void FontSubset_Reset(FontSubset* s, int32_t out_end) {
     s->Encoding = PS_make_null();
     s->LenIV = 4;
     s->OutEnd = out_end;
-    s->FlexCapacity = out_end == FONT_SUBSET_PDF_BUFFER ? 8 : FONT_SUBSET_FLEX_POINTS;
+    s->OpenType = out_end == FONT_SUBSET_OPENTYPE_BUFFER;
+    s->FlexCapacity = s->OpenType ? FONT_SUBSET_FLEX_POINTS : 8;
     s->NotdefName = PS_intern(".notdef", 0);
     s->CharStringProcs[0] = "-|";
     s->CharStringProcs[1] = "|-";

@@ -96,6 +96,15 @@ struct FontSubset {
 
     int32_t Depth;             // charstrings nested below the glyph
     bool Refused;              // the glyph passed a limit: its walk ends
+
+    // The OpenType path (the record reset with FONT_SUBSET_OPENTYPE_BUFFER)
+    // follows each outline for the bounding box of the OpenType font being
+    // built, and traces while the conversion asks for it.
+    bool OpenType;
+    int32_t Trace;             // the conversion's trace level; 0: quiet
+    float Point[2];            // current point of the analysis
+    int32_t FontBox[4];        // xMin, yMin, xMax, yMax; valid once FontBoxSet
+    bool FontBoxSet;
 };
 
 // Empties the record for a new font; out_end is FONT_SUBSET_PDF_BUFFER or

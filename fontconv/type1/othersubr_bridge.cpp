@@ -7,8 +7,9 @@
 #include "ps/message.h"
 #include "ps/opstack.h"
 
-bool OtherSubr_Take(FontSubset* s, const char* who, int32_t* k, int32_t* n) {
-    if (!FontSubset_Need(s, 2, "callothersubr")) return false;
+OtherSubrTake OtherSubr_Take(FontSubset* s, const char* who, int32_t* k, int32_t* n) {
+    *k = *n = -1;
+    if (!FontSubset_Need(s, 2, "callothersubr")) return OTHERSUBR_REFUSED;
     *k = static_cast<int32_t>(FontSubset_Pop(s));
     *n = static_cast<int32_t>(FontSubset_Pop(s));
     if (*k < 0 || *k >= s->OtherSubrCount) {
@@ -17,13 +18,13 @@ bool OtherSubr_Take(FontSubset* s, const char* who, int32_t* k, int32_t* n) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", *k);
         PS_Message(text, number);
-        return false;
+        return OTHERSUBR_OUT_OF_RANGE;
     }
-    if (*n < 0 || !FontSubset_Need(s, *n, "callothersubr")) {
-        if (*n < 0) FontSubset_Refuse(s, "callothersubr with a negative count");
-        return false;
+    if (*n < 0) {
+        FontSubset_Refuse(s, "callothersubr with a negative count");
+        return OTHERSUBR_REFUSED;
     }
-    return true;
+    return FontSubset_Need(s, *n, "callothersubr") ? OTHERSUBR_OK : OTHERSUBR_REFUSED;
 }
 
 void OtherSubr_PassArguments(FontSubset* s, int32_t n, float* args) {

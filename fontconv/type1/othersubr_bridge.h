@@ -6,11 +6,14 @@
 
 #include "fontconv/type1/font_subset.h"
 
-// Pops k and n off the charstring stack: true with both, false (after the
-// message "<who>: othersubr# is out of range: k") when k names no entry of
-// OtherSubrs; the arguments then stay where they are. A count beyond the
-// stack refuses the glyph (false).
-bool OtherSubr_Take(FontSubset* s, const char* who, int32_t* k, int32_t* n);
+enum OtherSubrTake : int { OTHERSUBR_REFUSED = -1, OTHERSUBR_OUT_OF_RANGE = 0, OTHERSUBR_OK = 1 };
+
+// Pops k and n off the charstring stack. OTHERSUBR_OK when k names an
+// entry of OtherSubrs and the n arguments are there; OTHERSUBR_OUT_OF_RANGE
+// after "<who>: othersubr# is out of range: k" (the arguments stay where
+// they are, their count unchecked); OTHERSUBR_REFUSED when the operands
+// are missing (the glyph is refused).
+OtherSubrTake OtherSubr_Take(FontSubset* s, const char* who, int32_t* k, int32_t* n);
 
 // Moves the n top values to the interpreter's operand stack, topmost
 // first, and returns them bottom first in args (at least n places).

@@ -116,7 +116,13 @@ void end_flex(FontSubset* s) {
 
 void callothersubr(FontSubset* s) {
     int32_t k, n;
-    if (!OtherSubr_Take(s, "RecomputeCharString", &k, &n)) return;
+    OtherSubrTake taken = OtherSubr_Take(s, "RecomputeCharString", &k, &n);
+    if (taken == OTHERSUBR_REFUSED) return;
+    // The OpenType path keeps the fixed handling of 0 to 3 for a font
+    // whose OtherSubrs are fewer.
+    if (taken == OTHERSUBR_OUT_OF_RANGE &&
+        (!s->OpenType || k < 0 || k > 3 || n < 0 || !FontSubset_Need(s, n, "callothersubr")))
+        return;
     float args[FONT_SUBSET_STACK];
     OtherSubr_PassArguments(s, n, args);
     switch (k) {
@@ -150,9 +156,12 @@ int callsubr(FontSubset* s) {
         return REBUILD_END;
     }
     const PSObject& subr = s->Subrs[index];
+    const bool trace = s->OpenType && s->Trace;
+    if (trace) std::fprintf(stderr, "{%d:", index);
     ++s->Depth;
     int r = RecomputeCharStringToT2(s, FontSubset_Bytes(subr), static_cast<int32_t>(subr.length));
     --s->Depth;
+    if (trace) std::fprintf(stderr, "}");
     return r;
 }
 
@@ -242,6 +251,19 @@ void append_hint(std::string* text, const HintEntry& h, const char* after) {
     *text += part;
 }
 
+void trace_command(int command) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Cmd: <%d>", command >= CS_ESCAPED ? CS_ESCAPE : command);
+    PS_Message("RecomputeCharStringToT2: ", text);
+    if (command >= CS_ESCAPED) std::fprintf(stderr, "[%d]", command - CS_ESCAPED);
+}
+
+void trace_number(const FontSubset* s, float value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Push: %d: %d", s->StackCount, CS_Round(value));
+    PS_Message("RecomputeCharStringToT2: ", text);
+}
+
 }  // namespace
 
 void Hint_Mark(FontSubset* s, int32_t kind, float position, float width) {
@@ -292,18 +314,21 @@ int RecomputeCharStringToT2(FontSubset* s, const uint8_t* bytes, int32_t length)
     if (!CharString_Decrypt(bytes, length, s->LenIV, &plain)) return REBUILD_END;
     size_t position = 0;
     CharStringToken token;
+    const bool trace = s->OpenType && s->Trace;
     while (!s->Refused && CharString_NextToken(plain, &position, &token)) {
         if (token.is_number) {
             FontSubset_Push(s, token.number);
+            if (trace) trace_number(s, token.number);
             continue;
         }
+        if (trace) trace_command(token.command);
         int r = run_command(s, token.command);
         if (r != 1) return r;
     }
     return REBUILD_END;
 }
 
-void RecomputeGlyphToT2(FontSubset* s, int32_t index) {
+bool RecomputeGlyphToT2(FontSubset* s, int32_t index) {
     PSDictEntry& entry = s->CharStrings->entries[index];
     PSKey name = entry.key;
     // The interpreter's operand stack carries othersubr arguments; whatever
@@ -325,12 +350,15 @@ void RecomputeGlyphToT2(FontSubset* s, int32_t index) {
     if (PS_ocount > interpreter_depth) PS_ocount = interpreter_depth;
     // Type 2 glyphs must end in endchar; a refused or cut glyph gets one.
     if (s->Refused || r == REBUILD_END) CS_PutOp(s, 0, CS_ENDCHAR);
-    NewCharStrings_Store(s, name);
-    if (r == REBUILD_SEAC && s->StackCount >= 2) {
+    bool stored = NewCharStrings_Store(s, name);
+    // The OpenType path converts every glyph anyway: seac parts are not
+    // pulled in.
+    if (r == REBUILD_SEAC && s->StackCount >= 2 && !s->OpenType) {
         int32_t accent = static_cast<int32_t>(FontSubset_Pop(s));
         int32_t base = static_cast<int32_t>(FontSubset_Pop(s));
         convert_component(s, accent);
         convert_component(s, base);
     }
     s->Type2Numbers = false;
+    return stored;
 }

@@ -11,9 +11,10 @@
 
 #include "fontconv/type1/font_subset.h"
 
-// Converts the glyph at entry index of CharStrings; the base and accent of
-// a seac join the subset and are converted too.
-void RecomputeGlyphToT2(FontSubset* s, int32_t index);
+// Converts the glyph at entry index of CharStrings: true when it was
+// stored. In the PDF path the base and accent of a seac join the subset
+// and are converted too; the OpenType path converts every glyph itself.
+bool RecomputeGlyphToT2(FontSubset* s, int32_t index);
 
 // Converts one stored charstring into OutBuffer: REBUILD_END (end of data
 // or return), REBUILD_ENDCHAR, or REBUILD_SEAC with the base and accent

@@ -268,35 +268,46 @@ TEST_P(RealFont, WrittenSubsetLoadsInGhostscriptAndDrawsTheSameGlyphs) {
 TEST_P(RealFont, CFFFontReadsBackInFontToolsWithTheSameOutlines) {
     if (Capture("/usr/bin/python3 -c 'import fontTools' 2>&1 && echo yes").find("yes") == std::string::npos)
         GTEST_SKIP() << "no fontTools";
+    const std::string font_name = NameText(static_cast<int32_t>(FontSubset_Lookup(font_, "FontName")->value.word));
     std::vector<std::string> names = AllGlyphs();
-    MarkGlyphs(names, SUBSET_TYPE2);
-    std::string path = ScratchPath("font.cff");
-    int index = -1;
-    ASSERT_EQ(PS_file(path.c_str(), "wb", &index), 0);
-    ASSERT_EQ(CFF_Write(&subset_, font_, PS_fileptr(index), nullptr, nullptr), 1);
-    PS_closefile(index);
-    std::istringstream out(Capture("/usr/bin/python3 " PELLIX_SOURCE_DIR "/fontconv/type1/tests/cff_outlines.py '" + path +
-                                   "' 2>&1"));
-    std::string header;
-    std::getline(out, header);
-    EXPECT_EQ(header, NameText(static_cast<int32_t>(FontSubset_Lookup(font_, "FontName")->value.word)) + " " +
-                          std::to_string(names.size()));
-    std::string line;
-    size_t compared = 0;
-    while (std::getline(out, line)) {
-        std::vector<std::string> parts;
-        std::istringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '|')) parts.push_back(field);
-        ASSERT_FALSE(parts.empty());
-        std::string glyph = parts[0];
-        parts.erase(parts.begin());
-        // Type 2 operands are whole numbers; fractions made by div in the
-        // Type 1 charstrings are rounded, each move at most half a unit.
-        EXPECT_EQ(SameOutline(parts, Outline(font_, glyph), 1.0), "") << glyph;
-        ++compared;
+    for (bool opentype : {false, true}) {
+        FontSubset_Reset(&subset_, opentype ? FONT_SUBSET_OPENTYPE_BUFFER : FONT_SUBSET_PDF_BUFFER);
+        ASSERT_EQ(FontSubset_Fill(&subset_, font_), 1);
+        MarkGlyphs(names, SUBSET_TYPE2);
+        CFFOpenType ot{"001.000", font_name, font_name, 400, {0, 0, 0, 0}, false};
+        if (opentype) std::copy(subset_.FontBox, subset_.FontBox + 4, ot.bbox);
+        std::string path = ScratchPath("font.cff");
+        int index = -1;
+        ASSERT_EQ(PS_file(path.c_str(), "wb", &index), 0);
+        std::vector<int32_t> order;
+        ASSERT_EQ(CFF_Write(&subset_, font_, PS_fileptr(index), opentype ? &ot : nullptr, &order), 1);
+        PS_closefile(index);
+        std::istringstream out(Capture("/usr/bin/python3 " PELLIX_SOURCE_DIR "/fontconv/type1/tests/cff_outlines.py '" +
+                                       path + "' 2>&1"));
+        std::string header;
+        std::getline(out, header);
+        EXPECT_EQ(header, font_name + " " + std::to_string(names.size())) << "OpenType " << opentype;
+        EXPECT_EQ(order.size(), names.size());
+        std::string line;
+        size_t compared = 0;
+        while (std::getline(out, line)) {
+            std::vector<std::string> parts;
+            std::istringstream fields(line);
+            std::string field;
+            while (std::getline(fields, field, '|')) parts.push_back(field);
+            ASSERT_FALSE(parts.empty());
+            std::string glyph = parts[0];
+            parts.erase(parts.begin());
+            if (compared < order.size()) {
+                EXPECT_EQ(glyph, NameText(order[compared])) << "glyph order";
+            }
+            // Type 2 operands are whole numbers; fractions made by div in
+            // the Type 1 charstrings are rounded.
+            EXPECT_EQ(SameOutline(parts, Outline(font_, glyph), 1.0), "") << glyph << " OpenType " << opentype;
+            ++compared;
+        }
+        EXPECT_EQ(compared, names.size()) << header;
     }
-    EXPECT_EQ(compared, names.size()) << header;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, RealFont,

@@ -41,12 +41,15 @@ protected:
         EXPECT_EQ(PS_file(path.c_str(), "wb", &index), 0);
         int32_t length = Dump_Font(&subset_, PS_dictobject(font), PS_fileptr(index), eexec);
         if (clear) *clear = length;
+        // The writer goes on writing into its stream after the font.
+        EXPECT_EQ(PS_write(PS_fileptr(index), "%%EOF", 5), 0);
         PS_closefile(index);
         std::ifstream in(path, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!eexec) return text;
         std::string head = text.substr(0, length);
-        std::vector<uint8_t> tail(text.begin() + length, text.end());
+        EXPECT_EQ(text.substr(text.size() - 5), "%%EOF");
+        std::vector<uint8_t> tail(text.begin() + length, text.end() - 5);
         pellix::ps::eexec_decrypt_in_place(tail, pellix::ps::kEexecKey);
         return head + std::string(tail.begin(), tail.end());
     }

@@ -17,6 +17,7 @@
 #include "writers/pdf_crypt.h"
 #include "writers/pdfwrite_document.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
@@ -155,6 +156,7 @@ bool reset_state(int page_count) {
     w.links = nullptr;
     w.annotations = nullptr;
     w.destinations = nullptr;
+    PDFWrite_ResetImages();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
     w.svg_group_depth = 0;

@@ -9,6 +9,7 @@
 #include "graphics/drivers/driver_table.h"
 #include "ps/filter.h"
 #include "ps/message.h"
+#include "writers/pdfwrite_image.h"
 
 PDFWriteState PDFWrite;
 PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
@@ -39,7 +40,7 @@ void apply_all_flags(int v) {
 
 }  // namespace
 
-// Text, shadings and images come later; their slots stay empty, which the
+// Text and shadings come later; their slots stay empty, which the
 // interpreter treats as "nothing drawn".
 DeviceDriver PDFWrite_Driver = {
     "PDFWrite",
@@ -61,9 +62,9 @@ DeviceDriver PDFWrite_Driver = {
     PDFWrite_Fill,
     nullptr,
     return_one_clip,
-    nullptr,
-    nullptr,
-    nullptr,
+    PDFWrite_Image_Begin,
+    PDFWrite_Image_Data,
+    PDFWrite_Image_End,
     return_one_color,
     return_one_icon,
     nullptr,

@@ -10,6 +10,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
@@ -44,7 +45,10 @@ bool open_svg_page(int page) {
     PDFWrite_PutReal(s, PDFWrite_PageWidth());
     PDFWrite_PutString(s, " ");
     PDFWrite_PutReal(s, PDFWrite_PageHeight());
+    // Images and links use xlink:href; a reader that does not load the
+    // DTD needs the prefix declared.
     PDFWrite_PutString(s, "\"\n     xmlns=\"http://www.w3.org/2000/svg\"\n"
+                          "     xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
                           "     xmlns:a=\"http://ns.adobe.com/AdobeSVGViewerExtensions/3.0/\">\n<defs>\n");
     return true;
 }
@@ -133,6 +137,7 @@ void end_pdf_page(long length, bool compressed) {
     PDFWrite_FlushStream(s, content);
     PDFWrite_PutByte(s, '\n');
     PDFWrite_PutString(s, "endstream\nendobj\n");
+    PDFWrite_WritePalettes();
 
     const int fonts = PDFWrite_NewObject();
     int32_t* entry = PDFWrite_PageEntry(w.current_page);
@@ -147,7 +152,9 @@ void end_pdf_page(long length, bool compressed) {
     PDFWrite_RunInternal("PDFWrite_ThisPage", 1);
     PDFWrite_PutString(s, "/Resources <<\n/Font ");
     PDFWrite_PutInt(s, fonts);
-    PDFWrite_PutString(s, " 0 R\n/ProcSet 2 0 R\n>>\n/Contents ");
+    PDFWrite_PutString(s, " 0 R\n");
+    PDFWrite_WriteXObjectResources(s);
+    PDFWrite_PutString(s, "/ProcSet 2 0 R\n>>\n/Contents ");
     PDFWrite_PutInt(s, content);
     PDFWrite_PutString(s, " 0 R\n");
     int annotations = 0;
@@ -172,6 +179,7 @@ int PDFWrite_BeginPage(int page, float, int*) {
     PDFWrite_ResetTracked();
     w.links = nullptr;
     w.annotations = nullptr;
+    PDFWrite_ResetPageImages();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
     w.svg_group_depth = 0;

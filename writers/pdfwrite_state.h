@@ -64,6 +64,38 @@ struct PDFDestination {
     char* name;
 };
 
+// An image XObject placed on the current page.
+struct PDFXObjectRef {
+    PDFXObjectRef* next;
+    int object;
+    int image;  // the number in its name "/Im<n>"
+};
+
+// The lookup table of an Indexed colour space, newest first; identical
+// tables share one object, written at the end of the page that first
+// used it.
+struct PDFPalette {
+    PDFPalette* next;
+    int object;
+    bool written;
+    int length;
+    uint8_t* bytes;
+};
+
+// The image between Image_Begin and Image_End.
+struct PDFImageWork {
+    bool open;         // placed by Image_Begin, not yet finished
+    bool inline_data;  // PDF and PostScript: rows go into the content
+    int number;        // the image's number in the document
+    int object, length_object;
+    int32_t data_start;  // document file position of the stream data
+    int flate_file, crypt_file;  // filters opened for the data, or -1
+    PSStream* data;      // where raw rows and encoded bytes go
+    uint8_t* bitmap;     // SVG: the rows, stride bytes each, or none
+    int stride;
+    int rows;
+};
+
 struct PDFWriteState {
     int format = PDFWRITE_PDF;
     int next_object = 0;  // 0: no document open
@@ -107,6 +139,12 @@ struct PDFWriteState {
     int32_t clip_count = 0;  // elements of the clip last written, 0 = none
     int svg_clip_counter = 0;
     int svg_group_depth = 0;
+
+    int image_counter = 0;
+    PDFImageWork image{};
+    PDFXObjectRef* xobjects = nullptr;       // placed on the current page
+    PDFXObjectRef* free_xobjects = nullptr;  // records of earlier pages
+    PDFPalette* palettes = nullptr;
 };
 
 extern PDFWriteState PDFWrite;

@@ -2,6 +2,7 @@
 
 #include "graphics/gstate.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_image.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ int fill(const PathElement* path, int count, int rule) {
     return PDFWrite_Fill(path, count, rule);
 }
 
+int image_begin(ImageRecord* image, int encoded, void** stream, uint8_t* palette) {
+    begin_page();
+    return PDFWrite_Image_Begin(image, encoded, stream, palette);
+}
+
 void end_page() {
     if (page_open) PDFWrite_EndPage();
     page_open = false;
@@ -37,6 +43,7 @@ void LazyPages_Attach() {
     wrapper = PDFWrite_Driver;
     wrapper.Stroke = stroke;
     wrapper.Fill = fill;
+    wrapper.Image_Begin = image_begin;
     PS_GState.driver = &wrapper;
 }
 

@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
                   k, k, -page_h * k, page_w, page_h);
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
+    const std::string writer_procedures = Render_TexmfFile("pdfwrite.ps", "writers");
     if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 || PS_runfile(font_procedures.c_str()) != 0 ||
-        PS_runfile(PELLIX_WRITERS_PROLOG) != 0) {
+        PS_runfile(writer_procedures.c_str()) != 0) {
         std::fprintf(stderr, "psexport: the page set-up failed\n");
         return 1;
     }

@@ -43,7 +43,7 @@ void WriterTest::SetUp() {
     GraphicsKernel::SetUp();
     static bool prolog_loaded = false;
     if (!prolog_loaded) {
-        ASSERT_EQ(PS_runfile(PELLIX_SOURCE_DIR "/writers/prolog/pdfwrite.ps"), 0);
+        ASSERT_EQ(PS_runfile(PELLIX_TEXMF_DIR "/writers/pdfwrite.ps"), 0);
         ASSERT_EQ(RunPS("/rectfill { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto "
                         "closepath fill } bind def"),
                   0);

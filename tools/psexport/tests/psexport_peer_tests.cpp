@@ -62,6 +62,50 @@ newpath clippath 0 0 1 setrgbcolor fill
 showpage
 )";
 
+// Images of every kind the writer handles: masks (dvips draws its rules
+// so), gray and Indexed palettes, RGB and CMYK samples, a colour key, and
+// an image large enough to be an XObject under a rotated matrix.
+const char* const image_program = R"(%!PS
+%%Pages: 1
+%%EndComments
+gsave 0.8 0 0 setrgbcolor 60 700 translate 240 60 scale
+16 4 true [16 0 0 -4 0 4] {<FFFF 8001 9FF9 FFFF>} imagemask grestore
+gsave 0 0 0.6 setrgbcolor 60 660 translate 480 6 scale 1 1 true [1 0 0 -1 0 1] {<80>} imagemask grestore
+gsave 60 420 translate 200 200 scale
+4 4 8 [4 0 0 -4 0 4] {<00405080 90A0B0C0 D0E0F0FF 10203040>} image grestore
+gsave 320 420 translate 200 200 scale
+2 2 8 [2 0 0 -2 0 2] {<FF0000 00FF00 0000FF FFFF00>} false 3 colorimage grestore
+gsave 60 180 translate 200 200 scale
+[/Indexed /DeviceRGB 3 <FF8000 008080 400040 FFFFFF>] setcolorspace
+<< /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 2 /Decode [0 3] /ImageMatrix [4 0 0 -2 0 2]
+   /DataSource <1B E4> >> image grestore
+gsave 320 180 translate 200 200 scale
+2 2 8 [2 0 0 -2 0 2] {<00FF0000 FF000000 0000FF00 00000080>} false 4 colorimage grestore
+gsave 0 0.5 0 setrgbcolor 60 40 translate 500 100 scale
+/DeviceRGB setcolorspace
+<< /ImageType 4 /Width 4 /Height 1 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 -1 0 1]
+   /DataSource <FF0000 FFFFFF 0000FF FFFFFF> /MaskColor [255 255 255] >> image grestore
+gsave 450 60 translate 30 rotate 100 50 scale
+96 48 1 [96 0 0 -48 0 48] { 576 string dup 0 1 575 { dup 7 mod 0 eq { 255 } { 0 } ifelse 3 copy put pop pop } for }
+image grestore
+showpage
+)";
+
+// The same kinds of images with a sample for every point or two, for SVG:
+// its readers smooth scaled images, which only blurs the edges of these.
+const char* const svg_image_program = R"(%!PS
+%%Pages: 1
+%%EndComments
+/row 300 string def /y 0 def
+/blocks { /y y 1 add def 0 1 row length 1 sub { dup 50 idiv 70 mul y 25 idiv 40 mul add 255 and row 3 1 roll put } for row } def
+gsave 60 420 translate 200 200 scale /y 0 def 100 100 8 [100 0 0 -100 0 100] { blocks 0 100 getinterval } image grestore
+gsave 320 420 translate 200 200 scale /y 0 def
+100 100 8 [100 0 0 -100 0 100] { blocks 0 300 getinterval } false 3 colorimage grestore
+gsave 0.8 0 0 setrgbcolor 60 180 translate 240 60 scale /y 0 def
+240 60 true [240 0 0 -60 0 60] { blocks 0 30 getinterval } imagemask grestore
+showpage
+)";
+
 std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
 
 std::string write_file(const std::string& name, const std::string& text) {
@@ -231,6 +275,94 @@ TEST_F(PsexportPeer, EncryptedPdfOpensWithTheUserPassword) {
     const ic::Image expected = reference(original);
     expect_same(gs_image(plain), expected, "decrypted");
     expect_same(gs_image(pdf, {"-sPDFPassword=reader"}), expected, "encrypted in gs");
+}
+
+TEST_F(PsexportPeer, ImagesRenderLikeTheOriginalInEveryFormat) {
+    const std::string images = write_file("images.ps", image_program);
+    const ic::Image expected = reference(images);
+    // gs only: poppler turns the CMYK image into RGB its own way.
+    for (const char* name : {"images-out.pdf", "images-out.ps"}) {
+        const std::string out = home() + "/" + name;
+        psexport({}, out, images);
+        expect_same(gs_image(out), expected, name);
+    }
+    EXPECT_EQ(run({"qpdf", "--check", home() + "/images-out.pdf"}).exit_code, 0);
+
+    // Encrypted, the image data decrypt with their objects' keys.
+    const std::string locked = home() + "/images-locked.pdf";
+    psexport({"--user", "u", "--owner", "o"}, locked, images);
+    expect_same(gs_image(locked, {"-sPDFPassword=u"}), expected, "encrypted images");
+
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string fine = write_file("fine-images.ps", svg_image_program);
+    const std::string svg = home() + "/images-out.svg";
+    psexport({"-f", "0x100"}, svg, fine);
+    const std::string png = home() + "/images-svg.png";
+    ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
+    const ic::Image ours = read_image(png);
+    EXPECT_LT(ic::max_block_mean_difference(ours, reference(fine), 8), 48.0);
+    EXPECT_GT(ic::ink_coverage(ours, 250), 0.1);
+}
+
+// JPEG data reach the PDF as they were: pdfimages lists the image as jpeg
+// and extracts the very bytes the page description held.
+TEST_F(PsexportPeer, JpegImagesPassThrough) {
+    if (!have("pdfimages")) GTEST_SKIP() << "pdfimages is needed";
+    const std::string jpeg = home() + "/photo.jpg";
+    const auto made = run({"/usr/bin/python3", "-c",
+                           "import sys\nfrom PIL import Image\nim = Image.new('RGB', (64, 48))\n"
+                           "im.putdata([(x * 4, y * 5, 128) for y in range(48) for x in range(64)])\n"
+                           "im.save(sys.argv[1], quality=80)",
+                           jpeg});
+    if (made.exit_code != 0) GTEST_SKIP() << "Python's PIL is needed: " << made.output;
+    const std::string program = write_file("photo.ps", "%!PS\n100 400 translate 320 240 scale 64 48 8 "
+                                                       "[64 0 0 -48 0 48] (" + jpeg + ") (r) file /DCTDecode filter "
+                                                       "false 3 colorimage showpage\n");
+    const std::string pdf = home() + "/photo.pdf";
+    psexport({}, pdf, program);
+    const auto listed = run({"pdfimages", "-list", pdf});
+    EXPECT_NE(listed.output.find("jpeg"), std::string::npos) << listed.output;
+    ASSERT_EQ(run({"pdfimages", "-j", pdf, home() + "/extracted"}).exit_code, 0);
+    std::ifstream a(jpeg, std::ios::binary), b(home() + "/extracted-000.jpg", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string extracted((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(extracted, original);
+}
+
+// Beamer's icon of a book: an EPS file from TeX Live with a colour image
+// in ASCII85 and run-length encoded rows.
+TEST_F(PsexportPeer, TexLiveEpsImagesExportAsGsDrawsThem) {
+    if (!have("kpsewhich")) GTEST_SKIP() << "kpsewhich is needed";
+    for (const char* name : {"beamericonbook.eps"}) {
+        const auto found = run({"kpsewhich", name});
+        std::string eps = found.output.substr(0, found.output.find('\n'));
+        if (found.exit_code != 0 || eps.empty()) GTEST_SKIP() << name << " is not installed";
+        // Scaled up, so that the icon's pixels are more than their edges.
+        const std::string program = write_file("icon.ps", "%!PS\n100 100 translate 8 8 scale (" + eps + ") run\n");
+        const std::string pdf = home() + "/icon.pdf";
+        psexport({}, pdf, program);
+        EXPECT_EQ(run({"qpdf", "--check", pdf}).exit_code, 0) << name;
+        expect_same(gs_image(pdf), gs_image(program, {"--permit-file-read=" + eps}), name, MAX_MISMATCH_REAL_FILES);
+    }
+}
+
+// dvips draws rules as one-dot image masks; they reach the export.
+TEST_F(PsexportPeer, DvipsRulesReachTheExport) {
+    if (!have("tex") || !have("dvips")) GTEST_SKIP() << "tex and dvips are needed";
+    write_file("rules.tex", "\\nopagenumbers\\hrule height 20pt width 300pt\\vskip 20pt"
+                            "\\hbox{\\vrule height 100pt width 30pt\\hskip 50pt\\vrule height 60pt width 80pt}\\end\n");
+    const auto typeset = run({"sh", "-c", "cd '" + home() + "' && tex -interaction=batchmode rules && "
+                                          "dvips -q -o rules.ps rules.dvi"});
+    ASSERT_EQ(typeset.exit_code, 0) << typeset.output;
+    const std::string ps = home() + "/rules.ps";
+    const ic::Image expected = gs_image(ps);
+    EXPECT_GT(ic::ink_coverage(expected, 128), 0.01);
+    for (const char* name : {"rules.pdf", "rules-out.ps"}) {
+        const std::string out = home() + "/" + name;
+        psexport({}, out, ps);
+        expect_same(gs_image(out), expected, name);
+    }
 }
 
 TEST_F(PsexportPeer, PostScriptRendersLikeTheOriginal) {

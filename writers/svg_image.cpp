@@ -1,0 +1,220 @@
+// Images in SVG: the rows are collected into a device-independent bitmap,
+// stored as a PNG file beside the page (an image equal to an earlier one
+// of the document reuses that file) and referred to by an <image>.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "graphics/gstate.h"
+#include "ps/file_retry.h"
+#include "ps/message.h"
+#include "writers/pdfwrite_image.h"
+#include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_paint.h"
+#include "writers/pdfwrite_state.h"
+#include "writers/png_io.h"
+
+namespace {
+
+bool palette_image(const ImageRecord* image) { return Image_Components(image) == 1; }
+
+// Bits of a stored sample: 2-bit samples are widened to 4, which a
+// bitmap can hold.
+int stored_bits(const ImageRecord* image) {
+    if (!palette_image(image)) return 24;
+    return image->BitsPerComponent == 2 ? 4 : image->BitsPerComponent;
+}
+
+int64_t stride_of(const ImageRecord* image) {
+    return (static_cast<int64_t>(stored_bits(image)) * image->Width + 31) / 32 * 4;
+}
+
+std::string image_path(int number) {
+    std::string path = PDFWrite.output_path ? PDFWrite.output_path : "";
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find_first_of("/\\", dot) == std::string::npos) path.erase(dot);
+    return path + "_x" + std::to_string(number) + ".png";
+}
+
+const char* without_folder(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+bool read_bytes(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The transparent range for the colour-key writer: palette indexes, or
+// for RGB rows the key's samples as bytes (red low, blue high).
+bool key_range(const ImageRecord* image, uint32_t* low, uint32_t* high) {
+    if (image->ImageMask) {
+        *low = *high = 1;
+        return true;
+    }
+    if (image->ImageType != 4) return false;
+    const int n = Image_Components(image);
+    if (n == 1) {
+        int lo, hi;
+        if (!Image_MaskRange(image, 0, &lo, &hi)) return false;
+        *low = static_cast<uint32_t>(lo);
+        *high = static_cast<uint32_t>(hi);
+        return true;
+    }
+    if (n != 3) return false;
+    const int top = (1 << image->BitsPerComponent) - 1;
+    *low = *high = 0;
+    for (int c = 0; c < 3; ++c) {
+        int lo, hi;
+        if (!Image_MaskRange(image, c, &lo, &hi)) return false;
+        *low |= static_cast<uint32_t>(lo * 255 / top) << (8 * c);
+        *high |= static_cast<uint32_t>(hi * 255 / top) << (8 * c);
+    }
+    return true;
+}
+
+void fill_header(const ImageRecord* image, uint8_t* block) {
+    BitmapInfoHeader h{};
+    h.size = sizeof h;
+    h.width = image->Width;
+    h.height = image->Height;
+    h.planes = 1;
+    h.bit_count = static_cast<uint16_t>(stored_bits(image));
+    h.size_image = static_cast<uint32_t>(PDFWrite.image.stride) * static_cast<uint32_t>(image->Height);
+    h.x_pels_per_meter = h.y_pels_per_meter = 300;
+    h.colors_used = palette_image(image) ? 1u << h.bit_count : 0;
+    std::memcpy(block, &h, sizeof h);
+}
+
+// The PNG file of the image: its name, or empty when none was written.
+std::string write_png(const ImageRecord* image, uint8_t* block) {
+    PDFWriteState& w = PDFWrite;
+    const int number = ++w.image_counter;
+    std::string path = image_path(number);
+    uint8_t* entry1 = block + IMAGE_HEADER_BYTES + 4;
+    if (image->ImageMask) {
+        const PackedColor back = PS_GState.background;
+        const uint8_t entry[4] = {static_cast<uint8_t>(Color_Blue(back)), static_cast<uint8_t>(Color_Green(back)),
+                                 static_cast<uint8_t>(Color_Red(back)), 0};
+        std::memcpy(entry1, entry, 4);
+    }
+    uint32_t low = 0, high = 0;
+    const int result = key_range(image, &low, &high)
+                           ? PNGIO_WriteDIBAlpha(block, w.image.bitmap, low, high, path.c_str())
+                           : PNGIO_WriteDIB(block, w.image.bitmap, path.c_str());
+    if (image->ImageMask) std::memset(entry1, 0, 4);
+    if (result != PNGIO_OK) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%d", result);
+        PS_Message("PNGIO ERROR: ", code);
+        --w.image_counter;
+        return "";
+    }
+    std::string bytes;
+    if (!read_bytes(path, &bytes)) {
+        PS_Message("SVGWrite-image Warning: Can't get size of file: ", path.c_str());
+        return path;
+    }
+    // An image drawn again (a logo on every page) shares the first file.
+    for (int earlier = number - 1; earlier >= 1; --earlier) {
+        const std::string other = image_path(earlier);
+        std::string other_bytes;
+        if (!read_bytes(other, &other_bytes) || other_bytes != bytes) continue;
+        DeleteFileRetry(path.c_str());
+        --w.image_counter;
+        return other;
+    }
+    return path;
+}
+
+// Where the image's pixels go in SVG user space (y down, points).
+Matrix svg_placement(const ImageRecord* image) {
+    const float h = static_cast<float>(image->Height);
+    Matrix inverse = image->ImageMatrix;
+    Matrix_Invert(&inverse);
+    Matrix m{0.072f, 0, 0, -0.072f, 0, 0};
+    Matrix_Concat(&m, &PS_GState.CTM);
+    Matrix_Concat(&m, &inverse);
+    const Matrix flip{1, 0, 0, -1, 0, h};
+    Matrix_Concat(&m, &flip);
+    return m;
+}
+
+}  // namespace
+
+int SVGWrite_Image_Begin(ImageRecord* image) {
+    PDFImageWork& work = PDFWrite.image;
+    std::free(work.bitmap);
+    work = PDFImageWork{};
+    work.flate_file = work.crypt_file = -1;
+    // Colour rows come as bytes of red, green and blue.
+    if (!palette_image(image)) image->conversion_flags = IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK;
+    const int64_t stride = stride_of(image);
+    const int64_t size = stride * image->Height;
+    work.bitmap = size > 0 ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)) : nullptr;
+    if (!work.bitmap) {
+        PS_Message("ERROR: Not enought memory for processing Image ...", nullptr);
+        return 0;
+    }
+    work.stride = static_cast<int>(stride);
+    work.open = true;
+    return 0;
+}
+
+int SVGWrite_Image_Data(const ImageRecord* image, const uint8_t* row, int length) {
+    PDFImageWork& work = PDFWrite.image;
+    if (!work.bitmap || work.rows >= image->Height || length < 0) return 0;
+    uint8_t* out = work.bitmap + static_cast<int64_t>(work.stride) * work.rows++;
+    if (palette_image(image) && image->BitsPerComponent == 2) {
+        for (int x = 0; x < image->Width && x / 4 < length; ++x) {
+            const int v = (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
+            out[x / 2] |= static_cast<uint8_t>(x % 2 ? v : v << 4);
+        }
+    } else if (!palette_image(image)) {
+        const int n = std::min(length, work.stride) / 3;
+        for (int x = 0; x < n; ++x) {
+            out[3 * x] = row[3 * x + 2];
+            out[3 * x + 1] = row[3 * x + 1];
+            out[3 * x + 2] = row[3 * x];
+        }
+    } else {
+        std::memcpy(out, row, static_cast<size_t>(std::min(length, work.stride)));
+    }
+    return 1;
+}
+
+int SVGWrite_Image_End(ImageRecord* image, uint8_t* colour_block) {
+    PDFWriteState& w = PDFWrite;
+    PDFImageWork& work = w.image;
+    if (!work.bitmap) return 1;
+    fill_header(image, colour_block);
+    const std::string file = write_png(image, colour_block);
+    std::free(work.bitmap);
+    work.bitmap = nullptr;
+    work.open = false;
+    if (file.empty()) return 1;
+    PDFWrite_SyncClip();
+    PSStream* s = w.content_stream;
+    PDFWrite_PutString(s, "<image xlink:href=\"");
+    PDFWrite_PutString(s, without_folder(file));
+    PDFWrite_PutString(s, "\" transform=\"matrix(");
+    const Matrix m = svg_placement(image);
+    const float v[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    for (int i = 0; i < 6; ++i) {
+        if (i) PDFWrite_PutByte(s, ' ');
+        PDFWrite_PutReal(s, v[i]);
+    }
+    PDFWrite_PutString(s, ")\" width=\"");
+    PDFWrite_PutInt(s, image->Width);
+    PDFWrite_PutString(s, "\" height=\"");
+    PDFWrite_PutInt(s, image->Height);
+    PDFWrite_PutString(s, "\"/>\n");
+    return 1;
+}

@@ -43,16 +43,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<TransferState*>(user)->cancel.load() ? 1 : 0;
 }
 
-// The scheme a redirect may lead to: the URL's own, so an https download
-// never continues over plain http and no redirect reaches file: or others.
-std::string OwnScheme(const std::string& url) {
-    const std::size_t end = url.find("://");
-    if (end == std::string::npos)
-        return "http";
-    std::string scheme = url.substr(0, end);
+// The schemes a redirect may lead to: http and https only, so no redirect
+// reaches file: or another protocol, and an https download never goes on
+// over plain http. (Servers move http URLs to https every day.)
+const char* RedirectSchemes(const std::string& url) {
+    std::string scheme = url.substr(0, url.find("://"));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme;
+    return scheme == "https" ? "https" : "http,https";
 }
 
 }  // namespace
@@ -63,7 +61,6 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     curl_easy_reset(curl);
     TransferState state{sink, counted, cancel};
     char error_buffer[CURL_ERROR_SIZE] = "";
-    const std::string redirect_scheme = OwnScheme(url);
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
@@ -71,7 +68,7 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirect_scheme.c_str());
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, RedirectSchemes(url));
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -1,5 +1,6 @@
 // One URL fetched over HTTP, HTTPS or FTP with libcurl: TLS peers are
-// verified, redirects are followed only within the URL's own scheme, an
+// verified, redirects are followed only to http and https (and from https
+// only to https), an
 // HTTP error status is a failure (its error page is never taken for the
 // file), and a body shorter than its announced length is a failure.
 #pragma once

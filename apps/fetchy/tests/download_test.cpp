@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include "apps/fetchy/downloader.h"
+#include "platform/process.h"
 #include "local_http_server.h"
 #include "recording_ui.h"
 
@@ -54,8 +58,10 @@ protected:
         return options;
     }
 
-    int Run(const FetchyOptions& options) {
-        Downloader downloader(options, *session_, ui_, cancel_, {}, "");
+    int Run(const FetchyOptions& options, fetchy::UpdateSettings settings = {},
+            std::string program_path = "") {
+        Downloader downloader(options, *session_, ui_, cancel_, std::move(settings),
+                              std::move(program_path));
         const int result = downloader.DownloadThread();
         reply_ = downloader.reply();
         return result;
@@ -255,6 +261,79 @@ TEST_F(DownloadTest, UpdateModeKeepsTheFirst4096BytesOfTheReply) {
     EXPECT_TRUE(Leftovers().empty());  // the reply never goes to a file
     ASSERT_EQ(ui_.boxes.size(), 1u);   // random bytes are no cross-reference reply
     EXPECT_EQ(ui_.boxes[0].caption, "Incorrect XRef Responce:");
+}
+
+TEST_F(DownloadTest, AcceptedUpdateStartsTheSetupProgramBesideTheProgram) {
+    const fs::path installation = folder_ / "installation";
+    fs::create_directories(installation / "Update");
+    std::ofstream(installation / "SETUP.INI") << "[Installed]\nbase.qvz=1.0,3\n";
+    std::ofstream(installation / "Update" / "ls-R.net") << "%revision=3\n:base:1.0:p:3:\n";
+    std::ofstream(installation / "Setup.exe") << "#!/bin/sh\necho \"$@\" > \"$0.args\"\n";
+    fs::permissions(installation / "Setup.exe", fs::perms::owner_all);
+    server_.Serve("/xref", Body("<pellix><xref><revision>4</revision></xref></pellix>"));
+    FetchyOptions options = FileOptions(server_.Url("/xref"));
+    options.update_mode = true;
+    ui_.answer_yes = true;
+
+    EXPECT_EQ(Run(options, fetchy::LoadUpdateSettings(installation.string()),
+                  (installation / "fetchy").string()),
+              fetchy::kResultSucceeded);
+    EXPECT_EQ(ui_.questions.size(), 1u);
+    const fs::path arguments = installation / "Setup.exe.args";
+    for (int i = 0; i < 500 && !fs::exists(arguments); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadFile(arguments), "-update\n");
+}
+
+// An HTTPS server with a certificate of its own making, which no
+// authority vouches for.
+class UntrustedTlsServer {
+public:
+    explicit UntrustedTlsServer(const fs::path& folder) {
+        fs::create_directories(folder / "site");
+        std::ofstream(folder / "site" / "file.bin") << "secret";
+        const auto made = pellix::platform::run_command(
+            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+             (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()});
+        if (made.exit_code != 0)
+            return;
+        pellix::platform::ProcessOptions options;
+        options.capture_output = true;
+        process_ = pellix::platform::Process::start(
+            {"/usr/bin/python3", PELLIX_SOURCE_DIR "/apps/fetchy/tests/tls_server.py",
+             (folder / "cert.pem").string(), (folder / "key.pem").string(),
+             (folder / "site").string()},
+            options);
+        std::string line;
+        char c;
+        while (process_ && read(process_->output_fd(), &c, 1) == 1 && c != '\n')
+            line += c;
+        port_ = std::atoi(line.c_str());
+    }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    bool running() const { return port_ > 0; }
+
+private:
+    std::optional<pellix::platform::Process> process_;
+    int port_ = 0;
+};
+
+TEST_F(DownloadTest, UntrustedCertificateIsRefusedAlsoAfterARedirect) {
+    UntrustedTlsServer tls(folder_ / "tls");
+    ASSERT_TRUE(tls.running());
+    server_.Serve("/moved", Redirect(tls.Url("/file.bin")));
+
+    for (const std::string& url : {tls.Url("/file.bin"), server_.Url("/moved")}) {
+        ui_.boxes.clear();
+        EXPECT_EQ(Run(FileOptions(url)), fetchy::kResultFailed) << url;
+        ASSERT_EQ(ui_.boxes.size(), 1u);
+        EXPECT_NE(ui_.boxes[0].text.find("certificate"), std::string::npos) << ui_.boxes[0].text;
+        EXPECT_FALSE(fs::exists(target()));
+    }
 }
 
 struct NotifyCase {

@@ -273,5 +273,9 @@ void ProcessGlyph(FontSubset* s, int32_t name, int mode) {
     s->StackCount = 0;
     s->Depth = 0;
     s->Refused = false;
+    // Othersubr arguments travel over the interpreter's operand stack;
+    // what a broken glyph leaves there is taken off again.
+    const int interpreter_depth = PS_ocount;
     ProcessString(s, FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), mode);
+    if (PS_ocount > interpreter_depth) PS_ocount = interpreter_depth;
 }

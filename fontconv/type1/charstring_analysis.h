@@ -27,4 +27,5 @@ void ProcessString(FontSubset* s, const uint8_t* bytes, int32_t length, int mode
 
 // Walks the glyph stored under name id in CharStrings from a clean state
 // (stack, nesting, refusal): what the subset step does for each glyph.
+// The interpreter's operand stack is left as deep as it was found.
 void ProcessGlyph(FontSubset* s, int32_t name, int mode);

@@ -19,6 +19,8 @@
 #include "fontconv/type1/type1_dump.h"
 #include "graphics/font_standard_encoding.h"
 #include "ps/composite.h"
+#include "ps/filters/eexec.h"
+#include "ps/opstack.h"
 
 using namespace type1_tests;
 
@@ -307,6 +309,50 @@ TEST_P(RealFont, CFFFontReadsBackInFontToolsWithTheSameOutlines) {
             ++compared;
         }
         EXPECT_EQ(compared, names.size()) << header;
+    }
+}
+
+// Glyphs and subroutines with bytes changed at random (deciphered, changed,
+// enciphered again) go through every kind of work and both writers: the
+// work reports what it finds and ends, whatever the bytes say.
+TEST_P(RealFont, CorruptedCharstringsNeverBreakTheWork) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    auto corrupt = [&](PSObject& string) {
+        if (PS_typeof(string) != PS_STRING || string.length <= 4) return;
+        std::vector<uint8_t> plain(string.value.string, string.value.string + string.length);
+        pellix::ps::eexec_decrypt_in_place(plain, pellix::ps::kCharstringKey);
+        for (int changes = 1 + next() % 4; changes > 0; --changes) plain[4 + next() % (plain.size() - 4)] = next() & 0xFF;
+        pellix::ps::EexecEncoder cipher(pellix::ps::kCharstringKey);
+        cipher.encode(plain);
+        PSObject copy = PS_newstring(string.length);
+        std::memcpy(copy.value.string, plain.data(), plain.size());
+        copy.type = string.type;
+        string = copy;
+    };
+    std::vector<std::string> names = AllGlyphs();
+    for (int round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < subset_.CharStrings->length; ++i)
+            if (next() % 3 == 0) corrupt(subset_.CharStrings->entries[i].value);
+        for (int32_t i = 0; i < subset_.SubrCount; ++i)
+            if (next() % 3 == 0) corrupt(subset_.Subrs[i]);
+        for (SubsetWork work : {SUBSET_ANALYSE, SUBSET_REBUILD, SUBSET_TYPE2}) {
+            FontSubset_Reset(&subset_, round == 2 ? FONT_SUBSET_OPENTYPE_BUFFER : FONT_SUBSET_PDF_BUFFER);
+            ASSERT_EQ(FontSubset_Fill(&subset_, font_), 1);
+            MarkGlyphs(names, work);
+            EXPECT_EQ(PS_ocount, 0) << "work " << work;
+            std::string path = ScratchPath("corrupt.out");
+            int index = -1;
+            ASSERT_EQ(PS_file(path.c_str(), "wb", &index), 0);
+            if (work == SUBSET_TYPE2) {
+                EXPECT_EQ(CFF_Write(&subset_, font_, PS_fileptr(index), nullptr, nullptr), 1);
+            } else {
+                PSDict* written = work == SUBSET_REBUILD ? FontSubset_RebuiltFont(&subset_, NameId("Corrupt")) : font_;
+                ASSERT_NE(written, nullptr);
+                Dump_Font(&subset_, PS_dictobject(written), PS_fileptr(index), true);
+            }
+            PS_closefile(index);
+        }
     }
 }
 

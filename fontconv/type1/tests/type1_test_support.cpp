@@ -137,6 +137,10 @@ PSDict* LoadRealFont(const std::string& file) {
     // The font procedures are defined afresh: a test kernel restores the
     // VM between tests, which may take earlier definitions away.
     if (RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run") != 0) return nullptr;
+    // A font file that finds itself in FontDirectory opens a save it
+    // closes only at its end; fonts of earlier tests are taken out, so
+    // every load is a first one.
+    if (RunPS("[ FontDirectory { pop } forall ] { undefinefont } forall") != 0) return nullptr;
     if (RunPS(("(" + path + ") .loadfontfile").c_str()) != 0 || PS_ocount == 0) return nullptr;
     PSObject font = PS_top();
     --PS_ocount;

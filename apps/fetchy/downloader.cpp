@@ -73,10 +73,10 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
 
         if (!options_.retry_on_failure) {
             if (result.failure == TransferFailure::kOpen)
-                return Fail(file,
-                            "InternetOpenUrl error [" + result.error_text +
-                                "]\nCan't download the file:\n",
-                            options_.url);
+                return Fail(
+                    file,
+                    "InternetOpenUrl error [" + result.error_text + "]\nCan't download the file:\n",
+                    options_.url);
             return Fail(file,
                         "InternetReadFile errorr [" + result.error_text +
                             "]\nCan't continue to download the file:\n",

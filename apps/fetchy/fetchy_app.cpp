@@ -71,7 +71,8 @@ bool FetchyApp::OnInit() {
     SetAppName("Fetchy");
     program_path_ = ProgramPath();
     std::vector<std::string> complaints;
-    ParseCommandWords(g_words, options_, [this] { return LoadSettingsOnce(); }, complaints);
+    ParseCommandWords(
+        g_words, options_, [this] { return LoadSettingsOnce(); }, complaints);
     for (const std::string& complaint : complaints)
         Box(complaint, "Fetchy");
 

@@ -20,8 +20,8 @@ constexpr int kFontPoints = 10;
 FetchyPanel::FetchyPanel(wxWindow* parent, const FetchyOptions& options,
                          std::function<void()> start, std::function<void()> cancel)
     : wxPanel(parent), start_(std::move(start)) {
-    SetFont(wxFont(kFontPoints, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                   false, "Arial"));
+    SetFont(wxFont(kFontPoints, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                   "Arial"));
     const std::string label =
         options.label.empty() ? MakeDownloadLabel(options.url) : options.label;
 

@@ -22,8 +22,8 @@ bool ParseDecimal(std::string_view text, Int& value) {
 }
 
 // Stores a value into a field that must not be cut; complains otherwise.
-void SetWhole(std::string& field, std::string_view value, std::size_t max,
-              std::string_view word, std::vector<std::string>& complaints) {
+void SetWhole(std::string& field, std::string_view value, std::size_t max, std::string_view word,
+              std::vector<std::string>& complaints) {
     if (value.size() > max) {
         complaints.push_back("Argument too long: " + std::string(word.substr(0, 64)) + "...");
         return;

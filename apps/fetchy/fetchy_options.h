@@ -24,11 +24,11 @@ inline constexpr long long kUpdateReplySize = 1024;
 struct FetchyOptions {
     std::string url;
     std::string output_file = "outfile.net";  // empty: download without writing
-    std::string label;                          // empty: made from the URL
-    long long expected_size = 0;                // below 1: unknown
-    std::uint32_t parent_window = 0;            // window handle, 0: none
-    int notify_id = 0;                          // 0: no notification
-    bool notify_always = false;                 // -M: also on failure and Cancel
+    std::string label;                        // empty: made from the URL
+    long long expected_size = 0;              // below 1: unknown
+    std::uint32_t parent_window = 0;          // window handle, 0: none
+    int notify_id = 0;                        // 0: no notification
+    bool notify_always = false;               // -M: also on failure and Cancel
     bool auto_start = false;
     // Kept for the command line's sake: libcurl keeps no cache, so there is
     // never a cache write to leave out.

@@ -46,7 +46,8 @@ std::map<std::string, int> InstalledPackages(const std::string& setup_ini) {
     if (setup_ini.empty())
         return installed;
     for (const std::string& key : pellix::platform::ini_key_names(setup_ini, "Installed")) {
-        std::optional<std::string> value = pellix::platform::ini_value(setup_ini, "Installed", key.c_str());
+        std::optional<std::string> value =
+            pellix::platform::ini_value(setup_ini, "Installed", key.c_str());
         if (value)
             installed.emplace(Lower(key), InstalledRevision(*value));
     }
@@ -61,7 +62,8 @@ int SplitFields(std::string_view line, std::string_view* fields, int max) {
     for (;;) {
         const std::size_t colon = line.find(':', start);
         if (count < max)
-            fields[count] = line.substr(start, colon == std::string_view::npos ? colon : colon - start);
+            fields[count] =
+                line.substr(start, colon == std::string_view::npos ? colon : colon - start);
         ++count;
         if (colon == std::string_view::npos)
             return count;

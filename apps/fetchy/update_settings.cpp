@@ -76,8 +76,8 @@ UpdateSettings LoadUpdateSettings(const std::string& program_folder) {
             break;
     }
     const std::string& ini = settings.setup_ini;
-    settings.xref_url = InfoValue(ini, "XRef", kDefaultXRefUrl) + "?request=" +
-                        QueryEscape(InfoValue(ini, "Id", kDefaultInstallationId));
+    settings.xref_url = InfoValue(ini, "XRef", kDefaultXRefUrl) +
+                        "?request=" + QueryEscape(InfoValue(ini, "Id", kDefaultInstallationId));
     settings.index_path = ExpandFolderPattern(
         Slashes(InfoValue(ini, "TEXMFNETMAP", kDefaultIndexPattern)), settings.setup_folder);
     return settings;

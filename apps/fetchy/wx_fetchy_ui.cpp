@@ -45,10 +45,14 @@ wxString Shown(const std::string& text) {
 }  // namespace
 
 void WxFetchyUi::ShowProgress(int position, const std::string& text) {
+    // The bar reaching its end is shown at once; a download of unknown
+    // size stays there, and its count goes by the clock like the rest.
     const auto now = std::chrono::steady_clock::now();
-    if (position < 100 && now - last_progress_ < kProgressInterval)
+    const bool reaches_end = position == 100 && last_position_ != 100;
+    if (!reaches_end && now - last_progress_ < kProgressInterval)
         return;
     last_progress_ = now;
+    last_position_ = position;
     wxTheApp->CallAfter([this, position, text] {
         if (frame_)
             frame_->panel()->ShowProgress(position, text);
@@ -59,7 +63,9 @@ void WxFetchyUi::ShowBox(const std::string& text, const std::string& caption) {
     OnGuiThread<bool>(
         ending_,
         [this, text, caption] {
-            wxMessageBox(Shown(text), Shown(caption), wxOK | wxICON_ERROR, frame_);
+            // After the window has closed nobody waits for the box.
+            if (frame_)
+                wxMessageBox(Shown(text), Shown(caption), wxOK | wxICON_ERROR, frame_);
             return true;
         },
         false);
@@ -69,7 +75,8 @@ bool WxFetchyUi::AskYesNo(const std::string& text, const std::string& caption) {
     return OnGuiThread<bool>(
         ending_,
         [this, text, caption] {
-            return wxMessageBox(Shown(text), Shown(caption), wxYES_NO | wxICON_QUESTION, frame_) == wxYES;
+            return frame_ && wxMessageBox(Shown(text), Shown(caption), wxYES_NO | wxICON_QUESTION,
+                                          frame_) == wxYES;
         },
         false);
 }
@@ -79,8 +86,8 @@ bool WxFetchyUi::IsParentWindow(std::uint32_t window) {
 }
 
 bool WxFetchyUi::PostToParent(std::uint32_t window, int id) {
-    return OnGuiThread<bool>(ending_, [window, id] { return PostWindowCommand(window, id); },
-                             false);
+    return OnGuiThread<bool>(
+        ending_, [window, id] { return PostWindowCommand(window, id); }, false);
 }
 
 void WxFetchyUi::CloseMainWindow() {

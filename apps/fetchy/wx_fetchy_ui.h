@@ -30,7 +30,9 @@ public:
 private:
     FetchyFrame* frame_ = nullptr;  // GUI thread only
     std::atomic<bool> ending_{false};
+    // Worker thread only: when and where the bar was last moved.
     std::chrono::steady_clock::time_point last_progress_{};
+    int last_position_ = -1;
 };
 
 }  // namespace fetchy

@@ -48,15 +48,17 @@ int CheckXRefReply(const std::string& reply, const UpdateSettings& settings, Fet
     }
 
     if (local_revision < server_revision)
-        return ui.AskYesNo("Pellix TeX network package library has been updated.\n\n"
-                           "Do you want to check what components of Pellix TeX may be updated now ?",
-                           kQuestionCaption)
+        return ui.AskYesNo(
+                   "Pellix TeX network package library has been updated.\n\n"
+                   "Do you want to check what components of Pellix TeX may be updated now ?",
+                   kQuestionCaption)
                    ? 1
                    : 0;
     if (CountOutdatedPackages(settings) > 0)
-        return ui.AskYesNo("Some components of Pellix TeX may be updated from network package "
-                           "library.\n\nDo you want to update them now ?",
-                           kQuestionCaption)
+        return ui.AskYesNo(
+                   "Some components of Pellix TeX may be updated from network package "
+                   "library.\n\nDo you want to update them now ?",
+                   kQuestionCaption)
                    ? 1
                    : 0;
     return 0;

@@ -132,8 +132,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class DownloadFailureTest : public DownloadTest,
-                            public testing::WithParamInterface<FailureCase> {};
+class DownloadFailureTest : public DownloadTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DownloadFailureTest, FailsWithItsMessageAndLeavesNoFile) {
     const FailureCase& c = GetParam();
@@ -158,14 +157,13 @@ TEST_P(DownloadFailureTest, FailsWithItsMessageAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DownloadFailureTest,
-    testing::Values(
-        FailureCase{"NotFound", Status(404, "<html>gone</html>"), false,
-                    "InternetOpenUrl error ["},
-        FailureCase{"Refused", Body(""), true, "InternetOpenUrl error ["},
-        FailureCase{"TruncatedBody", Truncated(std::string(5000, 'a'), 9000),
-                    false, "InternetReadFile errorr ["},
-        FailureCase{"RedirectToAFile", Redirect("file:///etc/passwd"), false,
-                    "InternetOpenUrl error ["}),
+    testing::Values(FailureCase{"NotFound", Status(404, "<html>gone</html>"), false,
+                                "InternetOpenUrl error ["},
+                    FailureCase{"Refused", Body(""), true, "InternetOpenUrl error ["},
+                    FailureCase{"TruncatedBody", Truncated(std::string(5000, 'a'), 9000), false,
+                                "InternetReadFile errorr ["},
+                    FailureCase{"RedirectToAFile", Redirect("file:///etc/passwd"), false,
+                                "InternetOpenUrl error ["}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, FailedDownloadKeepsAnOlderFileOfTheName) {
@@ -380,14 +378,14 @@ TEST_P(NotifyTest, TellsTheParentAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parents, NotifyTest,
-    testing::Values(
-        NotifyCase{"Success", true, false, 0x1234, true, 0, 1, nullptr},
-        NotifyCase{"FailureWithoutAlways", false, false, 0x1234, true, 1, 0, nullptr},
-        NotifyCase{"FailureWithAlways", false, true, 0x1234, true, 0, 1, nullptr},
-        NotifyCase{"DeadParent", true, false, 0x9999, true, 0, 0, "There is no valid Parent Window"},
-        NotifyCase{"NoParent", true, false, 0, true, 0, 0, nullptr},
-        NotifyCase{"PostFails", true, false, 0x1234, false, 0, 1,
-                   "Can't post message to Parent Window"}),
+    testing::Values(NotifyCase{"Success", true, false, 0x1234, true, 0, 1, nullptr},
+                    NotifyCase{"FailureWithoutAlways", false, false, 0x1234, true, 1, 0, nullptr},
+                    NotifyCase{"FailureWithAlways", false, true, 0x1234, true, 0, 1, nullptr},
+                    NotifyCase{"DeadParent", true, false, 0x9999, true, 0, 0,
+                               "There is no valid Parent Window"},
+                    NotifyCase{"NoParent", true, false, 0, true, 0, 0, nullptr},
+                    NotifyCase{"PostFails", true, false, 0x1234, false, 0, 1,
+                               "Can't post message to Parent Window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

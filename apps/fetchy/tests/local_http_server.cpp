@@ -37,10 +37,14 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 
 const char* Reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    default:
+        return "Status";
     }
 }
 
@@ -108,11 +112,13 @@ void LocalHttpServer::Handle(int connection) {
         else
             answer = found->second;
     }
-    std::string head = "HTTP/1.0 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
+    std::string head =
+        "HTTP/1.0 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
     if (answer.announced_length != -2)
         head += "Content-Length: " +
-                std::to_string(answer.announced_length >= 0 ? answer.announced_length
-                                                            : static_cast<long long>(answer.body.size())) +
+                std::to_string(answer.announced_length >= 0
+                                   ? answer.announced_length
+                                   : static_cast<long long>(answer.body.size())) +
                 "\r\n";
     if (!answer.location.empty())
         head += "Location: " + answer.location + "\r\n";

@@ -28,8 +28,8 @@ struct Answer {
 Answer Body(std::string body);
 Answer Status(int status, std::string body);
 Answer Redirect(std::string location);
-Answer Unsized(std::string body);                           // no Content-Length
-Answer Truncated(std::string body, long long announced);   // more announced than sent
+Answer Unsized(std::string body);                         // no Content-Length
+Answer Truncated(std::string body, long long announced);  // more announced than sent
 Answer Slow(std::string body, std::size_t piece, std::chrono::milliseconds pause);
 
 class LocalHttpServer {

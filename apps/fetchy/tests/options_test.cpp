@@ -23,16 +23,15 @@ TEST_P(WordsTest, SplitsAsTheDownloaderReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WordsTest,
-    testing::Values(
-        WordsCase{"", {}},
-        WordsCase{" \t\x01\x1f", {}},
-        WordsCase{"  -a   http://h/f ", {"-a", "http://h/f"}},
-        WordsCase{"\"-oC:/My Files/a b.pdf\" -a", {"-oC:/My Files/a b.pdf", "-a"}},
-        WordsCase{"'-lTwo words' x", {"-lTwo words", "x"}},
-        WordsCase{"\"it's\" 'say \"hi\"'", {"it's", "say \"hi\""}},
-        WordsCase{"\"unclosed to the end", {"unclosed to the end"}},
-        WordsCase{"-o/tmp/\xc3\xa9t\xc3\xa9.pdf\xa0y", {"-o/tmp/\xc3\xa9t\xc3\xa9.pdf\xa0y"}},
-        WordsCase{"a\nb\rc", {"a", "b", "c"}}));
+    testing::Values(WordsCase{"", {}}, WordsCase{" \t\x01\x1f", {}},
+                    WordsCase{"  -a   http://h/f ", {"-a", "http://h/f"}},
+                    WordsCase{"\"-oC:/My Files/a b.pdf\" -a", {"-oC:/My Files/a b.pdf", "-a"}},
+                    WordsCase{"'-lTwo words' x", {"-lTwo words", "x"}},
+                    WordsCase{"\"it's\" 'say \"hi\"'", {"it's", "say \"hi\""}},
+                    WordsCase{"\"unclosed to the end", {"unclosed to the end"}},
+                    WordsCase{"-o/tmp/\xc3\xa9t\xc3\xa9.pdf\xa0y",
+                              {"-o/tmp/\xc3\xa9t\xc3\xa9.pdf\xa0y"}},
+                    WordsCase{"a\nb\rc", {"a", "b", "c"}}));
 
 FetchyOptions Parse(const std::string& line, std::vector<std::string>* complaints = nullptr,
                     int* loads = nullptr) {
@@ -112,13 +111,13 @@ TEST_P(ComplaintTest, ComplainsAndParsesOn) {
     EXPECT_TRUE(options.auto_start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, ComplaintTest,
-    testing::Values(ComplaintCase{"-x", "Unknown argument: -x"},
-                    ComplaintCase{"-", "Unknown argument: -"},
-                    ComplaintCase{"-sbig", "Not a decimal number: -sbig"},
-                    ComplaintCase{"-w12x", "Not a decimal number: -w12x"},
-                    ComplaintCase{"-m99999999999", "Not a decimal number: -m99999999999"}));
+INSTANTIATE_TEST_SUITE_P(Words, ComplaintTest,
+                         testing::Values(ComplaintCase{"-x", "Unknown argument: -x"},
+                                         ComplaintCase{"-", "Unknown argument: -"},
+                                         ComplaintCase{"-sbig", "Not a decimal number: -sbig"},
+                                         ComplaintCase{"-w12x", "Not a decimal number: -w12x"},
+                                         ComplaintCase{"-m99999999999",
+                                                       "Not a decimal number: -m99999999999"}));
 
 TEST(OptionsTest, OverlongWordsAreCutOnlyWhereThatIsHarmless) {
     std::vector<std::string> complaints;
@@ -127,7 +126,7 @@ TEST(OptionsTest, OverlongWordsAreCutOnlyWhereThatIsHarmless) {
     const FetchyOptions options =
         Parse("-l" + std::string(200, 'l') + " " + long_url + " -o" + long_path, &complaints);
     EXPECT_EQ(options.label, std::string(128, 'l'));
-    EXPECT_EQ(options.url, "");                      // refused, not cut
+    EXPECT_EQ(options.url, "");                     // refused, not cut
     EXPECT_EQ(options.output_file, "outfile.net");  // refused, not cut
     ASSERT_EQ(complaints.size(), 2u);
     EXPECT_EQ(complaints[0].rfind("Argument too long: http://h/uuu", 0), 0u);
@@ -169,15 +168,14 @@ TEST_P(ProgressTest, BarAndByteCount) {
     EXPECT_EQ(fetchy::ProgressText(c.total, c.expected), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, ProgressTest,
-    testing::Values(ProgressCase{0, 4096, 0, "0 KB of 4 KB"},
-                    ProgressCase{2048, 4096, 50, "2 KB of 4 KB"},
-                    ProgressCase{8192, 4096, 100, "8 KB of 4 KB"},
-                    ProgressCase{40, 0, 40, "0 KB"},
-                    ProgressCase{5000, 0, 100, "4 KB"},
-                    ProgressCase{3'000'000'000'000LL, 6'000'000'000'000LL, 50,
-                                 "2929687500 KB of 5859375000 KB"}));
+INSTANTIATE_TEST_SUITE_P(Counts, ProgressTest,
+                         testing::Values(ProgressCase{0, 4096, 0, "0 KB of 4 KB"},
+                                         ProgressCase{2048, 4096, 50, "2 KB of 4 KB"},
+                                         ProgressCase{8192, 4096, 100, "8 KB of 4 KB"},
+                                         ProgressCase{40, 0, 40, "0 KB"},
+                                         ProgressCase{5000, 0, 100, "4 KB"},
+                                         ProgressCase{3'000'000'000'000LL, 6'000'000'000'000LL, 50,
+                                                      "2929687500 KB of 5859375000 KB"}));
 
 }  // namespace
 }  // namespace fetchy_test

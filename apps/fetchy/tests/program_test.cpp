@@ -72,8 +72,9 @@ TEST_F(ProgramTest, DownloadsTheWholeFile) {
         body[i] = static_cast<char>(i * 7 + i / 251);
     server_.Serve("/docs/guide.pdf", Body(body));
 
-    EXPECT_EQ(Run({"-a", "-o" + (folder_ / "guide file.pdf").string(), server_.Url("/docs/guide.pdf")}),
-              0);
+    EXPECT_EQ(
+        Run({"-a", "-o" + (folder_ / "guide file.pdf").string(), server_.Url("/docs/guide.pdf")}),
+        0);
     EXPECT_EQ(ReadFile(folder_ / "guide file.pdf"), body);
     EXPECT_EQ(Files(), std::vector<std::string>{"guide file.pdf"});
 }
@@ -112,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, SilentFailureTest,
 TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {
     server_.Serve("/xref?request=site-9",
                   Body("<pellix><xref><revision>12</revision></xref></pellix>"));
-    std::ofstream(folder_ / "SETUP.INI") << "[Info]\nXRef=" << server_.Url("/xref")
-                                         << "\nId=site-9\n[Installed]\nbase.qvz=1.0,3\n";
+    std::ofstream(folder_ / "SETUP.INI")
+        << "[Info]\nXRef=" << server_.Url("/xref") << "\nId=site-9\n[Installed]\nbase.qvz=1.0,3\n";
     fs::create_directories(folder_ / "Update");
     std::ofstream(folder_ / "Update" / "ls-R.net") << "%revision=12\n:base:1.0:p:3:\n";
 
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                     std::vector<std::string>{"-U"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"-U"}}) {
         EXPECT_EQ(Run(arguments), 0);
     }
     EXPECT_EQ(server_.Requests(),

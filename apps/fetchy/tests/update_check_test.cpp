@@ -75,8 +75,8 @@ TEST_F(UpdateFolderTest, WithoutSetupIniTheDefaultsHold) {
     const fetchy::UpdateSettings settings = fetchy::LoadUpdateSettings((root_ / "bin").string());
     EXPECT_EQ(settings.setup_ini, "");
     EXPECT_EQ(settings.setup_folder, (root_ / "bin").string());
-    EXPECT_EQ(settings.xref_url, std::string(fetchy::kDefaultXRefUrl) + "?request=" +
-                                     fetchy::kDefaultInstallationId);
+    EXPECT_EQ(settings.xref_url,
+              std::string(fetchy::kDefaultXRefUrl) + "?request=" + fetchy::kDefaultInstallationId);
     EXPECT_EQ(settings.index_path, (root_ / "bin").string() + "/Update/ls-R.net");
 }
 
@@ -97,7 +97,8 @@ TEST(SplitFieldsTest, CutsAtEveryColonAndCountsBeyondTheMaximum) {
 class InstallationTest : public UpdateFolderTest {
 protected:
     void Install(const std::string& index, const std::string& installed) {
-        WriteFile(root_ / "bin" / "SETUP.INI", "[Info]\nXRef=http://x/y\n[Installed]\n" + installed);
+        WriteFile(root_ / "bin" / "SETUP.INI",
+                  "[Info]\nXRef=http://x/y\n[Installed]\n" + installed);
         if (!index.empty())
             WriteFile(root_ / "bin" / "Update" / "ls-R.net", index);
         settings_ = fetchy::LoadUpdateSettings((root_ / "bin").string());
@@ -155,13 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RevisionCase{"% comment\r\n%revision=12\r\n", 12},
                     RevisionCase{"% only comments\n", 0},
                     RevisionCase{":a:b:c:1\n%revision=5\n", 0},  // after the packages
-                    RevisionCase{"", 0},
-                    RevisionCase{"%revision=99999999999\n", 2147483647}));
+                    RevisionCase{"", 0}, RevisionCase{"%revision=99999999999\n", 2147483647}));
 
 struct ReplyCase {
     const char* name;
     const char* reply;
-    const char* index;   // nullptr: no index file
+    const char* index;  // nullptr: no index file
     const char* installed;
     bool answer_yes;
     int result;
@@ -216,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                   kIndex, "", true, 0, "Pellix TeX SETUP Error", kRejection, nullptr},
         ReplyCase{"RejectedWithoutEndTag", "<pellix><xref><error>no end</xref></pellix>", kIndex,
                   "", true, 0, "Pellix TeX SETUP Error", kOpenRejection, nullptr},
-        ReplyCase{"NeitherRevisionNorError", "<pellix><xref></xref></pellix>", kIndex, "", true,
-                  0, "Incorrect XRef Responce:", nullptr, nullptr},
+        ReplyCase{"NeitherRevisionNorError", "<pellix><xref></xref></pellix>", kIndex, "", true, 0,
+                  "Incorrect XRef Responce:", nullptr, nullptr},
         ReplyCase{"NewerLibraryYes", "<pellix><xref><revision>41</revision></xref></pellix>",
                   kIndex, "", true, 1, nullptr, nullptr,
                   "Pellix TeX network package library has been updated."},
-        ReplyCase{"NewerLibraryNo", "<pellix><xref><revision>41</revision></xref></pellix>",
-                  kIndex, "", false, 0, nullptr, nullptr,
+        ReplyCase{"NewerLibraryNo", "<pellix><xref><revision>41</revision></xref></pellix>", kIndex,
+                  "", false, 0, nullptr, nullptr,
                   "Pellix TeX network package library has been updated."},
         ReplyCase{"IndexWithoutRevision", "<pellix><xref><revision>1</revision></xref></pellix>",
                   ":amsmath:1.0:pkg:12:\n", "", true, 1, nullptr, nullptr,
@@ -264,7 +264,8 @@ protected:
     void SetUp() override {
         UpdateFolderTest::SetUp();
         program_ = root_ / "bin" / "Setup.exe";
-        WriteFile(program_, "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n");
+        WriteFile(program_,
+                  "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n");
         fs::permissions(program_, fs::perms::owner_all);
     }
 

@@ -1,0 +1,139 @@
+#include "shell/dde_server.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <wx/datetime.h>
+
+#include "lokadis/lokadis.h"
+#include "platform/runtime_dir.h"
+#include "shell/script_events.h"
+#include "shell/shell_post.h"
+
+namespace {
+
+char service_name[52];
+
+void post(const char* text, const char* suffix, int kind = LKD_KIND_RUN) { Shell_Post(text, suffix, kind); }
+
+}  // namespace
+
+const char* DDE_ServiceName() { return service_name; }
+
+void DDE_SetServiceName(unsigned handle) {
+    std::snprintf(service_name, sizeof service_name, "Pellix.DDE.Scrivla-%u", handle);
+}
+
+std::string DDE_ServicePath(const char* service) {
+    std::string folder = pellix::platform::runtime_dir();
+    if (folder.empty()) return {};
+    folder += "/dde";
+    // Inside the private runtime folder nobody else can have made it.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return folder + "/" + service;
+}
+
+MyServer* StartDDEServer() {
+    MyServer* server = new MyServer;
+    const std::string path = DDE_ServicePath(service_name);
+    if (path.empty() || !server->Create(wxString::FromUTF8(path.c_str()))) {
+        post("ERROR: DDE server failed to start ", service_name, LKD_KIND_ERROR);
+        delete server;
+        return nullptr;
+    }
+    post("INFO: DDE server started ", service_name);
+    post("INFO: DDE server ", "uses DDE");
+    return server;
+}
+
+MyServer::~MyServer() {
+    if (!connections_.empty()) {
+        connections_.clear();
+        post("INFO: DDE server ", "Disconnected client");
+    }
+}
+
+wxConnectionBase* MyServer::OnAcceptConnection(const wxString& topic) {
+    post("INFO: DDE server OnAcceptConnection ", topic.utf8_str());
+    if (topic != "CommandLine") {
+        post("ERROR: DDE server ", "Unknown topic, connection refused", LKD_KIND_ERROR);
+        return nullptr;
+    }
+    std::erase_if(connections_, [](const std::unique_ptr<MyConnection>& c) { return !c->GetConnected(); });
+    connections_.push_back(std::make_unique<MyConnection>());
+    post("INFO: DDE server ", "Connection accepted");
+    return connections_.back().get();
+}
+
+bool MyConnection::OnExec(const wxString&, const wxString& data) {
+    const wxScopedCharBuffer text = data.utf8_str();
+    post("INFO: DDE server Execute ", text.data());
+    ReceiveCommandLine(text.data());
+    return true;
+}
+
+bool DDE_RequestReply(const std::string& item, std::string* reply, int* size) {
+    if (item == "bytes[3]") {
+        *reply = "123";
+        *size = 3;
+        return true;
+    }
+    if (item.rfind("Date", 0) != 0) return false;
+    const std::string rest = item.substr(4);
+    const wxDateTime now = wxDateTime::Now();
+    if (rest.empty()) {
+        *reply = now.Format("%c").utf8_string();
+        *size = -1;
+        return true;
+    }
+    if (rest == "+len") {
+        *reply = (now.FormatTime() + " " + now.FormatDate()).utf8_string();
+        *size = static_cast<int>(reply->size()) + 1;
+        return true;
+    }
+    return false;
+}
+
+const void* MyConnection::OnRequest(const wxString&, const wxString& item, size_t* size, wxIPCFormat) {
+    std::string reply;
+    int reply_size = 0;
+    *size = 0;
+    if (!DDE_RequestReply(item.utf8_string(), &reply, &reply_size)) {
+        post("ERROR: DDE server Unknown requestOnExecute ", item.utf8_str());
+        return nullptr;
+    }
+    reply_ = reply;
+    // The toolkit's IPC measures a NUL-terminated text itself for size -1.
+    *size = reply_size < 0 ? reply_.size() + 1 : static_cast<size_t>(reply_size);
+    post("INFO: DDE server ", "OnRequest...");
+    return reply_.c_str();
+}
+
+bool MyConnection::OnPoke(const wxString&, const wxString&, const void*, size_t, wxIPCFormat) {
+    post("INFO: DDE server ", "OnPoke...");
+    return false;
+}
+
+bool MyConnection::OnStartAdvise(const wxString&, const wxString& item) {
+    post("INFO: DDE server OnStartAdvise ", item.utf8_str());
+    advised_ = item;
+    return true;
+}
+
+bool MyConnection::OnStopAdvise(const wxString&, const wxString& item) {
+    post("INFO: DDE server OnStopAdvise ", item.utf8_str());
+    advised_.clear();
+    return true;
+}
+
+bool MyConnection::OnDisconnect() {
+    post("INFO: DDE server ", "OnDisconnect()");
+    return true;
+}
+
+bool MyConnection::DoAdvise(const wxString& item, const void* data, size_t size, wxIPCFormat format) {
+    post("INFO: DDE server Advice ", item.utf8_str());
+    return wxConnection::DoAdvise(item, data, size, format);
+}

@@ -1,0 +1,58 @@
+// The command server: other programs hand command lines to this instance
+// over IPC on the topic "CommandLine" (Execute becomes the script event
+// "CommandLine"), and may request the items "Date", "Date+len" and
+// "bytes[3]". The service is a socket "<runtime folder>/dde/<service
+// name>", private to the user.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/ipc.h>
+
+class MyConnection;
+
+class MyServer : public wxServer {
+public:
+    ~MyServer() override;
+    wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
+
+private:
+    // The connections made, the most recent last. A connection stays alive
+    // after its client disconnects; it goes when a later one is accepted
+    // or with the server.
+    std::vector<std::unique_ptr<MyConnection>> connections_;
+};
+
+class MyConnection : public wxConnection {
+public:
+    bool OnExec(const wxString& topic, const wxString& data) override;
+    const void* OnRequest(const wxString& topic, const wxString& item, size_t* size, wxIPCFormat format) override;
+    bool OnPoke(const wxString& topic, const wxString& item, const void* data, size_t size,
+                wxIPCFormat format) override;
+    bool OnStartAdvise(const wxString& topic, const wxString& item) override;
+    bool OnStopAdvise(const wxString& topic, const wxString& item) override;
+    bool OnDisconnect() override;
+    bool DoAdvise(const wxString& item, const void* data, size_t size, wxIPCFormat format) override;
+
+private:
+    wxString advised_;
+    std::string reply_;  // the last Request answer, valid until the next
+};
+
+// The service name of this instance: "Pellix.DDE.Scrivla-" + the main
+// window's handle in decimal (51 characters at most).
+const char* DDE_ServiceName();
+void DDE_SetServiceName(unsigned handle);
+
+// The socket path of a service name; empty when the runtime folder is
+// refused.
+std::string DDE_ServicePath(const char* service);
+
+// Starts the server under DDE_ServiceName(); none when it cannot start.
+MyServer* StartDDEServer();
+
+// The reply to a Request item: false for an item the server lacks. size
+// is -1 for a NUL-terminated text, else the byte count.
+bool DDE_RequestReply(const std::string& item, std::string* reply, int* size);

@@ -1,0 +1,30 @@
+#include "shell/family_table.h"
+
+#include "editor/psedit_family.h"
+#include "graphics/graphics_family.h"
+#include "ps/filters/texpk_family.h"
+
+namespace {
+
+// A family row that registers no operators.
+const PSOpName no_operators[] = {{0, nullptr}};
+constexpr PSOpFamily absent = {no_operators, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+PSOpFamily table[APP_FAMILY_ROWS + 1];
+
+}  // namespace
+
+PSOpFamily* App_FamilyTable() {
+    table[0] = PSOpFamily{};
+    table[1] = absent;  // the TeX engine link
+    table[2] = absent;  // the preview
+    table[3] = absent;  // the DVI view
+    table[4] = absent;  // the shell's own operators
+    table[5] = absent;  // the GUI operators (menus, bars, dialogs)
+    table[6] = PSEdit_Family;
+    table[7] = PSGraph_Family;
+    table[8] = TeXPK_Family();
+    table[9] = absent;  // TrueType conversion
+    table[APP_FAMILY_ROWS] = PSOpFamily{};
+    return table;
+}

@@ -1,0 +1,220 @@
+#include "shell/my_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "editor/buffer_file.h"
+#include "editor/psedit_state.h"
+#include "ps/message.h"
+#include "shell/app_close.h"
+#include "shell/app_timer.h"
+#include "shell/command_line.h"
+#include "shell/dde_server.h"
+#include "shell/event_state.h"
+#include "shell/my_frame.h"
+#include "shell/question_box.h"
+#include "shell/script_events.h"
+#include "shell/shell_post.h"
+#include "shell/splash_screen.h"
+#include "shell/startup_ps.h"
+#include "shell/status_bar.h"
+#include "shell/status_update.h"
+#include "shell/update_step.h"
+
+namespace {
+
+constexpr int APP_TIMER_ID = 4;
+
+std::unique_ptr<pellix::platform::NamedLock> startup_lock;
+Splash_Screen* splash = nullptr;
+
+const char* const failure_text =
+    "There is an error in initialization of Pellix Scrivla.\n"
+    "The problem is in startup prologs or unaccessible resources.\n"
+    "In this reason, running of the program is impossible.\n"
+    "To show more information about an error press [YES] button.\n\n"
+    "Do you want to see more information about a problem ?";
+
+void set_window_variable(LKDWindow handle) {
+    setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
+}
+
+// The store of vendor "Pellix", application "Scrivla": the file
+// "Pellix/Scrivla.conf" in the user's configuration folder.
+void install_config_store() {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    wxFileName file(paths.GetUserConfigDir(), "Scrivla.conf");
+    file.AppendDir("Pellix");
+    wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    if (!wxConfigBase::Get(false))
+        wxConfigBase::Set(new wxFileConfig("Scrivla", "Pellix", file.GetFullPath(), wxEmptyString,
+                                           wxCONFIG_USE_LOCAL_FILE));
+    wxConfigBase::Get()->SetRecordDefaults(true);
+}
+
+void status_text(int field_id, const char* text) {
+    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
+        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
+}
+
+void update_view(Viewport* view) { update(view); }
+
+void install_hooks() {
+    PSEditShellHooks editor{};
+    editor.attach_window = AttachWindow;
+    editor.update_view = update_view;
+    editor.exit_editor = ExitEditor;
+    PSEdit_SetShellHooks(editor);
+    ShellWindowHooks windows{};
+    windows.status_text = status_text;
+    Shell_SetWindowHooks(windows);
+}
+
+int save_all() { return buf_saveall(1, 1); }
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MyApp, wxApp)
+    EVT_TIMER(APP_TIMER_ID, MyApp::OnTimer)
+    EVT_ACTIVATE_APP(MyApp::OnActivateApp)
+wxEND_EVENT_TABLE()
+
+MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
+
+int RegisterInstance(int, LKDWindow main_window) {
+    startup_lock = std::make_unique<pellix::platform::NamedLock>("Pellix Scrivla Lock-0");
+    if (!startup_lock->valid() || !startup_lock->lock()) {
+        PS_Message("ERROR: Can't create an Mutex ", "Pellix Scrivla Lock-0");
+        startup_lock.reset();
+    }
+    for (int i = 0; i <= 9; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Scrivla-%d", i);
+        if (FindFrame(name)) continue;
+        RegisterFrame(name, main_window);
+        break;
+    }
+    set_window_variable(main_window);
+    return 1;
+}
+
+void ReleaseStartupLock() {
+    // The cancel window of the engine comes with the engine link.
+    if (startup_lock) {
+        startup_lock->unlock();
+        startup_lock.reset();
+    }
+}
+
+bool MyApp::OnInit() {
+    std::fputs("Scrivla - MyApp::OnInit Started\n", stderr);
+    LKDMessage("INFO: Scrivla Started: ", "GO...", LKD_KIND_RUN);
+    SetVendorName("Pellix");
+    SetAppName("Scrivla");
+    install_config_store();
+    wxInitAllImageHandlers();
+
+    splash = new Splash_Screen("scrivla.bmp", "Loading Pellix Scrivla - True WYSIWYG LaTeX Editor.");
+    wxYield();
+
+    AppTimer_RegisterParameters();
+    install_hooks();
+    frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Scrivla - prototype", wxDefaultPosition, wxSize(1000, 700),
+                         wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
+    SetTopWindow(frame_);
+    const LKDWindow handle = frame_->Handle();
+    set_window_variable(handle);
+    DDE_SetServiceName(handle);
+    server_ = StartDDEServer();
+    RegisterInstance(0, handle);
+
+    const char* line = Join_Command_Line(argc, argv);
+    Shell_Post("INFO: Command_Line - ", line, LKD_KIND_RUN);
+    if (!App_StartPS(line)) return FailedStart();
+
+    splash->Destroy();
+    splash = nullptr;
+    frame_->Show();
+    AppTimer_Start();
+    counters_ = nullptr;
+    ReceiveCommandLine(line);
+    frame_->SaveDefaultPerspective();
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath("/MainFrame");
+    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    if (!layout.empty()) frame_->RestorePerspective(layout);
+    // The control bars the prolog defines come with the GUI family.
+    App_StartupFinished = true;
+    ReleaseStartupLock();
+
+    counters_ = LKDMsgInfo();
+    AppTimer_ResetMessageState();
+    App_Save.autosave_ms = 0;
+    App_Save.idle_ms = 0;
+    timer_.Start(1000);
+    return true;
+}
+
+bool MyApp::FailedStart() {
+    ReleaseStartupLock();
+    if (Shell_AskYesNo(failure_text, "Pellix Scrivla Initialization Error", wxICON_ERROR)) {
+        if (const char* path = LKDearch("Program", "messages")) {
+            const std::string program = path;
+            Shell_Post("INFO: Launch ", program.c_str(), LKD_KIND_RUN);
+            wxExecute(wxString::FromUTF8(program.c_str()), wxEXEC_ASYNC);
+        }
+    }
+    if (splash) splash->Destroy();
+    splash = nullptr;
+    if (frame_) frame_->Destroy();
+    frame_ = nullptr;
+    return false;
+}
+
+int MyApp::OnExit() {
+    timer_.Stop();
+    delete wxConfigBase::Set(nullptr);
+    delete server_;
+    server_ = nullptr;
+    return 0;
+}
+
+void MyApp::OnTimer(wxTimerEvent&) {
+    AppTimer_SaveTick(save_all);
+    AppTimer_MessageTick(counters_);
+}
+
+void MyApp::OnActivateApp(wxActivateEvent& event) {
+    Shell_Post("INFO: Marlet is now ", event.GetActive() ? "Activated" : "Disactivated", LKD_KIND_RUN);
+    if (!App_Save.AutoSave) return;
+    if (event.GetActive()) buf_reloadchanged();
+    else if (buf_saveall(1, 1) > 0) UpdateGUI();
+}
+
+int MyApp::FilterEvent(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_MOUSEWHEEL) return Event_Skip;
+    auto* wheel = dynamic_cast<wxMouseEvent*>(&event);
+    if (!wheel) {
+        Shell_Post("ERROR: MyApp::FilterEvent ", "mevent == NULL", LKD_KIND_ERROR);
+        return Event_Skip;
+    }
+    wxWindow* target = wxFindWindowAtPoint(wxGetMousePosition());
+    if (!target) {
+        Shell_Post("WARNING: MyApp::FilterEvent ", "TargetWindow == NULL", LKD_KIND_WARNING);
+        return Event_Ignore;
+    }
+    if (target == event.GetEventObject()) return Event_Skip;
+    Shell_Post("INFO: MyApp::FilterEvent ", "event.SetEventObject( TargetWindow );", LKD_KIND_RUN);
+    event.SetEventObject(target);
+    wxPostEvent(target, *wheel);
+    return Event_Ignore;
+}

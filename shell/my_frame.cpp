@@ -1,0 +1,364 @@
+#include "shell/my_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "ps/runner.h"
+#include "shell/app_close.h"
+#include "shell/event_state.h"
+#include "shell/frame_geometry.h"
+#include "shell/question_box.h"
+#include "shell/script_events.h"
+#include "shell/shell_post.h"
+#include "shell/status_bar.h"
+
+MyFrame* App_MainFrame = nullptr;
+wxWindow* App_ConsoleView = nullptr;
+wxTreeCtrl* App_OutlineTree = nullptr;
+wxWindow* App_PreviewWindow = nullptr;
+
+namespace {
+
+constexpr int CONSOLE_STATE_FIRST = 5999;
+constexpr int CONSOLE_STATE_LAST = 6001;
+
+void post_info(const char* text, const char* suffix, int kind = LKD_KIND_RUN) { Shell_Post(text, suffix, kind); }
+
+wxString page_title(const char* name) {
+    std::string title = name ? name : "";
+    if (!title.empty() && title.back() == '\\') title.pop_back();
+    const size_t cut = title.find_last_of("/\\");
+    if (cut != std::string::npos) title.erase(0, cut + 1);
+    return wxString::FromUTF8(title.c_str());
+}
+
+// Stands in a pane whose window another part of the program brings (the
+// console view, the preview, the text view control) until that part is
+// built: an empty panel that keeps the layout and its saved perspective.
+wxWindow* placeholder(wxWindow* parent, const wxSize& size) {
+    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER);
+}
+
+void error_box(const char* text) {
+    wxMessageBox(wxString::FromUTF8(text), "Scrivla ERROR", wxOK, App_MainFrame);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_TREE_ITEM_ACTIVATED(wxID_ANY, MyFrame::OnTreeActivate)
+    EVT_KEY_DOWN(MyFrame::OnKeyDown)
+    EVT_MENU_RANGE(0, 4999, MyFrame::OnToolbarAction)
+    EVT_CHOICE(wxID_ANY, MyFrame::OnToolbarAction)
+    EVT_COMBOBOX(wxID_ANY, MyFrame::OnToolbarAction)
+    EVT_CHECKBOX(wxID_ANY, MyFrame::OnToolbarAction)
+    EVT_TEXT(wxID_ANY, MyFrame::OnToolbarAction)
+    EVT_CLOSE(MyFrame::OnClose)
+    EVT_AUINOTEBOOK_PAGE_CLOSE(wxID_ANY, MyFrame::OnPageClose)
+    EVT_ERASE_BACKGROUND(MyFrame::OnEraseBackground)
+    EVT_SIZE(MyFrame::OnSize)
+    EVT_MOVE(MyFrame::OnMove)
+    EVT_AUI_PANE_CLOSE(MyFrame::OnPaneClose)
+    EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, MyFrame::OnAllowDrag)
+    EVT_MENU_RANGE(CONSOLE_STATE_FIRST, CONSOLE_STATE_LAST, MyFrame::OnConsoleState)
+    EVT_SHOW(MyFrame::OnShow)
+wxEND_EVENT_TABLE()
+
+MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+                 const wxSize& size, long style)
+    : wxFrame(parent, id, title, position, size, style),
+      panes_(nullptr, wxAUI_MGR_DEFAULT | wxAUI_MGR_TRANSPARENT_DRAG),
+      notebook_style_(wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
+                      wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_MIDDLE_CLICK_CLOSE | wxNO_BORDER),
+      handle_(LKDWindowHandle(0)) {
+    App_MainFrame = this;
+    ReadGeometry();
+    panes_.SetManagedWindow(this);
+    SetMenuBar(new wxMenuBar);
+    SetMinSize(wxSize(400, 300));
+    status_ = new MyStatusBar(this, 8, 30);
+    SetStatusBar(status_);
+    AddPanes();
+    panes_.Connect(wxEVT_AUI_RENDER, wxAuiManagerEventHandler(MyFrame::OnRender), nullptr, this);
+}
+
+MyFrame::~MyFrame() {
+    SaveFrameGeometry();
+    panes_.Disconnect(wxEVT_AUI_RENDER, wxAuiManagerEventHandler(MyFrame::OnRender), nullptr, this);
+    panes_.UnInit();
+    App_MainFrame = nullptr;
+    App_ConsoleView = nullptr;
+    App_OutlineTree = nullptr;
+    App_PreviewWindow = nullptr;
+}
+
+void MyFrame::ReadGeometry() {
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxRect client = wxGetClientDisplayRect();
+    FrameGeometry g = Frame_DefaultGeometry(client.width, client.height);
+    if (config) {
+        config->SetPath("/MainFrame");
+        g.x = config->Read("x", g.x);
+        g.y = config->Read("y", g.y);
+        g.w = config->Read("w", g.w);
+        g.h = config->Read("h", g.h);
+        g.maximised = config->Read("Max", 0L);
+    }
+    const int virtual_w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int virtual_h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    g = Frame_FitGeometry(g, virtual_w, virtual_h);
+    Move(g.x, g.y);
+    SetSize(g.w, g.h);
+    if (g.maximised) Maximize(true);
+}
+
+void MyFrame::AddPanes() {
+    App_ConsoleView = placeholder(this, wxSize(400, 160));
+    App_OutlineTree = new wxTreeCtrl(this, wxID_ANY, wxPoint(0, 0), wxSize(160, 250),
+                                     wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    sources_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
+    working_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
+    App_PreviewWindow = placeholder(this, wxSize(150, 90));
+
+    panes_.AddPane(App_ConsoleView, wxAuiPaneInfo().Name("Console").Caption("Utility Console").Bottom().Layer(0)
+                                        .Row(1).Position(0).CloseButton(true).MaximizeButton(true).BestSize(400, 160));
+    panes_.AddPane(App_OutlineTree, wxAuiPaneInfo().Name("Outline").Caption("Document Outline").Left().Layer(1)
+                                        .Row(0).Position(1).CloseButton(true).MaximizeButton(true));
+    panes_.AddPane(sources_, wxAuiPaneInfo().Name("Sources").Caption("Source Files").Bottom().Layer(1).Row(0)
+                                 .Position(1).CloseButton(true).MaximizeButton(true));
+    panes_.AddPane(working_, wxAuiPaneInfo().Name("Working").Caption("Working Files").Bottom().Layer(1).Row(0)
+                                 .Position(2).CloseButton(true).MaximizeButton(true));
+    panes_.AddPane(App_PreviewWindow, wxAuiPaneInfo().Name("Preview").CenterPane().PaneBorder(true));
+
+    panes_.GetPane("Outline").Show().Left().Layer(0).Row(0).Position(0);
+    panes_.GetPane("Sources").Show().Bottom().Layer(0).Row(0).Position(0);
+    panes_.GetPane("Working").Show().Bottom().Layer(0).Row(0).Position(1);
+    panes_.GetPane("Preview").Show();
+    panes_.Update();
+}
+
+wxWindow* MyFrame::AddSourcePage(int working, Viewport* view) {
+    wxAuiNotebook* book = working ? working_ : sources_;
+    // A page of this notebook that has the focus may lose it to the new
+    // page, which is fine; any other window gets it back.
+    wxWindow* kept = wxWindow::FindFocus();
+    if (kept && book->GetPageIndex(kept) != wxNOT_FOUND) kept = nullptr;
+    wxWindow* page = placeholder(book, wxSize(150, 90));
+    if (!book->AddPage(page, page_title(view->buffer ? view->buffer->name : ""), false)) {
+        page->Destroy();
+        return nullptr;
+    }
+    pages_.push_back(SourcePage{view, page});
+    if (kept && wxWindow::FindFocus() != kept) kept->SetFocus();
+    return page;
+}
+
+bool MyFrame::RemoveSourcePage(Viewport* view) {
+    auto it = std::find_if(pages_.begin(), pages_.end(), [&](const SourcePage& p) { return p.view == view; });
+    if (it == pages_.end()) return false;
+    wxWindow* page = it->page;
+    pages_.erase(it);
+    wxWindow* focused = wxWindow::FindFocus();
+    for (wxAuiNotebook* book : {sources_, working_}) {
+        const int index = book->GetPageIndex(page);
+        if (index == wxNOT_FOUND) continue;
+        book->DeletePage(index);
+        if (focused && focused != page) focused->SetFocus();
+        return true;
+    }
+    error_box("Can't find container of closing page.");
+    return false;
+}
+
+void MyFrame::SaveDefaultPerspective() { default_perspective_ = panes_.SavePerspective(); }
+
+bool MyFrame::ResetPerspective() { return panes_.LoadPerspective(default_perspective_, true); }
+
+void MyFrame::RestorePerspective(const wxString& perspective) { panes_.LoadPerspective(perspective, true); }
+
+void MyFrame::FocusSourcePage() {
+    const int selected = sources_->GetSelection();
+    if (selected != wxNOT_FOUND) sources_->GetPage(selected)->SetFocus();
+}
+
+Viewport* MyFrame::CurrentSourceView() const {
+    const int selected = sources_->GetSelection();
+    if (selected == wxNOT_FOUND) return nullptr;
+    wxWindow* page = sources_->GetPage(selected);
+    for (const SourcePage& p : pages_)
+        if (p.page == page) return p.view;
+    return nullptr;
+}
+
+void MyFrame::SaveFrameGeometry() {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (IsIconized() || !config) return;
+    config->SetPath("/MainFrame");
+    if (IsMaximized()) {
+        config->Write("Max", 1L);
+    } else {
+        const wxRect r = GetRect();
+        config->Write("x", r.x);
+        config->Write("y", r.y);
+        config->Write("w", r.width);
+        config->Write("h", r.height);
+        config->Write("Max", 0L);
+    }
+    config->Write("WinConf-933", panes_.SavePerspective());
+}
+
+void MyFrame::OnTreeActivate(wxTreeEvent& event) {
+    post_info("INFO: MyFrame::OnTreeActivate ", "", LKD_KIND_END);
+    if (!event.GetItem().IsOk()) {
+        post_info("ERROR: MyFrame::OnTreeActivate ", "invalid wxTreeItemId", LKD_KIND_ERROR);
+        return;
+    }
+    // The outline's items get their destinations from the DVI view, which
+    // this build does not have yet: no item carries one.
+    post_info("ERROR: MyFrame::OnTreeActivate ", "can't retrieve item data", LKD_KIND_ERROR);
+}
+
+void MyFrame::OnKeyDown(wxKeyEvent& event) {
+    if (!event.ControlDown() || event.GetKeyCode() != WXK_TAB) return;
+    post_info("INFO: ", "MyFrame::KeyDownd:CTRL+TAB ...");
+    wxWindow* focused = wxWindow::FindFocus();
+    char where[32];
+    std::snprintf(where, sizeof where, "Focus=%p", static_cast<void*>(focused));
+    post_info("INFO: Focus toggling from ", where);
+    if (focused == App_PreviewWindow) FocusSourcePage();
+    else if (App_PreviewWindow) App_PreviewWindow->SetFocus();
+}
+
+void MyFrame::OnToolbarAction(wxCommandEvent& event) {
+    char line[96];
+    std::snprintf(line, sizeof line, "OnToolbarAction(%p,%d);", static_cast<void*>(event.GetEventObject()),
+                  event.GetId());
+    post_info("INFO: ", line);
+    // Commands from menus go to the script with the focused text view; the
+    // control bars, which send their own events, come with the GUI family.
+    Viewport* view = nullptr;
+    wxWindow* focused = wxWindow::FindFocus();
+    for (const SourcePage& p : pages_)
+        if (focused && p.page == focused && buf_isview(p.view)) view = p.view;
+    if (view) post_info("INFO: Message to ", view->buffer->name);
+    ScrEvent(view, "Menu", 1, event.GetId());
+}
+
+void MyFrame::OnClose(wxCloseEvent& event) {
+    if (!App_Close.forced && event.CanVeto() && sources_->GetPageCount() > 0) {
+        App_Close.in_progress = true;
+        App_Close.approved = false;
+        PS_runstring_customdict("Close");
+        App_Close.in_progress = false;
+        if (!App_Close.approved) {
+            event.Veto();
+            return;
+        }
+    }
+    event.Skip();
+}
+
+void MyFrame::OnPageClose(wxAuiNotebookEvent& event) {
+    post_info("INFO: ", "MyFrame::OnPageClose ...");
+    event.Veto();
+}
+
+void MyFrame::OnEraseBackground(wxEraseEvent&) {}
+
+void MyFrame::OnSizeMove(wxEvent& event) {
+    if (wxTheApp && wxTheApp->IsMainLoopRunning()) SaveFrameGeometry();
+    event.Skip();
+}
+
+void MyFrame::OnPaneClose(wxAuiManagerEvent& event) {
+    const wxString name = event.GetPane()->name;
+    if ((name == "Source" || name == "Right") &&
+        !Shell_AskYesNo("Are you sure you want to close/hide this pane?", "wxAUI", wxICON_QUESTION, this))
+        event.Veto();
+}
+
+void MyFrame::OnAllowDrag(wxAuiNotebookEvent& event) { event.Allow(); }
+
+void MyFrame::OnConsoleState(wxCommandEvent& event) {
+    char line[64];
+    std::snprintf(line, sizeof line, "MyFrame::OnConsoleState(%p,%d);", static_cast<void*>(event.GetEventObject()),
+                  event.GetId() - CONSOLE_STATE_FIRST);
+    post_info("INFO: ", line);
+    if (App_StartupFinished) ScrEvent(nullptr, "ConsoleState", 1, event.GetId() - CONSOLE_STATE_FIRST);
+}
+
+void MyFrame::OnShow(wxShowEvent& event) {
+    post_info("INFO: MyFrame::OnShow: ...", event.IsShown() ? "Shown" : "Hidden");
+    event.Skip();
+}
+
+void MyFrame::OnRender(wxAuiManagerEvent& event) {
+    event.Skip();
+    if (App_StartupFinished) PS_runstring("UpdateVolatileOptions");
+}
+
+int AttachWindow(Viewport* view, const int32_t rect[4], int place) {
+    for (int i = 0; i < 4; ++i) view->rect[i] = rect[i];
+    if (place < 10) {
+        error_box("Unsupported AttachWindow(flag < 10, ....) under Scrivla/WX");
+        return 0;
+    }
+    if (place < 20) {
+        error_box("Unsupported AttachWindow(flag < 20, ....) under Scrivla/WX");
+        return 0;
+    }
+    if (place >= 40) {
+        error_box("Invalid AttachWindow(flag >= 40, ....) under Scrivla/WX");
+        return 1;
+    }
+    const bool working = place >= 30;
+    if (!App_MainFrame || !App_MainFrame->AddSourcePage(working ? 1 : 0, view))
+        error_box(working ? "Can't create TABFrame(Working Files) subwindow"
+                          : "Can't create TABFrame(Source Files) subwindow");
+    return 1;
+}
+
+void CloseViewWindow(Viewport* view) {
+    if (App_MainFrame) App_MainFrame->RemoveSourcePage(view);
+    if (Shell_Events.main_source_view == view) Shell_Events.main_source_view = nullptr;
+}
+
+void ShowPane(MyFrame* frame, const char* name, int show) {
+    wxAuiPaneInfo& pane = frame->Panes().GetPane(wxString::FromUTF8(name));
+    if (!pane.IsOk()) return;
+    pane.Show(show != 0);
+    frame->Panes().Update();
+}
+
+int IsPaneShown(MyFrame* frame, const char* name) {
+    const wxAuiPaneInfo& pane = frame->Panes().GetPane(wxString::FromUTF8(name));
+    return pane.HasFlag(wxAuiPaneInfo::optionHidden) ? 0 : 1;
+}
+
+void ShowOutline(int show) {
+    if (App_OutlineTree && App_MainFrame) ShowPane(App_MainFrame, "Outline", show);
+}
+
+int ReadOptionInt(const char* key, int fallback) {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!config) return fallback;
+    config->SetPath("/Options");
+    return static_cast<int>(config->Read(wxString::FromUTF8(key), static_cast<long>(fallback)));
+}
+
+void WriteOptionInt(const char* key, int value) {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!config) return;
+    config->SetPath("/Options");
+    config->Write(wxString::FromUTF8(key), static_cast<long>(value));
+}

@@ -1,0 +1,26 @@
+// Script events: the one way GUI events reach the prolog.
+//
+// code = 10 * mode + argument count:
+//   mode 0: stacks reset (operand stack empty; systemdict, customdict,
+//           userdict), up to 4 integers pushed first to last;
+//   mode 1: stacks kept, customdict second on the dictionary stack, up to
+//           4 integers;
+//   mode 2: stacks reset, up to 2 strings (a1, a2 are const char*), never
+//           nested;
+//   mode 3: no script call, only the preview selection is balanced.
+#pragma once
+
+#include <cstdint>
+
+struct Viewport;
+
+// Runs the event name in the interpreter with the view current (none: the
+// main source view), then the update step. Returns 0 when ignored (prolog
+// running, preview busy) or run without error, the error id of the run,
+// or 1 when the event had to wait for the running one (deferred, a later
+// one replacing it) or was refused as a nested string event.
+int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0,
+             intptr_t a4 = 0);
+
+// Hands a command line to the script as the event "CommandLine".
+int ReceiveCommandLine(const char* text);

@@ -1,0 +1,78 @@
+#include "shell/status_bar.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "shell/script_events.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(MyStatusBar, wxStatusBar);
+
+wxBEGIN_EVENT_TABLE(MyStatusBar, wxStatusBar)
+    EVT_SIZE(MyStatusBar::OnSize)
+    EVT_BUTTON(wxID_ANY, MyStatusBar::OnAlarmButton)
+wxEND_EVENT_TABLE()
+
+MyStatusBar::MyStatusBar(wxWindow* parent, int n, int v)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE),
+      fields_(std::clamp(n, 1, MAX_FIELDS)), extra_(v) {
+    std::vector<int> widths(fields_ + 1, 70);
+    widths[0] = 20;
+    if (fields_ > 6) widths[6] = 120;
+    widths[fields_ - 1] = -1;
+    widths[fields_] = extra_;
+    LayOut(widths.data(), fields_ + 1);
+    SetMinHeight(v);
+    for (int i = 0; i < fields_; ++i) SetStatusText(i == 0 ? " * " : i == fields_ - 1 ? "" : "---", i);
+}
+
+void MyStatusBar::LayOut(const int* widths, int count) {
+    std::vector<int> styles(count, wxSB_RAISED);
+    SetFieldsCount(count, widths);
+    SetStatusStyles(count, styles.data());
+}
+
+int MyStatusBar::AddChildWindow(wxWindow* child) {
+    if (!child || children_ == MAX_CHILDREN) return 0;
+    std::vector<int> widths;
+    for (int i = 0; i < GetFieldsCount() - 1; ++i) widths.push_back(GetStatusWidth(i));
+    widths.push_back(child->GetSize().GetWidth());
+    widths.push_back(extra_);
+    child_[children_++] = child;
+    LayOut(widths.data(), static_cast<int>(widths.size()));
+    PlaceChildren();
+    return children_;
+}
+
+int MyStatusBar::RemoveChildWindow(int id) {
+    int found = -1;
+    for (int i = 0; i < children_ && found < 0; ++i)
+        if (child_[i]->GetId() == id) found = i;
+    if (found < 0) return 0;
+    child_[found]->Destroy();
+    std::copy(child_ + found + 1, child_ + children_, child_ + found);
+    child_[--children_] = nullptr;
+    std::vector<int> widths;
+    for (int i = 0; i < GetFieldsCount() - 1; ++i) widths.push_back(GetStatusWidth(i));
+    widths.back() = extra_;
+    LayOut(widths.data(), static_cast<int>(widths.size()));
+    PlaceChildren();
+    return 1;
+}
+
+// Child i sits in field n + c - 1 - i: the first one next to the extra
+// field, later ones to its left, each centred in its field.
+void MyStatusBar::PlaceChildren() {
+    for (int i = 0; i < children_; ++i) {
+        wxRect field;
+        if (!GetFieldRect(fields_ + children_ - 1 - i, field)) continue;
+        const wxSize size = child_[i]->GetSize();
+        child_[i]->Move(field.x + (field.width - size.GetWidth()) / 2, field.y + (field.height - size.GetHeight()) / 2);
+    }
+}
+
+void MyStatusBar::OnSize(wxSizeEvent& event) {
+    PlaceChildren();
+    event.Skip();
+}
+
+void MyStatusBar::OnAlarmButton(wxCommandEvent& event) { ScrEvent(nullptr, "$AlarmButton", 1, event.GetId()); }

@@ -1,0 +1,39 @@
+// The frame's status bar: the script's text fields, then the strip of the
+// script's alarm buttons, then a fixed extra field.
+#pragma once
+
+#include <wx/statusbr.h>
+
+class MyStatusBar : public wxStatusBar {
+public:
+    // n script fields (at most 16) and an extra field of width v.
+    MyStatusBar(wxWindow* parent, int n, int v);
+
+    // Appends a child in a field of its own width just left of the extra
+    // field's neighbours; 0 when child is none or 32 are there, else the
+    // new child count.
+    int AddChildWindow(wxWindow* child);
+    // Destroys the first child with that window id; 1, or 0 when none.
+    int RemoveChildWindow(int id);
+
+    int ScriptFieldCount() const { return fields_; }
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnAlarmButton(wxCommandEvent& event);
+    void LayOut(const int* widths, int count);
+    void PlaceChildren();
+
+    static constexpr int MAX_FIELDS = 16;
+    static constexpr int MAX_CHILDREN = 32;
+    int fields_;
+    int extra_;
+    int children_ = 0;
+    wxWindow* child_[MAX_CHILDREN] = {};
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(MyStatusBar);
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    MyStatusBar() : fields_(0), extra_(0) {}
+};

@@ -57,12 +57,11 @@ int32_t PSGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
     GraphCall call{frame, op, PS_ocount};
     if (id < 0 || id >= PSGRAPH_OPERATORS) return call.fail(PSE_unregistered);
     for (auto group : {OPG_gstate_group, OPG_matrix_group, OPG_path_group, OPG_color_group, OPG_shading_group,
-                        OPG_image_group, OPG_text_group, OPG_device_group}) {
+                        OPG_image_group, OPG_text_group, OPG_device_group, OPG_writer_group}) {
         const int32_t result = group(id, call);
         if (result != OPG_NOT_HERE) return result;
     }
-    // Fonts, text, images, shadings, filters, pictures and the writer's
-    // operators come with their own modules; until then they are
-    // unregistered, as the page operators are for good.
+    // Operators whose modules are not built yet are unregistered, as the
+    // page operators are for good.
     return call.fail(PSE_unregistered);
 }

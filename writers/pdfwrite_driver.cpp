@@ -7,9 +7,12 @@
 
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/driver_table.h"
+#include "graphics/writer_link.h"
 #include "ps/filter.h"
 #include "ps/message.h"
 #include "writers/pdfwrite_image.h"
+#include "writers/pdfwrite_links.h"
+#include "writers/pdfwrite_serialise.h"
 
 PDFWriteState PDFWrite;
 PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
@@ -70,7 +73,10 @@ DeviceDriver PDFWrite_Driver = {
     nullptr,
 };
 
-void PDFWrite_Install() { Driver_Install(DRIVER_SLOT_PDFWRITE, &PDFWrite_Driver); }
+void PDFWrite_Install() {
+    Driver_Install(DRIVER_SLOT_PDFWRITE, &PDFWrite_Driver);
+    Graphics_WriterLink = GraphicsWriterLink{PDFWrite_PageObject, PDFWrite_SaveObject, PDFWrite_RegisterAnnotation};
+}
 
 int PDFWrite_Attach(void*) {
     PDFWrite_Driver.context = &PDFWrite.pool;

@@ -1,0 +1,176 @@
+#include "apps/refkeep/refkeep_command.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "apps/refkeep/bib_loader.h"
+#include "apps/refkeep/bib_writer.h"
+#include "apps/refkeep/entry_panel.h"
+#include "apps/refkeep/file_lock.h"
+#include "apps/refkeep/file_table.h"
+#include "apps/refkeep/refkeep_frame.h"
+#include "apps/refkeep/report_message.h"
+#include "apps/refkeep/user_questions.h"
+#include "lokadis/lokadis.h"
+
+std::string BasePath;
+
+namespace {
+
+constexpr size_t kTokenSize = 512;
+
+bool ends_with_bib(const std::string& name)
+{
+    return name.size() >= 5 && strcasecmp(name.c_str() + name.size() - 4, ".bib") == 0;
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The full name of a file token, "" (reported) when it cannot be found.
+std::string resolve(const std::string& token)
+{
+    bool absolute = token.size() > 1 && (token[1] == ':' || token[1] == '\\' || token[1] == '/');
+    absolute = absolute || (!token.empty() && token[0] == '/');
+    std::string name;
+    if (absolute) {
+        name = token;
+        if (!ends_with_bib(name)) name += ".bib";
+    } else {
+        size_t slash = BasePath.find_last_of("/\\");
+        name = (slash == std::string::npos ? "" : BasePath.substr(0, slash + 1)) + token;
+        if (token.find('.') == std::string::npos) name += ".bib";
+    }
+    std::replace(name.begin(), name.end(), '\\', '/');
+    ReportMessage("Check: ", name.c_str());
+    if (exists(name)) return name;
+    if (!absolute) {
+        if (const char* found = LKDearch("bib", token.c_str())) return found;
+    }
+    ReportMessage("ERROR: Can't locate Bib-file: ", token.c_str());
+    return "";
+}
+
+}  // namespace
+
+size_t NextToken(const std::string& line, size_t at, std::string& token)
+{
+    token.clear();
+    auto blank = [&](size_t i) { return static_cast<unsigned char>(line[i]) <= 32; };
+    while (at < line.size() && blank(at) && line[at] != '\0') ++at;
+    if (at >= line.size() || line[at] == '\0') return std::string::npos;
+    char quote = line[at];
+    if (quote == '"' || quote == '\'') {
+        size_t end = line.find(quote, at + 1);
+        if (end == std::string::npos) end = line.size();
+        token = line.substr(at + 1, end - at - 1);
+        at = end < line.size() ? end + 1 : end;
+    } else {
+        size_t end = at;
+        while (end < line.size() && !blank(end)) ++end;
+        token = line.substr(at, end - at);
+        at = end;
+    }
+    if (token.size() > kTokenSize - 1) token.resize(kTokenSize - 1);
+    while (at < line.size() && blank(at) && line[at] != '\0') ++at;
+    return at;
+}
+
+void ApplyCommand(const std::string& command, EntryPanel* panel)
+{
+    std::vector<std::unique_ptr<BibFile>> remembered = std::move(FileTable);
+    FileTable.clear();
+    for (auto& f : remembered) f->used = 0;
+    ReportMessage("Command: ", command.c_str());
+    bool changed = false;
+
+    std::string token;
+    size_t at = 0;
+    while ((at = NextToken(command, at, token)) != std::string::npos) {
+        if (token[0] == '-') {
+            char option = static_cast<char>(token.size() > 1 ? token[1] : '\0');
+            if (option == 'a') {
+                AutoSaveOnDeactivate = true;
+            } else if (option == 'b') {
+                BackupMode = std::atoi(token.c_str() + 2);
+            } else if (option == 'd') {
+                BasePath = token.substr(2, 255);
+            } else if (option == 'i') {
+                // Files named before -i are dropped from the new table;
+                // they are closed below unless named again.
+                for (auto& f : FileTable) {
+                    f->used = 0;
+                    remembered.push_back(std::move(f));
+                }
+                FileTable.clear();
+            } else if (option == 'w') {
+                char* end = nullptr;
+                unsigned long window = std::strtoul(token.c_str() + 2, &end, 10);
+                std::string service = end && *end == '/' ? std::string(end + 1) : "";
+                if (panel) panel->SetCitationTarget(static_cast<unsigned>(window), service);
+            } else {
+                ReportMessage("Unknown argument: ", token.c_str());
+            }
+        } else if (static_cast<int>(FileTable.size()) >= kMaxFiles) {
+            ReportMessage("ERROR: Too many Bib-files, skipped: ", token.c_str());
+        } else {
+            std::string name = resolve(token);
+            if (!name.empty()) {
+                auto reused = std::find_if(remembered.begin(), remembered.end(), [&](const auto& f) {
+                    return f && strcasecmp(f->path.c_str(), name.c_str()) == 0;
+                });
+                if (reused != remembered.end()) {
+                    (*reused)->used = 1;
+                    ReportMessage("Reused Bib file: ", (*reused)->path.c_str());
+                    FileTable.push_back(std::move(*reused));
+                    remembered.erase(reused);
+                } else {
+                    int lock = -1;
+                    if (access(name.c_str(), W_OK) == 0) {
+                        lock = LockBibFile(name);
+                        if (lock < 0) {
+                            wxString text = wxString::Format("File: `%s'\n%s", wxString::FromUTF8(name),
+                                                             wxString::FromUTF8(LastErrorText()));
+                            AskUser(text, "Openning BIB file", wxOK | wxICON_ERROR, panel);
+                            ReportMessage("ERROR: ", text.utf8_string().c_str());
+                        }
+                    }
+                    if (lock >= 0 || access(name.c_str(), W_OK) != 0) {
+                        ReportMessage("Loading: ", name.c_str());
+                        auto file = LoadBibFile(name);
+                        if (!file) {
+                            if (lock >= 0) close(lock);
+                        } else {
+                            file->lock_fd = lock;
+                            file->used = 1;
+                            // A file read with errors would lose what the
+                            // parser skipped if saved: it stays read-only.
+                            if (file->error_count && !file->read_only) {
+                                file->read_only = 1;
+                                file->loaded_with_errors = 1;
+                                file->CloseLock();
+                            }
+                            FileTable.push_back(std::move(file));
+                            changed = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    for (auto& f : remembered) {
+        if (!f) continue;
+        ReportMessage("Close Unused Bib file: ", f->path.c_str());
+        f->CloseLock();
+        if (f->modification_count) SaveBibFile(*f);
+        changed = true;
+    }
+    remembered.clear();
+    if (changed && panel) {
+        ReportMessage("Refresh List of Entries", nullptr);
+        panel->Command(kIdRefill);
+    }
+}

@@ -13,12 +13,6 @@
 
 namespace {
 
-void report_number(const char* text, long value) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%ld", value);
-    PS_Message(text, digits);
-}
-
 float top(const FontSubset* s, int depth) { return s->Stack[s->StackCount - 1 - depth]; }
 
 // seac in mode 0: the component glyph at a StandardEncoding code joins the
@@ -46,7 +40,7 @@ void callsubr(FontSubset* s, int mode) {
     if (!FontSubset_Need(s, 1, "callsubr")) return;
     int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
     if (index < 0 || index >= s->SubrCount) {
-        report_number("ProcessCharing: Illegal call of unexistant subroutine: ", index);
+        FontSubset_ReportNumber("ProcessCharing: Illegal call of unexistant subroutine: ", index);
         return;
     }
     if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
@@ -63,6 +57,16 @@ void callsubr(FontSubset* s, int mode) {
     if (trace) std::fprintf(stderr, "}");
 }
 
+// The arguments go to the interpreter, which runs the procedures above 3;
+// the flex end leaves x and y for the two pops that follow.
+void hand_over(FontSubset* s, int32_t k, int32_t n) {
+    float args[FONT_SUBSET_STACK];
+    OtherSubr_PassArguments(s, n, args);
+    if (k > 3) OtherSubr_Run(s, k);
+    else if (k == 0) OtherSubr_DropResult();
+    else if (k == 3) ++s->HintReplacements;
+}
+
 // The OpenType path hands the arguments to the interpreter in both modes
 // and keeps the fixed handling of 0 to 3 even for a font whose OtherSubrs
 // are fewer.
@@ -71,11 +75,7 @@ void callothersubr_opentype(FontSubset* s) {
     OtherSubrTake taken = OtherSubr_Take(s, "ProcessString", &k, &n);
     if (taken == OTHERSUBR_REFUSED) return;
     if (taken == OTHERSUBR_OUT_OF_RANGE && (k < 0 || k > 3 || n < 0 || !FontSubset_Need(s, n, "callothersubr"))) return;
-    float args[FONT_SUBSET_STACK];
-    OtherSubr_PassArguments(s, n, args);
-    if (k > 3) OtherSubr_Run(s, k);
-    else if (k == 0) OtherSubr_DropResult();
-    else if (k == 3) ++s->HintReplacements;
+    hand_over(s, k, n);
 }
 
 void callothersubr(FontSubset* s, int mode) {
@@ -96,11 +96,7 @@ void callothersubr(FontSubset* s, int mode) {
         }
         return;
     }
-    float args[FONT_SUBSET_STACK];
-    OtherSubr_PassArguments(s, n, args);
-    if (k > 3) OtherSubr_Run(s, k);
-    else if (k == 0) OtherSubr_DropResult();
-    else if (k == 3) ++s->HintReplacements;
+    hand_over(s, k, n);
 }
 
 void pop(FontSubset* s, int mode) {
@@ -126,8 +122,10 @@ void add_hints(FontSubset* s, int mode, int32_t kind, int32_t stems) {
 // seac in the OpenType path marks nothing: its parts are walked only to
 // follow their outlines, the accent from its offset.
 void walk_components_opentype(FontSubset* s, float asb, float adx, float ady, int32_t base, int32_t accent) {
-    for (int32_t code : {base, accent}) {
-        if (code == accent) {
+    const int32_t parts[2] = {base, accent};
+    for (int part = 0; part < 2; ++part) {
+        const int32_t code = parts[part];
+        if (part == 1) {
             s->Point[0] = asb + adx;
             s->Point[1] = ady;
         }
@@ -247,8 +245,8 @@ bool run_command(FontSubset* s, int command, int mode) {
         if (FontSubset_Need(s, 2, "setcurrentpoint")) s->StackCount -= 2;
         break;
     default:
-        if (command >= CS_ESCAPED) report_number("WARNING: ProcessString: UNKNOWN_12_", command - CS_ESCAPED);
-        else report_number("WARNING: ProcessString: UNKNOWN_", command);
+        if (command >= CS_ESCAPED) FontSubset_ReportNumber("WARNING: ProcessString: UNKNOWN_12_", command - CS_ESCAPED);
+        else FontSubset_ReportNumber("WARNING: ProcessString: UNKNOWN_", command);
         break;
     }
     return true;
@@ -274,8 +272,12 @@ void ProcessGlyph(FontSubset* s, int32_t name, int mode) {
     s->Depth = 0;
     s->Refused = false;
     // Othersubr arguments travel over the interpreter's operand stack;
-    // what a broken glyph leaves there is taken off again.
+    // what a broken glyph leaves there is taken off again, and the pops it
+    // found no number for are not counted against the operator that runs
+    // the writer.
     const int interpreter_depth = PS_ocount;
+    const int pop_misses = PS_popmiss;
     ProcessString(s, FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), mode);
     if (PS_ocount > interpreter_depth) PS_ocount = interpreter_depth;
+    PS_popmiss = pop_misses;
 }

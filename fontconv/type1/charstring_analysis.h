@@ -15,11 +15,13 @@
 #include <cstdint>
 
 #include "fontconv/type1/font_subset.h"
+#include "graphics/charstring.h"
 
 enum AnalyseMode : int { ANALYSE_MARK = 0, ANALYSE_HINTS = 1 };
 
-// Subroutines may nest ten deep in the format; deeper is a loop.
-constexpr int32_t FONT_SUBSET_MAX_NESTING = 10;
+// Subroutines nest as deep as the drawing interpreter lets them; deeper
+// is a loop.
+constexpr int32_t FONT_SUBSET_MAX_NESTING = CHARSTRING_MAX_NESTING;
 
 // Walks one stored (enciphered) charstring. Callers empty the operand
 // stack before a glyph.

@@ -90,6 +90,12 @@ int32_t FontSubset_StandardName(int32_t code) {
     return PS_intern(name, 0);
 }
 
+void FontSubset_ReportNumber(const char* text, long value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%ld", value);
+    PS_Message(text, digits);
+}
+
 void FontSubset_Refuse(FontSubset* s, const char* reason) {
     if (!s->Refused) PS_Message("ERROR: charstring refused: ", reason);
     s->Refused = true;

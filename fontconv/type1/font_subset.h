@@ -136,6 +136,9 @@ int32_t FontSubset_StandardName(int32_t code);
 void FontSubset_Push(FontSubset* s, float value);
 bool FontSubset_Need(FontSubset* s, int32_t n, const char* who);
 float FontSubset_Pop(FontSubset* s);
+// Posts text followed by the number.
+void FontSubset_ReportNumber(const char* text, long value);
+
 // Marks the glyph as refused after a message naming the reason.
 void FontSubset_Refuse(FontSubset* s, const char* reason);
 

@@ -21,10 +21,3 @@ int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec
 // stored under (0 at the top level) and selects the forms of CharStrings,
 // Encoding, Subrs and the top-level dictionary.
 void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out);
-
-// A copy of the font for writing after a rebuild: CharStrings replaced by
-// NewCharStrings, the Private dictionary copied with Subrs replaced by
-// NewSubrs (or left out when none were made) and OtherSubrs cut to its
-// first four procedures, FontName set to stored_name. None when memory
-// runs out or nothing was rebuilt.
-PSDict* FontSubset_RebuiltFont(FontSubset* s, int32_t stored_name);

@@ -15,12 +15,6 @@
 
 namespace {
 
-void report_number(const char* text, long value) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%ld", value);
-    PS_Message(text, digits);
-}
-
 void clear_mask(FontSubset* s) {
     for (uint8_t& byte : s->HintMask) byte = 0;
     s->HintMarks = 0;
@@ -148,7 +142,7 @@ int callsubr(FontSubset* s) {
     if (!FontSubset_Need(s, 1, "callsubr")) return REBUILD_END;
     int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
     if (index < 0 || index >= s->SubrCount) {
-        report_number("RecomputeCharString: Illegal call of unexistant subroutine: ", index);
+        FontSubset_ReportNumber("RecomputeCharString: Illegal call of unexistant subroutine: ", index);
         return REBUILD_END;
     }
     if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
@@ -217,8 +211,8 @@ int run_command(FontSubset* s, int command) {
         if (FontSubset_Need(s, 2, "setcurrentpoint")) s->StackCount -= 2;
         break;
     default:
-        if (command >= CS_ESCAPED) report_number("WARNING: charpath unknown CS ESC code: ", command - CS_ESCAPED);
-        else report_number("WARNING: charpath unknown CS code: ", command);
+        if (command >= CS_ESCAPED) FontSubset_ReportNumber("WARNING: charpath unknown CS ESC code: ", command - CS_ESCAPED);
+        else FontSubset_ReportNumber("WARNING: charpath unknown CS code: ", command);
         break;
     }
     return 1;

@@ -6,7 +6,7 @@
 #include "fontconv/type1/charstring_rebuild.h"
 #include "fontconv/type1/subset_marking.h"
 #include "fontconv/type1/tests/type1_test_support.h"
-#include "fontconv/type1/type1_dump.h"
+#include "fontconv/type1/rebuilt_font.h"
 #include "ps/opstack.h"
 
 using namespace type1_tests;

@@ -16,6 +16,7 @@
 #include "fontconv/type1/font_name_map.h"
 #include "fontconv/type1/subset_marking.h"
 #include "fontconv/type1/tests/type1_test_support.h"
+#include "fontconv/type1/rebuilt_font.h"
 #include "fontconv/type1/type1_dump.h"
 #include "graphics/font_standard_encoding.h"
 #include "ps/composite.h"

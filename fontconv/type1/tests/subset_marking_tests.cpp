@@ -8,6 +8,7 @@
 #include "fontconv/type1/hint_table.h"
 #include "fontconv/type1/subset_marking.h"
 #include "fontconv/type1/tests/type1_test_support.h"
+#include "ps/opstack.h"
 
 using namespace type1_tests;
 using gtest_graphics::MessagesContain;
@@ -183,6 +184,22 @@ TEST_F(SubsetMarking, WorkIsChosenByTheWriterSettingsAndMultipleMasterFonts) {
         {plain, true, true, SUBSET_TYPE2},     {mm, false, false, SUBSET_REBUILD},   {partial, false, false, SUBSET_ANALYSE},
     };
     for (const auto& c : cases) EXPECT_EQ(FontSubset_ChooseWork(c.font, c.always, c.compress), c.work);
+}
+
+TEST_F(SubsetMarking, HintCollectionLeavesTheInterpreterStackAsItWas) {
+    FontSpec f = SampleFont();
+    // Arguments handed over and never popped, then pops of nothing.
+    f.glyphs["X"] = "0 500 hsbw 1 2 3 3 1 callothersubr endchar";
+    f.glyphs["Y"] = "0 500 hsbw pop pop 10 rlineto endchar";
+    FontSubset_Fill(&subset_, MakeFont(f));
+    PS_push_int(42);
+    ProcessGlyph(&subset_, NameId("X"), ANALYSE_HINTS);
+    EXPECT_EQ(PS_ocount, 1);
+    PS_ocount = 0;
+    PS_popmiss = 0;
+    ProcessGlyph(&subset_, NameId("Y"), ANALYSE_HINTS);
+    EXPECT_EQ(PS_ocount, 0);
+    EXPECT_EQ(PS_popmiss, 0) << "the operator running the writer is not failed for the font's pops";
 }
 
 TEST_F(SubsetMarking, CharstringNoLongerThanItsLeadingBytesIsIgnored) {

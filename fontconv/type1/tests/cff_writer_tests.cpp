@@ -127,8 +127,8 @@ Parsed Parse(const CFFFile& f) {
     return p;
 }
 
-FontSpec CFFFont() {
-    FontSpec f;
+FontSource CFFFont() {
+    FontSource f;
     f.subrs = {"return"};
     f.glyphs[".notdef"] = "0 250 hsbw endchar";
     f.glyphs["A"] = "20 600 hsbw 10 20 rmoveto 100 0 rlineto closepath endchar";

@@ -24,8 +24,8 @@ const char* const FLEX =
     "1 callsubr 10 0 rmoveto 2 callsubr 10 5 rmoveto 2 callsubr 10 5 rmoveto 2 callsubr 10 0 rmoveto 2 callsubr "
     "10 -5 rmoveto 2 callsubr 10 -5 rmoveto 2 callsubr 10 0 rmoveto 2 callsubr 50 170 100 0 callsubr";
 
-FontSpec RebuildFont() {
-    FontSpec f;
+FontSource RebuildFont() {
+    FontSource f;
     f.subrs = STANDARD_SUBRS;
     f.subrs.push_back("0 30 hstem return");           // 5
     f.subrs.push_back("100 0 rlineto return");        // 6
@@ -44,8 +44,8 @@ FontSpec RebuildFont() {
 
 class Rebuild : public Type1Test {
 protected:
-    void Subset(std::initializer_list<int> codes, const FontSpec& spec = RebuildFont()) {
-        font_ = MakeFont(spec);
+    void Subset(std::initializer_list<int> codes, const FontSource& source = RebuildFont()) {
+        font_ = MakeFont(source);
         ASSERT_EQ(FontSubset_Fill(&subset_, font_), 1);
         uint8_t used[256] = {};
         for (int c : codes) used[c] = 1;
@@ -122,7 +122,7 @@ TEST_F(Rebuild, TheRebuiltFontDrawsWhatTheOriginalDraws) {
 }
 
 TEST_F(Rebuild, FontWithCharstringsInTheClearStaysInTheClear) {
-    FontSpec f = RebuildFont();
+    FontSource f = RebuildFont();
     f.lenIV = -1;
     Subset({66, 70}, f);
     EXPECT_EQ(subset_.LenIV, -1);
@@ -149,7 +149,7 @@ TEST_F(Rebuild, HostileGlyphsAreStoredAndEndLikeGlyphs) {
     };
     for (const auto& c : cases) {
         gtest_graphics::GraphicsKernel::SetUp();
-        FontSpec f = RebuildFont();
+        FontSource f = RebuildFont();
         f.subrs.push_back("8 callsubr return");  // 8: calls itself
         f.glyphs["X"] = c.glyph;
         f.encoding[88] = "X";
@@ -163,7 +163,7 @@ TEST_F(Rebuild, HostileGlyphsAreStoredAndEndLikeGlyphs) {
 TEST_F(Rebuild, GlyphLongerThanTheBufferIsCut) {
     std::string listing = "0 500 hsbw";
     for (int i = 0; i < 3000; ++i) listing += " 1000 1000 rlineto";
-    FontSpec f = RebuildFont();
+    FontSource f = RebuildFont();
     f.glyphs["Long"] = listing + " endchar";
     f.encoding[76] = "Long";
     Subset({76}, f);

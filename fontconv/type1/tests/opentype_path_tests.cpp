@@ -14,8 +14,8 @@ using gtest_graphics::MessagesContain;
 
 namespace {
 
-FontSpec BoxFont() {
-    FontSpec f;
+FontSource BoxFont() {
+    FontSource f;
     f.subrs = {"3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return",
                "0 2 callothersubr return", "return", "1 3 callothersubr pop callsubr return", "100 0 rlineto return"};
     f.glyphs[".notdef"] = "0 250 hsbw endchar";
@@ -33,7 +33,7 @@ protected:
         Type1Test::SetUp();
         FontSubset_Reset(&subset_, FONT_SUBSET_OPENTYPE_BUFFER);
     }
-    void Fill(const FontSpec& f) { ASSERT_EQ(FontSubset_Fill(&subset_, MakeFont(f)), 1); }
+    void Fill(const FontSource& f) { ASSERT_EQ(FontSubset_Fill(&subset_, MakeFont(f)), 1); }
     std::vector<int> Box() { return {subset_.FontBox[0], subset_.FontBox[1], subset_.FontBox[2], subset_.FontBox[3]}; }
 };
 
@@ -60,7 +60,7 @@ TEST_F(OpenTypePath, SeacPartsAreWalkedForTheBoxAndMarkNothing) {
     // 0); the accent from (asb + adx, ady) = (170, 10).
     EXPECT_EQ(Box(), (std::vector<int>{10, 20, 378, 710}));
 
-    FontSpec broken = BoxFont();
+    FontSource broken = BoxFont();
     broken.glyphs["Abroken"] = "0 300 hsbw 0 0 0 1 194 seac";
     broken.glyphs["Amissing"] = "0 300 hsbw 0 0 0 65 195 seac";
     Fill(broken);
@@ -71,7 +71,7 @@ TEST_F(OpenTypePath, SeacPartsAreWalkedForTheBoxAndMarkNothing) {
 }
 
 TEST_F(OpenTypePath, SeacPartsBuiltOfEachOtherAreRefused) {
-    FontSpec f = BoxFont();
+    FontSource f = BoxFont();
     // StandardEncoding 200 is dieresis, 201 ring: name the loop after them.
     f.glyphs["dieresis"] = "0 300 hsbw 0 0 0 65 202 seac";
     f.glyphs["ring"] = "0 300 hsbw 0 0 0 65 200 seac";
@@ -82,7 +82,7 @@ TEST_F(OpenTypePath, SeacPartsBuiltOfEachOtherAreRefused) {
 }
 
 TEST_F(OpenTypePath, FixedOthersubrsWorkWithoutOtherSubrs) {
-    FontSpec f = BoxFont();
+    FontSource f = BoxFont();
     f.othersubrs = 0;
     f.glyphs["F"] = "0 500 hsbw 100 100 rmoveto 1 callsubr 10 0 rmoveto 2 callsubr 10 5 rmoveto 2 callsubr "
                     "10 5 rmoveto 2 callsubr 10 0 rmoveto 2 callsubr 10 -5 rmoveto 2 callsubr 10 -5 rmoveto "
@@ -113,7 +113,7 @@ TEST_F(OpenTypePath, TracesCommandsSubroutinesAndNumbers) {
     EXPECT_EQ(walk, "[13][21][10]{5:[5][11]}[8][30][22][7][31][9][14]");
 
     testing::internal::CaptureStderr();
-    FontSpec f = BoxFont();
+    FontSource f = BoxFont();
     f.glyphs["D"] = "0 500 hsbw 0 0 0 1 setcurrentpoint 5 callsubr endchar";
     Fill(f);
     subset_.Trace = 1;

@@ -18,8 +18,8 @@ namespace {
 // Glyphs over subroutines: A calls 5 which calls 6; B replaces its hints
 // through subroutine 7; Aacute is A with the acute accent (seac); the
 // unused C calls 8.
-FontSpec SampleFont() {
-    FontSpec f;
+FontSource SampleFont() {
+    FontSource f;
     f.subrs = {"3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return",
                "0 2 callothersubr return", "return", "1 3 callothersubr pop callsubr return",
                "100 0 rlineto 6 callsubr return", "0 100 rlineto return", "0 30 hstem return",
@@ -112,7 +112,7 @@ TEST_F(SubsetMarking, SubsetTagDependsOnlyOnTheUsedNamesInOrderOfFirstUse) {
 }
 
 TEST_F(SubsetMarking, HintCollectionStoresEachStemOnceWithTheSideBearing) {
-    FontSpec f = SampleFont();
+    FontSource f = SampleFont();
     f.glyphs["H"] = "35 300 hsbw 10 20 vstem 10 20 hstem 10 20 vstem 100 10 200 10 300 10 hstem3 "
                     "7 1 3 callothersubr pop callsubr 10 20 hstem endchar";
     FontSubset_Fill(&subset_, MakeFont(f));
@@ -131,7 +131,7 @@ TEST_F(SubsetMarking, HintCollectionStoresEachStemOnceWithTheSideBearing) {
 TEST_F(SubsetMarking, HintTableKeepsTheFirstNinetySixStems) {
     std::string listing = "0 500 hsbw";
     for (int i = 0; i < 100; ++i) listing += " " + std::to_string(i * 10) + " 5 hstem";
-    FontSpec f = SampleFont();
+    FontSource f = SampleFont();
     f.glyphs["Many"] = listing + " endchar";
     FontSubset_Fill(&subset_, MakeFont(f));
     ProcessGlyph(&subset_, NameId("Many"), ANALYSE_HINTS);
@@ -158,7 +158,7 @@ TEST_F(SubsetMarking, HostileCharstringsAreReportedAndTheWalkEnds) {
     for (const auto& c : cases) {
         for (int mode : {ANALYSE_MARK, ANALYSE_HINTS}) {
             gtest_graphics::GraphicsKernel::SetUp();
-            FontSpec f;
+            FontSource f;
             f.subrs = c.subrs;
             f.glyphs["X"] = c.glyph;
             FontSubset_Reset(&subset_, FONT_SUBSET_PDF_BUFFER);
@@ -187,7 +187,7 @@ TEST_F(SubsetMarking, WorkIsChosenByTheWriterSettingsAndMultipleMasterFonts) {
 }
 
 TEST_F(SubsetMarking, HintCollectionLeavesTheInterpreterStackAsItWas) {
-    FontSpec f = SampleFont();
+    FontSource f = SampleFont();
     // Arguments handed over and never popped, then pops of nothing.
     f.glyphs["X"] = "0 500 hsbw 1 2 3 3 1 callothersubr endchar";
     f.glyphs["Y"] = "0 500 hsbw pop pop 10 rlineto endchar";

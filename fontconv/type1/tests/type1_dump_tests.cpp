@@ -16,8 +16,8 @@ using namespace type1_tests;
 
 namespace {
 
-FontSpec DumpFont() {
-    FontSpec f;
+FontSource DumpFont() {
+    FontSource f;
     f.subrs = {"return", "return"};
     f.glyphs[".notdef"] = "0 250 hsbw endchar";
     f.glyphs["A"] = "20 600 hsbw 10 20 rmoveto 100 0 rlineto closepath endchar";
@@ -98,7 +98,7 @@ TEST_F(Dump, EncodingWithoutUsedSlotsIsStandardEncoding) {
 }
 
 TEST_F(Dump, DefaultProcedureNamesWithoutRD) {
-    FontSpec f = DumpFont();
+    FontSource f = DumpFont();
     f.rd_procs = false;
     std::string text = Write(MakeFont(f), {65});
     EXPECT_TRUE(Contains(text, "/Subrs 2 array\rdup 0 5 -| "));

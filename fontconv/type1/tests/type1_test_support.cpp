@@ -87,10 +87,10 @@ std::string NameText(int32_t id) {
 
 int32_t NameId(const std::string& text) { return PS_intern(text.c_str(), 1); }
 
-PSDict* MakeFont(const FontSpec& spec) {
+PSDict* MakeFont(const FontSource& source) {
     PSDict* font = PS_newdict(20);
     PSDict* priv = PS_newdict(12);
-    PSDict* charstrings = PS_newdict(static_cast<int32_t>(spec.glyphs.size()) + 1);
+    PSDict* charstrings = PS_newdict(static_cast<int32_t>(source.glyphs.size()) + 1);
     Def(font, "FontType", PS_make_int(1));
     Def(font, "FontName", Name("TestFont"));
     Def(font, "PaintType", PS_make_int(0));
@@ -104,20 +104,20 @@ PSDict* MakeFont(const FontSpec& spec) {
     Def(font, "FontBBox", bbox);
     PSObject encoding = PS_newarray(256);
     for (int code = 0; code < 256; ++code) {
-        auto found = spec.encoding.find(code);
-        encoding.value.array[code] = Name(found == spec.encoding.end() ? ".notdef" : found->second);
+        auto found = source.encoding.find(code);
+        encoding.value.array[code] = Name(found == source.encoding.end() ? ".notdef" : found->second);
     }
     Def(font, "Encoding", encoding);
-    for (const auto& [name, listing] : spec.glyphs)
-        PS_def(charstrings, PS_intern(name.c_str(), 1), String(Seal(listing, spec.lenIV)));
-    PSObject subrs = PS_newarray(static_cast<uint32_t>(spec.subrs.size()));
-    for (size_t i = 0; i < spec.subrs.size(); ++i) subrs.value.array[i] = String(Seal(spec.subrs[i], spec.lenIV));
+    for (const auto& [name, listing] : source.glyphs)
+        PS_def(charstrings, PS_intern(name.c_str(), 1), String(Seal(listing, source.lenIV)));
+    PSObject subrs = PS_newarray(static_cast<uint32_t>(source.subrs.size()));
+    for (size_t i = 0; i < source.subrs.size(); ++i) subrs.value.array[i] = String(Seal(source.subrs[i], source.lenIV));
     Def(priv, "Subrs", subrs);
-    PSObject othersubrs = PS_newarray(static_cast<uint32_t>(spec.othersubrs));
-    for (int i = 0; i < spec.othersubrs; ++i) othersubrs.value.array[i] = Procedure("{}");
+    PSObject othersubrs = PS_newarray(static_cast<uint32_t>(source.othersubrs));
+    for (int i = 0; i < source.othersubrs; ++i) othersubrs.value.array[i] = Procedure("{}");
     Def(priv, "OtherSubrs", othersubrs);
-    Def(priv, "lenIV", PS_make_int(spec.lenIV));
-    if (spec.rd_procs) {
+    Def(priv, "lenIV", PS_make_int(source.lenIV));
+    if (source.rd_procs) {
         Def(priv, "RD", Procedure("{string currentfile exch readstring pop}"));
         Def(priv, "ND", Procedure("{noaccess def}"));
         Def(priv, "NP", Procedure("{noaccess put}"));

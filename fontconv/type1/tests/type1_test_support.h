@@ -16,7 +16,7 @@
 namespace type1_tests {
 
 // A font made of listings as t1disasm prints them ("0 500 hsbw ...").
-struct FontSpec {
+struct FontSource {
     std::map<std::string, std::string> glyphs;
     std::vector<std::string> subrs;
     int othersubrs = 4;     // empty procedures
@@ -26,7 +26,7 @@ struct FontSpec {
 };
 
 // The font as an interpreter dictionary (FontName /TestFont).
-PSDict* MakeFont(const FontSpec& spec);
+PSDict* MakeFont(const FontSource& source);
 
 // A font file of TeX Live loaded as the interpreter loads fonts; none
 // when kpsewhich does not find it.

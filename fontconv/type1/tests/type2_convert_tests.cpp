@@ -23,7 +23,7 @@ class Type2 : public Type1Test {
 protected:
     // The Type 2 listing of one glyph, converted alone.
     std::string Convert(const std::string& listing, std::vector<std::string> extra_subrs = {}) {
-        FontSpec f;
+        FontSource f;
         f.subrs = STANDARD_SUBRS;
         f.subrs.insert(f.subrs.end(), extra_subrs.begin(), extra_subrs.end());
         f.glyphs[".notdef"] = "0 250 hsbw endchar";

@@ -3,6 +3,7 @@
 // notification of the parent window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,6 +48,9 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         session_ = fetchy::InternetSession::Open(nullptr);
+        // The tests talk to 127.0.0.1 only, never through a proxy that the
+        // environment may name.
+        setenv("no_proxy", "127.0.0.1", 1);
         ASSERT_TRUE(session_);
     }
     void TearDown() override { fs::remove_all(folder_); }

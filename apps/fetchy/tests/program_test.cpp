@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,6 +41,9 @@ protected:
                    testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "bin");
+        // The tests talk to 127.0.0.1 only, never through a proxy that the
+        // environment may name.
+        setenv("no_proxy", "127.0.0.1", 1);
         // A copy of the program in a folder of its own, so the SETUP.INI it
         // looks for is the test's.
         program_ = folder_ / "bin" / "fetchy";

@@ -32,44 +32,33 @@ int32_t add_subr(FontSubset* s, const uint8_t* bytes, int32_t length) {
     return s->NewSubrCount++;
 }
 
-// The sealed bytes of a subroutine whose plain body is OutBuffer[start,
-// end): leading bytes, body, cipher. False when it is too long.
-bool seal_subr(const FontSubset* s, int32_t start, int32_t end, std::vector<uint8_t>* out) {
+// The sealed bytes of a subroutine with the given plain body: leading
+// bytes, body, cipher. False when it is too long.
+bool seal_subr(const FontSubset* s, const uint8_t* body, int32_t length, std::vector<uint8_t>* out) {
     int32_t lead = FontSubset_LeadBytes(s);
-    if (lead + end - start > NEW_SUBR_MAX_BYTES) return false;
+    if (lead + length > NEW_SUBR_MAX_BYTES) return false;
     size_t text_length = std::strlen(FONT_SUBSET_LEAD);
     out->clear();
     for (int32_t i = 0; i < lead; ++i) out->push_back(static_cast<uint8_t>(FONT_SUBSET_LEAD[i % text_length]));
-    out->insert(out->end(), s->OutBuffer + start, s->OutBuffer + end);
+    out->insert(out->end(), body, body + length);
     if (s->LenIV >= 0) CS_Encrypt(out->data(), static_cast<int32_t>(out->size()));
     return true;
 }
 
-// The fixed subroutines, written at the end of OutBuffer one after the
-// other and taken out again.
+// The fixed subroutines in the charstring encoding (small numbers n are
+// the byte n + 139, escaped commands 12 and their second byte).
 void make_fixed_subrs(FontSubset* s) {
-    struct Step {
-        int operands;
-        float values[2];
-        int command;
-    };
-    static const Step fixed[NEW_SUBRS_FIXED][6] = {
-        {{2, {3, 0}, CS_CALLOTHERSUBR}, {0, {}, CS_POP}, {0, {}, CS_POP}, {0, {}, CS_SETCURRENTPOINT}, {0, {}, CS_RETURN}, {-1, {}, 0}},
-        {{2, {0, 1}, CS_CALLOTHERSUBR}, {0, {}, CS_RETURN}, {-1, {}, 0}},
-        {{2, {0, 2}, CS_CALLOTHERSUBR}, {0, {}, CS_RETURN}, {-1, {}, 0}},
-        {{0, {}, CS_RETURN}, {-1, {}, 0}},
-        {{2, {1, 3}, CS_CALLOTHERSUBR}, {0, {}, CS_POP}, {0, {}, CS_CALLSUBR}, {0, {}, CS_RETURN}, {-1, {}, 0}},
+    static const std::vector<uint8_t> fixed[NEW_SUBRS_FIXED] = {
+        {142, 139, 12, 16, 12, 17, 12, 17, 12, 33, 11},  // 3 0 callothersubr pop pop setcurrentpoint return
+        {139, 140, 12, 16, 11},                          // 0 1 callothersubr return
+        {139, 141, 12, 16, 11},                          // 0 2 callothersubr return
+        {11},                                            // return
+        {140, 142, 12, 16, 12, 17, 10, 11},              // 1 3 callothersubr pop callsubr return
     };
     std::vector<uint8_t> sealed;
-    for (const auto& steps : fixed) {
-        int32_t start = s->OutPosition;
-        for (const Step* step = steps; step->operands >= 0; ++step) {
-            for (int i = 0; i < step->operands; ++i) FontSubset_Push(s, step->values[i]);
-            CS_PutOp(s, step->operands, step->command);
-        }
-        if (seal_subr(s, start, s->OutPosition, &sealed)) add_subr(s, sealed.data(), static_cast<int32_t>(sealed.size()));
-        s->OutPosition = start;
-    }
+    for (const std::vector<uint8_t>& body : fixed)
+        if (seal_subr(s, body.data(), static_cast<int32_t>(body.size()), &sealed))
+            add_subr(s, sealed.data(), static_cast<int32_t>(sealed.size()));
 }
 
 // A command that belongs to the outline: it closes a pending group of
@@ -225,7 +214,7 @@ bool NewSubrs_Ensure(FontSubset* s) {
 
 bool MakeSubr(FontSubset* s, int32_t start, int32_t end) {
     std::vector<uint8_t> sealed;
-    if (!seal_subr(s, start, end, &sealed)) {
+    if (!seal_subr(s, s->OutBuffer + start, end - start, &sealed)) {
         PS_Message("ERROR: hint group too long for a subroutine, kept in the glyph", nullptr);
         return false;
     }

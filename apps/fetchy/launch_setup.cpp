@@ -58,7 +58,7 @@ long LaunchSetup(const std::string& command_line, bool wait, FetchyUi& ui) {
         return 0;
     }
     if (!wait)
-        argv.insert(argv.begin(), {"setsid", "-f"});
+        argv.insert(argv.begin(), {"setsid", "-f", "--"});
 
     std::string error;
     std::optional<pellix::platform::Process> process =

@@ -245,6 +245,15 @@ TEST_F(CFFWriter, CharStringsOffsetSizeFollowsTheirTotalLength) {
     }
 }
 
+TEST_F(CFFWriter, FontWithoutNotdefGetsAnEmptyOneFirst) {
+    FontSource f = CFFFont();
+    f.glyphs.erase(".notdef");
+    Parsed p = Parse(Write(MakeFont(f), {65}));
+    ASSERT_EQ(p.charstrings.size(), 2u);
+    EXPECT_EQ(p.charstrings[0], Bytes{14});
+    EXPECT_EQ(order_, (std::vector<int32_t>{NameId(".notdef"), NameId("A")}));
+}
+
 TEST_F(CFFWriter, FontWithoutFontNameIsNotWritten) {
     PSDict* font = MakeFont(CFFFont());
     PS_undef(font, NameId("FontName"));

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "local_http_server.h"
 #include "recording_ui.h"
+#include "test_folder.h"
 
 namespace fetchy_test {
 namespace {
@@ -42,18 +43,12 @@ std::string ReadFile(const fs::path& path) {
 class DownloadTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("fetchy-download-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         session_ = fetchy::InternetSession::Open(nullptr);
         // The tests talk to 127.0.0.1 only, never through a proxy that the
         // environment may name.
         setenv("no_proxy", "127.0.0.1", 1);
         ASSERT_TRUE(session_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     FetchyOptions FileOptions(const std::string& url) {
         FetchyOptions options;
@@ -81,7 +76,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TestFolder test_folder_{"fetchy-download"};
+    const fs::path folder_ = test_folder_.path();
     LocalHttpServer server_;
     std::unique_ptr<fetchy::InternetSession> session_;
     RecordingUi ui_;

@@ -20,6 +20,7 @@
 #include "apps/fetchy/parent_window.h"
 #include "local_http_server.h"
 #include "platform/process.h"
+#include "test_folder.h"
 
 namespace fetchy_test {
 namespace {
@@ -36,10 +37,6 @@ std::string ReadFile(const fs::path& path) {
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("fetchy-program-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "bin");
         // The tests talk to 127.0.0.1 only, never through a proxy that the
         // environment may name.
@@ -49,7 +46,6 @@ protected:
         program_ = folder_ / "bin" / "fetchy";
         fs::copy_file(FETCHY_PATH, program_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     int Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), program_.string());
@@ -65,7 +61,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TestFolder test_folder_{"fetchy-program"};
+    const fs::path folder_ = test_folder_.path();
     fs::path program_;
     LocalHttpServer server_;
 };

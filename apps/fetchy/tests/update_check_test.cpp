@@ -14,6 +14,7 @@
 #include "apps/fetchy/update_settings.h"
 #include "apps/fetchy/xref_reply.h"
 #include "recording_ui.h"
+#include "test_folder.h"
 
 namespace fetchy_test {
 namespace {
@@ -35,15 +36,11 @@ std::string ReadFile(const fs::path& path) {
 class UpdateFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("fetchy-update-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path root_;
+    TestFolder test_folder_{"fetchy-update"};
+    const fs::path root_ = test_folder_.path();
 };
 
 TEST_F(UpdateFolderTest, SettingsComeFromTheNearestSetupIniAbove) {

@@ -8,6 +8,8 @@
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/entry_dialogs.h"
 #include "apps/refkeep/entry_panel.h"
+#include "apps/refkeep/file_dialogs.h"
+#include "apps/refkeep/strings_dialog.h"
 #include "apps/refkeep/field_rules.h"
 #include "apps/refkeep/file_lock.h"
 #include "apps/refkeep/file_table.h"
@@ -85,6 +87,20 @@ void EntryPanel::Command(int id, bool from_close)
         else RenameEntry();
         break;
     case kIdRefill: RefillList(); break;
+    case kIdStrings: InsertStringReference(); break;
+    case kIdPreamble: {
+        ReportMessage("WARNING: Calls ", "Preamble Editor");
+        PreambleDialog dialog(this);
+        RunModal(dialog);
+        break;
+    }
+    case kIdLoadState: {
+        if (current_file_ >= 0) MessagesDialogFile = current_file_;
+        MessagesDialog dialog(this, -1);
+        RunModal(dialog);
+        break;
+    }
+    case kIdAbout: ShowAboutBox(this); break;
     default: break;
     }
 }
@@ -304,6 +320,28 @@ void EntryPanel::LargeFieldEditor()
     }
     rows_[row].value->SetFocus();
     rows_[row].value->SetSelection(from, to);
+}
+
+void EntryPanel::InsertStringReference()
+{
+    int row = editing_ ? FocusedRow() : -1;
+    long from = 0, to = 0;
+    std::string field;
+    if (row >= 0) {
+        rows_[row].value->GetSelection(&from, &to);
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "%d: %ld..%ld", row, from, to);
+        ReportMessage("Saved Selection - ", detail);
+        field = RowName(row);
+    }
+    StringsDialog dialog(this, field);
+    int result = RunModal(dialog);
+    if (row < 0) return;
+    wxTextCtrl* value = rows_[row].value;
+    value->SetFocus();
+    value->SetSelection(from, to);
+    if (result == wxID_OK && !dialog.Reference().empty())
+        value->Replace(from, to, wxString::FromUTF8(DisplayValue(dialog.Reference())));
 }
 
 void EntryPanel::RenameField()

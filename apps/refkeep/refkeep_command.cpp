@@ -9,6 +9,7 @@
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/entry_panel.h"
+#include "apps/refkeep/file_dialogs.h"
 #include "apps/refkeep/file_lock.h"
 #include "apps/refkeep/file_table.h"
 #include "apps/refkeep/refkeep_frame.h"
@@ -147,13 +148,18 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
                             file->used = 1;
                             // A file read with errors would lose what the
                             // parser skipped if saved: it stays read-only.
-                            if (file->error_count && !file->read_only) {
+                            bool made_read_only = file->error_count && !file->read_only;
+                            if (made_read_only) {
                                 file->read_only = 1;
                                 file->loaded_with_errors = 1;
                                 file->CloseLock();
                             }
                             FileTable.push_back(std::move(file));
                             changed = true;
+                            if (made_read_only && panel) {
+                                MessagesDialog messages(panel, FileCount() - 1);
+                                RunModal(messages);
+                            }
                         }
                     }
                 }

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <wx/listbox.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "apps/refkeep/bib_loader.h"
+#include "apps/refkeep/bib_writer.h"
+#include "apps/refkeep/entry_panel.h"
+#include "apps/refkeep/file_dialogs.h"
+#include "apps/refkeep/file_table.h"
+#include "apps/refkeep/name_tables.h"
+#include "apps/refkeep/refkeep_command.h"
+#include "apps/refkeep/refkeep_frame.h"
+#include "apps/refkeep/refkeep_ini.h"
+#include "apps/refkeep/strings_dialog.h"
+#include "apps/refkeep/tests/report_recorder.h"
+#include "apps/refkeep/tests/wx_test_app.h"
+#include "apps/refkeep/user_questions.h"
+#include "apps/refkeep/value_rules.h"
+
+namespace {
+
+const char* kRules =
+    "[Article]\nauthor=*\ntitle=*\njournal=*\nyear=*\n"
+    "[String]\n*journal*=*Journals\n*month*=*Months\n"
+    "[*Journals]\ncacm=Communications of the ACM\njacm=Journal of the ACM\n"
+    "[*Months]\njan=January\n";
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReportedMessages().clear();
+        StartBibParser();
+        BackupMode = -1;
+        StringsDialogFile = -1;
+        dir_ = std::filesystem::path(getenv("HOME")) / "bib";
+        std::filesystem::create_directories(dir_);
+        std::ofstream((dir_ / "rules.INI").string()) << kRules;
+        SetRefkeepIniPath((dir_ / "rules.INI").string());
+        for (const std::string& t : IniEntryTypes()) TypeIndex(t.c_str());
+        std::ofstream((dir_ / "one.bib").string())
+            << "@string{acm = {ACM}}\n@string{ieee = {IEEE}}\n"
+               "@article{art, author={B}, title={T}, journal={J}, year=1999}\n";
+        std::ofstream((dir_ / "two.bib").string()) << "@string{tug = {TUG}}\n@misc{m, note={n}}\n";
+        AskUser = [this](const wxString& text, const wxString&, long, wxWindow*) {
+            asked_.push_back(text.utf8_string());
+            int answer = answers_.empty() ? wxOK : answers_.front();
+            if (!answers_.empty()) answers_.pop_front();
+            return answer;
+        };
+        frame_ = new RefkeepFrame("test");
+        frame_->Show();
+        panel_ = frame_->Panel();
+        ApplyCommand((dir_ / "one.bib").string() + " " + (dir_ / "two.bib").string(), panel_);
+        PumpEvents();
+    }
+    void TearDown() override
+    {
+        for (auto& f : FileTable) f->modification_count = 0;
+        frame_->Destroy();
+        PumpEvents();
+        FileTable.clear();
+        StopBibParser();
+        RunModal = [](wxDialog& d) { return d.ShowModal(); };
+    }
+    std::vector<std::string> Lines(wxListBox* list)
+    {
+        std::vector<std::string> lines;
+        for (unsigned i = 0; i < list->GetCount(); ++i) lines.push_back(list->GetString(i).utf8_string());
+        return lines;
+    }
+    int AskedCount(const std::string& text)
+    {
+        int n = 0;
+        for (const std::string& a : asked_) n += a.find(text) != std::string::npos;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    RefkeepFrame* frame_ = nullptr;
+    EntryPanel* panel_ = nullptr;
+    std::vector<std::string> asked_;
+    std::deque<int> answers_;
+};
+
+TEST_F(Dialogs, StringsFromAJournalFieldPreselectTheGroupAndCancelRestores)
+{
+    StringsDialogFile = 1;
+    {
+        StringsDialog dialog(panel_, "journal");
+        EXPECT_EQ(dialog.Chooser()->GetStringSelection(), "*journal*");
+        EXPECT_EQ(Lines(dialog.List()),
+                  (std::vector<std::string>{"cacm = Communications of the ACM", "jacm = Journal of the ACM"}));
+        EXPECT_FALSE(dialog.CanEdit());
+        dialog.Cancel();
+    }
+    EXPECT_EQ(StringsDialogFile, 1);
+}
+
+TEST_F(Dialogs, AllFilesViewListsEveryStringButAllowsNoChange)
+{
+    StringsDialog dialog(panel_, "");
+    dialog.ChooseFile(dialog.Chooser()->FindString("*All Files*"));
+    EXPECT_EQ(Lines(dialog.List()), (std::vector<std::string>{"acm = ACM", "ieee = IEEE", "tug = TUG"}));
+    for (int id : {5, 6, 7}) EXPECT_FALSE(dialog.FindWindow(id)->IsEnabled()) << id;
+    EXPECT_FALSE(dialog.FindWindow(8)->IsEnabled());  // not opened from a field
+    EXPECT_FALSE(dialog.Insert());
+}
+
+TEST_F(Dialogs, InsertPutsTheReferenceAtTheCaretOfTheField)
+{
+    panel_->Command(kIdEscape);
+    panel_->FocusRow(2);
+    PumpEvents();
+    ASSERT_EQ(panel_->FocusedRow(), 2);
+    panel_->Row(2).value->SetValue("Proc. J");
+    panel_->Row(2).value->SetSelection(6, 7);
+    RunModal = [](wxDialog& d) -> int {
+        auto& dialog = dynamic_cast<StringsDialog&>(d);
+        dialog.List()->SetStringSelection("jacm = Journal of the ACM");
+        return dialog.Insert() ? wxID_OK : wxID_CANCEL;
+    };
+    panel_->Command(kIdStrings);
+    EXPECT_EQ(panel_->Row(2).value->GetValue(), wxString::FromUTF8("Proc. \xC2\xAB" "jacm\xC2\xBB"));
+    answers_ = {wxYES};
+    panel_->Command(kIdEscape);
+    EXPECT_EQ(EntryWithKey(*FileTable[0], "art")->fields[2].value,
+              std::string("Proc. ") + MacroOpen + "jacm" + MacroClose);
+}
+
+TEST_F(Dialogs, NewStringIsCheckedThenAppended)
+{
+    StringsDialogFile = 0;
+    StringsDialog dialog(panel_, "");
+    RunModal = [this](wxDialog& d) -> int {
+        auto& edit = dynamic_cast<StringEditDialog&>(d);
+        edit.KeyEdit()->SetValue("ACM");  // taken (case does not matter)
+        edit.ValueEdit()->SetValue("x");
+        EXPECT_EQ(edit.TryAccept(), wxID_NONE);
+        edit.KeyEdit()->SetValue("new,key");
+        edit.ValueEdit()->SetValue("{unbalanced");
+        EXPECT_EQ(edit.TryAccept(), wxID_NONE);
+        EXPECT_EQ(edit.KeyEdit()->GetValue(), "newkey");
+        edit.ValueEdit()->SetValue("Balanced {Value}");
+        return edit.TryAccept();
+    };
+    dialog.AddString();
+    EXPECT_EQ(AskedCount("String with the same key is already defined in this BIB-file."), 1);
+    EXPECT_EQ(AskedCount("Wrong string syntax:\n\nUnbalanced braces (too few closing braces)"), 1);
+    ASSERT_EQ(FileTable[0]->strings.size(), 3u);
+    EXPECT_EQ(FileTable[0]->strings.back()->name, "newkey");
+    EXPECT_EQ(FileTable[0]->modification_count, 1);
+    EXPECT_TRUE(dialog.Changed());
+}
+
+TEST_F(Dialogs, DeleteRemovesTheSelectedStringWithoutAsking)
+{
+    StringsDialogFile = 0;
+    StringsDialog dialog(panel_, "");
+    dialog.List()->SetStringSelection("ieee = IEEE");
+    dialog.DeleteSelected();
+    ASSERT_EQ(FileTable[0]->strings.size(), 1u);
+    EXPECT_EQ(FileTable[0]->strings[0]->name, "acm");
+    EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(Dialogs, PreambleWithTwoFaultyLinesShowsTwoBoxesAndStaysOpen)
+{
+    PreambleDialogFile = 0;
+    PreambleDialog dialog(panel_);
+    dialog.Edit()->SetValue("\\def\\a{\n\\def\\b{}\n}extra");
+    EXPECT_EQ(dialog.TryAccept(), wxID_NONE);
+    EXPECT_EQ(AskedCount("Wrong preamble can;t be accepted."), 2);
+    EXPECT_EQ(FileTable[0]->preamble, "");
+    dialog.Edit()->SetValue("\\def\\a{}\n\\def\\b{}");
+    EXPECT_EQ(dialog.TryAccept(), wxID_OK);
+    EXPECT_EQ(FileTable[0]->preamble, "\\def\\a{}\r\n\\def\\b{}\r\n");
+    EXPECT_EQ(FileTable[0]->modification_count, 1);
+    EXPECT_EQ(BibFileText(*FileTable[0]).rfind("@PREAMBLE{{\\def\\a{}}\n\t# {\\def\\b{}} }\n\n", 0), 0u);
+}
+
+TEST_F(Dialogs, ChoosingAnotherFileAsksAboutAChangedPreamble)
+{
+    PreambleDialogFile = 0;
+    PreambleDialog dialog(panel_);
+    dialog.Edit()->SetValue("\\relax");
+    answers_ = {wxYES};
+    dialog.ChooseFile(1);
+    EXPECT_EQ(AskedCount("There are changes in current preamble text."), 1);
+    EXPECT_EQ(FileTable[0]->preamble, "\\relax\r\n");
+    EXPECT_EQ(dialog.Edit()->GetValue(), "");
+}
+
+TEST_F(Dialogs, FileWithErrorsShowsItsMessagesWhenLoaded)
+{
+    std::ofstream((dir_ / "bad.bib").string()) << "@misc{k, title = }\n";
+    std::vector<std::string> shown;
+    RunModal = [&](wxDialog& d) -> int {
+        shown.push_back(dynamic_cast<MessagesDialog&>(d).Summary().utf8_string());
+        return wxID_OK;
+    };
+    ApplyCommand((dir_ / "bad.bib").string(), panel_);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("was loaded with 1 error", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+}
+
+struct SummaryCase {
+    int errors, warnings, read_only;
+    const char* text;
+};
+
+class Summaries : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(Summaries, CountErrorsAndWarnings)
+{
+    BibFile f;
+    f.error_count = GetParam().errors;
+    f.warning_count = GetParam().warnings;
+    f.loaded_with_errors = GetParam().read_only;
+    EXPECT_EQ(LoadSummary(f), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, Summaries,
+    ::testing::Values(SummaryCase{0, 0, 0, "was loaded without an errors."},
+                      SummaryCase{1, 0, 1, "was loaded with 1 error. In this reason, it is loaded in READ ONLY mode."},
+                      SummaryCase{2, 1, 1, "was loaded with 2 errors and 1 warning. In this reason, it is loaded in READ ONLY mode."},
+                      SummaryCase{0, 3, 0, "was loaded with 3 warnings."}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

@@ -241,7 +241,8 @@ std::size_t store_value(std::string_view value, char* out, std::size_t size) {
     if (size == 0)
         return 0;
     std::size_t n = value.size() < size ? value.size() : size - 1;
-    std::memcpy(out, value.data(), n);
+    if (n > 0)  // an empty value may have no storage at all
+        std::memcpy(out, value.data(), n);
     out[n] = '\0';
     return n;
 }

@@ -149,6 +149,13 @@ TEST_F(IniTest, ReadStringCutsToTheCallersBuffer) {
     char sections[16];
     EXPECT_EQ(ini_read_string(path_, nullptr, nullptr, nullptr, sections, sizeof sections), 2u);
     EXPECT_EQ(std::string(sections, 3), std::string("S\0\0", 3));
+    // Empty values and empty defaults store just the NUL.
+    put("[S]\nempty=\n");
+    for (const char* key : {"empty", "absent"}) {
+        char buffer[4] = {'X', 'X', 'X', 'X'};
+        EXPECT_EQ(ini_read_string(path_, "s", key, "", buffer, sizeof buffer), 0u) << key;
+        EXPECT_EQ(buffer[0], '\0') << key;
+    }
 }
 
 TEST_F(IniTest, WritesChangeOnlyWhatTheyMust) {

@@ -13,6 +13,7 @@
 #include "apps/refkeep/field_rules.h"
 #include "apps/refkeep/file_lock.h"
 #include "apps/refkeep/file_table.h"
+#include "apps/refkeep/hand_over.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
@@ -46,6 +47,8 @@ void EntryPanel::Command(int id, bool from_close)
         return;
     }
     switch (id) {
+    case kIdCite:
+    case kIdCiteButton: Cite(); break;
     case kIdEscape:
     case kIdCommitLeave:
     case kIdCommit: Commit(); break;
@@ -102,6 +105,25 @@ void EntryPanel::Command(int id, bool from_close)
     }
     case kIdAbout: ShowAboutBox(this); break;
     default: break;
+    }
+}
+
+// ---- citations ------------------------------------------------------
+
+void EntryPanel::Cite()
+{
+    if (!shown_ || !cite_window_) return;
+    std::string text = CitationText(shown_->key);
+    if (!cite_service_.empty()) {
+        ReportMessage("Pass* ", text.c_str());
+        DDE_Execute(cite_service_, "CommandLine", text);
+        return;
+    }
+    ReportMessage("Pass: ", text.c_str());
+    if (!SendToWindow(cite_window_, kCitationAtom, text)) {
+        char detail[32];
+        std::snprintf(detail, sizeof detail, "%u", cite_window_);
+        ReportMessage("ERROR: Can't pass the citation to window ", detail);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/entry_panel.h"
+#include "apps/refkeep/hand_over.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/refkeep_command.h"
 #include "apps/refkeep/refkeep_frame.h"
@@ -45,11 +46,23 @@ public:
         std::string line = joined_arguments(argc, argv);
         std::string first;
         size_t rest = NextToken(line, 0, first);
-        std::string caption = title;
+        std::string instance;
         if (first.size() >= 2 && (first[0] == '-') && (first[1] == 'd' || first[1] == 'D')) {
             BasePath = first.substr(2, 255);
-            caption = title + " - " + BasePath;
+            instance = title + " - " + BasePath;
             line = rest == std::string::npos ? "" : line.substr(rest);
+        }
+
+        // One window per document: a second start for the same document
+        // hands its command to the window already open and ends.
+        if (!instance.empty()) {
+            if (LKDWindow running = FindFrame(instance.c_str())) {
+                if (SendToWindow(running, kRefkeepAtom, line)) {
+                    handed_over_ = true;
+                    return true;
+                }
+                ReportMessage("ERROR: Can't hand the command over to ", instance.c_str());
+            }
         }
 
         wxInitAllImageHandlers();
@@ -60,17 +73,33 @@ public:
         StartBibParser();
         for (const std::string& type : IniEntryTypes()) TypeIndex(type.c_str());
 
-        auto* frame = new RefkeepFrame(wxString::FromUTF8(caption));
+        auto* frame = new RefkeepFrame(wxString::FromUTF8(instance.empty() ? title : instance));
+        if (!instance.empty()) {
+            LKDWindow own = LKDWindowHandle(0);
+            RegisterFrame(instance.c_str(), own);
+            service_ = HandOverService::Start(own, [frame](const std::string& command) {
+                if (frame->IsIconized()) frame->Iconize(false);
+                frame->Raise();
+                ApplyCommand(command, frame->Panel());
+            });
+        }
         frame->Show();
         ApplyCommand(line, frame->Panel());
         return true;
     }
 
+    int OnRun() override { return handed_over_ ? 0 : wxApp::OnRun(); }
+
     int OnExit() override
     {
-        StopBibParser();
+        service_.reset();
+        if (!handed_over_) StopBibParser();
         return wxApp::OnExit();
     }
+
+private:
+    bool handed_over_ = false;
+    std::unique_ptr<HandOverService> service_;
 };
 
 }  // namespace

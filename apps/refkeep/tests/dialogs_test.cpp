@@ -10,6 +10,7 @@
 #include "apps/refkeep/entry_panel.h"
 #include "apps/refkeep/file_dialogs.h"
 #include "apps/refkeep/file_table.h"
+#include "apps/refkeep/hand_over.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/refkeep_command.h"
 #include "apps/refkeep/refkeep_frame.h"
@@ -206,6 +207,22 @@ TEST_F(Dialogs, FileWithErrorsShowsItsMessagesWhenLoaded)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("was loaded with 1 error", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+}
+
+TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableService)
+{
+    panel_->Command(kIdCite);
+    EXPECT_FALSE(Reported("Pass"));
+    EXPECT_FALSE(panel_->FindWindow(kIdCiteButton)->IsEnabled());
+
+    ApplyCommand("-w12345/nobody " + (dir_ / "one.bib").string(), panel_);
+    panel_->Command(kIdEntryList);
+    EXPECT_TRUE(panel_->FindWindow(kIdCiteButton)->IsEnabled());
+    panel_->Command(kIdCite);
+    EXPECT_TRUE(Reported("Pass* -s (art) ...InsCite"));
+    EXPECT_TRUE(Reported("INFO: DDE_Execute, Server = nobody"));
+    EXPECT_TRUE(Reported("WARNING: No connection, then no Server launched (?)"));
+    EXPECT_EQ(DDE_Execute("../escape", "CommandLine", "x"), 1);
 }
 
 struct SummaryCase {

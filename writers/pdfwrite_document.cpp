@@ -21,6 +21,7 @@
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
+#include "writers/pdfwrite_shading.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool reset_state(int page_count) {
     w.annotations = nullptr;
     w.destinations = nullptr;
     PDFWrite_ResetImages();
+    PDFWrite_ResetShadings();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
     w.svg_group_depth = 0;

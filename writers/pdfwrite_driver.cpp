@@ -13,6 +13,7 @@
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_serialise.h"
+#include "writers/pdfwrite_shading.h"
 
 PDFWriteState PDFWrite;
 PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
@@ -43,8 +44,8 @@ void apply_all_flags(int v) {
 
 }  // namespace
 
-// Text and shadings come later; their slots stay empty, which the
-// interpreter treats as "nothing drawn".
+// Text comes later; its slots stay empty, which the interpreter treats as
+// "nothing drawn".
 DeviceDriver PDFWrite_Driver = {
     "PDFWrite",
     "PDF",
@@ -63,7 +64,7 @@ DeviceDriver PDFWrite_Driver = {
     return_zero_points,
     PDFWrite_Stroke,
     PDFWrite_Fill,
-    nullptr,
+    PDFWrite_Shading,
     return_one_clip,
     PDFWrite_Image_Begin,
     PDFWrite_Image_Data,

@@ -16,6 +16,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_prolog.h"
+#include "writers/pdfwrite_shading.h"
 
 const char SVGWrite_Prologue[] =
     "<?xml version=\"1.0\" standalone=\"no\"?>\n"
@@ -153,6 +154,7 @@ void end_pdf_page(long length, bool compressed) {
     PDFWrite_PutString(s, "/Resources <<\n/Font ");
     PDFWrite_PutInt(s, fonts);
     PDFWrite_PutString(s, " 0 R\n");
+    PDFWrite_WriteShadingResources(s);
     PDFWrite_WriteXObjectResources(s);
     PDFWrite_PutString(s, "/ProcSet 2 0 R\n>>\n/Contents ");
     PDFWrite_PutInt(s, content);

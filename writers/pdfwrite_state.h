@@ -26,6 +26,8 @@ constexpr int PDF_OBJ_FIRST_FREE = 5;
 constexpr int32_t PDFWRITE_CLIP_WORK = 32768;
 
 struct PDFObjectIndexChunk;
+struct FunctionNode;
+struct ShadingNode;
 
 // What the writer last wrote of the graphics state on the current page.
 struct PDFTrackedState {
@@ -145,6 +147,11 @@ struct PDFWriteState {
     PDFXObjectRef* xobjects = nullptr;       // placed on the current page
     PDFXObjectRef* free_xobjects = nullptr;  // records of earlier pages
     PDFPalette* palettes = nullptr;
+
+    FunctionNode* functions = nullptr;
+    ShadingNode* shadings = nullptr;
+    int shading_counter = 0;
+    int gradient_counter = 0;
 };
 
 extern PDFWriteState PDFWrite;

@@ -3,6 +3,7 @@
 #include "graphics/gstate.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_image.h"
+#include "writers/pdfwrite_shading.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ int image_begin(ImageRecord* image, int encoded, void** stream, uint8_t* palette
     return PDFWrite_Image_Begin(image, encoded, stream, palette);
 }
 
+int shading(ShadingRecord* record) {
+    if (record) begin_page();
+    return PDFWrite_Shading(record);
+}
+
 void end_page() {
     if (page_open) PDFWrite_EndPage();
     page_open = false;
@@ -44,6 +50,7 @@ void LazyPages_Attach() {
     wrapper.Stroke = stroke;
     wrapper.Fill = fill;
     wrapper.Image_Begin = image_begin;
+    wrapper.Shading = shading;
     PS_GState.driver = &wrapper;
 }
 

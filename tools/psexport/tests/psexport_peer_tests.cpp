@@ -106,6 +106,31 @@ gsave 0.8 0 0 setrgbcolor 60 180 translate 240 60 scale /y 0 def
 showpage
 )";
 
+// Shadings of every type: axial and radial with stitched functions, a
+// sampled function-based one, a free-form mesh given as an array.
+const char* const shading_program = R"(%!PS
+%%Pages: 1
+%%EndComments
+gsave 50 550 moveto 250 550 lineto 250 750 lineto 50 750 lineto closepath clip
+<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 250 0] /Extend [true true]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill grestore
+gsave 300 550 moveto 550 550 lineto 550 750 lineto 300 750 lineto closepath clip
+<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [425 650 10 425 650 90] /Extend [false true]
+   /Function << /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1]
+     /Functions [ << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 0] /N 1 >>
+                  << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 0.5] /N 1 >> ] >> >> shfill grestore
+gsave 50 300 moveto 250 300 lineto 250 500 lineto 50 500 lineto closepath clip
+<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [200 0 0 200 50 300]
+   /Function << /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2 2] /BitsPerSample 8 /DataSource <00FF FF80> >> >> shfill grestore
+gsave
+<< /ShadingType 4 /ColorSpace /DeviceRGB
+   /DataSource [0 300 300 1 0 0  0 550 300 0 1 0  0 425 500 0 0 1] >> shfill grestore
+gsave 50 50 moveto 550 50 lineto 550 250 lineto 50 250 lineto closepath clip
+<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [100 0 500 0] /Extend [true true]
+   /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >> >> shfill grestore
+showpage
+)";
+
 std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
 
 std::string write_file(const std::string& name, const std::string& text) {
@@ -363,6 +388,41 @@ TEST_F(PsexportPeer, DvipsRulesReachTheExport) {
         psexport({}, out, ps);
         expect_same(gs_image(out), expected, name);
     }
+}
+
+TEST_F(PsexportPeer, ShadingsRenderLikeTheOriginalInEveryFormat) {
+    const std::string shadings = write_file("shadings.ps", shading_program);
+    const ic::Image expected = reference(shadings);
+    for (const char* name : {"shadings-out.pdf", "shadings-out.ps"}) {
+        const std::string out = home() + "/" + name;
+        psexport({}, out, shadings);
+        expect_same(gs_image(out), expected, name);
+    }
+    const std::string pdf = home() + "/shadings-out.pdf";
+    EXPECT_EQ(run({"qpdf", "--check", pdf}).exit_code, 0);
+    const auto poppler = run({"pdftoppm", "-r", std::to_string(DPI), "-aa", "no", "-aaVector", "no", "-singlefile", pdf,
+                              home() + "/shadings-poppler"});
+    ASSERT_EQ(poppler.exit_code, 0) << poppler.output;
+    expect_same(read_image(home() + "/shadings-poppler.ppm"), expected, "shadings in pdftoppm");
+    // Encrypted, the mesh and sampled-function streams decrypt (poppler:
+    // gs 10.0 reads an encrypted sampled function of a shading wrongly,
+    // while qpdf's decrypted copy of the same file draws right in gs).
+    const std::string locked = home() + "/shadings-locked.pdf";
+    psexport({"--user", "u", "--owner", "o"}, locked, shadings);
+    const auto unlocked = run({"pdftoppm", "-upw", "u", "-r", std::to_string(DPI), "-aa", "no", "-aaVector", "no",
+                               "-singlefile", locked, home() + "/shadings-locked"});
+    ASSERT_EQ(unlocked.exit_code, 0) << unlocked.output;
+    expect_same(read_image(home() + "/shadings-locked.ppm"), expected, "encrypted shadings");
+    const std::string decrypted = home() + "/shadings-decrypted.pdf";
+    ASSERT_EQ(run({"qpdf", "--password=u", "--decrypt", locked, decrypted}).exit_code, 0);
+    expect_same(gs_image(decrypted), expected, "decrypted shadings");
+
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string svg = home() + "/shadings-out.svg";
+    psexport({"-f", "0x100"}, svg, shadings);
+    const std::string png = home() + "/shadings-svg.png";
+    ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
+    EXPECT_LT(ic::max_block_mean_difference(read_image(png), expected, 8), 48.0);
 }
 
 TEST_F(PsexportPeer, PostScriptRendersLikeTheOriginal) {

@@ -11,6 +11,7 @@
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_rules.h"
+#include "apps/refkeep/widgets/tooltips.h"
 
 namespace {
 
@@ -33,6 +34,18 @@ wxSizer* labelled(wxWindow* parent, const char* label, wxWindow* control)
 }
 
 }  // namespace
+
+void AddDialogTips(wxWindow* dialog, std::map<int, std::string> tips)
+{
+    tips.emplace(wxID_OK, "Closes the Dialog with accepting changes (shortcut ENTER).");
+    tips.emplace(wxID_CANCEL, "Closes the Dialog, forget changes (shortcut ESC).");
+    AddToolTips(dialog, [tips = std::move(tips)](wxWindow* child) {
+        auto it = tips.find(child->GetId());
+        return it == tips.end() ? std::string() : it->second;
+    });
+}
+
+CheckedDialog::~CheckedDialog() { RemoveToolTips(this); }
 
 CheckedDialog::CheckedDialog(wxWindow* parent, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
@@ -59,9 +72,9 @@ FieldDialog::FieldDialog(wxWindow* parent, const std::string& field, const wxStr
     auto* body = new wxBoxSizer(wxVERTICAL);
     body->Add(new wxStaticText(this, 10, wxString::FromUTF8(field)), 0, wxBOTTOM, 6);
     edit_ = new wxTextCtrl(this, 4, value, wxDefaultPosition, wxSize(480, 240), wxTE_MULTILINE);
-    edit_->SetToolTip("The field content. Edit it and press [OK] button.");
     body->Add(edit_, 1, wxEXPAND);
     Finish(body);
+    AddDialogTips(this, {{4, "The field content. Edit it and press [OK] button."}});
 }
 
 // ---- NEWENTRY -------------------------------------------------------

@@ -15,10 +15,17 @@
 
 #include "apps/refkeep/bib_records.h"
 
+#include <map>
+
+// Gives the dialog's controls the tooltips of `tips` (control id to text);
+// OK and Cancel get the dialog's usual ones.
+void AddDialogTips(wxWindow* dialog, std::map<int, std::string> tips);
+
 // A dialog whose OK button runs TryAccept().
 class CheckedDialog : public wxDialog {
 public:
     CheckedDialog(wxWindow* parent, const wxString& title);
+    ~CheckedDialog() override;
     virtual int TryAccept() = 0;
 
 protected:

@@ -9,6 +9,7 @@
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_rules.h"
+#include "apps/refkeep/widgets/tooltips.h"
 
 int PreambleDialogFile = 0;
 int MessagesDialogFile = 0;
@@ -53,6 +54,8 @@ PreambleDialog::PreambleDialog(EntryPanel* panel) : CheckedDialog(panel, "Editin
     body->Add(chooser_, 0, wxEXPAND | wxBOTTOM, 6);
     body->Add(edit_, 1, wxEXPAND);
     Finish(body);
+    AddDialogTips(this, {{3, "Choose BIB-file in which you want to edit Preamble."},
+                         {4, "Preamble of the currently selected BIB-file."}});
     chooser_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { ChooseFile(e.GetSelection()); });
     ShowFile();
 }
@@ -154,7 +157,15 @@ MessagesDialog::MessagesDialog(wxWindow* parent, int file_index)
     all->Add(text, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     all->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(all);
+    AddDialogTips(this, {{4, "Messages related with loading of the currently selected BIB-file."}});
+    // Nothing is preselected when the messages get the focus.
+    text->Bind(wxEVT_SET_FOCUS, [text](wxFocusEvent& e) {
+        e.Skip();
+        text->CallAfter([text] { text->SetSelection(0, 0); });
+    });
 }
+
+MessagesDialog::~MessagesDialog() { RemoveToolTips(this); }
 
 void ShowAboutBox(wxWindow* parent)
 {

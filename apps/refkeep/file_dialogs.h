@@ -38,6 +38,7 @@ private:
 class MessagesDialog : public wxDialog {
 public:
     MessagesDialog(wxWindow* parent, int file_index);
+    ~MessagesDialog() override;
     wxString Summary() const { return summary_->GetLabel(); }
 
 private:

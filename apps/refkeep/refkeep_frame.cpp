@@ -41,6 +41,11 @@ RefkeepFrame::RefkeepFrame(const wxString& title)
     wxTheApp->Bind(wxEVT_ACTIVATE_APP, &RefkeepFrame::OnActivateApp, this);
 }
 
+RefkeepFrame::~RefkeepFrame()
+{
+    wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &RefkeepFrame::OnActivateApp, this);
+}
+
 bool RefkeepFrame::MayClose()
 {
     if (panel_->Editing()) {
@@ -58,7 +63,6 @@ void RefkeepFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &RefkeepFrame::OnActivateApp, this);
     Destroy();
 }
 

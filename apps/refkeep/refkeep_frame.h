@@ -11,6 +11,7 @@ class EntryPanel;
 class RefkeepFrame : public wxFrame {
 public:
     explicit RefkeepFrame(const wxString& title);
+    ~RefkeepFrame() override;
 
     EntryPanel* Panel() const { return panel_; }
     // Runs the close handling; true when the window may go.

@@ -1,6 +1,7 @@
 #include "apps/refkeep/strings_dialog.h"
 
 #include <strings.h>
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -13,12 +14,11 @@
 #include "apps/refkeep/value_display.h"
 #include "apps/refkeep/value_rules.h"
 #include "apps/refkeep/widgets/plx_button.h"
+#include "apps/refkeep/widgets/tooltips.h"
 
 int StringsDialogFile = -1;
 
 namespace {
-
-constexpr int kInsertTwin = 18;
 
 bool same_name(const std::string& a, const std::string& b)
 {
@@ -71,16 +71,31 @@ StringsDialog::StringsDialog(EntryPanel* panel, const std::string& field)
     all->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     all->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(all);
+    AddDialogTips(this, {{3, "Choose BIB-file in which you want to edit Strings."},
+                         {4, "List of strings defined in the currently selected BIB-file."},
+                         {5, "Edit the currently selected string (Alt+E)."},
+                         {7, "Add new string (Alt+A)."},
+                         {6, "Remove the currently selected string (Alt+D)."},
+                         {8, "Insert into the currently edited field reference on the currently selected string (Enter)."},
+                         {wxID_CANCEL, "Closes the Dialog."}});
 
     chooser_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { ChooseFile(e.GetSelection()); });
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { if (Insert()) EndModal(wxID_OK); });
+    // The keys of the buttons: Alt+E edit, Alt+A add, Alt+D delete, Enter
+    // insert.
+    wxAcceleratorEntry keys[] = {{wxACCEL_ALT, 'E', 5}, {wxACCEL_ALT, 'A', 7}, {wxACCEL_ALT, 'D', 6},
+                                 {wxACCEL_NORMAL, WXK_RETURN, 8}};
+    SetAcceleratorTable(wxAcceleratorTable(4, keys));
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        wxCommandEvent button(wxEVT_BUTTON, e.GetId());
+        ProcessWindowEvent(button);
+    });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
         switch (e.GetId()) {
         case 5: EditSelected(); break;
         case 6: DeleteSelected(); break;
         case 7: AddString(); break;
         case 8:
-        case kInsertTwin:
             if (Insert()) EndModal(wxID_OK);
             break;
         case wxID_CANCEL: Cancel(); EndModal(wxID_CANCEL); break;
@@ -89,6 +104,8 @@ StringsDialog::StringsDialog(EntryPanel* panel, const std::string& field)
     });
     Fill();
 }
+
+StringsDialog::~StringsDialog() { RemoveToolTips(this); }
 
 bool StringsDialog::CanEdit() const
 {

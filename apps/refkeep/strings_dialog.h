@@ -18,6 +18,7 @@ class StringsDialog : public wxDialog {
 public:
     // `field` names the field the dialog was opened from, "" when none.
     StringsDialog(EntryPanel* panel, const std::string& field);
+    ~StringsDialog() override;
 
     // The reference chosen (MacroOpen, name, MacroClose), "" when none.
     const std::string& Reference() const { return reference_; }

@@ -246,6 +246,15 @@ TEST_F(BitmapCache, InstalledFacesAllRead)
     EXPECT_TRUE(ReportedMessages().empty());
 }
 
+// The installation's own search path finds the faces Refkeep ships.
+TEST(InstalledFaces, AreFoundThroughTheBitmapSearchClass)
+{
+    ClearBitmapCache();
+    ReportedMessages().clear();
+    EXPECT_NE(ReadBMP("SaveAll", RGBColour(192, 192, 192)), nullptr);
+    EXPECT_TRUE(ReportedMessages().empty());
+}
+
 struct OptionCase {
     const char* argument;
     int x, y, width, height;

@@ -176,6 +176,15 @@ TEST_F(Kit, BitmapFaceReplacesTheKeyColourByTheBackground)
     EXPECT_EQ(DrawBitmapFace(dc, 0, 0, 23, 23, "NoSuchFace", false, 0), 0);
 }
 
+TEST_F(Kit, MenuFaceIsASmallBitmapWithAWhiteKey)
+{
+    wxBitmap face = MenuBitmapFace("Errors;T192");
+    ASSERT_TRUE(face.IsOk());
+    wxImage image = face.ConvertToImage();
+    EXPECT_EQ(At(image, 0, 0), "#FFFFFF");
+    EXPECT_FALSE(MenuBitmapFace("NoSuchFace").IsOk());
+}
+
 TEST_F(Kit, ColouredLabelDrawsInItsColour)
 {
     auto* label = new ChromaStatic(panel_, 100, "WWWW", wxPoint(0, 0));

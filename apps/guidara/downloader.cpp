@@ -4,6 +4,7 @@
 #include "platform/command_line.h"
 
 #include <climits>
+#include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,6 +51,23 @@ std::string FetchyProgram() {
     if (const char* found = LKDearch("Program", "fetchy"))
         return found;
     return beside;
+}
+
+std::string UrlPath(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string path;
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     std::strchr("/-._~", c) != nullptr;
+        if (plain && c != '\0') {
+            path += static_cast<char>(c);
+        } else {
+            path += '%';
+            path += hex[c >> 4];
+            path += hex[c & 15];
+        }
+    }
+    return path;
 }
 
 std::string QuoteWord(const std::string& word) {

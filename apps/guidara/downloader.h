@@ -32,6 +32,11 @@ std::string FetchyProgram();
 std::string FetchyCommandLine(const std::string& fetchy, LKDWindow window, const std::string& local_path,
                               const std::string& url);
 
+// The document's relative name as the path of a URL: bytes other than
+// letters, digits, '/' and "-._~" are written as %XX. The Windows Internet
+// API did this itself; the libcurl under Fetchy refuses a URL with blanks.
+std::string UrlPath(const std::string& name);
+
 // A word quoted by the rules the command line is split by, so that blanks,
 // quotes and backslashes in paths survive.
 std::string QuoteWord(const std::string& word);

@@ -15,7 +15,7 @@ namespace {
 
 void download(const OpenContext& context, const std::string& file, const std::string& local) {
     std::string server = DocumentServer();
-    std::string line = FetchyCommandLine(context.fetchy, context.window, local, server + "/" + file);
+    std::string line = FetchyCommandLine(context.fetchy, context.window, local, server + "/" + UrlPath(file));
     ReportMessage("Document Server: ", server.c_str());
     ReportMessage("Downloading file: ", local.c_str());
     MakeFolders(local);

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Stands in for Fetchy: records its words (one a line, then "--end--") in
 # FAKE_FETCHY_LOG and "downloads" the URL by copying the file that the
 # URL's part after FAKE_SERVER_PREFIX names in FAKE_SERVER_ROOT. Like
@@ -15,7 +15,9 @@ for word in "$@"; do
     esac
 done
 printf -- '--end--\n' >> "$log"
-source=$FAKE_SERVER_ROOT/${url#"$FAKE_SERVER_PREFIX"/}
+# The URL's path is percent-encoded.
+path=$(printf '%s' "${url#"$FAKE_SERVER_PREFIX"/}" | sed 's/%/\\x/g')
+source=$FAKE_SERVER_ROOT/$(printf '%b' "$path")
 [ -n "$out" ] && [ -f "$source" ] || exit 1
 cp "$source" "$out" || exit 1
 exit 0

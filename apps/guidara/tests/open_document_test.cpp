@@ -186,7 +186,7 @@ TEST_F(OpenDocumentTest, MissingDocumentIsDownloadedThroughFetchyThenOpened) {
     std::string local = DownloadRoot() + "/latex/new guide.pdf";
     ASSERT_EQ(FetchyRuns().size(), 1u);
     EXPECT_EQ(FetchyRuns()[0], (std::vector<std::string>{"-a", "-w4242", "-o" + local,
-                                                          testing::DocServer() + "/latex/new guide.pdf"}));
+                                                          testing::DocServer() + "/latex/new%20guide.pdf"}));
     EXPECT_EQ(testing::ReadFile(local), kCompletePdf);
     EXPECT_EQ(Recorder::dialog_states, (std::vector<bool>{false, true}));
     EXPECT_EQ(Recorder::calls, (std::vector<std::string>{"find " + local, "shell " + local + " [page=2]"}));
@@ -205,6 +205,12 @@ TEST_F(OpenDocumentTest, QuotesInNamesReachFetchyIntact) {
     EXPECT_EQ(OpenDocument(context, "odd\\a \"quoted\" name.pdf"), 1);
     ASSERT_EQ(FetchyRuns().size(), 1u);
     EXPECT_EQ(FetchyRuns()[0][2], "-o" + DownloadRoot() + "/odd/a \"quoted\" name.pdf");
+}
+
+TEST(UrlPath, EncodesWhatAUrlCannotHold) {
+    EXPECT_EQ(UrlPath("latex/koma-script/scrguide-en.pdf"), "latex/koma-script/scrguide-en.pdf");
+    EXPECT_EQ(UrlPath("a b/\"q\"%#?&+.pdf"), "a%20b/%22q%22%25%23%3F%26%2B.pdf");
+    EXPECT_EQ(UrlPath("caf\xC3\xA9~_.pdf"), "caf%C3%A9~_.pdf");
 }
 
 TEST(QuoteWord, SurvivesTheSplitIntoWords) {

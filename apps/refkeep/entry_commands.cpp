@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "apps/refkeep/bib_writer.h"
@@ -178,7 +179,8 @@ void EntryPanel::Commit()
         return;
     }
     BibFile& file = *FileTable[static_cast<size_t>(current_file_)];
-    int new_type = TypeIndex(types_->GetStringSelection().utf8_string().c_str());
+    std::string type_name = types_->GetStringSelection().utf8_string();
+    int new_type = type_name.empty() ? shown_->type : TypeIndex(type_name.c_str());
     bool type_changed = new_type >= 0 && new_type != shown_->type;
     int added = 0, modified = 0, own = 0;
     for (int i = 0; i < kFieldRows && rows_[i].used; ++i) {
@@ -193,7 +195,10 @@ void EntryPanel::Commit()
         if (!field) ++added;
         else if (field->value != RowValue(i)) ++modified;
     }
-    int removed = static_cast<int>(shown_->fields.size()) + added - own;
+    // Fields beyond the rows were never shown: they are kept as they are,
+    // not counted as removed.
+    size_t shown_fields = std::min(shown_->fields.size(), static_cast<size_t>(kFieldRows));
+    int removed = static_cast<int>(shown_fields) + added - own;
     bool fields_changed = added || modified || removed;
 
     int answer = wxNO;
@@ -235,6 +240,8 @@ void EntryPanel::Commit()
             entry->fields.push_back({name, value});
         }
         if (failed) return;
+        entry->fields.insert(entry->fields.end(), shown_->fields.begin() + static_cast<long>(shown_fields),
+                             shown_->fields.end());
         int position = EntryPosition(file, shown_);
         if (position < 0) {
             ReportMessage("ERROR: Can't locate our entry inside BIB-file data", nullptr);

@@ -84,7 +84,7 @@ EntryPanel::EntryPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     if (FileCount() > 0) ShowFileLabel(*FileTable.back());
     FindWindow(kIdSave)->Disable();
     FindWindow(kIdCiteButton)->Disable();
-    Bind(wxEVT_SIZE, &EntryPanel::Layout, this);
+    Bind(wxEVT_SIZE, &EntryPanel::OnSize, this);
 }
 
 EntryPanel::~EntryPanel() { RemoveToolTips(this); }
@@ -133,7 +133,7 @@ void EntryPanel::OnFocus(wxFocusEvent& event)
 
 // ---- layout ---------------------------------------------------------
 
-void EntryPanel::Layout(wxSizeEvent& event)
+void EntryPanel::OnSize(wxSizeEvent& event)
 {
     event.Skip();
     wxSize client = GetClientSize();

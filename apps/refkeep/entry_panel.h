@@ -62,7 +62,7 @@ public:
 
 private:
     void CreateControls();
-    void Layout(wxSizeEvent& event);
+    void OnSize(wxSizeEvent& event);
     void PlaceRows();
     void PlaceHelpLine();
     void OnButton(wxCommandEvent& event);

@@ -245,6 +245,24 @@ TEST_F(Panel, SeventeenthFieldIsRefused)
     EXPECT_EQ(panel_->UsedRows(), 16);
 }
 
+TEST_F(Panel, FieldsBeyondTheRowsSurviveACommit)
+{
+    std::string fields;
+    for (int i = 0; i < 18; ++i) fields += ", f" + std::to_string(i) + " = {v" + std::to_string(i) + "}";
+    std::ofstream((dir_ / "wide.bib").string()) << "@misc{wide" << fields << "}\n";
+    ApplyCommand((dir_ / "wide.bib").string(), panel_);
+    EXPECT_EQ(panel_->UsedRows(), 16);
+    panel_->Command(kIdEscape);
+    Type(0, "changed");
+    answers_ = {wxYES};
+    panel_->Command(kIdEscape);
+    EXPECT_NE(asked_.at(0).text.find("\tremoved fields: \t0\n"), std::string::npos) << asked_[0].text;
+    const BibEntry& e = *FileTable[0]->entries[0];
+    ASSERT_EQ(e.fields.size(), 18u);
+    EXPECT_EQ(e.fields[0].value, "changed");
+    EXPECT_EQ(e.fields[17].value, "v17");
+}
+
 TEST_F(Panel, MissingMandatoryFieldsAreNamed)
 {
     Select("late");

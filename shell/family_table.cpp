@@ -15,6 +15,9 @@ PSOpFamily table[APP_FAMILY_ROWS + 1];
 }  // namespace
 
 PSOpFamily* App_FamilyTable() {
+    static bool filled = false;
+    if (filled) return table;
+    filled = true;
     table[0] = PSOpFamily{};
     table[1] = absent;  // the TeX engine link
     table[2] = absent;  // the preview

@@ -11,5 +11,7 @@
 constexpr int APP_FAMILY_ROWS = 10;
 
 // The table for PS_Init: rows 1..9 filled, row 0 left for the kernel, and
-// an eleventh row without names that ends it. The table lives for ever.
+// an eleventh row without names that ends it. The table is filled on the
+// first call and lives for ever; until PS_Init runs, a row left without
+// operators may still be given a family (tests give row 5 their own).
 PSOpFamily* App_FamilyTable();

@@ -196,7 +196,7 @@ Viewport* MyFrame::CurrentSourceView() const {
     if (selected == wxNOT_FOUND) return nullptr;
     wxWindow* page = sources_->GetPage(selected);
     for (const SourcePage& p : pages_)
-        if (p.page == page) return p.view;
+        if (p.page == page && buf_isview(p.view)) return p.view;
     return nullptr;
 }
 

@@ -1,0 +1,158 @@
+// The main frame in this process: its close road through the script, its
+// panes and its status bar with the script's alarm buttons.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include "editor/psedit_state.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "ps/runner.h"
+#include "shell/app_close.h"
+#include "shell/my_frame.h"
+#include "shell/status_bar.h"
+#include "shell/tests/shell_fixture.h"
+
+namespace {
+
+void start_toolkit() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    static int argc = 1;
+    static char name[] = "shell_window_tests";
+    static char* argv[] = {name, nullptr};
+    // An X server that many clients reach at once refuses a connection now
+    // and then; the tests wait for one rather than fail on it.
+    bool up = false;
+    for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+        if (attempt > 0) wxMilliSleep(50);
+        wxApp::SetInstance(new wxApp);
+        up = wxEntryStart(argc, argv);
+    }
+    if (!up) {
+        std::fprintf(stderr, "shell_window_tests: the toolkit cannot open the display\n");
+        std::exit(1);
+    }
+    wxTheApp->CallOnInit();
+}
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        start_toolkit();
+        PSEditShellHooks hooks{};
+        hooks.exit_editor = ExitEditor;
+        PSEdit_SetShellHooks(hooks);
+        App_Close = AppCloseFlags{};
+        frame_ = new MyFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1000, 700),
+                             wxDEFAULT_FRAME_STYLE);
+    }
+    void TearDown() override {
+        if (!wxTheApp->IsScheduledForDestruction(frame_)) frame_->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();  // deletes the frames that closed
+        for (TextBuffer* b : buffers_) buf_kill(b);
+    }
+    void add_source_page() {
+        TextBuffer* b = buf_create(("/tmp/page" + std::to_string(buffers_.size()) + ".tex").c_str());
+        buffers_.push_back(b);
+        const int32_t rect[4] = {0, 0, 0, 0};
+        EXPECT_EQ(AttachWindow(buf_attachview(b, 16), rect, 20), 1);
+    }
+    MyFrame* frame_ = nullptr;
+    std::vector<TextBuffer*> buffers_;
+};
+
+struct CloseCase {
+    int pages;
+    bool approves;
+    bool forced;
+    bool asks_script;
+    bool closes;
+};
+
+class MainFrameClose : public MainFrame, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(MainFrameClose, TheScriptDecidesOnlyWhileSourcesAreOpen) {
+    const CloseCase& c = GetParam();
+    for (int i = 0; i < c.pages; ++i) add_source_page();
+    EXPECT_EQ(frame_->Sources()->GetPageCount(), static_cast<size_t>(c.pages));
+    PS_runstring(c.approves ? "/CloseApproves true def" : "/CloseApproves false def");
+    App_Close.forced = c.forced;
+    MarkMessages();
+    frame_->Close(false);
+    EXPECT_EQ(EventsSinceMark(), c.asks_script ? std::vector<std::string>{"Close"} : std::vector<std::string>{});
+    EXPECT_EQ(wxTheApp->IsScheduledForDestruction(frame_), c.closes);
+    EXPECT_FALSE(App_Close.in_progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFrameClose,
+    ::testing::Values(CloseCase{0, false, false, false, true},   // nothing open: no question
+                      CloseCase{1, true, false, true, true},     // the script calls the exit operator
+                      CloseCase{2, false, false, true, false},   // the script returns without it
+                      CloseCase{1, false, true, false, true}));  // an exit asked outside a close
+
+TEST_F(MainFrame, PanesShowAndHideByName) {
+    EXPECT_EQ(IsPaneShown(frame_, "Outline"), 1);
+    ShowPane(frame_, "Outline", 0);
+    EXPECT_EQ(IsPaneShown(frame_, "Outline"), 0);
+    ShowPane(frame_, "Outline", 1);
+    EXPECT_EQ(IsPaneShown(frame_, "Outline"), 1);
+    ShowPane(frame_, "Nowhere", 0);
+    EXPECT_EQ(IsPaneShown(frame_, "Nowhere"), 1) << "an unknown pane counts as shown";
+}
+
+TEST_F(MainFrame, ClosingAViewRemovesItsPageOnly) {
+    add_source_page();
+    add_source_page();
+    Viewport* first = buffers_[0]->views;
+    CloseViewWindow(first);
+    EXPECT_EQ(frame_->Sources()->GetPageCount(), 1u);
+    EXPECT_EQ(frame_->CurrentSourceView(), buffers_[1]->views);
+}
+
+std::vector<int> widths(wxStatusBar* bar) {
+    std::vector<int> w;
+    for (int i = 0; i < bar->GetFieldsCount(); ++i) w.push_back(bar->GetStatusWidth(i));
+    return w;
+}
+
+TEST_F(MainFrame, AlarmButtonsSitLeftOfTheExtraField) {
+    MyStatusBar* bar = frame_->StatusBar();
+    EXPECT_EQ(widths(bar), (std::vector<int>{20, 70, 70, 70, 70, 70, 120, -1, 30}));
+    auto* first = new wxButton(bar, 7, "!", wxDefaultPosition, wxSize(32, 20));
+    auto* second = new wxButton(bar, 8, "?", wxDefaultPosition, wxSize(32, 20));
+    EXPECT_EQ(bar->AddChildWindow(first), 1);
+    EXPECT_EQ(bar->AddChildWindow(second), 2);
+    EXPECT_EQ(widths(bar), (std::vector<int>{20, 70, 70, 70, 70, 70, 120, -1, 32, 32, 30}));
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(9, field));
+    EXPECT_TRUE(field.Contains(first->GetPosition() + wxPoint(16, 10))) << "the first button is next to the extra field";
+
+    EXPECT_EQ(bar->RemoveChildWindow(99), 0);
+    EXPECT_EQ(bar->RemoveChildWindow(7), 1);
+    EXPECT_EQ(widths(bar), (std::vector<int>{20, 70, 70, 70, 70, 70, 120, -1, 32, 30}));
+}
+
+TEST_F(MainFrame, AStatusBarHoldsAtMost32AlarmButtons) {
+    MyStatusBar* bar = frame_->StatusBar();
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(bar->AddChildWindow(new wxButton(bar, 100 + i, "b", wxDefaultPosition, wxSize(10, 10))), i + 1);
+    const std::vector<int> full = widths(bar);
+    auto* extra = new wxButton(bar, 200, "x", wxDefaultPosition, wxSize(10, 10));
+    EXPECT_EQ(bar->AddChildWindow(extra), 0);
+    EXPECT_EQ(bar->AddChildWindow(nullptr), 0);
+    EXPECT_EQ(widths(bar), full);
+    extra->Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The word processor as a user meets it: it starts on a display with the
+// installed prolog and waits in its event loop, takes command lines from
+// other programs, starts after an instance that is still starting, ends
+// when its prolog cannot run, and closes in order when the script asks.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/init.h>
+#include <wx/ipc.h>
+
+#include "lokadis/lokadis.h"
+#include "platform/named_lock.h"
+#include "platform/process.h"
+#include "shell/dde_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pellix::platform::Process;
+using pellix::platform::ProcessOptions;
+
+const std::string kProgram = PELLIX_BINARY_DIR "/shell/scrivla";
+
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool posted(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    for (int i = 0; i < n; ++i)
+        if (std::string(texts[i]).find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
+
+// The user's INI puts a folder of test prologs before the installation's.
+void use_prologs_from(const std::string& folder) {
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    mkdir((config + "/Pellix").c_str(), 0700);
+    std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
+}
+
+// An X server that many clients reach at once refuses a connection now and
+// then; a program that meets it ends at once saying so.
+bool display_refused(const std::string& output) {
+    return output.find("Unable to initialize GTK") != std::string::npos ||
+           output.find("cannot open display") != std::string::npos;
+}
+
+ProcessOptions program_options() {
+    ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = test_root();
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    return options;
+}
+
+struct Ended {
+    int code;
+    std::string output;
+};
+
+// Runs the program to its end (it is expected to end by itself).
+std::optional<Ended> run_to_end(const std::vector<std::string>& args) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::optional<Process> p = Process::start(argv, program_options());
+        if (!p) return std::nullopt;
+        std::optional<int> code = p->wait_for(30s);
+        if (!code) return std::nullopt;
+        std::string output = p->read_all_output();
+        if (!display_refused(output)) return Ended{*code, output};
+    }
+    return std::nullopt;
+}
+
+// Starts an instance and waits until it is registered under name; the
+// process, or nullopt with the reason in *why.
+std::optional<Process> start_registered(const std::string& name, const std::vector<std::string>& args,
+                                        std::string* why) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::optional<Process> p = Process::start(argv, program_options(), why);
+        if (!p) return std::nullopt;
+        wait_until([&] { return FindFrame(name.c_str()) != 0 || !p->running(); });
+        if (FindFrame(name.c_str()) && p->running()) return p;
+        p->kill();
+        *why = p->read_all_output();
+        if (!display_refused(*why)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A conversation with an instance's command server.
+std::unique_ptr<wxConnectionBase> connect(LKDWindow window, const char* topic = "CommandLine") {
+    const std::string service = "Pellix.DDE.Scrivla-" + std::to_string(window);
+    wxClient client;
+    return std::unique_ptr<wxConnectionBase>(
+        client.MakeConnection("localhost", wxString::FromUTF8(DDE_ServicePath(service.c_str()).c_str()), topic));
+}
+
+std::optional<std::string> request(LKDWindow window, const char* item, size_t* size = nullptr) {
+    std::unique_ptr<wxConnectionBase> c = connect(window);
+    if (!c) return std::nullopt;
+    size_t n = 0;
+    const void* data = c->Request(item, &n, wxIPC_TEXT);
+    std::optional<std::string> answer;
+    if (data) answer.emplace(static_cast<const char*>(data), n);
+    if (size) *size = n;
+    c->Disconnect();
+    return answer;
+}
+
+bool execute(LKDWindow window, const char* text) {
+    std::unique_ptr<wxConnectionBase> c = connect(window);
+    if (!c) return false;
+    const bool done = c->Execute(text);
+    c->Disconnect();
+    return done;
+}
+
+class ScrivlaProgram : public ::testing::Test {
+protected:
+    wxInitializer toolkit_;
+};
+
+TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
+    const std::string source = test_root() + "/paper.tex";
+    std::ofstream(source) << "\\documentclass{article}\n";
+    std::string why;
+    std::optional<Process> first = start_registered("Scrivla-0", {source}, &why);
+    ASSERT_TRUE(first) << why;
+    const LKDWindow window = FindFrame("Scrivla-0");
+    EXPECT_EQ(window >> 10, static_cast<LKDWindow>(first->pid()));
+    EXPECT_TRUE(posted("INFO: Scrivla Started: GO..."));
+    EXPECT_TRUE(wait_until([&] { return posted("INFO: Opened " + source); })) << "the command line reached the prolog";
+
+    // Answers come from the running event loop.
+    size_t size = 0;
+    EXPECT_EQ(request(window, "bytes[3]", &size), std::optional<std::string>("123"));
+    EXPECT_EQ(size, 3u);
+    std::optional<std::string> date = request(window, "Date+len", &size);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(size, std::string(date->c_str()).size() + 1) << "the size counts the NUL";
+    EXPECT_NE(date->find(' '), std::string::npos) << "time, a blank, the date";
+    EXPECT_FALSE(request(window, "Datex"));
+    EXPECT_FALSE(connect(window, "commandline")) << "topics compare with their case";
+
+    EXPECT_TRUE(execute(window, "handed-over.tex"));
+    EXPECT_TRUE(wait_until([] { return posted("INFO: Opened handed-over.tex"); }));
+}
+
+TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {
+    std::string why;
+    std::optional<Process> first = start_registered("Scrivla-0", {}, &why);
+    ASSERT_TRUE(first) << why;
+    LKDMessage("Sevok: ", "WARNING: font not found", LKD_KIND_WARNING);
+    EXPECT_TRUE(wait_until([] { return posted("INFO: Messages state 1"); }, 10s));
+    LKDMessage("Sevok: ", "ERROR: page lost", LKD_KIND_ERROR);
+    EXPECT_TRUE(wait_until([] { return posted("INFO: Messages state 2"); }, 10s));
+}
+
+TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextName) {
+    pellix::platform::NamedLock lock("Pellix Scrivla Lock-0");
+    ASSERT_TRUE(lock.lock());
+    std::optional<Process> first = Process::start({kProgram}, program_options());
+    ASSERT_TRUE(first);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(FindFrame("Scrivla-0"), 0u) << "registered while another start-up held the lock";
+    lock.unlock();
+    ASSERT_TRUE(wait_until([] { return FindFrame("Scrivla-0") != 0; })) << first->read_all_output();
+
+    std::string why;
+    std::optional<Process> second = start_registered("Scrivla-1", {}, &why);
+    ASSERT_TRUE(second) << why;
+    EXPECT_EQ(FindFrame("Scrivla-1") >> 10, static_cast<LKDWindow>(second->pid()));
+    EXPECT_EQ(FindFrame("Scrivla-0") >> 10, static_cast<LKDWindow>(first->pid()));
+}
+
+struct FailedStart {
+    const char* prologs;  // folder of test prologs, relative to the test data
+    const char* reason;
+};
+
+class ScrivlaFailedStart : public ::testing::TestWithParam<FailedStart> {
+protected:
+    wxInitializer toolkit_;
+};
+
+TEST_P(ScrivlaFailedStart, AsksAboutTheProblemAndEnds) {
+    use_prologs_from(std::string(PELLIX_SOURCE_DIR "/shell/tests/data/") + GetParam().prologs);
+    std::optional<Ended> ended = run_to_end({});
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_EQ(ended->code, 255) << "the toolkit's code for a start that ends in its initialisation\n" << ended->output;
+    EXPECT_TRUE(posted(GetParam().reason));
+    EXPECT_TRUE(posted("INFO: Question: Pellix Scrivla Initialization Error"));
+    EXPECT_FALSE(posted("INFO: Launch ")) << "answered No: the messages program is not started";
+    EXPECT_EQ(FindFrame("Scrivla-0"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prologs, ScrivlaFailedStart,
+    ::testing::Values(FailedStart{"missing", "ERROR: Can't locate prolog: '<VM>Scrivla/StartUp.ctr'"},
+                      FailedStart{"failing", "ERROR: Problems with execution of prolog: "}),
+    [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.prologs); });
+
+TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
+    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/recording");
+    std::string why;
+    std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
+    ASSERT_TRUE(p) << why;
+    ASSERT_TRUE(execute(FindFrame("Scrivla-0"), "quit"));
+    std::optional<int> code = p->wait_for(20s);
+    ASSERT_TRUE(code) << "still running after the script asked to end";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(FindFrame("Scrivla-0"), 0u);
+    std::ostringstream conf;
+    conf << std::ifstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix/Scrivla.conf").rdbuf();
+    EXPECT_NE(conf.str().find("WinConf-933="), std::string::npos) << "the pane layout was kept:\n" << conf.str();
+}
+
+}  // namespace

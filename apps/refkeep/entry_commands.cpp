@@ -391,6 +391,10 @@ void EntryPanel::RenameField()
 void EntryPanel::NewEntry()
 {
     NewEntryDialog dialog(this, current_file_, selected_, shown_);
+    if (!dialog.HasEditableFile()) {
+        warn("There is no editable BIB-file", "Adding New Entry", this);
+        return;
+    }
     if (RunModal(dialog) != wxID_OK) return;
     int file_index = dialog.TargetFile();
     const BibFile& file = *FileTable[static_cast<size_t>(file_index)];

@@ -113,10 +113,7 @@ NewEntryDialog::NewEntryDialog(wxWindow* parent, int current_file, const BibEntr
 int NewEntryDialog::TryAccept()
 {
     const char* caption = "Adding New Entry";
-    if (files_.empty()) {
-        warn(this, "There is no editable BIB-file", caption);
-        return wxID_CANCEL;
-    }
+    if (files_.empty()) return wxID_CANCEL;
     std::string key = key_->GetValue().utf8_string().substr(0, 63);
     if (!IsValidKey(key)) {
         if (AskUser("The key includes invalid characters.\nWe will remove them from key and continue.",

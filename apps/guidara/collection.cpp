@@ -187,4 +187,15 @@ void LoadSearchedKeywords(Collection& collection) {
     }
 }
 
+bool SetDocumentSearched(Collection& collection, int document, bool searched) {
+    Document& record = collection.documents.at(static_cast<std::size_t>(document));
+    if (record.keyword_file.empty())
+        return false;
+    record.search_flag = searched ? 1 : 0;
+    pellix::platform::ini_write_string(LKDINIFile(1), "Guidara.Search", record.title.c_str(), searched ? "Y" : "N");
+    ClearKeywords(collection.keywords);
+    LoadSearchedKeywords(collection);
+    return true;
+}
+
 }  // namespace guidara

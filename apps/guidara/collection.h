@@ -60,6 +60,11 @@ void LoadKeywords(Collection& collection, const std::string& keyword_file, int d
 // Loads the keywords of every document whose search flag is set.
 void LoadSearchedKeywords(Collection& collection);
 
+// Marks a document with a keyword file as searched or not: its flag, and
+// "Y" or "N" under its title in the user's [Guidara.Search]; then builds
+// the keyword table again. Returns false for a document without keywords.
+bool SetDocumentSearched(Collection& collection, int document, bool searched);
+
 // The search flag that a [Guidara.Search] value stands for: 'Y' 1, 'P' 2
 // (either case), anything else 0.
 int SearchFlagOf(const std::string& value);

@@ -251,6 +251,25 @@ INSTANTIATE_TEST_SUITE_P(Choices, SearchFlags,
                              return name[0] == '*' ? name.substr(1) : name;
                          });
 
+TEST_F(CollectionTest, MarkingADocumentRebuildsTheKeywordsAndIsKept) {
+    testing::MakeParentFolders(testing::UserIni());
+    Document("a.pdf", "[Keywords]\nalpha=1\n");
+    Document("b.pdf", "[Keywords]\nbeta=2\n");
+    Document("c.pdf");
+    Collect("A=a.pdf\nB=b.pdf\nC=c.pdf\n");
+    LoadSearchedKeywords(collection);
+    ASSERT_EQ(KeywordDump(), (std::vector<std::string>{"alpha: 1/0", "beta: 2/1"}));
+    EXPECT_TRUE(SetDocumentSearched(collection, 0, false));
+    EXPECT_EQ(KeywordDump(), std::vector<std::string>{"beta: 2/1"});
+    EXPECT_FALSE(SetDocumentSearched(collection, 2, true));
+    // The choice holds for the next collection.
+    Collect("A=a.pdf\nB=b.pdf\nC=c.pdf\n");
+    EXPECT_EQ(collection.documents[0].search_flag, 0);
+    EXPECT_TRUE(SetDocumentSearched(collection, 0, true));
+    Collect("A=a.pdf\nB=b.pdf\nC=c.pdf\n");
+    EXPECT_EQ(collection.documents[0].search_flag, 1);
+}
+
 TEST_F(CollectionTest, KeywordsStaySortedWithoutRegardToCaseNewestFirst) {
     Collect("");
     for (auto [keyword, destination, document] : std::initializer_list<std::tuple<const char*, const char*, int>>{

@@ -1,6 +1,8 @@
 // The MainHelp dialog over a documentation tree of the test's own: what the
 // tree, the keyword search and the status line show, and where the
 // controls lead.
+#include "apps/guidara/bookmarks.h"
+#include "apps/guidara/ui/bookmark_dialog.h"
 #include "apps/guidara/ui/main_dialog.h"
 #include "guidara_world.h"
 #include "word_index_fixture.h"
@@ -157,6 +159,51 @@ TEST_F(MainDialogTest, CommandsSearchAndOpen) {
     dialog->Execute(".plx.help");
     EXPECT_EQ(opened, (std::vector<std::string>{DocRoot() + "/latex/usrguide.pdf#sec1",
                                                 DocRoot() + "/latex/usrguide.pdf#howto"}));
+}
+
+TEST_F(MainDialogTest, MarkingADocumentChangesItsImageAndTheKeywords) {
+    testing::MakeParentFolders(testing::UserIni());
+    dialog->tree()->SelectItem(Find("User Guide"));
+    dialog->Command(kMarkNotSearched);
+    EXPECT_EQ(dialog->tree()->GetItemImage(Find("User Guide")), kImageUnused);
+    EXPECT_EQ(Lines(dialog->keywords()), (std::vector<std::string>{"\\hbox", "\\vbox", "{tabular}"}));
+    dialog->Command(kMarkSearched);
+    EXPECT_EQ(dialog->tree()->GetItemImage(Find("User Guide")), kImageUsed);
+    EXPECT_EQ(Lines(dialog->keywords()).size(), 5u);
+}
+
+TEST_F(MainDialogTest, ShowAllSwitchesTheDocumentsWithoutKeywords) {
+    testing::MakeParentFolders(testing::UserIni());
+    dialog->Command(kShowAll);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"LaTeX", "  Guides", "    User Guide"}));
+    EXPECT_STREQ(LKDValue("Guidara", "ShowAll"), "0");
+    // Places in documents left out of the tree are still listed.
+    dialog->edit()->SetValue("\\vbox");
+    EXPECT_EQ(Lines(dialog->destinations()), std::vector<std::string>{"ref/texbook.pdf#page=70 "});
+    dialog->Command(kShowAll);
+    EXPECT_EQ(Tree().size(), 10u);
+}
+
+TEST(BookmarkDialogTest, ShowsOpensAndDeletesBookmarks) {
+    testing::SetUpWorld();
+    testing::StartToolkit();
+    testing::MakeParentFolders(testing::UserIni());
+    ASSERT_TRUE(WriteBookmark("Guide", "%s/guide.pdf#page=3"));
+    ASSERT_TRUE(WriteBookmark("Book", "book.pdf"));
+    static std::vector<std::string> chosen;
+    auto* bookmarks = new BookmarkDialog(nullptr, "/root", [](const std::string& d) { chosen.push_back(d); });
+    ASSERT_EQ(bookmarks->labels()->GetCount(), 2u);
+    bookmarks->labels()->SetStringSelection("Guide");
+    wxCommandEvent picked(wxEVT_LISTBOX, bookmarks->labels()->GetId());
+    picked.SetEventObject(bookmarks->labels());
+    bookmarks->labels()->GetEventHandler()->ProcessEvent(picked);
+    EXPECT_EQ(bookmarks->destination()->GetLabel().utf8_string(), "%s/guide.pdf#page=3");
+    bookmarks->OpenChosen();
+    EXPECT_EQ(chosen, std::vector<std::string>{"/root/guide.pdf#page=3"});
+    bookmarks->DeleteChosen();
+    EXPECT_EQ(BookmarkLabels(), std::vector<std::string>{"Book"});
+    EXPECT_EQ(bookmarks->labels()->GetCount(), 1u);
+    bookmarks->Destroy();
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "apps/guidara/downloader.h"
 #include "apps/guidara/keyword_list.h"
 #include "apps/guidara/report.h"
+#include "apps/guidara/ui/bookmark_dialog.h"
 #include "apps/guidara/ui/tree_images.h"
 #include "apps/refkeep/widgets/plx_button.h"
 #include "apps/refkeep/widgets/tooltips.h"
 
 #include <map>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -91,6 +93,7 @@ MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const 
     Bind(wxEVT_BUTTON, &MainDialog::OnServerPage, this, kServerButton);
     tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainDialog::OnTreeActivated, this);
     tree_->Bind(wxEVT_TREE_SEL_CHANGED, &MainDialog::OnTreeSelected, this);
+    tree_->Bind(wxEVT_TREE_ITEM_MENU, &MainDialog::OnTreeMenu, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() != WXK_ESCAPE) {
             event.Skip();
@@ -103,12 +106,21 @@ MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const 
 
 void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
     wxBusyCursor busy;
+    show_all_ = show_all;
     collection_.progress = progress;
     CollectDocuments(collection_, index_);
-    FillDocumentTree(collection_, model_, show_all);
+    FillTree();
     LoadSearchedKeywords(collection_);
     indexed_ = WordIndex_ReadWords(index_, collection_.progress);
+    FillKeywordList();
+    collection_.progress = nullptr;
+    status_->SetLabel(wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
+                                       static_cast<int>(collection_.documents.size()), indexed_.commands,
+                                       indexed_.environments));
+}
 
+void MainDialog::FillTree() {
+    FillDocumentTree(collection_, model_, show_all_);
     tree_->DeleteAllItems();
     wxTreeItemId root = tree_->AddRoot("");
     tree_items_.clear();
@@ -117,6 +129,10 @@ void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
         tree_items_.push_back(tree_->AppendItem(parent, wxString::FromUTF8(node.text), node.image, node.image,
                                                 new DocumentData(node.document)));
     }
+    open_->Disable();
+}
+
+void MainDialog::FillKeywordList() {
     entries_ = KeywordListEntries(collection_, indexed_);
     wxArrayString texts;
     for (const std::string& entry : entries_)
@@ -124,10 +140,58 @@ void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
     keyword_list_->Freeze();
     keyword_list_->Set(texts);
     keyword_list_->Thaw();
-    collection_.progress = nullptr;
-    status_->SetLabel(wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
-                                       static_cast<int>(collection_.documents.size()), indexed_.commands,
-                                       indexed_.environments));
+    destination_list_->Clear();
+}
+
+void MainDialog::OnTreeMenu(wxTreeEvent& event) {
+    tree_->SelectItem(event.GetItem());
+    int document = SelectedDocument(false);
+    bool has_keywords = document >= 0 && !collection_.documents[static_cast<std::size_t>(document)].keyword_file.empty();
+    wxMenu menu;
+    menu.Append(kMarkSearched, "&Search its keywords")->Enable(has_keywords);
+    menu.Append(kMarkNotSearched, "&Do not search its keywords")->Enable(has_keywords);
+    menu.AppendSeparator();
+    menu.AppendCheckItem(kShowAll, "Show &all documents")->Check(show_all_);
+    menu.Append(kBookmarks, "&Bookmarks...");
+    int chosen = tree_->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
+    if (chosen != wxID_NONE)
+        Command(chosen);
+}
+
+void MainDialog::Command(int id) {
+    switch (id) {
+    case kMarkSearched:
+    case kMarkNotSearched:
+        MarkSearched(id == kMarkSearched);
+        break;
+    case kShowAll:
+        SwitchShowAll();
+        break;
+    case kBookmarks: {
+        BookmarkDialog bookmarks(this, collection_.settings.root,
+                                 [this](const std::string& destination) { OpenDocument(context_, destination); });
+        bookmarks.ShowModal();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MainDialog::MarkSearched(bool searched) {
+    int document = SelectedDocument(true);
+    if (document < 0 || !SetDocumentSearched(collection_, document, searched))
+        return;
+    const Document& record = collection_.documents[static_cast<std::size_t>(document)];
+    if (record.tree_item >= 0)
+        tree_->SetItemImage(tree_items_[static_cast<std::size_t>(record.tree_item)], DocumentImage(record));
+    FillKeywordList();
+}
+
+void MainDialog::SwitchShowAll() {
+    show_all_ = !show_all_;
+    LKDetValue("Guidara", "ShowAll", show_all_ ? "1" : "0");
+    FillTree();
 }
 
 void MainDialog::ShowKeywordDestinations(int entry) {

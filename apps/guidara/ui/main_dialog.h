@@ -29,6 +29,11 @@ enum MainHelpId {
     kHowToButton = 204,
     kServerButton = 206,
     kStatusLine = 220,
+    // Commands of the tree's context menu.
+    kMarkSearched = 122,
+    kMarkNotSearched = 123,
+    kBookmarks = 130,
+    kShowAll = 202,
 };
 
 class MainDialog : public wxPanel {
@@ -57,6 +62,9 @@ public:
     wxStaticText* status() const { return status_; }
     wxButton* open_button() const { return open_; }
 
+    // The context menu's commands, also for the tests.
+    void Command(int id);
+
 private:
     void OnTyped(wxCommandEvent&);
     void OnKeywordSelected(wxCommandEvent&);
@@ -68,6 +76,11 @@ private:
     void OnAbout(wxCommandEvent&);
     void OnHowTo(wxCommandEvent&);
     void OnServerPage(wxCommandEvent&);
+    void OnTreeMenu(wxTreeEvent&);
+    void MarkSearched(bool searched);
+    void SwitchShowAll();
+    void FillTree();
+    void FillKeywordList();
     void OpenTreeSelection();
     int SelectedDocument(bool report);
 
@@ -78,6 +91,7 @@ private:
     std::vector<wxTreeItemId> tree_items_;  // by model node
     IndexedWords indexed_;
     std::vector<std::string> entries_;      // the keyword list's texts
+    bool show_all_ = true;
 
     wxTreeCtrl* tree_;
     wxButton* open_;

@@ -1,8 +1,12 @@
 // The writer's operators of the graphics family.
+#include <string>
+#include <vector>
+
 #include "graphics/ops_support.h"
 #include "graphics/writer_link.h"
+#include "ps/names.h"
 
-GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr};
+GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -39,6 +43,48 @@ int32_t register_annotation(GraphCall& call) {
     return 0;
 }
 
+// Index of the topmost mark, -1 when there is none.
+int find_mark() {
+    for (int i = PS_ocount - 1; i >= 0; --i)
+        if (PS_typeof(PS_ostack[i]) == PS_MARK) return i;
+    return -1;
+}
+
+// mark key value ... name [bool] svgmark -
+int32_t svgmark(GraphCall& call) {
+    const int mark = find_mark();
+    if (mark < 0) return call.fail(PSE_unmatchedmark);
+    int top = PS_ocount - 1;
+    int mode = 0;
+    if (top > mark && PS_typeof(PS_ostack[top]) == PS_BOOLEAN) mode = PS_ostack[top--].value.word ? 1 : -1;
+    if (top <= mark) return call.fail(PSE_stackunderflow);
+    if (PS_typeof(PS_ostack[top]) != PS_NAME) return call.fail(PSE_typecheck);
+    const std::string element = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
+    // The pairs leave the stack before any of their procedures runs.
+    const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
+    PS_ocount = mark;
+    if (!Graphics_WriterLink.svg_mark) return 0;
+    if (int32_t e = Graphics_WriterLink.svg_mark(element.c_str(), pairs.data(), static_cast<int>(pairs.size()), mode,
+                                                 call.frame))
+        return call.fail(e);
+    return 0;
+}
+
+// mark key value ... /Start|/Next|/End|/Params svgframe -
+int32_t svgframe(GraphCall& call) {
+    const int mark = find_mark();
+    if (mark < 0) return call.fail(PSE_unmatchedmark);
+    const int top = PS_ocount - 1;
+    if (top <= mark) return call.fail(PSE_stackunderflow);
+    if (PS_typeof(PS_ostack[top]) != PS_NAME) return call.fail(PSE_typecheck);
+    const std::string command = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
+    const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
+    PS_ocount = mark;
+    if (Graphics_WriterLink.svg_frame)
+        Graphics_WriterLink.svg_frame(command.c_str(), pairs.data(), static_cast<int>(pairs.size()));
+    return 0;
+}
+
 }  // namespace
 
 int32_t OPG_writer_group(int id, GraphCall& call) {
@@ -46,6 +92,8 @@ int32_t OPG_writer_group(int id, GraphCall& call) {
     case 138: return page_object(call);
     case 139: return save_object(call);
     case 140: return register_annotation(call);
+    case 147: return svgmark(call);
+    case 149: return svgframe(call);
     default: return OPG_NOT_HERE;
     }
 }

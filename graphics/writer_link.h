@@ -1,9 +1,12 @@
-// The graphics operators through which a prolog writes PDF objects itself
-// (PDFWrite.PageObject, PDFWrite.SaveObject, PDFWrite.RegisterAnnotation).
-// The document writer fills this table when it is installed; until then
-// the operators behave as the writer does with no document open.
+// The graphics operators that hand their work to the document writer:
+// PDFWrite.PageObject, PDFWrite.SaveObject and PDFWrite.RegisterAnnotation,
+// with which a prolog writes PDF objects itself, and svgmark and svgframe
+// for SVG output. The document writer fills this table when it is
+// installed; until then the operators behave as the writer does with no
+// document open.
 #pragma once
 
+#include "ps/exec.h"
 #include "ps/object.h"
 
 struct GraphicsWriterLink {
@@ -13,6 +16,12 @@ struct GraphicsWriterLink {
     int (*save_object)(const PSObject& object);
     // Adds an annotation object to the current page.
     int (*register_annotation)(int number, int value);
+    // An SVG element from count objects (key/value pairs): mode > 0
+    // opening, < 0 closing, 0 empty. 0 or the error a value's procedure
+    // raised.
+    int32_t (*svg_mark)(const char* element, const PSObject* pairs, int count, int mode, PSExecFrame* frame);
+    // command Start, Next, End or Params (with its pairs).
+    int (*svg_frame)(const char* command, const PSObject* pairs, int count);
 };
 
 extern GraphicsWriterLink Graphics_WriterLink;

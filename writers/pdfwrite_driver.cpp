@@ -14,6 +14,7 @@
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_serialise.h"
 #include "writers/pdfwrite_shading.h"
+#include "writers/svg_features.h"
 
 PDFWriteState PDFWrite;
 PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
@@ -76,7 +77,8 @@ DeviceDriver PDFWrite_Driver = {
 
 void PDFWrite_Install() {
     Driver_Install(DRIVER_SLOT_PDFWRITE, &PDFWrite_Driver);
-    Graphics_WriterLink = GraphicsWriterLink{PDFWrite_PageObject, PDFWrite_SaveObject, PDFWrite_RegisterAnnotation};
+    Graphics_WriterLink = GraphicsWriterLink{PDFWrite_PageObject, PDFWrite_SaveObject, PDFWrite_RegisterAnnotation,
+                                             SVGWrite_Mark, SVGWrite_Frame};
 }
 
 int PDFWrite_Attach(void*) {

@@ -17,6 +17,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
+#include "writers/svg_features.h"
 
 const char SVGWrite_Prologue[] =
     "<?xml version=\"1.0\" standalone=\"no\"?>\n"
@@ -182,6 +183,7 @@ int PDFWrite_BeginPage(int page, float, int*) {
     w.links = nullptr;
     w.annotations = nullptr;
     PDFWrite_ResetPageImages();
+    SVGWrite_ResetPage();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
     w.svg_group_depth = 0;
@@ -211,6 +213,7 @@ int PDFWrite_EndPage() {
         PDFWrite_GRestore();
         w.clip_count = 0;
     }
+    if (w.format == PDFWRITE_SVG) SVGWrite_FinishPage();
     bool compressed = false;
     const long length = close_content(&compressed);
     if (w.format == PDFWRITE_SVG)

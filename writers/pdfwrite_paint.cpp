@@ -7,6 +7,7 @@
 #include "graphics/gstate.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ void PDFWrite_SetColors(int which) {
 void PDFWrite_GSave() {
     PDFWriteState& w = PDFWrite;
     if (svg()) {
+        SVGWrite_CloseLink();
         ++w.svg_clip_counter;
         PDFWrite_PutString(w.content_stream, "<g clip-path=\"url(#Clip");
         PDFWrite_PutInt(w.content_stream, w.svg_clip_counter);
@@ -143,6 +145,7 @@ void PDFWrite_GSave() {
 void PDFWrite_GRestore() {
     PDFWriteState& w = PDFWrite;
     if (svg()) {
+        SVGWrite_CloseLink();
         for (; w.svg_group_depth > 0; --w.svg_group_depth) PDFWrite_PutString(w.content_stream, "</g>\n");
     } else {
         PDFWrite_PutString(w.content_stream, "Q\n");

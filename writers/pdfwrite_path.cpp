@@ -9,6 +9,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_pen.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ int PDFWrite_Path(const PathElement* e, int n, int op, int rule) {
     if (!PDFWrite.next_object || !PDFWrite.content_stream) return 0;
     if (!e || n <= 0) return 1;
     PDFWrite_SyncClip();
+    if (PDFWrite.format == PDFWRITE_SVG) SVGWrite_OpenPendingLink();
     PDFWrite_SetColors(op);
     const PDFWritePen pen = PDFWrite_MakePen(e, n, (op & PDFPATH_STROKE) != 0);
     if (PDFWrite.format == PDFWRITE_SVG)

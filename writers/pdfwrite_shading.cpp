@@ -10,6 +10,7 @@
 #include "writers/pdfwrite_path.h"
 #include "writers/pdfwrite_shading.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -182,5 +183,6 @@ int PDFWrite_Shading(ShadingRecord* shading) {
     if (w.format != PDFWRITE_SVG) return pdf_shading(shading);
     if (!svg_can_paint(shading)) return 0;
     PDFWrite_SyncClip();
+    SVGWrite_OpenPendingLink();
     return shading->type == 2 ? svg_axial(shading) : svg_radial(shading);
 }

@@ -98,6 +98,20 @@ struct PDFImageWork {
     int rows;
 };
 
+// SVG frame animation of the current page.
+constexpr int SVG_MAX_FRAMES = 128;
+struct SVGFrameTable {
+    int count;  // 0: no animation in progress; 1 after Start
+    int id_counter;
+    float duration;  // of the next frame, seconds
+    int repeat;
+    int32_t start;   // content position where the current frame began
+    struct {
+        int id;
+        float duration;
+    } frames[SVG_MAX_FRAMES];
+};
+
 struct PDFWriteState {
     int format = PDFWRITE_PDF;
     int next_object = 0;  // 0: no document open
@@ -152,6 +166,11 @@ struct PDFWriteState {
     ShadingNode* shadings = nullptr;
     int shading_counter = 0;
     int gradient_counter = 0;
+
+    char link_tag[256] = {};  // the pending <a ...> tag, empty when none
+    bool link_open = false;
+    int svg_groups = 0;  // <g> opened by specials and svgmark
+    SVGFrameTable frames{};
 };
 
 extern PDFWriteState PDFWrite;

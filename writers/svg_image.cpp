@@ -17,6 +17,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/png_io.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ int SVGWrite_Image_End(ImageRecord* image, uint8_t* colour_block) {
     work.open = false;
     if (file.empty()) return 1;
     PDFWrite_SyncClip();
+    SVGWrite_OpenPendingLink();
     PSStream* s = w.content_stream;
     PDFWrite_PutString(s, "<image xlink:href=\"");
     PDFWrite_PutString(s, without_folder(file));

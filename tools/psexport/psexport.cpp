@@ -32,6 +32,7 @@
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     PDFWrite_Install();
     if (!Driver_SelectByName("PDF")) return 1;
     PDFWrite_SetParam("AllFlags", options.flags);
+    // A PostScript file's SVG pages get no page-navigation bar: that is
+    // the previewer's, for documents it shows.
+    SVGWrite_NavBarProps.flags = 0;
 
     const double k = 1000.0 / 72;
     char setup[256];

@@ -9,6 +9,7 @@
 #include "graphics/drivers/driver_params.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/svg_features.h"
 
 namespace writer_tests {
 
@@ -54,6 +55,9 @@ void WriterTest::SetUp() {
     PDFWrite_SetParam("PDF_Compression", 0);
     PDFWrite_Install();
     PDFWrite_Hooks = PDFWriteExportHooks{nullptr, nullptr};
+    // SVG pages without the navigation bar unless a test asks for it.
+    SVGWrite_NavBarProps = SVGNavBarProps{};
+    SVGWrite_NavBarProps.flags = 0;
     PDFWrite_SetRange(0, 0);
     PS_GState.driver = &PDFWrite_Driver;
     ASSERT_EQ(gtest_graphics::RunPS("612 792 setpagesize initgraphics "

@@ -1,0 +1,137 @@
+// svgmark: SVG elements written by the prolog from key/value pairs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "graphics/gstate.h"
+#include "ps/errors.h"
+#include "ps/kernel.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_paint.h"
+#include "writers/pdfwrite_state.h"
+#include "writers/svg_features.h"
+
+namespace {
+
+bool svg_open() { return PDFWrite.next_object && PDFWrite.format == PDFWRITE_SVG && PDFWrite.content_stream; }
+
+bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
+
+void put_number(PSStream* s, const PSObject& o) {
+    if (PS_typeof(o) == PS_INTEGER)
+        PDFWrite_PutInt(s, o.value.integer);
+    else
+        PDFWrite_PutReal(s, o.value.real);
+}
+
+const char* name_of(const PSObject& o) { return PS_namestring(static_cast<int32_t>(o.value.word)); }
+
+void report(const char* what, const PSObject& key) { PS_Message(what, name_of(key)); }
+
+// { currentpoint ... }: the current point in points is pushed, the rest
+// of the procedure runs, and the numbers it leaves are written.
+int32_t put_point_procedure(PSStream* s, const PSObject& key, const PSObject& procedure, PSExecFrame* frame) {
+    const int height = PS_ocount;
+    PS_push_real(PS_GState.point[0] * 0.072f);
+    PS_push_real(-PS_GState.point[1] * 0.072f);
+    int32_t error = 0;
+    if (procedure.length > 1) {
+        PSObject rest = procedure;
+        rest.value.array = procedure.value.array + 1;
+        rest.length = procedure.length - 1;
+        error = PS_execobject(rest, frame);
+    }
+    if (!error) {
+        for (int i = height; i < PS_ocount; ++i) {
+            if (!is_number(PS_ostack[i])) {
+                report("ERROR: svgmark has wrong values for argument: ", key);
+                break;
+            }
+            if (i > height) PDFWrite_PutByte(s, ',');
+            put_number(s, PS_ostack[i]);
+        }
+    }
+    if (PS_ocount > height) PS_ocount = height;
+    return error;
+}
+
+int32_t put_pairs(PSStream* s, bool element, const PSObject* pairs, int count, PSExecFrame* frame, int depth);
+
+int32_t put_value(PSStream* s, const PSObject& key, const PSObject& v, PSExecFrame* frame, int depth) {
+    switch (PS_typeof(v)) {
+    case PS_NAME: PDFWrite_PutString(s, name_of(v)); return 0;
+    case PS_STRING:
+        for (uint32_t i = 0; i < v.length; ++i) PDFWrite_PutByte(s, v.value.string[i]);
+        return 0;
+    case PS_INTEGER:
+    case PS_REAL: put_number(s, v); return 0;
+    case PS_ARRAY:
+    case PS_PACKEDARRAY: break;
+    default: report("ERROR: svgmark has wrong type of argument: ", key); return 0;
+    }
+    const PSObject* e = v.value.array;
+    if (PS_isexec(v)) {
+        const char* first = v.length && PS_typeof(e[0]) == PS_NAME ? name_of(e[0]) : "";
+        if (std::strcmp(first, "currentpath") == 0) {
+            SVGWrite_PathData(s);
+            return 0;
+        }
+        if (std::strcmp(first, "currentpoint") == 0) return put_point_procedure(s, key, v, frame);
+        report("ERROR: svgmark has undefined procedure in argument: ", key);
+        return 0;
+    }
+    if (v.length && PS_typeof(e[0]) == PS_NAME) {
+        // Nested pairs; an array that holds itself stops here.
+        if (depth >= 16) return 0;
+        return put_pairs(s, false, e, static_cast<int>(v.length), frame, depth + 1);
+    }
+    for (uint32_t i = 0; i < v.length; ++i) {
+        if (!is_number(e[i])) {
+            report("ERROR: svgmark has wrong type of argument: ", key);
+            return 0;
+        }
+        if (i) PDFWrite_PutByte(s, ',');
+        put_number(s, e[i]);
+    }
+    return 0;
+}
+
+int32_t put_pairs(PSStream* s, bool element, const PSObject* pairs, int count, PSExecFrame* frame, int depth) {
+    for (int i = 0; i + 1 < count; i += 2) {
+        if (PS_typeof(pairs[i]) != PS_NAME) continue;
+        PDFWrite_PutByte(s, ' ');
+        PDFWrite_PutString(s, name_of(pairs[i]));
+        PDFWrite_PutString(s, element ? "=\"" : "(");
+        if (int32_t error = put_value(s, pairs[i], pairs[i + 1], frame, depth)) return error;
+        PDFWrite_PutString(s, element ? "\"" : ")");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t SVGWrite_Mark(const char* element, const PSObject* pairs, int count, int mode, PSExecFrame* frame) {
+    PDFWriteState& w = PDFWrite;
+    if (!svg_open()) return 0;
+    PSStream* s = w.content_stream;
+    if (!element) return put_pairs(s, false, pairs, count, frame, 0);
+    const bool group = std::strcmp(element, "g") == 0;
+    if (group && mode < 0) {
+        if (w.svg_groups == 0) return 0;  // no group of ours to close
+        --w.svg_groups;
+    }
+    if (w.clip_count > 0) {
+        PDFWrite_GRestore();
+        w.clip_count = 0;
+    }
+    SVGWrite_CloseLink();
+    PDFWrite_PutString(s, mode < 0 ? "</" : "<");
+    PDFWrite_PutString(s, element);
+    const int32_t error = put_pairs(s, true, pairs, count, frame, 0);
+    PDFWrite_PutString(s, mode != 0 ? ">\n" : "/>\n");
+    if (group && mode > 0) ++w.svg_groups;
+    return error;
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
+#include <wx/utils.h>
 
 #include <deque>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "apps/refkeep/tests/wx_test_app.h"
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_rules.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -224,6 +226,37 @@ TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableService)
     EXPECT_TRUE(Reported("WARNING: No connection, then no Server launched (?)"));
     EXPECT_EQ(DDE_Execute("../escape", "CommandLine", "x"), 1);
 }
+
+// The citation reaches a stand-in editor, by DDE service or by window.
+class Citations : public Dialogs, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Citations, ReachTheEditor)
+{
+    bool by_service = GetParam();
+    const LKDWindow editor = 77777;
+    std::string socket = by_service ? DdeServicePath("editor.cite") : WindowServicePath(editor);
+    std::string topic = by_service ? "CommandLine" : kCitationAtom;
+    std::string out = (dir_ / "cited.txt").string();
+    std::filesystem::remove(out);
+    std::filesystem::remove(out + ".ready");
+    auto recorder = pellix::platform::Process::start({DDE_RECORDER, socket, topic, out});
+    ASSERT_TRUE(recorder.has_value());
+    for (int i = 0; i < 400 && !std::filesystem::exists(out + ".ready"); ++i) wxMilliSleep(25);
+    ASSERT_TRUE(std::filesystem::exists(out + ".ready"));
+
+    ApplyCommand("-w" + std::to_string(editor) + (by_service ? "/editor.cite " : " ") +
+                     (dir_ / "one.bib").string(),
+                 panel_);
+    panel_->Command(kIdCite);
+    ASSERT_TRUE(recorder->wait_for(std::chrono::seconds(10)).has_value());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, topic + "\n-s (art) ...InsCite");
+    EXPECT_TRUE(Reported(by_service ? "Pass* -s (art) ...InsCite" : "Pass: -s (art) ...InsCite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, Citations, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Service" : "Window"; });
 
 struct SummaryCase {
     int errors, warnings, read_only;

@@ -16,7 +16,8 @@ public:
     bool OnExec(const wxString& topic, const wxString& data) override
     {
         std::ofstream(output_) << topic.utf8_string() << "\n" << data.utf8_string();
-        wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        app->CallAfter([app] { app->ExitMainLoop(); });
         return true;
     }
 

@@ -51,11 +51,14 @@ bool posted(const std::string& text) {
 
 std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 
-// The user's INI puts a folder of test prologs before the installation's.
-void use_prologs_from(const std::string& folder) {
+// The user's INI puts a folder of test prologs before the installation's,
+// and may name the folder where programs are found.
+void use_prologs_from(const std::string& folder, const std::string& programs = "") {
     const std::string config = std::getenv("XDG_CONFIG_HOME");
     mkdir((config + "/Pellix").c_str(), 0700);
-    std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    std::ofstream ini(config + "/Pellix/texmf.ini");
+    ini << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    if (!programs.empty()) ini << "Program=" << programs << "//\n";
 }
 
 // An X server that many clients reach at once refuses a connection now and
@@ -65,11 +68,11 @@ bool display_refused(const std::string& output) {
            output.find("cannot open display") != std::string::npos;
 }
 
-ProcessOptions program_options() {
+ProcessOptions program_options(const char* answer = "no") {
     ProcessOptions options;
     options.capture_output = true;
     options.working_dir = test_root();
-    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    options.extra_env = {std::string("PELLIX_SCRIVLA_ANSWER=") + answer};
     return options;
 }
 
@@ -79,11 +82,11 @@ struct Ended {
 };
 
 // Runs the program to its end (it is expected to end by itself).
-std::optional<Ended> run_to_end(const std::vector<std::string>& args) {
+std::optional<Ended> run_to_end(const std::vector<std::string>& args, const char* answer = "no") {
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::vector<std::string> argv{kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::optional<Process> p = Process::start(argv, program_options());
+        std::optional<Process> p = Process::start(argv, program_options(answer));
         if (!p) return std::nullopt;
         std::optional<int> code = p->wait_for(30s);
         if (!code) return std::nullopt;
@@ -163,6 +166,9 @@ TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
     ASSERT_TRUE(date);
     EXPECT_EQ(size, std::string(date->c_str()).size() + 1) << "the size counts the NUL";
     EXPECT_NE(date->find(' '), std::string::npos) << "time, a blank, the date";
+    std::optional<std::string> full = request(window, "Date", &size);
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(std::string(full->c_str()).empty());
     EXPECT_FALSE(request(window, "Datex"));
     EXPECT_FALSE(connect(window, "commandline")) << "topics compare with their case";
 
@@ -202,6 +208,8 @@ struct FailedStart {
     const char* reason;
 };
 
+using ScrivlaFailedStartYes = ScrivlaProgram;
+
 class ScrivlaFailedStart : public ::testing::TestWithParam<FailedStart> {
 protected:
     wxInitializer toolkit_;
@@ -222,6 +230,34 @@ INSTANTIATE_TEST_SUITE_P(Prologs, ScrivlaFailedStart,
     ::testing::Values(FailedStart{"missing", "ERROR: Can't locate prolog: '<VM>Scrivla/StartUp.ctr'"},
                       FailedStart{"failing", "ERROR: Problems with execution of prolog: "}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.prologs); });
+
+TEST_F(ScrivlaFailedStartYes, AnsweringYesStartsTheMessagesProgram) {
+    const std::string programs = test_root() + "/programs";
+    mkdir(programs.c_str(), 0700);
+    const std::string messages = programs + "/messages";
+    std::ofstream(messages) << "#!/bin/sh\ntouch \"$0.started\"\n";
+    chmod(messages.c_str(), 0700);
+    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/missing", programs);
+    std::optional<Ended> ended = run_to_end({}, "yes");
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_EQ(ended->code, 255) << ended->output;
+    EXPECT_TRUE(posted("INFO: Launch " + messages));
+    struct stat info;
+    EXPECT_TRUE(wait_until([&] { return stat((messages + ".started").c_str(), &info) == 0; }, 10s));
+}
+
+TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
+    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/recording");
+    std::string why;
+    std::optional<Process> p = start_registered("Scrivla-0", {"first.tex"}, &why);
+    ASSERT_TRUE(p) << why;
+    const LKDWindow window = FindFrame("Scrivla-0");
+    EXPECT_TRUE(wait_until([] { return posted("EVENT CommandLine first.tex Preview"); }));
+    ASSERT_TRUE(execute(window, ""));
+    ASSERT_TRUE(execute(window, "-d \"/tmp/a b\" x.tex"));
+    EXPECT_TRUE(wait_until([] { return posted("EVENT CommandLine -d \"/tmp/a b\" x.tex Preview"); }));
+    EXPECT_TRUE(posted("EVENT CommandLine  Preview")) << "an empty line is an event too";
+}
 
 TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
     use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/recording");

@@ -9,6 +9,7 @@
 
 #include "lokadis/lokadis.h"
 #include "ps/opstack.h"
+#include "shell/event_state.h"
 #include "shell/family_table.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
@@ -21,7 +22,13 @@ std::string late_text;
 
 // name code argument test.event result: sends an event from inside one,
 // as a toolkit event delivered while the script waits would.
-int32_t test_dispatch(int, PSExecFrame*, PSObject*) {
+// - test.restart -: what the engine operators do to have the engine
+// restarted after the event.
+int32_t test_dispatch(int index, PSExecFrame*, PSObject*) {
+    if (index == 1) {
+        Shell_Events.restart_request = true;
+        return 0;
+    }
     if (PS_ocount < 3) return 0;
     const PSObject argument = PS_top();
     const int code = PS_top(1).value.integer;
@@ -38,7 +45,7 @@ int32_t test_dispatch(int, PSExecFrame*, PSObject*) {
     return 0;
 }
 
-const PSOpName test_names[] = {{0, "test.event"}, {0, nullptr}};
+const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {0, nullptr}};
 
 class ShellEnvironment : public ::testing::Environment {
 public:

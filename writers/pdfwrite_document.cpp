@@ -19,6 +19,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_objects.h"
+#include "writers/pdfwrite_outline.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
@@ -252,6 +253,7 @@ int PDFWrite_EndDoc() {
     close_file(&w.document_file);
     if (PS_internaldict) PS_undef(PS_internaldict, PS_intern("PDFWrite.DocumentFile", 0));
     if (PS_push_string(w.output_path, 1) == 0) PDFWrite_RunNamed("PDF.FinishDoc", 1);
+    SVGWrite_IndexPage();
     w.next_object = 0;
     VM_Restore(&w.pool, w.save_mark);
     w.save_mark = -1;

@@ -8,6 +8,7 @@
 #include "writers/pdfwrite_document.h"
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_objects.h"
+#include "writers/pdfwrite_outline.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_state.h"
@@ -56,6 +57,13 @@ void PDFWrite_WriteDocumentObjects() {
     PDFWrite_PutString(s, "<<\n/Pages ");
     PDFWrite_PutInt(s, PDF_OBJ_PAGES);
     PDFWrite_PutString(s, " 0 R\n");
+    int outlines = 0;
+    if (PDFWrite_OutlineRoot()) {
+        outlines = PDFWrite_NewObject();
+        PDFWrite_PutString(s, "/Outlines ");
+        PDFWrite_PutInt(s, outlines);
+        PDFWrite_PutString(s, " 0 R\n");
+    }
     int dests = 0;
     if (w.destinations) {
         dests = PDFWrite_NewObject();
@@ -69,6 +77,7 @@ void PDFWrite_WriteDocumentObjects() {
 
     PS_Message("DPFWrite: ", "Write Destinations ...");
     if (dests) PDFWrite_WriteDestinations(dests);
+    if (outlines) PDFWrite_WriteOutlines(outlines);
 }
 
 void PDFWrite_WriteXrefAndTrailer() {

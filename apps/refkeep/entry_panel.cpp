@@ -162,8 +162,11 @@ void EntryPanel::PlaceRows()
     for (int i = 0; i < kFieldRows; ++i) {
         FieldRow& r = rows_[i];
         r.label->SetSize(left, y + 5, 110, -1);
-        r.remove->SetSize(client.x - 24 + 1, y + 2, 24, 24);
-        r.value->SetSize(left + 114, y + 2, std::max(40, client.x - 24 - left - 118), -1);
+        // The delete button sits at the right edge like the about button;
+        // the value stretches up to it.
+        int remove_left = client.x - 24 + 1;
+        r.remove->SetSize(remove_left, y + 2, 24, 24);
+        r.value->SetSize(left + 114, y + 2, std::max(40, remove_left - 4 - (left + 114)), -1);
         y += kRowHeight;
     }
     int last = UsedRows() - 1;

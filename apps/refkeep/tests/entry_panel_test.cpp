@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
@@ -367,6 +368,46 @@ TEST_F(Panel, ClosingWithUnsavedChangesOffersCancel)
     EXPECT_TRUE(frame_->MayClose());
     EXPECT_EQ(File().modification_count, 0);
     EXPECT_NE(std::ifstream(File().path).peek(), EOF);
+}
+
+TEST_F(Panel, GoingToTheBackgroundWithDashASavesSilently)
+{
+    File().modification_count = 1;
+    wxActivateEvent away(wxEVT_ACTIVATE_APP, false);
+    wxTheApp->ProcessEvent(away);
+    EXPECT_EQ(File().modification_count, 1);  // without -a only reported
+    EXPECT_TRUE(Reported("INFO: Comming to backgroind"));
+    AutoSaveOnDeactivate = true;
+    wxTheApp->ProcessEvent(away);
+    AutoSaveOnDeactivate = false;
+    EXPECT_EQ(File().modification_count, 0);
+    EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(Panel, SecondFileWithTheSameBaseNameIsShownAsTheFirst)
+{
+    std::filesystem::create_directories(dir_ / "other");
+    std::ofstream((dir_ / "other" / "refs.bib").string()) << "@misc{elsewhere, note={n}}\n";
+    ApplyCommand((dir_ / "refs.bib").string() + " " + (dir_ / "other" / "refs.bib").string(), panel_);
+    Select("elsewhere");
+    EXPECT_EQ(panel_->FindWindow(kIdFileLabel)->GetLabel().utf8_string(), File().path);
+    EXPECT_EQ(panel_->ShownEntry(), nullptr);
+    EXPECT_EQ(panel_->UsedRows(), 0);
+}
+
+TEST_F(Panel, RowsStretchToTheRightEdgeAndTheHelpLineSitsAtTheBottom)
+{
+    frame_->SetClientSize(900, 700);
+    PumpEvents();
+    wxSize client = panel_->GetClientSize();
+    const FieldRow& row = panel_->Row(0);
+    EXPECT_EQ(row.remove->GetRect().GetRight(), client.x);
+    // Four pixels apart.
+    EXPECT_EQ(row.remove->GetRect().GetLeft() - row.value->GetRect().GetRight() - 1, 4);
+    wxWindow* help = panel_->FindWindow(kIdHelpLine);
+    EXPECT_TRUE(help->IsShown());
+    EXPECT_EQ(help->GetRect().GetBottom() + 1, client.y - 8);
+    EXPECT_EQ(panel_->FindWindow(kIdAbout)->GetRect().GetRight(), client.x);
 }
 
 TEST_F(Panel, UntouchedValuesKeepTheirBytesThroughACommit)

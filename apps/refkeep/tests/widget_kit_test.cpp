@@ -224,6 +224,29 @@ TEST_F(Kit, TooltipsSkipStaticTextsAndAskTheDialog)
     EXPECT_EQ(edit->GetToolTipText(), "");
 }
 
+TEST_F(Kit, ThemedFramesAreDrawnOnlyForFramedFacesOutOfRest)
+{
+    auto* framed = new PLXButton(panel_, 8, "C10,20,30", wxPoint(0, 0), wxSize(30, 30));
+    auto* flat = new PLXButton(panel_, 9, "c10,20,30", wxPoint(40, 0), wxSize(30, 30));
+    XPTheme.themes_on = true;
+    struct Case {
+        PLXButton* button;
+        int state;
+        bool themed;
+    };
+    for (const Case& c : {Case{framed, kFacePressed, true}, Case{framed, kFaceRaised, true},
+                          Case{framed, kFaceResting, false}, Case{flat, kFacePressed, false}}) {
+        wxImage image = Paint(c.button, c.state);
+        EXPECT_EQ(XPTheme.drawn_by_theme, c.themed) << c.button->GetLabel() << " " << c.state;
+        // The colour fill keeps a wider margin inside a native frame.
+        int inset = c.button == flat ? 0 : c.themed ? 5 : 3;
+        EXPECT_EQ(At(image, inset, inset), "#0A141E");
+        if (inset > 0) {
+            EXPECT_NE(At(image, inset - 1, inset - 1), "#0A141E");
+        }
+    }
+}
+
 TEST_F(Kit, ThemesNeedAManifestBesideTheProgram)
 {
     std::string program = std::string(getenv("HOME")) + "/refkeep";

@@ -125,6 +125,12 @@ TEST_F(OutlineTest, AnHtmlExportGetsAnIndexPage) {
                          "<li><a href=\"doc_p1.svg\" target=\"rod2ire-main\">Details</a>\r\n</ul>\r\n"),
               std::string::npos)
         << index;
+    // The prolog's frame page holds the index and the pages.
+    const std::string frames = ReadFile(path);
+    EXPECT_NE(frames.find("<frame src=\"doc_toc.html\" name=\"rod2ire-toc\">\n<frame src=\"doc.svg\" "
+                          "name=\"rod2ire-main\">"),
+              std::string::npos)
+        << frames;
     EXPECT_NE(index.find("<li>Pages\r\n<ul>\r\n<li><a href=\"doc.svg\" target=\"rod2ire-main\">1</a>\r\n"
                          "<li><a href=\"doc_p1.svg\" target=\"rod2ire-main\">2</a>\r\n</ul>"),
               std::string::npos)

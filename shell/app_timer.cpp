@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "lokadis/lokadis.h"
+#include "editor/buffer_file.h"
 #include "ps/message.h"
 #include "ps/optparam.h"
 #include "shell/script_events.h"
+#include "shell/shell_post.h"
 #include "shell/status_update.h"
 
 AppSaveTimer App_Save{};
@@ -42,6 +44,13 @@ void AppTimer_SaveTick(AppSaveAll save_all) {
         App_Save.idle_ms = 0;
     }
     App_Save.AutoSave = 1;
+}
+
+void AppTimer_Activation(bool active, AppSaveAll save_all) {
+    Shell_Post("INFO: Marlet is now ", active ? "Activated" : "Disactivated", LKD_KIND_RUN);
+    if (!App_Save.AutoSave) return;
+    if (active) buf_reloadchanged();
+    else if (save_all && save_all() > 0) UpdateGUI();
 }
 
 int AppTimer_MessageState(const LKDMsgCounters* counters) {

@@ -34,6 +34,11 @@ using AppSaveAll = int (*)();
 // arrives while the save yields to the event loop skips its save part.
 void AppTimer_SaveTick(AppSaveAll save_all);
 
+// The program became active (reloads the sources changed on disk) or
+// inactive (saves the modified ones, then UpdateGUI when any was saved);
+// nothing happens while AutoSave is off.
+void AppTimer_Activation(bool active, AppSaveAll save_all);
+
 // 2 with errors counted, 1 with warnings, else 0.
 int AppTimer_MessageState(const LKDMsgCounters* counters);
 

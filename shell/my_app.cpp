@@ -193,12 +193,7 @@ void MyApp::OnTimer(wxTimerEvent&) {
     AppTimer_MessageTick(counters_);
 }
 
-void MyApp::OnActivateApp(wxActivateEvent& event) {
-    Shell_Post("INFO: Marlet is now ", event.GetActive() ? "Activated" : "Disactivated", LKD_KIND_RUN);
-    if (!App_Save.AutoSave) return;
-    if (event.GetActive()) buf_reloadchanged();
-    else if (buf_saveall(1, 1) > 0) UpdateGUI();
-}
+void MyApp::OnActivateApp(wxActivateEvent& event) { AppTimer_Activation(event.GetActive(), save_all); }
 
 int MyApp::FilterEvent(wxEvent& event) {
     if (event.GetEventType() != wxEVT_MOUSEWHEEL) return Event_Skip;

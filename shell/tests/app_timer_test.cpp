@@ -89,6 +89,42 @@ TEST_F(SaveTick, ModifiedSourcesReachTheDisk) {
     buf_kill(b);
 }
 
+std::string file_text(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+std::string first_line(TextBuffer* b) {
+    const LineBody* line = buf_line(b, 0);
+    return std::string(LineBody_text(line), line->length);
+}
+
+TEST(Activation, ReloadsOnReturnAndSavesOnLeaving) {
+    struct Case {
+        int32_t auto_save;
+        bool reloaded, saved;
+    };
+    for (const Case& c : {Case{1, true, true}, Case{0, false, false}}) {
+        const std::string path = TestFolder() + "/activation" + std::to_string(c.auto_save) + ".tex";
+        std::ofstream(path) << "on disk\n";
+        TextBuffer* b = buf_load(path.c_str());
+        ASSERT_NE(b, nullptr);
+        App_Save = AppSaveTimer{c.auto_save, 20, 0, 1, 0};
+
+        std::ofstream(path) << "changed by another program\n";
+        AppTimer_Activation(true, [] { return buf_saveall(1, 1); });
+        EXPECT_EQ(first_line(b) == "changed by another program", c.reloaded) << first_line(b);
+
+        int line = 0;
+        short column = 0;
+        buf_inserttext(b, 0, 0, "typed ", 6, &line, &column);
+        AppTimer_Activation(false, [] { return buf_saveall(1, 1); });
+        EXPECT_EQ(file_text(path).rfind("typed ", 0) == 0, c.saved) << file_text(path);
+        buf_kill(b);
+    }
+}
+
 TEST(MessageState, SentOnceForEachChange) {
     AppTimer_ResetMessageState();
     struct Tick {

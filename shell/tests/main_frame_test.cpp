@@ -143,6 +143,17 @@ TEST_F(MainFrame, AlarmButtonsSitLeftOfTheExtraField) {
     EXPECT_EQ(widths(bar), (std::vector<int>{20, 70, 70, 70, 70, 70, 120, -1, 32, 30}));
 }
 
+TEST_F(MainFrame, AnAlarmButtonClickReachesTheScript) {
+    MyStatusBar* bar = frame_->StatusBar();
+    auto* button = new wxButton(bar, 507, "!", wxDefaultPosition, wxSize(20, 20));
+    ASSERT_EQ(bar->AddChildWindow(button), 1);
+    MarkMessages();
+    wxCommandEvent click(wxEVT_BUTTON, 507);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"$AlarmButton 507 Preview"});
+}
+
 TEST_F(MainFrame, AStatusBarHoldsAtMost32AlarmButtons) {
     MyStatusBar* bar = frame_->StatusBar();
     for (int i = 0; i < 32; ++i)

@@ -139,6 +139,23 @@ TEST(ScriptEvents, ModeThreeBalancesTheMainSourceSelection) {
     buf_kill(b);
 }
 
+bool caret_at(Viewport*, CaretAnchor* out) {
+    *out = CaretAnchor{0, 300, 303, 120, 135};
+    return true;
+}
+
+TEST(ScriptEvents, KeyDownCarriesTheCaretAnchorForItsOwnRun) {
+    ShellWindowHooks hooks{};
+    hooks.caret_rect = caret_at;
+    Shell_SetWindowHooks(hooks);
+    MarkMessages();
+    ScrEvent(nullptr, "KeyDown", 2, 65, 0);
+    ScrEvent(nullptr, "Menu", 1, 4);
+    Shell_SetWindowHooks(ShellWindowHooks{});
+    EXPECT_EQ(EventsSinceMark(), (Events{"KeyDown 65 0 1 300 120 Preview", "Menu 4 Preview"}));
+    EXPECT_EQ(Shell_Events.anchor.side, 0) << "the anchor is cleared after the key";
+}
+
 TEST(ScriptEvents, EachEventsEditsFormOneUndoGroup) {
     TextBuffer* b = buffer_with("/tmp/undo.tex", "x\n");
     Viewport* view = buf_attachview(b, 16);

@@ -53,12 +53,14 @@ std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 
 // The user's INI puts a folder of test prologs before the installation's,
 // and may name the folder where programs are found.
-void use_prologs_from(const std::string& folder, const std::string& programs = "") {
+void use_prologs_from(const std::string& folder, const std::string& programs = "",
+                      const std::string& bitmaps = "") {
     const std::string config = std::getenv("XDG_CONFIG_HOME");
     mkdir((config + "/Pellix").c_str(), 0700);
     std::ofstream ini(config + "/Pellix/texmf.ini");
     ini << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
     if (!programs.empty()) ini << "Program=" << programs << "//\n";
+    if (!bitmaps.empty()) ini << "Bitmap=" << bitmaps << "//\n";
 }
 
 // An X server that many clients reach at once refuses a connection now and
@@ -174,6 +176,14 @@ TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
 
     EXPECT_TRUE(execute(window, "handed-over.tex"));
     EXPECT_TRUE(wait_until([] { return posted("INFO: Opened handed-over.tex"); }));
+}
+
+TEST_F(ScrivlaProgram, StartsWithoutItsSplashBitmap) {
+    use_prologs_from(PELLIX_TEXMF_DIR, "", PELLIX_SOURCE_DIR "/shell/tests/data/missing");
+    std::string why;
+    std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
+    ASSERT_TRUE(p) << why;
+    EXPECT_TRUE(posted("ERROR: not found splash image: scrivla.bmp"));
 }
 
 TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {

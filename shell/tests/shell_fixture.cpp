@@ -29,6 +29,12 @@ int32_t test_dispatch(int index, PSExecFrame*, PSObject*) {
         Shell_Events.restart_request = true;
         return 0;
     }
+    if (index == 2) {  // - test.anchor side left top: the caret anchor now
+        PS_push_int(Shell_Events.anchor.side);
+        PS_push_int(Shell_Events.anchor.left);
+        PS_push_int(Shell_Events.anchor.top);
+        return 0;
+    }
     if (PS_ocount < 3) return 0;
     const PSObject argument = PS_top();
     const int code = PS_top(1).value.integer;
@@ -45,7 +51,7 @@ int32_t test_dispatch(int index, PSExecFrame*, PSObject*) {
     return 0;
 }
 
-const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {0, nullptr}};
+const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {2, "test.anchor"}, {0, nullptr}};
 
 class ShellEnvironment : public ::testing::Environment {
 public:

@@ -93,6 +93,31 @@ TEST(PrintMessage, KindFromWordsOrColourEscape) {
     }
 }
 
+AppDVIContext page_context;
+AppDVIContext current_page() { return page_context; }
+
+TEST(PrintMessage, ALineNamesTheDVIPageWhenItChanges) {
+    int document = 0;
+    App_SetDVIContextSource(current_page);
+    struct Step {
+        AppDVIContext context;
+        std::vector<std::string> posted;
+    };
+    const Step steps[] = {
+        {{&document, "paper.dvi", 7, 1, 5}, {"paper.dvi 7/2 of 5", "INFO: drawn"}},
+        {{&document, "paper.dvi", 7, 1, 5}, {"INFO: drawn"}},
+        {{&document, "paper.dvi", 0, -1, 5}, {"paper.dvi", "INFO: drawn"}},
+        {{nullptr, nullptr, 0, -1, 0}, {"Out of any DVI file context", "INFO: drawn"}},
+    };
+    for (const Step& s : steps) {
+        page_context = s.context;
+        MarkMessages();
+        App_MessageContext("INFO: drawn", nullptr);
+        EXPECT_EQ(MessagesSinceMark(), s.posted);
+    }
+    App_SetDVIContextSource(nullptr);
+}
+
 TEST(PrintMessage, TextAndSuffixAreCutTo255Bytes) {
     const std::string text(300, 'x');
     App_PrintMessage(text.c_str(), "tail");

@@ -159,7 +159,11 @@ int SVGWrite_Image_Begin(ImageRecord* image) {
     if (!palette_image(image)) image->conversion_flags = IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK;
     const int64_t stride = stride_of(image);
     const int64_t size = stride * image->Height;
-    work.bitmap = size > 0 ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)) : nullptr;
+    // Rows widened to 24 bits can be many times the image's own data (one
+    // bit per component becomes a byte): such a bitmap is refused as one
+    // that does not fit, not allocated for the process to die on.
+    const bool fits = size > 0 && size <= IMAGE_MAX_BYTES;
+    work.bitmap = fits ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)) : nullptr;
     if (!work.bitmap) {
         PS_Message("ERROR: Not enought memory for processing Image ...", nullptr);
         return 0;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "graphics/drivers/driver_params.h"
+#include "graphics/gstate.h"
+#include "graphics/image.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/tests/writer_fixture.h"
 
@@ -156,6 +158,30 @@ TEST_F(ImageTest, AnSvgImageDrawnTwiceSharesOnePngFile) {
         << body;
     EXPECT_TRUE(FileExists(HomePath("page_x1.png")));
     EXPECT_FALSE(FileExists(HomePath("page_x2.png")));
+}
+
+TEST_F(ImageTest, AnSvgBitmapBeyondTheImageLimitIsRefusedUnallocated) {
+    ASSERT_EQ(PDFWrite_StartDoc(HomePath("huge.svg").c_str(), 1), 1);
+    ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
+    // One bit per component: 2^30 bytes of samples become 2^33 bytes of
+    // 24-bit rows.
+    ImageRecord image;
+    Image_InitRecord(&image);
+    image.Width = 1 << 18;
+    image.Height = 1 << 15;
+    image.BitsPerComponent = 1;
+    ASSERT_EQ(RunPS("/DeviceRGB setcolorspace"), 0);
+    image.color_space = PS_GState.color_space;
+    uint8_t palette[4 * 256] = {};
+    EXPECT_EQ(PDFWrite_Driver.Image_Begin(&image, 0, nullptr, palette), 0);
+    EXPECT_TRUE(MessagesContain("Not enought memory for processing Image"));
+    const uint8_t row[16] = {};
+    EXPECT_EQ(PDFWrite_Driver.Image_Data(&image, row, sizeof row), 0);
+    uint8_t block[IMAGE_COLOR_BLOCK] = {};
+    EXPECT_EQ(PDFWrite_Driver.Image_End(&image, block, 3, 0, 0), 1);
+    PDFWrite_EndPage();
+    PDFWrite_EndDoc();
+    EXPECT_EQ(ReadFile(HomePath("huge.svg")).find("<image"), std::string::npos);
 }
 
 }  // namespace

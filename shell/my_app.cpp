@@ -26,7 +26,6 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_ps.h"
 #include "shell/status_bar.h"
-#include "shell/status_update.h"
 #include "shell/update_step.h"
 
 namespace {

@@ -1,0 +1,117 @@
+// The writer's own structures against the peers: qpdf reads the outline
+// tree back, and every SVG feature file (links, navigation bar, frames,
+// specials, svgmark) is well-formed XML that rsvg-convert draws.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_links.h"
+#include "writers/pdfwrite_outline.h"
+#include "writers/svg_features.h"
+#include "writers/tests/writer_fixture.h"
+
+namespace writer_tests {
+namespace {
+
+using pellix::platform::run_command;
+
+pellix::platform::RunResult run(const std::vector<std::string>& argv) {
+    pellix::platform::ProcessOptions capture;
+    capture.capture_output = true;
+    return run_command(argv, std::chrono::minutes(1), capture);
+}
+
+bool have(const char* program) { return run({"sh", "-c", std::string("command -v ") + program}).exit_code == 0; }
+
+class WritersPeer : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        PDFWrite_ResetOutlines();
+    }
+    void TearDown() override {
+        PDFWrite_ResetOutlines();
+        WriterTest::TearDown();
+    }
+};
+
+void add(int level, const char* title, const char* destination) {
+    PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)),
+                        destination);
+}
+
+TEST_F(WritersPeer, QpdfReadsTheOutlineTree) {
+    if (!have("qpdf")) GTEST_SKIP() << "qpdf is needed";
+    PDFWrite_Hooks.find_label_page = [](const char* name) { return std::strcmp(name, "page.2") == 0 ? 1 : -1; };
+    add(1, "Preface", "intro");   // below a generated root
+    add(0, "Chapter", "chapter");
+    add(1, "Section", "page.2");  // an explicit page
+    add(2, "Deep", "chapter");
+    add(1, "Lost", "nowhere");    // left out
+    const std::string path = HomePath("outline.pdf");
+    PDFWrite_SetRange(0, 1);
+    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 2), 1);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_EQ(PDFWrite_BeginPage(page, 1, nullptr), 1);
+        if (page == 0) {
+            PDFWrite_Destination("intro", 0, 500);
+            PDFWrite_Destination("chapter", 0, 2000);
+        }
+        ASSERT_EQ(RunPS("0 0 100 100 rectfill"), 0);
+        PDFWrite_EndPage();
+    }
+    PDFWrite_EndDoc();
+    const auto check = run({"qpdf", "--check", path});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    const auto json = run({"qpdf", "--json", "--json-key=outlines", path});
+    ASSERT_EQ(json.exit_code, 0) << json.output;
+    std::vector<std::string> titles;
+    for (size_t at = json.output.find("\"title\": \""); at != std::string::npos;
+         at = json.output.find("\"title\": \"", at + 1)) {
+        const size_t start = at + 10;
+        titles.push_back(json.output.substr(start, json.output.find('"', start) - start));
+    }
+    // qpdf lists each item's kids before its title.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Preface", "(unnamed)", "Deep", "Section", "Chapter"})) << json.output;
+    EXPECT_EQ(json.output.find("Lost"), std::string::npos);
+}
+
+TEST_F(WritersPeer, SvgFeatureFilesAreWellFormedAndDraw) {
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is needed";
+    SVGWrite_NavBarProps.flags = 7;
+    const std::string path = HomePath("features.svg");
+    PDFWrite_SetRange(0, 1);
+    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 2), 1);
+    for (int page = 0; page < 2; ++page) {
+        PDFWrite_SetNextPage(page + 1);
+        ASSERT_EQ(PDFWrite_BeginPage(page, 1, nullptr), 1);
+        SVGWrite_BeginLink("other.dvv#part");
+        ASSERT_EQ(RunPS("newpath 100 100 moveto 200 100 lineto 150 200 lineto closepath clip "
+                        "0 0 1 setrgbcolor 50 50 300 300 rectfill initclip"),
+                  0);
+        SVGWrite_EndLink();
+        SVGWrite_Special("<g opacity=\"0.5\"><circle cx=\"$x\" cy=\"$y\" r=\"20\"/>");
+        ASSERT_EQ(RunPS("mark /Start svgframe 0 0 20 20 rectfill mark /Next svgframe 30 0 20 20 rectfill "
+                        "mark /Next svgframe mark /End svgframe "
+                        "mark /x 300 /y 300 /width 50 /height 20 /fill (green) /rect svgmark"),
+                  0);
+        PDFWrite_EndPage();
+    }
+    PDFWrite_EndDoc();
+    for (const char* name : {"features.svg", "features_p1.svg"}) {
+        const std::string file = HomePath(name);
+        const auto parsed =
+            run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])", file});
+        EXPECT_EQ(parsed.exit_code, 0) << name << ": " << parsed.output;
+        const auto drawn = run({"rsvg-convert", "-o", HomePath("features.png"), file});
+        EXPECT_EQ(drawn.exit_code, 0) << name << ": " << drawn.output;
+    }
+}
+
+}  // namespace
+}  // namespace writer_tests

@@ -1,0 +1,117 @@
+#include "apps/sevok/dde_client.h"
+
+#include <cstdio>
+
+#include <wx/log.h>
+
+#include "lokadis/lokadis.h"
+#include "shell/dde_server.h"
+
+namespace {
+
+constexpr char kTopic[] = "CommandLine";
+constexpr char kHost[] = "localhost";
+
+std::string& service_name()
+{
+    static std::string name;
+    return name;
+}
+
+void log_client(const char* text, int kind = LKD_KIND_RUN)
+{
+    LKDMessage("INFO: DDE client ", text, kind);
+}
+
+// The line as the toolkit's text; bytes that are not UTF-8 are taken one
+// by one rather than lost.
+wxString toolkit_text(const char* line)
+{
+    wxString text = wxString::FromUTF8(line);
+    if (text.empty() && *line)
+        text = wxString(line, wxConvISO8859_1);
+    return text;
+}
+
+}  // namespace
+
+void Set_Command_Service(const std::string& service) { service_name() = service; }
+
+const std::string& Command_Service() { return service_name(); }
+
+const void* CmdConnection::Request(const wxString& item, size_t* size, wxIPCFormat format)
+{
+    const void* data = wxConnection::Request(item, size, format);
+    log_client("Request...");
+    return data;
+}
+
+bool CmdConnection::OnAdvise(const wxString&, const wxString&, const void*, size_t, wxIPCFormat)
+{
+    log_client("OnAdvise...");
+    return true;
+}
+
+bool CmdConnection::OnDisconnect()
+{
+    log_client("OnDisconnect()");
+    return true;
+}
+
+bool CmdConnection::DoExecute(const void* data, size_t size, wxIPCFormat format)
+{
+    log_client("Execute...");
+    bool done = wxConnection::DoExecute(data, size, format);
+    if (!done)
+        LKDMessage("ERROR: DDE client ", "Execute failed!", LKD_KIND_ERROR);
+    return done;
+}
+
+bool CmdConnection::DoPoke(const wxString& item, const void* data, size_t size, wxIPCFormat format)
+{
+    log_client("Poke...");
+    return wxConnection::DoPoke(item, data, size, format);
+}
+
+MyClient::~MyClient()
+{
+    if (!connection_)
+        return;
+    connection_->Disconnect();
+    delete connection_;
+    connection_ = nullptr;
+    log_client("disconnected from server");
+}
+
+wxConnectionBase* MyClient::OnMakeConnection() { return new CmdConnection; }
+
+bool MyClient::Connect(const wxString& host, const wxString& service, const wxString& topic)
+{
+    // A missing server is the normal case of a first start elsewhere: no
+    // toolkit box or log line for it.
+    wxLogNull quiet;
+    log_client("is connecting...");
+    const std::string path = DDE_ServicePath(service.utf8_str());
+    if (!path.empty())
+        connection_ = static_cast<CmdConnection*>(MakeConnection(host, wxString::FromUTF8(path), topic));
+    return connection_ != nullptr;
+}
+
+bool SendCommand(const char* line)
+{
+    LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
+    const wxString host(kHost), topic(kTopic);
+    const wxString service = wxString::FromUTF8(service_name());
+    bool connected = false;
+    {
+        MyClient client;
+        connected = client.Connect(host, service, topic);
+        char text[600];
+        std::snprintf(text, sizeof text, "Client host=\"%s\" port=\"%.400s\" topic=\"%s\" %s", kHost,
+                      service_name().c_str(), kTopic, connected ? "connected" : "failed to connect");
+        LKDMessage("INFO: Connection ", text, LKD_KIND_RUN);
+        if (connected)
+            client.connection()->Execute(toolkit_text(line));
+    }
+    return connected;
+}

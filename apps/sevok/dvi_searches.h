@@ -1,0 +1,64 @@
+// Searches over a DVI document on disk: text on the pages, hypertext
+// labels and page numbers, source positions, and the collection of link
+// targets for the document writer. Each search reopens the file, rescans
+// it when a TeX run rewrote it, walks the pages it needs with the core's
+// page interpreter and closes it again.
+#pragma once
+
+#include <string>
+
+#include "apps/sevok/dvi_search_record.h"
+#include "apps/sevok/text_matcher.h"
+#include "dvi/dvi_document.h"
+
+namespace sevok {
+
+// Searches the record's pattern from the record's page and from after its
+// last hit, wrapping round the document once. With a code map the page's
+// bytes are mapped to Unicode and matched against `unicode_text`; without
+// one, `text` is matched with case folding. 1 found (record's page, start,
+// end, top set; copied to Last_Search), 0 not, -1 when the file cannot be
+// opened.
+int DVI_Search_Pages(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map);
+
+// Finds the page of the record's text: a hypertext anchor name (exact,
+// case-insensitive; with `search_all` the closest by leading characters);
+// "NAME@line.N": the anchor NAME@line.M with M nearest to N; "page=N": the
+// absolute 0-based page N; any other text of five or more characters: the
+// first page whose \count0 is the number after the first five characters.
+// 1 found (record's page set; copied to Last_Target), 0 not.
+int DVI_Find_Target(DVI_Document* document, DVI_SearchRecord* record, int search_all);
+
+// Where a source position lies in the document, from its source specials.
+struct SourceSearchResult {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    int specials = 0;                  // source specials met
+    int32_t before = -2097152000;      // best (position - target) <= 0
+    int32_t after = 2097152000;        // best (position - target) >= 0
+    int64_t offset = 0;                // of the best special before
+    int before_count = 0;              // special counts of the best ones
+    int after_count = 0;
+    int page = -2;                     // -2: no special met, -1: none of the file
+    int left = 0;
+    int top = 0;                       // v / 65536 of the best special before
+};
+
+// Positions are compared as line * 65536 + column. The scan stops at an
+// exact hit. None without a document or when its file cannot be opened;
+// otherwise the program-wide result.
+const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::string& file, int line,
+                                         int column);
+
+// Where DVI_Collect_Targets sends each anchor: name, 0-based page and the
+// distance below the top of the page in 1/1000 inch.
+using TargetSink = void (*)(const char* name, int page, float y);
+// The sink in use; the document writer's named destinations by default.
+extern TargetSink Collect_Target_Sink;
+
+// Hands every anchor name of the document to the sink. 1, -1 when the file
+// cannot be opened, 0 without a document.
+int DVI_Collect_Targets(DVI_Document* document);
+
+}  // namespace sevok

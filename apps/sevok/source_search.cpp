@@ -1,0 +1,118 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "apps/sevok/dvi_searches.h"
+#include "apps/sevok/sevok_documents.h"
+#include "apps/sevok/source_special.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_reader.h"
+
+namespace sevok {
+
+namespace {
+
+SourceSearchResult result;
+
+constexpr int64_t DISTANCE_LIMIT = 2097152000;
+
+// line * 65536 + column; lines of damaged or huge files stay in range.
+int32_t difference(int line, int column, const SourceSearchResult& target)
+{
+    int64_t d = (int64_t(line) - target.line) * 65536 + (int64_t(column) - target.column);
+    return static_cast<int32_t>(std::clamp(d, -DISTANCE_LIMIT, DISTANCE_LIMIT));
+}
+
+// What the walk remembers between the specials of the document.
+struct SourceWalk {
+    const DVI_Document* document = nullptr;
+    std::string folder;
+    bool in_target_file = false;   // the last special naming a file named the target
+    int line = 0;                  // the last line given
+    int page = 0;
+};
+
+void consider(SourceWalk* walk, int32_t diff, int64_t offset, int32_t v)
+{
+    if (diff <= 0 && diff > result.before) {
+        result.before = diff;
+        result.page = walk->page;
+        result.offset = offset;
+        result.before_count = result.specials;
+        result.left = 0;
+        result.top = v / 65536;
+    }
+    if (diff >= 0 && diff < result.after) {
+        result.after = diff;
+        result.after_count = result.specials;
+    }
+}
+
+void source_special(SourceWalk* walk, int64_t offset, const std::string& text, int32_t v)
+{
+    SourceSpecial special = Parse_Source_Special(text);
+    if (special.kind == SourceSpecialKind::None)
+        return;
+    ++result.specials;
+    if (result.page == -2)
+        result.page = -1;
+    if (special.names_file)
+        walk->in_target_file = Same_Source_File(special.file, result.file, walk->folder);
+    switch (special.kind) {
+    case SourceSpecialKind::Compact:
+        if (special.names_file && special.file.empty())
+            walk->in_target_file = false;
+        if (special.line >= 0)
+            walk->line = special.line;
+        if (walk->in_target_file)
+            consider(walk, difference(walk->line, special.column, result), offset, v);
+        return;
+    case SourceSpecialKind::Src:
+        if (walk->in_target_file)
+            consider(walk, difference(special.line, result.column, result), offset, v);
+        return;
+    case SourceSpecialKind::OmLines:
+        walk->line = special.line;
+        return;
+    case SourceSpecialKind::OmColumn:
+        if (walk->in_target_file)
+            consider(walk, difference(walk->line, special.column, result), offset, v);
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::string& file, int line,
+                                         int column)
+{
+    if (!document)
+        return nullptr;
+    char heading[700];
+    std::snprintf(heading, sizeof heading, "%.255s for srcinfo %.255s(line=%d,col=%d)",
+                  document->path.c_str(), file.c_str(), line, column);
+    DVI_Message(std::string("Scanning DVI file: ") + heading);
+    result = SourceSearchResult{};
+    result.file = file;
+    result.line = line;
+    result.column = column;
+    if (!Rescan_If_Changed(document))
+        return nullptr;
+    SourceWalk walk;
+    walk.document = document;
+    walk.folder = DVI_Directory(document);
+    DVI_ScanHooks hooks;
+    hooks.on_source_special = [&](int64_t offset, const std::string& text, int32_t v) {
+        source_special(&walk, offset, text, v);
+    };
+    for (; walk.page < document->page_count; ++walk.page) {
+        DVI_Scan_Page(document, walk.page, DVI_SCAN_SOURCE, hooks);
+        if (result.before == 0 || result.after == 0)
+            break;
+    }
+    return &result;
+}
+
+}  // namespace sevok

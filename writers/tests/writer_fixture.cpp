@@ -42,14 +42,12 @@ std::string StreamAfter(const std::string& file, const std::string& marker) {
 
 void WriterTest::SetUp() {
     GraphicsKernel::SetUp();
-    static bool prolog_loaded = false;
-    if (!prolog_loaded) {
-        ASSERT_EQ(PS_runfile(PELLIX_TEXMF_DIR "/writers/pdfwrite.ps"), 0);
-        ASSERT_EQ(RunPS("/rectfill { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto "
-                        "closepath fill } bind def"),
-                  0);
-        prolog_loaded = true;
-    }
+    // Loaded for every test: tests take the prolog's procedures away to
+    // see the writer go on without them.
+    ASSERT_EQ(PS_runfile(PELLIX_TEXMF_DIR "/writers/pdfwrite.ps"), 0);
+    ASSERT_EQ(RunPS("/rectfill { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto "
+                    "closepath fill } bind def"),
+              0);
     PDFWrite_Settings = PDFWriteSettings{};
     PDFWrite_SetParam("AllFlags", 0x100);
     PDFWrite_SetParam("PDF_Compression", 0);

@@ -9,6 +9,7 @@
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_image.h"
 #include "graphics/drivers/win32_internal.h"
+#include "graphics/drivers/win32_text.h"
 #include "graphics/report.h"
 
 using namespace pellix::gdi;
@@ -25,13 +26,19 @@ int trace_bits = 0;
 
 bool on_display() { return Win32_Driver.current_device && std::strcmp(Win32_Driver.current_device, "Display") == 0; }
 
+// An image is painted over the text gathered before it.
+int image_begin_after_text(ImageRecord* image, int data_kind, void** raw_hook, uint8_t* palette) {
+    Win32_FlushText();
+    return Win32_Image_Begin(image, data_kind, raw_hook, palette);
+}
+
 }  // namespace
 
 DeviceDriver Win32_Driver = {
     "Win32", "Display", devices,
     Win32_Attach, nullptr, nullptr, Win32_InitGraphics, Win32_BeginPage, Win32_EndPage,
-    Win32_SetParam, Win32_GetParam, nullptr, Win32_SetColor, nullptr, Win32_LPtoDP,
-    Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, Win32_Image_Begin, Win32_Image_Data, Win32_Image_End,
+    Win32_SetParam, Win32_GetParam, Win32_SelectFont, Win32_SetColor, Win32_TextOut, Win32_LPtoDP,
+    Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, image_begin_after_text, Win32_Image_Data, Win32_Image_End,
     Win32_Emphasize, Win32_SetIcon, nullptr,
 };
 
@@ -59,6 +66,7 @@ int Win32_BeginPage(int, float, int* origin) {
         return 0;
     }
     if (!context) return 0;
+    XXResetRun();
     DeviceContext& dc = *context;
     SaveDC(dc);
     SetMapMode(dc, MM_HIENGLISH);
@@ -81,6 +89,7 @@ int Win32_EndPage() {
         Graphics_Report("ERROR: Win32_EndPage - incoorect device - ", Win32_Driver.current_device);
         return 1;
     }
+    Win32_FlushText();
     if (context) RestoreDC(*context, -1);
     return 1;
 }
@@ -102,6 +111,7 @@ int Win32_GetParam(const char* name, int* value) {
 }
 
 int Win32_SetColor(PackedColor colour) {
+    Win32_FlushText();
     if (context) SetTextColor(*context, colour);
     return 1;
 }
@@ -118,11 +128,13 @@ int Win32_LPtoDP(int (*points)[2], int count) {
 }
 
 int Win32_Stroke(const ::PathElement* path, int count) {
+    Win32_FlushText();
     if (context) win32_driver::StrokeFill(*context, path, count);
     return 1;
 }
 
 int Win32_Fill(const ::PathElement* path, int count, int rule) {
+    Win32_FlushText();
     if (context) win32_driver::ClipFill(*context, path, count, win32_driver::ClipFillMode::fill, rule);
     return 1;
 }
@@ -131,12 +143,14 @@ int Win32_Fill(const ::PathElement* path, int count, int rule) {
 int Win32_Shading(ShadingRecord*) { return 0; }
 
 int Win32_Clip(const ::PathElement* path, int count, int rule) {
+    Win32_FlushText();
     if (context && Win32_Settings.Clip > 0)
         win32_driver::ClipFill(*context, path, count, win32_driver::ClipFillMode::clip, rule);
     return 1;
 }
 
 int Win32_Emphasize(PackedColor colour) {
+    Win32_FlushText();
     if (!context) return 1;
     if (colour) {
         SetBkColor(*context, colour);

@@ -166,7 +166,14 @@ void ConvertKernel::SetUpTestSuite() {
     static PSOpFamily families[4] = {{}, PSGraph_Family, TTF_Family(), {}};
     PS_SetMessageHook(capture);
     PS_SetFileSearch(texmf_files);
-    started = PS_Init("PellixTest", families, 0) == 1;
+    if (PS_Init("PellixTest", families, 0) != 1) return;
+    // The dictionary constructors a prolog defines; the scanner reads no
+    // "/<<", so they are defined from here.
+    const PSObject* mark = PS_lookup(PS_systemdict, PS_intern("mark", 0));
+    if (!mark || PS_runstring("{ counttomark 2 idiv dup dict begin { def } repeat pop currentdict end }") != 0) return;
+    const PSObject end_dictionary = PS_top();
+    PS_ocount = 0;
+    started = PS_def(PS_userdict, PS_intern("<<", 0), *mark) && PS_def(PS_userdict, PS_intern(">>", 0), end_dictionary);
 }
 
 void ConvertKernel::SetUp() {

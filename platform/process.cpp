@@ -252,4 +252,30 @@ RunResult run_command(const std::vector<std::string>& argv, std::chrono::millise
     return {*code, output};
 }
 
+bool start_detached(std::vector<std::string> args, const std::string& folder) {
+    if (args.empty())
+        return false;
+    // Everything the child needs is made before the fork: other threads
+    // may hold the allocator's lock at that moment.
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char* where = folder.empty() ? nullptr : folder.c_str();
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        setsid();
+        if (where && chdir(where) != 0)
+            _exit(127);
+        pid_t grandchild;
+        _exit(posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace pellix::platform

@@ -65,4 +65,10 @@ RunResult run_command(const std::vector<std::string>& argv,
                       std::chrono::milliseconds timeout = std::chrono::minutes(5),
                       const ProcessOptions& options = {});
 
+// Starts argv[0] (searched on PATH) detached: in a session of its own and
+// reaped by an intermediate child, so it outlives us and never becomes our
+// zombie. The working folder is inherited when `folder` is empty. False
+// when the program cannot be started; its exit is never seen.
+bool start_detached(std::vector<std::string> argv, const std::string& folder = "");
+
 }  // namespace pellix::platform

@@ -1,10 +1,8 @@
 // Shell and system services: the Windows folder, volume information,
 // file associations through xdg-mime, opening through xdg-open, and the
 // console code page.
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
 #include "ps/popen.h"
 #include "ps/safe_mode.h"
 #include "ps/system_folders.h"
-
-extern char** environ;
 
 using namespace ps_system;
 
@@ -62,30 +59,6 @@ std::string quoted(const std::string& argument) {
         q += c;
     }
     return q + "\"";
-}
-
-// Starts a program detached (its own session, reaped by an intermediate
-// child), so that it neither blocks us nor stays behind as a zombie.
-bool start_detached(std::vector<std::string> args, const std::string& folder) {
-    // Everything the child needs is made before the fork: other threads
-    // may hold the allocator's lock at that moment.
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const char* where = folder.empty() ? nullptr : folder.c_str();
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        setsid();
-        if (where && chdir(where) != 0) _exit(127);
-        pid_t grandchild;
-        int spawned = posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ);
-        _exit(spawned == 0 ? 0 : 127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The file as the shell sees it: relative names are taken in the folder.
@@ -188,7 +161,7 @@ int32_t OP_shellexecute(PSOpCall& call) {
     if (!folder.empty() && !exists(folder)) code = kPathNotFound;
     else if (operation != "" && operation != "open") code = kNoAssociation;
     else if (file.find("://") == std::string::npos && !exists(in_folder(file, folder))) code = kFileNotFound;
-    else code = start_detached({"xdg-open", file}, folder) ? kShellOK : kNoAssociation;
+    else code = pellix::platform::start_detached({"xdg-open", file}, folder) ? kShellOK : kNoAssociation;
     PS_ocount -= 5;
     PS_push_int(code);
     return 0;

@@ -6,15 +6,11 @@
 #include "platform/command_line.h"
 #include "platform/process.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include <unistd.h>
 
 namespace guidara {
 namespace {
@@ -25,27 +21,7 @@ constexpr int kStarted = 33;
 constexpr int kNotFound = 2;
 constexpr int kNoAssociation = 31;
 
-bool start_detached(std::vector<std::string> words) {
-    if (words.empty())
-        return false;
-    // Everything the child needs is made before the fork.
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        setsid();
-        pid_t grandchild;
-        _exit(posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using pellix::platform::start_detached;
 
 int run_command(const std::string& command) {
     return start_detached(pellix::platform::split_command_line(command)) ? kStarted : kNotFound;

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -45,6 +46,25 @@ TEST(Process, ReportsAProgramThatCannotStart) {
     EXPECT_FALSE(Process::start({"pellix-no-such-program"}, {}, &error));
     EXPECT_NE(error.find("pellix-no-such-program"), std::string::npos);
     EXPECT_EQ(run_command({"pellix-no-such-program"}).exit_code, -1);
+}
+
+// A detached program runs in its own session and folder after the call
+// has returned; one that cannot start is reported.
+TEST(Process, StartsADetachedProgramInASessionOfItsOwn) {
+    char folder_template[] = "/tmp/pellix-detached-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template, out = folder + "/out";
+    ASSERT_TRUE(pellix::platform::start_detached(
+        {"sh", "-c", "sleep 0.2; echo $(ps -o sid= -p $$) $(pwd) > out.tmp && mv out.tmp out"}, folder));
+    std::string sid, pwd;
+    for (int i = 0; i < 100 && !(std::ifstream(out) >> sid >> pwd); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(sid, std::to_string(getsid(0)));
+    EXPECT_EQ(pwd, folder);
+    EXPECT_FALSE(pellix::platform::start_detached({"pellix-no-such-program"}));
+    EXPECT_FALSE(pellix::platform::start_detached({}));
+    std::remove(out.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(Process, KillsAProgramThatOutlivesItsTimeout) {

@@ -4,6 +4,7 @@
 
 #include "graphics/gstate.h"
 #include "graphics/image_ops.h"
+#include "graphics/ops_cache.h"
 #include "graphics/ops_device.h"
 #include "graphics/ops_support.h"
 #include "graphics/ops_text.h"
@@ -57,7 +58,8 @@ int32_t PSGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
     GraphCall call{frame, op, PS_ocount};
     if (id < 0 || id >= PSGRAPH_OPERATORS) return call.fail(PSE_unregistered);
     for (auto group : {OPG_gstate_group, OPG_matrix_group, OPG_path_group, OPG_color_group, OPG_shading_group,
-                        OPG_image_group, OPG_text_group, OPG_device_group, OPG_writer_group}) {
+                        OPG_image_group, OPG_text_group, OPG_device_group, OPG_writer_group,
+                        OPG_cache_group}) {
         const int32_t result = group(id, call);
         if (result != OPG_NOT_HERE) return result;
     }

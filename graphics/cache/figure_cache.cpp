@@ -1,0 +1,209 @@
+// ".exec4cache": a figure's pixels kept in a BMP file named by the prolog
+// (usually beside the figure's source) or in a short list in memory.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "graphics/cache/cache_device.h"
+#include "graphics/cache/image_cache.h"
+#include "graphics/report.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+constexpr std::size_t MEMORY_FIGURES = 31;
+constexpr std::size_t NAME_LIMIT = 259;
+constexpr const char* PREVIEW_SUFFIX = ".Preview.bmp";
+
+struct MemoryFigure {
+    uint32_t source_time;
+    CacheBitmap bitmap;  // holds width and height
+    std::string name;
+};
+std::deque<MemoryFigure> memory_figures;  // oldest first
+
+long elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+bool file_time(const std::string& path, uint32_t* seconds) {
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *seconds = static_cast<uint32_t>(info.st_mtime);
+    return true;
+}
+
+// The source file the picture was made from, by the name's convention:
+// "fig.eps.Preview.bmp" comes from "fig.eps", and "fig.eps-Preview.bmp"
+// from "fig". Empty when the name follows neither.
+std::string source_candidate(const std::string& name) {
+    const std::size_t suffix = std::strlen(PREVIEW_SUFFIX);
+    if (name.size() < suffix || strcasecmp(name.c_str() + name.size() - suffix + 1, PREVIEW_SUFFIX + 1) != 0)
+        return "";
+    const std::size_t mark = name.size() - suffix;
+    if (name[mark] == '.') return name.substr(0, mark);
+    if (name[mark] != '-') return "";
+    const std::size_t dot = name.rfind('.', mark);
+    return dot == std::string::npos ? "" : name.substr(0, dot);
+}
+
+// Finds the source as a file, else through the file search.
+bool locate_source(const std::string& candidate, std::string* source) {
+    uint32_t ignored = 0;
+    if (file_time(candidate, &ignored)) {
+        *source = candidate;
+        return true;
+    }
+    const std::size_t dot = candidate.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : candidate.substr(dot);
+    const bool tex = strcasecmp(extension.c_str(), ".sty") == 0 || strcasecmp(extension.c_str(), ".tex") == 0 ||
+                     strcasecmp(extension.c_str(), ".cls") == 0;
+    const char* found = LKDearch(tex ? "tex" : "graphic/figure", candidate.c_str());
+    if (!found) return false;
+    *source = found;
+    return true;
+}
+
+struct Lookup {
+    bool memory;
+    std::string name;
+    int shift[2];
+    int size[2];
+    const char* rejection = nullptr;  // why a present cache was not used
+    bool store = true;
+    std::string source;
+    MemoryFigure* figure = nullptr;
+};
+
+// The cached picture when it is valid for this drawing; otherwise
+// lookup.rejection or the "absent" report says why not.
+bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
+    uint32_t cached_time = 0;
+    if (lookup.memory) {
+        for (auto it = memory_figures.rbegin(); it != memory_figures.rend(); ++it) {
+            if (strcasecmp(it->name.c_str(), lookup.name.c_str()) != 0) continue;
+            MemoryFigure found = std::move(*it);
+            memory_figures.erase(std::next(it).base());
+            memory_figures.push_back(std::move(found));
+            lookup.figure = &memory_figures.back();
+            break;
+        }
+    }
+    const bool present = lookup.memory ? lookup.figure != nullptr : access(lookup.name.c_str(), R_OK) == 0;
+    if (!present) Graphics_Report("INFO: Cache is absent.", nullptr);
+
+    const std::string candidate = source_candidate(lookup.name);
+    if (candidate.empty()) {
+        Graphics_Report("INFO: Cache Image is sourceless.", nullptr);
+    } else if (!locate_source(candidate, &lookup.source)) {
+        lookup.rejection = "Not found source";
+        lookup.store = false;
+    }
+    if (!candidate.empty()) Graphics_Report("INFO: Cache Image Source: ", lookup.source.empty() ? "NONE" : lookup.source.c_str());
+    if (!present || lookup.rejection) return false;
+
+    if (lookup.memory) {
+        cached_time = lookup.figure->source_time;
+    } else if (!file_time(lookup.name, &cached_time)) {
+        lookup.rejection = "No cache state";
+        return false;
+    }
+    uint32_t source_time = 0;
+    if (!lookup.source.empty() && file_time(lookup.source, &source_time) && source_time > cached_time) {
+        lookup.rejection = "Cache is out of date";
+        if (lookup.memory) {
+            memory_figures.pop_back();
+            lookup.figure = nullptr;
+        }
+        return false;
+    }
+    if (lookup.memory) {
+        *bitmap = lookup.figure->bitmap;
+    } else {
+        const PixelReadResult read = CacheFile_ReadPixels(lookup.name, bitmap);
+        if (read != PixelReadResult::ok) {
+            lookup.rejection = PixelReadResult_Text(read);
+            return false;
+        }
+    }
+    if (bitmap->width != lookup.size[0] || bitmap->height != lookup.size[1]) {
+        lookup.rejection = "Not matched size";
+        return false;
+    }
+    return true;
+}
+
+void keep(const Lookup& lookup, CacheBitmap&& bitmap) {
+    if (lookup.memory) {
+        uint32_t source_time = 0;
+        if (lookup.source.empty() || !file_time(lookup.source, &source_time)) source_time = 0;
+        if (memory_figures.size() >= MEMORY_FIGURES) memory_figures.pop_front();
+        memory_figures.push_back({source_time, std::move(bitmap), lookup.name});
+        return;
+    }
+    bool created = false;
+    const std::string& name = lookup.name;
+    if (CacheFile_Write(name, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1, bitmap, &created))
+        Graphics_Report("INFO: Image is saved into cache file: ", name.c_str());
+    else
+        Graphics_Report("WARNING: Can't create cache file: ", name.c_str());
+}
+
+}  // namespace
+
+int32_t FigureCache_Exec(const char* name, float llx, float lly, float urx, float ury, const PSObject& procedure,
+                         PSExecFrame* frame) {
+    if (!CacheDevice_Available()) return PS_execobject(procedure, frame);
+    const auto start = std::chrono::steady_clock::now();
+    Lookup lookup;
+    lookup.memory = name[0] == '*';
+    lookup.name = std::string(lookup.memory ? name + 1 : name).substr(0, NAME_LIMIT);
+    int points[3][2] = {{static_cast<int>(llx), static_cast<int>(ury)},
+                        {static_cast<int>(urx - llx), static_cast<int>(lly - ury)},
+                        {0, 0}};
+    if (!CacheDevice_ToPixels(points, 3)) return PS_execobject(procedure, frame);
+    lookup.shift[0] = points[0][0];
+    lookup.shift[1] = points[0][1];
+    lookup.size[0] = points[1][0] - points[2][0];
+    lookup.size[1] = points[1][1] - points[2][1];
+    char text[160];
+    std::snprintf(text, sizeof text, "INFO: Caching rect Shift=%d,%d, Size=%d,%d by ", lookup.shift[0],
+                  lookup.shift[1], lookup.size[0], lookup.size[1]);
+    Graphics_Report(text, lookup.name.c_str());
+
+    CacheBitmap bitmap;
+    if (find_valid(lookup, &bitmap)) {
+        CacheDevice_Put(bitmap, lookup.shift[0], lookup.shift[1]);
+        std::snprintf(text, sizeof text, "INFO: Image is restored in %ld ms from cache: ", elapsed_ms(start));
+        Graphics_Report(text, lookup.name.c_str());
+        return 0;
+    }
+    if (lookup.rejection) Graphics_Report("INFO: Cache rejected because of ", lookup.rejection);
+
+    const long check_ms = elapsed_ms(start);
+    const int saved = ImageCache_Caching;
+    ImageCache_Caching = 0;
+    const auto draw_start = std::chrono::steady_clock::now();
+    const int32_t error = PS_execobject(procedure, frame);
+    const long draw_ms = elapsed_ms(draw_start);
+    ImageCache_Caching = saved;
+
+    const auto caching_start = std::chrono::steady_clock::now();
+    if (error == 0 && lookup.store) {
+        if (CacheDevice_Capture(lookup.shift[0], lookup.shift[1], lookup.size[0], lookup.size[1], &bitmap))
+            keep(lookup, std::move(bitmap));
+        else
+            Graphics_Report("WARNING: Can't create DIBSection to cache image", nullptr);
+    }
+    if (ImageCache_Caching > 0) {
+        std::snprintf(text, sizeof text, "INFO: Caching times: Check=%ld, Draw=%ld, Caching=%ld ms", check_ms, draw_ms,
+                      elapsed_ms(caching_start));
+        Graphics_Report(text, nullptr);
+    }
+    return error;
+}

@@ -1,0 +1,315 @@
+// The shared image cache and the figure cache driven through the
+// interpreter on a cached page: what is kept, what is restored, what is
+// refused, and damaged files and indexes met on the way. Other processes
+// are played by the worker program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "graphics/cache/image_cache.h"
+#include "graphics/cache/tests/cache_page.h"
+#include "graphics/tests/graphics_kernel.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/dict.h"
+#include "ps/names.h"
+
+using namespace gtest_graphics;
+using namespace cache_tests;
+
+namespace {
+
+constexpr uint32_t BLUE = 0x0000ff;
+constexpr uint32_t WHITE = 0xffffff;
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void set_mtime(const std::string& path, long seconds_from_now) {
+    struct timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec += seconds_from_now;
+    times[1] = times[0];
+    utimes(path.c_str(), times);
+}
+
+int runs() {
+    const PSObject* o = PS_lookup(PS_userdict, PS_intern("runs", 0));
+    return o && PS_typeof(*o) == PS_INTEGER ? o->value.integer : -1;
+}
+
+class ImageCacheTest : public GraphicsKernel {
+protected:
+    void SetUp() override {
+        GraphicsKernel::SetUp();
+        folder = std::string(std::getenv("HOME")) + "/imagecache";
+        setenv("Imagecache", folder.c_str(), 1);
+        source = std::string(std::getenv("HOME")) + "/figure.eps";
+        std::ofstream(source) << "%!PS\n";
+        set_mtime(source, -100);
+        page = std::make_unique<CachePage>();
+        ASSERT_TRUE(page->ready());
+    }
+    void TearDown() override {
+        page.reset();
+        ImageCache_Shutdown();
+        GraphicsKernel::TearDown();
+    }
+    int32_t Draw(const std::string& key, int ms) {
+        page->clear();
+        return RunPS(Exec2Cache(key, source, SlowSquare(ms)).c_str());
+    }
+    std::string folder, source;
+    std::unique_ptr<CachePage> page;
+};
+
+TEST_F(ImageCacheTest, SlowFigureIsStoredAndRestoredWithoutRunningAgain) {
+    ASSERT_EQ(Draw("fig1", 30), 0);
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+    const uint64_t drawn = page->digest();
+    ASSERT_TRUE(exists(folder + "/image0.bmp"));
+    EXPECT_TRUE(MessagesContain("CACHE: Image cache is allocated by LKD (New)"));
+
+    ASSERT_EQ(Draw("fig1", 30), 0);
+    EXPECT_EQ(runs(), 1) << "the procedure ran although its picture was cached";
+    EXPECT_EQ(page->digest(), drawn);
+    EXPECT_TRUE(MessagesContain("Image(10+80,110+80) is restored in"));
+    EXPECT_TRUE(MessagesContain("from cache: image0.bmp"));
+}
+
+TEST_F(ImageCacheTest, FastFigureIsNeverStored) {
+    ASSERT_EQ(Draw("quick", 0), 0);
+    ASSERT_EQ(Draw("quick", 0), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_FALSE(exists(folder + "/image0.bmp"));
+}
+
+TEST_F(ImageCacheTest, NewerSourceDiscardsThePicture) {
+    ASSERT_EQ(Draw("fig", 30), 0);
+    ASSERT_TRUE(exists(folder + "/image0.bmp"));
+    set_mtime(source, 100);
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(MessagesContain("Updating out of date Cache for file: " + source));
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+}
+
+// Corners are kept relative to the picture's top left, so the same
+// figure placed elsewhere is found again; its shape may differ by one
+// pixel, not by two.
+TEST_F(ImageCacheTest, ShapeKeyAndSourceDecideTheMatch) {
+    ASSERT_EQ(Draw("fig", 30), 0);
+    auto wider = [&](const char* key, int by) {
+        page->clear();
+        const std::string right = std::to_string(90 + by);
+        return RunPS(("10 10 transform " + right + " 10 transform " + right + " 90 transform 10 90 transform (" +
+                      key + ") (" + source + ") " + SlowSquare(0) + " .exec2cache")
+                         .c_str());
+    };
+    ASSERT_EQ(wider("fig", 1), 0);
+    EXPECT_EQ(runs(), 1) << "one pixel wider still matches";
+    ASSERT_EQ(wider("fig", 2), 0);
+    EXPECT_EQ(runs(), 2) << "two pixels wider must miss";
+    ASSERT_EQ(RunPS(("50 50 transform 130 50 transform 130 130 transform 50 130 transform (FIG) (" + source +
+                     ") " + SlowSquare(0) + " .exec2cache")
+                        .c_str()),
+              0);
+    EXPECT_EQ(runs(), 2) << "moved, with the key in other case, it is still the same picture";
+    ASSERT_EQ(Draw("other", 0), 0);
+    EXPECT_EQ(runs(), 3);
+}
+
+TEST_F(ImageCacheTest, DamagedCacheFileIsReportedAndDrawnAnew) {
+    ASSERT_EQ(Draw("fig", 30), 0);
+    const std::string file = folder + "/image0.bmp";
+    ASSERT_EQ(truncate(file.c_str(), 200), 0);
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(MessagesContain("ERROR: Can't read Cache bits, cache file " + file));
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+    // Drawn anew and kept again.
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+}
+
+TEST_F(ImageCacheTest, OutsideThePageIsDrawnButNotKept) {
+    ImageCache_ValidRect = {0, 0, 50, 50};
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(10+80,110+80) out of page(0..50,0..50)"));
+    EXPECT_FALSE(exists(folder + "/image0.bmp"));
+}
+
+TEST_F(ImageCacheTest, WithoutCachingTheProcedureJustRuns) {
+    ImageCache_Caching = 0;
+    ASSERT_EQ(Draw("fig", 30), 0);
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_FALSE(exists(folder));
+}
+
+TEST_F(ImageCacheTest, ProcedureErrorIsTheOperatorsError) {
+    page->clear();
+    EXPECT_NE(RunPS(Exec2Cache("bad", source, "{ usertime 30 add { usertime 1 index ge { exit } if } loop pop"
+                                              " 1 0 div }")
+                        .c_str()),
+              0);
+    EXPECT_EQ(LastErrorName(), "undefinedresult");
+    EXPECT_FALSE(exists(folder + "/image0.bmp"));
+}
+
+struct OperandCase {
+    const char* name;
+    const char* text;
+    const char* error;
+};
+
+class CacheOperands : public ImageCacheTest, public ::testing::WithParamInterface<OperandCase> {};
+
+TEST_P(CacheOperands, BadOperandsRaiseErrors) {
+    EXPECT_NE(RunPS(GetParam().text), 0);
+    EXPECT_EQ(LastErrorName(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CacheOperands,
+    ::testing::Values(OperandCase{"Exec2Empty", "(k) (s) {} .exec2cache", "stackunderflow"},
+                      OperandCase{"Exec2NoProc", "1 2 3 4 5 6 7 8 (k) (s) 5 .exec2cache", "typecheck"},
+                      OperandCase{"Exec2KeyName", "1 2 3 4 5 6 7 8 /k (s) {} .exec2cache", "typecheck"},
+                      OperandCase{"Exec2Corner", "1 2 3 4 5 6 7 (x) (k) (s) {} .exec2cache", "typecheck"},
+                      OperandCase{"Exec4Empty", "(n) {} .exec4cache", "stackunderflow"},
+                      OperandCase{"Exec4Name", "1 2 3 4 /n {} .exec4cache", "typecheck"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ".exec4cache" with a file beside the figure and with the memory list.
+class FigureCacheTest : public ImageCacheTest {
+protected:
+    int32_t Draw4(const std::string& name, int ms) {
+        page->clear();
+        return RunPS(("/runs where { pop } { /runs 0 def } ifelse 10 10 transform 90 90 transform (" + name + ") " +
+                      SlowSquare(ms) + " .exec4cache")
+                         .c_str());
+    }
+};
+
+TEST_F(FigureCacheTest, FileBesideTheSourceIsWrittenAndRestored) {
+    const std::string name = source + ".Preview.bmp";
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Image is saved into cache file: " + name));
+    EXPECT_TRUE(MessagesContain("INFO: Cache Image Source: " + source));
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+    EXPECT_EQ(page->pixel(95, 150), WHITE);
+    set_mtime(source, 100);
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of Cache is out of date"));
+}
+
+TEST_F(FigureCacheTest, MemoryListKeepsFigures) {
+    ASSERT_EQ(Draw4("*memo", 0), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Cache is absent."));
+    EXPECT_TRUE(MessagesContain("INFO: Cache Image is sourceless."));
+    ASSERT_EQ(Draw4("*MEMO", 0), 0);
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+}
+
+TEST_F(FigureCacheTest, MissingSourceRejectsAndKeepsNothing) {
+    const std::string name = std::string(std::getenv("HOME")) + "/absent.eps.Preview.bmp";
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of Not found source"));
+    EXPECT_FALSE(exists(name));
+}
+
+TEST_F(FigureCacheTest, DamagedFileIsRejectedAndReplaced) {
+    const std::string name = source + ".Preview.bmp";
+    std::ofstream(name) << "BM this is no bitmap at all";
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of No read BITMAPINFO"));
+    ASSERT_EQ(Draw4(name, 0), 0);
+    EXPECT_EQ(runs(), 1);
+}
+
+pellix::platform::ProcessOptions Captured() {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    return options;
+}
+
+// Other programs of the suite: the worker, started with the test's own
+// runtime folder and environment.
+std::string Worker(const std::string& text) {
+    auto process = pellix::platform::Process::start({CACHE_WORKER, text}, Captured());
+    if (!process) return "cannot start";
+    std::string output = process->read_all_output();
+    output += "exit " + std::to_string(process->wait()) + "\n";
+    return output;
+}
+
+bool Has(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
+
+TEST_F(ImageCacheTest, SecondProcessRestoresWithoutRescanning) {
+    const std::string draw = Exec2Cache("shared", source, SlowSquare(30));
+    const std::string first = Worker(draw);
+    ASSERT_TRUE(Has(first, "exit 0")) << first;
+    EXPECT_TRUE(Has(first, "runs 1")) << first;
+    const std::string second = Worker(draw);
+    EXPECT_TRUE(Has(second, "runs 0")) << second;
+    EXPECT_TRUE(Has(second, "(Reused)")) << second;
+    EXPECT_FALSE(Has(second, "Scan files")) << second;
+    auto digest = [](const std::string& out) { return out.substr(out.find("digest")); };
+    EXPECT_EQ(digest(first), digest(second));
+}
+
+TEST_F(ImageCacheTest, ConcurrentWritersLeaveASoundIndex) {
+    auto many = [&](const char* prefix) {
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += Exec2Cache(std::string(prefix) + std::to_string(i), source, SlowSquare(20)) + " ";
+        return text;
+    };
+    auto a = pellix::platform::Process::start({CACHE_WORKER, many("a")}, Captured());
+    auto b = pellix::platform::Process::start({CACHE_WORKER, many("b")}, Captured());
+    ASSERT_TRUE(a && b);
+    const std::string out_a = a->read_all_output(), out_b = b->read_all_output();
+    ASSERT_EQ(a->wait(), 0) << out_a;
+    ASSERT_EQ(b->wait(), 0) << out_b;
+    // Every one of the twelve pictures is restored here, none drawn again.
+    RunPS("/runs 0 def");
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < 6; ++i) ASSERT_EQ(Draw(prefix + std::to_string(i), 0), 0);
+    EXPECT_EQ(runs(), 0);
+    EXPECT_FALSE(MessagesContain("Damaged"));
+    for (int n = 0; n < 12; ++n) EXPECT_TRUE(exists(folder + "/image" + std::to_string(n) + ".bmp")) << n;
+}
+
+TEST_F(ImageCacheTest, FileLimitRemovesTheLeastRecentlyUsed) {
+    ASSERT_EQ(LKDetValue("memory", "MaxImageCacheFiles", "8"), 1);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(Draw("f" + std::to_string(i), 20), 0);
+    ASSERT_EQ(Draw("f0", 0), 0);  // f0 becomes the most recent; f1 the least
+    ASSERT_EQ(Draw("f8", 20), 0);
+    EXPECT_TRUE(MessagesContain("Removing cache file: " + folder + "/image1.bmp"));
+    const int before = runs();
+    ASSERT_EQ(Draw("f0", 0), 0);
+    ASSERT_EQ(Draw("f1", 0), 0);
+    EXPECT_EQ(runs(), before + 1) << "only f1 was dropped";
+}
+
+TEST_F(ImageCacheTest, UnsoundFilesInTheFolderAreSkippedAtTheScan) {
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/image3.bmp") << "BM a short file header, then nothing";
+    std::ofstream(folder + "/image4.bmp") << "";
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_TRUE(MessagesContain("ERROR: 'Can't read BITMAPINFON' in cache file: " + folder + "/image3.bmp"));
+    EXPECT_TRUE(MessagesContain("ERROR: 'Can't read BITMAPFILEHEADER' in cache file: " + folder + "/image4.bmp"));
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "graphics/ops_cache.h"
+
+#include <string>
+
+#include "graphics/cache/image_cache.h"
+
+namespace {
+
+bool is_readable_string(const PSObject& o) { return PS_typeof(o) == PS_STRING && !(o.type & PS_NOREAD); }
+
+std::string text_of(const PSObject& o) { return std::string(o.value.string, o.length); }
+
+// x0 y0 x1 y1 x2 y2 x3 y3 key source proc .exec2cache -
+int32_t exec2cache(GraphCall& call) {
+    if (int32_t e = Op_Need(11)) return call.fail(e);
+    if (!Op_IsProcedure(PS_top(0)) || PS_typeof(PS_top(1)) != PS_STRING || PS_typeof(PS_top(2)) != PS_STRING)
+        return call.fail(PSE_typecheck);
+    if (!is_readable_string(PS_top(1)) || !is_readable_string(PS_top(2))) return call.fail(PSE_invalidaccess);
+    if (int32_t e = Op_NeedNumbers(8, 3)) return call.fail(e);
+    const PSObject procedure = PS_top(0);
+    const std::string source = text_of(PS_top(1));
+    const std::string key = text_of(PS_top(2));
+    float corners[8];
+    for (int i = 0; i < 8; ++i) corners[i] = Op_Number(PS_top(10 - i));
+    PS_ocount -= 11;
+    return ImageCache_Exec(source.c_str(), key.c_str(), corners, procedure, call.frame);
+}
+
+// llx lly urx ury name proc .exec4cache -
+int32_t exec4cache(GraphCall& call) {
+    if (int32_t e = Op_Need(6)) return call.fail(e);
+    if (!Op_IsProcedure(PS_top(0)) || PS_typeof(PS_top(1)) != PS_STRING) return call.fail(PSE_typecheck);
+    if (!is_readable_string(PS_top(1))) return call.fail(PSE_invalidaccess);
+    if (int32_t e = Op_NeedNumbers(4, 2)) return call.fail(e);
+    const PSObject procedure = PS_top(0);
+    const std::string name = text_of(PS_top(1));
+    float box[4];
+    for (int i = 0; i < 4; ++i) box[i] = Op_Number(PS_top(5 - i));
+    PS_ocount -= 6;
+    return FigureCache_Exec(name.c_str(), box[0], box[1], box[2], box[3], procedure, call.frame);
+}
+
+}  // namespace
+
+int32_t OPG_cache_group(int id, GraphCall& call) {
+    switch (id) {
+    case 150: return exec4cache(call);
+    case 151: return exec2cache(call);
+    default: return OPG_NOT_HERE;
+    }
+}

@@ -63,6 +63,8 @@ std::string LastErrorName() {
 
 const std::vector<std::string>& Messages() { return messages; }
 
+void ClearMessages() { messages.clear(); }
+
 bool MessagesContain(const std::string& text) {
     for (const std::string& line : messages)
         if (line.find(text) != std::string::npos) return true;

@@ -18,6 +18,7 @@ int32_t RunPS(const std::string& text);
 std::string LastErrorName();
 bool MessagesContain(const std::string& text);
 const std::vector<std::string>& Messages();
+void ClearMessages();
 
 // A Type 1 font: glyphs as listings ("0 500 hsbw ... endchar"), the
 // encoding as code -> glyph name (the rest .notdef).

@@ -5,7 +5,9 @@
 // puts them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "fontconv/convert/tests/convert_kernel.h"
 #include "graphics/drivers/driver_params.h"
@@ -177,6 +179,56 @@ TEST_F(DeviceText, StringsOnOneBaselineJoinUntilOneStepsBack) {
     };
     EXPECT_EQ(Runs(), (std::vector<std::string>{"1" + at(10, 100) + "abcd", "1" + at(10, 100) + "ef",
                                                 "1" + at(10, 60) + "ghij"}));
+}
+
+// Deltas and advances of the glyphs of every run, from the trace lines
+// "XXFlush-Delta: d(a+g) ...".
+struct TracedGlyph {
+    int delta;
+    double advance, gap;
+};
+std::vector<TracedGlyph> TracedGlyphs() {
+    std::vector<TracedGlyph> glyphs;
+    for (const std::string& line : Messages()) {
+        if (line.rfind("XXFlush-Delta: ", 0) != 0) continue;
+        std::istringstream items(line.substr(15));
+        std::string item;
+        while (items >> item) {
+            TracedGlyph g{};
+            if (std::sscanf(item.c_str(), "%d(%lf+%lf)", &g.delta, &g.advance, &g.gap) == 3) glyphs.push_back(g);
+        }
+    }
+    return glyphs;
+}
+
+TEST_F(DeviceText, GdiWidthModeLetsTheSpacesAbsorbTheDifference) {
+    // One run of two words with a space after the k of Quick.
+    auto draw = [&](const char* gap) {
+        Win32_Settings.TextOutMode = 2;
+        Win32_SetTrace(WIN32_TRACE_TEXT);
+        ClearMessages();
+        Draw(std::string("Dev 20 scalefont setfont 10 100 moveto (Quick) show ") + gap + " 0 rmoveto (brown) show");
+        Win32_SetTrace(0);
+        EXPECT_EQ(Runs().size(), 1u) << gap;
+        return TracedGlyphs();
+    };
+    // A space of 6 points: the deltas up to the last glyph add up to the
+    // typeset distance.
+    std::vector<TracedGlyph> wide = draw("6");
+    ASSERT_EQ(wide.size(), 10u);
+    double typeset = 0;
+    int drawn = 0;
+    for (size_t i = 0; i + 1 < wide.size(); ++i) typeset += wide[i].advance, drawn += wide[i].delta;
+    EXPECT_NEAR(drawn, typeset, 1.0);
+    // A space of less than one unit is added unscaled: the other glyphs
+    // keep their GDI widths, the same as in the first run.
+    std::vector<TracedGlyph> narrow = draw("0.05");
+    ASSERT_EQ(narrow.size(), 10u);
+    for (size_t i = 0; i + 1 < narrow.size(); ++i) {
+        if (i == 4) continue;
+        EXPECT_EQ(narrow[i].delta, wide[i].delta) << i;
+    }
+    EXPECT_LT(narrow[4].delta, wide[4].delta);
 }
 
 TEST_F(DeviceText, TheGlyphAfterTheFirst256StartsTheNextRunInPlace) {

@@ -1,6 +1,7 @@
 #include "apps/sevok/dde_client.h"
 
 #include <cstdio>
+#include <sys/un.h>
 
 #include <wx/log.h>
 
@@ -92,7 +93,9 @@ bool MyClient::Connect(const wxString& host, const wxString& service, const wxSt
     wxLogNull quiet;
     log_client("is connecting...");
     const std::string path = DDE_ServicePath(service.utf8_str());
-    if (!path.empty())
+    // The toolkit cuts a path longer than a socket address holds, and the
+    // cut path may be another instance's service.
+    if (!path.empty() && path.size() < sizeof(sockaddr_un::sun_path))
         connection_ = static_cast<CmdConnection*>(MakeConnection(host, wxString::FromUTF8(path), topic));
     return connection_ != nullptr;
 }

@@ -133,6 +133,18 @@ TEST(CommandClient, AServiceLeftByADeadInstanceRefusesQuickly)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
+// A socket path longer than the socket address holds would be cut, and a
+// cut path may be another instance's: an instance id that long is never
+// handed over.
+TEST(CommandClient, AnOverlongServiceIsNotReachedThroughAnotherOne)
+{
+    const std::string id(120, '7');
+    RunningInstance other("Pellix.SEVOK.DDE." + id, 1);
+    EXPECT_EQ(second_start({"Pellix.SEVOK.DDE." + id + "8", "a.dvi"}), 1);
+    if (other.ready())
+        other.kill();
+}
+
 TEST(CommandClient, TheServiceFolderStaysPrivate)
 {
     EXPECT_EQ(second_start({"Pellix.SEVOK.DDE.0"}), 1);

@@ -204,14 +204,23 @@ TEST_F(SevokDocuments, AFileRewrittenByASecondRunIsRescanned)
     EXPECT_EQ(document->page_count, 3);
     EXPECT_EQ(scanned_codes(document, 2), dvitype_view(file("grow.dvi")).pages[2].codes);
 
-    // The searches pick up a rewrite by themselves too.
+    // Drawing a page and searching pick up a rewrite by themselves too.
     ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(5, "Sigma")));
+    int runs = 0;
+    DVI_DrawTarget counting;
+    counting.context = &runs;
+    counting.text_run = [](void* context, const DVI_TextRun&) { ++*static_cast<int*>(context); };
+    EXPECT_EQ(Redraw_DVI_Page(document, 4, 0, 0, 4000, 4000, &counting), 1);
+    EXPECT_EQ(document->page_count, 5);
+    EXPECT_GT(runs, 0);
+
+    ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(7, "Sigma")));
     DVI_SearchRecord record;
     record.text = "sigma";
     record.length = 5;
     EXPECT_EQ(DVI_Search_Pages(document, &record, nullptr), 1);
-    EXPECT_EQ(record.page, 4);
-    EXPECT_EQ(document->page_count, 5);
+    EXPECT_EQ(record.page, 6);
+    EXPECT_EQ(document->page_count, 7);
 }
 
 TEST_F(SevokDocuments, TextSearchGoesOnAfterEachHitAndWraps)

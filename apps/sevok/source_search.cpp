@@ -25,7 +25,6 @@ int32_t difference(int line, int column, const SourceSearchResult& target)
 
 // What the walk remembers between the specials of the document.
 struct SourceWalk {
-    const DVI_Document* document = nullptr;
     std::string folder;
     bool in_target_file = false;   // the last special naming a file named the target
     int line = 0;                  // the last line given
@@ -101,7 +100,6 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
     if (!Rescan_If_Changed(document))
         return nullptr;
     SourceWalk walk;
-    walk.document = document;
     walk.folder = DVI_Directory(document);
     DVI_ScanHooks hooks;
     hooks.on_source_special = [&](int64_t offset, const std::string& text, int32_t v) {

@@ -245,6 +245,30 @@ TEST_F(PsrenderPeer, EpsFilesOfDebianPackages) {
     }
 }
 
+// A TikZ picture as latex and dvips write it: a shading pattern (which
+// has no PaintType), arrows, circles and text with an embedded font.
+TEST_F(PsrenderPeer, TikzPictureThroughDvips) {
+    for (const char* program : {"latex", "dvips"})
+        if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code != 0) GTEST_SKIP() << "needs " << program;
+    write_file("tikz.tex",
+               "\\documentclass{article}\n\\usepackage{tikz}\n\\pagestyle{empty}\n\\begin{document}\n"
+               "\\begin{tikzpicture}\n\\shade[left color=red,right color=blue] (0,0) rectangle (3,2);\n"
+               "\\draw[thick,->] (0,0) -- (4,3) node[right]{text};\n\\fill[green!50!black] (5,1) circle (1);\n"
+               "\\end{tikzpicture}\n\\end{document}\n");
+    pellix::platform::ProcessOptions in_home;
+    in_home.capture_output = true;
+    in_home.working_dir = home();
+    auto r = run_command({"latex", "-interaction=batchmode", "tikz.tex"}, std::chrono::minutes(3), in_home);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    r = run_command({"dvips", "-q", "-t", "letter", "-o", "tikz.ps", "tikz.dvi"}, std::chrono::minutes(3), in_home);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string file = home() + "/tikz.ps";
+    ic::Image ours, reference;
+    ASSERT_TRUE(gs_render(file, 96, pixels(816, 1056), &reference));
+    ASSERT_TRUE(psrender({"-r", "96", "-g", pixels(816, 1056), file}, &ours));
+    expect_match(ours, reference, "tikz", MAX_MISMATCH_REAL_FILES);
+}
+
 // makepattern and setpattern come from the page prolog under psrender and
 // are built into gs. gs steps its tiles by whole pixels, so the steps here
 // are whole pixels at both resolutions (multiples of 18 points; 12 points

@@ -1,6 +1,7 @@
+#include "apps/sevok/dvi_searches.h"
+
 #include <cstdio>
 
-#include "apps/sevok/dvi_searches.h"
 #include "apps/sevok/label_matcher.h"
 #include "apps/sevok/sevok_documents.h"
 #include "dvi/dvi_document_cache.h"

@@ -18,27 +18,43 @@ bool holds_marker(const char* text)
     return std::strchr(text, MacroOpen) != nullptr || std::strchr(text, MacroClose) != nullptr;
 }
 
-// The stored form of the value list under `head`; false when a string
+// The trees are walked by hand rather than with btparse's traversal
+// calls, which end the process on shapes that a broken file can produce
+// ("found comment or preamble with non-string value"). An entry node holds
+// its type; under it lie the key (regular entries) and the fields, each
+// field holding its value parts; @PREAMBLE and @COMMENT hold the parts.
+
+bool is_value_part(const AST* node)
+{
+    return node->nodetype == BTAST_STRING || node->nodetype == BTAST_NUMBER ||
+           node->nodetype == BTAST_MACRO;
+}
+
+// The stored form of the value parts from `first` on; false when a string
 // part holds a marker byte, which the stored form could not tell apart
 // from a macro reference.
-bool stored_value(AST* head, std::string& out)
+bool stored_value(const AST* first, std::string& out)
 {
     out.clear();
-    bt_nodetype kind;
-    char* text = nullptr;
-    for (AST* part = bt_next_value(head, nullptr, &kind, &text); part;
-         part = bt_next_value(head, part, &kind, &text)) {
-        if (!text) continue;
-        if (holds_marker(text)) return false;
-        if (kind == BTAST_MACRO) {
+    for (const AST* part = first; part; part = part->right) {
+        if (!is_value_part(part) || !part->text) continue;
+        if (holds_marker(part->text)) return false;
+        if (part->nodetype == BTAST_MACRO) {
             out += MacroOpen;
-            out += text;
+            out += part->text;
             out += MacroClose;
         } else {
-            out += text;
+            out += part->text;
         }
     }
     return true;
+}
+
+const char* entry_key(const AST* tree)
+{
+    for (const AST* n = tree->down; n; n = n->right)
+        if (n->nodetype == BTAST_KEY) return n->text;
+    return nullptr;
 }
 
 void count_error(BibFile& file, AST* node, const char* text)
@@ -62,7 +78,7 @@ void trace_entry(const BibEntry& entry)
 int AddEntryFromTree(BibFile& file, AST* tree)
 {
     int crossref = FieldIndex("crossref");
-    const char* key = bt_entry_key(tree);
+    const char* key = entry_key(tree);
     if (!key || !*key) {
         ReportMessage("ERROR: ", "invalid entry will be just skipped.");
         return 0;
@@ -71,20 +87,19 @@ int AddEntryFromTree(BibFile& file, AST* tree)
 
     auto entry = std::make_unique<BibEntry>();
     entry->key = key;
-    entry->type = TypeIndex(bt_entry_type(tree));
+    entry->type = TypeIndex(tree->text ? tree->text : "");
     if (entry->type < 0) {
         count_error(file, tree, "Type Table full; the entry is left out and the file is read-only");
         return 0;
     }
-    char* name = nullptr;
-    for (AST* field = bt_next_field(tree, nullptr, &name); field;
-         field = bt_next_field(tree, field, &name)) {
-        BibField f{FieldIndex(name), {}};
+    for (AST* field = tree->down; field; field = field->right) {
+        if (field->nodetype != BTAST_FIELD || !field->text) continue;
+        BibField f{FieldIndex(field->text), {}};
         if (f.name < 0) {
             count_error(file, field, "Field Table full; the entry is left out and the file is read-only");
             return 0;
         }
-        if (!stored_value(field, f.value)) {
+        if (!stored_value(field->down, f.value)) {
             count_error(file, field, kMarkerInValue);
             return 0;
         }
@@ -107,12 +122,11 @@ int AddEntryFromTree(BibFile& file, AST* tree)
 
 int AddStringsFromTree(BibFile& file, AST* tree)
 {
-    char* name = nullptr;
-    for (AST* field = bt_next_field(tree, nullptr, &name); field;
-         field = bt_next_field(tree, field, &name)) {
+    for (AST* field = tree->down; field; field = field->right) {
+        if (field->nodetype != BTAST_FIELD || !field->text) continue;
         auto string = std::make_unique<BibString>();
-        string->name = name ? name : "";
-        if (!stored_value(field, string->value)) {
+        string->name = field->text;
+        if (!stored_value(field->down, string->value)) {
             count_error(file, field, kMarkerInValue);
             continue;
         }
@@ -126,11 +140,9 @@ int AddStringsFromTree(BibFile& file, AST* tree)
 int AppendPreambleFromTree(BibFile& file, AST* tree)
 {
     ReportMessage("Preamble: ", nullptr);
-    bt_nodetype kind;
-    char* text = nullptr;
-    for (AST* part = bt_next_value(tree, nullptr, &kind, &text); part;
-         part = bt_next_value(tree, part, &kind, &text)) {
-        if (!text) continue;
+    for (AST* part = tree->down; part; part = part->right) {
+        if (!is_value_part(part) || !part->text) continue;
+        const char* text = part->text;
         size_t length = std::strlen(text);
         if (file.preamble.size() + length + 2 >= kPreambleSize) {
             ReportMessage("ERROR: Preamble too long in ", file.path.c_str());
@@ -148,13 +160,10 @@ int AppendPreambleFromTree(BibFile& file, AST* tree)
 
 int AddCommentFromTree(BibFile& file, AST* tree)
 {
-    bt_nodetype kind;
-    char* text = nullptr;
-    for (AST* part = bt_next_value(tree, nullptr, &kind, &text); part;
-         part = bt_next_value(tree, part, &kind, &text)) {
-        if (!text) continue;
-        ReportMessage("Comment: ", text);
-        file.comments.push_back(std::make_unique<BibComment>(BibComment{text}));
+    for (AST* part = tree->down; part; part = part->right) {
+        if (!is_value_part(part) || !part->text) continue;
+        ReportMessage("Comment: ", part->text);
+        file.comments.push_back(std::make_unique<BibComment>(BibComment{part->text}));
     }
     return 1;
 }

@@ -34,7 +34,9 @@ std::string BibTest::WriteFile(const std::string& name, const std::string& text)
     return path;
 }
 
-std::string BibTest::ReadFile(const std::string& path)
+std::string BibTest::ReadFile(const std::string& path) { return ReadFileText(path); }
+
+std::string ReadFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

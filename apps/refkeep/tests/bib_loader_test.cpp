@@ -176,13 +176,25 @@ struct HostileCase {
     std::string text;
 };
 
+std::string data_file(const char* name)
+{
+    return ReadFileText(std::string(PELLIX_SOURCE_DIR) + "/apps/refkeep/tests/data/" + name);
+}
+
 class HostileInput : public BibTest, public ::testing::WithParamInterface<HostileCase> {};
 
-TEST_P(HostileInput, LoadsWithoutCrashing)
+// btparse itself ends the process (exit, abort) or crashes on some of
+// these; the load must come back with a record, and the next file must
+// still load as if nothing had happened.
+TEST_P(HostileInput, LoadsWithoutCrashingAndLeavesTheParserUsable)
 {
     auto file = Load(GetParam().text);
     ASSERT_NE(file, nullptr);
     for (const auto& entry : file->entries) EXPECT_FALSE(entry->key.empty());
+    auto good = Load("@misc{good, note={n}}\n@misc{two, note={n}}\n", "good.bib");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->entries.size(), 2u);
+    EXPECT_EQ(good->error_count, 0) << good->load_messages;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,9 +203,29 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"UnclosedBrace", "@article{k, title={never closed\n"},
                       HostileCase{"BinaryBytes", std::string("\0\xff@{\x80\x01}\xfe@misc{", 14)},
                       HostileCase{"OnlyAt", "@@@@"},
+                      HostileCase{"JunkOnly", "(preamble,({"},
                       HostileCase{"DeepBraces", "@misc{k, title=" + std::string(5000, '{') + "}"},
-                      HostileCase{"LongValue", "@misc{k, title={" + std::string(200000, 'x') + "}}"}),
+                      HostileCase{"LongValue", "@misc{k, title={" + std::string(200000, 'x') + "}}"},
+                      HostileCase{"PercentInSyntaxError", "@article{k, title = {a} {%s%s%s%s%s%s%s%s}}\n"},
+                      HostileCase{"FuzzParserGivesUp", data_file("parser-gives-up.bib")},
+                      HostileCase{"FuzzPreambleAbort", data_file("preamble-abort.bib")},
+                      HostileCase{"FuzzFormatCrash", data_file("format-crash.bib")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, PreambleWithAMacroPartKeepsItsName)
+{
+    // Valid BibTeX on which btparse's own value walker aborts.
+    auto file = Load("@preamble{\"\\def\\x\" # m}\n");
+    EXPECT_EQ(file->preamble, "\\def\\x\r\nm\r\n");
+    EXPECT_EQ(file->error_count, 0);
+}
+
+TEST_F(LoaderTest, FileTheParserGivesUpOnCountsAnError)
+{
+    auto file = Load(data_file("parser-gives-up.bib"));
+    EXPECT_GT(file->error_count, 0);
+    EXPECT_NE(file->load_messages.find("FATAL ERROR"), std::string::npos) << file->load_messages;
+}
 
 // xampl.bib from TeX Live: every entry type and the month macros.
 TEST_F(LoaderTest, TeXLiveExampleDatabaseLoadsWithoutErrors)

@@ -119,9 +119,10 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
         } else {
             std::string name = resolve(token);
             if (!name.empty()) {
-                auto reused = std::find_if(remembered.begin(), remembered.end(), [&](const auto& f) {
-                    return f && strcasecmp(f->path.c_str(), name.c_str()) == 0;
-                });
+                // File names are case-sensitive here: refs.bib and Refs.bib
+                // are two files.
+                auto reused = std::find_if(remembered.begin(), remembered.end(),
+                                           [&](const auto& f) { return f && f->path == name; });
                 if (reused != remembered.end()) {
                     (*reused)->used = 1;
                     ReportMessage("Reused Bib file: ", (*reused)->path.c_str());

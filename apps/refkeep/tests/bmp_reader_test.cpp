@@ -19,7 +19,7 @@ void put32(std::string& s, uint32_t v) { put16(s, v & 0xFFFF); put16(s, v >> 16)
 // A width x height bitmap of the given depth whose pixel (x, y), y from
 // the top, has palette index (x + y) % colours; the palette holds grey
 // levels 0, 1, 2, ... and the key colour 192,192,192 at index 1.
-struct BmpSpec {
+struct BmpShape {
     int width = 4, height = 3, bits = 8, colours = 4;
     bool core_header = false;
     int planes = 1;
@@ -29,7 +29,7 @@ struct BmpSpec {
     std::string signature = "BM";
 };
 
-std::string make_bmp(const BmpSpec& b)
+std::string make_bmp(const BmpShape& b)
 {
     int row = ((b.width * b.bits + 31) / 32) * 4;
     std::string pixels;
@@ -108,32 +108,32 @@ constexpr ColourRef kGreyKey = RGBColour(192, 192, 192);
 
 struct GoodCase {
     const char* name;
-    BmpSpec spec;
+    BmpShape shape;
 };
 
 class GoodBitmaps : public BitmapCache, public ::testing::WithParamInterface<GoodCase> {};
 
 TEST_P(GoodBitmaps, DecodeToTheirPixelsAndFindTheKey)
 {
-    const BmpSpec& spec = GetParam().spec;
-    Write(GetParam().name, make_bmp(spec));
+    const BmpShape& shape = GetParam().shape;
+    Write(GetParam().name, make_bmp(shape));
     const BMPCacheEntry* e = ReadBMP(GetParam().name, kGreyKey);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->header.size, 40u);
-    EXPECT_EQ(e->header.width, spec.width);
-    EXPECT_EQ(e->header.height, spec.height);
-    if (spec.bits != 24) {
+    EXPECT_EQ(e->header.width, shape.width);
+    EXPECT_EQ(e->header.height, shape.height);
+    if (shape.bits != 24) {
         EXPECT_EQ(e->key_index, 1);
     }
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.width; ++x) {
             PaletteEntry p = e->Pixel(x, y, e->palette);
-            if (spec.bits == 24) {
+            if (shape.bits == 24) {
                 EXPECT_EQ(p.blue, x);
                 EXPECT_EQ(p.green, y);
                 EXPECT_EQ(p.red, 200);
             } else {
-                int v = (x + y) % spec.colours;
+                int v = (x + y) % shape.colours;
                 EXPECT_EQ(p.red, v == 1 ? 192 : v * 10) << x << "," << y;
             }
         }
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadCase {
     const char* name;
-    BmpSpec spec;
+    BmpShape shape;
     const char* report;
     bool keeps_slot;
 };
@@ -162,7 +162,7 @@ class BadBitmaps : public BitmapCache, public ::testing::WithParamInterface<BadC
 
 TEST_P(BadBitmaps, AreReportedAndRememberedOnlyAfterTheSignature)
 {
-    Write(GetParam().name, make_bmp(GetParam().spec));
+    Write(GetParam().name, make_bmp(GetParam().shape));
     EXPECT_EQ(ReadBMP(GetParam().name, kGreyKey), nullptr);
     EXPECT_TRUE(Reported(GetParam().report)) << GetParam().report;
     EXPECT_EQ(BitmapCached(GetParam().name, kGreyKey), GetParam().keeps_slot);
@@ -172,7 +172,7 @@ TEST_P(BadBitmaps, AreReportedAndRememberedOnlyAfterTheSignature)
     EXPECT_EQ(ReportedMessages().empty(), GetParam().keeps_slot);
 }
 
-BmpSpec with(BmpSpec b, void (*change)(BmpSpec&))
+BmpShape with(BmpShape b, void (*change)(BmpShape&))
 {
     change(b);
     return b;
@@ -181,17 +181,17 @@ BmpSpec with(BmpSpec b, void (*change)(BmpSpec&))
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadBitmaps,
     ::testing::Values(
-        BadCase{"signature", with({}, [](BmpSpec& b) { b.signature = "MB"; }),
+        BadCase{"signature", with({}, [](BmpShape& b) { b.signature = "MB"; }),
                 "Read BMP ERROR: Invalid BMP Signature ", false},
-        BadCase{"planes", with({}, [](BmpSpec& b) { b.planes = 2; }),
+        BadCase{"planes", with({}, [](BmpShape& b) { b.planes = 2; }),
                 "Read BMP ERROR: Invalid BMP Attributes ", true},
-        BadCase{"zerowidth", with({}, [](BmpSpec& b) { b.width = 0; }),
+        BadCase{"zerowidth", with({}, [](BmpShape& b) { b.width = 0; }),
                 "Read BMP ERROR: Invalid BMP Attributes ", true},
-        BadCase{"depth16", with({}, [](BmpSpec& b) { b.bits = 16; b.colours = 0; }),
+        BadCase{"depth16", with({}, [](BmpShape& b) { b.bits = 16; b.colours = 0; }),
                 "Read BMP ERROR: Unsupported Color Space ", true},
-        BadCase{"rle", with({}, [](BmpSpec& b) { b.compression = 1; b.write_image_size = false; }),
+        BadCase{"rle", with({}, [](BmpShape& b) { b.compression = 1; b.write_image_size = false; }),
                 "Read BMP ERROR: Wrong BMP Size ", true},
-        BadCase{"colours", with({}, [](BmpSpec& b) { b.colours = 300; b.bits = 8; }),
+        BadCase{"colours", with({}, [](BmpShape& b) { b.colours = 300; b.bits = 8; }),
                 "Read BMP ERROR: Invalid BMP Attributes ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -207,9 +207,9 @@ TEST_F(BitmapCache, MissingFileIsReportedEveryTime)
 
 TEST_F(BitmapCache, ShortPixelDataWarnsAndStillDraws)
 {
-    BmpSpec spec;
-    spec.cut_pixels = 6;
-    Write("short", make_bmp(spec));
+    BmpShape shape;
+    shape.cut_pixels = 6;
+    Write("short", make_bmp(shape));
     const BMPCacheEntry* e = ReadBMP("short", kGreyKey);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(Reported("Read BMP WARNING: File corrupt "));

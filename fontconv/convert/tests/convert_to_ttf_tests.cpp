@@ -1,6 +1,8 @@
 // Type 1 fonts made for one behaviour each, converted and read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fontconv/convert/convert_naming.h"
 #include "fontconv/convert/convert_to_ttf.h"
 #include "fontconv/convert/tests/convert_kernel.h"
@@ -230,6 +232,28 @@ TEST_F(Conversion, NonIntegerBlueFuzzIsWarnedAboutAndTheFontConverted) {
     PS_def(SubDict(font, "Private"), PS_intern("BlueFuzz", 1), PS_make_real(0.5f));
     EXPECT_EQ(Convert(font, MakeEncoding({{65, "A"}}), "fuzz.ttf"), 0);
     EXPECT_TRUE(MessagesContain("WARNING: Invalid BlueFuzz type in the font"));
+}
+
+TEST_F(Conversion, DamagedGlyphsStillGiveAReadableFontInBothFlavours) {
+    FontSpec f = TestFont();
+    f.glyphs["B"] = "0 500 hsbw 7 callsubr 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
+                    "28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 rlineto endchar";
+    f.glyphs["periodcentered"] = "0 300 hsbw 0 0 0 200 201 seac";  // parts that are not in the font
+    PSDict* font = MakeFont(f);
+    // A charstring of garbage, and one cut after its first byte.
+    PSObject garbage = PS_newstring(64);
+    for (uint32_t i = 0; i < 64; ++i) garbage.value.string[i] = char(i * 37 + 11);
+    PSObject cut = PS_newstring(5);
+    std::memset(cut.value.string, 255, 5);
+    PSDict* charStrings = SubDict(font, "CharStrings");
+    PS_def(charStrings, PS_intern("A", 1), garbage);
+    PS_def(charStrings, PS_intern("unused", 1), cut);
+    for (const char* file : {"damaged.ttf", "damaged.otf"}) {
+        ASSERT_EQ(Convert(font, MakeEncoding(f.encoding), file), 0) << file;
+        FontTables t(path_);
+        EXPECT_TRUE(t.ok()) << file;
+        EXPECT_GT(t.u16("maxp", 4), 3u) << file;
+    }
 }
 
 TEST_F(Conversion, OpenTypeCarriesEveryGlyphAsCffAndReachesThemByUnicode) {

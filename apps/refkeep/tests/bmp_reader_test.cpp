@@ -94,6 +94,13 @@ protected:
         dir_ = std::filesystem::path(getenv("HOME") ? getenv("HOME") : "/tmp") / "faces";
         std::filesystem::create_directories(dir_);
         ASSERT_EQ(LKDetValue("LKD", "Bitmap", (dir_.string() + "//+.bmp").c_str()), 1);
+        LKDFind("!Finish");  // searches start again from the new path
+    }
+    // The installation's own search path again for the tests that follow.
+    void TearDown() override
+    {
+        LKDetValue("LKD", "Bitmap", "");
+        LKDFind("!Finish");
     }
 
     void Write(const std::string& name, const std::string& bytes)
@@ -233,9 +240,10 @@ TEST_F(BitmapCache, SixtyFifthBitmapTakesTheLeastRecentlyUsedSlot)
     EXPECT_TRUE(BitmapCached("face", kGreyKey));
 }
 
-TEST_F(BitmapCache, InstalledFacesAllRead)
+TEST(InstalledFaces, AllRead)
 {
-    ASSERT_EQ(LKDetValue("LKD", "Bitmap", (std::string(PELLIX_TEXMF_DIR) + "/refkeep//+.bmp").c_str()), 1);
+    ClearBitmapCache();
+    ReportedMessages().clear();
     for (const char* face : {"SaveAll", "NewEntry", "RenameEntry", "DeleteEntry", "cite",
                              "EditStrings", "EditPreamble", "EditEntry", "CommitEntry", "About",
                              "Normal", "Warnings", "Errors", "DeleteField", "NewField", "Copy"}) {
@@ -243,15 +251,6 @@ TEST_F(BitmapCache, InstalledFacesAllRead)
         ASSERT_NE(e, nullptr) << face;
         EXPECT_EQ(e->key_index, 0) << face;
     }
-    EXPECT_TRUE(ReportedMessages().empty());
-}
-
-// The installation's own search path finds the faces Refkeep ships.
-TEST(InstalledFaces, AreFoundThroughTheBitmapSearchClass)
-{
-    ClearBitmapCache();
-    ReportedMessages().clear();
-    EXPECT_NE(ReadBMP("SaveAll", RGBColour(192, 192, 192)), nullptr);
     EXPECT_TRUE(ReportedMessages().empty());
 }
 

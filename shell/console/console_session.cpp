@@ -1,0 +1,194 @@
+#include "shell/console/console_session.h"
+
+#include "lokadis/lokadis.h"
+
+#include <cstdio>
+#include <string>
+
+namespace console {
+
+namespace {
+
+void Post(const char* text, const char* detail, int kind) {
+    LKDMessage(nullptr, (std::string(text) + detail).c_str(), kind);
+}
+
+}  // namespace
+
+ConsoleSession::ConsoleSession()
+    : thread_([this](const char* bytes, size_t count) {
+                  std::lock_guard<std::mutex> hold(mutex_);
+                  for (size_t i = 0; i < count; ++i)
+                      if (bytes[i] != '\r')
+                          PutLocked(bytes[i]);
+              },
+              [this] { PutText("[EOF]\n", kStyleError); }) {
+    Post("INFO: ", "Initialize Process handling Thread...", LKD_KIND_RUN);
+    if (!thread_.Init_Pipes()) {
+        Post("ERROR: ", "The console has no pipes and runs no commands", LKD_KIND_ERROR);
+    } else if (!thread_.Start()) {
+        Post("ERROR: ", "Can't create/start thread", LKD_KIND_ERROR);
+    } else {
+        ready_ = true;
+    }
+    cancel_ = CancelEvent::Create();
+    Post("INFO: ", "End Initialization", LKD_KIND_RUN);
+}
+
+ConsoleSession::~ConsoleSession() {
+    // The child would be left writing into a pipe nobody reads.
+    if (auto_kill_child)
+        KillChild();
+}
+
+void ConsoleSession::QueueCommandNotify(const char* text, int window_id, int command_id) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    queue_.Append(ConsoleCommand{window_id, command_id, text ? text : ""});
+}
+
+const char* ConsoleSession::NextCommand() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const ConsoleCommand* command = queue_.Next();
+    return command ? command->text.c_str() : nullptr;
+}
+
+void ConsoleSession::PutLocked(char c) {
+    if (lines_.PutChar(c))
+        ++error_lines_;
+}
+
+void ConsoleSession::PutChar(char c) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    PutLocked(c);
+}
+
+void ConsoleSession::PutText(const char* text, int style) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    lines_.SetCurrentStyle(style);
+    for (const char* p = text; *p; ++p)
+        PutLocked(*p);
+    lines_.SetCurrentStyle(0);
+}
+
+void ConsoleSession::SetHistory(int lines) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    lines_.SetHistory(lines);
+}
+
+ConsoleTick ConsoleSession::Tick() {
+    ConsoleTick tick;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (lines_.lines_completed > 0) {
+            tick.refresh_all = true;
+            lines_.lines_completed = 0;
+            lines_.current_line_changed = 0;
+        } else if (lines_.current_line_changed > 0) {
+            tick.refresh_bottom = true;
+            lines_.current_line_changed = 0;
+        }
+    }
+    if (thread_.Running()) {
+        if (std::optional<int> code = thread_.ExitCode()) {
+            char report[64];
+            std::snprintf(report, sizeof report, "PROCESS COMPLETED [Code=%d]\n", *code);
+            PutText(report, kStyleEnd);
+            std::lock_guard<std::mutex> hold(mutex_);
+            ended_with_errors_ = error_lines_ > 0;
+            queue_.DropCurrent();
+            thread_.ClearProcess();
+        }
+    }
+    if (!thread_.Running() && (target_window_ || target_command_)) {
+        tick.notify_window = target_window_;
+        tick.notify_command = target_command_;
+        target_window_ = target_command_ = 0;
+    }
+    if (!thread_.Running())
+        StartNext();
+    const int state = thread_.Running() ? kStateRunning : ended_with_errors_ ? kStateFailed : kStateIdle;
+    if (state != last_state_) {
+        tick.state_command = state;
+        last_state_ = state;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (lines_.scroll_bars_need_update) {
+        tick.update_scroll_bars = true;
+        lines_.scroll_bars_need_update = false;
+    }
+    return tick;
+}
+
+void ConsoleSession::StartNext() {
+    const char* text = NextCommand();
+    if (!text)
+        return;
+    std::string line = "Run [" + std::string(text) + "]\n";
+    PutText(line.c_str(), kStyleCommand);
+    // A cancel that no child took belongs to the command before.
+    if (cancel_)
+        cancel_->Reset();
+    {
+        // Counted from here on: the child may write before it is known to run.
+        std::lock_guard<std::mutex> hold(mutex_);
+        error_lines_ = 0;
+    }
+    std::vector<std::string> environment;
+    if (cancel_)
+        environment.push_back(std::string(kCancelEnvironment) + "=" + cancel_->SystemName());
+    int code = 0;
+    std::string reason;
+    if (!thread_.StartProcess(text, environment, &code, &reason)) {
+        char report[200];
+        std::snprintf(report, sizeof report, "ERROR(%d): %s\n", code, reason.c_str());
+        PutText(report, kStyleError);
+        std::lock_guard<std::mutex> hold(mutex_);
+        queue_.DropCurrent();
+        return;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    const ConsoleCommand* current = queue_.Current();
+    target_window_ = current->window_id;
+    target_command_ = current->command_id;
+    ended_with_errors_ = false;
+}
+
+int ConsoleSession::SendCancel() {
+    if (!cancel_)
+        return 0;
+    LKDMessage(nullptr, "INFO: Send Cancel event to process", LKD_KIND_END);
+    cancel_->Pulse();
+    return 1;
+}
+
+int ConsoleSession::KillChild() { return thread_.Running() ? thread_.Kill() : 0; }
+
+void ConsoleSession::SendEOF() {
+    if (!thread_.Running())
+        return;
+    PutText("Ctrl+Z", kStyleCommand);
+    thread_.CloseInput();
+}
+
+bool ConsoleSession::TypeChar(char c) {
+    if (!thread_.Running()) {
+        LKDMessage(nullptr, "WARNING: Keyboard Input: [NO PROCESS]", LKD_KIND_WARNING);
+        return false;
+    }
+    if (c == 3) {
+        SendCancel();
+        return true;
+    }
+    if (c == '\r')
+        c = '\n';
+    const char shown[2] = {c, 0};
+    Post("INFO: Keyboard Input: ", shown, LKD_KIND_END);
+    PutChar(c);
+    Post("INFO: Keyboard Input: ", "[Write]", LKD_KIND_END);
+    if (!thread_.WriteInput(&c, 1))
+        PutText("BAD INPUT\n", kStyleError);
+    Post("INFO: Keyboard Input: ", "[Done]", LKD_KIND_END);
+    return true;
+}
+
+}  // namespace console

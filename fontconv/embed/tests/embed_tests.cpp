@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
+#include "fontconv/embed/svg_font.h"
 #include "fontconv/embed/svg_path_data.h"
 #include "fontconv/embed/truetype_embed.h"
 #include "graphics/drivers/driver_params.h"
+#include "graphics/tests/charstring_test_asm.h"
+#include "ps/names.h"
 #include "ps/opstack.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/tests/writer_fixture.h"
@@ -96,6 +101,84 @@ TEST_F(EmbedTest, PathDataHasOneLetterPerSegment) {
     SVGWrite_PathData(path, 8, PS_fileptr(index));
     PS_closefile(index);
     EXPECT_EQ(ReadFile(file), "d=\"M10 20 L30 40.5 C1 2 3 4 5 6 ZM-1.25 0 \"");
+}
+
+std::string Hex(const std::string& listing) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (uint8_t b : charstring_test::Assemble(listing)) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + ">";
+}
+
+std::string GlyphText(PSDict*, int32_t name) {
+    std::string glyph = PS_namestring(name);
+    return glyph == "A" ? "A" : glyph == "quotedbl" ? "\"" : "";
+}
+
+TEST_F(EmbedTest, SvgFontHasOneGlyphPerUsedCharString) {
+    PSDict* font = Font("<< /FontType 1 /FontMatrix [0.001 0 0 0.001 0 0] /Encoding 256 array "
+                        "/Private << /lenIV -1 /Subrs [] >> /CharStrings << "
+                        "/.notdef " + Hex("0 0 hsbw endchar") +
+                        " /A " + Hex("0 600 hsbw 0 0 rmoveto 500 0 rlineto 0 700 rlineto -500 0 rlineto closepath endchar") +
+                        " /quotedbl " + Hex("0 300 hsbw 0 500 rmoveto 100 200 rlineto closepath endchar") +
+                        " /dagger " + Hex("0 400 hsbw 0 0 rmoveto 0 100 100 100 100 0 rrcurveto closepath endchar") +
+                        " /unused " + Hex("0 200 hsbw endchar") + " >> >>");
+    PSDict* charStrings = PS_lookup(font, PS_intern("CharStrings", 1))->value.dict;
+    for (const char* used : {"A", "quotedbl", "dagger"}) PS_lookup(charStrings, PS_intern(used, 1))->type |= 0x80;
+    SVGFontFace face{"Test", "_A_Times", 700, true, 1000, GlyphText};
+    const std::string file = HomePath("font.svg");
+    int index = -1;
+    ASSERT_EQ(PS_file(file.c_str(), "wb", &index), 0);
+    EXPECT_EQ(SVGWrite_DumpFont(font, face, PS_fileptr(index)), 0);
+    PS_closefile(index);
+    for (const char* used : {"A", "quotedbl", "dagger"}) PS_lookup(charStrings, PS_intern(used, 1))->type &= 0x7F;
+    // The glyphs come in reverse dictionary order (the order of name ids).
+    const std::map<std::string, std::string> lines = {
+        {"quotedbl", "    <glyph unicode=\"&#34;\" horiz-adv-x=\"300\" d=\"M0 500 L100 700 Z\"/>\n"},
+        {"dagger", "    <glyph name=\"dagger\" horiz-adv-x=\"400\" d=\"M0 0 C0 100 100 200 200 200 Z\"/>\n"},
+        {"A", "    <glyph unicode=\"A\" horiz-adv-x=\"600\" d=\"M0 0 L500 0 L500 700 L0 700 Z\"/>\n"},
+    };
+    std::string glyphs;
+    for (int32_t i = charStrings->length - 1; i >= 0; --i) {
+        auto line = lines.find(PS_namestring(int32_t(charStrings->entries[i].key)));
+        if (line != lines.end()) glyphs += line->second;
+    }
+    std::string written = ReadFile(file);
+    written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());  // the writer's line ends
+    EXPECT_EQ(written,
+              "  <font horiz-adv-x=\"1000\">\n"
+              "    <font-face font-family=\"Times\" font-weight=\"700\" font-style=\"italic\"\n"
+              "      units-per-em=\"1000\">\n"
+              "    </font-face>\n" +
+                  glyphs +
+                  "    <glyph unicode=\" \" d=\"M0,0\"/>\n"
+                  "    <missing-glyph><path d=\"M0,0h200v200h-200z\"/></missing-glyph>\n"
+                  "  </font>\n");
+    EXPECT_TRUE(MessagesContain("SVGWrite: Dump font: Test"));
+}
+
+TEST_F(EmbedTest, SvgFontOfAnIncompleteFontIsLeftOut) {
+    const struct {
+        const char* font;
+        const char* reason;
+    } cases[] = {
+        {"<< /Encoding [] /Private << /Subrs [] >> >>", "No CharStrings"},
+        {"<< /CharStrings << >> /Private << /Subrs [] >> >>", "No Encoding"},
+        {"<< /CharStrings << >> /Encoding [] >>", "No Private"},
+        {"<< /CharStrings << >> /Encoding [] /Private << >> >>", "No Subrs"},
+    };
+    const std::string file = HomePath("empty.svg");
+    int index = -1;
+    ASSERT_EQ(PS_file(file.c_str(), "wb", &index), 0);
+    for (const auto& c : cases) {
+        EXPECT_EQ(SVGWrite_DumpFont(Font(c.font), SVGFontFace{}, PS_fileptr(index)), 0);
+        EXPECT_TRUE(MessagesContain(std::string("SVG-WARNING: Inconsistent font: ") + c.reason)) << c.reason;
+    }
+    PS_closefile(index);
+    EXPECT_EQ(ReadFile(file), "");
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Type 1 fonts as SVG font elements: one glyph element per used glyph,
+// its outline taken from the graphics machinery.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ps/dict.h"
+#include "ps/stream.h"
+
+// The text a glyph stands for, as XML character data; empty when it
+// stands for no character (the glyph is then named instead).
+using SVGGlyphText = std::string (*)(PSDict* font, int32_t glyphName);
+
+// What the SVG writer has prepared about the font it dumps.
+struct SVGFontFace {
+    std::string fontName;
+    std::string familyName;  // "_X_Name" is announced as "Name"
+    int32_t weight = 400;
+    bool italic = false;
+    double unitsPerEm = 1000;
+    SVGGlyphText glyphText = nullptr;  // none: every glyph is named
+};
+
+// Writes the font element of the glyphs of CharStrings that carry the
+// used mark, in reverse dictionary order, each with its advance and its
+// outline in glyph units. 0; nothing is written after "SVG-WARNING:
+// Inconsistent font: " when the font lacks CharStrings, Encoding, Private
+// or Subrs.
+int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out);

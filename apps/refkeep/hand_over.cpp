@@ -26,8 +26,9 @@ public:
     bool OnExec(const wxString&, const wxString& data) override
     {
         // Later, so that the command may open dialogs after the sender has
-        // its answer and has ended.
-        wxTheApp->CallAfter([apply = apply_, command = data.utf8_string().substr(0, 255)] { apply(command); });
+        // its answer and has ended. The whole command is taken: cutting it
+        // would drop the files named at its end, which would then close.
+        wxTheApp->CallAfter([apply = apply_, command = data.utf8_string()] { apply(command); });
         return true;
     }
 

@@ -103,7 +103,6 @@ int32_t Add_CFFTable(ConvertState& state, PSDict* fontDict, const ConvertFontDat
         TTF_PutUShort(hmtx, uint32_t(g.advance));
         TTF_PutUShort(hmtx, uint32_t(g.leftSideBearing));
     }
-    FontSubset_ClearMarks(s);
     PS_Message("PFB-OTF: ", "Add_CFFTable End");
     return 0;
 }

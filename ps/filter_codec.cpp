@@ -10,30 +10,40 @@ namespace {
 FilterDecoder* decoder_of(PSStream* s) { return static_cast<FilterDecoder*>(s->private_data); }
 FilterEncoder* encoder_of(PSStream* s) { return static_cast<FilterEncoder*>(s->private_data); }
 
+// Fills the window as far as the data go, as buffered filters do: a
+// decoder stopped as soon as it has some output would leave the rest of
+// its encoded data, up to its end-of-data mark, unread in the source, and
+// a program that makes a new filter on currentfile for every image row
+// would then read that rest as PostScript.
 int decode_refill(PSStream* s) {
     FilterDecoder* decoder = decoder_of(s);
     s->start = s->cur = s->end = decoder ? decoder->window() : s->buffer;
     if (s->end_of_data || !decoder) return 0;
+    size_t total = 0;
     // A codec that neither takes nor gives anything while its source has
     // bytes would spin for ever; twice in a row ends its data instead.
     int idle = 0;
-    for (;;) {
+    while (total < FilterDecoder::kWindow) {
         PSStream* source = Filter_Source(s);
         bool source_ended = !source || !Filter_SourceReady(source);
         std::span<const uint8_t> in;
         if (!source_ended) in = {source->cur, static_cast<size_t>(source->end - source->cur)};
-        CodecStep step = decoder->decode(in, {s->start, FilterDecoder::kWindow}, source_ended);
+        CodecStep step = decoder->decode(in, {s->start + total, FilterDecoder::kWindow - total}, source_ended);
         if (!source_ended) source->cur += step.consumed;
-        s->end = s->start + step.produced;
-        s->position_base += static_cast<int32_t>(step.produced);
-        if (step.ended || (source_ended && step.produced == 0)) s->end_of_data = 1;
-        if (step.produced || s->end_of_data) return static_cast<int>(step.produced);
-        idle = step.consumed ? 0 : idle + 1;
+        total += step.produced;
+        if (step.ended || (source_ended && step.produced == 0)) {
+            s->end_of_data = 1;
+            break;
+        }
+        idle = step.consumed || step.produced ? 0 : idle + 1;
         if (idle >= 2) {
             s->end_of_data = 1;
-            return 0;
+            break;
         }
     }
+    s->end = s->start + total;
+    s->position_base += static_cast<int32_t>(total);
+    return static_cast<int>(total);
 }
 
 int decode_close(PSStream* s) {

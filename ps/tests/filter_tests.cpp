@@ -50,6 +50,25 @@ TEST_F(Filters, DecodersDeliverTheirData) {
     for (const DecodeCase& c : cases) EXPECT_EQ(decode(c.program), c.expected) << c.program;
 }
 
+// Programs that make a new filter on currentfile for every image row read
+// fewer bytes than a row's encoded data hold (the run-length end mark is
+// left) and rely on the filter having read its data to the end mark: the
+// next row must start right after the previous row's "~>", also where
+// the rows cross the file's buffer.
+TEST_F(Filters, RowFiltersOnCurrentfileReadTheirDataToTheEnd) {
+    const std::string path = TempFolder("rows") + "/rows.ps";
+    std::ofstream file(path);
+    file << "/row 183 string def /rows 0 def\n"
+            "/next { currentfile /ASCII85Decode filter /RunLengthDecode filter row readstring pop\n"
+            "        length 183 eq { /rows rows 1 add def } if } def\n";
+    for (int i = 0; i < 600; ++i) file << "next\nJcEmmJ,~>\n";
+    file.close();
+    PS_ocount = 0;
+    ASSERT_EQ(RunText("(" + path + ") run rows"), 0);
+    ASSERT_EQ(PS_ocount, 1);
+    EXPECT_EQ(PS_top().value.integer, 600);
+}
+
 TEST_F(Filters, SubFileParametersFromADictionary) {
     PS_ocount = 0;
     ASSERT_EQ(RunText("(abc%%EOFdef)"), 0);

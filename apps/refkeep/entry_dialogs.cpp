@@ -51,8 +51,11 @@ CheckedDialog::CheckedDialog(wxWindow* parent, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
+    // OK closes the dialog unless its input was refused; an OK that
+    // changes nothing closes it as Cancel would.
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (TryAccept() == wxID_OK) EndModal(wxID_OK);
+        int code = TryAccept();
+        if (code != wxID_NONE) EndModal(code);
     }, wxID_OK);
 }
 

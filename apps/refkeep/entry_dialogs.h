@@ -1,7 +1,8 @@
 // The modal dialogs of the entry commands: the large field editor, new
 // entry, rename entry and rename field. Each checks its input in
 // TryAccept(), which returns wxID_OK when the dialog may close with its
-// change made, or wxID_NONE to stay open (after telling the user why).
+// change made, wxID_CANCEL when it closes with nothing changed, or
+// wxID_NONE to stay open (after telling the user why).
 #pragma once
 
 #include <wx/checkbox.h>

@@ -159,6 +159,23 @@ TEST_F(Dialogs, NewStringIsCheckedThenAppended)
     EXPECT_TRUE(dialog.Changed());
 }
 
+TEST_F(Dialogs, OkWithoutAChangeClosesTheDialogAsCancel)
+{
+    PreambleDialogFile = 0;
+    PreambleDialog preamble(panel_);
+    // OK as the button sends it: the dialog ends, and nothing is modified.
+    RunModal = [](wxDialog& d) -> int {
+        d.CallAfter([&d] {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            d.ProcessWindowEvent(ok);
+        });
+        return d.ShowModal();
+    };
+    EXPECT_EQ(RunModal(preamble), wxID_CANCEL);
+    EXPECT_TRUE(Reported("Editing Preamble: Preamble was not changed"));
+    EXPECT_EQ(FileTable[0]->modification_count, 0);
+}
+
 TEST_F(Dialogs, DeleteRemovesTheSelectedStringWithoutAsking)
 {
     StringsDialogFile = 0;

@@ -86,6 +86,10 @@ StringsDialog::StringsDialog(EntryPanel* panel, const std::string& field)
     wxAcceleratorEntry keys[] = {{wxACCEL_ALT, 'E', 5}, {wxACCEL_ALT, 'A', 7}, {wxACCEL_ALT, 'D', 6},
                                  {wxACCEL_NORMAL, WXK_RETURN, 8}};
     SetAcceleratorTable(wxAcceleratorTable(4, keys));
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        Cancel();
+        e.Skip();
+    });
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         wxCommandEvent button(wxEVT_BUTTON, e.GetId());
         ProcessWindowEvent(button);

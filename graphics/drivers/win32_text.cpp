@@ -208,7 +208,15 @@ void TraceRun(const int* deltas, int mode) {
     if (!line.empty()) Report("XXFlush-Delta: ", line.c_str());
 }
 
+// The font goes in again before each drawing: a page's end restores the
+// context to its state before the page, which takes the font out, while
+// the show engine selects a font again only when it changes.
+void UseFrameFont(gdi::DeviceContext& dc) {
+    if (frame.font) gdi::SelectFont(dc, *frame.font);
+}
+
 bool DrawRun(gdi::DeviceContext& dc, const int* deltas) {
+    UseFrameFont(dc);
     if (run.wide) {
         std::vector<uint16_t> codes(size_t(run.count));
         for (int i = 0; i < run.count; ++i) codes[size_t(i)] = run.glyphs[i].code;
@@ -222,6 +230,7 @@ bool DrawRun(gdi::DeviceContext& dc, const int* deltas) {
 // The direct mode: a string drawn at once with the font's own advances.
 void DrawDirect(gdi::DeviceContext& dc, const FontRecord* r, float x, float y, const uint8_t* bytes, int length) {
     int xd = int(x + frame.ox + 0.5f), yd = int(y + frame.oy + 0.5f);
+    UseFrameFont(dc);
     bool world = BeginWorld(dc, xd, yd, "XXTextOut-WARNING: ");
     if (r->map16) {
         std::vector<uint16_t> codes(static_cast<size_t>(length));
@@ -325,7 +334,7 @@ int Win32_SelectFont() {
     // angle was measured in, so the angle goes to GDI with its own sign.
     log.escapement = int(escapement);
     frame.font = gdi::CreateFontIndirect(log);
-    if (frame.font) gdi::SelectFont(*dc, *frame.font);
+    UseFrameFont(*dc);
     return 1;
 }
 

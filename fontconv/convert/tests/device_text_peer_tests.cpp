@@ -89,7 +89,7 @@ protected:
     }
     // Runs the program on a fresh page through the driver and returns the
     // page as an image.
-    ic::Image Draw(const std::string& program) {
+    ic::Image Draw(const std::string& program, bool newFont = true) {
         auto dc = gdi::DeviceContext::create_image(WIDTH, HEIGHT, 72);
         EXPECT_TRUE(dc);
         Win32_SetPage(Win32Page{WIDTH, HEIGHT, WIDTH, HEIGHT});
@@ -97,7 +97,7 @@ protected:
         EXPECT_EQ(Win32_BeginPage(1, 1, nullptr), 1);
         PS_GState.driver = &Win32_Driver;
         PS_GState.CTM = Matrix{K, 0, 0, K, 0, -HEIGHT * K};
-        PS_Graphics.font_changed = true;
+        if (newFont) PS_Graphics.font_changed = true;
         EXPECT_EQ(RunPS(program), 0) << program << ": " << LastErrorName();
         Win32_EndPage();
         PS_GState.driver = nullptr;
@@ -165,6 +165,16 @@ std::vector<std::string> Runs() {
     for (const std::string& line : Messages())
         if (line.rfind("XXFlush ", 0) == 0) runs.push_back(line.substr(8));
     return runs;
+}
+
+TEST_F(DeviceText, TheNextPageDrawsWithTheFontItDidNotSelectAgain) {
+    // The same font and matrix on the next page: the show engine does not
+    // select it again.
+    const std::string words = " 30 80 moveto (Page) show";
+    ic::Image first = Draw("Dev 28 scalefont setfont" + words);
+    ic::Image second = Draw(words, false);
+    EXPECT_GT(ic::ink_coverage(first), 0.002);
+    EXPECT_LT(ic::match_images(first, second, ic::MatchOptions{1, 32}).mismatch_fraction(), 0.001);
 }
 
 TEST_F(DeviceText, StringsOnOneBaselineJoinUntilOneStepsBack) {

@@ -29,7 +29,6 @@ constexpr size_t FACE_NAME_CHARACTERS = 31;
 struct TextFrame {
     float r[4] = {1, 0, 0, 1};  // rotation by minus the baseline angle
     float ox = 0, oy = 0;       // the font matrix's translation on the device
-    int16_t height = 0;
     float extend = 0;           // device units per width unit (1/65536 of the font size)
     double world[4] = {1, 0, 0, 1};
     bool uses_world = false;
@@ -47,7 +46,6 @@ struct Run {
     int count = 0;
     int x0 = 0, y0 = 0;
     int baseline = 0;
-    float start_x = 0;
     float expected_x = 0;
     bool wide = false;
 };
@@ -327,7 +325,6 @@ int Win32_SelectFont() {
     log.italic = std::fabs(dot) <= SKEW_COSINE ? r->device[FONT_ITALIC] != 0 : true;
     log.face_name = FaceName(r);
     MeasureAverageWidth(r, log);
-    frame.height = int16_t(height);
     log.height = int(-height);
     log.width = int(r->device[FONT_AVERAGE_WIDTH] * length / size);
     // The context's logical space has y up, like the device space the
@@ -382,7 +379,6 @@ int XXTextOut(gdi::DeviceContext& dc, float x, float y, const char* text, int le
             run.x0 = int(x + along * frame.r[0] + frame.ox + 0.5f);
             run.y0 = int(y - along * frame.r[1] + frame.oy + 0.5f);
             run.baseline = baseline;
-            run.start_x = rx;
         }
         run.wide = r->map16 != nullptr;
         glyph.code = CodeOf(r, bytes[i]);

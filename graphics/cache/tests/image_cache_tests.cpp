@@ -138,6 +138,24 @@ TEST_F(ImageCacheTest, DamagedCacheFileIsReportedAndDrawnAnew) {
     EXPECT_EQ(runs(), 2);
 }
 
+// Another program may leave anything in the shared index: entries past
+// the damage are dropped with a message and the figure is drawn and kept
+// again.
+TEST_F(ImageCacheTest, DamagedIndexIsCutBackAndRefilled) {
+    ASSERT_EQ(Draw("fig", 30), 0);
+    void* area = nullptr;
+    int size = 0;
+    ASSERT_EQ(LKDImageCacheIndexPool(&area, &size), 1);
+    uint8_t* first_entry = static_cast<uint8_t*>(area) + 280;
+    first_entry[0] = 0xff;  // an entry length far beyond the used bytes
+    first_entry[1] = 0xff;
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(MessagesContain("ERROR: Damaged Image Cache Index, entries kept: 0"));
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2) << "stored again after the damage";
+}
+
 TEST_F(ImageCacheTest, OutsideThePageIsDrawnButNotKept) {
     ImageCache_ValidRect = {0, 0, 50, 50};
     ASSERT_EQ(Draw("fig", 30), 0);

@@ -24,5 +24,8 @@ function(pellix_add_gtest)
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PELLIX_TEST_ISOLATE})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
+    # Test names stay the same from build to build: parameter values
+    # printed as raw bytes would change them.
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()

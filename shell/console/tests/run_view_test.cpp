@@ -1,0 +1,165 @@
+#include "lokadis/lokadis.h"
+#include "shell/console/run_view.h"
+#include "shell/console/run_view_props.h"
+#include "shell/console/tests/session_fixture.h"
+#include "shell/console/tests/wx_test_app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <wx/config.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+namespace {
+
+using console::testing_support::RunEventsUntil;
+using console::testing_support::ShownText;
+using ::testing::HasSubstr;
+
+// A frame holding one console view, recording the menu commands it gets.
+class ConsoleFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console::testing_support::StartToolkit();
+        frame_ = new wxFrame(nullptr, wxID_ANY, "console test", wxDefaultPosition, wxSize(600, 400));
+        frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands_.push_back(event.GetId()); });
+        view_ = MakeView();
+        frame_->Show();
+    }
+    void TearDown() override { frame_->Destroy(); }
+
+    RUNView* MakeView() { return new RUNView(frame_, wxID_ANY, wxDefaultPosition, wxSize(600, 400)); }
+
+    bool Shows(const std::string& text) { return ShownText(view_->Session()).find(text) != std::string::npos; }
+
+    std::vector<int> StateCommands() const {
+        std::vector<int> states;
+        for (int id : commands_)
+            if (id >= 5999 && id <= 6001)
+                states.push_back(id);
+        return states;
+    }
+
+    wxFrame* frame_ = nullptr;
+    RUNView* view_ = nullptr;
+    std::vector<int> commands_;
+};
+
+TEST_F(ConsoleFrameTest, CommandsRunInTurnAndTheParentHearsTheState) {
+    view_->QueueCommand("echo one");
+    view_->QueueCommand("sh -c \"echo two; exit 3\"");
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("two\nPROCESS COMPLETED [Code=3]"); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return StateCommands().size() >= 2; }));
+    EXPECT_THAT(ShownText(view_->Session()),
+                HasSubstr("Run [echo one]\none\nPROCESS COMPLETED [Code=0]\nRun [sh -c \"echo two; exit 3\"]\ntwo\n"));
+    EXPECT_THAT(StateCommands(), ::testing::ElementsAre(6000, 5999));
+}
+
+TEST_F(ConsoleFrameTest, WithoutCloseOnExitTheParentHearsNothing) {
+    view_->CloseOnExit() = 0;
+    view_->QueueCommand("echo quiet");
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED"); }));
+    RunEventsUntil([] { return false; }, 0.1);
+    EXPECT_TRUE(StateCommands().empty());
+}
+
+TEST_F(ConsoleFrameTest, CompletionReachesTheTargetWindowOrIsReportedMissing) {
+    wxWindow* target = new wxWindow(frame_, wxID_ANY);
+    std::vector<int> heard;
+    target->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { heard.push_back(event.GetId()); });
+    view_->QueueCommandNotify("true", target->GetId(), 5100);
+    ASSERT_TRUE(RunEventsUntil([&] { return !heard.empty(); }));
+    EXPECT_THAT(heard, ::testing::ElementsAre(5100));
+
+    view_->QueueCommandNotify("true", 31999, 5101);
+    ASSERT_TRUE(RunEventsUntil([&] {
+        const char* texts[8];
+        const int count = LKDGetMessages(texts, 8);
+        for (int i = 0; i < count; ++i)
+            if (std::string(texts[i]).find("Signalled window was already closed.") != std::string::npos)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ConsoleFrameTest, HidingWithAutoKillEndsTheChild) {
+    view_->QueueCommand("sleep 60");
+    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    view_->Hide();
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
+}
+
+TEST_F(ConsoleFrameTest, FloodingChildLeavesTheWindowResponsive) {
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+    timer.Start(20);
+    view_->QueueCommand("sh -c \"yes flooding-the-console | head -c 30000000\"");
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=0]"); }, 120));
+    timer.Stop();
+    EXPECT_GT(ticks, 2);
+    EXPECT_EQ(view_->Session().Lines().LinesInUse(), view_->History());
+}
+
+TEST_F(ConsoleFrameTest, ScrollTopShowsTheOldestLineAndBottomTheNewest) {
+    for (int i = 0; i < 300; ++i)
+        view_->PutText(("line " + std::to_string(i) + "\n").c_str(), 0);
+    view_->UpdateScrollBars(false);
+    const int visible = view_->GetScrollThumb(wxVERTICAL);
+    ASSERT_GT(visible, 0);
+    view_->ScrollBy(0, -3, 0);
+    // The top row holds the oldest line in use.
+    EXPECT_EQ(view_->BottomLineIndex() + visible - 1, view_->Session().Lines().LinesInUse() - 1);
+    view_->ScrollBy(0, 3, 0);
+    EXPECT_EQ(view_->BottomLineIndex(), 0);
+}
+
+TEST_F(ConsoleFrameTest, SettingsAreSavedAndReadBack) {
+    wxFont font(wxFontInfo(14).Family(wxFONTFAMILY_TELETYPE).Bold());
+    view_->SetViewFont(font);
+    view_->SetColour(4, wxColour(10, 20, 30));
+    view_->SetHistory(250);
+    view_->AutoKillChild() = 0;
+    view_->CloseOnExit() = 0;
+    view_->SaveSettings();
+
+    RUNView* again = MakeView();
+    EXPECT_EQ(again->GetViewFont().GetPointSize(), 14);
+    EXPECT_EQ(again->GetViewFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(again->GetColour(4), wxColour(10, 20, 30));
+    EXPECT_EQ(again->GetColour(5), wxColour(255, 0, 0));
+    EXPECT_EQ(again->History(), 250);
+    EXPECT_EQ(again->AutoKillChild(), 0);
+    EXPECT_EQ(again->CloseOnExit(), 0);
+    wxConfigBase::Get()->DeleteAll();
+}
+
+TEST_F(ConsoleFrameTest, PropertiesCancelRestoresFontAndColour) {
+    const wxFont before = view_->GetViewFont();
+    {
+        RUNView_Props dialog(view_);
+        dialog.ChooseFont(wxFont(wxFontInfo(20).Family(wxFONTFAMILY_SWISS)));
+        dialog.ChooseColour(1, wxColour(1, 2, 3));
+        EXPECT_EQ(view_->GetViewFont().GetPointSize(), 20);
+        EXPECT_EQ(view_->GetColour(1), wxColour(1, 2, 3));
+        dialog.Revert();
+    }
+    EXPECT_EQ(view_->GetViewFont(), before);
+    EXPECT_EQ(view_->GetColour(1), wxColour(0, 0, 0));
+}
+
+TEST_F(ConsoleFrameTest, PropertiesOkClampsAndSavesTheHistory) {
+    {
+        RUNView_Props dialog(view_);
+        dialog.ChooseHistory(50);
+        dialog.Accept();
+    }
+    EXPECT_EQ(view_->History(), 100);
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/RUNView/History", 0), 100);
+    wxConfigBase::Get()->DeleteAll();
+}
+
+}  // namespace

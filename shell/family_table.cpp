@@ -1,6 +1,7 @@
 #include "shell/family_table.h"
 
 #include "editor/psedit_family.h"
+#include "fontconv/convert/ttf_family.h"
 #include "graphics/graphics_family.h"
 #include "ps/filters/texpk_family.h"
 
@@ -27,7 +28,7 @@ PSOpFamily* App_FamilyTable() {
     table[6] = PSEdit_Family;
     table[7] = PSGraph_Family;
     table[8] = TeXPK_Family();
-    table[9] = absent;  // TrueType conversion
+    table[9] = TTF_Family();
     table[APP_FAMILY_ROWS] = PSOpFamily{};
     return table;
 }

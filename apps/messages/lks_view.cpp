@@ -107,12 +107,18 @@ void LKSView::SetColours(const ColourTable& colours) {
 }
 
 void LKSView::OnTimer(wxTimerEvent&) {
-    if (!counters_ || counters_->posted == last_seen_)
+    if (!counters_)
         return;
-    if (counters_->stored == last_stored_)
+    // Stored messages are counted whenever their number changed, even when
+    // a paint for another reason (an expose, a scroll) has already shown
+    // them and so taken the posted count as seen: otherwise the scroll bar
+    // would keep the old count and the older messages stay out of reach.
+    if (counters_->stored != last_stored_)
+        UpdateScrollBars(true);
+    else if (counters_->posted != last_seen_)
         Refresh();
     else
-        UpdateScrollBars(true);
+        return;
     Update();
 }
 

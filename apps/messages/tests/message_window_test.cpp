@@ -8,6 +8,7 @@
 #include "apps/messages/tests/wx_test_app.h"
 #include "lokadis/lokadis.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -49,11 +50,28 @@ protected:
         run_events_until([] { return wxTopLevelWindows.IsEmpty(); });
     }
 
-    // Waits until the bottom row shows `text`.
+    // Gives the window a known size, whatever the display: 200 pixels high
+    // holds about a dozen rows.
+    // A size change recounts the messages and returns to the newest, so
+    // the size must have settled before a test scrolls.
+    void FixSize() {
+        frame_->SetSize(wxSize(700, 200));
+        ASSERT_TRUE(run_events_until([&] {
+            return view_->GetClientSize().GetHeight() <= 200 && view_->Scroll().vertical.thumb > 0 &&
+                   view_->Scroll().vertical.thumb <= 200 / 8;
+        }));
+        auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        run_events_until([&] { return std::chrono::steady_clock::now() > settled; });
+    }
+
+    // Waits until the bottom row shows `text` and the scroll bar counts all
+    // stored messages (a paint for another reason may show a new message
+    // before the timer has counted it).
     bool BottomRowShows(const std::string& text) {
         return run_events_until([&] {
             const std::vector<PaintedRow>& rows = view_->PaintedRows();
-            return !rows.empty() && rows.back().text == wide(text);
+            return !rows.empty() && rows.back().text == wide(text) &&
+                   view_->Scroll().vertical.range == static_cast<int>(read_message_ring().size());
         });
     }
 
@@ -85,7 +103,20 @@ TEST_F(MessageWindowTest, PostedMessagesAppearNewestAtTheBottomInTheirColours) {
     }
 }
 
+TEST_F(MessageWindowTest, MessagesShownByAnotherPaintAreStillCounted) {
+    FixSize();
+    for (int i = 0; i < 30; ++i)
+        LKDMessage("Exposed: ", std::to_string(i).c_str(), LKD_KIND_PLAIN);
+    // A paint before the next tick (an expose, a resize) shows the new
+    // messages first; the scroll bar must still come to count them all.
+    view_->Refresh();
+    view_->Update();
+    EXPECT_TRUE(BottomRowShows("Exposed: 29"));
+    EXPECT_EQ(view_->Scroll().vertical.position, view_->Scroll().vertical.last());
+}
+
 TEST_F(MessageWindowTest, HomeShowsTheOldestAndANewMessageBringsBackTheNewest) {
+    FixSize();
     for (int i = 0; i < 40; ++i)
         LKDMessage("Fill: ", std::to_string(i).c_str(), LKD_KIND_PLAIN);
     ASSERT_TRUE(BottomRowShows("Fill: 39"));
@@ -168,6 +199,7 @@ class ScrollEventTest : public MessageWindowTest, public ::testing::WithParamInt
 
 TEST_P(ScrollEventTest, MovesTheRows) {
     const ScrollEventCase& c = GetParam();
+    FixSize();
     for (int i = 0; i < 60; ++i)
         LKDMessage("Scroll: ", std::to_string(i).c_str(), LKD_KIND_PLAIN);
     ASSERT_TRUE(BottomRowShows("Scroll: 59"));

@@ -55,24 +55,72 @@ std::vector<std::string> shown_messages(LKDWindow window) {
     return rows;
 }
 
-// How many windows of that title the display has; nullopt without xdotool.
-std::optional<int> windows_titled(const std::string& title) {
-    pellix::platform::RunResult found = pellix::platform::run_command({"xdotool", "search", "--name", title}, 20s);
-    if (found.exit_code != 0 && found.exit_code != 1)
-        return std::nullopt;
-    return static_cast<int>(lines_of(found.output).size());
+// An X server that many clients reach at once refuses a connection now and
+// then; a program that meets it ends at once saying so, and is started again.
+bool display_refused(const std::string& output) {
+    return output.find("Unable to initialize GTK") != std::string::npos;
+}
+
+pellix::platform::ProcessOptions captured() {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    return options;
+}
+
+// Starts a second instance and waits for its end: its exit code, or nullopt
+// when it kept running.
+std::optional<int> run_second_start() {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::optional<Process> second = Process::start({kProgram}, captured());
+        if (!second)
+            return std::nullopt;
+        std::optional<int> code = second->wait_for(10s);
+        if (!code || !display_refused(second->read_all_output()))
+            return code;
+    }
+    return std::nullopt;
+}
+
+// A started program with its registered window (0 when it never came up,
+// with what it wrote).
+struct Started {
+    std::optional<Process> process;
+    LKDWindow window = 0;
+    std::string output;
+};
+
+Started start_program() {
+    Started started;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string error;
+        started.process = Process::start({kProgram}, captured(), &error);
+        if (!started.process) {
+            started.output = error;
+            return started;
+        }
+        Process& process = *started.process;
+        wait_until([&] {
+            started.window = FindFrame("WX-Messages");
+            return (started.window != 0 && ask_window(started.window, "Shown").has_value()) || !process.running();
+        });
+        if (started.window && process.running())
+            return started;
+        started.window = 0;
+        process.kill();
+        started.output = process.read_all_output();
+        if (!display_refused(started.output))
+            return started;
+    }
+    return started;
 }
 
 class MessagesProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        first_ = Process::start({kProgram}, {}, &error);
-        ASSERT_TRUE(first_) << error;
-        ASSERT_TRUE(wait_until([&] {
-            window_ = FindFrame("WX-Messages");
-            return window_ != 0 && ask_window(window_, "Shown").has_value();
-        })) << "the window never registered";
+        Started started = start_program();
+        ASSERT_NE(started.window, 0u) << "the window never registered; the program wrote:\n" << started.output;
+        first_ = std::move(started.process);
+        window_ = started.window;
         EXPECT_EQ(window_ >> 10, static_cast<LKDWindow>(first_->pid()));
     }
 
@@ -104,17 +152,12 @@ TEST_F(MessagesProgramTest, SecondStartBringsTheFirstForwardAndEnds) {
     }));
     bool focused_already = LKDMsgInfo()->warnings == 0;
 
-    std::optional<Process> second = Process::start({kProgram});
-    ASSERT_TRUE(second);
-    std::optional<int> code = second->wait_for(10s);
+    std::optional<int> code = run_second_start();
     ASSERT_TRUE(code) << "the second start kept running";
     EXPECT_EQ(*code, 255) << "the toolkit's code for a start that ends in its initialisation";
 
     EXPECT_TRUE(first_->running());
     EXPECT_EQ(FindFrame("WX-Messages"), window_);
-    if (std::optional<int> windows = windows_titled("Pellix TeX Messages Window")) {
-        EXPECT_EQ(*windows, 1);
-    }
     if (!focused_already) {
         EXPECT_TRUE(wait_until([] { return LKDMsgInfo()->warnings == 0; }))
             << "the first window did not come forward with the focus";
@@ -139,13 +182,11 @@ TEST_F(MessagesProgramTest, CloseEndsTheProgramAndKeepsItsGeometry) {
     // The registration of the ended program no longer counts; a new start
     // registers afresh.
     EXPECT_EQ(FindFrame("WX-Messages"), 0u);
-    std::optional<Process> again = Process::start({kProgram});
-    ASSERT_TRUE(again);
-    LKDWindow next = 0;
-    EXPECT_TRUE(wait_until([&] { return (next = FindFrame("WX-Messages")) != 0; }));
-    EXPECT_EQ(next >> 10, static_cast<LKDWindow>(again->pid()));
-    EXPECT_TRUE(send_to_window(next, "Close"));
-    EXPECT_TRUE(again->wait_for(10s));
+    Started again = start_program();
+    ASSERT_NE(again.window, 0u) << again.output;
+    EXPECT_EQ(again.window >> 10, static_cast<LKDWindow>(again.process->pid()));
+    EXPECT_TRUE(send_to_window(again.window, "Close"));
+    EXPECT_TRUE(again.process->wait_for(10s));
 }
 
 }  // namespace

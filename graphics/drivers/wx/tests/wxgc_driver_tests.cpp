@@ -8,7 +8,9 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/dcsvg.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -188,6 +190,47 @@ TEST_F(WXGCDriver, MemoryDCPageIsLogged) {
     EXPECT_TRUE(RingHas("INFO: WXGC_EndPage", LKD_KIND_RUN));
     EXPECT_EQ(WXGC_EndPage(), 0) << "no page is open any more";
 }
+
+TEST_F(WXGCDriver, WindowDCPageIsLogged) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "wxgc", wxDefaultPosition, wxSize(SIZE, SIZE));
+    frame->Show();
+    {
+        wxClientDC window(frame);
+        WXGC_Attach(&window);
+        EXPECT_EQ(WXGC_BeginPage(1, 1, nullptr), 1);
+        EXPECT_TRUE(RingHas("INFO: WXGC_BeginPage WindowDC", LKD_KIND_RUN));
+        EXPECT_EQ(WXGC_EndPage(), 1);
+        WXGC_Attach(nullptr);
+    }
+    frame->Destroy();
+}
+
+struct LoggedCall {
+    const char* name;
+    int (*call)();
+    const char* logged;
+};
+
+class LoggedCalls : public WXGCDriver, public ::testing::WithParamInterface<LoggedCall> {};
+
+TEST_P(LoggedCalls, PostTheirInfoLine) {
+    EXPECT_EQ(GetParam().call(), 1);
+    EXPECT_TRUE(RingHas(GetParam().logged, LKD_KIND_RUN));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, LoggedCalls,
+    ::testing::Values(LoggedCall{"StartDoc", [] { return WXGC_StartDoc("page.ps", 3); }, "INFO: WXGC_StartDoc page.ps"},
+                      LoggedCall{"EndDoc", [] { return WXGC_EndDoc(); }, "INFO: WXGC_EndDoc"},
+                      LoggedCall{"InitGraphics", [] { return WXGC_InitGraphics(); }, "INFO: WXGC_InitGraphics"},
+                      LoggedCall{"Emphasize", [] { return WXGC_Emphasize(0); }, "INFO: WXGC_Emphasize"},
+                      LoggedCall{"SetIcon",
+                                 [] {
+                                     DriverIcon icon{nullptr, "BOOKMARK"};
+                                     return WXGC_SetIcon(0, 0, &icon, 0, 0);
+                                 },
+                                 "INFO: WXGC_SetIcon BOOKMARK"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WXGCDriver, OtherDCTypeGivesNoContextAndNoPainting) {
     wxSVGFileDC svg(wxString::FromUTF8((std::string(std::getenv("HOME")) + "/page.svg").c_str()), SIZE, SIZE);

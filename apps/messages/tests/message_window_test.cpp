@@ -51,9 +51,8 @@ protected:
     }
 
     // Gives the window a known size, whatever the display: 200 pixels high
-    // holds about a dozen rows.
-    // A size change recounts the messages and returns to the newest, so
-    // the size must have settled before a test scrolls.
+    // hold about a dozen rows. A size change recounts the messages and
+    // returns to the newest, so the size must settle before a test scrolls.
     void FixSize() {
         frame_->SetSize(wxSize(700, 200));
         ASSERT_TRUE(run_events_until([&] {

@@ -156,6 +156,15 @@ TEST_F(ImageCacheTest, DamagedIndexIsCutBackAndRefilled) {
     EXPECT_EQ(runs(), 2) << "stored again after the damage";
 }
 
+TEST_F(ImageCacheTest, WithoutACacheFolderFiguresAreDrawnEveryTime) {
+    unsetenv("Imagecache");
+    ASSERT_EQ(Draw("fig", 30), 0);
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(MessagesContain("ERROR: Can't locate Image Cache Directory: ?<$Imagecache>"));
+    EXPECT_EQ(page->pixel(50, 150), BLUE);
+}
+
 TEST_F(ImageCacheTest, OutsideThePageIsDrawnButNotKept) {
     ImageCache_ValidRect = {0, 0, 50, 50};
     ASSERT_EQ(Draw("fig", 30), 0);

@@ -22,10 +22,16 @@ function(pellix_add_gtest)
     PELLIX_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PELLIX_TEXMF_DIR="${PELLIX_TEXMF_DIR}")
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PELLIX_TEST_ISOLATE})
+  # Window tests get an X server of their own (see tests/isolate.sh): many
+  # clients connecting to one server at once are sometimes refused.
+  set(T_ENVIRONMENT "")
+  if("gui" IN_LIST T_LABELS)
+    set(T_ENVIRONMENT "PELLIX_OWN_DISPLAY=1")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     # Test names stay the same from build to build: parameter values
     # printed as raw bytes would change them.
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs one test program in a world of its own: a fresh HOME, XDG folders and
-# Pellix runtime folder, removed afterwards.
+# Pellix runtime folder, removed afterwards. Window tests (PELLIX_OWN_DISPLAY
+# set) also get an X server of their own when Xvfb is there.
 set -u
 root=$(mktemp -d "${TMPDIR:-/tmp}/pellix-test.XXXXXX") || exit 1
 export HOME="$root/home"
@@ -12,7 +13,27 @@ export PELLIX_RUNTIME_DIR="$root/run/pellix"
 export PELLIX_TEST_ROOT="$root"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$root" "$XDG_RUNTIME_DIR"
+
+xvfb_pid=
+if [ "${PELLIX_OWN_DISPLAY:-}" = 1 ] && command -v Xvfb >/dev/null 2>&1; then
+  # Xvfb picks a free display itself and writes its number to fd 3.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
+  xvfb_pid=$!
+  tries=0
+  while [ ! -s "$root/display" ] && [ $tries -lt 200 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  if [ -s "$root/display" ]; then
+    export DISPLAY=":$(head -n 1 "$root/display")"
+  fi
+fi
+
 "$@"
 rc=$?
+if [ -n "$xvfb_pid" ]; then
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+fi
 rm -rf "$root"
 exit $rc

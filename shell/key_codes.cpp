@@ -5,6 +5,8 @@
 #include "lokadis/lokadis.h"
 #include "shell/shell_post.h"
 
+int32_t App_UndefinedKey = 0;
+
 int Map_KeyCode(int code) {
     int mapped = code;
     if (code >= 300 && code <= 396) mapped = code - 172;

@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 
 #include "editor/text_buffer.h"
+#include "editor/textview_window.h"
 #include "editor/viewport.h"
 #include "ps/runner.h"
 #include "shell/app_close.h"
@@ -43,8 +44,8 @@ wxString page_title(const char* name) {
 }
 
 // Stands in a pane whose window another part of the program brings (the
-// console view, the preview, the text view control) until that part is
-// built: an empty panel that keeps the layout and its saved perspective.
+// console view, the preview) until that part is built: an empty panel that
+// keeps the layout and its saved perspective.
 wxWindow* placeholder(wxWindow* parent, const wxSize& size) {
     return new wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER);
 }
@@ -153,7 +154,7 @@ wxWindow* MyFrame::AddSourcePage(int working, Viewport* view) {
     // page, which is fine; any other window gets it back.
     wxWindow* kept = wxWindow::FindFocus();
     if (kept && book->GetPageIndex(kept) != wxNOT_FOUND) kept = nullptr;
-    wxWindow* page = placeholder(book, wxSize(150, 90));
+    wxWindow* page = NewTeXEdit(book, view);
     if (!book->AddPage(page, page_title(view->buffer ? view->buffer->name : ""), false)) {
         page->Destroy();
         return nullptr;
@@ -161,6 +162,10 @@ wxWindow* MyFrame::AddSourcePage(int working, Viewport* view) {
     pages_.push_back(SourcePage{view, page});
     if (kept && wxWindow::FindFocus() != kept) kept->SetFocus();
     return page;
+}
+
+TeXEdit* MyFrame::NewTeXEdit(wxAuiNotebook* book, Viewport* view) {
+    return new TeXEdit(book, view, wxID_ANY, wxDefaultPosition, wxSize(150, 90), 0);
 }
 
 bool MyFrame::RemoveSourcePage(Viewport* view) {

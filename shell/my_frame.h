@@ -16,6 +16,7 @@
 
 struct Viewport;
 class MyStatusBar;
+class TeXEdit;
 
 class MyFrame : public wxFrame {
 public:
@@ -29,7 +30,10 @@ public:
     // A page for the view in "Sources" (working 0) or "Working", not
     // selected; the focus stays where it was. Returns the page, or none.
     wxWindow* AddSourcePage(int working, Viewport* view);
-    // Removes the view's page; false when the view has none here.
+    // The text window of a view, a page-to-be of the notebook.
+    static TeXEdit* NewTeXEdit(wxAuiNotebook* book, Viewport* view);
+    // Removes the view's page, whose text window detaches the view on its
+    // way out; false when the view has none here.
     bool RemoveSourcePage(Viewport* view);
     wxAuiNotebook* Sources() const { return sources_; }
     wxAuiNotebook* Working() const { return working_; }

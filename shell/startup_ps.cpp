@@ -7,10 +7,12 @@
 #include "ps/kernel.h"
 #include "ps/message.h"
 #include "ps/names.h"
+#include "ps/optparam.h"
 #include "ps/runner.h"
 #include "shell/app_messages.h"
 #include "shell/event_state.h"
 #include "shell/family_table.h"
+#include "shell/key_codes.h"
 #include "shell/shell_post.h"
 
 namespace {
@@ -39,6 +41,7 @@ int App_StartPS(const char* command_line) {
     Shell_Post("Init PS: ", "Scrivla", LKD_KIND_PLAIN);
     if (PS_Init("Scrivla", App_FamilyTable(), 1) != 1) return 0;
     PS_def(PS_systemdict, PS_intern("customdict", 0), PS_dictobject(PS_customdict));
+    PS_RegisterOptParam("UndefinedKey", &App_UndefinedKey);
     ++Shell_Events.prolog_counter;
     const int ran = run_prolog();
     --Shell_Events.prolog_counter;

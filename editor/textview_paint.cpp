@@ -1,0 +1,270 @@
+#include "editor/textview_paint.h"
+
+#include <algorithm>
+
+#include <wx/brush.h>
+#include <wx/pen.h>
+#include <wx/settings.h>
+
+#include "editor/positions.h"
+#include "editor/psedit_tables.h"
+#include "editor/spell.h"
+#include "editor/tex_line_parser.h"
+#include "editor/text_buffer.h"
+#include "editor/textview_display.h"
+#include "editor/viewport.h"
+
+namespace {
+
+// Attribute byte of a painted character: palette entry of the foreground
+// times 4, plus the background kind (0 window, 1 X region, 2-3 highlight).
+constexpr uint8_t ATTR_PLAIN = SCR_PLAIN_TEXT * 4;
+constexpr uint8_t ATTR_SELECTED = SCR_SELECTED_TEXT * 4 + 2;
+constexpr int MAX_RUN = 1023;
+
+// Windows-1252's characters in 0x80..0x9F; the other bytes are Latin-1.
+const uint16_t cp1252_high[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+uint16_t codepage(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F ? cp1252_high[byte - 0x80] : byte; }
+
+struct MarkerStyle {
+    unsigned char r, g, b;
+    char label;
+};
+// Markers 1..15: box colour and label; 14 and 15 have their own label
+// colours, the others the inverted box colour.
+const MarkerStyle markers[16] = {
+    {0, 0, 0, 0},         {255, 0, 0, '1'},     {0, 255, 0, '2'},   {0, 0, 255, '3'},
+    {255, 255, 0, '4'},   {0, 255, 255, '5'},   {255, 0, 255, '6'}, {128, 0, 0, '7'},
+    {0, 128, 0, '8'},     {0, 0, 128, '9'},     {128, 128, 0, 'a'}, {0, 128, 128, 'b'},
+    {128, 0, 128, 'c'},   {128, 255, 0, 'd'},   {255, 255, 0, '!'}, {255, 255, 0, '?'},
+};
+
+bool before(const TextPos& a, const TextPos& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+// A region counts when it is not empty and meets the view's lines.
+bool region_shown(const TextPos& start, const TextPos& end, const Viewport* view) {
+    return before(start, end) && end.line >= view->origin.line && start.line < view->origin.line + view->rows;
+}
+
+// Kept between paints so that painting a line allocates nothing.
+uint8_t row_attributes[TEXLINE_BUFFER];
+wxChar row_text[MAX_RUN + 1];
+
+struct Painter {
+    wxDC& dc;
+    Viewport* view;
+    TextBuffer* buffer;
+    int width;
+    int max_chars;  // C: columns + 1
+    bool selection, xregion;
+    wxBrush background, margin, xbrush;
+
+    int char_column(int line, int byte_column) const { return buf_charcolumn(buffer, line, byte_column); }
+
+    bool xregion_covers_row(int line) const {
+        return xregion && line >= view->xstart.line && line < view->xend.line;
+    }
+
+    bool xregion_covers_margin(int line) const {
+        if (!xregion) return false;
+        const TextPos& s = view->xstart;
+        const TextPos& e = view->xend;
+        if (line == s.line) return s.column == 0 && (line < e.line || e.column > 0);
+        if (line == e.line) return e.column > 0;
+        return line > s.line && line < e.line;
+    }
+
+    void fills(int line, int y, int text_end) {
+        const int h = scr_cell.height;
+        const wxBrush& row = xregion_covers_row(line) ? xbrush : background;
+        dc.SetBrush(row);
+        dc.DrawRectangle(scr_cell.width * (text_end - view->origin.column), y, width, h);
+        dc.DrawRectangle(0, y, scr_cell.x0, h);
+        const int strip = scr_cell.x0 - scr_cell.half;
+        if (xregion_covers_margin(line)) {
+            dc.SetBrush(xbrush);
+            dc.DrawRectangle(0, y, strip, h);
+            dc.SetBrush(margin);
+            dc.DrawRectangle(strip - 1, y, 1, h);
+        } else {
+            dc.SetBrush(margin);
+            dc.DrawRectangle(0, y, strip, h);
+        }
+    }
+
+    void marker(int line, int y) {
+        const LineBody* body = buf_line(buffer, line);
+        const int m = body->marker & 15;
+        const int strip = scr_cell.x0 - scr_cell.half;
+        if (m) {
+            const MarkerStyle& s = markers[m];
+            dc.SetBrush(wxBrush(wxColour(s.r, s.g, s.b)));
+            dc.DrawRoundedRectangle(1, y, strip - 2, scr_cell.height, 4);
+            wxColour label(255 - s.r, 255 - s.g, 255 - s.b);
+            if (m == 14) label = wxColour(255, 0, 0);
+            if (m == 15) label = wxColour(0, 255, 0);
+            const wxString text(s.label);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+            dc.SetTextForeground(label);
+            if (m <= 13) {
+                wxCoord lw = 0, lh = 0;
+                dc.GetTextExtent(text, &lw, &lh);
+                dc.DrawText(text, (scr_cell.x0 - lw - scr_cell.half - 2) / 2 + 1,
+                            y + (scr_cell.height - lh + 1) / 2);
+            } else {
+                dc.DrawText(text, 1, y);
+            }
+            dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        } else if (line > 0 && buf_line(buffer, line - 1)->soft) {
+            dc.SetBrush(wxBrush(scr_palette[SCR_MARKS]));
+            const int mid = y + scr_cell.height / 2;
+            dc.DrawRectangle(3, mid - 1, strip - 3 - 3, 3);
+        }
+    }
+
+    // Marks [from, to) of the line's characters, from the left column on.
+    static void mark(uint8_t* attributes, int from, int to, int left, int end, bool x) {
+        from = std::max(from, left);
+        to = std::min(to, end);
+        for (int i = from; i < to; ++i) attributes[i] = x ? (attributes[i] | 1) : ATTR_SELECTED;
+    }
+
+    void regions(int line, int length, int count) {
+        const int left = view->origin.column;
+        auto range = [&](const TextPos& s, const TextPos& e, bool x) {
+            if (line < s.line || line > e.line) return;
+            const int from = line == s.line ? char_column(line, s.column) : 0;
+            const int to = line == e.line ? char_column(line, e.column) : char_column(line, length);
+            mark(row_attributes, from, to, left, count, x);
+        };
+        if (selection) range(view->regionstart, view->regionend, false);
+        if (xregion) range(view->xstart, view->xend, true);
+    }
+
+    wxChar display_code(const char* bytes, const uint16_t* codes, int i) const {
+        if (buf_utf8mode()) return static_cast<wxChar>(codes[i]);
+        return static_cast<wxChar>(TextView_ByteCode(static_cast<unsigned char>(bytes[i])));
+    }
+
+    // Runs of equal attributes; returns the number of characters drawn.
+    int text(int y, const char* bytes, const uint16_t* codes, int count) {
+        const int left = view->origin.column;
+        const int end = std::min(count, left + max_chars);
+        int i = left;
+        while (i < end) {
+            const uint8_t a = row_attributes[i];
+            int n = 0;
+            while (i + n < end && row_attributes[i + n] == a && n < MAX_RUN) {
+                row_text[n] = display_code(bytes, codes, i + n);
+                ++n;
+            }
+            const int kind = a & 3;
+            const int fg = std::min(a >> 2, SCR_PALETTE_SIZE - 1);
+            dc.SetTextForeground(scr_palette[fg]);
+            dc.SetTextBackground(scr_palette[kind == 0 ? SCR_BACKGROUND : kind == 1 ? SCR_XREGION : SCR_SELECTION]);
+            dc.DrawText(wxString(row_text, n), scr_cell.x0 + scr_cell.width * (i - left), y);
+            i += n;
+        }
+        return std::max(0, end - left);
+    }
+
+    void line_end(int line, int y, int length, int count, int drawn) {
+        if (!(buffer->flags & BUF_WRAP) || count < view->origin.column || count - view->origin.column >= max_chars)
+            return;
+        const bool soft = buf_line(buffer, line)->soft != LINE_HARD;
+        const int mark = soft ? psedit_linebreakmarks.soft : psedit_linebreakmarks.hard;
+        if (mark == 0) return;
+        const TextPos end{line, static_cast<int16_t>(length)};
+        const bool selected = selection && !before(end, view->regionstart) && before(end, view->regionend);
+        dc.SetTextForeground(scr_palette[SCR_MARKS]);
+        dc.SetTextBackground(scr_palette[selected ? SCR_SELECTION : SCR_BACKGROUND]);
+        const wxChar code = mark < 256 ? codepage(static_cast<unsigned char>(mark)) : static_cast<wxChar>(mark);
+        dc.DrawText(wxString(code), scr_cell.x0 + scr_cell.width * drawn, y);
+    }
+
+    void row(int r) {
+        const int line = view->origin.line + r;
+        const int y = r * scr_cell.height;
+        const bool in_buffer = line < buffer->lines;
+        int count = 0, length = 0;
+        const char* bytes = "";
+        const uint16_t* codes = nullptr;
+        if (in_buffer) {
+            const LineBody* body = buf_line(buffer, line);
+            bytes = LineBody_text(body);
+            length = body->length;
+            const bool colour = scr_syntaxcolouring && !(buffer->flags & BUF_NOCOLOUR);
+            const uint8_t* parsed = colour ? Parse_TeXLine(bytes, length, 0, 0) : Line_Prepare(bytes, length);
+            if (parsed) {
+                codes = tex_linecodes(&count);
+                for (int i = 0; i < count; ++i) row_attributes[i] = colour ? static_cast<uint8_t>(parsed[i] * 4) : ATTR_PLAIN;
+            }
+        }
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        fills(line, y, count);
+        if (line == buffer->lines) {
+            dc.SetTextForeground(scr_palette[SCR_MARKS]);
+            dc.SetTextBackground(scr_palette[SCR_BACKGROUND]);
+            dc.DrawText("<EOF>", scr_cell.x0, y);
+        }
+        if (!in_buffer) return;
+        marker(line, y);
+        if (!codes) return;
+        regions(line, length, count);
+        const int drawn = text(y, bytes, codes, count);
+        line_end(line, y, length, count, drawn);
+    }
+};
+
+}  // namespace
+
+uint16_t TextView_ByteCode(unsigned char byte) {
+    switch (buf_displaymapping[256]) {
+    case 1: return codepage(static_cast<unsigned char>(buf_displaymapping[byte] & 0xFF));
+    case 3: return buf_displaymapping[byte];
+    default: return codepage(byte);
+    }
+}
+
+int TextView_SetViewSize(Viewport* view, int width, int height) {
+    view->winwidth = width;
+    view->winheight = height;
+    view->rows = height / scr_cell.height;
+    view->columns = static_cast<int16_t>((width - scr_cell.x0) / scr_cell.width);
+    return view->columns + 1;
+}
+
+void TextView_Paint(wxDC& dc, Viewport* view, int width, int height) {
+    // Misspelled words are marked here only when the user asked for it in
+    // the text view.
+    const int32_t highlighting = tex_spellparams.highlighting;
+    if (!(spell_params.target & 1)) tex_spellparams.highlighting = 0;
+
+    dc.SetFont(scr_displayfont);
+    const int max_chars = TextView_SetViewSize(view, width, height);
+    const int32_t painted[6] = {view->origin.line,      view->origin.column, view->regionstart.line,
+                                view->regionstart.column, view->regionend.line,  view->regionend.column};
+    std::copy(painted, painted + 6, view->painted);
+
+    Painter p{dc,
+              view,
+              view->buffer,
+              width,
+              max_chars,
+              region_shown(view->regionstart, view->regionend, view),
+              region_shown(view->xstart, view->xend, view),
+              wxBrush(scr_palette[SCR_BACKGROUND]),
+              wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)),
+              wxBrush(scr_palette[SCR_XREGION])};
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    for (int r = 0; r <= height / scr_cell.height; ++r) p.row(r);
+
+    tex_spellparams.highlighting = highlighting;
+}

@@ -1,0 +1,358 @@
+#include "editor/textview_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/caret.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "editor/textview_display.h"
+#include "editor/textview_paint.h"
+#include "editor/viewport.h"
+#include "ps/message.h"
+
+namespace {
+
+TextViewProgram program{};
+
+int script_modifiers(const wxKeyboardState& state, bool with_meta) {
+    int bits = 0;
+    if (state.ControlDown()) bits |= SCR_CONTROL;
+    if (state.AltDown()) bits |= SCR_ALT;
+    if (state.ShiftDown()) bits |= SCR_SHIFT;
+    if (with_meta && state.MetaDown()) bits |= SCR_META;
+    return bits;
+}
+
+// Keys that never give a character: the caret and function keys, not the
+// keypad's digits and operators.
+bool special_key(int code) {
+    return (code >= 300 && code <= 323) || (code >= 334 && !(code >= 386 && code <= 392));
+}
+
+int32_t pending_key() { return program.undefined_key ? *program.undefined_key : 0; }
+void clear_pending_key() {
+    if (program.undefined_key) *program.undefined_key = 0;
+}
+
+// Inverts a rectangle of the bitmap: the white XOR fill of the caret box,
+// so that painting it twice takes it away.
+void invert(wxBitmap& bitmap, const wxRect& area) {
+    const wxRect r = area.Intersect(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    if (r.IsEmpty()) return;
+    wxImage image = bitmap.GetSubBitmap(r).ConvertToImage();
+    unsigned char* p = image.GetData();
+    for (int i = 0, n = r.width * r.height * 3; i < n; ++i) p[i] = static_cast<unsigned char>(255 - p[i]);
+    wxMemoryDC dc(bitmap);
+    dc.DrawBitmap(wxBitmap(image), r.x, r.y);
+}
+
+}  // namespace
+
+void TextView_SetProgram(const TextViewProgram& p) { program = p; }
+
+wxIMPLEMENT_DYNAMIC_CLASS(TeXEdit, wxControl);
+
+wxBEGIN_EVENT_TABLE(TeXEdit, wxControl)
+    EVT_PAINT(TeXEdit::OnPaint)
+    EVT_KEY_DOWN(TeXEdit::OnKeyDown)
+    EVT_CHAR(TeXEdit::OnChar)
+    EVT_KEY_UP(TeXEdit::OnKeyUp)
+    EVT_MOUSEWHEEL(TeXEdit::OnWheel)
+    EVT_SCROLLWIN(TeXEdit::OnScroll)
+    EVT_LEFT_DOWN(TeXEdit::OnMouse)
+    EVT_LEFT_DCLICK(TeXEdit::OnMouse)
+    EVT_LEFT_UP(TeXEdit::OnMouse)
+    EVT_RIGHT_DOWN(TeXEdit::OnMouse)
+    EVT_RIGHT_DCLICK(TeXEdit::OnMouse)
+    EVT_RIGHT_UP(TeXEdit::OnMouse)
+    EVT_MIDDLE_DOWN(TeXEdit::OnMouse)
+    EVT_MIDDLE_UP(TeXEdit::OnMouse)
+    EVT_MOTION(TeXEdit::OnMouse)
+    EVT_SET_FOCUS(TeXEdit::OnSetFocus)
+    EVT_KILL_FOCUS(TeXEdit::OnKillFocus)
+    EVT_SIZE(TeXEdit::OnSize)
+    EVT_ERASE_BACKGROUND(TeXEdit::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+TeXEdit::TeXEdit() { PS_Message("ERROR: TeXEdit default constructor failed.", nullptr); }
+
+TeXEdit::TeXEdit(wxWindow* parent, Viewport* view, wxWindowID id, const wxPoint& position, const wxSize& size,
+                 long data)
+    : wxControl(parent, id, position, size, wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxNO_BORDER),
+      data_(data),
+      view_(view) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (view_) view_->window = this;
+    auto* caret = new wxCaret(this, 3, 10);
+    SetCaret(caret);
+    caret->Move(-10, -10);
+    caret->Show();
+}
+
+TeXEdit::~TeXEdit() {
+    if (!view_) return;
+    Viewport* view = view_;
+    view->window = nullptr;
+    view_ = nullptr;
+    buf_detachview(view);
+}
+
+int TeXEdit::Send(const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3) {
+    if (!program.event) return 0;
+    return program.event(view_, name, code, a1, a2, a3);
+}
+
+wxRect TeXEdit::CaretBox() const {
+    const wxCaret* caret = GetCaret();
+    if (!caret) return wxRect();
+    const wxPoint p = caret->GetPosition();
+    const wxSize s = caret->GetSize();
+    return wxRect(p.x - 1, p.y - 1, s.x + 2, s.y + 2);
+}
+
+bool TeXEdit::CaretBoxShown() const { return !has_focus_ && GetCaret() && GetCaret()->IsVisible(); }
+
+void TeXEdit::MoveCaret(int x, int y, int width, int height) {
+    wxCaret* caret = GetCaret();
+    if (!caret) return;
+    const bool box = CaretBoxShown();
+    if (box) RefreshRect(CaretBox(), false);
+    caret->Move(x, y);
+    caret->SetSize(width, height);
+    if (box) RefreshRect(CaretBox(), false);
+}
+
+void TeXEdit::OnPaint(wxPaintEvent&) {
+    wxPaintDC window_dc(this);
+    if (!view_) {
+        PS_Message("ERROR: ", "NO data associated with window");
+        return;
+    }
+    if (!view_->buffer) {
+        PS_Message("ERROR: ", "NO buffer associated with view");
+        return;
+    }
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0) return;
+    wxBitmap bitmap(client.x, client.y);
+    {
+        wxMemoryDC dc(bitmap);
+        TextView_Paint(dc, view_, client.x, client.y);
+    }
+    if (CaretBoxShown()) invert(bitmap, CaretBox());
+    window_dc.DrawBitmap(bitmap, 0, 0);
+}
+
+void TeXEdit::OnKeyDown(wxKeyEvent& event) {
+    clear_pending_key();
+    const int key = event.GetKeyCode();
+    if (key == WXK_SPACE || key == WXK_SHIFT || key == WXK_ALT || key == WXK_CONTROL || key == 0) {
+        event.Skip();
+        return;
+    }
+    if (key == WXK_TAB && event.ControlDown()) {
+        // Switching between the preview and the sources is the frame's.
+        if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) wxPostEvent(top, event);
+        return;
+    }
+    ++nesting_;
+    Send("KeyDown", 2, program.map_key ? program.map_key(key) : key, script_modifiers(event, true));
+    --nesting_;
+    const bool handled = pending_key() == 0 && !event.AltDown();
+    if (special_key(key) || handled) return;
+    event.Skip();
+}
+
+void TeXEdit::OnChar(wxKeyEvent& event) {
+    if (nesting_ > 0) {
+        PS_Message("WARNING: TeXEdit::OnChar ", "nested processing...");
+        return;
+    }
+    if (event.ControlDown() != event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    clear_pending_key();
+    int code = event.GetUnicodeKey();
+    if (code == WXK_NONE) code = event.GetKeyCode();
+    Send("UniChar", 1, code);
+}
+
+void TeXEdit::OnKeyUp(wxKeyEvent& event) {
+    const int32_t pending = pending_key();
+    if (pending) Send("UndefinedKey", 2, pending & 255, pending >> 8);
+    clear_pending_key();
+    event.Skip();
+}
+
+void TeXEdit::OnWheel(wxMouseEvent& event) {
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    wheel_ += event.GetWheelRotation();
+    const int notches = wheel_ / delta;
+    if (notches == 0) return;
+    wheel_ -= notches * delta;
+    if (event.IsPageScroll()) {
+        if (!view_ || !view_->buffer) return;
+        const int top = view_->origin.line - notches * std::max(1, view_->rows);
+        view_->origin.line = std::clamp(top, 0, std::max(0, view_->buffer->lines));
+        ScrScrollUpdateBars(view_);
+        Refresh(false);
+        return;
+    }
+    for (int i = 0; i < std::abs(notches); ++i) Send(notches > 0 ? "VS_LINEUP" : "VS_LINEDOWN", 10);
+}
+
+void TeXEdit::OnScroll(wxScrollWinEvent& event) {
+    const bool vertical = event.GetOrientation() == wxVERTICAL;
+    const wxEventType type = event.GetEventType();
+    struct Action {
+        wxEventType type;
+        const char* vertical_name;
+        const char* horizontal_name;
+        bool position;
+    };
+    const Action actions[] = {
+        {wxEVT_SCROLLWIN_TOP, "VS_TOP", "HS_TOP", false},
+        {wxEVT_SCROLLWIN_BOTTOM, "VS_BOTTOM", "HS_BOTTOM", false},
+        {wxEVT_SCROLLWIN_LINEUP, "VS_LINEUP", "HS_LINEUP", false},
+        {wxEVT_SCROLLWIN_LINEDOWN, "VS_LINEDOWN", "HS_LINEDOWN", false},
+        {wxEVT_SCROLLWIN_PAGEUP, "VS_PAGEUP", "HS_PAGEUP", false},
+        {wxEVT_SCROLLWIN_PAGEDOWN, "VS_PAGEDOWN", "HS_PAGEDOWN", false},
+        {wxEVT_SCROLLWIN_THUMBTRACK, "VS_THUMBTRACK", "HS_THUMBTRACK", true},
+        {wxEVT_SCROLLWIN_THUMBRELEASE, "VS_THUMBPOSITION", "HS_THUMBPOSITION", true},
+    };
+    for (const Action& a : actions) {
+        if (a.type != type) continue;
+        const char* name = vertical ? a.vertical_name : a.horizontal_name;
+        if (a.position) Send(name, 11, event.GetPosition());
+        else Send(name, 10);
+        return;
+    }
+    event.Skip();
+}
+
+void TeXEdit::OnMouse(wxMouseEvent& event) {
+    const wxEventType type = event.GetEventType();
+    const char* name = nullptr;
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) name = "LBUTTONDOWN";
+    else if (type == wxEVT_LEFT_UP) name = "LBUTTONUP";
+    else if (type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_DCLICK) name = "RBUTTONDOWN";
+    else if (type == wxEVT_RIGHT_UP) name = "RBUTTONUP";
+    else if (type == wxEVT_MIDDLE_DOWN) name = "MBUTTONDOWN";
+    else if (type == wxEVT_MIDDLE_UP) name = "MBUTTONUP";
+    else if (type == wxEVT_MOTION && event.ButtonIsDown(wxMOUSE_BTN_ANY)) name = "MOUSEMOVE";
+    if (!name) {
+        event.Skip();
+        return;
+    }
+    // A click gives this window the keyboard, as a text field does.
+    if (event.ButtonDown() && FindFocus() != this) SetFocus();
+    const int row = event.GetY() / scr_cell.height;
+    const int column = event.GetX() < scr_cell.x0 ? -1 : (event.GetX() - scr_cell.x0) / scr_cell.width;
+    Send(name, 3, script_modifiers(event, false), row, column);
+}
+
+void TeXEdit::Focus(bool gained) {
+    PS_Message("INFO: TeXEdit::OnFocus ", gained ? "SET" : "KILL");
+    if (!GetCaret() || !GetCaret()->IsVisible()) return;
+    has_focus_ = gained;
+    RefreshRect(CaretBox(), false);
+}
+
+void TeXEdit::OnSetFocus(wxFocusEvent& event) {
+    Focus(true);
+    event.Skip();
+}
+
+void TeXEdit::OnKillFocus(wxFocusEvent& event) {
+    Focus(false);
+    event.Skip();
+}
+
+void TeXEdit::OnSize(wxSizeEvent& event) {
+    ScrUpdateViewSize(this, view_);
+    ScrScrollUpdateBars(view_);
+    Refresh(true);
+    event.Skip();
+}
+
+void ScrUpdateCaret(Viewport* view) {
+    if (!view || !view->window || !view->buffer) return;
+    const int column = buf_charcolumn(view->buffer, view->cursor.line, view->cursor.column);
+    view->window->MoveCaret((column - view->origin.column) * scr_cell.width + scr_cell.x0,
+                            (view->cursor.line - view->origin.line) * scr_cell.height, 2, scr_cell.height);
+}
+
+void ScrScrollUpdateBars(Viewport* view) {
+    if (!view || !view->window || !view->buffer) return;
+    view->window->SetScrollbar(wxVERTICAL, view->origin.line, view->rows, view->buffer->lines, true);
+    view->window->SetScrollbar(wxHORIZONTAL, view->origin.column, view->columns, 1024, true);
+}
+
+int ScrUpdateViewSize(wxWindow* window, Viewport* view) {
+    if (!window || !view) return 0;
+    const wxSize client = window->GetClientSize();
+    return TextView_SetViewSize(view, client.x, client.y);
+}
+
+wxWindow* ScrViewParent(Viewport* view) {
+    return view && view->window ? view->window->GetParent() : nullptr;
+}
+
+void ScrUpdateWindow(Viewport* view) {
+    if (view && view->window) view->window->Update();
+}
+
+void ScrRedraw(Viewport* view, int x, int y, int width, int height) {
+    if (!view || !view->window) return;
+    if (width == 0 && height == 0) view->window->Refresh(false);
+    else view->window->RefreshRect(wxRect(x, y, width, height), false);
+}
+
+bool ScrCaretScreenRect(Viewport* view, wxRect* out) {
+    if (!view || !view->window || !view->window->GetCaret()) return false;
+    const wxCaret* caret = view->window->GetCaret();
+    if (!caret->IsVisible()) return false;
+    *out = wxRect(view->window->ClientToScreen(caret->GetPosition()), caret->GetSize());
+    return true;
+}
+
+void ScrShowWindow(Viewport* view, int flags) {
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "Flags=%x", static_cast<unsigned>(flags));
+    PS_Message("INFO: ScrShowWindow ... ", detail);
+    if (!view || !view->window) return;
+    TeXEdit* window = view->window;
+    auto* book = dynamic_cast<wxAuiNotebook*>(window->GetParent());
+    if (!book) {
+        PS_Message("ERROR: ScrShowWindow ", "Can't find container of closing page.");
+        return;
+    }
+    const int index = book->GetPageIndex(window);
+    if (index == wxNOT_FOUND) {
+        PS_Message("ERROR: ScrShowWindow ", "Can't find our control among notebook pages");
+        return;
+    }
+    const bool focus = flags & 1;
+    const bool split = flags > 1;
+    const int direction = flags & ~1;
+    if (book->GetSelection() == index) {
+        if (split) book->Split(index, direction);
+        if (focus && wxWindow::FindFocus() != window) window->SetFocus();
+        return;
+    }
+    wxWindow* next_focus = wxWindow::FindFocus();
+    if (focus) next_focus = window;
+    else if (next_focus && book->GetPageIndex(next_focus) != wxNOT_FOUND) next_focus = nullptr;
+    if (split) book->Split(index, direction);
+    else book->SetSelection(index);
+    if (next_focus && wxWindow::FindFocus() != next_focus) next_focus->SetFocus();
+}

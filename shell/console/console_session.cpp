@@ -3,6 +3,7 @@
 #include "lokadis/lokadis.h"
 
 #include <cstdio>
+#include <thread>
 #include <string>
 
 namespace console {
@@ -17,6 +18,10 @@ void Post(const char* text, const char* detail, int kind) {
 
 ConsoleSession::ConsoleSession()
     : thread_([this](const char* bytes, size_t count) {
+                  // A child that floods its output must not starve the window
+                  // of the lock: the reader lets a waiting GUI thread go first.
+                  while (gui_waiting_.load() > 0)
+                      std::this_thread::yield();
                   std::lock_guard<std::mutex> hold(mutex_);
                   for (size_t i = 0; i < count; ++i)
                       if (bytes[i] != '\r')
@@ -35,6 +40,13 @@ ConsoleSession::ConsoleSession()
     Post("INFO: ", "End Initialization", LKD_KIND_RUN);
 }
 
+std::unique_lock<std::mutex> ConsoleSession::Lock() {
+    ++gui_waiting_;
+    std::unique_lock<std::mutex> hold(mutex_);
+    --gui_waiting_;
+    return hold;
+}
+
 ConsoleSession::~ConsoleSession() {
     // The child would be left writing into a pipe nobody reads.
     if (auto_kill_child)
@@ -42,12 +54,12 @@ ConsoleSession::~ConsoleSession() {
 }
 
 void ConsoleSession::QueueCommandNotify(const char* text, int window_id, int command_id) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     queue_.Append(ConsoleCommand{window_id, command_id, text ? text : ""});
 }
 
 const char* ConsoleSession::NextCommand() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     const ConsoleCommand* command = queue_.Next();
     return command ? command->text.c_str() : nullptr;
 }
@@ -58,12 +70,12 @@ void ConsoleSession::PutLocked(char c) {
 }
 
 void ConsoleSession::PutChar(char c) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     PutLocked(c);
 }
 
 void ConsoleSession::PutText(const char* text, int style) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     lines_.SetCurrentStyle(style);
     for (const char* p = text; *p; ++p)
         PutLocked(*p);
@@ -71,14 +83,14 @@ void ConsoleSession::PutText(const char* text, int style) {
 }
 
 void ConsoleSession::SetHistory(int lines) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     lines_.SetHistory(lines);
 }
 
 ConsoleTick ConsoleSession::Tick() {
     ConsoleTick tick;
     {
-        std::lock_guard<std::mutex> hold(mutex_);
+        auto hold = Lock();
         if (lines_.lines_completed > 0) {
             tick.refresh_all = true;
             lines_.lines_completed = 0;
@@ -93,7 +105,7 @@ ConsoleTick ConsoleSession::Tick() {
             char report[64];
             std::snprintf(report, sizeof report, "PROCESS COMPLETED [Code=%d]\n", *code);
             PutText(report, kStyleEnd);
-            std::lock_guard<std::mutex> hold(mutex_);
+            auto hold = Lock();
             ended_with_errors_ = error_lines_ > 0;
             queue_.DropCurrent();
             thread_.ClearProcess();
@@ -111,7 +123,7 @@ ConsoleTick ConsoleSession::Tick() {
         tick.state_command = state;
         last_state_ = state;
     }
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     if (lines_.scroll_bars_need_update) {
         tick.update_scroll_bars = true;
         lines_.scroll_bars_need_update = false;
@@ -130,7 +142,7 @@ void ConsoleSession::StartNext() {
         cancel_->Reset();
     {
         // Counted from here on: the child may write before it is known to run.
-        std::lock_guard<std::mutex> hold(mutex_);
+        auto hold = Lock();
         error_lines_ = 0;
     }
     std::vector<std::string> environment;
@@ -142,11 +154,11 @@ void ConsoleSession::StartNext() {
         char report[200];
         std::snprintf(report, sizeof report, "ERROR(%d): %s\n", code, reason.c_str());
         PutText(report, kStyleError);
-        std::lock_guard<std::mutex> hold(mutex_);
+        auto hold = Lock();
         queue_.DropCurrent();
         return;
     }
-    std::lock_guard<std::mutex> hold(mutex_);
+    auto hold = Lock();
     const ConsoleCommand* current = queue_.Current();
     target_window_ = current->window_id;
     target_command_ = current->command_id;

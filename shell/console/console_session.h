@@ -13,6 +13,7 @@
 #include "shell/console/line_store.h"
 #include "shell/console/process_thread.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,7 +72,8 @@ public:
     bool TypeChar(char c);
 
     // The line store, to be used under Lock() when the reader may run.
-    std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+    // Taken ahead of the reader thread, which waits while this one waits.
+    std::unique_lock<std::mutex> Lock();
     LineStore& Lines() { return lines_; }
     void SetHistory(int lines);
 
@@ -85,6 +87,7 @@ private:
     void StartNext();
 
     std::mutex mutex_;
+    std::atomic<int> gui_waiting_{0};
     LineStore lines_;
     CommandQueue queue_;
     MyThread thread_;

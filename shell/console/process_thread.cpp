@@ -203,13 +203,20 @@ std::optional<int> MyThread::ExitCode() {
         const pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done != pid_)
             return std::nullopt;
-        if (WIFEXITED(status))
+        if (killed_)
+            exit_code_ = 255;
+        else if (WIFEXITED(status))
             exit_code_ = WEXITSTATUS(status);
         else
-            exit_code_ = killed_ ? 255 : -WTERMSIG(status);
+            exit_code_ = -WTERMSIG(status);
+        ended_at_ = std::chrono::steady_clock::now();
     }
+    // A grandchild left running may keep the pipe full for ever; its output
+    // then no longer holds the end report back.
+    const bool draining = std::chrono::steady_clock::now() - ended_at_ < std::chrono::milliseconds(500);
     int pending = 0;
-    if (reader_.joinable() && out_read_ >= 0 && ioctl(out_read_, FIONREAD, &pending) == 0 && pending > 0)
+    if (draining && reader_.joinable() && out_read_ >= 0 && ioctl(out_read_, FIONREAD, &pending) == 0 &&
+        pending > 0)
         return std::nullopt;
     return exit_code_;
 }

@@ -7,6 +7,7 @@
 // it touches nothing else.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,9 +44,9 @@ public:
     pid_t Pid() const { return pid_; }
     // The exit code once the child ended (and, when the output pipe is still
     // being read, after its output has been read, so the end report never
-    // comes before the child's last lines). A child that the console
-    // killed ends with 255, one ended by another signal with minus the
-    // signal number.
+    // comes before the child's last lines, for at most half a second). A
+    // child that the console killed ends with 255, one ended by another
+    // signal with minus the signal number.
     std::optional<int> ExitCode();
     // Forgets the ended child.
     void ClearProcess();
@@ -72,6 +73,7 @@ private:
     pid_t pid_ = -1;
     bool killed_ = false;
     std::optional<int> exit_code_;
+    std::chrono::steady_clock::time_point ended_at_;
 };
 
 }  // namespace console

@@ -73,6 +73,9 @@ int TerminateProcessWithChilds(pid_t process) {
     const std::vector<ProcessEntry> entries = Snapshot();
     if (entries.empty())
         return 0;
+    // The group first, in one step: a shell that saw its children die would
+    // otherwise end on its own before it is killed.
+    kill(-process, SIGKILL);
     int killed = 0;
     for (const ProcessEntry& entry : entries) {
         if (entry.pid == process || (entry.parent != process && entry.group != process))
@@ -81,8 +84,6 @@ int TerminateProcessWithChilds(pid_t process) {
         if (kill(entry.pid, SIGKILL) == 0)
             ++killed;
     }
-    // Whatever the group gained since the snapshot goes with it.
-    kill(-process, SIGKILL);
     LKDMessage(nullptr, "INFO: Killing root process ...", LKD_KIND_RUN);
     kill(process, SIGKILL);
     return killed + 1;

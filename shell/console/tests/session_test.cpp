@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 #include <semaphore.h>
 #include <string>
 #include <vector>
@@ -129,13 +133,14 @@ TEST(ConsoleSession, KillEndsTheCommandAndEverythingItStarted) {
     session.QueueCommand("sh -c \"sleep 60 & echo pid:$!; (sleep 60 & echo pid:$!; wait) & wait\"");
     ASSERT_TRUE(TickUntil(session, [&] {
         const std::string text = ShownText(session);
-        return text.find("pid:") != text.rfind("pid:");
+        return text.find("\npid:") != text.rfind("\npid:");
     }));
     const pid_t root = session.ChildPid();
     std::vector<pid_t> started{root};
     std::string text = ShownText(session);
-    for (size_t at = text.find("pid:"); at != std::string::npos; at = text.find("pid:", at + 1))
-        started.push_back(pid_t(std::atoi(text.c_str() + at + 4)));
+    for (size_t at = text.find("\npid:"); at != std::string::npos; at = text.find("\npid:", at + 1))
+        started.push_back(pid_t(std::atoi(text.c_str() + at + 5)));
+    ASSERT_EQ(started.size(), 3u);
     EXPECT_GE(session.KillChild(), 3);
     ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED [Code=255]"); }))
         << ShownText(session);
@@ -209,6 +214,37 @@ TEST(ConsoleSession, FloodingChildDoesNotStopTheTicks) {
     // Every tick came back while the output poured in.
     EXPECT_GT(ticks, 1);
     EXPECT_EQ(Shown(session).size(), 100u);
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+TEST(ConsoleSession, GrandchildThatKeepsWritingDoesNotHoldTheQueue) {
+    ConsoleSession session;
+    char group_file[] = "/tmp/console-group-XXXXXX";
+    close(mkstemp(group_file));
+    // The command ends at once; what it left behind floods the pipe (so the
+    // lines on show change too fast to look at: the completion notice of the
+    // next command tells that it ran).
+    session.QueueCommand(("sh -c \"echo $$ > " + std::string(group_file) + "; exec yes left-behind &\"").c_str());
+    session.QueueCommandNotify("true", 1, 77);
+    bool next_ran = false;
+    testing_support::TickUntil(session, [&] {
+        ConsoleTick tick = session.Tick();
+        next_ran |= tick.notify_command == 77;
+        return next_ran;
+    });
+    // The flooder is in the command's process group, led by the shell.
+    std::ifstream in(group_file);
+    int group = 0;
+    in >> group;
+    std::remove(group_file);
+    ASSERT_GT(group, 1);
+    kill(-pid_t(group), SIGKILL);
+    EXPECT_TRUE(next_ran);
 }
 
 }  // namespace

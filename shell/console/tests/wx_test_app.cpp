@@ -34,6 +34,8 @@ void StartToolkit() {
         std::exit(1);
     }
     wxTheApp->CallOnInit();
+    // The toolkit frees what its modules hold only when it is cleaned up.
+    std::atexit([] { wxEntryCleanup(); });
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName file(wxStandardPaths::Get().GetUserConfigDir(), "ConsoleTests.conf");
     delete wxConfigBase::Set(new wxFileConfig("ConsoleTests", "Pellix", file.GetFullPath(), wxEmptyString,

@@ -1,0 +1,99 @@
+// The console program: runs the command lines it is given, and those other
+// programs send it, one after another in one window. One console per user:
+// a second start hands its command line to the running one and ends.
+#include "apps/console/command_server.h"
+#include "apps/console/console_config.h"
+#include "apps/console/console_frame.h"
+#include "apps/console/join_command_line.h"
+#include "apps/sevok/dde_client.h"
+#include "lokadis/lokadis.h"
+#include "platform/runtime_dir.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+namespace {
+
+const char kFrameName[] = "Console";
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    std::string JoinedCommandLine() const;
+
+    std::unique_ptr<wxLocale> locale_;
+    std::unique_ptr<wxSingleInstanceChecker> checker_;
+    std::unique_ptr<ConsoleServer> server_;
+    MyFrame* frame_ = nullptr;
+};
+
+std::string MyApp::JoinedCommandLine() const {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(std::string(argv[i].mb_str(wxConvLocal)));
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    return Join_Command_Line(int(pointers.size()), pointers.data());
+}
+
+bool MyApp::OnInit() {
+    locale_ = std::make_unique<wxLocale>(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+    LKDReady("console");
+    std::string error;
+    const std::string runtime = pellix::platform::runtime_dir(&error);
+    if (runtime.empty()) {
+        std::fprintf(stderr, "console: %s\n", error.c_str());
+        return false;
+    }
+    // One console per user; the lock lives in the user's private folder.
+    checker_ = std::make_unique<wxSingleInstanceChecker>();
+    if (checker_->Create("Pellix-Console-" + wxGetUserId(), runtime) && checker_->IsAnotherRunning()) {
+        const std::string line = JoinedCommandLine();
+        Set_Command_Service(kConsoleService);
+        SendCommand(line.c_str());
+        // The running console restores its own window when the line arrives.
+        return false;
+    }
+    LKDMessage(nullptr, "INFO: Console Started: GO...", LKD_KIND_RUN);
+    SetVendorName("Pellix");
+    SetAppName("Console");
+    InstallConsoleConfig();
+    frame_ = new MyFrame("Pellix TeX Console");
+    SetTopWindow(frame_);
+    frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame_)
+            frame_ = nullptr;
+        event.Skip();
+    });
+    server_ = ConsoleServer::Start([this](const char* text) {
+        if (frame_)
+            frame_->ReceiveCommandLine(text);
+    });
+    RegisterFrame(kFrameName, LKDWindowHandle(0));
+    frame_->Show();
+    const std::string line = JoinedCommandLine();
+    if (!line.empty())
+        frame_->QueueCommand(line.c_str());
+    return true;
+}
+
+int MyApp::OnExit() {
+    frame_ = nullptr;
+    server_.reset();
+    ReleaseConsoleConfig();
+    checker_.reset();
+    return wxApp::OnExit();
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP(MyApp);

@@ -1,0 +1,41 @@
+#include "apps/console/console_frame.h"
+#include "shell/console/run_view.h"
+#include "shell/console/tests/session_fixture.h"
+#include "shell/console/tests/wx_test_app.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/config.h>
+
+namespace {
+
+using console::testing_support::RunEventsUntil;
+using console::testing_support::ShownText;
+
+TEST(ConsoleFrame, KeepsItsGeometryBetweenRuns) {
+    console::testing_support::StartToolkit();
+    wxConfigBase::Get()->DeleteAll();
+    MyFrame* frame = new MyFrame("Pellix TeX Console");
+    EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
+    frame->SetSize(20, 30, 500, 400);
+    delete frame;
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/MainFrame/w", 0), 500);
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/MainFrame/h", 0), 400);
+    MyFrame* again = new MyFrame("Pellix TeX Console");
+    EXPECT_EQ(again->GetSize(), wxSize(500, 400));
+    again->Destroy();
+}
+
+TEST(ConsoleFrame, ReceivedLineRestoresTheWindowAndIsQueued) {
+    console::testing_support::StartToolkit();
+    MyFrame* frame = new MyFrame("Pellix TeX Console");
+    frame->Show();
+    frame->Iconize(true);
+    frame->ReceiveCommandLine("echo handed-over");
+    EXPECT_FALSE(frame->IsIconized());
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return ShownText(frame->View()->Session()).find("handed-over\nPROCESS") != std::string::npos; }));
+    frame->Destroy();
+}
+
+}  // namespace

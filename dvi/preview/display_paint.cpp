@@ -1,0 +1,174 @@
+// Painting the preview: the pages the slide places in the window, each
+// drawn through the interpreter onto the window's own cairo context, a
+// frame and a shadow round each, and the toolkit's face colour round them.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/region.h>
+#include <wx/settings.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/texview.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+PagePlacement placements[PREVIEW_MAX_PLACEMENTS + 1];
+int placement_count = 0;
+int paint_depth = 0;
+int refused_paints = 0;
+
+// What one paint carries from page to page.
+struct PaintPass {
+    TeXView* window;
+    wxDC* dc;
+    wxRegion background;
+};
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+wxColour colour_of(int entry, const wxColour& fallback) {
+    if (!DVI_Color_Defined(entry)) return fallback;
+    const uint32_t ref = DVI_Color_Ref(entry);
+    return wxColour(ref & 0xFF, ref >> 8 & 0xFF, ref >> 16 & 0xFF);
+}
+
+// The page drawn straight into the window through a device context over
+// the paint DC's cairo context.
+void draw_direct(wxDC& dc, int width, int height, int page, const int origin[2]) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(colour_of(DVI_COLOR_PAGE, *wxWHITE)));
+    dc.DrawRectangle(origin[0], origin[1], width, height);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr) {
+        Preview_Post("ERROR: Draw_Page - ", "the window gives no cairo context", LKD_KIND_ERROR);
+        return;
+    }
+    const wxSize size = dc.GetSize();
+    std::unique_ptr<pellix::gdi::DeviceContext> context =
+        pellix::gdi::DeviceContext::attach(cr, size.x, size.y);
+    if (!context) return;
+    int at[2] = {origin[0], origin[1]};
+    App_Paint(context.get(), page, at);
+}
+
+bool place_page(void* context, int page, int x, int y) {
+    auto* pass = static_cast<PaintPass*>(context);
+    const int origin[2] = {x, y};
+    return Draw_Page(pass->window, *pass->dc, Preview.slide.page_width, Preview.slide.page_height, page, origin) != 0;
+}
+
+void subtract(wxRegion& region, const wxRect& rect, const char* error, const char* suffix, int kind) {
+    if (!region.Subtract(rect)) Preview_Post(error, suffix, kind);
+}
+
+PaintPass* current_pass = nullptr;
+
+}  // namespace
+
+int Preview_Placement_Count() { return placement_count; }
+const PagePlacement* Preview_Placements() { return placements; }
+int Preview_Refused_Paints() { return refused_paints; }
+
+int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int origin[2]) {
+    Preview_Post("Draw_Page for ", "Display", LKD_KIND_PLAIN);
+    DVI_Document* document = Preview.document;
+    if (!document || page < 0) return 0;
+    char line[128];
+    if (document->engine && document->engine->buffer) {
+        std::snprintf(line, sizeof line, "dvibuf - PageNo=%d, dvi->total_pages=%d", page, document->page_count);
+        Preview_Post("INFO: Draw_Page - ", line, LKD_KIND_RUN);
+        if (page >= document->page_count) {
+            if (!Preview_MorePagesComing() || !Preview.shell.continue_typesetting) {
+                std::snprintf(line, sizeof line, "dvi->total_pages=%d, suspended=%d", document->page_count, 0);
+                Preview_Post("WARNING: Draw_Page - ", line, LKD_KIND_WARNING);
+                return 0;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            std::snprintf(line, sizeof line, "0 ms (Page %d)", page);
+            Preview_Post("INFO: TeXing Starts at ", line, LKD_KIND_END);
+            Preview.shell.continue_typesetting(document, page);
+            if (page >= document->page_count) return 0;
+            std::snprintf(line, sizeof line, "%g ms (typesetted in %g ms)", ms_since(start), ms_since(start));
+            Preview_Post("INFO: TeXing Ends at ", line, LKD_KIND_END);
+        }
+    } else if (page >= document->page_count) {
+        // A file's pages are all known: past its end there is nothing to
+        // frame, and the rows end.
+        return 0;
+    }
+    if (placement_count < PREVIEW_MAX_PLACEMENTS) {
+        PagePlacement& p = placements[placement_count++];
+        p = PagePlacement{page, 0, origin[0], origin[1], origin[0] + width, origin[1] + (height < 0 ? -height : height),
+                          Preview.page_pt.width, Preview.page_pt.height};
+    }
+    Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
+    draw_direct(dc, width, height, page, origin);
+
+    // A one-pixel black frame round the page, the shadow below and right.
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    const wxRect frame(origin[0] - 1, origin[1] - 1, width + 2, height + 2);
+    dc.DrawRectangle(frame);
+    const int shadow = Preview.slide.shadow;
+    const wxRect bottom(origin[0] - 1 + shadow, origin[1] - 1 + height + 2, width + 2, shadow);
+    const wxRect right(origin[0] - 1 + width + 2, origin[1] - 1 + shadow, shadow, height + 2);
+    dc.SetPen(*wxGREY_PEN);
+    dc.SetBrush(*wxGREY_BRUSH);
+    dc.DrawRectangle(bottom);
+    dc.DrawRectangle(right);
+    if (current_pass) {
+        subtract(current_pass->background, frame, "ERROR: ", "Can't subtract page body region ...", LKD_KIND_WARNING);
+        subtract(current_pass->background, bottom, "WARNING: ", "Can't subtract page shadow region ...", LKD_KIND_END);
+        subtract(current_pass->background, right, "WARNING: ", "Can't subtract page shadow region ...", LKD_KIND_END);
+    }
+    return 1;
+}
+
+void Display_Paint(TeXView* window, wxDC& dc) {
+    Preview_Post("Display_Paint ", App_Painting() ? "GC.Dev != NULL " : "GC.Dev == NULL", LKD_KIND_PLAIN);
+    if (paint_depth > 0) {
+        Preview_Post("ERROR: Suspended nested WM_PAINT ...", "", LKD_KIND_ERROR);
+        ++refused_paints;
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ++paint_depth;
+    refused_paints = 0;
+    placement_count = 0;
+    const wxSize client = window->GetClientSize();
+    PaintPass pass{window, &dc, wxRegion(0, 0, client.x, client.y)};
+    current_pass = &pass;
+    Clamp_Slide_Origin(&Preview.slide);
+    Slide_Place_Pages(Preview.slide, place_page, &pass);
+    placements[placement_count].first_stop = 0;  // the end marker: no stop points yet
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
+    for (wxRegionIterator it(pass.background); it; ++it) dc.DrawRectangle(it.GetRect());
+    current_pass = nullptr;
+
+    const double took = ms_since(start);
+    if (took >= 1) {
+        char line[48];
+        std::snprintf(line, sizeof line, "in %d ms", static_cast<int>(took));
+        Preview_Post("WM_PAINT: ", line, LKD_KIND_PLAIN);
+    }
+    --paint_depth;
+    if (refused_paints > 0) {
+        Preview_Post("WARNING: Recover suspended WM_PAINT's ...", "", LKD_KIND_WARNING);
+        window->Refresh(false);
+        Preview_Post("WARNING: Recover suspended WM_PAINT's - ", "After Refresh()", LKD_KIND_WARNING);
+        refused_paints = 0;
+    }
+}

@@ -1,0 +1,170 @@
+#include "dvi/preview/page_render.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/render/dvi_ps_headers.h"
+#include "dvi/render/dvi_ps_target.h"
+#include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/gstate.h"
+#include "lokadis/lokadis.h"
+#include "ps/dict.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+
+namespace {
+
+bool prepared = false;
+bool painting = false;
+// The document whose header PostScript has run, and its version.
+const DVI_Document* headers_of = nullptr;
+DVI_ChangeStamp headers_stamp;
+
+std::string texmf_file(const char* name, const char* folder) {
+    if (const char* found = LKDearch("PS", name)) return found;
+    return std::string(PELLIX_PREVIEW_TEXMF_DIR) + "/" + folder + "/" + name;
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The page set-up the prolog files expect: the default matrix from
+// points to device units (1/1000 inch, y up from the page's top), the
+// page size, and the resolution TeX's pixels are counted in.
+std::string page_setup(float width_pt, float height_pt, double dpi) {
+    const double k = 1000.0 / 72;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
+                  "/DVIresolution %.9g def ",
+                  k, k, -static_cast<double>(height_pt) * k, static_cast<double>(width_pt),
+                  static_cast<double>(height_pt), dpi);
+    return text;
+}
+
+PackedColor colour_or(int entry, PackedColor fallback) {
+    return DVI_Color_Defined(entry) ? DVI_Color_Ref(entry) : fallback;
+}
+
+uint32_t as_rgb(PackedColor c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+// The document asks the script for a page it cannot place: the file, the
+// page, and whether the page start is known to be missing (offset 0).
+void page_fault(const DVI_Document* document, int page, bool missing) {
+    PS_push_string(document->path.c_str(), 1);
+    PS_push_int(page);
+    PS_push_bool(missing);
+    PS_runstring("DVIPageFault");
+}
+
+}  // namespace
+
+int Preview_Prepare_Pages() {
+    if (prepared) return 1;
+    const std::string setup = "userdict /.previewdict 256 dict put .previewdict begin " +
+                              page_setup(Preview.page_pt.width, Preview.page_pt.height, 144) +
+                              // The preview shows pages itself: a page's end hands nothing out.
+                              "/.outputpage { } def /.erasepage { } def ";
+    PS_ResetStacks();
+    int32_t error = PS_runstring_open(setup.c_str(), 1);
+    for (const auto& [name, folder] : {std::pair{"psrender.ps", "psrender"}, {"fonts.ps", "fonts"}, {"dvi.ps", "dvi"}}) {
+        if (error) break;
+        const std::string path = texmf_file(name, folder);
+        error = PS_runfile(path.c_str());
+        if (error) Preview_Post("ERROR: Can't load page prolog ", path.c_str(), LKD_KIND_ERROR);
+    }
+    PS_ResetStacks();
+    prepared = error == 0;
+    return prepared ? 1 : 0;
+}
+
+bool App_Painting() { return painting; }
+
+void Play_DVI_Page(int page, float zoom, int* origin) {
+    const auto start = std::chrono::steady_clock::now();
+    DeviceDriver* driver = PS_GState.driver;
+    if (driver && driver->BeginPage) driver->BeginPage(page, zoom, origin);
+    DVI_Document* document = Preview.document;
+    if (document && Preview_Prepare_Pages()) {
+        if (document->engine && document->engine->buffer) document->mag = document->engine->buffer->mag;
+        const double mag = document->mag > 0 ? document->mag / 1000.0 : 1.0;
+        const double dpi = 72.0 * Preview.slide.scale * zoom * Preview.mag_factor;
+        // DVI units per inch, from the document's own unit.
+        const double units_per_inch = document->num ? 254000.0 * document->den / document->num : 4736286.72;
+        const double divisor = units_per_inch / mag / dpi;
+        PS_ResetGraphics(driver, colour_or(DVI_COLOR_TEXT, 0), colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
+        const std::string setup = "/.previewdict load begin " +
+                                  page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
+                                  ".pagewidth .pageheight setpagesize TeXDict begin "
+                                  "/Resolution DVIresolution def /VResolution DVIresolution def ";
+        PS_runstring_open(setup.c_str(), 1);
+        if (headers_of != document || !(headers_stamp == document->change_stamp)) {
+            headers_of = document;
+            headers_stamp = document->change_stamp;
+            DVI_PS_Run_Headers(document);
+        }
+        const bool known = page >= 0 && page < static_cast<int>(document->page_offsets.size()) &&
+                           document->page_offsets[static_cast<size_t>(page)] > 0;
+        if (!known && page >= 0 && page < document->page_count) {
+            page_fault(document, page, document->page_offsets[static_cast<size_t>(page)] == 0);
+        } else if (known) {
+            DVI_PSTargetOptions options;
+            options.page_rgb = as_rgb(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
+            options.text_rgb = as_rgb(colour_or(DVI_COLOR_TEXT, 0));
+            const DVI_DrawTarget target = DVI_PS_Target(&options);
+            // TeX's origin is not magnified, as dvips places it.
+            const auto left = static_cast<int32_t>(units_per_inch * Preview.left_pt / 72 / mag + 0.5);
+            const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
+            Redraw_DVI_Page(document, page, left, top, divisor, divisor, &target);
+        }
+        PS_ResetStacks();
+    }
+    if (driver && driver->EndPage) driver->EndPage();
+    char line[64];
+    std::snprintf(line, sizeof line, "Page %d in %d ms", page, static_cast<int>(elapsed_ms(start)));
+    Preview_Post("AppPaint: ", line, LKD_KIND_PLAIN);
+}
+
+int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin) {
+    char line[96];
+    if (painting || PS_GState.driver) {
+        const char* name = PS_GState.driver ? Driver_Name(PS_GState.driver) : nullptr;
+        Preview_Post("WARNING: App_Paint locked (nested painting) by driver ", name ? name : "UNKNOWN",
+                     LKD_KIND_WARNING);
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::snprintf(line, sizeof line, "page %d", page);
+    Preview_Post("INFO: Drawing (App_Paint) starts at ", line, LKD_KIND_END);
+    painting = true;
+    DeviceDriver* driver = Driver_SelectDisplay(dc);
+    if (!driver) {
+        Preview_Post("ERROR: Not found Display Device", "", LKD_KIND_ERROR);
+    } else {
+        Win32_SetPage(Win32Page{Preview.page_pt.width, Preview.page_pt.height, Preview.slide.page_width,
+                                Preview.slide.page_height});
+        Win32_SetBackground(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
+        PS_GState.driver = driver;
+        Play_DVI_Page(page, Preview.slide.zoom, origin);
+        driver->Attach(nullptr);
+    }
+    // Nothing may keep drawing on a context that is about to go.
+    PS_GState.driver = nullptr;
+    for (int i = 0; i < PS_Graphics.depth; ++i) {
+        if (!PS_Graphics.stack[i].driver) continue;
+        Preview_Post("WARNING: resets(Dev=NULL) saved gstate at end of App_Paint", "", LKD_KIND_WARNING);
+        PS_Graphics.stack[i].driver = nullptr;
+    }
+    painting = false;
+    std::snprintf(line, sizeof line, "%g ms (page %d)", elapsed_ms(start), page);
+    Preview_Post("INFO: Drawing (App_Paint) Ends at ", line, LKD_KIND_END);
+    return 1;
+}

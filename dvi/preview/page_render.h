@@ -1,0 +1,29 @@
+// Drawing one DVI page of the preview's document through the interpreter
+// and the current output driver: the DVI page interpreter's calls become
+// the DVI prolog's procedures, which paint through the graphics family.
+// The interpreter must be started with the graphics family.
+#pragma once
+
+namespace pellix::gdi {
+class DeviceContext;
+}
+
+// Loads, once, what DVI pages are drawn with: a page set-up, the font
+// procedures and the DVI prolog, kept in a dictionary of their own so
+// the program's prolog sees none of their names. 1 when all loaded.
+int Preview_Prepare_Pages();
+
+// Renders page (0-based) of the current document at zoom through the
+// current driver, between its BeginPage and EndPage; origin is the
+// page's top-left corner in pixels of the context, none for a device
+// that places pages itself. A page whose start is not known goes to the
+// script's "DVIPageFault" instead.
+void Play_DVI_Page(int page, float zoom, int* origin);
+
+// Draws the page with the "Display" device on dc, the page's top-left
+// corner at origin (none: 0, 0). 0 when another drawing holds the driver
+// (nothing is drawn then), else 1.
+int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin);
+
+// Whether App_Paint is running (a nested paint must wait).
+bool App_Painting();

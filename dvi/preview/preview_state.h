@@ -1,0 +1,102 @@
+// The one live preview: its layout, its document and what it asks of its
+// window and of the shell. The layout operations here (scroll bars,
+// scrolling with page turning, zoom, jumps, the page indicator) work on
+// this state alone; the window and the shell are reached through the two
+// tables of procedures, so they run the same under a test's stand-in.
+//
+// Every operation does nothing (or returns 0, -1) while no preview is
+// current, and those that need a document do nothing without one.
+#pragma once
+
+#include "dvi/preview/slide.h"
+
+struct DVI_Document;
+
+// What the layout asks of the window. Scroll bars are the toolkit's: the
+// position read back after setting wins over the one set.
+struct PreviewWindowOps {
+    void* window = nullptr;
+    void (*set_bar)(void* window, bool horizontal, int position, int thumb, int range) = nullptr;
+    int (*bar_position)(void* window, bool horizontal) = nullptr;
+    int (*bar_range)(void* window, bool horizontal) = nullptr;
+    int (*bar_thumb)(void* window, bool horizontal) = nullptr;
+    // Moves what the window shows by (dx, dy) pixels.
+    void (*scroll_contents)(void* window, int dx, int dy) = nullptr;
+    // The rectangle, or the whole window when w and h are 0.
+    void (*refresh)(void* window, int x, int y, int w, int h) = nullptr;
+    // Repaints pending areas at once.
+    void (*update)(void* window) = nullptr;
+};
+
+// What the preview asks of the shell; an empty slot does nothing.
+struct PreviewShellOps {
+    // Status-bar field 301..307.
+    void (*status_text)(int field, const char* text) = nullptr;
+    const char* (*status_read)(int field) = nullptr;
+    // Runs a procedure of the script by name with customdict on the
+    // dictionary stack.
+    void (*run_procedure)(const char* name) = nullptr;
+    // A script event: name, code = 10 * mode + argument count, integers.
+    int (*script_event)(const char* name, int code, long a1, long a2, long a3) = nullptr;
+    // The shell's mapping of toolkit key codes to the script's.
+    int (*map_key)(int key) = nullptr;
+    // The interpreter parameter "UndefinedKey", or none.
+    int* undefined_key = nullptr;
+    // Asks the engine to typeset up to and including page (0-based) and
+    // brings the document's page tables up to date; none without an engine.
+    void (*continue_typesetting)(DVI_Document* document, int page) = nullptr;
+    // Moves the focus between the preview and the source view.
+    void (*toggle_focus)() = nullptr;
+};
+
+constexpr int STATUS_FIELD_PAGE = 306;
+constexpr int STATUS_FIELD_POSITION = 307;
+
+struct PreviewState {
+    bool current = false;   // a preview window exists
+    DVI_Slide slide{};
+    SlidePageSize page_pt;  // the page in big points, shared with the graphics layer
+    DVI_Document* document = nullptr;
+    PreviewWindowOps window;
+    PreviewShellOps shell;
+    int highlight[2] = {-1, -1};  // the source-highlight pair
+    // Settings the script gives the page drawing.
+    float mag_factor = 1.0f;                   // on top of the document's own
+    float left_pt = 72.0f, top_pt = 72.0f;     // where TeX's origin lies on the page
+};
+extern PreviewState Preview;
+
+// Makes a preview current with its window, the slide laid out afresh.
+void Preview_Attach(const PreviewWindowOps& window);
+// No preview is current any more.
+void Preview_Detach();
+
+// Posts text + suffix with the kind to the message store.
+void Preview_Post(const char* text, const char* suffix, int kind);
+
+int Preview_TotalPages();
+// True while the engine's document can still grow.
+bool Preview_MorePagesComing();
+
+// Applies the origin clamp and sets both bars (with a toolkit clamp read
+// back for a positive origin).
+void DVIScrollUpdateBars(DVI_Slide* slide);
+// kind as SlideScroll; see Slide_Scroll_Step.
+void Scroll_Preview(bool horizontal, int kind, int value);
+// Turns a row forward (+1) or back (-1); 1 when it turned.
+int Scroll_Page_Step(int direction);
+
+void Set_Zoom_Factor(float zoom);
+void Zoom_At_Center(float zoom);
+void Fit_Zoom_Factor(int kind);
+// Keeps the focus point (thousandths of an inch) in view, turning pages
+// when it leaves the row; none: only the origin is clamped.
+void SetScrollRanges(const int* focus);
+int Jump_To(int page, int top_pt);
+void New_Page(const char* reason);
+// The page under the window point, or -1; fills the status fields.
+struct PagePlacement;
+int Show_Mouse_Position(int x, int y, const PagePlacement* placements, int count, bool from_bottom);
+
+void Refresh_Preview(int x, int y, int w, int h);
+void Update_Preview();

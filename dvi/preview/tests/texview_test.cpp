@@ -1,0 +1,288 @@
+// The preview window on real DVI files made here by latex: a page painted
+// by the window matches dvirender's rendering of that page at the same
+// resolution, resizing and scrolling repaint without errors, and a DVI
+// file that is rewritten is drawn anew.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/texview.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/graphics_family.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/filters/texpk_family.h"
+#include "ps/kernel.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+
+pellix::platform::ProcessOptions in_home() {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    return options;
+}
+
+bool run(const std::vector<std::string>& argv) {
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), in_home());
+    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
+    return r.exit_code == 0;
+}
+
+std::string latex(const std::string& name, const std::string& text) {
+    if (!text.empty()) std::ofstream(home() + "/" + name + ".tex") << text;
+    if (!run({"latex", "-interaction=nonstopmode", name + ".tex"})) return "";
+    return home() + "/" + name + ".dvi";
+}
+
+void run_events(int milliseconds) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        for (int events = 0; events < 100 && loop.Pending(); ++events) loop.DispatchTimeout(10);
+        wxTheApp->ProcessPendingEvents();
+        loop.ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+// What the window paints, through the same routine as its paint handler.
+ic::Image painted(TeXView* view) {
+    const wxSize size = view->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        Display_Paint(view, dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    ic::Image out(image.GetWidth(), image.GetHeight());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.at(x, y) = ic::Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+    return out;
+}
+
+ic::Image crop(const ic::Image& image, int x0, int y0, int w, int h) {
+    ic::Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.at(x, y) = image.at(x0 + x, y0 + y);
+    return out;
+}
+
+long dark_pixels(const ic::Image& image, int x0, int y0, int w, int h) {
+    long dark = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) dark += image.at(x, y).r < 128;
+    return dark;
+}
+
+// The smallest rectangle holding every black pixel of the page body
+// (x1, y1 one past); the page starts at the 8-pixel margin, inside its frame.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+Box ink_box(const ic::Image& image) {
+    Box box;
+    for (int y = 8; y < image.height; ++y)
+        for (int x = 8; x < image.width; ++x) {
+            const ic::Rgb& p = image.at(x, y);
+            if (p.r > 10 || p.g > 10 || p.b > 10) continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x + 1);
+            box.y1 = std::max(box.y1, y + 1);
+        }
+    return box;
+}
+
+// Messages of kind 5 posted since the counter was last reset.
+int errors_since_reset() { return LKDMsgInfo() ? LKDMsgInfo()->errors : 0; }
+void reset_errors() {
+    if (LKDMsgInfo()) LKDMsgInfo()->errors = 0;
+}
+
+class TeXViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // PK fonts at the preview's resolution are made through maklet
+        // into the test's own TEXMFVAR.
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
+        static int argc = 1;
+        static char name[] = "preview_window_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        {
+            wxLogNull quiet;
+            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+                if (attempt > 0) wxMilliSleep(50);
+                wxApp::SetInstance(new wxApp);
+                up = wxEntryStart(argc, argv);
+            }
+        }
+        ASSERT_TRUE(up) << "no display";
+        wxTheApp->CallOnInit();
+        wxInitAllImageHandlers();
+
+        DVI_Use_Lokadis_Fonts();
+        Init_Special_Table();
+        LKDFind("!MakeAlways");
+        static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
+        ASSERT_EQ(PS_Init("preview_window_tests", families, 0), 1);
+        Win32_Install();
+    }
+
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "preview");
+        view = new TeXView(frame, 0, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), nullptr);
+        frame->SetClientSize(700, 600);
+        frame->Show();
+        run_events(300);
+        Preview.page_pt = SlidePageSize{612, 792};  // US Letter, as dvirender draws it
+        Preview.slide.zoom = 1;
+        Update_Slide_Size(&Preview.slide, Preview.page_pt);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        run_events(50);
+        Preview.document = nullptr;
+    }
+
+    void show(const std::string& dvi, int scroll_x, int scroll_y) {
+        Preview.document = Open_DVI_Document(dvi, nullptr);
+        ASSERT_NE(Preview.document, nullptr) << dvi;
+        Preview.slide.first_page = 0;
+        Preview.slide.scroll_x = scroll_x;
+        Preview.slide.scroll_y = scroll_y;
+        DVIScrollUpdateBars(&Preview.slide);
+    }
+
+    wxFrame* frame = nullptr;
+    TeXView* view = nullptr;
+};
+
+TEST_F(TeXViewTest, PagePixelsMatchDvirender) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 100, 100);
+    ASSERT_EQ(view->GetClientSize(), wxSize(700, 600));
+    const ic::Image window = painted(view);
+
+    // Zoom 1 is two pixels a point: 144 dpi.
+    const std::string png = home() + "/dvirender-page.png";
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", "144", "-p", "1", "-o", png, dvi}));
+    ic::Image reference;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(png, &reference, &error)) << error;
+    ASSERT_EQ(reference.width, 1224);
+    ASSERT_EQ(reference.height, 1584);
+
+    // The page's top-left corner lies at the margin less the scroll
+    // origin: window pixel (8 - 100, 8 - 100) is page pixel (0, 0).
+    const ic::Image expected = crop(reference, 92, 92, 700, 600);
+    ASSERT_GT(dark_pixels(expected, 0, 0, 700, 600), 2000) << "the reference shows no text";
+    const ic::MatchResult match = ic::match_images(window, expected);
+    ASSERT_TRUE(match.same_size);
+    if (match.mismatch_fraction() > 0.002) {
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-window-diff.png", match.diff, &error);
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-window.png", window, &error);
+    }
+    EXPECT_LE(match.mismatch_fraction(), 0.002);
+    EXPECT_EQ(Preview_Placement_Count(), 1);
+}
+
+TEST_F(TeXViewTest, PageFrameShadowAndBackgroundAroundThePage) {
+    const std::string dvi = latex("blank", "\\documentclass{article}\\pagestyle{empty}\\begin{document}"
+                                           "\\null\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    // Scrolled as far right as the row goes, the page's bottom 300 pixels
+    // above the window's.
+    show(dvi, 1240 - 700, 1584 - 300);
+    const ic::Image window = painted(view);
+    const PagePlacement& page = Preview_Placements()[0];
+    ASSERT_EQ(Preview_Placement_Count(), 1);
+    EXPECT_EQ(page.x1 - page.x0, 1224);
+    const int right = page.x1, bottom = page.y1;
+    ASSERT_EQ(right, 700 - 8);
+    ASSERT_EQ(bottom, 8 + 300);
+    EXPECT_EQ(window.at(right - 5, bottom - 5), (ic::Rgb{255, 255, 255})) << "page body";
+    EXPECT_EQ(window.at(right, bottom - 20), (ic::Rgb{0, 0, 0})) << "frame";
+    const ic::Rgb shadow = window.at(right + 3, bottom - 20);
+    EXPECT_TRUE(shadow.r == shadow.g && shadow.r > 60 && shadow.r < 200) << "shadow";
+    EXPECT_NE(window.at(right + 7, bottom - 20), shadow) << "background beyond the shadow";
+    EXPECT_EQ(window.at(right - 20, bottom + 3), shadow) << "shadow below";
+    EXPECT_NE(window.at(right - 20, bottom + 20), shadow) << "background below";
+}
+
+TEST_F(TeXViewTest, ResizingAndScrollingRepaintWithoutErrors) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    reset_errors();
+    for (const wxSize size : {wxSize(400, 300), wxSize(900, 700), wxSize(1300, 500)}) {
+        frame->SetClientSize(size);
+        run_events(200);
+        EXPECT_EQ(Preview.slide.window_width, view->GetClientSize().x);
+        EXPECT_EQ(Preview.slide.window_height, view->GetClientSize().y);
+    }
+    // Wider than the row: centred.
+    EXPECT_EQ(Preview.slide.scroll_x, (1240 - view->GetClientSize().x) / 2);
+    for (int kind : {SCROLL_PAGE_DOWN, SCROLL_LINE_DOWN, SCROLL_BOTTOM, SCROLL_LINE_DOWN, SCROLL_TOP}) {
+        view->DoScroll(false, kind, 1);
+        view->Refresh(false);
+        view->Update();
+        run_events(50);
+    }
+    // Past the bottom of page 1 the next row came.
+    EXPECT_EQ(Preview.slide.first_page, 1);
+    EXPECT_EQ(Preview.slide.scroll_y, 0);
+    EXPECT_GE(Preview_Placement_Count(), 1);
+    EXPECT_EQ(errors_since_reset(), 0);
+}
+
+TEST_F(TeXViewTest, RewrittenFileIsDrawnAnew) {
+    const char* head = "\\documentclass{article}\\pagestyle{empty}\\begin{document}\\noindent";
+    std::string dvi = latex("moving", std::string(head) + "\\rule{1in}{1in}\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    const Box before = ink_box(painted(view));
+    // A one-inch square at 144 dpi.
+    EXPECT_NEAR(before.x1 - before.x0, 144, 2);
+    EXPECT_NEAR(before.y1 - before.y0, 144, 2);
+
+    wxMilliSleep(20);  // a new modification time, whatever the clock's grain
+    dvi = latex("moving", std::string(head) + "\\hspace*{2in}\\rule{1in}{1in}\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const Box after = ink_box(painted(view));
+    EXPECT_NEAR(after.x0 - before.x0, 288, 2);
+    EXPECT_EQ(after.y0, before.y0);
+}
+
+}  // namespace

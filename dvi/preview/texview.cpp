@@ -1,0 +1,248 @@
+#include "dvi/preview/texview.h"
+
+#include <wx/caret.h>
+#include <wx/dcclient.h>
+
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/slide.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+TeXView* current_preview = nullptr;
+
+TeXView* as_view(void* window) { return static_cast<TeXView*>(window); }
+int orientation(bool horizontal) { return horizontal ? wxHORIZONTAL : wxVERTICAL; }
+
+const PreviewWindowOps window_ops = {
+    nullptr,
+    [](void* w, bool h, int position, int thumb, int range) {
+        as_view(w)->SetScrollbar(orientation(h), position, thumb, range, true);
+    },
+    [](void* w, bool h) { return as_view(w)->GetScrollPos(orientation(h)); },
+    [](void* w, bool h) { return as_view(w)->GetScrollRange(orientation(h)); },
+    [](void* w, bool h) { return as_view(w)->GetScrollThumb(orientation(h)); },
+    [](void* w, int dx, int dy) { as_view(w)->ScrollWindow(dx, dy); },
+    [](void* w, int x, int y, int width, int height) {
+        if (width == 0 && height == 0)
+            as_view(w)->Refresh(false);
+        else
+            as_view(w)->RefreshRect(wxRect(x, y, width, height), false);
+    },
+    [](void* w) { as_view(w)->Update(); },
+};
+
+// Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.
+int script_modifiers(const wxKeyboardState& state) {
+    return (state.RawControlDown() ? 1 : 0) | (state.AltDown() ? 2 : 0) | (state.ShiftDown() ? 4 : 0) |
+           (state.MetaDown() ? 8 : 0);
+}
+
+int mapped(int key) { return Preview.shell.map_key ? Preview.shell.map_key(key) : key; }
+
+void script_event(const char* name, int code, long a1 = 0, long a2 = 0, long a3 = 0) {
+    if (Preview.shell.script_event) Preview.shell.script_event(name, code, a1, a2, a3);
+}
+
+int undefined_key() { return Preview.shell.undefined_key ? *Preview.shell.undefined_key : 0; }
+void clear_undefined_key() {
+    if (Preview.shell.undefined_key) *Preview.shell.undefined_key = 0;
+}
+
+}  // namespace
+
+TeXView* Current_Preview() { return current_preview; }
+
+wxBEGIN_EVENT_TABLE(TeXView, wxWindow)
+    EVT_KEY_DOWN(TeXView::OnKeyDown)
+    EVT_KEY_UP(TeXView::OnKeyUp)
+    EVT_CHAR(TeXView::OnChar)
+    EVT_MOUSEWHEEL(TeXView::OnMouseWheel)
+    EVT_MOUSE_EVENTS(TeXView::OnMouse)
+    EVT_SIZE(TeXView::OnSize)
+    EVT_PAINT(TeXView::OnPaint)
+    EVT_ERASE_BACKGROUND(TeXView::OnEraseBackground)
+    EVT_SCROLLWIN(TeXView::OnScrollWin)
+    EVT_SET_FOCUS(TeXView::OnFocus)
+    EVT_KILL_FOCUS(TeXView::OnFocus)
+wxEND_EVENT_TABLE()
+
+TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                 void* ownerData)
+    : wxWindow(parent, id, pos, size, wxVSCROLL | wxHSCROLL | wxCLIP_CHILDREN, "panel"),
+      edit_mode_(hasCaret != 0),
+      owner_data_(ownerData) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (edit_mode_) {
+        auto* caret = new wxCaret(this, 3, 10);
+        SetCaret(caret);
+        caret->Move(-10, -10);
+        caret->Show();
+    }
+    current_preview = this;
+    PreviewWindowOps ops = window_ops;
+    ops.window = this;
+    Preview_Attach(ops);
+}
+
+TeXView::~TeXView() {
+    if (current_preview != this) return;
+    current_preview = nullptr;
+    Preview_Detach();
+}
+
+void TeXView::BindSlide() {
+    if (slide_bound_) return;
+    slide_bound_ = true;
+    Update_Slide_Size(&Preview.slide, Preview.page_pt);
+}
+
+void TeXView::DoScroll(bool horizontal, int kind, int value) {
+    if (current_preview != this) return;
+    BindSlide();
+    Scroll_Preview(horizontal, kind, value);
+}
+
+void TeXView::OnSize(wxSizeEvent& event) {
+    if (current_preview == this) {
+        BindSlide();
+        const wxSize client = GetClientSize();
+        Preview.slide.window_width = client.x;
+        Preview.slide.window_height = client.y;
+        DVIScrollUpdateBars(&Preview.slide);
+        Refresh(false);
+    }
+    event.Skip();
+}
+
+void TeXView::OnScrollWin(wxScrollWinEvent& event) {
+    const bool horizontal = event.GetOrientation() == wxHORIZONTAL;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE)
+        DoScroll(horizontal, SCROLL_TO, event.GetPosition());
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        DoScroll(horizontal, SCROLL_LINE_UP, 1);
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        DoScroll(horizontal, SCROLL_LINE_DOWN, 1);
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        DoScroll(horizontal, SCROLL_PAGE_UP, 1);
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        DoScroll(horizontal, SCROLL_PAGE_DOWN, 1);
+    else if (type == wxEVT_SCROLLWIN_TOP)
+        DoScroll(horizontal, SCROLL_TOP, 1);
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        DoScroll(horizontal, SCROLL_BOTTOM, 1);
+}
+
+void TeXView::OnMouseWheel(wxMouseEvent& event) {
+    const int delta = event.GetWheelDelta();
+    if (delta <= 0) return;
+    wheel_remainder_ += event.GetWheelRotation();
+    const int lines = wheel_remainder_ / delta;
+    if (lines == 0) return;
+    wheel_remainder_ %= delta;
+    if (event.GetLinesPerAction() == -1) {
+        for (int i = 0; i < (lines > 0 ? lines : -lines); ++i)
+            DoScroll(false, lines > 0 ? SCROLL_PAGE_UP : SCROLL_PAGE_DOWN, 1);
+        return;
+    }
+    // One line step whatever the count: fast wheels otherwise jump pages.
+    DoScroll(false, lines > 0 ? SCROLL_LINE_UP : SCROLL_LINE_DOWN, 1);
+}
+
+void TeXView::OnMouse(wxMouseEvent& event) {
+    if (event.GetEventType() == wxEVT_MOTION && !event.Dragging())
+        Show_Mouse_Position(event.GetX(), event.GetY(), Preview_Placements(), Preview_Placement_Count(), false);
+    event.Skip();
+}
+
+void TeXView::OnChar(wxKeyEvent& event) {
+    // Alt or Ctrl alone make a command key; both together (AltGr) type.
+    if (event.AltDown() != event.RawControlDown()) {
+        event.Skip();
+        return;
+    }
+    clear_undefined_key();
+    script_event("DVI_UniChar", 1, static_cast<long>(event.GetUnicodeKey()));
+}
+
+void TeXView::OnKeyUp(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_SHIFT) {
+        script_event("KeyUp", 32, mapped(key), script_modifiers(event));
+    } else if (key != WXK_ALT && undefined_key() != 0) {
+        const int value = undefined_key();
+        script_event("UndefinedKey", 2, value & 0xFF, value >> 8);
+        clear_undefined_key();
+    }
+    event.Skip();
+}
+
+void TeXView::OnKeyDown(wxKeyEvent& event) {
+    Preview_Post("INFO: TeXView::OnKeyDown ", edit_mode_ ? "Edit Mode" : "View Mode", LKD_KIND_END);
+    clear_undefined_key();
+    const int key = event.GetKeyCode();
+    if (key == WXK_SPACE || key == WXK_SHIFT || key == WXK_ALT || key == WXK_CONTROL) {
+        event.Skip();
+        return;
+    }
+    const bool ctrl = event.RawControlDown();
+    const int modifiers = script_modifiers(event);
+    bool handled = true;
+    if (ctrl && edit_mode_) {
+        Preview_Post("Ctrl+Key in Editing_Mode", "", LKD_KIND_PLAIN);
+        if (key == WXK_TAB) {
+            if (Preview.shell.toggle_focus) Preview.shell.toggle_focus();
+            return;
+        }
+        script_event("KeyDown", 2, mapped(key), modifiers);
+    } else if (ctrl) {
+        Preview_Post("Ctrl+Key in View_Mode", "", LKD_KIND_PLAIN);
+        switch (key) {
+        case WXK_LEFT: DoScroll(true, SCROLL_TOP, 1); break;
+        case WXK_UP: DoScroll(false, SCROLL_TOP, 1); break;
+        case WXK_RIGHT: DoScroll(true, SCROLL_BOTTOM, 1); break;
+        case WXK_DOWN: DoScroll(false, SCROLL_BOTTOM, 1); break;
+        default: script_event("KeyDown", 2, mapped(key), modifiers);
+        }
+    } else {
+        const bool plain = event.GetModifiers() == wxMOD_NONE || event.GetModifiers() == wxMOD_SHIFT;
+        const bool editing_key = key == WXK_BACK || key == WXK_TAB || key == WXK_RETURN || key == WXK_ESCAPE ||
+                                 key == WXK_DELETE;
+        if (key < 300 && !editing_key && plain) {
+            event.Skip();  // it arrives as a character
+            return;
+        }
+        // The caret moves through the typeset text once stop points exist;
+        // until then the arrows scroll, as they do when the caret cannot
+        // move.
+        switch (key) {
+        case WXK_LEFT: DoScroll(true, SCROLL_LINE_UP, 1); break;
+        case WXK_RIGHT: DoScroll(true, SCROLL_LINE_DOWN, 1); break;
+        case WXK_UP: DoScroll(false, SCROLL_LINE_UP, 1); break;
+        case WXK_DOWN: DoScroll(false, SCROLL_LINE_DOWN, 1); break;
+        case WXK_PAGEUP: DoScroll(false, SCROLL_PAGE_UP, 1); break;
+        case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;
+        case WXK_BACK:
+        case WXK_DELETE:
+        case WXK_HOME:
+        case WXK_END: handled = false; break;
+        default: script_event("KeyDown", 2, mapped(key), modifiers);
+        }
+    }
+    if (!handled || undefined_key() != 0 || event.AltDown() || key < 300) event.Skip();
+}
+
+void TeXView::OnFocus(wxFocusEvent& event) {
+    focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+    event.Skip();
+}
+
+void TeXView::OnEraseBackground(wxEraseEvent&) {}
+
+void TeXView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (current_preview != this) return;
+    BindSlide();
+    Display_Paint(this, dc);
+}

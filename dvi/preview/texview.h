@@ -1,0 +1,60 @@
+// The preview pane: shows the pages of the current DVI document laid out
+// by the slide, one page or a row of two at a time. Keys become scrolling
+// and script events, the wheel and the scroll bars scroll, and painting
+// draws the visible pages. There is one live preview: the newest window
+// is the current one, and the layout operations of preview_state.h act
+// on it.
+#pragma once
+
+#include <wx/window.h>
+
+#include "dvi/preview/page_placement.h"
+
+class TeXView : public wxWindow {
+public:
+    TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& pos, const wxSize& size, void* ownerData);
+    ~TeXView() override;
+
+    bool EditMode() const { return edit_mode_; }
+    void* OwnerData() const { return owner_data_; }
+
+    // Scrolls by kind (SlideScroll) as the scroll bars and keys ask.
+    void DoScroll(bool horizontal, int kind, int value);
+
+private:
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnScrollWin(wxScrollWinEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    void BindSlide();
+
+    bool edit_mode_ = false;
+    bool focused_ = false;
+    void* owner_data_ = nullptr;
+    int wheel_remainder_ = 0;
+    bool slide_bound_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The window the preview functions act on, or none.
+TeXView* Current_Preview();
+
+// Paints the visible pages, the background round them and the frames on
+// dc, which covers the window's client area.
+void Display_Paint(TeXView* window, wxDC& dc);
+// Draws one page with its top-left corner at origin (window pixels); 0
+// when the page does not exist (after asking the engine), else 1.
+int Draw_Page(TeXView* window, wxDC& dc, int width, int height, int page, const int origin[2]);
+
+// What the last paint placed, for hit-testing.
+int Preview_Placement_Count();
+const PagePlacement* Preview_Placements();
+// Paints refused because a paint was running, since the last paint began.
+int Preview_Refused_Paints();

@@ -23,6 +23,8 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
+#include "writers/pdfwrite_fonts.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -160,6 +162,9 @@ bool reset_state(int page_count) {
     w.destinations = nullptr;
     PDFWrite_ResetImages();
     PDFWrite_ResetShadings();
+    PDFWrite_ResetFonts();
+    PDFWrite_ResetText();
+    PDFWrite_ForgetUnicodeMaps();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
     w.svg_group_depth = 0;
@@ -236,6 +241,7 @@ int PDFWrite_StartDoc(const char* path, int page_count) {
     }
     publish_document_file();
     write_header(path);
+    if (w.format == PDFWRITE_SVG) PDFWrite_LoadUnicodeMaps();
     return 1;
 }
 
@@ -243,6 +249,7 @@ int PDFWrite_EndDoc() {
     PDFWriteState& w = PDFWrite;
     if (!w.next_object) return 1;
     PS_Message("XXXWrite: ", "EndDoc");
+    if (w.format != PDFWRITE_SVG) PDFWrite_FontDicts(0);
     if (w.format == PDFWRITE_PDF) {
         PDFWrite_WriteDocumentObjects();
         PDFWrite_WriteXrefAndTrailer();

@@ -14,6 +14,7 @@
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_serialise.h"
 #include "writers/pdfwrite_shading.h"
+#include "writers/pdfwrite_text.h"
 #include "writers/svg_features.h"
 
 PDFWriteState PDFWrite;
@@ -23,7 +24,6 @@ namespace {
 
 const char* const devices[] = {"PDF", "SVG", nullptr};
 
-int return_one() { return 1; }
 int return_one_color(PackedColor) { return 1; }
 int return_one_clip(const PathElement*, int, int) { return 1; }
 int return_one_icon(float, float, DriverIcon*, int, int) { return 1; }
@@ -45,8 +45,6 @@ void apply_all_flags(int v) {
 
 }  // namespace
 
-// Text comes later; its slots stay empty, which the interpreter treats as
-// "nothing drawn".
 DeviceDriver PDFWrite_Driver = {
     "PDFWrite",
     "PDF",
@@ -59,9 +57,9 @@ DeviceDriver PDFWrite_Driver = {
     PDFWrite_EndPage,
     PDFWrite_SetParam,
     PDFWrite_GetParam,
-    return_one,
+    PDFWrite_SelectFont,
     return_one_color,
-    nullptr,
+    PDFWrite_TextOut,
     return_zero_points,
     PDFWrite_Stroke,
     PDFWrite_Fill,

@@ -18,6 +18,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ int PDFWrite_Image_Begin(ImageRecord* image, int encoded, void** stream, uint8_t
     PDFWriteState& w = PDFWrite;
     if (stream) *stream = nullptr;
     if (!w.next_object || !w.content_stream || !image) return 0;
+    PDFWrite_EndText();
     if (w.format == PDFWRITE_SVG) return SVGWrite_Image_Begin(image);
     PDFImageWork& work = w.image;
     work = PDFImageWork{};

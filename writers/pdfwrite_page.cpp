@@ -18,6 +18,8 @@
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
 #include "writers/svg_features.h"
+#include "writers/pdfwrite_text.h"
+#include "writers/pdfwrite_fonts.h"
 
 const char SVGWrite_Prologue[] =
     "<?xml version=\"1.0\" standalone=\"no\"?>\n"
@@ -171,7 +173,9 @@ void end_pdf_page(long length, bool compressed) {
     PDFWrite_WriteAnnotations(annotations);
 
     PDFWrite_BeginObject(fonts);
-    PDFWrite_PutString(s, "<<\n>>\nendobj\n");
+    PDFWrite_PutString(s, "<<\n");
+    PDFWrite_WritePageFontResources(s);
+    PDFWrite_PutString(s, ">>\nendobj\n");
 }
 
 }  // namespace
@@ -183,6 +187,8 @@ int PDFWrite_BeginPage(int page, float, int*) {
     w.links = nullptr;
     w.annotations = nullptr;
     PDFWrite_ResetPageImages();
+    PDFWrite_ResetText();
+    PDFWrite_BeginPageFonts();
     SVGWrite_ResetPage();
     w.clip_count = 0;
     w.svg_clip_counter = 0;
@@ -209,6 +215,7 @@ int PDFWrite_BeginPage(int page, float, int*) {
 int PDFWrite_EndPage() {
     PDFWriteState& w = PDFWrite;
     if (!w.next_object || w.buffer_file < 0) return 1;
+    PDFWrite_EndText();
     if (w.clip_count > 0) {
         PDFWrite_GRestore();
         w.clip_count = 0;

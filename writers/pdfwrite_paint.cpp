@@ -8,6 +8,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -128,6 +129,8 @@ void PDFWrite_SetColors(int which) {
 }
 
 void PDFWrite_GSave() {
+    // q and Q are not allowed inside a text object.
+    PDFWrite_EndText();
     PDFWriteState& w = PDFWrite;
     if (svg()) {
         SVGWrite_CloseLink();
@@ -143,6 +146,7 @@ void PDFWrite_GSave() {
 }
 
 void PDFWrite_GRestore() {
+    PDFWrite_EndText();
     PDFWriteState& w = PDFWrite;
     if (svg()) {
         SVGWrite_CloseLink();

@@ -10,6 +10,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_pen.h"
 #include "writers/svg_features.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ void pdf_path(const PathElement* e, int n, int op, int rule, const PDFWritePen& 
 int PDFWrite_Path(const PathElement* e, int n, int op, int rule) {
     if (!PDFWrite.next_object || !PDFWrite.content_stream) return 0;
     if (!e || n <= 0) return 1;
+    PDFWrite_EndText();
     PDFWrite_SyncClip();
     if (PDFWrite.format == PDFWRITE_SVG) SVGWrite_OpenPendingLink();
     PDFWrite_SetColors(op);

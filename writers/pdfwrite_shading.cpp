@@ -11,6 +11,7 @@
 #include "writers/pdfwrite_shading.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ bool svg_can_paint(const ShadingRecord* shading) {
 int PDFWrite_Shading(ShadingRecord* shading) {
     PDFWriteState& w = PDFWrite;
     if (!shading || !w.next_object || !w.content_stream) return 0;
+    PDFWrite_EndText();
     if (w.format != PDFWRITE_SVG) return pdf_shading(shading);
     if (!svg_can_paint(shading)) return 0;
     PDFWrite_SyncClip();

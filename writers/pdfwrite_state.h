@@ -28,6 +28,8 @@ constexpr int32_t PDFWRITE_CLIP_WORK = 32768;
 struct PDFObjectIndexChunk;
 struct FunctionNode;
 struct ShadingNode;
+struct PDFFontResource;
+struct PDFEncoding;
 
 // What the writer last wrote of the graphics state on the current page.
 struct PDFTrackedState {
@@ -171,6 +173,10 @@ struct PDFWriteState {
     bool link_open = false;
     int svg_groups = 0;  // <g> opened by specials and svgmark
     SVGFrameTable frames{};
+
+    PDFFontResource* fonts = nullptr;  // newest first
+    int font_count = 0;
+    PDFEncoding* encodings = nullptr;  // newest first
 };
 
 extern PDFWriteState PDFWrite;

@@ -4,6 +4,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_shading.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ int shading(ShadingRecord* record) {
     return PDFWrite_Shading(record);
 }
 
+// A font is selected just before its first run is shown.
+int select_font() {
+    begin_page();
+    return PDFWrite_SelectFont();
+}
+
+int text_out(float x, float y, const char* bytes, int length, float dx, float dy) {
+    begin_page();
+    return PDFWrite_TextOut(x, y, bytes, length, dx, dy);
+}
+
 void end_page() {
     if (page_open) PDFWrite_EndPage();
     page_open = false;
@@ -51,6 +63,8 @@ void LazyPages_Attach() {
     wrapper.Fill = fill;
     wrapper.Image_Begin = image_begin;
     wrapper.Shading = shading;
+    wrapper.SelectFont = select_font;
+    wrapper.TextOut = text_out;
     PS_GState.driver = &wrapper;
 }
 

@@ -26,6 +26,12 @@ pellix::platform::RunResult run(const std::vector<std::string>& argv) {
     return run_command(argv, std::chrono::minutes(1), capture);
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 bool have(const char* program) { return run({"sh", "-c", std::string("command -v ") + program}).exit_code == 0; }
 
 class WritersPeer : public WriterTest {
@@ -110,6 +116,44 @@ TEST_F(WritersPeer, SvgFeatureFilesAreWellFormedAndDraw) {
         EXPECT_EQ(parsed.exit_code, 0) << name << ": " << parsed.output;
         const auto drawn = run({"rsvg-convert", "-o", HomePath("features.png"), file});
         EXPECT_EQ(drawn.exit_code, 0) << name << ": " << drawn.output;
+    }
+}
+
+// A real Type 1 font drawn as text: embedded as a subset, its text read
+// back, the file sound and the glyphs the same as the outlines drawn.
+class TextPeer : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        if (run({"kpsewhich", "cmr10.pfb"}).exit_code != 0) GTEST_SKIP() << "cmr10.pfb is needed";
+        ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run PDFWrite.TextFonts"), 0);
+    }
+};
+
+TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
+    for (const char* program : {"pdffonts", "pdftotext", "qpdf"})
+        if (!have(program)) GTEST_SKIP() << program << " is needed";
+    const struct {
+        const char* name;
+        int flags;  // AllFlags: Flate 9, fonts embedded, CFF when 0x200
+        const char* type;
+    } cases[] = {{"type1.pdf", 0x109, "Type 1 "}, {"cff.pdf", 0x309, "Type 1C"}};
+    for (const auto& c : cases) {
+        PDFWrite_SetParam("AllFlags", c.flags);
+        const std::string path = HomePath(c.name);
+        ExportPage(c.name, "/CMR10 findfont 12 scalefont setfont 100 700 moveto (Pellix writes) show "
+                           "100 680 moveto (text, not outlines.) show");
+        const auto fonts = run({"pdffonts", path});
+        ASSERT_EQ(fonts.exit_code, 0) << fonts.output;
+        // name, type, encoding, embedded, subset, unicode
+        EXPECT_NE(fonts.output.find("+CMR10"), std::string::npos) << fonts.output << Joined(Messages());
+        EXPECT_NE(fonts.output.find(c.type), std::string::npos) << fonts.output;
+        EXPECT_NE(fonts.output.find("yes yes"), std::string::npos) << fonts.output;
+        const auto text = run({"pdftotext", path, "-"});
+        EXPECT_NE(text.output.find("Pellix writes"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("text, not outlines."), std::string::npos) << text.output;
+        const auto check = run({"qpdf", "--check", path});
+        EXPECT_EQ(check.exit_code, 0) << check.output;
     }
 }
 

@@ -1,0 +1,69 @@
+// Font resources of a document: one "/F<n>" resource per distinct pair of
+// PostScript font name and encoding, each distinct encoding written once,
+// and at the end the font dictionaries with the embedded font programs.
+//
+// Every record lives in the writer's pool and goes with the document.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/font_record.h"
+#include "ps/stream.h"
+
+struct PDFEncoding {
+    PDFEncoding* next;
+    int object;       // the /Encoding object (PDF) or the Enc<n> array (PostScript)
+    int cmap;         // the ToUnicode CMap object, 0 = none
+    int32_t names[256];  // glyph name ids; entries that are no names are .notdef
+};
+
+struct PDFFontResource {
+    PDFFontResource* next;
+    int number;   // "/F" + number
+    int object;   // the font dictionary, reserved at registration
+    int used;     // used on this page; "done" while the dictionaries are written
+    PDFEncoding* encoding;  // or none
+    const int32_t* widths;  // 256 advances in 1/65536 of the unit size, or none
+    uint8_t used_chars[256];
+    float scale;  // 1 / the font record's unit size
+    char* base_name;
+    int weight;
+    int italic;
+    char* ps_name;
+};
+
+// The resource of a font record, made current (and created on first use);
+// none after "Invalid FID" when the record has no font dictionary.
+PDFFontResource* PDFWrite_RegisterFont(FontRecord* record);
+// The encoding record of a 256-element array of names, shared by equal
+// arrays; the first registration writes it to the document.
+PDFEncoding* PDFWrite_RegisterEncoding(const PSObject& array);
+// Forgets every resource and encoding: a new document.
+void PDFWrite_ResetFonts();
+// Clears every resource's used-on-this-page flag (and, for SVG, its used
+// characters).
+void PDFWrite_BeginPageFonts();
+// "/F<n> <object> 0 R" of every resource used on the page.
+void PDFWrite_WritePageFontResources(PSStream* s);
+// The font dictionaries with their embedded programs: page_mode 1 for an
+// SVG page, 0 at the end of a PDF or PostScript document.
+int PDFWrite_FontDicts(int page_mode);
+// The ToUnicode CMaps of every encoding without one (PDF): 1, or 0 when
+// the glyph maps could not be obtained.
+int PDFWrite_ToUnicode();
+
+// What the embedding of one font program writes into its descriptor.
+struct PDFFontDescriptor {
+    const char* font_file_key;  // "FontFile", "FontFile2", "FontFile3" or "PSFont"
+    float cap_height, x_height, ascent, descent, stem_v, stem_h;
+    float bbox[4];
+    uint32_t subset_tag;        // 0 when the program is no subset
+};
+
+// The program of the instances' font, subset to their used characters:
+// its object number (negative for a CFF program), 1 for PostScript
+// output, 0 when nothing was embedded.
+int PDFWrite_LoadFont(PDFFontResource* font, PDFFontResource* const* instances, int count,
+                      PDFFontDescriptor* descriptor);
+// The Type 1 branch of PDFWrite_LoadFont, for a font dictionary.
+int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int count, PDFFontDescriptor* descriptor);

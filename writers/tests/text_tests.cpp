@@ -1,0 +1,149 @@
+// Text objects of the writer: runs of a device font become BT/Tf/Tm/Td/TJ
+// with gaps absorbed into the arrays, encodings and font dictionaries are
+// written once, and SVG text gets its glyphs through the glyph maps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_fonts.h"
+#include "writers/pdfwrite_text.h"
+#include "writers/tests/writer_fixture.h"
+
+using namespace writer_tests;
+
+namespace {
+
+// A device font (widths: A 500, B 600, a 400, space 250) under the key
+// given, with A B C at 65-67 and a at 97 in its encoding, then recode run.
+std::string DeviceFont(const std::string& key, const std::string& font_name, const std::string& recode = "") {
+    return "/" + key + " 10 dict begin /FontType 1 def /FontName /" + font_name +
+           " def /FontMatrix [0.001 0 0 0.001 0 0] def "
+           "/FontInfo << /FontMatrix [0.001 0 0 0.001 0 0] >> def "
+           "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for "
+           "Encoding 65 /A put Encoding 66 /B put Encoding 67 /C put Encoding 97 /a put Encoding 32 /space put " + recode +
+           " /Metrics << /A 500 /B 600 /C 600 /a 400 /space 250 >> def "
+           "currentdict end dup /FID mark (" + font_name + ") 2 4 index makefontID put definefont pop ";
+}
+
+class TextTest : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0);
+        ASSERT_EQ(RunPS(DeviceFont("TestSans", "TestSans").c_str()), 0);
+    }
+};
+
+TEST_F(TextTest, RunsOnOneBaselineShareAnArrayWithTheGapAsANumber) {
+    // (A) ends at x = 105; the second run starts half an em further on.
+    const std::string page =
+        PdfContent("/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show 110 700 moveto (B) show");
+    EXPECT_NE(page.find("BT\r\n/F0 1 Tf\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("10 0 0 10 0 0 Tm\r\n10 70 Td\r\n[(A)-500(B)]TJ\r\nET\r\n"), std::string::npos) << page;
+}
+
+TEST_F(TextTest, FarRunStartsANewArrayAfterTd) {
+    const std::string page =
+        PdfContent("/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show 505 700 moveto (B) show");
+    EXPECT_NE(page.find("[(A)]TJ\r\n40.5 0 Td\r\n[(B)]TJ\r\n"), std::string::npos) << page;
+}
+
+TEST_F(TextTest, FontChangeInsideTheTextObjectSelectsWithoutNewBT) {
+    ASSERT_EQ(RunPS(DeviceFont("Other", "OtherSans").c_str()), 0);
+    const std::string page = PdfContent(
+        "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show /Other findfont 10 scalefont setfont (B) show");
+    EXPECT_NE(page.find("(A)]TJ\r\n/F1 1 Tf\r\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("BT"), page.rfind("BT")) << page;
+}
+
+TEST_F(TextTest, PaintingClosesTheTextObject) {
+    const std::string page = PdfContent(
+        "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show 0 0 10 10 rectfill 100 600 moveto (B) show");
+    const size_t et = page.find("]TJ\r\nET\r\n");
+    ASSERT_NE(et, std::string::npos) << page;
+    EXPECT_LT(et, page.find(" re") == std::string::npos ? page.find(" l") : page.find(" re")) << page;
+    EXPECT_NE(page.find("BT", et), std::string::npos) << page;
+}
+
+TEST_F(TextTest, EncodingDifferencesAndFontDictionaryWithWidths) {
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    const std::string file =
+        ExportPage("text.pdf", "/TestSans findfont 10 scalefont setfont 100 700 moveto (AB) show");
+    EXPECT_NE(file.find("<< /Type /Encoding\r\n/Differences [ 32/space 65/A/B/C 97/a] >>"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("/Type /Font\r\n/Subtype /Type1\r\n/Name /F0\r\n/BaseFont /TestSans\r\n/Encoding "),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("/FirstChar 32\r\n/LastChar 97\r\n/Widths [250 "), std::string::npos) << file;
+    EXPECT_NE(file.find("/FontFile 0 0 R"), std::string::npos) << file;
+    // The page lists the font it uses.
+    EXPECT_NE(file.find("/F0 "), std::string::npos);
+}
+
+TEST_F(TextTest, StandardFontsStayResidentUnlessAskedToEmbed) {
+    ASSERT_EQ(RunPS(DeviceFont("Times", "Times-Roman").c_str()), 0);
+    const std::string ps = "/Times findfont 10 scalefont setfont 100 700 moveto (A) show";
+    std::string file = ExportPage("std.pdf", ps);
+    EXPECT_NE(file.find("/BaseFont /Times-Roman\r\n"), std::string::npos);
+    EXPECT_EQ(file.find("/Widths"), std::string::npos);
+    EXPECT_TRUE(MessagesContain("Resident SM: Times-Roman"));
+    PDFWrite_SetParam("PDF_EmbedStdFonts", 1);
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    file = ExportPage("std2.pdf", ps);
+    EXPECT_NE(file.find("/Widths"), std::string::npos);
+}
+
+TEST_F(TextTest, SameNameWithTwoEncodingsGivesTwoResources) {
+    ASSERT_EQ(RunPS(DeviceFont("Recoded", "TestSans", "/Encoding 256 array def "
+                                                      "0 1 255 { Encoding exch /.notdef put } for Encoding 65 /B put")
+                        .c_str()),
+              0);
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    const std::string file = ExportPage(
+        "two.pdf", "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show "
+                   "/Recoded findfont 10 scalefont setfont (A) show");
+    EXPECT_NE(file.find("/Name /F0"), std::string::npos);
+    EXPECT_NE(file.find("/Name /F1"), std::string::npos);
+    EXPECT_NE(file.find("/Differences [ 65/B]"), std::string::npos) << file;
+}
+
+TEST_F(TextTest, SvgTextUsesGlyphMapsAndPrivateUseCodes) {
+    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 38 /B 9 >> << >> } def"), 0);
+    ASSERT_EQ(PDFWrite_LoadUnicodeMaps(), 1);
+    EXPECT_STREQ(SVGWrite_MapGlyph("A", nullptr), "&amp;");
+    EXPECT_STREQ(SVGWrite_MapGlyph("B", nullptr), "&#xe009;");
+    EXPECT_STREQ(SVGWrite_MapGlyph("uni00E9", nullptr), "&#xe9;");
+    EXPECT_STREQ(SVGWrite_MapGlyph(".notdef", nullptr), "");
+    PDFWrite_ForgetUnicodeMaps();
+}
+
+TEST_F(TextTest, UnicodeMapProcedureWithWrongResultsIsRefused) {
+    const struct {
+        const char* procedure;
+        const char* message;
+    } cases[] = {
+        {"/PDF.LoadToUnicodeMap { << >> } def", "returns wrong number of arguments"},
+        {"/PDF.LoadToUnicodeMap { << >> 5 } def", "returns wrong argument type"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunPS(c.procedure), 0);
+        RunPS("count /n exch def");
+        EXPECT_EQ(PDFWrite_LoadUnicodeMaps(), 0) << c.procedure;
+        EXPECT_TRUE(MessagesContain(c.message)) << c.procedure;
+        EXPECT_EQ(PDFWrite_GlyphMap(), nullptr);
+    }
+}
+
+// The prolog's own glyph map gives the ASCII glyphs their characters.
+TEST_F(TextTest, SvgRunIsATspanWithTheMappedGlyphs) {
+    const std::string body =
+        SvgBody("/TestSans findfont 10 scalefont setfont 100 700 moveto (AB) show");
+    EXPECT_NE(body.find("font-family=\"TestSans\" font-weight=\"400\" font-style=\"normal\" font-size=\"10\""),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\">AB</tspan>"), std::string::npos) << body;
+    EXPECT_NE(body.find("</text>"), std::string::npos) << body;
+}
+
+}  // namespace

@@ -285,4 +285,60 @@ TEST_F(TeXViewTest, RewrittenFileIsDrawnAnew) {
     EXPECT_EQ(after.y0, before.y0);
 }
 
+struct ScriptCall {
+    std::string name;
+    int code;
+    long a1, a2;
+    bool operator==(const ScriptCall&) const = default;
+};
+std::vector<ScriptCall> script_calls;
+int undefined_key_parameter = 0;
+
+TEST_F(TeXViewTest, KeysScrollOrBecomeScriptEvents) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 200, 300);
+    script_calls.clear();
+    Preview.shell.script_event = [](const char* name, int code, long a1, long a2, long) {
+        script_calls.push_back({name, code, a1, a2});
+        return 0;
+    };
+    Preview.shell.undefined_key = &undefined_key_parameter;
+    auto send = [&](wxEventType type, int key, bool ctrl, bool alt, bool shift, wxChar unicode = 0) {
+        wxKeyEvent event(type);
+        event.m_keyCode = key;
+        event.m_uniChar = unicode;
+        event.SetControlDown(ctrl);
+        event.SetRawControlDown(ctrl);
+        event.m_altDown = alt;
+        event.m_shiftDown = shift;
+        event.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(event);
+    };
+    // The view has no caret: Ctrl with the arrows goes to the ends.
+    send(wxEVT_KEY_DOWN, WXK_LEFT, true, false, false);
+    EXPECT_EQ(Preview.slide.scroll_x, 0);
+    send(wxEVT_KEY_DOWN, WXK_DOWN, true, false, false);
+    EXPECT_EQ(Preview.slide.scroll_y, view->GetScrollRange(wxVERTICAL) - view->GetScrollThumb(wxVERTICAL));
+    send(wxEVT_KEY_DOWN, WXK_UP, true, false, false);
+    EXPECT_EQ(Preview.slide.scroll_y, 0);
+    EXPECT_TRUE(script_calls.empty());
+
+    send(wxEVT_CHAR, 'a', false, true, false, 'a');   // Alt+letter: a command key
+    send(wxEVT_CHAR, 'a', true, false, false, 'a');   // Ctrl+letter too
+    send(wxEVT_CHAR, '@', true, true, false, '@');    // AltGr types
+    send(wxEVT_CHAR, 'x', false, false, true, 'X');
+    send(wxEVT_KEY_UP, WXK_SHIFT, false, false, true);
+    send(wxEVT_KEY_UP, WXK_ALT, false, true, false);
+    send(wxEVT_KEY_DOWN, WXK_F5, false, false, false);
+    const std::vector<ScriptCall> want = {
+        {"DVI_UniChar", 1, '@', 0},
+        {"DVI_UniChar", 1, 'X', 0},
+        {"KeyUp", 32, WXK_SHIFT, 4},
+        {"KeyDown", 2, WXK_F5, 0},
+    };
+    EXPECT_EQ(script_calls, want);
+    Preview.shell = PreviewShellOps{};
+}
+
 }  // namespace

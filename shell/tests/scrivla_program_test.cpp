@@ -1,8 +1,10 @@
 // The word processor as a user meets it: it starts on a display with the
-// installed prolog and waits in its event loop, takes command lines from
+// installed prolog and waits in its event loop, shows and edits the source
+// it was started on, takes command lines from
 // other programs, starts after an instance that is still starting, ends
 // when its prolog cannot run, and closes in order when the script asks.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -282,6 +284,59 @@ TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
     std::ostringstream conf;
     conf << std::ifstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix/Scrivla.conf").rdbuf();
     EXPECT_NE(conf.str().find("WinConf-933="), std::string::npos) << "the pane layout was kept:\n" << conf.str();
+}
+
+// A tool run on the test's display; its output, or nullopt when it failed.
+std::optional<std::string> run_tool(const std::vector<std::string>& argv) {
+    ProcessOptions options;
+    options.capture_output = true;
+    std::optional<Process> p = Process::start(argv, options);
+    if (!p) return std::nullopt;
+    std::optional<int> code = p->wait_for(20s);
+    std::string output = p->read_all_output();
+    if (!code || *code != 0) return std::nullopt;
+    return output;
+}
+
+// Pixels of the screen near pure red, the colour the text view gives
+// commands it does not know.
+int red_pixels_on_screen() {
+    std::optional<std::string> out = run_tool(
+        {"/usr/bin/python3", "-c",
+         "from PIL import ImageGrab\n"
+         "print(sum(1 for p in ImageGrab.grab().getdata() if p[0] > 200 and p[1] < 60 and p[2] < 60))"});
+    return out ? std::atoi(out->c_str()) : -1;
+}
+
+TEST_F(ScrivlaProgram, ShowsItsSourceTakesTypedCharactersAndSavesThemOnControlS) {
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool types the keys: not installed";
+    const std::string source = test_root() + "/typed.tex";
+    const std::string text = "\\documentclass{article}\n\\begin{document}\nText\n\\end{document}\n";
+    std::ofstream(source) << text;
+    std::string why;
+    std::optional<Process> p = start_registered("Scrivla-0", {source}, &why);
+    ASSERT_TRUE(p) << why;
+    ASSERT_TRUE(wait_until([&] { return posted("INFO: Opened " + source); }));
+    EXPECT_TRUE(wait_until([] { return red_pixels_on_screen() > 50; }, 10s)) << "the commands painted in red";
+
+    // The keys go to the window that has the X focus; the prolog gave the
+    // opened source's page the toolkit's focus within it.
+    std::optional<std::string> windows = run_tool({"xdotool", "search", "--pid", std::to_string(p->pid())});
+    ASSERT_TRUE(windows) << "no window of the program";
+    std::istringstream ids(*windows);
+    std::string id;
+    bool focused = false;
+    while (!focused && ids >> id) focused = run_tool({"xdotool", "windowfocus", "--sync", id}).has_value();
+    ASSERT_TRUE(focused);
+    ASSERT_TRUE(run_tool({"xdotool", "type", "--delay", "50", "Hi"}));
+    ASSERT_TRUE(run_tool({"xdotool", "key", "ctrl+s"}));
+
+    auto saved = [&] {
+        std::ostringstream now;
+        now << std::ifstream(source).rdbuf();
+        return now.str();
+    };
+    EXPECT_TRUE(wait_until([&] { return saved() == "Hi" + text; }, 10s)) << "on disk:\n" << saved();
 }
 
 }  // namespace

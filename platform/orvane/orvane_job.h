@@ -1,0 +1,34 @@
+// What the program's engine command line asks for, and the command line
+// of the TeX Live engine that does the work.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct JobSpec {
+    std::string format = "latex";   // -fmt= (and -progname= when not given)
+    std::string progname;
+    std::string tcx;                // -tcx=, empty: none
+    std::string file;               // the main file as the program names it
+};
+
+// Reads the program's arguments: argv[0] names nothing, the last one is
+// the file. False with `error` set when no file is named or an option is
+// unknown.
+bool Parse_Job_Args(int argc, char** argv, JobSpec* job, std::string* error);
+
+// TeX reads the file name from its first input line, where a blank, '%',
+// '\\', braces or a control character would end or change it.
+bool File_Name_TeX_Can_Read(const std::string& name);
+
+// The job name TeX derives from the main file: its last component without
+// a ".tex" extension.
+std::string Job_Name(const std::string& file);
+
+// argv of the TeX Live engine for `job`, typesetting into DVI with source
+// specials, never stopping for the terminal and never starting a shell.
+std::vector<std::string> Engine_Command(const JobSpec& job);
+
+}  // namespace orvane

@@ -73,12 +73,17 @@ void put_widths(PSStream* s, const PDFFontResource* f) {
     PDFWrite_PutString(s, "\n/LastChar ");
     PDFWrite_PutInt(s, last);
     PDFWrite_PutString(s, "\n/Widths [");
+    int line = 8;
     for (int c = first; c <= last; ++c) {
-        PDFWrite_PutInt(s, w[c]);
-        if (PS_fileposition(s) - PDFWrite.last_line_end > 76)
+        const std::string number = std::to_string(w[c]);
+        PDFWrite_PutString(s, number.c_str());
+        line += static_cast<int>(number.size()) + 1;
+        if (line > 76) {
             PDFWrite_PutString(s, "\n");
-        else
+            line = 0;
+        } else {
             PDFWrite_PutByte(s, ' ');
+        }
     }
     PDFWrite_PutString(s, "]\n");
 }

@@ -13,8 +13,6 @@ namespace {
 
 int32_t notdef_id() { return PS_intern(".notdef", 0); }
 
-int line_length(PSStream* s) { return PS_fileposition(s) - PDFWrite.last_line_end; }
-
 // << /Type /Encoding /Differences [ code /name /name ... ] >>: a code is
 // written only where the names stop following each other.
 void write_pdf_encoding(const PDFEncoding* e) {
@@ -23,15 +21,23 @@ void write_pdf_encoding(const PDFEncoding* e) {
     PDFWrite_PutString(s, "<< /Type /Encoding\n/Differences [");
     const int32_t notdef = notdef_id();
     int previous = -2;
+    // Counted here: the content stream's lines run beside this object's.
+    int line = 13;
     for (int code = 0; code < 256; ++code) {
         if (e->names[code] == notdef) continue;
         if (code != previous + 1) {
-            PDFWrite_PutByte(s, ' ');
-            PDFWrite_PutInt(s, code);
+            const std::string number = " " + std::to_string(code);
+            PDFWrite_PutString(s, number.c_str());
+            line += static_cast<int>(number.size());
         }
         previous = code;
-        PDFWrite_PutName(s, PS_namestring(e->names[code]));
-        if (line_length(s) > 60) PDFWrite_PutString(s, "\n");
+        const char* name = PS_namestring(e->names[code]);
+        PDFWrite_PutName(s, name);
+        line += 1 + static_cast<int>(std::strlen(name));
+        if (line > 60) {
+            PDFWrite_PutString(s, "\n");
+            line = 0;
+        }
     }
     PDFWrite_PutString(s, "] >>\nendobj\n");
 }
@@ -42,10 +48,16 @@ void write_ps_encoding(const PDFEncoding* e) {
     PDFWrite_PutString(s, "/Enc");
     PDFWrite_PutInt(s, e->object);
     PDFWrite_PutString(s, " [");
+    int line = 6 + static_cast<int>(std::to_string(e->object).size());
     for (int code = 0; code < 256; ++code) {
         const char* name = PS_namestring(e->names[code]);
-        if (line_length(s) + 1 + static_cast<int>(std::strlen(name)) >= 80) PDFWrite_PutString(s, "\n");
+        const int length = 1 + static_cast<int>(std::strlen(name));
+        if (line + length >= 80) {
+            PDFWrite_PutString(s, "\n");
+            line = 0;
+        }
         PDFWrite_PutName(s, name);
+        line += length;
     }
     PDFWrite_PutString(s, "] def\n");
 }

@@ -222,6 +222,16 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
         result = cff ? -object : object;
     } else if (length >= 0) {
         BufferChunk_Flush(PDFWrite.object_stream);
+        // An interpreter's eexec reads ahead of closefile: the zeros of the
+        // Type 1 trailer keep the next lines out of its buffer, and
+        // cleartomark takes the mark the private part leaves.
+        if (!cff) {
+            PSStream* s = PDFWrite.object_stream;
+            PDFWrite_PutString(s, "\n");
+            for (int line = 0; line < 8; ++line)
+                PDFWrite_PutString(s, "0000000000000000000000000000000000000000000000000000000000000000\n");
+            PDFWrite_PutString(s, "cleartomark\n");
+        }
         d->font_file_key = "PSFont";
         result = 1;
     }

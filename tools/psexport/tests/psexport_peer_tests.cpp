@@ -390,6 +390,54 @@ TEST_F(PsexportPeer, DvipsRulesReachTheExport) {
     }
 }
 
+// LaTeX's sample through dvips: every font embedded as a Type 1 subset,
+// the text read back from the PDF and from the PostScript, and the first
+// page as close to psrender's rendering as gs's rendering of the original.
+TEST_F(PsexportPeer, DvipsTextStaysTextWithSubsetFonts) {
+    for (const char* program : {"latex", "dvips", "pdffonts", "pdftotext"})
+        if (!have(program)) GTEST_SKIP() << program << " is needed";
+    const auto typeset = run({"sh", "-c", "cd '" + home() + "' && latex -interaction=batchmode sample2e.tex && "
+                                          "dvips -q -Ppdf -o sample2e.ps sample2e.dvi"});
+    ASSERT_EQ(typeset.exit_code, 0) << typeset.output;
+    const std::string ps = home() + "/sample2e.ps";
+    const std::string pdf = home() + "/sample2e.pdf", ps_out = home() + "/sample2e-out.ps";
+    psexport({}, pdf, ps);
+    psexport({}, ps_out, ps);
+
+    const auto fonts = run({"pdffonts", pdf});
+    ASSERT_EQ(fonts.exit_code, 0) << fonts.output;
+    int listed = 0;
+    for (size_t at = fonts.output.find('+'); at != std::string::npos; at = fonts.output.find('+', at + 1)) {
+        const std::string line = fonts.output.substr(at, fonts.output.find('\n', at) - at);
+        EXPECT_NE(line.find("Type 1 "), std::string::npos) << line;
+        EXPECT_NE(line.find("yes yes"), std::string::npos) << line;
+        ++listed;
+    }
+    EXPECT_GE(listed, 8) << fonts.output;
+    EXPECT_NE(fonts.output.find("+CMR10 "), std::string::npos) << fonts.output;
+    const auto check = run({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+
+    const auto pdf_text = run({"pdftotext", pdf, "-"});
+    const auto ps_text = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                              "-sOutputFile=-", ps_out});
+    for (const auto* text : {&pdf_text.output, &ps_text.output})
+        for (const char* phrase : {"An Example Document", "Ordinary Text", "how to produce a simple document"})
+            EXPECT_NE(text->find(phrase), std::string::npos) << phrase << " in:\n" << *text;
+
+    const std::string png = home() + "/sample2e.png";
+    const auto rendered = run({PSRENDER_PATH, "-r", std::to_string(DPI), "-p", "1", "-o", png, ps});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.output;
+    const ic::Image expected = read_image(png);
+    const std::vector<std::string> first_page{"-dFirstPage=1", "-dLastPage=1"};
+    const double baseline = ic::match_images(gs_image(ps, first_page), expected).mismatch_fraction();
+    for (const std::string& out : {pdf, ps_out}) {
+        const ic::Image ours = gs_image(out, first_page);
+        EXPECT_LT(ic::match_images(ours, expected).mismatch_fraction(), baseline + 0.005) << out;
+        EXPECT_GT(ic::ink_coverage(ours, 128), 0.02) << out;
+    }
+}
+
 TEST_F(PsexportPeer, ShadingsRenderLikeTheOriginalInEveryFormat) {
     const std::string shadings = write_file("shadings.ps", shading_program);
     const ic::Image expected = reference(shadings);

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/caret.h>
-#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -142,13 +141,16 @@ void TeXEdit::OnPaint(wxPaintEvent&) {
     }
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0) return;
-    wxBitmap bitmap(client.x, client.y);
+    // The rows are painted off screen, kept for the next paint of the same
+    // size, so the window never shows half a paint.
+    if (!canvas_.IsOk() || canvas_.GetWidth() != client.x || canvas_.GetHeight() != client.y)
+        canvas_ = wxBitmap(client.x, client.y);
     {
-        wxMemoryDC dc(bitmap);
+        wxMemoryDC dc(canvas_);
         TextView_Paint(dc, view_, client.x, client.y);
     }
-    if (CaretBoxShown()) invert(bitmap, CaretBox());
-    window_dc.DrawBitmap(bitmap, 0, 0);
+    if (CaretBoxShown()) invert(canvas_, CaretBox());
+    window_dc.DrawBitmap(canvas_, 0, 0);
 }
 
 void TeXEdit::OnKeyDown(wxKeyEvent& event) {

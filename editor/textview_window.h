@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include <wx/bitmap.h>
 #include <wx/control.h>
 
 struct Viewport;
@@ -58,6 +59,7 @@ private:
     int Send(const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0);
     void Focus(bool gained);
 
+    wxBitmap canvas_;
     long data_ = 0;
     Viewport* view_ = nullptr;
     int wheel_ = 0;

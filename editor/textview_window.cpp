@@ -15,6 +15,7 @@
 #include "editor/textview_display.h"
 #include "editor/textview_paint.h"
 #include "editor/viewport.h"
+#include "lokadis/lokadis.h"
 #include "ps/message.h"
 
 namespace {
@@ -131,12 +132,13 @@ void TeXEdit::MoveCaret(int x, int y, int width, int height) {
 
 void TeXEdit::OnPaint(wxPaintEvent&) {
     wxPaintDC window_dc(this);
+    // Nothing to paint: the paint ends here, reported as an ended process.
     if (!view_) {
-        PS_Message("ERROR: ", "NO data associated with window");
+        LKDMessage(nullptr, "ERROR: NO data associated with window", LKD_KIND_END);
         return;
     }
     if (!view_->buffer) {
-        PS_Message("ERROR: ", "NO buffer associated with view");
+        LKDMessage(nullptr, "ERROR: NO buffer associated with view", LKD_KIND_END);
         return;
     }
     const wxSize client = GetClientSize();

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kFrameName[] = "Console";
-
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
@@ -60,7 +58,8 @@ bool MyApp::OnInit() {
         const std::string line = JoinedCommandLine();
         Set_Command_Service(kConsoleService);
         SendCommand(line.c_str());
-        // The running console restores its own window when the line arrives.
+        // The running console restores and raises its own window when the
+        // line arrives, so no window of its needs to be found from here.
         return false;
     }
     LKDMessage(nullptr, "INFO: Console Started: GO...", LKD_KIND_RUN);
@@ -78,7 +77,6 @@ bool MyApp::OnInit() {
         if (frame_)
             frame_->ReceiveCommandLine(text);
     });
-    RegisterFrame(kFrameName, LKDWindowHandle(0));
     frame_->Show();
     const std::string line = JoinedCommandLine();
     if (!line.empty())

@@ -62,6 +62,7 @@ void MyFrame::ReceiveCommandLine(const char* text) {
         Iconize(false);
     if (IsMaximized())
         Maximize(false);
+    Raise();
     QueueCommand(text);
 }
 

@@ -167,6 +167,7 @@ TEST_F(TextWindow, KeysBecomeKeyDownAndCharactersOnlyWhenTheScriptLeavesThem) {
         {"blank goes straight to its character", WXK_SPACE, ' ', false, false, false, {"UniChar 32"}, true},
         {"shift alone", WXK_SHIFT, 0, false, false, true, {}, true},
         {"keypad digit is no special key", WXK_NUMPAD5, '5', false, false, false, {"KeyDown 157 0"}, false},
+        {"control+tab is the frame's", WXK_TAB, 0, true, false, false, {}, false},
     };
     for (const KeyCase& c : cases) {
         recorded.clear();

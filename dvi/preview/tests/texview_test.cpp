@@ -127,6 +127,12 @@ void reset_errors() {
     if (LKDMsgInfo()) LKDMsgInfo()->errors = 0;
 }
 
+// The toolkit's own start-up allocations go when it is cleaned up.
+class ToolkitEnd : public ::testing::Environment {
+public:
+    void TearDown() override { wxEntryCleanup(); }
+};
+
 class TeXViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -149,7 +155,7 @@ protected:
         }
         ASSERT_TRUE(up) << "no display";
         wxTheApp->CallOnInit();
-        wxInitAllImageHandlers();
+        ::testing::AddGlobalTestEnvironment(new ToolkitEnd);
 
         DVI_Use_Lokadis_Fonts();
         Init_Special_Table();

@@ -249,6 +249,7 @@ int PDFWrite_EndDoc() {
     PDFWriteState& w = PDFWrite;
     if (!w.next_object) return 1;
     PS_Message("XXXWrite: ", "EndDoc");
+    if (w.format == PDFWRITE_PDF && PDFWrite_Settings.Generate_Cmaps) PDFWrite_ToUnicode();
     if (w.format != PDFWRITE_SVG) PDFWrite_FontDicts(0);
     if (w.format == PDFWRITE_PDF) {
         PDFWrite_WriteDocumentObjects();

@@ -146,4 +146,66 @@ TEST_F(TextTest, SvgRunIsATspanWithTheMappedGlyphs) {
     EXPECT_NE(body.find("</text>"), std::string::npos) << body;
 }
 
+// A font program the prolog cannot give, or one that lacks what a Type 1
+// program needs, is left out with its reason; the font dictionary is still
+// written and its descriptor refers to no program.
+TEST_F(TextTest, FontProgramsThatCannotBeEmbeddedAreLeftOutWithTheirReason) {
+    const struct {
+        const char* load;  // the body of PDF.LoadFont after the name is popped
+        const char* message;
+    } cases[] = {
+        {"", "Can't load font"},
+        {"5", "Not a dictionary"},
+        {"<< >>", "Unknown font type"},
+        {"<< /FontType /One >>", "Invalid type of Type entry"},
+        {"<< /FontType 3 >>", "ERROR: Unsupported Font Type = 3"},
+        {"<< /FontType 1 /Encoding [] /Private << /Subrs [] >> >>", "No CharStrings"},
+        {"<< /FontType 1 /CharStrings << >> /Private << /Subrs [] >> >>", "No Encoding"},
+        {"<< /FontType 1 /CharStrings << >> /Encoding [] >>", "No Private"},
+        {"<< /FontType 1 /CharStrings << >> /Encoding [] /Private << >> >>", "No Subrs"},
+        {"<< /FontType 1 /CharStrings << >> /Encoding [] /Private << /Subrs [] >> >>", "No FontName"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunPS((std::string("/PDF.LoadFont { pop ") + c.load + " } def").c_str()), 0);
+        const std::string file =
+            ExportPage("broken.pdf", "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show");
+        EXPECT_TRUE(MessagesContain(c.message)) << c.load;
+        EXPECT_NE(file.find("/BaseFont /TestSans\r\n"), std::string::npos) << c.load;
+        EXPECT_NE(file.find("/FontFile 0 0 R"), std::string::npos) << c.load;
+    }
+}
+
+// Text shown between pages has no content stream of its own: it must not
+// land in the document file.
+TEST_F(TextTest, TextOutsideAPageWritesNothing) {
+    const std::string path = HomePath("between.pdf");
+    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
+    ASSERT_EQ(RunPS("/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show"), 0);
+    PDFWrite_EndDoc();
+    const std::string file = ReadFile(path);
+    EXPECT_EQ(file.find("BT"), std::string::npos);
+    EXPECT_EQ(file.find("Tf"), std::string::npos);
+}
+
+// ToUnicode maps: integer and string values and uni names give entries;
+// an encoding whose glyphs need no map gets none.
+TEST_F(TextTest, ToUnicodeMapsCarryTheGlyphMapsValues) {
+    PDFWrite_SetParam("Generate_Cmaps", 1);
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 65 /B (\\000f\\000i) >> << /space true >> } def"), 0);
+    ASSERT_EQ(RunPS(DeviceFont("Uni", "UniSans", "Encoding 68 /uni00E9 put").c_str()), 0);
+    std::string file = ExportPage("cmap.pdf", "/Uni findfont 10 scalefont setfont 100 700 moveto (AB) show");
+    ASSERT_NE(file.find("/ToUnicode "), std::string::npos) << file;
+    EXPECT_NE(file.find("3 beginbfchar\r\n<41> <0041>\r\n<42> <00660069>\r\n<44> <00e9>\r\n"), std::string::npos)
+        << file;
+    EXPECT_TRUE(MessagesContain("ToUnicode CMAP: not mapped glyph: C"));
+
+    ASSERT_EQ(RunPS(DeviceFont("Blank", "BlankSans", "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } "
+                                                     "for Encoding 32 /space put")
+                        .c_str()),
+              0);
+    file = ExportPage("nocmap.pdf", "/Blank findfont 10 scalefont setfont 100 700 moveto ( ) show");
+    EXPECT_EQ(file.find("/ToUnicode"), std::string::npos) << file;
+}
+
 }  // namespace

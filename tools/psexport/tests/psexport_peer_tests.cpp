@@ -418,6 +418,18 @@ TEST_F(PsexportPeer, DvipsTextStaysTextWithSubsetFonts) {
     const auto check = run({"qpdf", "--check", pdf});
     EXPECT_EQ(check.exit_code, 0) << check.output;
 
+    // With ToUnicode maps (flags 0x4000) the ligature fi comes back as its letters.
+    const std::string mapped = home() + "/sample2e-cmaps.pdf";
+    psexport({"-f", "0x4109"}, mapped, ps);
+    const auto mapped_fonts = run({"pdffonts", mapped});
+    const size_t cmr10 = mapped_fonts.output.find("+CMR10 ");
+    ASSERT_NE(cmr10, std::string::npos) << mapped_fonts.output;
+    const std::string cmr10_line = mapped_fonts.output.substr(cmr10, mapped_fonts.output.find('\n', cmr10) - cmr10);
+    EXPECT_NE(cmr10_line.find("yes yes yes"), std::string::npos) << cmr10_line;
+    const auto mapped_text = run({"pdftotext", mapped, "-"});
+    EXPECT_NE(mapped_text.output.find("example input file."), std::string::npos) << mapped_text.output;
+    EXPECT_EQ(run({"qpdf", "--check", mapped}).exit_code, 0);
+
     const auto pdf_text = run({"pdftotext", pdf, "-"});
     const auto ps_text = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
                               "-sOutputFile=-", ps_out});

@@ -1,0 +1,130 @@
+// ToUnicode CMaps: for each encoding, the Unicode text of its codes, so
+// that readers can extract and search the text of embedded fonts.
+#include <cstdio>
+#include <string>
+
+#include "graphics/drivers/driver_params.h"
+#include "ps/dict.h"
+#include "ps/filter.h"
+#include "ps/message.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/save.h"
+#include "writers/pdfwrite_fonts.h"
+#include "writers/pdfwrite_objects.h"
+#include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_state.h"
+#include "writers/pdfwrite_text.h"
+
+namespace {
+
+const char* const CMAP_HEAD =
+    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<< /Registry (Pellix)\n"
+    "/Ordering (Roravi)\n/Supplement 0\n>> def\n";
+const char* const CMAP_TAIL = "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+bool is_notdef(int32_t name) { return name == PS_intern(".notdef", 0); }
+
+const PSObject* mapped(int32_t name) {
+    PSDict* map = PDFWrite_GlyphMap();
+    return map ? PS_lookup(map, name) : nullptr;
+}
+
+// Whether the encoding needs a CMap: some code names a glyph that has a
+// Unicode value and is not among the names that need none.
+bool needs_cmap(const PDFEncoding* e) {
+    PSDict* needless = PDFWrite_NoCMapNeeded();
+    if (!needless) return true;
+    for (int code = 0; code < 256; ++code) {
+        const int32_t name = e->names[code];
+        if (is_notdef(name) || PS_lookup(needless, name)) continue;
+        if (mapped(name) || PDFWrite_UniNameCode(PS_namestring(name))) return true;
+    }
+    return false;
+}
+
+// The bfchar entries of the encoding and their number.
+std::string entries(const PDFEncoding* e, int* count) {
+    std::string text;
+    char line[16];
+    *count = 0;
+    for (int code = 0; code < 256; ++code) {
+        const int32_t name = e->names[code];
+        if (is_notdef(name)) continue;
+        const PSObject* value = mapped(name);
+        if (value && PS_typeof(*value) == PS_INTEGER) {
+            std::snprintf(line, sizeof line, "<%02x> <%04x>\n", code, static_cast<unsigned>(value->value.integer) & 0xFFFF);
+            text += line;
+        } else if (value && PS_typeof(*value) == PS_STRING) {
+            // A string of any length: the entry is built in a std::string.
+            std::snprintf(line, sizeof line, "<%02x> <", code);
+            text += line;
+            for (uint32_t i = 0; i < value->length; ++i) {
+                std::snprintf(line, sizeof line, "%02x", static_cast<unsigned char>(value->value.string[i]));
+                text += line;
+            }
+            text += ">\n";
+        } else if (value) {
+            PS_Message("WARNING: Unsupported type in Map dictionary", nullptr);
+            continue;
+        } else if (const int unicode = PDFWrite_UniNameCode(PS_namestring(name))) {
+            std::snprintf(line, sizeof line, "<%02x> <%04x>\n", code, unicode);
+            text += line;
+        } else {
+            PS_Message("ToUnicode CMAP: not mapped glyph: ", PS_namestring(name));
+            continue;
+        }
+        ++*count;
+    }
+    return text;
+}
+
+void write_cmap(PDFEncoding* e) {
+    int buffer = -1, flate = -1;
+    if (PS_newfilter(PS_intern("BufferWrite", 0), &buffer)) return;
+    PSStream* out = PS_fileptr(buffer);
+    if (PDFWrite_Settings.PDF_Compression != 0) {
+        PS_push(PS_fileobject(buffer));
+        if (PS_newfilter(PS_intern("FlateEncode", 0), &flate))
+            --PS_ocount;
+        else
+            out = PS_fileptr(flate);
+    }
+    int count = 0;
+    const std::string bfchar = entries(e, &count);
+    PDFWrite_PutString(out, CMAP_HEAD);
+    PDFWrite_PutString(out, ("/CMapName /CMap" + std::to_string(e->object) + " def\n").c_str());
+    PDFWrite_PutString(out, "/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n");
+    PDFWrite_PutString(out, (std::to_string(count) + " beginbfchar\n").c_str());
+    PDFWrite_PutString(out, bfchar.c_str());
+    PDFWrite_PutString(out, CMAP_TAIL);
+    if (flate >= 0) PS_closefile(flate);
+    const long length = PS_fileposition(PS_fileptr(buffer));
+    PS_closefile(buffer);
+
+    PSStream* s = PDFWrite.object_stream;
+    e->cmap = PDFWrite_NewObject();
+    PDFWrite_BeginObject(e->cmap);
+    PDFWrite_PutString(s, "<<\n/Length ");
+    PDFWrite_PutLong(s, length);
+    if (flate >= 0) PDFWrite_PutString(s, "\n/Filter /FlateDecode");
+    PDFWrite_PutString(s, "\n>>\nstream\n");
+    PDFWrite_FlushStream(s, e->cmap);
+    PDFWrite_PutByte(s, '\n');
+    PDFWrite_PutString(s, "endstream\nendobj\n");
+}
+
+}  // namespace
+
+int PDFWrite_ToUnicode() {
+    const int level = PS_save();
+    if (level < 0) return 0;
+    const int loaded = PDFWrite_LoadUnicodeMaps();
+    if (loaded)
+        for (PDFEncoding* e = PDFWrite.encodings; e; e = e->next)
+            if (!e->cmap && needs_cmap(e)) write_cmap(e);
+    PS_restore(level, 1);
+    // The maps were made inside the save level.
+    PDFWrite_ForgetUnicodeMaps();
+    return loaded;
+}

@@ -206,6 +206,10 @@ void RUNView::OnTimer(wxTimerEvent&) {
 
 void RUNView::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
+    PaintRows(dc);
+}
+
+void RUNView::PaintRows(wxDC& dc) {
     const wxSize client = GetClientSize();
     const int first_column = GetScrollPos(wxHORIZONTAL);
     auto hold = session_.Lock();

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <wx/control.h>
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/timer.h>
 
@@ -49,6 +50,8 @@ public:
     void SetColour(int index, const wxColour& colour);
     int DefinedColours();
 
+    // Paints the rows, newest at the bottom, as the window shows them.
+    void PaintRows(wxDC& dc);
     // The ring index of the line in the bottom row (0: the newest line).
     int BottomLineIndex() const;
     console::ConsoleSession& Session() { return session_; }

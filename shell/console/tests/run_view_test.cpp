@@ -7,10 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 namespace {
@@ -115,6 +119,57 @@ TEST_F(ConsoleFrameTest, ScrollTopShowsTheOldestLineAndBottomTheNewest) {
     EXPECT_EQ(view_->BottomLineIndex() + visible - 1, view_->Session().Lines().LinesInUse() - 1);
     view_->ScrollBy(0, 3, 0);
     EXPECT_EQ(view_->BottomLineIndex(), 0);
+}
+
+// The colours found in each row band of the painted view, bottom row first.
+std::vector<std::vector<wxColour>> PaintedRowColours(RUNView* view, int rows, int line_height) {
+    const wxSize size = view->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        view->PaintRows(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    std::vector<std::vector<wxColour>> found;
+    for (int row = 0; row < rows; ++row) {
+        std::vector<wxColour> colours;
+        const int bottom = size.GetHeight() - row * line_height;
+        for (int y = std::max(0, bottom - line_height); y < bottom; ++y)
+            for (int x = 0; x < size.GetWidth(); ++x) {
+                const wxColour colour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+                if (std::find(colours.begin(), colours.end(), colour) == colours.end())
+                    colours.push_back(colour);
+            }
+        found.push_back(colours);
+    }
+    return found;
+}
+
+bool Has(const std::vector<wxColour>& colours, const wxColour& colour) {
+    return std::find(colours.begin(), colours.end(), colour) != colours.end();
+}
+
+TEST_F(ConsoleFrameTest, RowsArePaintedInTheirLinesColours) {
+    view_->SetViewFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_TELETYPE).AntiAliased(false)));
+    view_->PutText("! Emergency stop.\n", 0);
+    view_->PutText("\x1b" "0,128,0Cgreen by escape\n", 0);
+    view_->PutText("plain text\n", 0);
+    view_->UpdateScrollBars(false);
+    wxClientDC measure(view_);
+    measure.SetFont(view_->GetViewFont());
+    const int line_height = measure.GetTextExtent("M").GetHeight();
+    // Bottom up: the empty current line, plain, escape green, error red.
+    const auto rows = PaintedRowColours(view_, 4, line_height);
+    const wxColour white(255, 255, 255), black(0, 0, 0), red(255, 0, 0), green(0, 128, 0);
+    EXPECT_TRUE(Has(rows[1], black));
+    EXPECT_FALSE(Has(rows[1], red));
+    EXPECT_TRUE(Has(rows[2], green));
+    EXPECT_TRUE(Has(rows[3], red));
+    EXPECT_FALSE(Has(rows[3], black));
+    for (const auto& row : rows)
+        EXPECT_TRUE(Has(row, white));
+    // The escape itself is never shown.
+    EXPECT_EQ(std::string(view_->Session().Lines().Text(2)), "green by escape");
 }
 
 TEST_F(ConsoleFrameTest, SettingsAreSavedAndReadBack) {

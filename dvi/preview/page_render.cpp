@@ -1,8 +1,10 @@
 #include "dvi/preview/page_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
@@ -65,10 +67,33 @@ void page_fault(const DVI_Document* document, int page, bool missing) {
     PS_runstring("DVIPageFault");
 }
 
+// A paint can come while a script runs (a script asking for an immediate
+// repaint): the page is drawn on reset stacks, and the script gets its
+// operands and dictionaries back afterwards.
+class KeptStacks {
+public:
+    KeptStacks()
+        : operands_(PS_ostack, PS_ostack + PS_ocount), dictionaries_(PS_dictstack, PS_dictstack + PS_dictcount) {}
+    ~KeptStacks() {
+        std::copy(operands_.begin(), operands_.end(), PS_ostack);
+        PS_ocount = static_cast<int>(operands_.size());
+        std::copy(dictionaries_.begin(), dictionaries_.end(), PS_dictstack);
+        PS_dictcount = static_cast<int>(dictionaries_.size());
+        PS_DictStackChanged();
+    }
+    KeptStacks(const KeptStacks&) = delete;
+    KeptStacks& operator=(const KeptStacks&) = delete;
+
+private:
+    std::vector<PSObject> operands_;
+    std::vector<PSDict*> dictionaries_;
+};
+
 }  // namespace
 
 int Preview_Prepare_Pages() {
     if (prepared) return 1;
+    const KeptStacks kept;
     const std::string setup = "userdict /.previewdict 256 dict put .previewdict begin " +
                               page_setup(Preview.page_pt.width, Preview.page_pt.height, 144) +
                               // The preview shows pages itself: a page's end hands nothing out.
@@ -81,7 +106,6 @@ int Preview_Prepare_Pages() {
         error = PS_runfile(path.c_str());
         if (error) Preview_Post("ERROR: Can't load page prolog ", path.c_str(), LKD_KIND_ERROR);
     }
-    PS_ResetStacks();
     prepared = error == 0;
     return prepared ? 1 : 0;
 }
@@ -94,6 +118,7 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
     if (driver && driver->BeginPage) driver->BeginPage(page, zoom, origin);
     DVI_Document* document = Preview.document;
     if (document && Preview_Prepare_Pages()) {
+        const KeptStacks kept;
         if (document->engine && document->engine->buffer) document->mag = document->engine->buffer->mag;
         const double mag = document->mag > 0 ? document->mag / 1000.0 : 1.0;
         const double dpi = 72.0 * Preview.slide.scale * zoom * Preview.mag_factor;
@@ -125,7 +150,6 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
             Redraw_DVI_Page(document, page, left, top, divisor, divisor, &target);
         }
-        PS_ResetStacks();
     }
     if (driver && driver->EndPage) driver->EndPage();
     char line[64];

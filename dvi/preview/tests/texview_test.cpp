@@ -31,7 +31,10 @@
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "ps/filters/texpk_family.h"
+#include "ps/dict.h"
 #include "ps/kernel.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 
@@ -289,6 +292,21 @@ TEST_F(TeXViewTest, RewrittenFileIsDrawnAnew) {
     const Box after = ink_box(painted(view));
     EXPECT_NEAR(after.x0 - before.x0, 288, 2);
     EXPECT_EQ(after.y0, before.y0);
+}
+
+TEST_F(TeXViewTest, PaintDuringAScriptKeepsItsStacks) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    PS_ResetStacks();
+    ASSERT_EQ(PS_runstring_open("7 8 /scratch 4 dict def scratch begin", 1), 0);
+    const int operands = PS_ocount, dictionaries = PS_dictcount;
+    const ic::Image window = painted(view);
+    EXPECT_GT(dark_pixels(window, 0, 0, window.width, window.height), 1000);
+    ASSERT_EQ(PS_ocount, operands);
+    EXPECT_EQ(PS_top().value.integer, 8);
+    EXPECT_EQ(PS_dictcount, dictionaries);
+    PS_ResetStacks();
 }
 
 struct ScriptCall {

@@ -22,7 +22,6 @@ public:
     const ConsoleCommand* Next();
     const ConsoleCommand* Current() const { return current_ ? &*current_ : nullptr; }
     void DropCurrent() { current_.reset(); }
-    size_t Waiting() const { return queue_.size(); }
 
 private:
     std::deque<ConsoleCommand> queue_;

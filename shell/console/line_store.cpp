@@ -46,7 +46,6 @@ bool LineStore::PutChar(char c) {
     if (current_style_ != 0)
         line[0] = char(current_style_);
     ++current_line_changed;
-    caret_column = int(length) + 1;
     return false;
 }
 
@@ -66,7 +65,6 @@ void LineStore::FinishLine(char next) {
     ++lines_completed;
     scroll_bars_need_update = true;
     current_line_changed = next != '\n' ? 1 : 0;
-    caret_column = next != '\n' ? 1 : 0;
 }
 
 bool LineStore::SetHistory(int lines) {

@@ -52,7 +52,6 @@ public:
     int lines_completed = 0;
     int current_line_changed = 0;
     bool scroll_bars_need_update = false;
-    int caret_column = 0;
 
 private:
     char* Buffer(int index) const { return ring_[(head_ + index) % ring_.size()].get(); }

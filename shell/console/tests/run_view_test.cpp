@@ -89,6 +89,29 @@ TEST_F(ConsoleFrameTest, CompletionReachesTheTargetWindowOrIsReportedMissing) {
     }));
 }
 
+void Type(wxWindow* window, wxEventType type, int code, bool control = false) {
+    wxKeyEvent event(type);
+    event.m_keyCode = code;
+    event.m_controlDown = control;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(ConsoleFrameTest, TypedKeysReachTheChildAndCtrlCCancels) {
+    view_->QueueCommand("sh -c \"read line; echo got:$line:\"");
+    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    Type(view_, wxEVT_KEY_DOWN, 'C', true);
+    for (int code : {int('h'), int('i'), int(WXK_RETURN)})
+        Type(view_, wxEVT_CHAR, code);
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("got:hi:\nPROCESS COMPLETED [Code=0]"); }));
+    bool cancel_sent = false;
+    const char* texts[64];
+    const int count = LKDGetMessages(texts, 64);
+    for (int i = 0; i < count; ++i)
+        cancel_sent |= std::string(texts[i]).find("Send Cancel event to process") != std::string::npos;
+    EXPECT_TRUE(cancel_sent);
+}
+
 TEST_F(ConsoleFrameTest, HidingWithAutoKillEndsTheChild) {
     view_->QueueCommand("sleep 60");
     ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));

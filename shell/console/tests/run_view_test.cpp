@@ -15,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 
 namespace {
@@ -116,6 +117,46 @@ TEST_F(ConsoleFrameTest, HidingWithAutoKillEndsTheChild) {
     view_->QueueCommand("sleep 60");
     ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
     view_->Hide();
+    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
+}
+
+// Answers every modal box at once: the question with `answer`, the notice
+// that follows with OK. The titles of the boxes are kept.
+class AnswerBoxes : public wxModalDialogHook {
+public:
+    explicit AnswerBoxes(int answer) : answer_(answer) { Register(); }
+    ~AnswerBoxes() override { Unregister(); }
+    std::vector<wxString> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        titles.push_back(dialog->GetTitle());
+        return titles.size() == 1 ? answer_ : wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int answer_;
+};
+
+TEST_F(ConsoleFrameTest, HidingWithoutAutoKillAsksAndNoKeepsTheChild) {
+    view_->AutoKillChild() = 0;
+    view_->QueueCommand("sleep 60");
+    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    {
+        AnswerBoxes boxes(wxID_NO);
+        view_->Hide();
+        EXPECT_EQ(boxes.titles.size(), 2u);
+    }
+    RunEventsUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(view_->Session().ChildRunning());
+    view_->Show();
+    {
+        AnswerBoxes boxes(wxID_YES);
+        view_->Hide();
+        ASSERT_EQ(boxes.titles.size(), 1u);
+        EXPECT_EQ(boxes.titles[0], "Pellix Console Termination Warning");
+    }
     ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
 }
 

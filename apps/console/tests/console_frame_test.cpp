@@ -38,4 +38,18 @@ TEST(ConsoleFrame, ReceivedLineRestoresTheWindowAndIsQueued) {
     frame->Destroy();
 }
 
+TEST(ConsoleFrame, CloseFromTheViewsMenuClosesTheFrame) {
+    console::testing_support::StartToolkit();
+    MyFrame* frame = new MyFrame("Pellix TeX Console");
+    frame->Show();
+    bool closed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        closed |= event.GetEventObject() == frame;
+        event.Skip();
+    });
+    // The view passes Close (5001) on; the frame ends.
+    wxQueueEvent(frame->View(), new wxCommandEvent(wxEVT_MENU, 5001));
+    EXPECT_TRUE(RunEventsUntil([&] { return closed; }));
+}
+
 }  // namespace

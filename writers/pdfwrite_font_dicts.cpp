@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "fontconv/embed/truetype_embed.h"
 #include "fontconv/type1/font_name_map.h"
 #include "graphics/drivers/driver_params.h"
 #include "ps/dict.h"
@@ -222,6 +223,9 @@ int PDFWrite_LoadFont(PDFFontResource* font, PDFFontResource* const* instances, 
                 PS_Message("WARNING: Inconsistent font: ", "Invalid type of Type entry");
             } else if (type->value.integer == 1) {
                 result = PDFWrite_Type1Font(dict, instances, count, descriptor);
+            } else if (type->value.integer == 42 && PDFWrite.format == PDFWRITE_PDF) {
+                // The whole TrueType file goes in: no subset, no prefix.
+                result = PDFWrite_StoreTrueType(dict, font->ps_name, &descriptor->font_file_key);
             } else {
                 PS_Message("ERROR: Unsupported Font Type = ", std::to_string(type->value.integer).c_str());
             }

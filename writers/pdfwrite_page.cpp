@@ -220,6 +220,8 @@ int PDFWrite_EndPage() {
         PDFWrite_GRestore();
         w.clip_count = 0;
     }
+    // The page's fonts go into its <defs>, which the page file holds open.
+    if (w.format == PDFWRITE_SVG) PDFWrite_FontDicts(1);
     if (w.format == PDFWRITE_SVG) SVGWrite_FinishPage();
     bool compressed = false;
     const long length = close_content(&compressed);

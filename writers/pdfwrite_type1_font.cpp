@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fontconv/embed/svg_font.h"
 #include "fontconv/type1/cff_writer.h"
 #include "fontconv/type1/font_name_map.h"
 #include "fontconv/type1/font_subset.h"
@@ -20,6 +21,7 @@
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/pdfwrite_text.h"
 
 namespace {
 
@@ -123,6 +125,28 @@ PSDict* rebuilt_font(FontSubset* s, int32_t stored_name) {
     return font;
 }
 
+// The resource whose font is being dumped as an SVG font: its glyphs get
+// the text its runs were written with.
+const PDFFontResource* svg_font_resource = nullptr;
+
+std::string svg_glyph_text(PSDict*, int32_t name) {
+    return SVGWrite_MapGlyph(PS_namestring(name), svg_font_resource);
+}
+
+int dump_svg_font(PSDict* font, const PDFFontResource* resource) {
+    SVGFontFace face;
+    face.fontName = resource->ps_name;
+    face.familyName = resource->base_name;
+    face.weight = resource->weight;
+    face.italic = resource->italic != 0;
+    face.unitsPerEm = resource->scale;
+    face.glyphText = svg_glyph_text;
+    svg_font_resource = resource;
+    const int result = SVGWrite_DumpFont(font, face, PDFWrite.object_stream);
+    svg_font_resource = nullptr;
+    return result;
+}
+
 // A program that failed half-way must not reach the next flush of the
 // process-wide chunk chain.
 void discard_pending_chunks() {
@@ -191,7 +215,14 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
         tables.push_back(UsedCodes{instances[i]->used_chars,
                                    instances[i]->encoding ? instances[i]->encoding->names : nullptr});
     const SubsetWork work = FontSubset_ChooseWork(font, settings.Always_RecomputeCS != 0, cff);
-    FontSubset_MarkUsed(&subset, tables.data(), count, work, false);
+    const bool svg = PDFWrite.format == PDFWRITE_SVG;
+    // SVG fonts have no .notdef glyph.
+    FontSubset_MarkUsed(&subset, tables.data(), count, work, svg);
+    if (svg) {
+        const int result = dump_svg_font(font, instances[0]);
+        FontSubset_ClearMarks(&subset);
+        return result;
+    }
     d->subset_tag = subset.SubsetTag;
     const int32_t stored = PS_intern(PDFWrite_MapFontName(name.c_str(), subset.SubsetTag), 1);
     PSDict* embedded = recompute ? rebuilt_font(&subset, stored) : kept_font(&subset, stored);

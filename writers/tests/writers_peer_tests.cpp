@@ -128,6 +128,12 @@ protected:
         if (run({"kpsewhich", "cmr10.pfb"}).exit_code != 0) GTEST_SKIP() << "cmr10.pfb is needed";
         ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run PDFWrite.TextFonts"), 0);
     }
+    // The font program defines internaldict in userdict, which outlives
+    // the test; the next test's prolog asks for the interpreter's own.
+    void TearDown() override {
+        RunPS("userdict /internaldict known { userdict /internaldict undef } if");
+        WriterTest::TearDown();
+    }
 };
 
 TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
@@ -155,6 +161,22 @@ TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
         const auto check = run({"qpdf", "--check", path});
         EXPECT_EQ(check.exit_code, 0) << check.output;
     }
+}
+
+// In SVG the page carries the glyphs it shows as an SVG font whose
+// glyphs have the characters the text was written with.
+TEST_F(TextPeer, SvgPageCarriesTheUsedGlyphsAsAnSvgFont) {
+    const std::string path = HomePath("font.svg");
+    ExportPage("font.svg", "/CMR10 findfont 12 scalefont setfont 100 700 moveto (Pellix) show");
+    const std::string file = ReadFile(path);
+    EXPECT_NE(file.find("<font-face font-family=\"CMR10\""), std::string::npos) << file;
+    for (const char* shown : {"<glyph unicode=\"P\"", "<glyph unicode=\"x\""})
+        EXPECT_NE(file.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(file.find("<glyph unicode=\"Q\""), std::string::npos);
+    EXPECT_NE(file.find(">Pellix</tspan>"), std::string::npos) << file;
+    const auto parsed =
+        run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])", path});
+    EXPECT_EQ(parsed.exit_code, 0) << parsed.output;
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "dvi/preview/texview.h"
 
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+
 #include <wx/caret.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/slide.h"
@@ -233,9 +239,59 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
     if (!handled || undefined_key() != 0 || event.AltDown() || key < 300) event.Skip();
 }
 
+bool TeXView::CaretBoxShown() const {
+    return edit_mode_ && !focused_ && GetCaret() && GetCaret()->IsVisible();
+}
+
+void TeXView::DrawUnfocusedCaretBox(wxDC& dc) {
+    if (!CaretBoxShown()) return;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr) return;
+    const wxPoint at = GetCaret()->GetPosition();
+    const wxSize size = GetCaret()->GetSize();
+    // White by difference inverts every channel: the XOR of a white brush.
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, at.x - 1, at.y - 1, size.x + 2, size.y + 2);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void TeXView::OnFocus(wxFocusEvent& event) {
-    focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+    if (edit_mode_ && GetCaret() && GetCaret()->IsVisible()) {
+        const bool gained = event.GetEventType() == wxEVT_SET_FOCUS;
+        wxClientDC dc(this);
+        if (gained) DrawUnfocusedCaretBox(dc);  // erased while still unfocused
+        focused_ = gained;
+        if (!gained) DrawUnfocusedCaretBox(dc);
+    } else {
+        focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+    }
     event.Skip();
+}
+
+void Set_DVI_Caret(int x, int y, int w, int h) {
+    TeXView* view = current_preview;
+    if (!view || !view->EditMode() || !view->GetCaret()) return;
+    wxClientDC dc(view);
+    view->DrawUnfocusedCaretBox(dc);
+    view->GetCaret()->Move(x, y);
+    view->GetCaret()->SetSize(w, h);
+    view->DrawUnfocusedCaretBox(dc);
+}
+
+void Move_DVI_Caret(int x, int y, int h) {
+    TeXView* view = current_preview;
+    if (!view || !view->EditMode() || !view->GetCaret()) return;
+    wxCaret* caret = view->GetCaret();
+    const wxPoint at = caret->GetPosition();
+    const wxSize size = caret->GetSize();
+    if (h == 0)
+        Set_DVI_Caret(at.x + x, at.y + y, size.x, size.y);
+    else
+        Set_DVI_Caret(x, y, size.x, h > 1 ? h : size.y);
 }
 
 void TeXView::OnEraseBackground(wxEraseEvent&) {}
@@ -244,5 +300,13 @@ void TeXView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (current_preview != this) return;
     BindSlide();
+    const auto start = std::chrono::steady_clock::now();
+    Preview_Post("INFO: OnPaint starts at ", "", LKD_KIND_END);
+    DrawUnfocusedCaretBox(dc);
     Display_Paint(this, dc);
+    DrawUnfocusedCaretBox(dc);
+    char line[64];
+    std::snprintf(line, sizeof line, "(painted in %g ms)",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    Preview_Post("INFO: OnPaint Ends at ", line, LKD_KIND_END);
 }

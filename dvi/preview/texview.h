@@ -21,6 +21,12 @@ public:
     // Scrolls by kind (SlideScroll) as the scroll bars and keys ask.
     void DoScroll(bool horizontal, int kind, int value);
 
+    // Without the focus a visible caret shows as a box one pixel larger on
+    // every side, inverted on the window's pixels, so drawing it twice
+    // takes it away.
+    void DrawUnfocusedCaretBox(wxDC& dc);
+    bool CaretBoxShown() const;
+
 private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
@@ -45,6 +51,12 @@ private:
 
 // The window the preview functions act on, or none.
 TeXView* Current_Preview();
+
+// The current preview's caret, in edit mode only: placed and sized.
+void Set_DVI_Caret(int x, int y, int w, int h);
+// h 0: moved by (x, y); 1: moved to (x, y); above 1: moved there and h
+// pixels high, its width kept.
+void Move_DVI_Caret(int x, int y, int h);
 
 // Paints the visible pages, the background round them and the frames on
 // dc, which covers the window's client area.

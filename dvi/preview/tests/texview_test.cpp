@@ -20,6 +20,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+// After the window classes it works on.
+#include <wx/caret.h>
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_special_table.h"
@@ -307,6 +309,46 @@ TEST_F(TeXViewTest, PaintDuringAScriptKeepsItsStacks) {
     EXPECT_EQ(PS_top().value.integer, 8);
     EXPECT_EQ(PS_dictcount, dictionaries);
     PS_ResetStacks();
+}
+
+TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
+    auto* editing = new TeXView(frame, 1, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), nullptr);
+    ASSERT_EQ(Current_Preview(), editing);
+    wxCaret* caret = editing->GetCaret();
+    ASSERT_NE(caret, nullptr);
+    struct Case {
+        int x, y, h;
+        wxPoint at;
+        wxSize size;
+    } cases[] = {
+        {10, 20, 1, {10, 20}, {3, 10}},   // to the point
+        {5, -4, 0, {15, 16}, {3, 10}},    // by the offset
+        {40, 50, 12, {40, 50}, {3, 12}},  // to the point, 12 high
+    };
+    for (const Case& c : cases) {
+        Move_DVI_Caret(c.x, c.y, c.h);
+        EXPECT_EQ(caret->GetPosition(), c.at) << c.h;
+        EXPECT_EQ(caret->GetSize(), c.size) << c.h;
+    }
+    // Unfocused, the caret shows as a box one pixel larger all round.
+    ASSERT_TRUE(editing->CaretBoxShown());
+    wxBitmap bitmap(100, 100, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    editing->DrawUnfocusedCaretBox(dc);
+    wxColour inside, outside;
+    dc.GetPixel(39, 49, &inside);
+    dc.GetPixel(44, 49, &outside);
+    EXPECT_EQ(inside, *wxBLACK);
+    EXPECT_EQ(outside, *wxWHITE);
+    editing->DrawUnfocusedCaretBox(dc);
+    dc.GetPixel(39, 49, &inside);
+    EXPECT_EQ(inside, *wxWHITE);
+    dc.SelectObject(wxNullBitmap);
+    editing->Destroy();
+    run_events(50);
+    EXPECT_EQ(Current_Preview(), nullptr);
 }
 
 struct ScriptCall {

@@ -1,12 +1,13 @@
 #include "platform/orvane/orvane_mirror.h"
 
+#include "platform/orvane/orvane_names.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 namespace orvane {
 
@@ -15,20 +16,6 @@ namespace {
 // TeX Live's own input buffer size: a line longer than this is cut by the
 // callback, as the engine would cut it.
 constexpr int LINE_ROOM = 200000;
-
-struct NameRecord {
-    std::unique_ptr<unsigned char[]> storage;
-    TeXNameRec* record = nullptr;
-};
-
-NameRecord make_name(const std::string& name)
-{
-    NameRecord made;
-    made.storage.reset(new unsigned char[sizeof(TeXNameRec) + name.size() + 1]());
-    made.record = reinterpret_cast<TeXNameRec*>(made.storage.get());
-    std::memcpy(made.record->name, name.c_str(), name.size() + 1);
-    return made;
-}
 
 bool write_file(const std::string& path, const std::string& text)
 {
@@ -88,10 +75,9 @@ bool Mirror::serve(const std::string& name, const InputProcs& procs)
 {
     if (!procs.open || !procs.line || folder_.empty() || !Name_Stays_Inside(name))
         return false;
-    NameRecord made = make_name(name);
     TeXFileRec file{};
     file.mode = TEXFILE_MODE_UNBOUND;
-    file.name = made.record;
+    file.name = Name_Record(name);
     if (procs.open(&file) != 1 || file.served != 1) {
         declined_.insert(name);
         // A file no longer served (its buffer went away) is read from

@@ -1,5 +1,7 @@
 #include "platform/orvane/orvane_outputs.h"
 
+#include "platform/orvane/orvane_names.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,13 +10,6 @@
 namespace orvane {
 
 namespace {
-
-std::unique_ptr<unsigned char[]> make_name(const std::string& name)
-{
-    std::unique_ptr<unsigned char[]> storage(new unsigned char[sizeof(TeXNameRec) + name.size() + 1]());
-    std::memcpy(reinterpret_cast<TeXNameRec*>(storage.get())->name, name.c_str(), name.size() + 1);
-    return storage;
-}
 
 // Writes in pieces the callbacks' int length can hold.
 bool write_all(TeXFileRec* file, const std::string& text, const OutputProcs& procs)
@@ -58,14 +53,12 @@ int Context_Column(const std::string& text, int line)
     return static_cast<int>(text.size() - head.size());
 }
 
-Outputs::Outputs() : terminal_name_(make_name(""))
+Outputs::Outputs()
 {
     terminal_.kind = TEXFILE_KIND_TERMINAL;
     terminal_.mode = TEXFILE_MODE_UNBOUND;
-    terminal_.name = reinterpret_cast<TeXNameRec*>(terminal_name_.get());
+    terminal_.name = Name_Record("");
 }
-
-Outputs::~Outputs() = default;
 
 void Outputs::rollback_terminal(const OutputProcs& procs)
 {
@@ -131,10 +124,9 @@ void Outputs::write_file(const std::string& name, const std::string& text, bool 
 {
     if (!procs.redirect || !procs.open || !procs.write)
         return;
-    auto storage = make_name(name);
     TeXFileRec file{};
     file.mode = TEXFILE_MODE_UNBOUND;
-    file.name = reinterpret_cast<TeXNameRec*>(storage.get());
+    file.name = Name_Record(name);
     if (procs.open(&file, 0) != 1)
         return;
     write_all(&file, text, procs);

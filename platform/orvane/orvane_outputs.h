@@ -3,7 +3,6 @@
 // output files (log, aux, toc...) through the output callbacks.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "platform/orvane/orvane.h"
@@ -34,7 +33,6 @@ int Context_Column(const std::string& text, int line);
 class Outputs {
 public:
     Outputs();
-    ~Outputs();
     Outputs(const Outputs&) = delete;
     Outputs& operator=(const Outputs&) = delete;
 
@@ -51,7 +49,6 @@ public:
 
 private:
     int32_t write_line(const std::string& line, const OutputProcs& procs);
-    std::unique_ptr<unsigned char[]> terminal_name_;
     TeXFileRec terminal_{};
     int32_t run_start_ = 0;   // terminal position where the last run began
 };

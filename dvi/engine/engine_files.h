@@ -1,0 +1,88 @@
+// The engine's file callbacks: inputs served from the editor's buffers
+// (unsaved edits included), outputs collected in buffers, the table of the
+// errors the engine reports, and the state notifier. They run inside the
+// engine's calls on the GUI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dvi/dvibuf.h"
+
+struct TextBuffer;
+struct Viewport;
+
+namespace TeXLink {
+
+// What the shell does for the callbacks: windows, the status bar and the
+// script. Any hook may be left empty.
+struct ShellHooks {
+    // Shows `view` in a notebook: NOTEBOOK_SOURCES or NOTEBOOK_WORKING.
+    void (*attach_window)(Viewport* view, int notebook);
+    // The notebook a view's window is in, 0 without a window.
+    int (*view_notebook)(Viewport* view);
+    // Status-bar field `field` gets `text`.
+    void (*set_bar_text)(int field, const char* text);
+    // Pushes `on` and runs the script event `event` (with customdict).
+    void (*run_event)(const char* event, int argument_count, bool on);
+    // Makes the buffer and the view current.
+    void (*make_current)(TextBuffer* buffer, Viewport* view);
+};
+constexpr int NOTEBOOK_SOURCES = 20;
+constexpr int NOTEBOOK_WORKING = 30;
+constexpr int STATUS_FIELD_TEX = 306;
+
+void Set_Shell_Hooks(const ShellHooks& hooks);
+const ShellHooks& Shell();
+
+// Buffer flags the callbacks use.
+enum : uint32_t {
+    BUF_LOADED_FOR_ENGINE = 0x400,
+    BUF_ENGINE_OUTPUT = 0x10,
+    BUF_ENGINE_WRITTEN = 0x800,
+};
+// Marker of a console line that holds an error.
+constexpr int CONSOLE_ERROR_STYLE = 14;
+constexpr int MAX_TEX_ERRORS = 100;
+
+struct TeXErrorEntry {
+    int console_line;
+    TextBuffer* source;   // none when no buffer has the file
+    int line;
+    int column;
+};
+const std::vector<TeXErrorEntry>& TeX_Errors();
+bool TeX_Error_Bar_Shown();
+void Clear_TeX_Errors();
+// Drops the entries at or beyond a console line (the terminal was taken
+// back); hides the error bar when none remain.
+void Drop_TeX_Errors_From(int console_line);
+
+// File names: '/' and '\' are one character and ASCII letters compare
+// without case; a relative name not beginning with '*' is taken in the
+// base folder.
+bool Same_TeX_Name(const std::string& a, const std::string& b);
+bool Is_Absolute_TeX_Name(const std::string& name);
+std::string Full_TeX_Name(const std::string& name);
+// Served from a buffer: relative, and no cls, clo, sty, fd or tfm.
+bool Is_Buffered_TeX_Input(const std::string& name);
+// The buffer whose name is `name` (after Full_TeX_Name), or none.
+TextBuffer* Find_TeX_Buffer(const std::string& name);
+
+// The callbacks.
+int Input_Open(TeXFileRec* file);
+int Input_Line(TeXFileRec* file, char* destination, int size);
+const char* Input_Exists(const char* name);
+int Output_Open(TeXFileRec* file, int32_t position);
+int Output_Write(TeXFileRec* file, const char* data, int length);
+int Output_Seek(TeXFileRec* file, int32_t position);
+int Output_Close(TeXFileRec* file, int keep);
+int File_ReVersion(const char* name, int old_version, int new_version, int kill);
+int Error_Hook(const char* file, int line, int column);
+void State_Notifier(const char* text);
+
+// Installs the callbacks in a loaded engine, in the order the engine
+// expects them, and keeps its DVIBUF. 1.
+int Setup_TeX_Procs();
+
+}  // namespace TeXLink

@@ -1,0 +1,93 @@
+// The link to the outside incremental TeX engine: the library loaded by
+// name, one slot per entry point, and the wrappers the program calls.
+//
+// Everything here runs on the GUI thread, except SetTeXInterrupt (the
+// cancel window's thread), which only reads the slot.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "dvi/dvibuf.h"
+
+namespace TeXLink {
+
+// The entry points, resolved by name; a missing one leaves its slot empty.
+struct EntryPoints {
+    int (*RunTeX)(int, char**);
+    int (*TeXState)();
+    int (*StartTeX)(int, char**, TeXPauseRequest*);
+    int (*ContinueTeX)(TeXPauseRequest*);
+    void (*StopTeX)();
+    void (*InvalidatePages)(const char*, int);
+    void (*Set_SaveState)(int);
+    int (*Setup_TCX)(const char*);
+    int (*RestartTeX)();
+    void (*Set_Input_Procs)(TeXInputOpen_Proc, TeXInputLine_Proc);
+    void (*Set_InputSeek_Proc)(void*);
+    void (*Set_InputClose_Proc)(void*);
+    void (*Enable_StdIn_Redirection)(int);
+    void (*Set_InputExists_Proc)(TeXInputExists_Proc);
+    void (*Set_Output_Procs)(TeXOutputOpen_Proc, TeXOutputWrite_Proc);
+    void (*Set_OutputSeek_Proc)(TeXOutputSeek_Proc);
+    void (*Set_OutputClose_Proc)(TeXOutputClose_Proc);
+    void (*Enable_StdOut_Redirection)(int);
+    void (*Set_FileReVersion_Proc)(TeXFileReVersion_Proc);
+    void (*Set_DVI_Procs)(void*);
+    DVIBUF* (*DVIBUF_Init)(int);
+    int (*DVIBUF_Get)(DVIBUF*, int32_t, const uint8_t**);
+    const char* (*GetTeXString)(int);
+    int (*GetTeXFontInfo)(int32_t, TeXFontInfo*);
+    int (*CheckTeXCS)(const char*, int);
+    void (*SetTeXInterrupt)(int);
+    int (*Set_Error_Hook)(TeXError_Hook);
+};
+
+struct LinkState {
+    void* library = nullptr;
+    EntryPoints entry{};
+    bool ready = false;              // set by the caller once a library loaded
+    DVIBUF* dvibuf = nullptr;
+    std::string base_folder;         // the main file's folder, with a final '/'
+    std::string state_text;          // the notifier's last text
+    // Shared with the cancel window's thread.
+    std::atomic<bool> running{false};
+    std::atomic<int> elapsed_ms{0};
+};
+
+LinkState& State();
+
+// Frees a loaded library, loads `name` (searched as the system searches
+// libraries) and resolves the entry points. 1, or 0 with the reason posted.
+int Load_TeX_Engine(const char* name);
+// Frees the library; the slots empty.
+void Unload_TeX_Engine();
+
+// Posts text + name (at most 255 characters) with the prefix "Orvane: ";
+// the kind follows the text: INFO 2, WARNING 4, ERROR 5, else 1.
+void TeX_Message(const char* name, const char* text);
+
+// The wrappers: each calls its slot, or reports "ERROR: Yet not inialized
+// call of NAME" and returns 0 when no library or no such entry point.
+int StartTeX(int argc, char** argv, TeXPauseRequest* request);
+int ContinueTeX(TeXPauseRequest* request);
+int InvalidatePages(const char* name, int line);
+int Set_SaveState(int kind);
+int Setup_TCX(const char* name);
+int RestartTeX();
+int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line);
+int Enable_StdIn_Redirection(int on);
+int Set_InputExists_Proc(TeXInputExists_Proc exists);
+int Set_Output_Procs(TeXOutputOpen_Proc open, TeXOutputWrite_Proc write);
+int Set_OutputSeek_Proc(TeXOutputSeek_Proc seek);
+int Set_OutputClose_Proc(TeXOutputClose_Proc close);
+int Enable_StdOut_Redirection(int on);
+int Set_FileReVersion_Proc(TeXFileReVersion_Proc reversion);
+DVIBUF* DVIBUF_Init(int reset);
+int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** start);
+int GetTeXFontInfo(int32_t number, TeXFontInfo* info);
+int CheckTeXCS(const char* name, int length);
+int SetTeXInterrupt(int on);
+int Set_Error_Hook(TeXError_Hook hook);
+
+}  // namespace TeXLink

@@ -1,0 +1,267 @@
+// The engine link: the loader, the file callbacks over real editor
+// buffers, and the real engine library typesetting from unsaved buffers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
+#include "dvi/tests/peer_support.h"
+#include "editor/buffer_file.h"
+#include "editor/tests/editor_fixture.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+bool posted(const std::string& part)
+{
+    const char* texts[1024];
+    int n = LKDGetMessages(texts, 1024);
+    for (int i = 0; i < n; ++i)
+        if (std::strstr(texts[i], part.c_str()))
+            return true;
+    return false;
+}
+
+struct ShellRecord {
+    std::vector<std::pair<std::string, bool>> events;
+    std::vector<int> notebooks;
+};
+ShellRecord* shell_record = nullptr;
+
+class EngineLinkTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        shell_record = &record;
+        TeXLink::ShellHooks hooks{};
+        hooks.attach_window = [](Viewport*, int notebook) { shell_record->notebooks.push_back(notebook); };
+        hooks.run_event = [](const char* event, int, bool on) { shell_record->events.push_back({event, on}); };
+        TeXLink::Set_Shell_Hooks(hooks);
+        TeXLink::State().base_folder = folder.path() + "/";
+        TeXLink::Clear_TeX_Errors();
+    }
+    void TearDown() override
+    {
+        TeXLink::Unload_TeX_Engine();
+        TeXLink::Set_Shell_Hooks({});
+        EditorTest::TearDown();
+    }
+    TextBuffer* buffer_with(const char* name, const std::string& text)
+    {
+        TextBuffer* b = make(name, 0);
+        if (!text.empty())
+            insert(b, 0, 0, text);
+        return b;
+    }
+    // Text added after the end of the buffer.
+    static void append(TextBuffer* b, const std::string& text)
+    {
+        int line = b->lines > 0 ? b->lines - 1 : 0;
+        int column = b->lines > 0 ? buf_line(b, line)->length : 0;
+        insert(b, line, column, text);
+    }
+    static void replace_text(TextBuffer* b, const std::string& text)
+    {
+        if (b->lines > 0)
+            buf_delete(b, 0, 0, b->lines - 1, buf_line(b, b->lines - 1)->length);
+        append(b, text);
+    }
+    static TeXFileRec record_of(TeXNameRec* name)
+    {
+        TeXFileRec file{};
+        file.mode = TEXFILE_MODE_UNBOUND;
+        file.name = name;
+        return file;
+    }
+
+    TempFolder folder;
+    ShellRecord record;
+};
+
+// A name record as the engine lays it out.
+struct Name {
+    std::vector<unsigned char> bytes;
+    Name(const std::string& text, int version = 0) : bytes(sizeof(TeXNameRec) + text.size() + 1)
+    {
+        record()->version = version;
+        std::memcpy(record()->name, text.c_str(), text.size() + 1);
+    }
+    TeXNameRec* record() { return reinterpret_cast<TeXNameRec*>(bytes.data()); }
+};
+
+TEST_F(EngineLinkTest, WhichNamesTheBuffersServe)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"chapter", true}, {"chapter.tex", true}, {"fig.eps", true}, {"article.cls", false},
+        {"size10.CLO", false}, {"x.sty", false}, {"t1cmr.fd", false}, {"cmr10.tfm", false},
+        {"/abs/chapter.tex", false}, {"C:\\doc\\a.tex", false}, {"\\\\server\\a.tex", false},
+    };
+    for (const auto& [name, buffered] : cases)
+        EXPECT_EQ(TeXLink::Is_Buffered_TeX_Input(name), buffered) << name;
+    EXPECT_TRUE(TeXLink::Same_TeX_Name("Dir\\Sub/File.TEX", "dir/sub\\file.tex"));
+    EXPECT_FALSE(TeXLink::Same_TeX_Name("file.tex", "file.te"));
+    EXPECT_EQ(TeXLink::Full_TeX_Name("a.tex"), folder.path() + "/a.tex");
+    EXPECT_EQ(TeXLink::Full_TeX_Name("*Console*"), "*Console*");
+}
+
+TEST_F(EngineLinkTest, InputsComeFromBuffersOrAreLeftToTheEngine)
+{
+    std::string path = folder.file("main.tex");
+    buffer_with(path.c_str(), "one\ntwo");
+    Name main("MAIN.tex");
+    TeXFileRec file = record_of(main.record());
+    ASSERT_EQ(TeXLink::Input_Open(&file), 1);
+    EXPECT_EQ(file.served, 1);
+    EXPECT_STREQ(static_cast<TextBuffer*>(file.buffer)->texname, "MAIN.tex");
+
+    // Not in a buffer: a relative input is loaded from the base folder.
+    Write_Text(folder.file("chap"), "from disk\n");
+    Name chap("chap");
+    TeXFileRec loaded = record_of(chap.record());
+    ASSERT_EQ(TeXLink::Input_Open(&loaded), 1);
+    auto* chap_buffer = static_cast<TextBuffer*>(loaded.buffer);
+    EXPECT_TRUE(chap_buffer->flags & TeXLink::BUF_LOADED_FOR_ENGINE);
+    EXPECT_EQ(record.notebooks, std::vector<int>{TeXLink::NOTEBOOK_SOURCES});
+
+    Name cls("article.cls"), absolute("/usr/share/x.tex");
+    TeXFileRec class_file = record_of(cls.record()), absolute_file = record_of(absolute.record());
+    EXPECT_EQ(TeXLink::Input_Open(&class_file), 0);
+    EXPECT_EQ(TeXLink::Input_Open(&absolute_file), 0);
+
+    EXPECT_STREQ(TeXLink::Input_Exists("main.tex"), "main.tex");
+    EXPECT_EQ(TeXLink::Input_Exists("absent.tex"), nullptr);
+}
+
+TEST_F(EngineLinkTest, AWrappedLineIsDeliveredWhole)
+{
+    // Three physical pieces of one logical line, then a line of its own.
+    TextBuffer* b = buffer_with("*pieces*", "alpha\nbeta\ngamma\ndelta");
+    buf_lineslot(b, 0)->soft = LINE_SOFT;
+    buf_lineslot(b, 1)->soft = LINE_SOFT;
+    Name name("*pieces*");
+    TeXFileRec file = record_of(name.record());
+    ASSERT_EQ(TeXLink::Input_Open(&file), 1);
+    char line[64];
+    EXPECT_EQ(TeXLink::Input_Line(&file, line, sizeof line), 17);
+    EXPECT_STREQ(line, "alpha beta gamma ");
+    EXPECT_EQ(file.position, 3);
+    EXPECT_EQ(TeXLink::Input_Line(&file, line, sizeof line), 6);
+    EXPECT_EQ(TeXLink::Input_Line(&file, line, sizeof line), -1);
+
+    // A line longer than the room is cut so that its blank and NUL fit.
+    file.position = 0;
+    char small[5];
+    EXPECT_EQ(TeXLink::Input_Line(&file, small, sizeof small), 4);
+    EXPECT_STREQ(small, "alp ");
+}
+
+TEST_F(EngineLinkTest, SeekingTheLogBackTakesItsTextBack)
+{
+    Name log("doc.log");
+    TeXFileRec file = record_of(log.record());
+    ASSERT_EQ(TeXLink::Output_Open(&file, 0), 1);
+    ASSERT_EQ(TeXLink::Output_Write(&file, "line one\nline two\n", 18), 1);
+    auto* versioned = static_cast<TextBuffer*>(file.buffer);
+    EXPECT_STREQ(versioned->name, (folder.path() + "/doc.log_0").c_str());
+    EXPECT_EQ(TeXLink::Output_Seek(&file, 40), 1);  // forward: nothing
+    EXPECT_EQ(text_of(versioned), "line one\nline two\n");
+    EXPECT_EQ(TeXLink::Output_Seek(&file, 9), 1);
+    EXPECT_EQ(text_of(versioned), "line one\n");
+    EXPECT_EQ(TeXLink::Output_Seek(&file, 0), 1);
+    EXPECT_EQ(text_of(versioned), "");
+    ASSERT_EQ(TeXLink::Output_Write(&file, "kept\n", 5), 1);
+    ASSERT_EQ(TeXLink::Output_Close(&file, 1), 1);
+    TextBuffer* plain = TeXLink::Find_TeX_Buffer("doc.log");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(text_of(plain), "kept\n");
+    EXPECT_EQ(record.events.back().first, "$FileClosed");
+}
+
+TEST_F(EngineLinkTest, TheErrorTableKeepsAHundredEntries)
+{
+    TextBuffer* console = buffer_with("* Console *", "");
+    buffer_with((folder.path() + "/doc.tex").c_str(), "x");
+    for (int i = 0; i < 101; ++i) {
+        std::string line = "error " + std::to_string(i) + "\n";
+        append(console, line);
+        ASSERT_EQ(TeXLink::Error_Hook("doc.tex", i + 1, 2), 1);
+    }
+    EXPECT_EQ(TeXLink::TeX_Errors().size(), 100u);
+    EXPECT_EQ(TeXLink::TeX_Errors().front().source, TeXLink::Find_TeX_Buffer("doc.tex"));
+    EXPECT_EQ(buf_line(console, TeXLink::TeX_Errors().back().console_line)->marker,
+              TeXLink::CONSOLE_ERROR_STYLE);
+    // The bar was announced once, when the first error came.
+    ASSERT_EQ(record.events.size(), 1u);
+    EXPECT_EQ(record.events[0], (std::pair<std::string, bool>{"$ToggleTeXErrorBar", true}));
+
+    // Taking the terminal back to its start drops every entry and the bar.
+    Name terminal("");
+    TeXFileRec file = record_of(terminal.record());
+    file.kind = TEXFILE_KIND_TERMINAL;
+    ASSERT_EQ(TeXLink::Output_Write(&file, "", 0), 1);
+    ASSERT_EQ(TeXLink::Output_Seek(&file, 0), 1);
+    EXPECT_TRUE(TeXLink::TeX_Errors().empty());
+    EXPECT_EQ(record.events.back(), (std::pair<std::string, bool>{"$ToggleTeXErrorBar", false}));
+}
+
+TEST_F(EngineLinkTest, WithoutALibraryEveryWrapperReportsAndDoesNothing)
+{
+    EXPECT_EQ(TeXLink::RestartTeX(), 0);
+    EXPECT_TRUE(posted("ERROR: Yet not inialized call of RestartTeX"));
+    EXPECT_EQ(TeXLink::DVIBUF_Init(1), nullptr);
+    EXPECT_EQ(TeXLink::Load_TeX_Engine("libno-such-engine.so"), 0);
+    EXPECT_TRUE(posted("ERROR: download libno-such-engine.so"));
+}
+
+TEST_F(EngineLinkTest, TheEngineTypesetsTheUnsavedBuffer)
+{
+    // The file on disk says one thing, its buffer (edited, unsaved) another.
+    std::string path = folder.file("doc.tex");
+    Write_Text(path, "\\documentclass{article}\\begin{document}Saved.\\end{document}\n");
+    TextBuffer* doc = buf_load(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    replace_text(doc,
+                     "\\documentclass{article}\n\\begin{document}\nUnsaved zzzz \\undefinedfoo.\n"
+                     "\\end{document}\n");
+    buffer_with("* Console *", "");
+
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
+    ASSERT_NE(TeXLink::State().dvibuf, nullptr);
+
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
+                                      "-ipc", "-srcinfo=14", "doc.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+    int condition = TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(condition, 0);
+
+    DVIBUF* dvi = TeXLink::State().dvibuf;
+    ASSERT_EQ(dvi->page_count, 1);
+    const uint8_t* run = nullptr;
+    int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[0], &run);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(run), n).find("zzzz"), std::string::npos);
+    // The error points into the buffer, and the log is a buffer too.
+    ASSERT_EQ(TeXLink::TeX_Errors().size(), 1u);
+    EXPECT_EQ(TeXLink::TeX_Errors()[0].source, doc);
+    EXPECT_EQ(TeXLink::TeX_Errors()[0].line, 3);
+    TextBuffer* log = TeXLink::Find_TeX_Buffer("doc.log");
+    ASSERT_NE(log, nullptr);
+    EXPECT_NE(text_of(log).find("Output written on doc.dvi"), std::string::npos);
+    EXPECT_NE(text_of(TeXLink::Find_TeX_Buffer("* Console *")).find("Undefined control sequence"),
+              std::string::npos);
+    EXPECT_TRUE(posted("INFO: Adding Save state after: \\begin{document}"));
+}
+
+}  // namespace

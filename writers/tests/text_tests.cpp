@@ -81,6 +81,17 @@ TEST_F(TextTest, EncodingDifferencesAndFontDictionaryWithWidths) {
     EXPECT_NE(file.find("/F0 "), std::string::npos);
 }
 
+// A font made inside a save level goes with the restore; the widths its
+// dictionary is written with at the end must not.
+TEST_F(TextTest, WidthsOfAFontGoneWithARestoreAreKept) {
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    const std::string file = ExportPage(
+        "restored.pdf", "save " + DeviceFont("Brief", "BriefSans") +
+                            "/Brief findfont 10 scalefont setfont 100 700 moveto (A) show restore "
+                            "100 { 1024 string 0 1 1023 { 1 index exch 255 put } for pop } repeat");
+    EXPECT_NE(file.find("/FirstChar 32\r\n/LastChar 97\r\n/Widths [250 "), std::string::npos) << file;
+}
+
 TEST_F(TextTest, StandardFontsStayResidentUnlessAskedToEmbed) {
     ASSERT_EQ(RunPS(DeviceFont("Times", "Times-Roman").c_str()), 0);
     const std::string ps = "/Times findfont 10 scalefont setfont 100 700 moveto (A) show";

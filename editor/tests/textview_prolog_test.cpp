@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -123,10 +124,10 @@ const EditCase edit_cases[] = {
      "abcd\nxy\nlonger", {2, 2}},
     {"Down stays on the last line", "ab\ncd", {1, 1}, {key(kDown)}, "ab\ncd", {1, 1}},
     {"Up from the first line stays", "abc", {0, 2}, {key(kUp)}, "abc", {0, 2}},
-    {"End and Home", "  abc", {0, 3}, {key(kEnd)}, "  abc", {0, 5}},
+    {"End", "  abc", {0, 3}, {key(kEnd)}, "  abc", {0, 5}},
     {"Home", "  abc", {0, 3}, {key(kHome)}, "  abc", {0, 0}},
-    {"Control+End and Control+Home", "ab\ncde", {0, 1}, {key(kEnd, kControl)}, "ab\ncde", {1, 3}},
-    {"Control+Home", "ab\ncde", {1, 1}, {key(kHome, kControl)}, "ab\ncde", {0, 0}},
+    {"Control+End goes to the end of the last line", "ab\ncde", {0, 1}, {key(kEnd, kControl)}, "ab\ncde", {1, 3}},
+    {"Control+Home goes to the start", "ab\ncde", {1, 1}, {key(kHome, kControl)}, "ab\ncde", {0, 0}},
     {"Shift+Right selects", "abcd", {0, 1}, {key(kRight, kShift), key(kRight, kShift)}, "abcd", {0, 3}, {0, 1}, {0, 3}},
     {"Shift+Up selects backwards", "abcd\nefgh", {1, 2}, {key(kUp, kShift)}, "abcd\nefgh", {0, 2}, {0, 2}, {1, 2}},
     {"Shift selection shrinks back", "abcd", {0, 1}, {key(kRight, kShift), key(kRight, kShift), key(kLeft, kShift)},
@@ -154,7 +155,10 @@ const EditCase edit_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PrologEditing, ::testing::ValuesIn(edit_cases),
                          [](const ::testing::TestParamInfo<EditCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
                          });
 
 TEST(PrologKeys, KeysTheScriptLeavesAreTold) {

@@ -166,10 +166,13 @@ TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
 // In SVG the page carries the glyphs it shows as an SVG font whose
 // glyphs have the characters the text was written with.
 TEST_F(TextPeer, SvgPageCarriesTheUsedGlyphsAsAnSvgFont) {
+    // A second call must leave definefont working (a font file not loaded
+    // before runs it).
+    ASSERT_EQ(RunPS("PDFWrite.TextFonts"), 0);
     const std::string path = HomePath("font.svg");
-    ExportPage("font.svg", "/CMR10 findfont 12 scalefont setfont 100 700 moveto (Pellix) show");
+    ExportPage("font.svg", "/CMTI10 findfont 12 scalefont setfont 100 700 moveto (Pellix) show");
     const std::string file = ReadFile(path);
-    EXPECT_NE(file.find("<font-face font-family=\"CMR10\""), std::string::npos) << file;
+    EXPECT_NE(file.find("<font-face font-family=\"CMTI10\""), std::string::npos) << file;
     for (const char* shown : {"<glyph unicode=\"P\"", "<glyph unicode=\"x\""})
         EXPECT_NE(file.find(shown), std::string::npos) << shown;
     EXPECT_EQ(file.find("<glyph unicode=\"Q\""), std::string::npos);

@@ -63,6 +63,7 @@ struct Painter {
     TextBuffer* buffer;
     int width;
     int max_chars;  // C: columns + 1
+    int left;       // first column shown; a script's negative one counts as 0
     bool selection, xregion;
     wxBrush background, margin, xbrush;
 
@@ -85,7 +86,7 @@ struct Painter {
         const int h = scr_cell.height;
         const wxBrush& row = xregion_covers_row(line) ? xbrush : background;
         dc.SetBrush(row);
-        dc.DrawRectangle(scr_cell.width * (text_end - view->origin.column), y, width, h);
+        dc.DrawRectangle(scr_cell.width * (text_end - left), y, width, h);
         dc.DrawRectangle(0, y, scr_cell.x0, h);
         const int strip = scr_cell.x0 - scr_cell.half;
         if (xregion_covers_margin(line)) {
@@ -137,7 +138,6 @@ struct Painter {
     }
 
     void regions(int line, int length, int count) {
-        const int left = view->origin.column;
         auto range = [&](const TextPos& s, const TextPos& e, bool x) {
             if (line < s.line || line > e.line) return;
             const int from = line == s.line ? char_column(line, s.column) : 0;
@@ -155,7 +155,6 @@ struct Painter {
 
     // Runs of equal attributes; returns the number of characters drawn.
     int text(int y, const char* bytes, const uint16_t* codes, int count) {
-        const int left = view->origin.column;
         const int end = std::min(count, left + max_chars);
         int i = left;
         while (i < end) {
@@ -176,7 +175,7 @@ struct Painter {
     }
 
     void line_end(int line, int y, int length, int count, int drawn) {
-        if (!(buffer->flags & BUF_WRAP) || count < view->origin.column || count - view->origin.column >= max_chars)
+        if (!(buffer->flags & BUF_WRAP) || count < left || count - left >= max_chars)
             return;
         const bool soft = buf_line(buffer, line)->soft != LINE_HARD;
         const int mark = soft ? psedit_linebreakmarks.soft : psedit_linebreakmarks.hard;
@@ -192,7 +191,8 @@ struct Painter {
     void row(int r) {
         const int line = view->origin.line + r;
         const int y = r * scr_cell.height;
-        const bool in_buffer = line < buffer->lines;
+        // The script may scroll above the first line: such rows stay empty.
+        const bool in_buffer = line >= 0 && line < buffer->lines;
         int count = 0, length = 0;
         const char* bytes = "";
         const uint16_t* codes = nullptr;
@@ -258,6 +258,7 @@ void TextView_Paint(wxDC& dc, Viewport* view, int width, int height) {
               view->buffer,
               width,
               max_chars,
+              std::max<int>(0, view->origin.column),
               region_shown(view->regionstart, view->regionend, view),
               region_shown(view->xstart, view->xend, view),
               wxBrush(scr_palette[SCR_BACKGROUND]),

@@ -107,6 +107,16 @@ TEST_F(TextViewPaint, ScrolledViewStartsAtItsOrigin) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(v->painted[i], painted[i]);
 }
 
+TEST_F(TextViewPaint, OriginAboveTheBufferShowsEmptyRowsFirst) {
+    Viewport* v = view_of("abc\n", 0);
+    ScrSetColour(-1, 0, 0, 0);
+    v->origin = TextPos{-2, -3};  // as a script may set it
+    const wxImage image = paint(v, 5);
+    EXPECT_EQ(count(image, cells(0, 0, 30), kBlack), 0);
+    EXPECT_EQ(count(image, cells(1, 0, 30), kBlack), 0);
+    EXPECT_GT(count(image, cells(2, 0, 1), kBlack), 0) << "line 0 from its first column";
+}
+
 struct MarkerCase {
     int marker;
     wxColour box, label;

@@ -81,6 +81,31 @@ TEST_F(TextTest, EncodingDifferencesAndFontDictionaryWithWidths) {
     EXPECT_NE(file.find("/F0 "), std::string::npos);
 }
 
+// Names with an underscore are multiple-master instances: the Adobe
+// serif and sans instances are never embedded, other ones always and
+// without the standard-font announcement.
+TEST_F(TextTest, MultipleMasterInstanceNamesChooseTheirEmbedding) {
+    const struct {
+        const char* name;
+        bool loaded;  // PDF.LoadFont was asked for its program
+    } cases[] = {{"CMR10_x", true}, {"AdobeSerifMM_400", false}, {"AdobeSansMM_700", false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunPS("/PDF.LoadFont { pop 5 } def"), 0);
+        ASSERT_EQ(RunPS(DeviceFont("MM", c.name).c_str()), 0);
+        const size_t before = Messages().size();
+        const std::string file = ExportPage("mm.pdf", "/MM findfont 10 scalefont setfont 100 700 moveto (A) show");
+        const auto posted = [&](const std::string& text) {
+            for (size_t i = before; i < Messages().size(); ++i)
+                if (Messages()[i].find(text) != std::string::npos) return true;
+            return false;
+        };
+        EXPECT_EQ(posted("Not a dictionary"), c.loaded) << c.name;
+        EXPECT_FALSE(posted("Embed SM: ")) << c.name;
+        EXPECT_NE(file.find(std::string("/BaseFont /") + c.name), std::string::npos) << c.name;
+        EXPECT_NE(file.find("/FontFile 0 0 R"), std::string::npos) << c.name;
+    }
+}
+
 // A font made inside a save level goes with the restore; the widths its
 // dictionary is written with at the end must not.
 TEST_F(TextTest, WidthsOfAFontGoneWithARestoreAreKept) {

@@ -7,6 +7,7 @@
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_sync.h"
 #include "dvi/tests/peer_support.h"
 #include "editor/buffer_file.h"
 #include "editor/tests/editor_fixture.h"
@@ -45,6 +46,11 @@ protected:
     }
     void TearDown() override
     {
+        if (TeXLink::State().entry.StopTeX)
+            TeXLink::State().entry.StopTeX();
+        TeXLink::Set_Preview_Hooks({});
+        TeXLink::State().ready = false;
+        TeXLink::State().dvibuf = nullptr;
         TeXLink::Unload_TeX_Engine();
         TeXLink::Set_Shell_Hooks({});
         EditorTest::TearDown();
@@ -262,6 +268,111 @@ TEST_F(EngineLinkTest, TheEngineTypesetsTheUnsavedBuffer)
     EXPECT_NE(text_of(TeXLink::Find_TeX_Buffer("* Console *")).find("Undefined control sequence"),
               std::string::npos);
     EXPECT_TRUE(posted("INFO: Adding Save state after: \\begin{document}"));
+}
+
+TEST_F(EngineLinkTest, SyncWithDroppedFontsKeepsOnlyTheEnginesFonts)
+{
+    int32_t offsets[2] = {100, 300}, count0[2] = {1, 2};
+    char red[] = "Default:red";
+    char* stacks[2] = {nullptr, red};
+    DVIBUF engine{};
+    engine.page_count = 2;
+    engine.page_offsets = offsets;
+    engine.page_count0 = count0;
+    engine.total_bytes = 450;
+    engine.page_color_stacks = stacks;
+    engine.font_count = 30;
+    TeXLink::State().dvibuf = &engine;
+    DVI_Document document;
+    for (int number = 0; number < 40; ++number)
+        document.font_defs.push_back({number, 0, 0, 0, "f" + std::to_string(number), nullptr});
+
+    TeXLink::Sync_DVI(&document, false);
+    EXPECT_EQ(document.font_defs.size(), 40u);
+    TeXLink::Sync_DVI(&document, true);
+    ASSERT_EQ(document.font_defs.size(), 30u);
+    for (const auto& def : document.font_defs)
+        EXPECT_LT(def.number, 30);
+    EXPECT_EQ(document.page_count, 2);
+    EXPECT_EQ(document.page_offsets, (std::vector<int64_t>{100, 300, 450}));
+    EXPECT_EQ(document.page_count0, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(document.color_stacks, (std::vector<std::string>{"", "Default:red"}));
+}
+
+struct PreviewRecord {
+    DVI_Document* document = nullptr;
+    std::vector<std::pair<int, std::string>> drops;
+    std::vector<bool> sync_bar;
+    int caret = -2;
+};
+PreviewRecord* preview_record = nullptr;
+
+TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
+{
+    std::string path = folder.file("book.tex");
+    Write_Text(path,
+               "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n"
+               "\\end{document}\n");
+    TextBuffer* book = buf_load(path.c_str());
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    TeXLink::Setup_TeX_Procs();
+    PreviewRecord preview;
+    preview_record = &preview;
+    DVI_Document document;
+    preview.document = &document;
+    TeXLink::PreviewHooks hooks{};
+    hooks.current_document = [] { return preview_record->document; };
+    hooks.drop_pages_from = [](int page, const char* reason) { preview_record->drops.push_back({page, reason}); };
+    hooks.caret_stop_index = [] { return preview_record->caret; };
+    hooks.toggle_sync_preview_bar = [](bool on) { preview_record->sync_bar.push_back(on); };
+    TeXLink::Set_Preview_Hooks(hooks);
+
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "book.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+    TeXLink::Sync_DVI(&document, false);
+    EXPECT_EQ(document.page_count, 3);
+
+    // An edit on the third page: the first two pages stay.
+    book->firstmodline = book->lines;
+    int l;
+    short c;
+    ASSERT_EQ(buf_inserttext(book, 4, 0, "Changed ", 8, &l, &c), 0);
+    ASSERT_EQ(book->firstmodline, 4);
+    TeXLink::InvalidateBuffer(book);
+    EXPECT_EQ(book->firstmodline, book->lines);
+    EXPECT_EQ(document.page_count, 2);
+    ASSERT_EQ(preview.drops.size(), 1u);
+    EXPECT_EQ(preview.drops[0], (std::pair<int, std::string>{2, "InvalidateBuffer/Pages"}));
+    // A second update without edits sends nothing.
+    TeXLink::InvalidateBuffer(book);
+    EXPECT_EQ(preview.drops.size(), 1u);
+    ASSERT_EQ(chdir(here), 0);
+
+    // The sync bar hears only changes, and only once there is a caret.
+    TeXLink::Toggle_Sync_Preview_Bar(true);
+    preview.caret = 0;
+    TeXLink::Toggle_Sync_Preview_Bar(true);
+    TeXLink::Toggle_Sync_Preview_Bar(true);
+    TeXLink::Toggle_Sync_Preview_Bar(false);
+    EXPECT_EQ(preview.sync_bar, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EngineLinkTest, NoEngineNoInvalidation)
+{
+    TextBuffer* b = buffer_with("*x*", "text");
+    b->firstmodline = 0;
+    TeXLink::InvalidateBuffer(b);
+    EXPECT_TRUE(posted("WARNING-InvalidatePages: Orvane is yet not ready."));
+    EXPECT_EQ(b->firstmodline, 0);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "dvi/engine/tex_sync.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "lokadis/lokadis.h"
+
+namespace TeXLink {
+
+namespace {
+
+PreviewHooks preview_hooks{};
+int last_sync_bar_state = -1;
+
+double event_ms()
+{
+    return preview_hooks.event_ms ? preview_hooks.event_ms() : 0.0;
+}
+
+}  // namespace
+
+void Set_Preview_Hooks(const PreviewHooks& hooks)
+{
+    preview_hooks = hooks;
+    last_sync_bar_state = -1;
+}
+const PreviewHooks& Preview() { return preview_hooks; }
+
+void Sync_DVI(DVI_Document* document, bool drop_fonts)
+{
+    LKDMessage("Orvane: ", "ERROR: Sync_DVI ...", 1);
+    const DVIBUF* buffer = State().dvibuf;
+    if (!document || !buffer)
+        return;
+    TeX_Message("Syncing ...", "INFO: Sync_DVI - ");
+    int pages = std::max(buffer->page_count, 0);
+    document->page_count = pages;
+    document->page_offsets.assign(pages + 1, 0);
+    document->page_count0.assign(pages, 0);
+    document->color_stacks.assign(pages, {});
+    document->backgrounds.assign(pages, {});
+    for (int page = 0; page < pages; ++page) {
+        if (buffer->page_offsets)
+            document->page_offsets[page] = buffer->page_offsets[page];
+        if (buffer->page_count0)
+            document->page_count0[page] = buffer->page_count0[page];
+        if (buffer->page_color_stacks && buffer->page_color_stacks[page])
+            document->color_stacks[page] = buffer->page_color_stacks[page];
+        if (buffer->page_backgrounds && buffer->page_backgrounds[page])
+            document->backgrounds[page] = buffer->page_backgrounds[page];
+    }
+    document->page_offsets[pages] = buffer->total_bytes;
+    if (drop_fonts) {
+        int32_t count = buffer->font_count;
+        auto& defs = document->font_defs;
+        defs.erase(std::remove_if(defs.begin(), defs.end(),
+                                  [count](const DVI_FontDef& def) { return def.number >= count; }),
+                   defs.end());
+    }
+}
+
+void InvalidateBuffer(TextBuffer* buffer)
+{
+    if (!State().ready) {
+        TeX_Message("Orvane is yet not ready.", "WARNING-InvalidatePages: ");
+        return;
+    }
+    if (!buffer || buffer->firstmodline >= buffer->lines)
+        return;
+    double started = event_ms();
+    char timing[120];
+    std::snprintf(timing, sizeof timing, "INFO: InvalidateBuffer started at %g ms", started);
+    LKDMessage("Orvane: ", timing, 3);
+    TeX_Message(buffer->name, "INFO: Modifications on buffer ");
+    TeX_Message(buffer->texname ? buffer->texname : "(NULL)", "      TeXname = ");
+    int logical = buf_computeline(buffer, buffer->firstmodline);
+    std::string name;
+    if (buffer->texname) {
+        name = buffer->texname;
+    } else {
+        name = buffer->name;
+        const std::string& base = State().base_folder;
+        if (name.size() > base.size() && Same_TeX_Name(name.substr(0, base.size()), base))
+            name.erase(0, base.size());
+    }
+    InvalidatePages(name.c_str(), logical + 1);
+    buffer->firstmodline = buffer->lines;
+    if (DVI_Document* document = preview_hooks.current_document ? preview_hooks.current_document() : nullptr) {
+        Sync_DVI(document, true);
+        if (preview_hooks.drop_pages_from)
+            preview_hooks.drop_pages_from(document->page_count, "InvalidateBuffer/Pages");
+        if (preview_hooks.refresh)
+            preview_hooks.refresh();
+    }
+    double ended = event_ms();
+    std::snprintf(timing, sizeof timing, "INFO: InvalidateBuffer ended at %g ms (processed in %g ms)", ended,
+                  ended - started);
+    LKDMessage("Orvane: ", timing, 3);
+}
+
+void Toggle_Sync_Preview_Bar(bool state)
+{
+    if (!preview_hooks.caret_stop_index || preview_hooks.caret_stop_index() < -1)
+        return;
+    if (last_sync_bar_state == static_cast<int>(state))
+        return;
+    last_sync_bar_state = state;
+    if (preview_hooks.toggle_sync_preview_bar)
+        preview_hooks.toggle_sync_preview_bar(state);
+}
+
+}  // namespace TeXLink

@@ -1,0 +1,44 @@
+// Keeping the engine document in step with the engine: its page tables
+// copied from the DVIBUF, and the engine told which buffer changed.
+#pragma once
+
+#include "dvi/dvi_document.h"
+
+struct TextBuffer;
+
+namespace TeXLink {
+
+// What the preview does when the typeset pages change. Any hook may be
+// left empty.
+struct PreviewHooks {
+    // The document the preview shows, or none.
+    DVI_Document* (*current_document)();
+    // Cached page pictures from `page` on are stale.
+    void (*drop_pages_from)(int page, const char* reason);
+    void (*refresh)();
+    // The preview's caret stop index (-2: no caret yet).
+    int (*caret_stop_index)();
+    // Milliseconds since the current script event began.
+    double (*event_ms)();
+    // Pushes `on` and runs "$ToggleSyncPreviewBar" with customdict.
+    void (*toggle_sync_preview_bar)(bool on);
+};
+void Set_Preview_Hooks(const PreviewHooks& hooks);
+const PreviewHooks& Preview();
+
+// Copies the page count and the four page tables from the DVIBUF. With
+// `drop_fonts` the font definitions the engine no longer has (numbers at
+// or above its font count) are removed: after a restart the engine may
+// give those numbers to other fonts.
+void Sync_DVI(DVI_Document* document, bool drop_fonts);
+
+// The buffer was edited: the engine drops its pages from the first
+// changed line on, and the preview follows. Nothing without a pending
+// modification.
+void InvalidateBuffer(TextBuffer* buffer);
+
+// Tells the script whether the preview and the source are in step; only
+// changes are told, and only once the preview has a caret.
+void Toggle_Sync_Preview_Bar(bool state);
+
+}  // namespace TeXLink

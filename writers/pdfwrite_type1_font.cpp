@@ -167,10 +167,12 @@ long write_program(PSDict* font, bool cff, int32_t* clear_length, bool* compress
     if (cff) {
         if (PDFWrite_Settings.PDF_Compression != 0) {
             PS_push(PS_fileobject(buffer));
-            if (PS_newfilter(PS_intern("FlateEncode", 0), &flate))
+            if (PS_newfilter(PS_intern("FlateEncode", 0), &flate)) {
                 --PS_ocount;
-            else
-                out = PS_fileptr(flate), *compressed = true;
+            } else {
+                out = PS_fileptr(flate);
+                *compressed = true;
+            }
         }
         const int ok = CFF_Write(&subset, font, out, nullptr, nullptr);
         if (flate >= 0) PS_closefile(flate);
@@ -203,7 +205,9 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
     FontSubset_Reset(&subset, FONT_SUBSET_PDF_BUFFER);
     if (!FontSubset_Fill(&subset, font)) return 0;
     if (FontSubset_Lookup(priv, "-|")) {
-        subset.CharStringProcs[0] = "-|", subset.CharStringProcs[1] = "|-", subset.CharStringProcs[2] = "|";
+        subset.CharStringProcs[0] = "-|";
+        subset.CharStringProcs[1] = "|-";
+        subset.CharStringProcs[2] = "|";
     } else if (!FontSubset_Lookup(priv, "RD")) {
         PS_Message("It is not ATM compatible font: ",
                    "Missing one of set of CharString making procedures ('-|,|-,|' or 'RD,ND,NP')");

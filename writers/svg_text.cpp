@@ -25,9 +25,13 @@ constexpr float POINTS_PER_UNIT = 0.072f;
 constexpr size_t GLYPH_TEXT = 96;
 char glyph_text[GLYPH_TEXT];
 
+// Once a piece does not fit, nothing more is added: the text is cut there.
 void append(size_t* at, const char* text) {
     const size_t n = std::strlen(text);
-    if (*at + n >= GLYPH_TEXT) return;
+    if (*at + n >= GLYPH_TEXT) {
+        *at = GLYPH_TEXT;
+        return;
+    }
     std::memcpy(glyph_text + *at, text, n + 1);
     *at += n;
 }

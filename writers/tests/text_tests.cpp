@@ -145,8 +145,15 @@ TEST_F(TextTest, SameNameWithTwoEncodingsGivesTwoResources) {
 }
 
 TEST_F(TextTest, SvgTextUsesGlyphMapsAndPrivateUseCodes) {
-    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 38 /B 9 >> << >> } def"), 0);
+    // Long: 40 units of U+00E9, more references than the glyph text holds.
+    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 38 /B 9 /Long 80 string 0 2 79 { 1 index exch 1 add 233 put } "
+                    "for >> << >> } def"),
+              0);
     ASSERT_EQ(PDFWrite_LoadUnicodeMaps(), 1);
+    const std::string long_text = SVGWrite_MapGlyph("Long", nullptr);
+    EXPECT_GT(long_text.size(), 0u);
+    EXPECT_EQ(long_text.size() % 6, 0u) << long_text;  // whole "&#xe9;" references only
+    EXPECT_EQ(long_text.substr(0, 6), "&#xe9;");
     EXPECT_STREQ(SVGWrite_MapGlyph("A", nullptr), "&amp;");
     EXPECT_STREQ(SVGWrite_MapGlyph("B", nullptr), "&#xe009;");
     EXPECT_STREQ(SVGWrite_MapGlyph("uni00E9", nullptr), "&#xe9;");

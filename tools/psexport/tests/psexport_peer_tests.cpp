@@ -430,6 +430,14 @@ TEST_F(PsexportPeer, DvipsTextStaysTextWithSubsetFonts) {
     EXPECT_NE(mapped_text.output.find("example input file."), std::string::npos) << mapped_text.output;
     EXPECT_EQ(run({"qpdf", "--check", mapped}).exit_code, 0);
 
+    // Encrypted: font programs and maps are streams of their objects too.
+    const std::string locked = home() + "/sample2e-locked.pdf";
+    psexport({"-f", "0x4109", "--user", "pw", "--owner", "own"}, locked, ps);
+    EXPECT_EQ(run({"qpdf", "--password=pw", "--check", locked}).exit_code, 0);
+    const auto locked_text = run({"pdftotext", "-upw", "pw", locked, "-"});
+    EXPECT_NE(locked_text.output.find("example input file."), std::string::npos) << locked_text.output;
+    EXPECT_NE(run({"pdffonts", "-upw", "pw", locked}).output.find("yes yes yes"), std::string::npos);
+
     const auto pdf_text = run({"pdftotext", pdf, "-"});
     const auto ps_text = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
                               "-sOutputFile=-", ps_out});

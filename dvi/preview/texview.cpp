@@ -59,6 +59,8 @@ void clear_undefined_key() {
 
 TeXView* Current_Preview() { return current_preview; }
 
+wxIMPLEMENT_DYNAMIC_CLASS(TeXView, wxWindow);
+
 wxBEGIN_EVENT_TABLE(TeXView, wxWindow)
     EVT_KEY_DOWN(TeXView::OnKeyDown)
     EVT_KEY_UP(TeXView::OnKeyUp)
@@ -90,6 +92,8 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
     ops.window = this;
     Preview_Attach(ops);
 }
+
+TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
 
 TeXView::~TeXView() {
     if (current_preview != this) return;

@@ -13,6 +13,9 @@
 class TeXView : public wxWindow {
 public:
     TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& pos, const wxSize& size, void* ownerData);
+    // For the toolkit's class factory only: a window without a parent
+    // cannot be a preview, which is reported.
+    TeXView();
     ~TeXView() override;
 
     bool EditMode() const { return edit_mode_; }
@@ -46,6 +49,7 @@ private:
     int wheel_remainder_ = 0;
     bool slide_bound_ = false;
 
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(TeXView);
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -351,6 +351,14 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
     EXPECT_EQ(Current_Preview(), nullptr);
 }
 
+TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {
+    wxObject* made = wxCreateDynamicObject("TeXView");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Current_Preview(), view);
+    delete made;
+    EXPECT_EQ(Current_Preview(), view);
+}
+
 struct ScriptCall {
     std::string name;
     int code;

@@ -81,6 +81,36 @@ TEST_F(TextTest, EncodingDifferencesAndFontDictionaryWithWidths) {
     EXPECT_NE(file.find("/F0 "), std::string::npos);
 }
 
+// A font whose Encoding is missing or no 256-element array gets a
+// resource without encoding: its dictionary names none and its runs are
+// still written.
+TEST_F(TextTest, FontsWithoutAUsableEncodingAreWrittenWithoutOne) {
+    const struct {
+        const char* change;
+        const char* message;
+    } cases[] = {
+        {"currentdict /Encoding undef", "ERROR: There is no Encoding in font: Odd"},
+        {"/Encoding 5 def", "ERROR: Invalid type of Encoding in font: Odd"},
+        {"/Encoding [/A /B] def", "ERROR: Invalid size of Encoding in font: Odd"},
+    };
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    for (const auto& c : cases) {
+        // The record is made first, so its widths still come from a full encoding.
+        ASSERT_EQ(RunPS(("/Odd 10 dict begin /FontType 1 def /FontName /Odd def /FontMatrix [0.001 0 0 0.001 0 0] def "
+                         "/FontInfo << /FontMatrix [0.001 0 0 0.001 0 0] >> def /Encoding 256 array def "
+                         "0 1 255 { Encoding exch /.notdef put } for Encoding 65 /A put /Metrics << /A 500 >> def "
+                         "/FID mark (Odd) 2 currentdict makefontID def " +
+                         std::string(c.change) + " currentdict end /Odd exch definefont pop")
+                            .c_str()),
+                  0)
+            << c.change;
+        const std::string file = ExportPage("odd.pdf", "/Odd findfont 10 scalefont setfont 100 700 moveto (A) show");
+        EXPECT_TRUE(MessagesContain(c.message)) << c.change;
+        EXPECT_EQ(file.find("/Encoding "), std::string::npos) << c.change;
+        EXPECT_NE(file.find("[(A)]TJ"), std::string::npos) << c.change;
+    }
+}
+
 // Names with an underscore are multiple-master instances: the Adobe
 // serif and sans instances are never embedded, other ones always and
 // without the standard-font announcement.

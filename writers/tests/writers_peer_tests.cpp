@@ -141,9 +141,9 @@ TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
         if (!have(program)) GTEST_SKIP() << program << " is needed";
     const struct {
         const char* name;
-        int flags;  // AllFlags: Flate 9, fonts embedded, CFF when 0x200
+        int flags;  // AllFlags: Flate 9, fonts embedded, CFF 0x200, glyphs rebuilt 0x400
         const char* type;
-    } cases[] = {{"type1.pdf", 0x109, "Type 1 "}, {"cff.pdf", 0x309, "Type 1C"}};
+    } cases[] = {{"type1.pdf", 0x109, "Type 1 "}, {"cff.pdf", 0x309, "Type 1C"}, {"rebuilt.pdf", 0x509, "Type 1 "}};
     for (const auto& c : cases) {
         PDFWrite_SetParam("AllFlags", c.flags);
         const std::string path = HomePath(c.name);

@@ -14,15 +14,15 @@ struct Viewport;
 
 namespace TeXLink {
 
-// What the shell does for the callbacks: windows, the status bar and the
+// What the shell does for the callbacks beyond the editor's own window
+// hooks (which give a view its window): notebooks, the status bar and the
 // script. Any hook may be left empty.
 struct ShellHooks {
-    // Shows `view` in a notebook: NOTEBOOK_SOURCES or NOTEBOOK_WORKING.
-    void (*attach_window)(Viewport* view, int notebook);
     // The notebook a view's window is in, 0 without a window.
     int (*view_notebook)(Viewport* view);
-    // Status-bar field `field` gets `text`.
+    // Status-bar field `field` gets `text`; `bar_text` reads it.
     void (*set_bar_text)(int field, const char* text);
+    const char* (*bar_text)(int field);
     // Pushes `on` and runs the script event `event` (with customdict).
     void (*run_event)(const char* event, int argument_count, bool on);
     // Makes the buffer and the view current.
@@ -34,6 +34,9 @@ constexpr int STATUS_FIELD_TEX = 306;
 
 void Set_Shell_Hooks(const ShellHooks& hooks);
 const ShellHooks& Shell();
+// Gives a new view its window in a notebook (NOTEBOOK_SOURCES or
+// NOTEBOOK_WORKING) through the editor's window hooks.
+void Attach_Window(Viewport* view, int notebook);
 
 // Buffer flags the callbacks use.
 enum : uint32_t {

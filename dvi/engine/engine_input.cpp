@@ -4,6 +4,7 @@
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "editor/buffer_file.h"
+#include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 
@@ -39,6 +40,12 @@ std::string line_text(const TextBuffer* buffer, int line)
 void Set_Shell_Hooks(const ShellHooks& hooks) { shell_hooks = hooks; }
 const ShellHooks& Shell() { return shell_hooks; }
 
+void Attach_Window(Viewport* view, int notebook)
+{
+    if (PSEdit_ShellHooks().attach_window)
+        PSEdit_ShellHooks().attach_window(view, view->rect, notebook);
+}
+
 int Input_Open(TeXFileRec* file)
 {
     const char* name = file->name->name;
@@ -68,8 +75,8 @@ int Input_Open(TeXFileRec* file)
     buffer->texname = const_cast<char*>(name);
     if (!buffer->views) {
         Viewport* view = buf_attachview(buffer, 0);
-        if (view && shell_hooks.attach_window)
-            shell_hooks.attach_window(view, NOTEBOOK_SOURCES);
+        if (view)
+            Attach_Window(view, NOTEBOOK_SOURCES);
     }
     bind(file, buffer);
     return 1;

@@ -71,8 +71,8 @@ void show_in_working(TextBuffer* source, TextBuffer* target)
     }
     if (!target->views) {
         Viewport* view = buf_attachview(target, 0);
-        if (view && shell.attach_window)
-            shell.attach_window(view, NOTEBOOK_WORKING);
+        if (view)
+            Attach_Window(view, NOTEBOOK_WORKING);
     }
 }
 
@@ -112,8 +112,8 @@ int Output_Open(TeXFileRec* file, int32_t position)
             return 0;
         if (!buffer->views) {
             Viewport* view = buf_attachview(buffer, 0);
-            if (view && Shell().attach_window)
-                Shell().attach_window(view, NOTEBOOK_WORKING);
+            if (view)
+                Attach_Window(view, NOTEBOOK_WORKING);
         }
     }
     file->buffer = buffer;

@@ -22,6 +22,11 @@ struct PreviewHooks {
     double (*event_ms)();
     // Pushes `on` and runs "$ToggleSyncPreviewBar" with customdict.
     void (*toggle_sync_preview_bar)(bool on);
+    // Makes the engine document the preview's current one (its position
+    // history, zoom and focus) and jumps to `label` (none: to the current
+    // page when the document changed).
+    void (*show_document)(DVI_Document* document, const char* label);
+    void (*set_caret_stop_index)(int index);
 };
 void Set_Preview_Hooks(const PreviewHooks& hooks);
 const PreviewHooks& Preview();

@@ -10,6 +10,7 @@
 #include "dvi/engine/tex_sync.h"
 #include "dvi/tests/peer_support.h"
 #include "editor/buffer_file.h"
+#include "editor/psedit_state.h"
 #include "editor/tests/editor_fixture.h"
 #include "lokadis/lokadis.h"
 
@@ -38,7 +39,12 @@ protected:
         EditorTest::SetUp();
         shell_record = &record;
         TeXLink::ShellHooks hooks{};
-        hooks.attach_window = [](Viewport*, int notebook) { shell_record->notebooks.push_back(notebook); };
+        PSEditShellHooks editor_hooks{};
+        editor_hooks.attach_window = [](Viewport*, const int32_t*, int notebook) {
+            shell_record->notebooks.push_back(notebook);
+            return 1;
+        };
+        PSEdit_SetShellHooks(editor_hooks);
         hooks.run_event = [](const char* event, int, bool on) { shell_record->events.push_back({event, on}); };
         TeXLink::Set_Shell_Hooks(hooks);
         TeXLink::State().base_folder = folder.path() + "/";
@@ -53,6 +59,7 @@ protected:
         TeXLink::State().dvibuf = nullptr;
         TeXLink::Unload_TeX_Engine();
         TeXLink::Set_Shell_Hooks({});
+        PSEdit_SetShellHooks({});
         EditorTest::TearDown();
     }
     TextBuffer* buffer_with(const char* name, const std::string& text)

@@ -1,0 +1,312 @@
+#include "dvi/engine/tex_family.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_reader.h"
+#include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_sync.h"
+#include "editor/psedit_state.h"
+#include "editor/text_buffer.h"
+#include "ps/errors.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+
+const PSOpName TeX_OpNames[] = {
+    {0, "tex.processor"},     {1, "tex.start"},         {2, "tex.restart"},
+    {3, "tex.continue"},      {4, "tex.setuptcx"},      {5, "tex.touch"},
+    {6, "texerrorsource"},    {7, "showsourcewindow"},  {8, "checktexcs"},
+    {9, "setwindowconf"},     {10, "currentwindowconf"}, {11, "SourceDock-Window"},
+    {12, "ConsoleDock-Window"}, {13, "selectvisiblesourcewindow"}, {0, nullptr},
+};
+
+PSOpFamily TeX_Family() { return {TeX_OpNames, nullptr, TeX_Dispatch, nullptr, nullptr, nullptr}; }
+
+namespace TeXLink {
+
+namespace {
+
+DVI_Document* engine_document = nullptr;
+bool restart_requested = false;
+int32_t window_conf = 0;
+
+const DVI_EngineLink& engine_link()
+{
+    static DVI_EngineLink link;
+    link.buffer = State().dvibuf;
+    link.get = DVIBUF_Get;
+    link.font_info = GetTeXFontInfo;
+    return link;
+}
+
+// The text of a string or name operand; false for other types.
+bool text_of(const PSObject& object, std::string* text)
+{
+    if (PS_typeof(object) == PS_STRING) {
+        text->assign(object.value.string, object.length);
+        return true;
+    }
+    if (PS_typeof(object) == PS_NAME) {
+        size_t length = 0;
+        const char* name = PS_nametext(static_cast<int32_t>(object.value.word), &length);
+        text->assign(name ? name : "", name ? length : 0);
+        return true;
+    }
+    return false;
+}
+
+void refresh_preview(int from_page, const char* reason)
+{
+    if (Preview().drop_pages_from)
+        Preview().drop_pages_from(from_page, reason);
+    if (Preview().refresh)
+        Preview().refresh();
+}
+
+// The status text while the engine works, and the flags the cancel
+// window reads.
+class EngineRun {
+public:
+    EngineRun()
+    {
+        if (Shell().bar_text)
+            saved_ = Shell().bar_text(STATUS_FIELD_TEX);
+        if (Shell().set_bar_text)
+            Shell().set_bar_text(STATUS_FIELD_TEX, "TeXing");
+        State().elapsed_ms = 0;
+        State().running = true;
+    }
+    ~EngineRun()
+    {
+        State().running = false;
+        State().elapsed_ms = 0;
+        if (Shell().set_bar_text)
+            Shell().set_bar_text(STATUS_FIELD_TEX, saved_.c_str());
+    }
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+private:
+    std::string saved_;
+};
+
+// path tcx format tex.start bool
+int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
+{
+    if (PS_ocount < 3)
+        return PS_raise(PSE_stackunderflow, frame, object, count);
+    std::string path, tcx, format;
+    if (!text_of(PS_top(2), &path) || !text_of(PS_top(1), &tcx) || !text_of(PS_top(0), &format))
+        return PS_raise(PSE_typecheck, frame, object, count);
+    if (format.size() >= 32 || tcx.size() >= 32 || path.size() >= 260)
+        return PS_raise(PSE_rangecheck, frame, object, count);
+    PS_ocount -= 3;
+    std::string label;
+    size_t hash = path.find('#');
+    if (hash != std::string::npos) {
+        label = path.substr(hash + 1);
+        path.resize(hash);
+    }
+    DVI_Document* current = Preview().current_document ? Preview().current_document() : nullptr;
+    DVI_Document* document = Open_DVI_Document(path, current, &engine_link());
+    if (!document) {
+        if (current)
+            DVI_Chdir(current);
+        PS_push_bool(false);
+        return 0;
+    }
+    engine_document = document;
+    if (Preview().show_document)
+        Preview().show_document(document, label.empty() ? nullptr : label.c_str());
+    PS_push_bool(true);
+    size_t slash = path.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    State().base_folder = folder;
+
+    std::vector<std::string> args = {"tex.exe", "-progname=" + format, "-fmt=" + format, "-int=scrollmode",
+                                     "-ipc", "-srcinfo=14"};
+    if (!tcx.empty())
+        args.push_back("-tcx=" + tcx);
+    std::string file = path.substr(folder.size());
+    args.push_back(file);
+    TeX_Message(file.c_str(), "Starting TeX: ");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+    int condition;
+    {
+        EngineRun run;
+        condition = StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+    }
+    Sync_DVI(document, false);
+    refresh_preview(0, "RestartTeX");
+    TeX_Message(std::to_string(condition).c_str(), "TeX pausing condition: ");
+    if (Preview().set_caret_stop_index)
+        Preview().set_caret_stop_index(-2);
+    return 0;
+}
+
+// n tex.continue last-page-index
+int32_t tex_continue(PSExecFrame* frame, PSObject* object, int count)
+{
+    if (PS_ocount < 1)
+        return PS_raise(PSE_stackunderflow, frame, object, count);
+    if (PS_typeof(PS_top()) != PS_INTEGER)
+        return PS_raise(PSE_typecheck, frame, object, count);
+    if (!engine_document)
+        return PS_raise(PSE_nobuffer, frame, object, count);
+    TeXPauseRequest request{-1, 0, 0, PS_top().value.integer, -1000000};
+    --PS_ocount;
+    {
+        EngineRun run;
+        TeX_Message("Before Continue TeX", "INFO: ");
+        ContinueTeX(&request);
+        TeX_Message("After Continue TeX", "INFO: ");
+    }
+    Sync_DVI(engine_document, false);
+    TeX_Message("After Sync_DVI", "INFO: ");
+    PS_push_int(engine_document->page_count - 1);
+    return 0;
+}
+
+// console-line texerrorsource name line column true | false
+int32_t error_source(PSExecFrame* frame, PSObject* object, int count)
+{
+    if (PS_ocount < 1)
+        return PS_raise(PSE_stackunderflow, frame, object, count);
+    if (PS_typeof(PS_top()) != PS_INTEGER)
+        return PS_raise(PSE_typecheck, frame, object, count);
+    int console_line = PS_top().value.integer;
+    --PS_ocount;
+    const TeXErrorEntry* found = nullptr;
+    for (const auto& entry : TeX_Errors())
+        if (entry.console_line <= console_line)
+            found = &entry;
+    if (!found || found->console_line != console_line || !found->source) {
+        PS_push_bool(false);
+        return 0;
+    }
+    PS_push_string(found->source->name, 1);
+    PS_push_int(found->line);
+    PS_push_int(found->column);
+    PS_push_bool(true);
+    return 0;
+}
+
+}  // namespace
+
+DVI_Document* Engine_Document() { return engine_document; }
+
+bool Take_Restart_Request()
+{
+    bool requested = restart_requested;
+    restart_requested = false;
+    return requested;
+}
+
+void Restart_Engine()
+{
+    {
+        EngineRun run;
+        RestartTeX();
+    }
+    if (engine_document) {
+        Sync_DVI(engine_document, true);
+        refresh_preview(0, "RestartTeX");
+    }
+}
+
+}  // namespace TeXLink
+
+using namespace TeXLink;
+
+int32_t TeX_Dispatch(int index, PSExecFrame* frame, PSObject* object)
+{
+    int count = PS_ocount;
+    std::string text;
+    switch (index) {
+    case 0: {  // name tex.processor
+        if (PS_ocount < 1)
+            return PS_raise(PSE_stackunderflow, frame, object, count);
+        if (!text_of(PS_top(), &text))
+            return PS_raise(PSE_typecheck, frame, object, count);
+        if (text.size() >= 64)
+            return PS_raise(PSE_rangecheck, frame, object, count);
+        if (!Load_TeX_Engine(text.c_str())) {
+            TeX_Message(text.c_str(), "ERROR: Can't load Orvane DLL: ");
+            return PS_raise(PSE_undefinedfilename, frame, object, count);
+        }
+        --PS_ocount;
+        State().ready = true;
+        Setup_TeX_Procs();
+        return 0;
+    }
+    case 1:
+        return tex_start(frame, object, count);
+    case 2:  // tex.restart
+        restart_requested = true;
+        return 0;
+    case 3:
+        return tex_continue(frame, object, count);
+    case 4: {  // name tex.setuptcx bool
+        if (PS_ocount < 1)
+            return PS_raise(PSE_stackunderflow, frame, object, count);
+        if (!text_of(PS_top(), &text))
+            return PS_raise(PSE_typecheck, frame, object, count);
+        if (text.size() >= 32)
+            return PS_raise(PSE_rangecheck, frame, object, count);
+        --PS_ocount;
+        int done = Setup_TCX(text.empty() ? nullptr : text.c_str());
+        if (done && engine_document) {
+            Sync_DVI(engine_document, false);
+            refresh_preview(engine_document->page_count, "SetupTCX");
+        }
+        PS_push_bool(done != 0);
+        return 0;
+    }
+    case 5:  // tex.touch
+        if (!psedit_buffer)
+            return PS_raise(PSE_nobuffer, frame, object, count);
+        InvalidateBuffer(psedit_buffer);
+        return 0;
+    case 6:
+        return error_source(frame, object, count);
+    case 7:  // showsourcewindow
+        if (!psedit_view)
+            return PS_raise(PSE_nowindow, frame, object, count);
+        if (PSEdit_ShellHooks().show_window)
+            PSEdit_ShellHooks().show_window(psedit_view, 1);
+        return 0;
+    case 8: {  // name checktexcs bool
+        if (PS_ocount < 1)
+            return PS_raise(PSE_stackunderflow, frame, object, count);
+        if (!text_of(PS_top(), &text))
+            return PS_raise(PSE_typecheck, frame, object, count);
+        --PS_ocount;
+        PS_push_bool(CheckTeXCS(text.c_str(), static_cast<int>(text.size())) != 0);
+        return 0;
+    }
+    case 9:  // int setwindowconf
+        if (PS_ocount < 1)
+            return PS_raise(PSE_stackunderflow, frame, object, count);
+        if (PS_typeof(PS_top()) != PS_INTEGER)
+            return PS_raise(PSE_typecheck, frame, object, count);
+        window_conf = PS_top().value.integer;
+        --PS_ocount;
+        return 0;
+    case 10:  // currentwindowconf int
+        PS_push_int(window_conf);
+        return 0;
+    case 11:  // SourceDock-Window 0
+    case 12:  // ConsoleDock-Window 0
+        PS_push_int(0);
+        return 0;
+    }
+    return PS_raise(PSE_unregistered, frame, object, count);
+}

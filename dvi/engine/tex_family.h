@@ -1,0 +1,23 @@
+// The operator family through which the prolog drives the TeX engine:
+// loading it, starting and continuing the typesetting, and the engine's
+// errors and control sequences.
+#pragma once
+
+#include "dvi/dvi_document.h"
+#include "ps/exec.h"
+
+extern const PSOpName TeX_OpNames[];
+int32_t TeX_Dispatch(int index, PSExecFrame* frame, PSObject* object);
+PSOpFamily TeX_Family();
+
+namespace TeXLink {
+
+// The engine document "tex.start" opened, or none.
+DVI_Document* Engine_Document();
+// "tex.restart" asked for a restart; the request is taken (cleared).
+bool Take_Restart_Request();
+// What the shell runs after the event that asked for it: the engine
+// restarts and the preview shows the new pages.
+void Restart_Engine();
+
+}  // namespace TeXLink

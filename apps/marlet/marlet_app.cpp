@@ -1,0 +1,264 @@
+#include "apps/marlet/marlet_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "apps/marlet/marlet_command_line.h"
+#include "apps/marlet/marlet_frame.h"
+#include "apps/marlet/marlet_startup_ps.h"
+#include "apps/sevok/dde_client.h"
+#include "editor/buffer_file.h"
+#include "editor/psedit_state.h"
+#include "editor/textview_display.h"
+#include "editor/textview_window.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "platform/runtime_dir.h"
+#include "ps/message.h"
+#include "shell/app_close.h"
+#include "shell/app_timer.h"
+#include "shell/dde_server.h"
+#include "shell/event_state.h"
+#include "shell/key_codes.h"
+#include "shell/my_frame.h"
+#include "shell/question_box.h"
+#include "shell/script_events.h"
+#include "shell/splash_screen.h"
+#include "shell/status_bar.h"
+#include "shell/update_step.h"
+
+namespace marlet {
+
+namespace {
+
+constexpr int APP_TIMER_ID = 4;
+constexpr const char* SERVICE = "Pellix.DDE.Marlet";
+constexpr const char* FRAME_NAME = "Ombrel";
+
+Splash_Screen* splash = nullptr;
+
+const char* const failure_text =
+    "There is an error in initialization of Pellix Marlet.\n"
+    "The problem is in startup prologs or unaccessible resources.\n"
+    "In this reason, running of the program is impossible.\n"
+    "To show more information about an error press [YES] button.\n\n"
+    "Do you want to see more information about a problem ?";
+
+void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
+
+// The store of vendor "Pellix", application "Marlet": the file
+// "Pellix/Marlet.conf" in the user's configuration folder.
+void install_config_store() {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    wxFileName file(paths.GetUserConfigDir(), "Marlet.conf");
+    file.AppendDir("Pellix");
+    wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    if (!wxConfigBase::Get(false))
+        wxConfigBase::Set(new wxFileConfig("Marlet", "Pellix", file.GetFullPath(), wxEmptyString,
+                                           wxCONFIG_USE_LOCAL_FILE));
+    wxConfigBase::Get()->SetRecordDefaults(true);
+}
+
+// The command server under Marlet's fixed service name; none when the
+// socket cannot be made.
+MyServer* start_command_server() {
+    auto* server = new MyServer;
+    const std::string path = DDE_ServicePath(SERVICE);
+    if (path.empty() || !server->Create(wxString::FromUTF8(path.c_str()))) {
+        LKDMessage("ERROR: DDE server failed to start ", SERVICE, LKD_KIND_ERROR);
+        delete server;
+        return nullptr;
+    }
+    info("INFO: DDE server started ", SERVICE);
+    info("INFO: DDE server ", "uses DDE");
+    return server;
+}
+
+void status_text(int field_id, const char* text) {
+    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
+        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
+}
+
+void update_view(Viewport* view) { update(view); }
+
+void repaint_now(Viewport* view) {
+    ScrRedraw(view, 0, 0, 0, 0);
+    ScrUpdateWindow(view);
+}
+
+void redraw(Viewport* view) { ScrRedraw(view, 0, 0, 0, 0); }
+
+// Rows of an edit; count 0 is the whole window.
+void repaint_rows(Viewport* view, int first, int count) {
+    if (count == 0) ScrRedraw(view, 0, 0, 0, 0);
+    else ScrRedraw(view, 0, first * scr_cell.height, view->winwidth, count * scr_cell.height);
+}
+
+bool caret_rect(Viewport* view, CaretAnchor* out) {
+    wxRect r;
+    if (!view || !ScrCaretScreenRect(view, &r)) return false;
+    *out = CaretAnchor{0, r.GetLeft(), r.GetRight() + 1, r.GetTop(), r.GetBottom() + 1};
+    return true;
+}
+
+int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3) {
+    return ScrEvent(view, name, code, a1, a2, a3);
+}
+
+// The editor and the text view reach the frame, the update step and the
+// script through these.
+void install_hooks() {
+    PSEditShellHooks editor{};
+    editor.attach_window = AttachWindow;
+    editor.show_window = ScrShowWindow;
+    editor.update_view = update_view;
+    editor.repaint_window = repaint_now;
+    editor.exit_editor = ExitEditor;
+    PSEdit_SetShellHooks(editor);
+    ShellWindowHooks windows{};
+    windows.caret_rect = caret_rect;
+    windows.redraw = redraw;
+    windows.update_caret = ScrUpdateCaret;
+    windows.update_scroll_bars = ScrScrollUpdateBars;
+    windows.status_text = status_text;
+    Shell_SetWindowHooks(windows);
+    buf_SetViewWindowHooks(ViewWindowHooks{CloseWindow, repaint_rows});
+    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey});
+    TextView_InstallDisplayHooks();
+}
+
+// Saves every modified buffer that has a file; the page shown is brought
+// up to date when any was written.
+int save_all() {
+    const int saved = buf_saveall(1, 1);
+    if (saved > 0) ActivateSelectedPage(false);
+    return saved;
+}
+
+}  // namespace
+
+wxString InstanceName() { return wxString::Format("Pellix-Marlet-%s", wxGetUserId()); }
+
+wxBEGIN_EVENT_TABLE(MyApp, wxApp)
+    EVT_ACTIVATE_APP(MyApp::OnActivateApp)
+    EVT_TIMER(APP_TIMER_ID, MyApp::OnTimer)
+wxEND_EVENT_TABLE()
+
+MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
+
+void MyApp::ForwardToRunningInstance() {
+    Set_Command_Service(SERVICE);
+    SendCommand(Join_Command_Line(argc, argv));
+    // Raising another process's window is the window manager's call on
+    // X; the registry tells whether the instance has one.
+    if (FindFrame(FRAME_NAME)) info("INFO: Marlet runs as ", FRAME_NAME);
+}
+
+bool MyApp::OnInit() {
+    wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+    // Instances are per user: the name carries the login, the lock lives
+    // in the user's private runtime folder.
+    checker_ = std::make_unique<wxSingleInstanceChecker>();
+    checker_->Create(InstanceName(), wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
+    if (checker_->IsAnotherRunning()) {
+        ForwardToRunningInstance();
+        return false;
+    }
+
+    info("INFO: Marlet Started: ", "GO...");
+    SetVendorName("Pellix");
+    SetAppName("Marlet");
+    install_config_store();
+    wxInitAllImageHandlers();
+    splash = new Splash_Screen("ombrel.bmp", "Loading Pellix Text Editor (Ombrel)");
+    wxYield();
+
+    install_hooks();
+    frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Text Editor (Ombrel)", wxDefaultPosition, wxSize(1000, 700),
+                         wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
+    ArrangeFrame(frame_);
+    SetTopWindow(frame_);
+    const LKDWindow handle = frame_->Handle();
+    RegisterFrame(FRAME_NAME, handle);
+    setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
+    server_ = start_command_server();
+
+    const std::string line = Join_Command_Line(argc, argv);
+    ScrInitDisplay();
+    if (!Marlet_StartPS(line.c_str())) return FailedStart();
+
+    frame_->SaveDefaultPerspective();
+    ReceiveCommandLine(line.c_str());
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath("/MainFrame");
+    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    if (!layout.empty()) {
+        info("INFO: Loading Perspective: ", layout.utf8_str());
+        frame_->RestorePerspective(layout);
+    }
+    splash->Destroy();
+    splash = nullptr;
+    frame_->Show();
+    if (frame_->IsIconized()) frame_->Iconize(false);
+    if (frame_->IsFrozen()) frame_->Thaw();
+    App_StartupFinished = true;
+
+    counters_ = LKDMsgInfo();
+    AppTimer_ResetMessageState();
+    App_Save.autosave_ms = 0;
+    App_Save.idle_ms = 0;
+    timer_.Start(1000);
+    return true;
+}
+
+bool MyApp::FailedStart() {
+    if (Shell_AskYesNo(failure_text, "Pellix Marlet Initialization Error", wxICON_ERROR)) {
+        if (const char* found = LKDearch("Program", "messages")) {
+            const std::string program = found;
+            info("INFO: Launch ", program.c_str());
+            wxExecute(wxString::FromUTF8(program.c_str()), wxEXEC_ASYNC);
+        }
+    }
+    if (splash) splash->Destroy();
+    splash = nullptr;
+    if (frame_) frame_->Destroy();
+    frame_ = nullptr;
+    return false;
+}
+
+int MyApp::OnExit() {
+    timer_.Stop();
+    delete wxConfigBase::Set(nullptr);
+    checker_.reset();
+    delete server_;
+    server_ = nullptr;
+    return 0;
+}
+
+void MyApp::OnTimer(wxTimerEvent&) {
+    AppTimer_SaveTick(save_all);
+    AppTimer_MessageTick(counters_);
+}
+
+void MyApp::OnActivateApp(wxActivateEvent& event) {
+    const bool active = event.GetActive();
+    LKDMessage(App_Save.AutoSave ? "INFO: Marlet(AS+) is now " : "INFO: Marlet(AS-) is now ",
+               active ? "Activated" : "Disactivated", LKD_KIND_RUN);
+    if (App_Save.AutoSave) {
+        if (active) buf_reloadchanged();
+        else save_all();
+    }
+    event.Skip();
+}
+
+}  // namespace marlet

@@ -1,0 +1,44 @@
+// Marlet's application object: one instance per user (a second start
+// hands its command line to the first and ends), the start-up road to the
+// running frame, the one-second timer and the activation saves.
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/snglinst.h>
+#include <wx/timer.h>
+
+class MyFrame;
+class MyServer;
+struct LKDMsgCounters;
+
+namespace marlet {
+
+class MyApp : public wxApp {
+public:
+    MyApp();
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    // The command line to the running instance, whose window comes up.
+    void ForwardToRunningInstance();
+    // The failed start: offers the messages program, then ends.
+    bool FailedStart();
+    void OnTimer(wxTimerEvent& event);
+    void OnActivateApp(wxActivateEvent& event);
+
+    MyFrame* frame_ = nullptr;
+    std::unique_ptr<wxSingleInstanceChecker> checker_;
+    MyServer* server_ = nullptr;
+    wxTimer timer_;
+    LKDMsgCounters* counters_ = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The instance name of this user's Marlet.
+wxString InstanceName();
+
+}  // namespace marlet

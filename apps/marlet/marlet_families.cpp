@@ -1,0 +1,30 @@
+#include "apps/marlet/marlet_families.h"
+
+#include "apps/marlet/window_conf_family.h"
+#include "editor/psedit_family.h"
+#include "fontconv/convert/ttf_family.h"
+#include "graphics/graphics_family.h"
+
+namespace {
+
+const PSOpName no_operators[] = {{0, nullptr}};
+constexpr PSOpFamily absent = {no_operators, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+PSOpFamily table[MARLET_FAMILY_ROWS + 1];
+
+}  // namespace
+
+PSOpFamily* Marlet_FamilyTable() {
+    static bool filled = false;
+    if (filled) return table;
+    filled = true;
+    table[0] = PSOpFamily{};
+    table[1] = WinConf_Family();
+    table[2] = absent;  // "/PSWin"
+    table[3] = absent;  // the GUI operators
+    table[4] = PSEdit_Family;
+    table[5] = PSGraph_Family;
+    table[6] = TTF_Family();
+    table[MARLET_FAMILY_ROWS] = PSOpFamily{};
+    return table;
+}

@@ -1,0 +1,180 @@
+// Marlet's start-up without windows: the command line it hands over, the
+// interpreter with its families, the auto-save settings the prolog leaves,
+// and the window-configuration operators.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "apps/marlet/marlet_command_line.h"
+#include "apps/marlet/marlet_families.h"
+#include "apps/marlet/marlet_startup_ps.h"
+#include "apps/marlet/window_conf_family.h"
+#include "lokadis/lokadis.h"
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/event_state.h"
+
+namespace {
+
+// The messages of the ring, oldest first, one a line.
+std::string messages() {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    std::string all;
+    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
+    return all;
+}
+
+class MarletEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream ini(config + "/Pellix/texmf.ini");
+        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/recording//;" PELLIX_TEXMF_DIR "/VM//\n";
+        ini.close();
+        ASSERT_EQ(Marlet_StartPS("\"-d/tmp\""), 1) << "the recording prolog did not run:\n" << messages();
+    }
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new MarletEnvironment);
+
+// ---- The command line -------------------------------------------------
+
+struct JoinCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* expected;
+};
+
+class JoinCommandLine : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinCommandLine, StartsWithTheQuotedFolder) {
+    std::vector<std::string> args = GetParam().args;
+    std::vector<char*> argv{const_cast<char*>("marlet")};
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_STREQ(marlet::JoinCommandLineIn("/home/u/Work", static_cast<int>(argv.size()), argv.data()),
+                 GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, JoinCommandLine,
+    ::testing::Values(JoinCase{"NoArguments", {}, "\"-d/home/u/Work\""},
+                      JoinCase{"PlainAndBlank", {"a.tex", "my file.tex"}, "\"-d/home/u/Work\" a.tex \"my file.tex\""},
+                      JoinCase{"QuotesKept", {"\"x y\".tex"}, "\"-d/home/u/Work\" \"\"x y\".tex\""},
+                      JoinCase{"OptionsAsGiven", {"-p", "x"}, "\"-d/home/u/Work\" -p x"}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+char** argv_of(std::vector<std::string>& args, std::vector<char*>& storage) {
+    storage = {const_cast<char*>("marlet")};
+    for (std::string& a : args) storage.push_back(a.data());
+    return storage.data();
+}
+
+TEST(JoinCommandLineLimits, ArgumentsPastTheBufferAreLeftOutWhole) {
+    std::vector<std::string> args{std::string(600, 'a'), std::string(600, 'b'), "c.tex"};
+    std::vector<char*> argv;
+    const std::string line = marlet::JoinCommandLineIn("/w", 4, argv_of(args, argv));
+    EXPECT_EQ(line, "\"-d/w\" " + std::string(600, 'a')) << "no half argument, nothing after the first that failed";
+}
+
+TEST(JoinCommandLineLimits, ALongFolderIsCutAndTheLineTerminated) {
+    const std::string folder(2000, 'f');
+    std::vector<std::string> args{"x.tex"};
+    std::vector<char*> argv;
+    const std::string line = marlet::JoinCommandLineIn(folder.c_str(), 2, argv_of(args, argv));
+    EXPECT_EQ(line.size(), static_cast<size_t>(marlet::COMMAND_LINE_SIZE - 1));
+    EXPECT_EQ(line.substr(0, 3), "\"-d");
+    EXPECT_EQ(line.back(), '"') << "the folder closes its quote; the argument had no room";
+}
+
+// ---- The interpreter and the prolog's settings -------------------------
+
+TEST(MarletStart, AutoSaveDelaysAreClampedBeforeTheProlog) {
+    EXPECT_EQ(App_Save.AutoSave, 1);
+    EXPECT_EQ(App_Save.AutoSaveDelay, 5) << "the prolog's value stands";
+    EXPECT_EQ(App_Save.IdleSaveDelay, 1) << "not set by the prolog: the start-up's least value";
+    EXPECT_EQ(Shell_Events.prolog_counter, 0);
+}
+
+uint32_t operator_code(const char* name) {
+    const PSObject* found = PS_lookup(PS_systemdict, PS_intern(name, 0));
+    return found && PS_typeof(*found) == PS_OPERATOR ? found->value.word : 0;
+}
+
+struct FamilyRow {
+    const char* name;
+    uint32_t code;
+};
+
+class MarletFamilies : public ::testing::TestWithParam<FamilyRow> {};
+
+TEST_P(MarletFamilies, OperatorsCarryTheirFamilyNumber) { EXPECT_EQ(operator_code(GetParam().name), GetParam().code); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, MarletFamilies,
+    ::testing::Values(FamilyRow{"showsourcewindow", 0x100}, FamilyRow{"ConsoleDock-Window", 0x104},
+                      FamilyRow{"getcursor", 0x400}, FamilyRow{"converttoTTF", 0x600}),
+    [](const ::testing::TestParamInfo<FamilyRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
+
+// ---- Window-configuration operators ------------------------------------
+
+// Runs text with a mark under it and returns the objects above the mark
+// as text ("int 7", "real", "true"...).
+std::vector<std::string> run(const std::string& text) {
+    PS_ResetStacks();
+    EXPECT_EQ(PS_runstring(text.c_str()), 0) << text;
+    std::vector<std::string> stack;
+    for (int i = 0; i < PS_ocount; ++i) {
+        const PSObject& o = PS_ostack[i];
+        switch (PS_typeof(o)) {
+        case PS_INTEGER: stack.push_back("int " + std::to_string(o.value.integer)); break;
+        case PS_BOOLEAN: stack.push_back(o.value.word ? "true" : "false"); break;
+        case PS_NAME: stack.push_back("/" + std::string(PS_namestring(static_cast<int32_t>(o.value.word)))); break;
+        default: stack.push_back("type " + std::to_string(PS_typeof(o)));
+        }
+    }
+    return stack;
+}
+
+struct OperatorCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> stack;
+};
+
+class WindowConfOperators : public ::testing::TestWithParam<OperatorCase> {
+protected:
+    void SetUp() override { WinConf_Reset(); }
+};
+
+TEST_P(WindowConfOperators, LeaveTheStackAsTheScriptExpects) { EXPECT_EQ(run(GetParam().script), GetParam().stack); }
+
+// Errors are caught with "stopped" and the error name from $error, so
+// the operands left for errordict show too.
+#define CAUGHT(ops) "{ " ops " } stopped { $error /errorname get } if"
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowConfOperators,
+    ::testing::Values(
+        OperatorCase{"ConfStartsAtZero", "currentwindowconf", {"int 0"}},
+        OperatorCase{"ConfKeepsTheValue", "7 setwindowconf currentwindowconf", {"int 7"}},
+        OperatorCase{"RealIsATypeError", CAUGHT("2.5 setwindowconf"), {"type 4", "/typecheck"}},
+        OperatorCase{"NoOperand", CAUGHT("setwindowconf"), {"/stackunderflow"}},
+        OperatorCase{"DocksAreZero", "SourceDock-Window ConsoleDock-Window", {"int 0", "int 0"}},
+        OperatorCase{"NoViewNoWindow", CAUGHT("showsourcewindow"), {"/nowindow"}},
+        OperatorCase{"SelectVisibleIsTheGuiFamilys", CAUGHT("selectvisiblesourcewindow"), {"/unregistered"}}),
+    [](const ::testing::TestParamInfo<OperatorCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

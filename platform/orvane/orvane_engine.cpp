@@ -14,7 +14,8 @@ namespace orvane {
 namespace {
 
 // A run that finds document inputs the callbacks serve only after TeX
-// asked for them typesets again with them; this bounds the rounds.
+// asked for them, or whose cross-references changed, typesets again;
+// this bounds the rounds.
 constexpr int MAX_ROUNDS = 3;
 
 std::string read_text(const std::string& path)
@@ -106,7 +107,8 @@ int typeset(Engine& engine, DviImage* image, int time_limit_ms)
         std::vector<std::string> wanted = recorded.document_inputs;
         for (const auto& name : Missing_Inputs(result.output))
             wanted.push_back(name);
-        if (!serve_new_inputs(engine, wanted))
+        bool new_inputs = serve_new_inputs(engine, wanted);
+        if (!new_inputs && !Asks_For_Rerun(result.output))
             break;
     }
     if (result.end == ChildEnd::NotStarted) {

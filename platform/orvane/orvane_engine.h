@@ -3,7 +3,6 @@
 // shows. One engine per process, as the program loads one library.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "platform/orvane/orvane.h"

@@ -79,4 +79,9 @@ std::vector<std::string> Missing_Inputs(const std::string& terminal)
     return names;
 }
 
+bool Asks_For_Rerun(const std::string& terminal)
+{
+    return terminal.find("Rerun to get") != std::string::npos;
+}
+
 }  // namespace orvane

@@ -24,4 +24,8 @@ RecordedFiles Read_Recorder_File(const std::string& path, const std::string& run
 // name without extension also stands for NAME.tex.
 std::vector<std::string> Missing_Inputs(const std::string& terminal);
 
+// LaTeX and its packages ask for another run when labels, the contents or
+// outlines changed: "Rerun to get cross-references right." and the like.
+bool Asks_For_Rerun(const std::string& terminal);
+
 }  // namespace orvane

@@ -209,6 +209,19 @@ TEST_F(EnginePeerTest, AnEditOnTheFirstPageAsksForANewPrescan)
     EXPECT_EQ(buffer->page_count, 3);
 }
 
+TEST_F(EnginePeerTest, CrossReferencesAreResolvedWithinOneStart)
+{
+    side.set_text("refs.tex",
+                  "\\documentclass{article}\n\\begin{document}\n"
+                  "See section~\\ref{later} on page~\\pageref{later}.\\newpage\n"
+                  "\\section{Later}\\label{later}\n\\end{document}\n");
+    ASSERT_EQ(start("refs.tex"), ORVANE_FINISHED);
+    ASSERT_EQ(buffer->page_count, 2);
+    // Unresolved references print as "??"; resolved ones as "1" and "2".
+    EXPECT_EQ(page_bytes(buffer, 0).find("??"), std::string::npos);
+    EXPECT_EQ(side.outputs["refs.log"].find("Rerun to get"), std::string::npos);
+}
+
 TEST_F(EnginePeerTest, ErrorsReachTheHookWithFileLineAndColumn)
 {
     side.set_text("broken.tex",

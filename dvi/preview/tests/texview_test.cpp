@@ -181,9 +181,9 @@ protected:
         Update_Slide_Size(&Preview.slide, Preview.page_pt);
     }
     void TearDown() override {
+        Preview.document = nullptr;
         frame->Destroy();
         run_events(50);
-        Preview.document = nullptr;
     }
 
     void show(const std::string& dvi, int scroll_x, int scroll_y) {
@@ -357,6 +357,41 @@ TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {
     EXPECT_EQ(Current_Preview(), view);
     delete made;
     EXPECT_EQ(Current_Preview(), view);
+}
+
+int typesetting_requests = 0;
+
+TEST_F(TeXViewTest, EnginePageNotYetTypesetContinuesTheEngine) {
+    DVIBUF buffer{};
+    DVI_EngineLink engine;
+    engine.buffer = &buffer;
+    DVI_Document document;
+    document.engine = &engine;
+    document.page_count = 1;
+    document.page_offsets = {15, 400};
+    Preview.document = &document;
+    // The engine is asked once and ends its run without another page.
+    Preview.shell.continue_typesetting = [](DVI_Document* d, int) {
+        ++typesetting_requests;
+        d->engine->buffer->more_pages = 0;
+    };
+    wxBitmap bitmap(100, 100, 24);
+    wxMemoryDC dc(bitmap);
+    const int origin[2] = {8, 8};
+    const int placed = Preview_Placement_Count();
+    struct Case {
+        int more_pages;
+        int requests;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        typesetting_requests = 0;
+        buffer.more_pages = c.more_pages;
+        EXPECT_EQ(Draw_Page(view, dc, 50, 50, 1, origin), 0);
+        EXPECT_EQ(typesetting_requests, c.requests);
+        EXPECT_EQ(Preview_Placement_Count(), placed);
+    }
+    Preview.shell = PreviewShellOps{};
+    Preview.document = nullptr;  // a paint may come before the next test
 }
 
 struct ScriptCall {

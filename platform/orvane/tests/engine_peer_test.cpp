@@ -150,6 +150,12 @@ TEST_F(EnginePeerTest, PageGoalShowsPagesAsTheyAreAskedFor)
     EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
     EXPECT_EQ(buffer->page_count, 3);
     EXPECT_EQ(TeXState(), ORVANE_IDLE);
+
+    // A whole run shows every page at once.
+    EngineArgs args("sample2e.tex");
+    EXPECT_EQ(RunTeX(args.argc(), args.argv.data()), ORVANE_FINISHED);
+    EXPECT_EQ(buffer->page_count, 3);
+    EXPECT_EQ(buffer->more_pages, 0);
 }
 
 // Three pages; the last one comes from a file that only the editor has.

@@ -12,11 +12,11 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "apps/marlet/auto_save.h"
 #include "apps/marlet/marlet_command_line.h"
 #include "apps/marlet/marlet_frame.h"
 #include "apps/marlet/marlet_startup_ps.h"
 #include "apps/sevok/dde_client.h"
-#include "editor/buffer_file.h"
 #include "editor/psedit_state.h"
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
@@ -137,13 +137,9 @@ void install_hooks() {
     TextView_InstallDisplayHooks();
 }
 
-// Saves every modified buffer that has a file; the page shown is brought
-// up to date when any was written.
-int save_all() {
-    const int saved = buf_saveall(1, 1);
-    if (saved > 0) ActivateSelectedPage(false);
-    return saved;
-}
+void refresh_page() { ActivateSelectedPage(false); }
+
+int save_all() { return Marlet_SaveAll(refresh_page); }
 
 }  // namespace
 
@@ -159,9 +155,6 @@ MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
 void MyApp::ForwardToRunningInstance() {
     Set_Command_Service(SERVICE);
     SendCommand(Join_Command_Line(argc, argv));
-    // Raising another process's window is the window manager's call on
-    // X; the registry tells whether the instance has one.
-    if (FindFrame(FRAME_NAME)) info("INFO: Marlet runs as ", FRAME_NAME);
 }
 
 bool MyApp::OnInit() {
@@ -251,13 +244,7 @@ void MyApp::OnTimer(wxTimerEvent&) {
 }
 
 void MyApp::OnActivateApp(wxActivateEvent& event) {
-    const bool active = event.GetActive();
-    LKDMessage(App_Save.AutoSave ? "INFO: Marlet(AS+) is now " : "INFO: Marlet(AS-) is now ",
-               active ? "Activated" : "Disactivated", LKD_KIND_RUN);
-    if (App_Save.AutoSave) {
-        if (active) buf_reloadchanged();
-        else save_all();
-    }
+    Marlet_Activation(event.GetActive(), refresh_page);
     event.Skip();
 }
 

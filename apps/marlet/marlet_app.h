@@ -22,7 +22,7 @@ public:
     int OnExit() override;
 
 private:
-    // The command line to the running instance, whose window comes up.
+    // The command line to the running instance.
     void ForwardToRunningInstance();
     // The failed start: offers the messages program, then ends.
     bool FailedStart();

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "apps/marlet/auto_save.h"
 #include "apps/marlet/marlet_command_line.h"
 #include "apps/marlet/marlet_families.h"
 #include "apps/marlet/marlet_startup_ps.h"
@@ -176,5 +178,71 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"NoViewNoWindow", CAUGHT("showsourcewindow"), {"/nowindow"}},
         OperatorCase{"SelectVisibleIsTheGuiFamilys", CAUGHT("selectvisiblesourcewindow"), {"/unregistered"}}),
     [](const ::testing::TestParamInfo<OperatorCase>& info) { return std::string(info.param.name); });
+
+// ---- Saving and reloading on activation ---------------------------------
+
+struct ActivationCase {
+    const char* name;
+    int autosave;
+    bool active;
+    const char* log;
+    const char* file_after;     // the file's text afterwards
+    int32_t buffer_lines_after;  // the buffer's line count afterwards
+};
+
+class Activation : public ::testing::TestWithParam<ActivationCase> {
+protected:
+    void SetUp() override {
+        path_ = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/" + GetParam().name + ".tex";
+        std::ofstream(path_) << "one\n";
+        App_Save.AutoSave = GetParam().autosave;
+    }
+    void TearDown() override {
+        App_Save.AutoSave = 0;
+        PS_runstring(("(" + path_ + ") loadbuffer pop killbuffer").c_str());
+    }
+    std::string file_text() const {
+        std::ostringstream text;
+        text << std::ifstream(path_).rdbuf();
+        return text.str();
+    }
+    int32_t buffer_lines() {
+        const std::vector<std::string> stack = run("(" + path_ + ") loadbuffer pop bufferlength");
+        return stack.size() == 1 ? std::stoi(stack[0].substr(4)) : -1;
+    }
+    std::string path_;
+};
+
+int refreshes = 0;
+void count_refresh() { ++refreshes; }
+
+// Leaving saves what the user typed here; coming back takes what another
+// program wrote meanwhile. AutoSave off keeps both sides as they are.
+TEST_P(Activation, KeepsFilesAndBuffersInStep) {
+    const ActivationCase& c = GetParam();
+    if (c.active) {
+        ASSERT_EQ(run("(" + path_ + ") loadbuffer pop").size(), 0u);
+        std::ofstream(path_) << "written\nby another\nprogram\n";
+    } else {
+        ASSERT_EQ(run("(" + path_ + ") loadbuffer pop 0 0 (typed\\n) insert pop pop").size(), 0u);
+    }
+    refreshes = 0;
+    Marlet_Activation(c.active, count_refresh);
+    EXPECT_TRUE(std::string(messages()).find(c.log) != std::string::npos) << c.log;
+    EXPECT_EQ(file_text(), c.file_after);
+    EXPECT_EQ(buffer_lines(), c.buffer_lines_after);
+    EXPECT_EQ(refreshes, !c.active && c.autosave ? 1 : 0) << "the page is refreshed after a save that wrote";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Activation,
+    ::testing::Values(
+        ActivationCase{"LeavingSaves", 1, false, "INFO: Marlet(AS+) is now Disactivated", "typed\none\n", 2},
+        ActivationCase{"LeavingWithoutAutoSave", 0, false, "INFO: Marlet(AS-) is now Disactivated", "one\n", 2},
+        ActivationCase{"ComingBackReloads", 1, true, "INFO: Marlet(AS+) is now Activated",
+                       "written\nby another\nprogram\n", 3},
+        ActivationCase{"ComingBackWithoutAutoSave", 0, true, "INFO: Marlet(AS-) is now Activated",
+                       "written\nby another\nprogram\n", 1}),
+    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST(MarletInstalledProlog, OpensFilesNamedRelativeToTheStartFolder) {
     EXPECT_TRUE(posted("INFO: Opened " + source)) << recent_messages();
     EXPECT_TRUE(posted("INFO: AutoSave: Disabled, delay 20 sec, idle delay 1 sec"))
         << "reported before the prolog set its own values";
+    EXPECT_FALSE(posted("ERROR: not found splash image")) << "the installation has the splash bitmap";
 }
 
 struct FailedStart {

@@ -359,6 +359,36 @@ TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {
     EXPECT_EQ(Current_Preview(), view);
 }
 
+TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    const int line = view->GetClientSize().y / 16 + 1;
+    const int line_up = 1 - view->GetClientSize().y / 16;
+    const int page = view->GetClientSize().y - view->GetClientSize().y / 5;
+    struct Case {
+        int rotation, lines_per_action;
+        int moved;
+    } cases[] = {
+        {-120, 3, line},   // one notch: one line, whatever the lines per notch
+        {-360, 3, line},   // three notches at once: still one line
+        {-60, 3, 0},       // half a notch waits
+        {-60, 3, line},    // and completes with the next half
+        {-120, -1, page},  // scrolling by pages
+        {120, 3, line_up},
+    };
+    for (const Case& c : cases) {
+        const int before = Preview.slide.scroll_y;
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.m_wheelRotation = c.rotation;
+        event.m_wheelDelta = 120;
+        event.m_linesPerAction = c.lines_per_action;
+        event.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(Preview.slide.scroll_y - before, c.moved) << c.rotation << " " << c.lines_per_action;
+    }
+}
+
 int typesetting_requests = 0;
 
 TEST_F(TeXViewTest, EnginePageNotYetTypesetContinuesTheEngine) {

@@ -136,11 +136,11 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
             headers_stamp = document->change_stamp;
             DVI_PS_Run_Headers(document);
         }
-        const bool known = page >= 0 && page < static_cast<int>(document->page_offsets.size()) &&
-                           document->page_offsets[static_cast<size_t>(page)] > 0;
-        if (!known && page >= 0 && page < document->page_count) {
-            page_fault(document, page, document->page_offsets[static_cast<size_t>(page)] == 0);
-        } else if (known) {
+        const bool listed = page >= 0 && page < static_cast<int>(document->page_offsets.size());
+        const int64_t start = listed ? document->page_offsets[static_cast<size_t>(page)] : -1;
+        if (start <= 0 && page >= 0 && page < document->page_count) {
+            page_fault(document, page, start == 0);
+        } else if (start > 0) {
             DVI_PSTargetOptions options;
             options.page_rgb = as_rgb(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
             options.text_rgb = as_rgb(colour_or(DVI_COLOR_TEXT, 0));

@@ -26,8 +26,10 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
+#include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
 #include "lokadis/lokadis.h"
@@ -387,6 +389,34 @@ TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
         view->GetEventHandler()->ProcessEvent(event);
         EXPECT_EQ(Preview.slide.scroll_y - before, c.moved) << c.rotation << " " << c.lines_per_action;
     }
+}
+
+TEST_F(TeXViewTest, PageWithoutAKnownStartGoesToTheScript) {
+    PS_ResetStacks();
+    ASSERT_EQ(PS_runstring("/DVIPageFault { userdict /missing 3 -1 roll put userdict /faultpage 3 -1 roll put "
+                           "userdict /faultfile 3 -1 roll put } def"),
+              0);
+    DVI_Document document;
+    document.path = "/nowhere/lost.dvi";
+    document.page_count = 3;
+    document.page_offsets = {0, -1};  // page 2 has no entry at all
+    Preview.document = &document;
+    auto canvas = pellix::gdi::DeviceContext::create_image(50, 50);
+    struct Case {
+        int page;
+        bool missing;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const Case& c : cases) {
+        int origin[2] = {0, 0};
+        EXPECT_EQ(App_Paint(canvas.get(), c.page, origin), 1);
+        ASSERT_EQ(PS_runstring_open("faultfile faultpage missing", 1), 0);
+        ASSERT_GE(PS_ocount, 3);
+        EXPECT_EQ(PS_top().value.word != 0, c.missing) << c.page;
+        EXPECT_EQ(PS_top(1).value.integer, c.page);
+        EXPECT_EQ(std::string(PS_top(2).value.string, PS_top(2).length), document.path);
+        PS_ResetStacks();
+    }
+    Preview.document = nullptr;
 }
 
 int typesetting_requests = 0;

@@ -1,9 +1,9 @@
 #include "apps/marlet/marlet_families.h"
 
+#include "apps/marlet/graph_family.h"
 #include "apps/marlet/window_conf_family.h"
 #include "editor/psedit_family.h"
 #include "fontconv/convert/ttf_family.h"
-#include "graphics/graphics_family.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ PSOpFamily* Marlet_FamilyTable() {
     table[2] = absent;  // "/PSWin"
     table[3] = absent;  // the GUI operators
     table[4] = PSEdit_Family;
-    table[5] = PSGraph_Family;
+    table[5] = MarletGraph_Family();
     table[6] = TTF_Family();
     table[MARLET_FAMILY_ROWS] = PSOpFamily{};
     return table;

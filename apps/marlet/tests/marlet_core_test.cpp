@@ -3,6 +3,7 @@
 // and the window-configuration operators.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -123,15 +124,18 @@ TEST_P(MarletFamilies, OperatorsCarryTheirFamilyNumber) { EXPECT_EQ(operator_cod
 
 INSTANTIATE_TEST_SUITE_P(Rows, MarletFamilies,
     ::testing::Values(FamilyRow{"showsourcewindow", 0x100}, FamilyRow{"ConsoleDock-Window", 0x104},
-                      FamilyRow{"getcursor", 0x400}, FamilyRow{"converttoTTF", 0x600}),
+                      FamilyRow{"getcursor", 0x400}, FamilyRow{"converttoTTF", 0x600},
+                      FamilyRow{"setrgbcolor", 0x500 + 22}, FamilyRow{".setbbox", 0x500 + 129},
+                      FamilyRow{"shfill", 0x500 + 139}, FamilyRow{".exec2cache", 0x500 + 143},
+                      FamilyRow{"loadmetafile", 0}, FamilyRow{"PDFWrite.PageObject", 0}, FamilyRow{"svgmark", 0}),
     [](const ::testing::TestParamInfo<FamilyRow>& info) {
         std::string name = info.param.name;
         for (char& c : name)
-            if (c == '-') c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 
-// ---- Window-configuration operators ------------------------------------
+// ---- Window-configuration and graphics operators -----------------------
 
 // Runs text with a mark under it and returns the objects above the mark
 // as text ("int 7", "real", "true"...).
@@ -157,18 +161,18 @@ struct OperatorCase {
     std::vector<std::string> stack;
 };
 
-class WindowConfOperators : public ::testing::TestWithParam<OperatorCase> {
+class MarletOperators : public ::testing::TestWithParam<OperatorCase> {
 protected:
     void SetUp() override { WinConf_Reset(); }
 };
 
-TEST_P(WindowConfOperators, LeaveTheStackAsTheScriptExpects) { EXPECT_EQ(run(GetParam().script), GetParam().stack); }
+TEST_P(MarletOperators, LeaveTheStackAsTheScriptExpects) { EXPECT_EQ(run(GetParam().script), GetParam().stack); }
 
 // Errors are caught with "stopped" and the error name from $error, so
 // the operands left for errordict show too.
 #define CAUGHT(ops) "{ " ops " } stopped { $error /errorname get } if"
 INSTANTIATE_TEST_SUITE_P(
-    Table, WindowConfOperators,
+    Table, MarletOperators,
     ::testing::Values(
         OperatorCase{"ConfStartsAtZero", "currentwindowconf", {"int 0"}},
         OperatorCase{"ConfKeepsTheValue", "7 setwindowconf currentwindowconf", {"int 7"}},
@@ -176,7 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"NoOperand", CAUGHT("setwindowconf"), {"/stackunderflow"}},
         OperatorCase{"DocksAreZero", "SourceDock-Window ConsoleDock-Window", {"int 0", "int 0"}},
         OperatorCase{"NoViewNoWindow", CAUGHT("showsourcewindow"), {"/nowindow"}},
-        OperatorCase{"SelectVisibleIsTheGuiFamilys", CAUGHT("selectvisiblesourcewindow"), {"/unregistered"}}),
+        OperatorCase{"SelectVisibleIsTheGuiFamilys", CAUGHT("selectvisiblesourcewindow"), {"/unregistered"}},
+        OperatorCase{"RenumberedRowsRunTheirOperator",
+                     "false setstrokeadjust currentstrokeadjust true setstrokeadjust currentstrokeadjust",
+                     {"false", "true"}},
+        OperatorCase{"ActiveRectanglePops", "1 2 3.5 4 .addactiverectangle 9", {"int 9"}},
+        OperatorCase{"Exec4RunsOnce", "0 0 10 10 (key) { 41 1 add } .exec4cache", {"int 42"}},
+        OperatorCase{"Exec4WantsAProcedure", CAUGHT("0 0 10 10 (key) [ 1 ] .exec4cache"),
+                     {"int 0", "int 0", "int 10", "int 10", "type 7", "type 9", "/typecheck"}},
+        OperatorCase{"Exec2RunsOnce", "0 0 1 0 1 1 0 1 (k) (s) { 7 } .exec2cache", {"int 7"}},
+        OperatorCase{"Exec2CountsItsOperands", CAUGHT("(s) { 7 } .exec2cache"), {"type 7", "type 9", "/stackunderflow"}}),
     [](const ::testing::TestParamInfo<OperatorCase>& info) { return std::string(info.param.name); });
 
 // ---- Saving and reloading on activation ---------------------------------

@@ -4,6 +4,7 @@
 #include "fontconv/convert/ttf_family.h"
 #include "graphics/graphics_family.h"
 #include "ps/filters/texpk_family.h"
+#include "shell/gui/gui_family.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ PSOpFamily* App_FamilyTable() {
     table[2] = absent;  // the preview
     table[3] = absent;  // the DVI view
     table[4] = absent;  // the shell's own operators
-    table[5] = absent;  // the GUI operators (menus, bars, dialogs)
+    table[5] = PSGui_Family;
     table[6] = PSEdit_Family;
     table[7] = PSGraph_Family;
     table[8] = TeXPK_Family();

@@ -1,0 +1,60 @@
+#include "shell/gui/choosers.h"
+
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+
+#include "shell/my_frame.h"
+
+namespace {
+
+bool toolkit_file(const wxString& title, const wxString& filter, wxString* path) {
+    wxFileDialog dialog(App_MainFrame, title, wxEmptyString, wxEmptyString, filter, wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    *path = dialog.GetPath();
+    return !path->empty();
+}
+
+bool toolkit_colour(wxColour* colour) {
+    wxColourData data;
+    data.SetColour(*colour);
+    // Sixteen greys from black upwards, as custom colours to start from.
+    for (int k = 0; k < 16; ++k) data.SetCustomColour(k, wxColour(16 * k, 16 * k, 16 * k));
+    wxColourDialog dialog(App_MainFrame, &data);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    *colour = dialog.GetColourData().GetColour();
+    return true;
+}
+
+FileChooser file_chooser = toolkit_file;
+ColourChooser colour_chooser = toolkit_colour;
+
+}  // namespace
+
+wxString Chooser_Filter(const char* bytes, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] != '\0') {
+            out += bytes[i];
+            continue;
+        }
+        // An empty text (two NULs, or a NUL at the very end) ends the list.
+        if (i + 1 >= length || bytes[i + 1] == '\0') break;
+        out += '|';
+    }
+    return wxString::FromUTF8(out.data(), out.size());
+}
+
+FileChooser Chooser_SetFile(FileChooser chooser) {
+    const FileChooser before = file_chooser;
+    file_chooser = chooser ? chooser : toolkit_file;
+    return before;
+}
+
+ColourChooser Chooser_SetColour(ColourChooser chooser) {
+    const ColourChooser before = colour_chooser;
+    colour_chooser = chooser ? chooser : toolkit_colour;
+    return before;
+}
+
+FileChooser Chooser_File() { return file_chooser; }
+ColourChooser Chooser_Colour() { return colour_chooser; }

@@ -1,0 +1,24 @@
+// The file and colour dialogs of the script. Both are modal; tests replace
+// them with an answer of their own, since nobody can click on a virtual
+// display.
+#pragma once
+
+#include <cstddef>
+
+#include <wx/colour.h>
+#include <wx/string.h>
+
+// A Win32 filter (pairs of NUL-terminated texts, ended by an empty text)
+// in the toolkit's form: the separating NULs become '|'.
+wxString Chooser_Filter(const char* bytes, size_t length);
+
+// Asks for a file to open; true with *path for OK with a file chosen.
+using FileChooser = bool (*)(const wxString& title, const wxString& filter, wxString* path);
+// Asks for a colour starting at *colour; true with the new one for OK.
+using ColourChooser = bool (*)(wxColour* colour);
+
+// Replace the dialogs (none puts the toolkit's back); the one before.
+FileChooser Chooser_SetFile(FileChooser chooser);
+ColourChooser Chooser_SetColour(ColourChooser chooser);
+FileChooser Chooser_File();
+ColourChooser Chooser_Colour();

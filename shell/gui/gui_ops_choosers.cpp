@@ -1,0 +1,61 @@
+// The file and colour dialogs.
+#include <algorithm>
+#include <cstring>
+
+#include "shell/gui/choosers.h"
+#include "shell/gui/gui_ops.h"
+#include "shell/gui/gui_text.h"
+
+namespace {
+
+// title filter int buffer choosefile substring true | false
+int32_t op_choosefile(const GuiCall& c) {
+    if (const int32_t error = c.need({PS_STRING, PS_STRING, PS_INTEGER, PS_STRING})) return c.fail(error);
+    PSObject buffer = c.at(0);
+    const wxString filter = Chooser_Filter(c.at(2).value.string, c.at(2).length);
+    const wxString title = Gui_TextOf(c.at(3));
+    c.pop(4);
+    if (buffer.length > 0) buffer.value.string[0] = '\0';
+    wxString path;
+    if (!Chooser_File()(title, filter, &path) || path.empty()) {
+        PS_push_bool(false);
+        return 0;
+    }
+    const wxScopedCharBuffer bytes = path.utf8_str();
+    // The buffer keeps room for a terminating NUL, as the callers expect.
+    const uint32_t room = buffer.length > 0 ? buffer.length - 1 : 0;
+    const uint32_t n = std::min(room, static_cast<uint32_t>(bytes.length()));
+    std::memcpy(buffer.value.string, bytes.data(), n);
+    if (n < buffer.length) buffer.value.string[n] = '\0';
+    buffer.length = n;
+    PS_push(buffer);
+    PS_push_bool(true);
+    return 0;
+}
+
+// red green blue choosecolor red green blue true | false
+int32_t op_choosecolor(const GuiCall& c) {
+    if (const int32_t error = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(error);
+    auto channel = [&](int depth) { return static_cast<unsigned char>(std::clamp(c.integer(depth), 0, 255)); };
+    wxColour colour(channel(2), channel(1), channel(0));
+    c.pop(3);
+    if (!Chooser_Colour()(&colour)) {
+        PS_push_bool(false);
+        return 0;
+    }
+    PS_push_int(colour.Red());
+    PS_push_int(colour.Green());
+    PS_push_int(colour.Blue());
+    PS_push_bool(true);
+    return 0;
+}
+
+const GuiOp chooser_ops[] = {
+    {10, op_choosefile},
+    {11, op_choosefile},
+    {12, op_choosecolor},
+};
+
+}  // namespace
+
+GuiOpGroup Gui_ChooserOps() { return {chooser_ops, static_cast<int>(std::size(chooser_ops))}; }

@@ -1,0 +1,16 @@
+// Texts between interpreter strings and the toolkit: a plain string holds
+// UTF-8 bytes, a unicode string UTF-16 units.
+#pragma once
+
+#include <cstddef>
+
+#include <wx/string.h>
+
+#include "ps/object.h"
+
+// The text of a string or unicode string object, at most limit characters.
+wxString Gui_TextOf(const PSObject& text, size_t limit = 0x7FFFFFFF);
+
+// Copies text into the buffer object, cut to the buffer's length; returns
+// the number of elements written.
+uint32_t Gui_CopyInto(const wxString& text, const PSObject& buffer);

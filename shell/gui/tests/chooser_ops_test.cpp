@@ -1,0 +1,102 @@
+// The file and colour dialogs, answered by the test: the filter the
+// dialog gets, the path cut to the script's buffer, Cancel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/gui/choosers.h"
+#include "shell/gui/tests/gui_fixture.h"
+
+namespace {
+
+struct FilterCase {
+    std::string win32;
+    const char* toolkit;
+};
+
+class Filter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(Filter, SeparatingNulsBecomeBars) {
+    EXPECT_EQ(Chooser_Filter(GetParam().win32.data(), GetParam().win32.size()), GetParam().toolkit);
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Filter,
+    ::testing::Values(FilterCase{"TeX files\0*.tex\0All files\0*.*\0\0"s, "TeX files|*.tex|All files|*.*"},
+                      FilterCase{"TeX\0*.tex\0"s, "TeX|*.tex"},            // the final empty text missing
+                      FilterCase{"TeX\0*.tex\0\0Ignored\0*\0"s, "TeX|*.tex"},  // nothing after the end
+                      FilterCase{""s, ""}));
+
+wxString chosen_path;
+wxString asked_title, asked_filter;
+bool pick_file(const wxString& title, const wxString& filter, wxString* path) {
+    asked_title = title;
+    asked_filter = filter;
+    *path = chosen_path;
+    return !chosen_path.empty();
+}
+
+wxColour colour_seen;
+bool colour_ok = true;
+bool pick_colour(wxColour* colour) {
+    colour_seen = *colour;
+    if (colour_ok) *colour = wxColour(10, 20, 30);
+    return colour_ok;
+}
+
+class Choosers : public GuiFrame {
+protected:
+    void SetUp() override {
+        GuiFrame::SetUp();
+        file_before_ = Chooser_SetFile(pick_file);
+        colour_before_ = Chooser_SetColour(pick_colour);
+    }
+    void TearDown() override {
+        Chooser_SetFile(file_before_);
+        Chooser_SetColour(colour_before_);
+        GuiFrame::TearDown();
+    }
+    FileChooser file_before_ = nullptr;
+    ColourChooser colour_before_ = nullptr;
+};
+
+struct FileCase {
+    const char* name;
+    const char* path;  // what the user picks; empty: Cancel
+    int buffer;
+    std::vector<std::string> stack;
+};
+
+class ChooseFile : public Choosers, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ChooseFile, PathIsCutToTheBuffer) {
+    chosen_path = wxString::FromUTF8(GetParam().path);
+    const std::string script = "(Open a file) (TeX\\000*.tex\\000\\000) 0 " + std::to_string(GetParam().buffer) +
+                               " string choosefile";
+    ASSERT_EQ(RunScript(script), 0);
+    EXPECT_EQ(OperandStack(), GetParam().stack);
+    EXPECT_EQ(asked_title, "Open a file");
+    EXPECT_EQ(asked_filter, "TeX|*.tex");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChooseFile,
+    ::testing::Values(FileCase{"Fits", "/home/u/a.tex", 64, {"(/home/u/a.tex)", "true"}},
+                      FileCase{"LongPathKeepsBufferLengthMinusOne", "/home/user/documents/thesis.tex", 10,
+                               {"(/home/use)", "true"}},
+                      FileCase{"Cancelled", "", 64, {"false"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Choosers, ChooseColorStartsAtTheGivenColour) {
+    colour_ok = true;
+    ASSERT_EQ(RunScript("200 100 300 choosecolor"), 0);
+    EXPECT_EQ(colour_seen, wxColour(200, 100, 255)) << "channels are kept to 0..255";
+    EXPECT_EQ(OperandStack(), (std::vector<std::string>{"10", "20", "30", "true"}));
+    colour_ok = false;
+    ASSERT_EQ(RunScript("1 2 3 choosecolor"), 0);
+    EXPECT_EQ(OperandStack(), std::vector<std::string>{"false"});
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The environment of the operator tests: the interpreter runs a prolog that
+// records the menu commands it receives, and menu bitmaps are searched in
+// a folder of the test's own.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <wx/image.h>
+
+#include "shell/gui/tests/gui_fixture.h"
+#include "shell/startup_ps.h"
+
+namespace {
+
+class RecordingProlog : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        const std::string bitmaps = std::string(std::getenv("HOME")) + "/bitmaps";
+        mkdir((config + "/Pellix").c_str(), 0700);
+        mkdir(bitmaps.c_str(), 0700);
+        std::ofstream ini(config + "/Pellix/texmf.ini");
+        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR "/VM//\n"
+            << "Bitmap=" << bitmaps << "//\n";
+        ini.close();
+        StartToolkit("gui_ops_tests");
+        wxImage::AddHandler(new wxPNGHandler);
+        if (App_StartPS("") != 1) ExitWithMessages("the prolog did not run");
+    }
+    void TearDown() override { StopToolkit(); }
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new RecordingProlog);
+
+}  // namespace

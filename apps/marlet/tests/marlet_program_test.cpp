@@ -53,6 +53,15 @@ bool posted(const std::string& text) {
     return false;
 }
 
+int count_posted(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::string(texts[i]).find(text) != std::string::npos) ++count;
+    return count;
+}
+
 // The newest messages of the ring, oldest first, one a line.
 std::string recent_messages() {
     const char* texts[LKD_MESSAGE_CAPACITY];
@@ -165,6 +174,34 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     EXPECT_TRUE(wait_until([&] { return posted("EVENT CommandLine \"-d" + elsewhere + "\""); }));
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
+}
+
+// Events without a view (command lines, menus, the timer) run for the
+// selected "Sources" page: a new page is selected, and when the current
+// page goes the one selected next takes its place.
+TEST_F(MarletProgram, ViewlessEventsRunForTheSelectedSourcePage) {
+    const std::string a = test_root() + "/a.tex", b = test_root() + "/b.tex";
+    std::ofstream(a) << "a\n";
+    std::ofstream(b) << "b\n";
+    std::string why;
+    std::optional<Process> p = start_first({}, &why);
+    ASSERT_TRUE(p) << why;
+    auto which = [](const std::string& name, int times) {
+        return wait_until([&] { return count_posted("WHICH " + name) == times; }, 10s);
+    };
+    ASSERT_TRUE(execute("which"));
+    EXPECT_TRUE(which("none", 1)) << recent_messages();
+    ASSERT_TRUE(execute(("open " + a).c_str()));
+    ASSERT_TRUE(execute(("open " + b).c_str()));
+    ASSERT_TRUE(execute("which"));
+    EXPECT_TRUE(which(b, 1)) << "the newest page is selected\n" << recent_messages();
+    ASSERT_TRUE(execute("kill"));
+    ASSERT_TRUE(execute("which"));
+    EXPECT_TRUE(which(a, 1)) << "the remaining page took over\n" << recent_messages();
+    ASSERT_TRUE(execute("kill"));
+    ASSERT_TRUE(execute("which"));
+    EXPECT_TRUE(which("none", 2)) << recent_messages();
+    EXPECT_TRUE(p->running());
 }
 
 TEST_F(MarletProgram, TheTimerSavesAModifiedBufferAfterAQuietSecond) {

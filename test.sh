@@ -10,6 +10,6 @@ jobs=$(nproc)
 scripts/build.sh default
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 
-scripts/build.sh asan
+scripts/build.sh asan unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"

@@ -5,6 +5,7 @@
 #include "graphics/graphics_family.h"
 #include "ps/filters/texpk_family.h"
 #include "shell/gui/gui_family.h"
+#include "shell/tex_link_hooks.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ PSOpFamily* App_FamilyTable() {
     if (filled) return table;
     filled = true;
     table[0] = PSOpFamily{};
-    table[1] = absent;  // the TeX engine link
+    table[1] = TeX_Link_Family();
     table[2] = absent;  // the preview
     table[3] = absent;  // the DVI view
     table[4] = absent;  // the shell's own operators

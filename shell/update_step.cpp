@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dvi/engine/tex_family.h"
+#include "dvi/engine/tex_sync.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
@@ -38,8 +40,11 @@ int follow_in_preview(Viewport* view, bool selection_changed) {
     const ShellPreviewLink& link = Shell_PreviewLink();
     bool invalidated = false;
     if (buffer->firstmodline < buffer->lines && link.buffer_changed) invalidated = link.buffer_changed(buffer);
-    if (!link.caret_moved) return 0;
-    return link.caret_moved(view, logical_line + 1, logical_column + 1, selection_changed, invalidated);
+    const int found =
+        link.caret_moved ? link.caret_moved(view, logical_line + 1, logical_column + 1, selection_changed, invalidated)
+                         : 0;
+    TeXLink::Toggle_Sync_Preview_Bar(found == 0);
+    return found;
 }
 
 }  // namespace
@@ -83,6 +88,8 @@ int update(Viewport* view) {
     } else if (!any_view_attached()) {
         updateStatusBar(nullptr);
     }
+    // "tex.restart" asks during the event; the restart runs once it ended.
+    if (TeXLink::Take_Restart_Request()) Shell_Events.restart_request = true;
     char ms[64];
     std::snprintf(ms, sizeof ms, "%g ms (processed in %g ms)", Timing_Since(), Timing_Since() - started);
     Shell_Post("INFO: Update ended at ", ms, LKD_KIND_END);

@@ -1,0 +1,158 @@
+// The word processor typesets the source it edits: its installed prolog's
+// typeset key starts the engine on the current buffer, unsaved edits
+// included, and the engine's pages and errors reach the program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_family.h"
+#include "editor/buffer_file.h"
+#include "editor/editing.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/event_state.h"
+#include "shell/script_events.h"
+#include "shell/startup_ps.h"
+
+namespace {
+
+constexpr int KEY_F5 = 172;       // the script's code of F5
+constexpr int KEY_T = 84;
+constexpr int MODIFIER_CONTROL = 1;
+
+std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
+
+class TypesetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream ini(config + "/Pellix/texmf.ini");
+        ini << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+        ini.close();
+        AppTimer_RegisterParameters();
+        if (App_StartPS("") != 1) {
+            const char* texts[LKD_MESSAGE_CAPACITY];
+            const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+            for (int i = n - 1; i >= 0; --i) std::fprintf(stderr, "%s\n", texts[i]);
+            std::fprintf(stderr, "shell_typeset_tests: the installed prolog did not run\n");
+            std::exit(1);
+        }
+        // The program finds the engine by its bare name through its run
+        // path; a sanitizer's dlopen does not, so the test names the file.
+        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new TypesetEnvironment);
+
+std::string page_bytes(int page) {
+    DVIBUF* dvi = TeXLink::State().dvibuf;
+    if (!dvi || page >= dvi->page_count) return "";
+    const uint8_t* start = nullptr;
+    const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[page], &start);
+    return n > 0 ? std::string(reinterpret_cast<const char*>(start), n) : "";
+}
+
+bool posted(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    for (int i = 0; i < n; ++i)
+        if (std::strstr(texts[i], text.c_str())) return true;
+    return false;
+}
+
+class Typesetting : public ::testing::Test {
+protected:
+    // The file opened as its command line would open it, its view made the
+    // one events run on.
+    Viewport* open_source(const std::string& name, const std::string& text) {
+        const std::string path = test_folder() + "/" + name;
+        std::ofstream(path) << text;
+        EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
+        TextBuffer* buffer = nullptr;
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (path == b->name) buffer = b;
+        if (!buffer || !buffer->views) {
+            ADD_FAILURE() << "the prolog did not open " << path;
+            return nullptr;
+        }
+        Shell_Events.main_source_view = buffer->views;
+        return buffer->views;
+    }
+    static void insert_before_last_line(Viewport* view, const char* text) {
+        TextBuffer* buffer = view->buffer;
+        int line = 0;
+        short column = 0;
+        buf_inserttext(buffer, buffer->lines - 1, 0, text, static_cast<int>(std::strlen(text)), &line, &column);
+    }
+};
+
+TEST_F(Typesetting, TheTypesetKeysTypesetTheSourceWithItsEdits) {
+    Viewport* view = open_source("words.tex",
+                                 "\\documentclass{article}\n\\begin{document}\nzzzz.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    EXPECT_TRUE(posted("INFO: Typeset " + test_folder() + "/words.tex"));
+    ASSERT_NE(TeXLink::Engine_Document(), nullptr);
+    EXPECT_EQ(TeXLink::Engine_Document()->page_count, 1);
+    EXPECT_NE(page_bytes(0).find("zzzz"), std::string::npos);
+
+    // An edit that is not saved, then Ctrl+T: the page shows it.
+    insert_before_last_line(view, "\\newpage qqqq.\n");
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_T, MODIFIER_CONTROL), 0);
+    ASSERT_NE(TeXLink::Engine_Document(), nullptr);
+    EXPECT_EQ(TeXLink::State().dvibuf->page_count, 2);
+    EXPECT_NE(page_bytes(1).find("qqqq"), std::string::npos);
+}
+
+TEST_F(Typesetting, AReloadedSourceDropsThePagesFromItsChange) {
+    const std::string first = "\\documentclass{article}\n\\begin{document}\nzzzz\\newpage\n";
+    Viewport* view = open_source("reload.tex", first + "qqqq\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    ASSERT_NE(TeXLink::Engine_Document(), nullptr);
+    ASSERT_EQ(TeXLink::Engine_Document()->page_count, 2);
+
+    // Another program changes the second page's line.
+    std::ofstream(test_folder() + "/reload.tex") << first << "qqqq and more\n\\end{document}\n";
+    EXPECT_EQ(buf_reloadchanged(), 1);
+    EXPECT_EQ(TeXLink::Engine_Document()->page_count, 1);
+}
+
+std::vector<std::string> tex_field;
+
+TEST_F(Typesetting, TheStatusBarShowsTheRunAndGetsItsTextBack) {
+    tex_field.clear();
+    ShellWindowHooks windows{};
+    windows.status_text = [](int field, const char* text) {
+        if (field == 306) tex_field.push_back(text);
+    };
+    Shell_SetWindowHooks(windows);
+    Viewport* view = open_source("status.tex", "\\documentclass{article}\n\\begin{document}\nzzzz\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    Shell_SetWindowHooks(ShellWindowHooks{});
+    // The field was empty before the run, and is again once it ended.
+    EXPECT_EQ(tex_field, (std::vector<std::string>{"TeXing", ""}));
+}
+
+TEST_F(Typesetting, ATeXErrorReachesTheMessages) {
+    Viewport* view = open_source("broken.tex",
+                                 "\\documentclass{article}\n\\begin{document}\nText \\nosuchmacro.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    EXPECT_TRUE(posted("TeXError line=3"));
+    EXPECT_TRUE(posted("WARNING: TeX reported errors"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "shell/tex_link_hooks.h"
+
+#include <string>
+
+#include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_family.h"
+#include "dvi/engine/tex_sync.h"
+#include "editor/buffer_file.h"
+#include "editor/psedit_state.h"
+#include "editor/text_buffer.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "shell/event_state.h"
+#include "shell/timing_trace.h"
+#include "shell/update_step.h"
+
+namespace {
+
+// The status bar cannot be read back, so the texts the link wrote are kept
+// here: the link saves its field while the engine runs and restores it.
+std::string bar_texts[8];
+
+std::string* bar_slot(int field) {
+    const int index = field - 301;
+    return index >= 0 && index < 8 ? &bar_texts[index] : nullptr;
+}
+
+void set_bar_text(int field, const char* text) {
+    if (std::string* slot = bar_slot(field)) *slot = text ? text : "";
+    if (Shell_WindowHooks().status_text) Shell_WindowHooks().status_text(field, text ? text : "");
+}
+
+const char* bar_text(int field) {
+    const std::string* slot = bar_slot(field);
+    return slot ? slot->c_str() : "";
+}
+
+// The link asks for its events while an operator runs, inside the script's
+// own event: the handler runs right there, on the stacks of that event, and
+// a prolog without the handler simply does not hear of it.
+void run_event(const char* event, int argument_count, bool on) {
+    if (argument_count > 0) PS_push_bool(on);
+    std::string text = std::string("/") + event + " where { pop " + event + " } { " +
+                       (argument_count > 0 ? "pop" : "") + " } ifelse";
+    PS_runstring_customdict(text.c_str());
+}
+
+void make_current(TextBuffer* buffer, Viewport* view) {
+    Shell_Events.current_buffer = buffer;
+    Shell_Events.current_view = view;
+    PSEdit_SetCurrentView(view);
+}
+
+// Until the preview window joins, the document shown is the engine's own,
+// so that typesetting again reuses it.
+DVI_Document* engine_document() { return TeXLink::Engine_Document(); }
+
+bool buffer_changed(TextBuffer* buffer) {
+    TeXLink::InvalidateBuffer(buffer);
+    return TeXLink::State().ready;
+}
+
+// A reload leaves the buffer's first changed line set, as an edit does.
+void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
+
+void update_view(Viewport* view) { update(view); }
+
+int family_init() {
+    Install_TeX_Link_Hooks();
+    return 0;
+}
+
+}  // namespace
+
+void Install_TeX_Link_Hooks() {
+    TeXLink::ShellHooks shell{};
+    shell.set_bar_text = set_bar_text;
+    shell.bar_text = bar_text;
+    shell.run_event = run_event;
+    shell.make_current = make_current;
+    TeXLink::Set_Shell_Hooks(shell);
+
+    // The preview window may have connected itself already: only its
+    // empty slots are filled.
+    TeXLink::PreviewHooks preview = TeXLink::Preview();
+    if (!preview.current_document) preview.current_document = engine_document;
+    if (!preview.event_ms) preview.event_ms = Timing_Since;
+    TeXLink::Set_Preview_Hooks(preview);
+
+    ShellPreviewLink link = Shell_PreviewLink();
+    if (!link.restart) link.restart = TeXLink::Restart_Engine;
+    if (!link.buffer_changed) link.buffer_changed = buffer_changed;
+    Shell_SetPreviewLink(link);
+
+    buf_SetFileHooks(BufferFileHooks{reloaded, update_view});
+}
+
+PSOpFamily TeX_Link_Family() {
+    PSOpFamily family = TeX_Family();
+    family.init = family_init;
+    return family;
+}

@@ -12,6 +12,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
+#include "shell/gui/gui_mappings.h"
 #include "shell/timing_trace.h"
 #include "shell/update_step.h"
 
@@ -66,7 +67,10 @@ void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
 
+// The family starts with the control-text code mappings as identities, so
+// that texts reach the script unchanged until the prolog sets its own.
 int family_init() {
+    Gui_ResetMappings();
     Install_TeX_Link_Hooks();
     return 0;
 }

@@ -6,7 +6,8 @@
 
 #include "ps/exec.h"
 
-// The TeX family for the family table; its init installs the hooks below.
+// The TeX family for the family table; its init resets the control-text
+// code mappings and installs the hooks below.
 PSOpFamily TeX_Link_Family();
 
 // Connects the engine link to the shell; run by the family's init.

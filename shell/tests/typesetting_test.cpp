@@ -131,7 +131,7 @@ TEST_F(Typesetting, AReloadedSourceDropsThePagesFromItsChange) {
 
 std::vector<std::string> tex_field;
 
-TEST_F(Typesetting, TheStatusBarShowsTheRunAndGetsItsTextBack) {
+TEST_F(Typesetting, TheStatusBarShowsEachRunAndGetsItsTextBack) {
     tex_field.clear();
     ShellWindowHooks windows{};
     windows.status_text = [](int field, const char* text) {
@@ -141,8 +141,13 @@ TEST_F(Typesetting, TheStatusBarShowsTheRunAndGetsItsTextBack) {
     Viewport* view = open_source("status.tex", "\\documentclass{article}\n\\begin{document}\nzzzz\n\\end{document}\n");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
-    Shell_SetWindowHooks(ShellWindowHooks{});
     // The field was empty before the run, and is again once it ended.
+    EXPECT_EQ(tex_field, (std::vector<std::string>{"TeXing", ""}));
+
+    // A restart asked by the script runs the engine again once the event ended.
+    tex_field.clear();
+    EXPECT_EQ(ScrEvent(view, "tex.restart", 0), 0);
+    Shell_SetWindowHooks(ShellWindowHooks{});
     EXPECT_EQ(tex_field, (std::vector<std::string>{"TeXing", ""}));
 }
 

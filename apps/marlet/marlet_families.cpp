@@ -1,6 +1,7 @@
 #include "apps/marlet/marlet_families.h"
 
 #include "apps/marlet/graph_family.h"
+#include "apps/marlet/gui_family.h"
 #include "apps/marlet/window_conf_family.h"
 #include "editor/psedit_family.h"
 #include "fontconv/convert/ttf_family.h"
@@ -21,7 +22,7 @@ PSOpFamily* Marlet_FamilyTable() {
     table[0] = PSOpFamily{};
     table[1] = WinConf_Family();
     table[2] = absent;  // "/PSWin"
-    table[3] = absent;  // the GUI operators
+    table[3] = MarletGui_Family();
     table[4] = PSEdit_Family;
     table[5] = MarletGraph_Family();
     table[6] = TTF_Family();

@@ -2,8 +2,8 @@
 // (operator value = family * 256 + index):
 //   0 kernel, 1 window configuration, 2 "/PSWin", 3 GUI, 4 "PSEdit",
 //   5 "PSGraph", 6 TrueType conversion.
-// The shell's "/PSWin" and GUI families are not built yet: their rows
-// stay without operators, so the others keep their numbers.
+// The shell's "/PSWin" family is not built yet: its row stays without
+// operators, so the others keep their numbers.
 #pragma once
 
 #include "ps/exec.h"

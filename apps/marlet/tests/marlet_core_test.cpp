@@ -22,6 +22,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "shell/app_close.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
 
@@ -125,6 +126,7 @@ TEST_P(MarletFamilies, OperatorsCarryTheirFamilyNumber) { EXPECT_EQ(operator_cod
 INSTANTIATE_TEST_SUITE_P(Rows, MarletFamilies,
     ::testing::Values(FamilyRow{"showsourcewindow", 0x100}, FamilyRow{"ConsoleDock-Window", 0x104},
                       FamilyRow{"getcursor", 0x400}, FamilyRow{"converttoTTF", 0x600},
+                      FamilyRow{"setmenuitem", 0x300}, FamilyRow{"IPC-Service-Name", 0x300 + 54},
                       FamilyRow{"setrgbcolor", 0x500 + 22}, FamilyRow{".setbbox", 0x500 + 129},
                       FamilyRow{"shfill", 0x500 + 139}, FamilyRow{".exec2cache", 0x500 + 143},
                       FamilyRow{"loadmetafile", 0}, FamilyRow{"PDFWrite.PageObject", 0}, FamilyRow{"svgmark", 0}),
@@ -180,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"NoOperand", CAUGHT("setwindowconf"), {"/stackunderflow"}},
         OperatorCase{"DocksAreZero", "SourceDock-Window ConsoleDock-Window", {"int 0", "int 0"}},
         OperatorCase{"NoViewNoWindow", CAUGHT("showsourcewindow"), {"/nowindow"}},
-        OperatorCase{"SelectVisibleIsTheGuiFamilys", CAUGHT("selectvisiblesourcewindow"), {"/unregistered"}},
+        // The GUI family's operator of the name is found, not the
+        // window family's: with no page open no buffer is current.
+        OperatorCase{"SelectVisibleIsTheGuiFamilys", "selectvisiblesourcewindow { currentbuffer } stopped", {"true"}},
+        OperatorCase{"ServiceNameIsMarlets", "IPC-Service-Name (Pellix.DDE.Marlet) eq", {"true"}},
+        OperatorCase{"NoEditingMode", CAUGHT("true seteditingmode"), {"true", "/unregistered"}},
+        OperatorCase{"OtherCommandsAreDeclined", "0 16#111 20010 0 SendMessage", {"int 1"}},
+        OperatorCase{"PostedMessagesAreDeclined", "0 16#10 0 0 PostMessage", {"int 1"}},
+        OperatorCase{"MessagesTakeIntegers", CAUGHT("0 16#111 20009 (x) SendMessage"),
+                     {"int 0", "int 273", "int 20009", "type 7", "/typecheck"}},
         OperatorCase{"RenumberedRowsRunTheirOperator",
                      "false setstrokeadjust currentstrokeadjust true setstrokeadjust currentstrokeadjust",
                      {"false", "true"}},
@@ -191,6 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"Exec2RunsOnce", "0 0 1 0 1 1 0 1 (k) (s) { 7 } .exec2cache", {"int 7"}},
         OperatorCase{"Exec2CountsItsOperands", CAUGHT("(s) { 7 } .exec2cache"), {"type 7", "type 9", "/stackunderflow"}}),
     [](const ::testing::TestParamInfo<OperatorCase>& info) { return std::string(info.param.name); });
+
+TEST(MarletMessages, TheExitCommandEndsTheEditorAndOthersAreLogged) {
+    App_Close = AppCloseFlags{};
+    EXPECT_EQ(run("0 16#111 20009 0 SendMessage"), std::vector<std::string>{"int 0"});
+    EXPECT_TRUE(App_Close.forced) << "outside a close the exit forces one";
+    App_Close = AppCloseFlags{};
+    run("7 16#10 2 3 PostMessage pop");
+    EXPECT_NE(messages().find("ERROR: PostMessage (7, 0x10, 2, 3); - DECLINED"), std::string::npos);
+    EXPECT_FALSE(App_Close.forced);
+}
 
 // ---- Saving and reloading on activation ---------------------------------
 

@@ -13,11 +13,17 @@
 
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/texview.h"
 #include "editor/viewport.h"
+#include "graphics/drivers/win32_driver.h"
 #include "ps/runner.h"
 #include "shell/app_close.h"
 #include "shell/event_state.h"
 #include "shell/frame_geometry.h"
+#include "shell/key_codes.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
@@ -44,10 +50,37 @@ wxString page_title(const char* name) {
 }
 
 // Stands in a pane whose window another part of the program brings (the
-// console view, the preview) until that part is built: an empty panel that
-// keeps the layout and its saved perspective.
+// console view) until that part is built: an empty panel that keeps the
+// layout and its saved perspective.
 wxWindow* placeholder(wxWindow* parent, const wxSize& size) {
     return new wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER);
+}
+
+static_assert(sizeof(App_UndefinedKey) == sizeof(int), "the preview reads UndefinedKey as an int");
+
+// The preview pane, in edit mode, with what it asks of the shell: the
+// status bar, script events and procedures, key codes, and the focus
+// toggle. Its pages are drawn by the Windows-style driver's display
+// device, with TeX fonts found through Lokadis.
+wxWindow* new_preview(MyFrame* frame) {
+    Win32_Install();
+    DVI_Use_Lokadis_Fonts();
+    Init_Special_Table();
+    auto* preview = new TeXView(frame, 1, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), frame);
+    PreviewShellOps& shell = Preview.shell;
+    shell.status_text = [](int field, const char* text) {
+        if (Shell_WindowHooks().status_text) Shell_WindowHooks().status_text(field, text);
+    };
+    shell.run_procedure = [](const char* name) { PS_runstring_customdict(name); };
+    shell.script_event = [](const char* name, int code, long a1, long a2, long a3) {
+        return ScrEvent(nullptr, name, code, a1, a2, a3);
+    };
+    shell.map_key = Map_KeyCode;
+    shell.undefined_key = reinterpret_cast<int*>(&App_UndefinedKey);
+    shell.toggle_focus = [] {
+        if (App_MainFrame) App_MainFrame->FocusSourcePage();
+    };
+    return preview;
 }
 
 void error_box(const char* text) {
@@ -129,7 +162,7 @@ void MyFrame::AddPanes() {
                                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
     sources_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
     working_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
-    App_PreviewWindow = placeholder(this, wxSize(150, 90));
+    App_PreviewWindow = new_preview(this);
 
     panes_.AddPane(App_ConsoleView, wxAuiPaneInfo().Name("Console").Caption("Utility Console").Bottom().Layer(0)
                                         .Row(1).Position(0).CloseButton(true).MaximizeButton(true).BestSize(400, 160));

@@ -1,6 +1,5 @@
 #include "apps/marlet/marlet_app.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,24 +17,16 @@
 #include "apps/marlet/marlet_hooks.h"
 #include "apps/marlet/marlet_startup_ps.h"
 #include "apps/sevok/dde_client.h"
-#include "editor/psedit_state.h"
 #include "editor/textview_display.h"
-#include "editor/textview_window.h"
-#include "editor/viewport.h"
 #include "lokadis/lokadis.h"
 #include "platform/runtime_dir.h"
-#include "ps/message.h"
 #include "shell/app_close.h"
 #include "shell/app_timer.h"
 #include "shell/dde_server.h"
-#include "shell/event_state.h"
-#include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
 #include "shell/splash_screen.h"
-#include "shell/status_bar.h"
-#include "shell/update_step.h"
 
 namespace marlet {
 

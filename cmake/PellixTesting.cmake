@@ -31,10 +31,13 @@ function(pellix_add_gtest)
   if("gui" IN_LIST T_LABELS)
     set(T_ENVIRONMENT "PELLIX_OWN_DISPLAY=1")
   endif()
+  # A list inside PROPERTIES must keep its semicolons escaped, or only the
+  # first label would reach the tests.
+  string(REPLACE ";" "\\;" T_LABELS_ESCAPED "${T_LABELS}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     # Test names stay the same from build to build: parameter values
     # printed as raw bytes would change them.
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
+    PROPERTIES LABELS "${T_LABELS_ESCAPED}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

@@ -35,7 +35,8 @@ namespace {
 struct BodyTable {
     GuiBody bodies[GUI_OPERATORS] = {};
     BodyTable() {
-        for (GuiOpGroup (*group)() : {Gui_MenuOps, Gui_MessageOps, Gui_WindowOps, Gui_FileOps, Gui_ChooserOps}) {
+        for (GuiOpGroup (*group)() : {Gui_MenuOps, Gui_MessageOps, Gui_WindowOps, Gui_FileOps, Gui_ChooserOps,
+                                       Gui_UtilityOps}) {
             const GuiOpGroup g = group();
             for (int i = 0; i < g.count; ++i) bodies[g.ops[i].index] = g.ops[i].body;
         }

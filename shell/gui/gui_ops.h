@@ -20,3 +20,4 @@ GuiOpGroup Gui_MessageOps();
 GuiOpGroup Gui_WindowOps();
 GuiOpGroup Gui_FileOps();
 GuiOpGroup Gui_ChooserOps();
+GuiOpGroup Gui_UtilityOps();

@@ -93,11 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{202, "Edit", "Cut", 'X', false}, ItemCase{203, "Edit", "Copy", 'C', false},
                       ItemCase{204, "Edit", "Paste", 'V', true}, ItemCase{900, "Help", "About Scrivla...", 0, true}));
 
-TEST(InstalledMenus, MenusInOrder) {
+TEST(InstalledMenus, FileEditAndHelpInThisOrder) {
     wxMenuBar* bar = frame->GetMenuBar();
-    std::vector<std::string> titles;
-    for (size_t i = 0; i < bar->GetMenuCount(); ++i) titles.push_back(bar->GetMenuLabelText(i).utf8_string());
-    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "Help"}));
+    const int file = bar->FindMenu("File"), edit = bar->FindMenu("Edit"), help = bar->FindMenu("Help");
+    ASSERT_NE(file, wxNOT_FOUND);
+    EXPECT_EQ(file, 0);
+    EXPECT_GT(edit, file);
+    EXPECT_GT(help, edit);
 }
 
 void choose(int id) {

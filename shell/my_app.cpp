@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "editor/buffer_file.h"
+#include "editor/clipboard.h"
+#include "editor/clipboard_wx.h"
 #include "editor/psedit_state.h"
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
@@ -165,6 +167,8 @@ bool MyApp::OnInit() {
     SetAppName("Scrivla");
     install_config_store();
     wxInitAllImageHandlers();
+    // The editor's copy and paste go to the desktop's clipboard.
+    Clipboard_SetAccess(Clipboard_WxAccess());
 
     splash = new Splash_Screen("scrivla.bmp", "Loading Pellix Scrivla - True WYSIWYG LaTeX Editor.");
     wxYield();

@@ -1,5 +1,8 @@
 #include "apps/marlet/marlet_app.h"
 
+#include "editor/clipboard.h"
+#include "editor/clipboard_wx.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -108,6 +111,8 @@ bool MyApp::OnInit() {
     }
 
     info("INFO: Marlet Started: ", "GO...");
+    // The editor's copy and paste go to the desktop's clipboard.
+    Clipboard_SetAccess(Clipboard_WxAccess());
     SetVendorName("Pellix");
     SetAppName("Marlet");
     install_config_store();

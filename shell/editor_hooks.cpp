@@ -1,0 +1,76 @@
+// How the editor and the text view reach a program's frame, the update
+// step and the script: attaching and closing page windows, repainting, the
+// status bar, the caret anchor and the exit operator. Scrivla and Marlet
+// install the same set; only where page windows go and how they close
+// differ.
+#include "shell/editor_hooks.h"
+
+#include <cstdint>
+
+#include "editor/psedit_state.h"
+#include "editor/textview_display.h"
+#include "editor/textview_window.h"
+#include "editor/viewport.h"
+#include "shell/app_close.h"
+#include "shell/event_state.h"
+#include "shell/key_codes.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/status_bar.h"
+#include "shell/update_step.h"
+
+namespace {
+
+void status_text(int field_id, const char* text) {
+    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
+        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
+}
+
+void update_view(Viewport* view) { update(view); }
+
+void repaint_now(Viewport* view) {
+    ScrRedraw(view, 0, 0, 0, 0);
+    ScrUpdateWindow(view);
+}
+
+void redraw(Viewport* view) { ScrRedraw(view, 0, 0, 0, 0); }
+
+// Rows of an edit; count 0 is the whole window.
+void repaint_rows(Viewport* view, int first, int count) {
+    if (count == 0) ScrRedraw(view, 0, 0, 0, 0);
+    else ScrRedraw(view, 0, first * scr_cell.height, view->winwidth, count * scr_cell.height);
+}
+
+bool caret_rect(Viewport* view, CaretAnchor* out) {
+    wxRect r;
+    if (!view || !ScrCaretScreenRect(view, &r)) return false;
+    *out = CaretAnchor{0, r.GetLeft(), r.GetRight() + 1, r.GetTop(), r.GetBottom() + 1};
+    return true;
+}
+
+int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3) {
+    return ScrEvent(view, name, code, a1, a2, a3);
+}
+
+}  // namespace
+
+void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t rect[4], int place),
+                              int (*close_window)(Viewport*)) {
+    PSEditShellHooks editor{};
+    editor.attach_window = attach_window;
+    editor.show_window = ScrShowWindow;
+    editor.update_view = update_view;
+    editor.repaint_window = repaint_now;
+    editor.exit_editor = ExitEditor;
+    PSEdit_SetShellHooks(editor);
+    ShellWindowHooks windows{};
+    windows.caret_rect = caret_rect;
+    windows.redraw = redraw;
+    windows.update_caret = ScrUpdateCaret;
+    windows.update_scroll_bars = ScrScrollUpdateBars;
+    windows.status_text = status_text;
+    Shell_SetWindowHooks(windows);
+    buf_SetViewWindowHooks(ViewWindowHooks{close_window, repaint_rows});
+    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey});
+    TextView_InstallDisplayHooks();
+}

@@ -1,5 +1,5 @@
 // Bookmarks: [BookMarks] of the user's Lokadis INI file, label =
-// destination, where the destination is a document specification in which
+// destination, where the destination is a document reference in which
 // "%s" (up to three times) stands for the root folder.
 #pragma once
 

@@ -13,8 +13,8 @@ std::size_t extension_dot(const std::string& file) {
 
 }  // namespace
 
-DocumentSpec SplitSpecification(const std::string& specification, const char* parameters) {
-    DocumentSpec spec{specification, parameters ? parameters : ""};
+DocumentSpec SplitDocumentReference(const std::string& reference, const char* parameters) {
+    DocumentSpec spec{reference, parameters ? parameters : ""};
     if (!parameters) {
         if (std::size_t hash = spec.file.find('#'); hash != std::string::npos) {
             spec.parameters = spec.file.substr(hash + 1);

@@ -1,4 +1,4 @@
-// A document specification: a file name relative to the documentation
+// A document reference: a file name relative to the documentation
 // tree (or an absolute path), optionally followed by '#' and parameters
 // for its reader ("guide.pdf#page=3", "manual.pdf#nameddest").
 #pragma once
@@ -13,8 +13,8 @@ struct DocumentSpec {
 };
 
 // Splits at the first '#' when parameters is NULL; otherwise the whole
-// specification is the file and parameters are taken as given.
-DocumentSpec SplitSpecification(const std::string& specification, const char* parameters);
+// reference is the file and parameters are taken as given.
+DocumentSpec SplitDocumentReference(const std::string& reference, const char* parameters);
 
 // The text after the last '.' of the file's last component; empty when
 // there is none.

@@ -48,7 +48,7 @@ bool climbs_out(const std::string& file) {
 
 // The full path of a relative document: installed, or downloaded into the
 // local folder. Empty (after a report) when it is not to be had.
-std::string resolve(const OpenContext& context, const std::string& file, const std::string& specification) {
+std::string resolve(const OpenContext& context, const std::string& file, const std::string& reference) {
     if (const char* found = LKDearch("TeX system documentation", file.c_str())) {
         std::string path = found;
         if (access(path.c_str(), R_OK) != 0) {
@@ -70,9 +70,9 @@ std::string resolve(const OpenContext& context, const std::string& file, const s
         download(context, file, local);
     if (folder.empty() || !IsCompletePdf(local)) {
         if (context.download_failed)
-            context.download_failed("Can't download document file '" + specification + "'\nfrom document server '" +
+            context.download_failed("Can't download document file '" + reference + "'\nfrom document server '" +
                                     DocumentServer() + "'\n\nIt is probably internet error. Try later.");
-        ReportMessage("ERROR: Not accessible the document: ", specification.c_str());
+        ReportMessage("ERROR: Not accessible the document: ", reference.c_str());
         return {};
     }
     ReportMessage("Openning document file: ", local.c_str());
@@ -93,15 +93,15 @@ std::string acrobat_command(const OpenContext& context, const std::string& path,
 
 }  // namespace
 
-int OpenDocument(const OpenContext& context, const std::string& specification, const char* parameters) {
-    ReportMessage("Open document: ", specification.c_str());
-    DocumentSpec spec = SplitSpecification(specification, parameters);
+int OpenDocument(const OpenContext& context, const std::string& reference, const char* parameters) {
+    ReportMessage("Open document: ", reference.c_str());
+    DocumentSpec spec = SplitDocumentReference(reference, parameters);
     std::string extension = FileExtension(spec.file);
     if (extension.empty()) {
-        ReportMessage("ERROR: undefined type of file: ", specification.c_str());
+        ReportMessage("ERROR: undefined type of file: ", reference.c_str());
         return 0;
     }
-    std::string path = IsAbsolutePath(spec.file) ? spec.file : resolve(context, spec.file, specification);
+    std::string path = IsAbsolutePath(spec.file) ? spec.file : resolve(context, spec.file, reference);
     if (path.empty())
         return 0;
 

@@ -26,9 +26,9 @@ struct OpenContext {
     void (*download_failed)(const std::string& text) = nullptr;
 };
 
-// Opens specification ("file" or "file#parameters" when parameters is
+// Opens reference ("file" or "file#parameters" when parameters is
 // NULL). Returns nonzero when the document was handed to a reader; every
 // failure is reported and leaves everything as it was.
-int OpenDocument(const OpenContext& context, const std::string& specification, const char* parameters = nullptr);
+int OpenDocument(const OpenContext& context, const std::string& reference, const char* parameters = nullptr);
 
 }  // namespace guidara

@@ -101,7 +101,7 @@ protected:
 struct Dispatch {
     const char* name;
     const char* installed;      // file written under the documentation tree
-    const char* specification;
+    const char* reference;
     const char* parameters;     // NULL: none given separately
     const char* reader;         // what the desktop associates with PDFs
     std::vector<std::string> calls;  // with "@" for the documentation root
@@ -117,9 +117,9 @@ TEST_P(Dispatches, HandTheDocumentToItsReader) {
     WriteFile(DocRoot() + "/" + d.installed, kCompletePdf);
     WriteFile(testing::BinRoot() + "/viewer", "");
     Recorder::reader = d.reader;
-    std::string specification = d.specification;
-    EXPECT_EQ(OpenDocument(context, specification, d.parameters), d.opened);
-    EXPECT_EQ(specification, d.specification);
+    std::string reference = d.reference;
+    EXPECT_EQ(OpenDocument(context, reference, d.parameters), d.opened);
+    EXPECT_EQ(reference, d.reference);
     std::vector<std::string> expected;
     for (std::string call : d.calls) {
         for (std::size_t at; (at = call.find('@')) != std::string::npos;)
@@ -129,7 +129,7 @@ TEST_P(Dispatches, HandTheDocumentToItsReader) {
         expected.push_back(call);
     }
     EXPECT_EQ(Recorder::calls, expected);
-    EXPECT_TRUE(MessageSeen("Open document: " + std::string(d.specification)));
+    EXPECT_TRUE(MessageSeen("Open document: " + std::string(d.reference)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +200,7 @@ TEST_F(OpenDocumentTest, MissingDocumentIsDownloadedThroughFetchyThenOpened) {
 }
 
 TEST_F(OpenDocumentTest, QuotesInNamesReachFetchyIntact) {
-    // A '\' in a specification separates folders.
+    // A '\' in a reference separates folders.
     WriteFile(TestRoot() + "/server/odd/a \"quoted\" name.pdf", kCompletePdf);
     EXPECT_EQ(OpenDocument(context, "odd\\a \"quoted\" name.pdf"), 1);
     ASSERT_EQ(FetchyRuns().size(), 1u);

@@ -1,5 +1,5 @@
 // TeX structure scans over the current buffer: enclosing groups and their
-// balance, tabular rows and column specifications, arguments and control
+// balance, tabular rows and preambles, arguments and control
 // sequences, and the blank that keeps a control word apart from letters.
 #include <string>
 
@@ -75,7 +75,7 @@ int32_t scanLaTeXtabular(const EditCall& c) {
 }
 
 // pos1 pos2 n scanLaTeXtabularcolspec posA posB: the span of column n - 1
-// of the column specification whose '{' is at pos1.
+// of the tabular preamble whose '{' is at pos1.
 int32_t scanLaTeXtabularcolspec(const EditCall& c) {
     TextBuffer* b;
     if (c.count >= 5 && c.type(0) != PS_INTEGER) return c.fail(PSE_typecheck);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fontconv/type1/charstring_analysis.h"
+#include "fontconv/type1/charstring_common_ops.h"
 #include "fontconv/type1/charstring_cipher.h"
 #include "fontconv/type1/charstring_writer.h"
 #include "fontconv/type1/othersubr_bridge.h"
@@ -153,42 +154,15 @@ int run_command(FontSubset* s, int command) {
         FontSubset_Push(s, static_cast<float>(static_cast<int32_t>(accent)));
         return REBUILD_SEAC;
     }
-    case CS_DIV:
-        if (FontSubset_Need(s, 2, "div")) {
-            float b = FontSubset_Pop(s), a = FontSubset_Pop(s);
-            FontSubset_Push(s, a / b);
-        }
-        break;
-    case CS_CALLOTHERSUBR: callothersubr(s); break;
-    case CS_POP: OtherSubr_PopResult(s); break;
-    case CS_SETCURRENTPOINT:
-        if (FontSubset_Need(s, 2, "setcurrentpoint")) s->StackCount -= 2;
-        break;
-    default:
-        if (command >= CS_ESCAPED) FontSubset_ReportNumber("WARNING: charpath unknown CS ESC code: ", command - CS_ESCAPED);
-        else FontSubset_ReportNumber("WARNING: charpath unknown CS code: ", command);
-        break;
+    default: Charstring_CommonOp(s, command, callothersubr); break;
     }
     return 1;
 }
 
 // The base and accent of a seac join the subset and are rebuilt in turn.
 void rebuild_component(FontSubset* s, int32_t code) {
-    int32_t name = FontSubset_StandardName(code);
-    if (name < 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "No character %d in Standard encoding\n", code);
-        PS_Message("Warning: incomplete seac: ", text);
-        return;
-    }
-    int index = PS_known(s->CharStrings, name);
-    if (index < 0) {
-        PS_Message("Warning: incomplete seac, no glyph: ", PS_namestring(name));
-        return;
-    }
-    PSObject& glyph = s->CharStrings->entries[index].value;
-    if (UsedMark_Test(glyph)) return;
-    UsedMark_Set(glyph);
+    const int index = Charstring_TakeSeacComponent(s, code, "Warning");
+    if (index < 0) return;
     s->StackCount = 0;
     RecomputeGlyph(s, index);
 }

@@ -6,6 +6,7 @@
 #include "apps/sevok/sevok_documents.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
+#include "dvi/dvi_page_label.h"
 #include "writers/pdfwrite_links.h"
 
 namespace sevok {
@@ -18,26 +19,6 @@ namespace {
 void to_writer(const char* name, int page, float y)
 {
     PDFWrite_Destination(name, page, y);
-}
-
-// A page number given as text when no anchor has the label's name:
-// "page=N" is the 0-based page N, anything else of five or more
-// characters names the \count0 after its first five. -1 when none.
-int page_by_number(const DVI_Document* document, const std::string& text)
-{
-    if (text.rfind("page=", 0) == 0) {
-        DVI_Message("Check range of Absolute Page Specification: " + text);
-        int page = Leading_Number(text.c_str() + 5);
-        return page >= 0 && page < document->page_count ? page : -1;
-    }
-    if (text.size() < 5)
-        return -1;
-    DVI_Message("Scanning DVI Page Index to search logical page: " + text);
-    int count0 = Leading_Number(text.c_str() + 5);
-    for (int page = 0; page < document->page_count && page < static_cast<int>(document->page_count0.size()); ++page)
-        if (document->page_count0[page] == count0)
-            return page;
-    return -1;
 }
 
 // The distance of baseline v below the top of the page in 1/1000 inch:
@@ -84,7 +65,7 @@ int DVI_Find_Target(DVI_Document* document, DVI_SearchRecord* record, int search
             break;
     }
     if (record->page < 0) {
-        record->page = page_by_number(document, record->text);
+        record->page = DVI_Page_By_Number(document, record->text);
         if (record->page < 0)
             return 0;
     }

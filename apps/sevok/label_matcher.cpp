@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "dvi/dvi_message.h"
+#include "dvi/dvi_page_label.h"
 
 namespace sevok {
 
@@ -39,23 +40,6 @@ double leading_score(const std::string& a, const std::string& b)
 }
 
 }  // namespace
-
-int Leading_Number(const char* text)
-{
-    long long value = 0;
-    int sign = 1;
-    if (*text == '-' || *text == '+')
-        sign = *text++ == '-' ? -1 : 1;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
-        if (value < 1000000000000LL)
-            value = value * 10 + (*text - '0');
-    value *= sign;
-    if (value > 2147483647LL)
-        return 2147483647;
-    if (value < -2147483647LL)
-        return -2147483647;
-    return static_cast<int>(value);
-}
 
 void Start_Label_Matcher(LabelMatcher* m, DVI_SearchRecord* record, bool search_all)
 {

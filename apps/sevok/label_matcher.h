@@ -25,8 +25,4 @@ void Start_Label_Matcher(LabelMatcher* matcher, DVI_SearchRecord* record, bool s
 // One anchor name found on `page` at baseline v (DVI units).
 void DVI_Match_Label(LabelMatcher* matcher, int page, const std::string& name, int32_t v);
 
-// The decimal number at the start of `text` (an optional sign, then
-// digits; none gives 0), kept within the int range.
-int Leading_Number(const char* text);
-
 }  // namespace sevok

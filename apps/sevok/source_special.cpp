@@ -3,7 +3,7 @@
 #include <cctype>
 #include <strings.h>
 
-#include "apps/sevok/label_matcher.h"
+#include "dvi/dvi_page_label.h"
 #include "dvi/dvi_special_args.h"
 
 namespace sevok {

@@ -1,5 +1,7 @@
 #include "shell/family_table.h"
 
+#include "dvi/preview/dvi_view_family.h"
+#include "dvi/preview/preview_family.h"
 #include "editor/psedit_family.h"
 #include "fontconv/convert/ttf_family.h"
 #include "graphics/graphics_family.h"
@@ -23,8 +25,8 @@ PSOpFamily* App_FamilyTable() {
     filled = true;
     table[0] = PSOpFamily{};
     table[1] = TeX_Link_Family();
-    table[2] = absent;  // the preview
-    table[3] = absent;  // the DVI view
+    table[2] = TeXView_Family();
+    table[3] = DVI_View_Family();
     table[4] = absent;  // the shell's own operators
     table[5] = PSGui_Family;
     table[6] = PSEdit_Family;

@@ -15,11 +15,14 @@
 #include "editor/textview_window.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/document_view.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
 #include "graphics/drivers/win32_driver.h"
 #include "ps/runner.h"
+#include "shell/outline_tree.h"
+#include "writers/pdfwrite_outline.h"
 #include "shell/app_close.h"
 #include "shell/event_state.h"
 #include "shell/frame_geometry.h"
@@ -80,6 +83,11 @@ wxWindow* new_preview(MyFrame* frame) {
     shell.toggle_focus = [] {
         if (App_MainFrame) App_MainFrame->FocusSourcePage();
     };
+    shell.read_option = ReadOptionInt;
+    shell.write_option = WriteOptionInt;
+    shell.rebuild_outline = [] { BuildOutlineTree(PDFWrite_OutlineRoot()); };
+    shell.show_outline = [](bool show) { ShowOutline(show ? 1 : 0); };
+    Preview_Use_Bitmap_Cache();
     return preview;
 }
 
@@ -261,9 +269,14 @@ void MyFrame::OnTreeActivate(wxTreeEvent& event) {
         post_info("ERROR: MyFrame::OnTreeActivate ", "invalid wxTreeItemId", LKD_KIND_ERROR);
         return;
     }
-    // The outline's items get their destinations from the DVI view, which
-    // this build does not have yet: no item carries one.
-    post_info("ERROR: MyFrame::OnTreeActivate ", "can't retrieve item data", LKD_KIND_ERROR);
+    const auto* data = App_OutlineTree ? dynamic_cast<MyTreeItemData*>(App_OutlineTree->GetItemData(event.GetItem()))
+                                       : nullptr;
+    if (!data) {
+        post_info("ERROR: MyFrame::OnTreeActivate ", "can't retrieve item data", LKD_KIND_ERROR);
+        return;
+    }
+    post_info("INFO: MyFrame::OnTreeActivate Dest = ", data->destination.c_str(), LKD_KIND_END);
+    Goto_Label(data->destination.c_str());
 }
 
 void MyFrame::OnKeyDown(wxKeyEvent& event) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dvi/preview/page_cache.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/kernel.h"
@@ -39,11 +40,16 @@ int App_StartPS(const char* command_line) {
     PS_SetMessageHook(App_MessageContext);
     Shell_Post("Command: ", command_line, LKD_KIND_PLAIN);
     Shell_Post("Init PS: ", "Scrivla", LKD_KIND_PLAIN);
-    if (PS_Init("Scrivla", App_FamilyTable(), 1) != 1) return 0;
+    // No page drawn so far may be shown from the cache after a failed start.
+    if (PS_Init("Scrivla", App_FamilyTable(), 1) != 1) {
+        Invalidate_PageCache(0, "Exit");
+        return 0;
+    }
     PS_def(PS_systemdict, PS_intern("customdict", 0), PS_dictobject(PS_customdict));
     PS_RegisterOptParam("UndefinedKey", &App_UndefinedKey);
     ++Shell_Events.prolog_counter;
     const int ran = run_prolog();
     --Shell_Events.prolog_counter;
+    if (!ran) Invalidate_PageCache(0, "Exit");
     return ran;
 }

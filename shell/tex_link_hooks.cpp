@@ -6,6 +6,9 @@
 #include "dvi/engine/engine_link.h"
 #include "dvi/engine/tex_family.h"
 #include "dvi/engine/tex_sync.h"
+#include "dvi/preview/document_view.h"
+#include "dvi/preview/page_cache.h"
+#include "dvi/preview/preview_state.h"
 #include "editor/buffer_file.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
@@ -53,9 +56,25 @@ void make_current(TextBuffer* buffer, Viewport* view) {
     PSEdit_SetCurrentView(view);
 }
 
-// Until the preview window joins, the document shown is the engine's own,
-// so that typesetting again reuses it.
-DVI_Document* engine_document() { return TeXLink::Engine_Document(); }
+// The engine's document while the preview shows it; a DVI file the prolog
+// opened takes its place until typesetting again, and the engine's pages
+// must never be copied into the file's tables.
+DVI_Document* shown_document() { return Preview.document && Preview.document->engine ? Preview.document : nullptr; }
+
+void drop_pages_from(int page, const char* reason) { Invalidate_PageCache(page, reason); }
+
+// The page count may have changed: the indicator shows the new one.
+void pages_changed() {
+    if (Preview.document) New_Page("Sync_DVI");
+    Refresh_Preview(0, 0, 0, 0);
+}
+
+int caret_stop_index() { return Preview.caret_stop_index; }
+void set_caret_stop_index(int index) { Preview.caret_stop_index = index; }
+
+void show_document(DVI_Document* document, const char* label) {
+    Preview_Show_Document(document, label ? label : "", "tex.start");
+}
 
 bool buffer_changed(TextBuffer* buffer) {
     TeXLink::InvalidateBuffer(buffer);
@@ -85,12 +104,20 @@ void Install_TeX_Link_Hooks() {
     shell.make_current = make_current;
     TeXLink::Set_Shell_Hooks(shell);
 
-    // The preview window may have connected itself already: only its
-    // empty slots are filled.
-    TeXLink::PreviewHooks preview = TeXLink::Preview();
-    if (!preview.current_document) preview.current_document = engine_document;
-    if (!preview.event_ms) preview.event_ms = Timing_Since;
+    TeXLink::PreviewHooks preview{};
+    preview.current_document = shown_document;
+    preview.drop_pages_from = drop_pages_from;
+    preview.refresh = pages_changed;
+    preview.caret_stop_index = caret_stop_index;
+    preview.event_ms = Timing_Since;
+    preview.toggle_sync_preview_bar = [](bool on) { run_event("$ToggleSyncPreviewBar", 1, on); };
+    preview.show_document = show_document;
+    preview.set_caret_stop_index = set_caret_stop_index;
     TeXLink::Set_Preview_Hooks(preview);
+    Preview.shell.continue_typesetting = TeXLink::Continue_To_Page;
+    // The page indicator shares its field with the engine's "TeXing": both
+    // write through the kept texts, so a run gives the indicator back.
+    Preview.shell.status_text = set_bar_text;
 
     ShellPreviewLink link = Shell_PreviewLink();
     if (!link.restart) link.restart = TeXLink::Restart_Engine;

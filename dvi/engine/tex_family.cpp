@@ -222,6 +222,18 @@ void Restart_Engine()
     }
 }
 
+void Continue_To_Page(DVI_Document* document, int page)
+{
+    if (!document)
+        return;
+    TeXPauseRequest request{-1, 0, 0, page, -1000000};
+    {
+        EngineRun run;
+        ContinueTeX(&request);
+    }
+    Sync_DVI(document, false);
+}
+
 }  // namespace TeXLink
 
 using namespace TeXLink;

@@ -20,4 +20,9 @@ bool Take_Restart_Request();
 // restarts and the preview shows the new pages.
 void Restart_Engine();
 
+// The preview needs page `page` (0-based) of the engine document that the
+// engine has not typeset yet: the engine continues until it exists or the
+// run ends, and the document's page tables follow.
+void Continue_To_Page(DVI_Document* document, int page);
+
 }  // namespace TeXLink

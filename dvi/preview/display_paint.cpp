@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <memory>
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/region.h>
 #include <wx/settings.h>
 
 #include "dvi/dvi_document.h"
 #include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/page_cache.h"
 #include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "graphics/drivers/gdi/device_context.h"
@@ -22,7 +26,6 @@ namespace {
 
 PagePlacement placements[PREVIEW_MAX_PLACEMENTS + 1];
 int placement_count = 0;
-int paint_depth = 0;
 int refused_paints = 0;
 
 // What one paint carries from page to page.
@@ -42,9 +45,9 @@ wxColour colour_of(int entry, const wxColour& fallback) {
     return wxColour(ref & 0xFF, ref >> 8 & 0xFF, ref >> 16 & 0xFF);
 }
 
-// The page drawn straight into the window through a device context over
-// the paint DC's cairo context.
-void draw_direct(wxDC& dc, int width, int height, int page, const int origin[2]) {
+// The page drawn onto dc through a device context over its cairo context,
+// its top-left corner at origin: 0 when it could not be drawn.
+int render_page(wxDC& dc, int width, int height, int page, const int origin[2], bool to_cache) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(colour_of(DVI_COLOR_PAGE, *wxWHITE)));
     dc.DrawRectangle(origin[0], origin[1], width, height);
@@ -52,14 +55,46 @@ void draw_direct(wxDC& dc, int width, int height, int page, const int origin[2])
     cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
     if (!cr) {
         Preview_Post("ERROR: Draw_Page - ", "the window gives no cairo context", LKD_KIND_ERROR);
-        return;
+        return 0;
     }
     const wxSize size = dc.GetSize();
     std::unique_ptr<pellix::gdi::DeviceContext> context =
         pellix::gdi::DeviceContext::attach(cr, size.x, size.y);
-    if (!context) return;
+    if (!context) return 0;
     int at[2] = {origin[0], origin[1]};
-    App_Paint(context.get(), page, at);
+    return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
+}
+
+// The page through the page cache: a valid image is copied, a missing one
+// is drawn into a new image first. False when the page does not go through
+// the cache or no image could be had; it is then drawn directly.
+bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2]) {
+    if (!PageCache_Takes(width, height, Preview.slide.zoom)) return false;
+    int index = Find_PageCache(page, width, height);
+    if (index >= 0) {
+        Preview_Post("Copy bitmap to page ... ", "dc.DrawBitmap", LKD_KIND_PLAIN);
+    } else {
+        if (Preview_Settings.always_redraw) Invalidate_PageCache(0, "always redraw");
+        index = Alloc_PageCache(page, width, height);
+        if (index < 0) {
+            Preview_Post("ERROR: disabled page cahche - ", "unallocatable page cache bitmap", LKD_KIND_ERROR);
+            return false;
+        }
+        auto* image = static_cast<wxBitmap*>(PageCache_Entry(index).image);
+        int drawn = 0;
+        {
+            wxMemoryDC memory(*image);
+            const int corner[2] = {0, 0};
+            drawn = render_page(memory, width, height, page, corner, true);
+        }
+        if (!drawn) {
+            // A half-drawn image must not be shown again.
+            Free_PageCache_Slot(index);
+            return false;
+        }
+    }
+    dc.DrawBitmap(*static_cast<wxBitmap*>(PageCache_Entry(index).image), origin[0], origin[1], false);
+    return true;
 }
 
 bool place_page(void* context, int page, int x, int y) {
@@ -75,6 +110,19 @@ void subtract(wxRegion& region, const wxRect& rect, const char* error, const cha
 PaintPass* current_pass = nullptr;
 
 }  // namespace
+
+void Preview_Use_Bitmap_Cache() {
+    PageCache_SetImageOps(PageCacheImageOps{
+        [](int w, int h) -> void* {
+            auto* bitmap = new wxBitmap(w, h);
+            if (bitmap->IsOk()) return bitmap;
+            Preview_Post("WARNING: wxBitMap != NULL && (!wxBitmap.IsOk())", "", LKD_KIND_WARNING);
+            delete bitmap;
+            return nullptr;
+        },
+        [](void* image) { delete static_cast<wxBitmap*>(image); },
+    });
+}
 
 int Preview_Placement_Count() { return placement_count; }
 const PagePlacement* Preview_Placements() { return placements; }
@@ -112,8 +160,10 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
         p = PagePlacement{page, 0, origin[0], origin[1], origin[0] + width, origin[1] + (height < 0 ? -height : height),
                           Preview.page_pt.width, Preview.page_pt.height};
     }
-    Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
-    draw_direct(dc, width, height, page, origin);
+    if (!draw_cached(dc, width, height, page, origin)) {
+        Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
+        render_page(dc, width, height, page, origin, false);
+    }
 
     // A one-pixel black frame round the page, the shadow below and right.
     dc.SetPen(*wxBLACK_PEN);
@@ -137,13 +187,13 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
 
 void Display_Paint(TeXView* window, wxDC& dc) {
     Preview_Post("Display_Paint ", App_Painting() ? "GC.Dev != NULL " : "GC.Dev == NULL", LKD_KIND_PLAIN);
-    if (paint_depth > 0) {
+    if (Preview.paint_depth > 0) {
         Preview_Post("ERROR: Suspended nested WM_PAINT ...", "", LKD_KIND_ERROR);
         ++refused_paints;
         return;
     }
     const auto start = std::chrono::steady_clock::now();
-    ++paint_depth;
+    ++Preview.paint_depth;
     refused_paints = 0;
     placement_count = 0;
     const wxSize client = window->GetClientSize();
@@ -164,7 +214,7 @@ void Display_Paint(TeXView* window, wxDC& dc) {
         std::snprintf(line, sizeof line, "in %d ms", static_cast<int>(took));
         Preview_Post("WM_PAINT: ", line, LKD_KIND_PLAIN);
     }
-    --paint_depth;
+    --Preview.paint_depth;
     if (refused_paints > 0) {
         Preview_Post("WARNING: Recover suspended WM_PAINT's ...", "", LKD_KIND_WARNING);
         window->Refresh(false);

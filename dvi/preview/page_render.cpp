@@ -9,9 +9,11 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_headers.h"
 #include "dvi/render/dvi_ps_target.h"
+#include "graphics/cache/image_cache.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -66,28 +68,6 @@ void page_fault(const DVI_Document* document, int page, bool missing) {
     PS_push_bool(missing);
     PS_runstring("DVIPageFault");
 }
-
-// A paint can come while a script runs (a script asking for an immediate
-// repaint): the page is drawn on reset stacks, and the script gets its
-// operands and dictionaries back afterwards.
-class KeptStacks {
-public:
-    KeptStacks()
-        : operands_(PS_ostack, PS_ostack + PS_ocount), dictionaries_(PS_dictstack, PS_dictstack + PS_dictcount) {}
-    ~KeptStacks() {
-        std::copy(operands_.begin(), operands_.end(), PS_ostack);
-        PS_ocount = static_cast<int>(operands_.size());
-        std::copy(dictionaries_.begin(), dictionaries_.end(), PS_dictstack);
-        PS_dictcount = static_cast<int>(dictionaries_.size());
-        PS_DictStackChanged();
-    }
-    KeptStacks(const KeptStacks&) = delete;
-    KeptStacks& operator=(const KeptStacks&) = delete;
-
-private:
-    std::vector<PSObject> operands_;
-    std::vector<PSDict*> dictionaries_;
-};
 
 }  // namespace
 
@@ -157,7 +137,7 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
     Preview_Post("AppPaint: ", line, LKD_KIND_PLAIN);
 }
 
-int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin) {
+int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origin) {
     char line[96];
     if (painting || PS_GState.driver) {
         const char* name = PS_GState.driver ? Driver_Name(PS_GState.driver) : nullptr;
@@ -169,6 +149,14 @@ int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin) {
     std::snprintf(line, sizeof line, "page %d", page);
     Preview_Post("INFO: Drawing (App_Paint) starts at ", line, LKD_KIND_END);
     painting = true;
+    if (to_cache) {
+        // The page image is the device: figures inside it may be kept.
+        ++ImageCache_Caching;
+        ImageCache_ValidRect = PixelRect{0, 0, Preview.slide.page_width, Preview.slide.page_height};
+        std::snprintf(line, sizeof line, "x=%d, y=%d, w=%d, h=%d <- dc.GetSize", 0, 0, Preview.slide.page_width,
+                      Preview.slide.page_height);
+        Preview_Post("INFO: Image_Cache_Valid_Rect - ", line, LKD_KIND_PLAIN);
+    }
     DeviceDriver* driver = Driver_SelectDisplay(dc);
     if (!driver) {
         Preview_Post("ERROR: Not found Display Device", "", LKD_KIND_ERROR);
@@ -180,6 +168,7 @@ int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin) {
         Play_DVI_Page(page, Preview.slide.zoom, origin);
         driver->Attach(nullptr);
     }
+    if (to_cache) --ImageCache_Caching;
     // Nothing may keep drawing on a context that is about to go.
     PS_GState.driver = nullptr;
     for (int i = 0; i < PS_Graphics.depth; ++i) {

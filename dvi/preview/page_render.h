@@ -21,9 +21,11 @@ int Preview_Prepare_Pages();
 void Play_DVI_Page(int page, float zoom, int* origin);
 
 // Draws the page with the "Display" device on dc, the page's top-left
-// corner at origin (none: 0, 0). 0 when another drawing holds the driver
-// (nothing is drawn then), else 1.
-int App_Paint(pellix::gdi::DeviceContext* dc, int page, int* origin);
+// corner at origin (none: 0, 0). With to_cache the drawing goes into a
+// page image of the page cache, and figures the prolog draws through the
+// rendered-image cache are kept or restored there. 0 when another drawing
+// holds the driver (nothing is drawn then), else 1.
+int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origin);
 
 // Whether App_Paint is running (a nested paint must wait).
 bool App_Painting();

@@ -47,6 +47,13 @@ struct PreviewShellOps {
     void (*continue_typesetting)(DVI_Document* document, int page) = nullptr;
     // Moves the focus between the preview and the source view.
     void (*toggle_focus)() = nullptr;
+    // Integers of the program's options (the show flags live there).
+    int (*read_option)(const char* key, int fallback) = nullptr;
+    void (*write_option)(const char* key, int value) = nullptr;
+    // The outline pane: rebuilt from the writer's outline, shown or hidden;
+    // none when the program has no pane.
+    void (*rebuild_outline)() = nullptr;
+    void (*show_outline)(bool show) = nullptr;
 };
 
 constexpr int STATUS_FIELD_PAGE = 306;
@@ -63,6 +70,9 @@ struct PreviewState {
     // Settings the script gives the page drawing.
     float mag_factor = 1.0f;                   // on top of the document's own
     float left_pt = 72.0f, top_pt = 72.0f;     // where TeX's origin lies on the page
+    int paint_depth = 0;  // paints running (a nested one is refused)
+    // The caret's stop-point index; -2 while there is no caret yet.
+    int caret_stop_index = -2;
 };
 extern PreviewState Preview;
 

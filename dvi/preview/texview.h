@@ -69,6 +69,9 @@ void Display_Paint(TeXView* window, wxDC& dc);
 // when the page does not exist (after asking the engine), else 1.
 int Draw_Page(TeXView* window, wxDC& dc, int width, int height, int page, const int origin[2]);
 
+// Page-cache images are the toolkit's bitmaps at screen depth.
+void Preview_Use_Bitmap_Cache();
+
 // What the last paint placed, for hit-testing.
 int Preview_Placement_Count();
 const PagePlacement* Preview_Placements();

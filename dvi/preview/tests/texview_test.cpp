@@ -408,7 +408,7 @@ TEST_F(TeXViewTest, PageWithoutAKnownStartGoesToTheScript) {
     } cases[] = {{0, true}, {1, false}, {2, false}};
     for (const Case& c : cases) {
         int origin[2] = {0, 0};
-        EXPECT_EQ(App_Paint(canvas.get(), c.page, origin), 1);
+        EXPECT_EQ(App_Paint(canvas.get(), 0, c.page, origin), 1);
         ASSERT_EQ(PS_runstring_open("faultfile faultpage missing", 1), 0);
         ASSERT_GE(PS_ocount, 3);
         EXPECT_EQ(PS_top().value.word != 0, c.missing) << c.page;

@@ -1,0 +1,108 @@
+#include "dvi/preview/document_view.h"
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_page_label.h"
+#include "dvi/preview/kept_stacks.h"
+#include "dvi/preview/page_cache.h"
+#include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_state.h"
+#include "lokadis/lokadis.h"
+#include "ps/runner.h"
+#include "writers/pdfwrite_outline.h"
+
+namespace {
+
+int outline_rebuilds = 0;
+
+const char* driver_state() { return Preview.paint_depth > 0 ? "GC.Dev != NULL" : "GC.Dev == NULL"; }
+
+void push_text(const std::string& text) { PS_push_string(text.c_str(), 1); }
+
+}  // namespace
+
+int Outline_Rebuild_Counter() { return outline_rebuilds; }
+
+void Reload_Outline(DVI_Document* document) {
+    Preview_Post("INFO: Reload_Outline ...", "", LKD_KIND_PLAIN);
+    if (!document) return;
+    const KeptStacks kept;
+    PDFWrite_ResetOutlines();
+    PS_ResetStacksCustom();
+    DVI_Document* previous = Preview.document;
+    DVI_Slide& s = Preview.slide;
+    const int previous_page = s.first_page;
+    if (previous) {
+        previous->current_page = s.first_page;
+        previous->zoom = s.zoom;
+    }
+    Preview.document = document;
+    s.first_page = document->current_page;
+
+    const int reason = document->state;
+    PS_push_int(reason);
+    PS_push(PS_make(PS_MARK));
+    for (const std::string& header : document->literal_headers) push_text(header);
+    push_text(document->comment);
+    PS_push_int(document->page_count);
+    PS_push_real(document->mag > 0 ? static_cast<float>(document->mag) / 1000.0f : 1.0f);
+    push_text(document->path);
+    ++outline_rebuilds;
+    Preview_Post("INFO: Before OpenDoc ", driver_state(), LKD_KIND_PLAIN);
+    PS_runstring_customdict("OpenDoc");
+    Preview_Post("INFO: After OpenDoc ", driver_state(), LKD_KIND_PLAIN);
+    --outline_rebuilds;
+    if (Preview.shell.rebuild_outline) Preview.shell.rebuild_outline();
+    if (reason == 0) {
+        PS_ResetStacksCustom();
+        PS_runstring_customdict("StartDoc");
+    }
+
+    document->current_page = s.first_page;
+    Preview.document = previous;
+    s.first_page = previous_page;
+}
+
+void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason) {
+    if (!document) return;
+    DVI_Document* previous = Preview.document;
+    if (document->state == 0 || document->state == 2) Reload_Outline(document);
+    Push_DVIState();
+    // Cached images are keyed by page and size only: another document, or
+    // a file rewritten since, must not show them.
+    if (previous != document || document->state <= 1) Invalidate_PageCache(0, reason);
+    Preview.document = document;
+    if (previous != document)
+        Preview.page_pt = SlidePageSize{PREVIEW_DEFAULT_PAGE_WIDTH, PREVIEW_DEFAULT_PAGE_HEIGHT};
+    Preview.slide.first_page = document->current_page;
+    Set_Zoom_Factor(document->zoom);
+    SetScrollRanges(nullptr);
+    if (!label.empty()) {
+        const int page = Find_Label_Page(label.c_str(), 1);
+        if (page >= 0) {
+            Jump_To(page, 0);
+        } else {
+            Preview_Post("ERROR: Can't find hyper label: ", label.c_str(), LKD_KIND_ERROR);
+            New_Page(reason);
+        }
+    } else if (document != previous) {
+        Jump_To(document->current_page, 0);
+    } else {
+        New_Page(reason);
+    }
+}
+
+int Find_Label_Page(const char* label, int) {
+    return label ? DVI_Page_By_Number(Preview.document, label) : -1;
+}
+
+int Goto_Label(const char* label) {
+    Preview_Post("INFO: Goto_Label = ", label ? label : "", LKD_KIND_END);
+    const int page = Find_Label_Page(label, 0);
+    if (page < 0) {
+        Preview_Post("ERROR: Goto_Label - Not found label = ", label ? label : "", LKD_KIND_ERROR);
+        return 0;
+    }
+    Push_DVIState();
+    Jump_To(page, 0);
+    return 1;
+}

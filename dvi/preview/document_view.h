@@ -1,0 +1,35 @@
+// Which document the preview shows: opening one (from a file or the
+// engine), running the prolog's outline script for it, and jumping to a
+// label in it.
+#pragma once
+
+#include <string>
+
+struct DVI_Document;
+
+// US Letter, the page TeX assumes when a document names no paper.
+constexpr float PREVIEW_DEFAULT_PAGE_WIDTH = 612.0f;
+constexpr float PREVIEW_DEFAULT_PAGE_HEIGHT = 792.0f;
+
+// Makes an opened document the preview's current one: the position
+// before goes on the history, the document's page and zoom are taken,
+// and a new or reactivated document gets its outline script. With a label
+// the view jumps there ("ERROR: Can't find hyper label: " when it is
+// absent, the page indicator updated under `reason`); without one a
+// document other than the previous is shown from the top of its page.
+void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason);
+
+// Runs the prolog's "OpenDoc" for the document (and "StartDoc" the first
+// time it is opened) with the document current for the script, then
+// rebuilds the outline pane. The preview's own document and page are kept.
+void Reload_Outline(DVI_Document* document);
+// Positive while "OpenDoc" runs.
+int Outline_Rebuild_Counter();
+
+// The page of a label of the current document: a page number as
+// DVI_Page_By_Number reads it. -1 when there is none.
+int Find_Label_Page(const char* label, int approximate);
+
+// Jumps to the label's page, remembering the position before. 1 found,
+// 0 not (reported).
+int Goto_Label(const char* label);

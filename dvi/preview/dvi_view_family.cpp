@@ -1,0 +1,412 @@
+#include "dvi/preview/dvi_view_family.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_export.h"
+#include "dvi/dvi_reader.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/preview/document_view.h"
+#include "dvi/preview/family_call.h"
+#include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_settings.h"
+#include "dvi/preview/preview_state.h"
+#include "lokadis/lokadis.h"
+#include "ps/composite.h"
+#include "ps/dict.h"
+#include "ps/errors.h"
+#include "ps/names.h"
+#include "ps/objtext.h"
+#include "ps/opstack.h"
+#include "ps/vm.h"
+#include "writers/pdfwrite_outline.h"
+
+const PSOpName DVI_OpNames[] = {
+    {0, "setspecial"},        {1, "getspecial"},        {2, "dvi.setflag"},       {3, "dvi.currentflag"},
+    {4, "dvi.settracestate"}, {5, "dvi.currenttracestate"}, {6, "fontenc2unicode"}, {7, "findnearestsource"},
+    {8, "atomicregion"},      {9, "misspelledregion"},  {10, "dvi.hyperlink"},    {11, "dvi.setpage"},
+    {12, "dvi.setpagepos"},   {13, "dvi.currentpage"},  {14, "dvi.totalpages"},   {15, "dvi.pagenumber"},
+    {16, "dvi.filename"},     {17, "dvi.currentmag"},   {18, "dvi.searchtext"},   {19, "dvi.searchsrcinfo"},
+    {20, "dvi.selectsrcinfo"}, {21, "searchpage"},      {22, "searchhyperlabel"}, {23, "dvi.setcaret"},
+    {24, "dvi.export"},       {25, "updatewindow"},     {26, "dvi.inmath"},       {27, "with.dvi.catcodes"},
+    {28, "pushdviposition"},  {29, "popdviposition"},   {30, "opendvifile"},      {31, "resetoutline"},
+    {32, "refreshoutline"},   {33, "appendoutline"},    {34, "pdfoutline"},       {35, "toggleoutline"},
+    {36, "OutlineForAll"},    {0, nullptr},
+};
+
+PSOpFamily DVI_View_Family() { return {DVI_OpNames, DVI_Operators_Init, DVI_Operators, nullptr, nullptr, nullptr}; }
+
+namespace {
+
+uint16_t character_map[256];
+
+constexpr size_t PATH_LIMIT = 260;
+
+bool page_in_document(int page) { return Preview.document && page >= 0 && page < Preview.document->page_count; }
+
+int32_t count0_of(int page) {
+    const DVI_Document* d = Preview.document;
+    return page < static_cast<int>(d->page_count0.size()) ? d->page_count0[static_cast<size_t>(page)] : page + 1;
+}
+
+// keyword name setspecial -: the name's value, an operator, handles the
+// specials that begin with the keyword.
+int32_t set_special(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_STRING, PS_NAME})) return c.fail(e);
+    PSObject value = c.at(0);
+    if (!PS_load(&value)) return c.fail(PSE_undefined);
+    if (PS_typeof(value) != PS_OPERATOR) return c.fail(PSE_typecheck);
+    if (!Set_Special(c.text(1), static_cast<int32_t>(value.value.word))) return c.fail(PSE_limitcheck);
+    c.pop(2);
+    return 0;
+}
+
+// keyword getspecial name: name id 0 for a keyword without an operator.
+int32_t get_special(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_STRING})) return c.fail(e);
+    const int32_t code = Get_Special(c.text(0));
+    c.pop(1);
+    const int32_t id = code > DVI_SPECIAL_LAST_BUILTIN ? PS_intern(PS_operatorname(static_cast<uint32_t>(code)), 1) : 0;
+    PS_push(PS_make_name(id, true));
+    return 0;
+}
+
+// value index dvi.setflag -
+int32_t set_flag(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_BOOLEAN, PS_INTEGER})) return c.fail(e);
+    const int index = c.integer(0);
+    if (index < 0 || index >= SHOW_FLAGS) return c.fail(PSE_rangecheck);
+    const bool on = c.boolean(1);
+    c.pop(2);
+    Set_Show_Flag(index, on);
+    return 0;
+}
+
+// index dvi.currentflag bool
+int32_t current_flag(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
+    const int index = c.integer(0);
+    if (index < 0 || index >= SHOW_FLAGS) return c.fail(PSE_rangecheck);
+    c.pop(1);
+    PS_push_bool(Show_Flag(index));
+    return 0;
+}
+
+// - fontenc2unicode unicode-string: a global string of 256 codes.
+int32_t font_encoding_map(const FamilyCall& c) {
+    const int mode = PS_AllocMode;
+    PS_AllocMode = 1;
+    PSObject map = PS_make(PS_UNICODESTRING, 256);
+    map.value.unicode = static_cast<uint16_t*>(PS_alloc(256, 2));
+    if (map.value.unicode) PS_stamp(map);
+    PS_AllocMode = mode;
+    if (!map.value.unicode) return c.fail(PSE_VMerror);
+    std::memcpy(map.value.unicode, character_map, sizeof character_map);
+    PS_push(map);
+    return 0;
+}
+
+// Operators of the stop points and the source synchronisation, which take
+// their operands and give the "nothing found" answer.
+int32_t not_found(const FamilyCall& c, std::initializer_list<int> kinds, const char* name, const char* feature) {
+    if (int32_t e = c.need(kinds)) return c.fail(e);
+    c.pop(static_cast<int>(kinds.size()));
+    Report_Not_Available(name, feature);
+    PS_push_bool(false);
+    return 0;
+}
+
+// page dvi.setpage -
+int32_t set_page(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
+    const int page = c.integer(0);
+    if (!page_in_document(page)) return c.fail(PSE_rangecheck);
+    c.pop(1);
+    Preview.document->current_page = page;
+    Preview.slide.first_page = page;
+    New_Page("dvi.setpage");
+    return 0;
+}
+
+// page any top dvi.setpagepos -
+int32_t set_page_position(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
+    const int page = c.integer(2), top = c.integer(0);
+    if (!page_in_document(page)) return c.fail(PSE_rangecheck);
+    c.pop(3);
+    Preview.document->current_page = page;
+    Preview.slide.first_page = page;
+    New_Page("dvi.setpage");
+    Jump_To(page, top);
+    return 0;
+}
+
+// page dvi.pagenumber count0
+int32_t page_number(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
+    const int page = c.integer(0);
+    if (!page_in_document(page)) return c.fail(PSE_rangecheck);
+    c.pop(1);
+    PS_push_int(count0_of(page));
+    return 0;
+}
+
+int32_t current_mag(const FamilyCall& c) {
+    DVI_Document* d = Preview.document;
+    if (!d) return c.fail(PSE_nobuffer);
+    if (d->engine && d->engine->buffer) d->mag = d->engine->buffer->mag;
+    PS_push_real(d->mag > 0 ? static_cast<float>(d->mag) / 1000.0f : 1.0f);
+    return 0;
+}
+
+// text map dvi.searchtext bool: both strings or both unicode strings.
+int32_t search_text(const FamilyCall& c) {
+    if (int32_t e = c.need({OPERAND_TEXT, OPERAND_TEXT})) return c.fail(e);
+    if (PS_typeof(c.at(0)) != PS_typeof(c.at(1))) return c.fail(PSE_typecheck);
+    if (c.at(0).length != 256) return c.fail(PSE_rangecheck);
+    c.pop(2);
+    Report_Not_Available("dvi.searchtext", "the text search");
+    PS_push_bool(false);
+    return 0;
+}
+
+// col line file dvi.searchsrcinfo /nosrcinfo
+int32_t search_source_info(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_STRING})) return c.fail(e);
+    c.pop(3);
+    Report_Not_Available("dvi.searchsrcinfo", "the source synchronisation");
+    PS_push(PS_make_name(PS_intern("nosrcinfo", 1), false));
+    return 0;
+}
+
+// n m top dvi.selectsrcinfo -
+int32_t select_source_info(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
+    const int n = c.integer(2), m = c.integer(1), top = c.integer(0);
+    c.pop(3);
+    Jump_To(Preview.slide.first_page, top);
+    Preview.highlight[0] = n;
+    Preview.highlight[1] = m;
+    return 0;
+}
+
+// count0 start searchpage index true | false
+int32_t search_page(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER})) return c.fail(e);
+    const int32_t wanted = c.integer(1);
+    const int start = c.integer(0);
+    c.pop(2);
+    const int total = Preview.document ? Preview.document->page_count : 0;
+    for (int page = start < 0 ? 0 : start; page < total; ++page)
+        if (count0_of(page) == wanted) {
+            PS_push_int(page);
+            PS_push_bool(true);
+            return 0;
+        }
+    PS_push_bool(false);
+    return 0;
+}
+
+// label flag searchhyperlabel page h v h v true | false
+int32_t search_hyper_label(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_STRING, PS_BOOLEAN})) return c.fail(e);
+    if (!Preview.document) return c.fail(PSE_nocurrentpoint);
+    const std::string label = c.text(1);
+    const int approximate = c.boolean(0) ? 1 : 0;
+    c.pop(2);
+    const int page = Find_Label_Page(label.c_str(), approximate);
+    if (page < 0) {
+        PS_push_bool(false);
+        return 0;
+    }
+    PS_push_int(page);
+    for (int i = 0; i < 4; ++i) PS_push_int(0);
+    PS_push_bool(true);
+    return 0;
+}
+
+// path dvi.export -
+int32_t export_dvi(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_STRING})) return c.fail(e);
+    if (!Preview.document) return c.fail(PSE_nobuffer);
+    const std::string path = c.text(0);
+    c.pop(1);
+    if (Export_DVI(Preview.document, path) <= 0)
+        Preview_Post("ERROR: Can't export DVI file: ", path.c_str(), LKD_KIND_ERROR);
+    else
+        Preview_Post("INFO: DVI file exported: ", path.c_str(), LKD_KIND_RUN);
+    return 0;
+}
+
+// - updatewindow -: the preview repaints now; the script's stacks stay.
+int32_t update_window(const FamilyCall&) {
+    const std::vector<PSObject> operands(PS_ostack, PS_ostack + PS_ocount);
+    Update_Preview();
+    std::copy(operands.begin(), operands.end(), PS_ostack);
+    PS_ocount = static_cast<int>(operands.size());
+    return 0;
+}
+
+// proc with.dvi.catcodes -
+int32_t with_dvi_catcodes(const FamilyCall& c) {
+    if (int32_t e = c.need({OPERAND_PROC})) return c.fail(e);
+    const PSObject procedure = c.at(0);
+    c.pop(1);
+    return PS_execobject(procedure, c.frame);
+}
+
+// path[#label] opendvifile bool
+int32_t open_dvi_file(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_STRING})) return c.fail(e);
+    std::string path = c.text(0);
+    if (path.size() >= PATH_LIMIT) return c.fail(PSE_rangecheck);
+    c.pop(1);
+    std::string label;
+    const size_t hash = path.find('#');
+    if (hash != std::string::npos) {
+        label = path.substr(hash + 1);
+        path.resize(hash);
+    }
+    DVI_Document* document = Open_DVI_Document(path, Preview.document);
+    if (!document) {
+        if (Preview.document) DVI_Chdir(Preview.document);
+        PS_push_bool(false);
+        return 0;
+    }
+    Preview_Show_Document(document, label, "opendvifile");
+    PS_push_bool(true);
+    return 0;
+}
+
+// level title dest appendoutline -  (and pdfoutline)
+int32_t append_outline(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, OPERAND_TEXT, PS_STRING})) return c.fail(e);
+    const int level = c.integer(2);
+    const PSObject& title = c.at(1);
+    std::string bytes;
+    if (PS_typeof(title) == PS_UNICODESTRING) {
+        // UTF-16 little-endian behind its byte-order mark, as the outline
+        // pane and the writers read it.
+        bytes = "\xFF\xFE";
+        for (uint32_t i = 0; i < title.length; ++i) {
+            bytes += static_cast<char>(title.value.unicode[i] & 0xFF);
+            bytes += static_cast<char>(title.value.unicode[i] >> 8);
+        }
+    } else {
+        bytes = c.text(1);
+    }
+    const std::string destination = c.text(0);
+    c.pop(3);
+    PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                        destination.c_str());
+    return 0;
+}
+
+// bool toggleoutline -
+int32_t toggle_outline(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_BOOLEAN})) return c.fail(e);
+    const bool show = c.boolean(0);
+    c.pop(1);
+    if (Preview.shell.show_outline) Preview.shell.show_outline(show);
+    return 0;
+}
+
+int32_t walk_outline(const PDFOutlineItem* item, int depth, const PSObject& procedure, PSExecFrame* frame) {
+    for (; item; item = item->next_sibling) {
+        PS_push_int(depth);
+        PSObject title = PS_newstring(static_cast<uint32_t>(item->title_length));
+        if (!title.value.string && item->title_length > 0) return PSE_VMerror;
+        std::memcpy(title.value.string, item->title, static_cast<size_t>(item->title_length));
+        PS_push(title);
+        PS_push_string(item->destination ? item->destination : "", 1);
+        if (int32_t result = PS_execobject(procedure, frame)) return result;
+        if (int32_t result = walk_outline(item->first_child, depth + 1, procedure, frame)) return result;
+    }
+    return 0;
+}
+
+// proc OutlineForAll -: depth, title and destination of each entry.
+int32_t outline_for_all(const FamilyCall& c) {
+    if (int32_t e = c.need({OPERAND_PROC})) return c.fail(e);
+    const PSObject procedure = c.at(0);
+    c.pop(1);
+    const int32_t result = walk_outline(PDFWrite_OutlineRoot(), 0, procedure, c.frame);
+    return result == PSE_invalidexit ? 0 : result;
+}
+
+}  // namespace
+
+const uint16_t* Preview_Character_Map() { return character_map; }
+
+int DVI_Operators_Init() {
+    for (int i = 0; i < 256; ++i) character_map[i] = static_cast<uint16_t>(i);
+    for (int i = 0; i < 5; ++i) {
+        character_map[11 + i] = static_cast<uint16_t>(0xFB00 + i);
+        character_map[27 + i] = static_cast<uint16_t>(0xFB00 + i);
+    }
+    DVI_History_Clear();
+    Init_Special_Table();
+    Load_Show_Flags();
+    return 0;
+}
+
+int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
+    const FamilyCall c{frame, object, PS_ocount};
+    DVI_Document* document = Preview.document;
+    switch (index) {
+    case 0: return set_special(c);
+    case 1: return get_special(c);
+    case 2: return set_flag(c);
+    case 3: return current_flag(c);
+    case 4:
+        if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
+        Preview_Settings.trace_state = c.integer(0);
+        c.pop(1);
+        return 0;
+    case 5: PS_push_int(Preview_Settings.trace_state); return 0;
+    case 6: return font_encoding_map(c);
+    case 7: return not_found(c, {PS_INTEGER, PS_INTEGER}, "findnearestsource", "the source synchronisation");
+    case 8: return not_found(c, {}, "atomicregion", "the source synchronisation");
+    case 9: return not_found(c, {}, "misspelledregion", "spelling in the preview");
+    case 10: return not_found(c, {}, "dvi.hyperlink", "the preview's link tools");
+    case 11: return set_page(c);
+    case 12: return set_page_position(c);
+    case 13: PS_push_int(Preview.slide.first_page); return 0;
+    case 14: PS_push_int(document ? document->page_count : -1); return 0;
+    case 15: return page_number(c);
+    case 16:
+        if (!document) return c.fail(PSE_nobuffer);
+        PS_push_string(document->path.c_str(), 1);
+        return 0;
+    case 17: return current_mag(c);
+    case 18: return search_text(c);
+    case 19: return search_source_info(c);
+    case 20: return select_source_info(c);
+    case 21: return search_page(c);
+    case 22: return search_hyper_label(c);
+    case 23:
+        if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
+        c.pop(3);
+        Report_Not_Available("dvi.setcaret", "the preview's caret");
+        return 0;
+    case 24: return export_dvi(c);
+    case 25: return update_window(c);
+    case 26: PS_push_bool(false); return 0;  // no caret, so never in math
+    case 27: return with_dvi_catcodes(c);
+    case 28: Push_DVIState(); return 0;
+    case 29: Pop_DVIState(1); return 0;
+    case 30: return open_dvi_file(c);
+    case 31: PDFWrite_ResetOutlines(); return 0;
+    case 32:
+        if (Preview.shell.rebuild_outline) Preview.shell.rebuild_outline();
+        return 0;
+    case 33:
+    case 34: return append_outline(c);
+    case 35: return toggle_outline(c);
+    case 36: return outline_for_all(c);
+    }
+    return c.fail(PSE_unregistered);
+}

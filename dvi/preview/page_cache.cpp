@@ -1,0 +1,123 @@
+#include "dvi/preview/page_cache.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "dvi/preview/preview_state.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+PageCacheImageOps image_ops;
+long budget = 0;
+// Least recently used first.
+std::vector<PageCacheEntry> entries;
+
+long pixels(const PageCacheEntry& e) { return static_cast<long>(e.width) * e.height; }
+
+// Moves entry index to the most-recent end; returns its new index.
+int make_recent(int index) {
+    const PageCacheEntry entry = entries[static_cast<size_t>(index)];
+    entries.erase(entries.begin() + index);
+    entries.push_back(entry);
+    return static_cast<int>(entries.size()) - 1;
+}
+
+void release(PageCacheEntry& e) {
+    if (e.image && image_ops.free) image_ops.free(e.image);
+    e.image = nullptr;
+}
+
+// Frees entry index and every older one, keeping the newer.
+void drop_from_oldest_to(int index) {
+    for (int i = 0; i <= index; ++i) release(entries[static_cast<size_t>(i)]);
+    entries.erase(entries.begin(), entries.begin() + index + 1);
+}
+
+}  // namespace
+
+void PageCache_SetImageOps(const PageCacheImageOps& ops) { image_ops = ops; }
+
+void PageCache_SetBudget(long pixels_budget) { budget = pixels_budget > 0 ? pixels_budget : 0; }
+long PageCache_Budget() { return budget; }
+
+bool PageCache_Takes(int w, int h, float zoom) {
+    return budget > 0 && zoom < PAGE_CACHE_MAX_ZOOM && static_cast<long>(w) * h < budget;
+}
+
+int Find_PageCache(int page, int w, int h) {
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        const PageCacheEntry& e = entries[static_cast<size_t>(i)];
+        if (e.valid && e.page == page && e.width == w && e.height == h) return make_recent(i);
+    }
+    return -1;
+}
+
+int Alloc_PageCache(int page, int w, int h) {
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        PageCacheEntry& e = entries[static_cast<size_t>(i)];
+        if (e.valid || e.width != w || e.height != h) continue;
+        e.valid = true;
+        e.page = page;
+        return make_recent(i);
+    }
+    // Room for the new image: the newest entries that fit into four
+    // budgets together with it stay.
+    long sum = static_cast<long>(w) * h;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        sum += pixels(entries[static_cast<size_t>(i)]);
+        if (sum > 4 * budget) {
+            drop_from_oldest_to(i);
+            break;
+        }
+    }
+    if (entries.size() >= PAGE_CACHE_ENTRIES) Squeeze_PageCache();
+    char line[128];
+    for (;;) {
+        void* image = image_ops.make ? image_ops.make(w, h) : nullptr;
+        if (image) {
+            entries.push_back(PageCacheEntry{true, page, w, h, image});
+            std::snprintf(line, sizeof line, "%d x %d = %ld; Geom=%d x %d", w, h, static_cast<long>(w) * h, w, h);
+            Preview_Post("INFO: Cretaed bitmap: ", line, LKD_KIND_PLAIN);
+            return static_cast<int>(entries.size()) - 1;
+        }
+        std::snprintf(line, sizeof line, "%d x %d = %ld", w, h, static_cast<long>(w) * h);
+        Preview_Post("WARNING: Can't allocate page cache bitmap: ", line, LKD_KIND_WARNING);
+        if (entries.empty() || !Squeeze_PageCache()) return -1;
+    }
+}
+
+int Squeeze_PageCache() {
+    Preview_Post("INFO: Page Cache squizing ...", entries.empty() ? "FAILING" : "GOING", LKD_KIND_PLAIN);
+    if (entries.empty()) return 0;
+    int victim = 0;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+        if (!entries[static_cast<size_t>(i)].valid) {
+            victim = i;
+            break;
+        }
+    Free_PageCache_Slot(victim);
+    return 1;
+}
+
+void Invalidate_PageCache(int fromPage, const char* reason) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s from page %d", reason ? reason : "", fromPage);
+    Preview_Post("INFO: Invalidate_PageCache - ", line, LKD_KIND_PLAIN);
+    for (PageCacheEntry& e : entries)
+        if (fromPage <= 0 || e.page >= fromPage) e.valid = false;
+}
+
+void Free_PageCache_Slot(int index) {
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    release(entries[static_cast<size_t>(index)]);
+    entries.erase(entries.begin() + index);
+}
+
+void PageCache_Clear() {
+    for (PageCacheEntry& e : entries) release(e);
+    entries.clear();
+}
+
+int PageCache_Count() { return static_cast<int>(entries.size()); }
+const PageCacheEntry& PageCache_Entry(int index) { return entries[static_cast<size_t>(index)]; }

@@ -1,0 +1,30 @@
+#include "dvi/preview/preview_settings.h"
+
+#include "dvi/preview/page_cache.h"
+#include "dvi/preview/preview_state.h"
+
+PreviewSettings Preview_Settings;
+
+bool Show_Flag(int index) {
+    return index >= 0 && index < SHOW_FLAGS && (Preview_Settings.show_flags >> index & 1) != 0;
+}
+
+void Set_Show_Flag(int index, bool on) {
+    if (index < 0 || index >= SHOW_FLAGS) return;
+    if (on)
+        Preview_Settings.show_flags |= 1 << index;
+    else
+        Preview_Settings.show_flags &= ~(1 << index);
+    if (Preview.shell.write_option) Preview.shell.write_option("Show", Preview_Settings.show_flags);
+    if (index == SHOW_PAGE_CACHE) Apply_Page_Cache_Budget();
+}
+
+void Load_Show_Flags() {
+    Preview_Settings.show_flags =
+        Preview.shell.read_option ? Preview.shell.read_option("Show", SHOW_FLAGS_DEFAULT) : SHOW_FLAGS_DEFAULT;
+    Apply_Page_Cache_Budget();
+}
+
+void Apply_Page_Cache_Budget() {
+    PageCache_SetBudget(Show_Flag(SHOW_PAGE_CACHE) ? Preview_Settings.page_cache_size : 0);
+}

@@ -1,0 +1,285 @@
+// The preview and DVI view operator families through the interpreter:
+// every operator's operand errors leave the operands in place, and the
+// operators that work without a window do what the prolog relies on
+// (colours, the page-cache switch, page moves and lookups on a document,
+// the outline, the exports that this build leaves to the export jobs).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/preview/dvi_view_family.h"
+#include "dvi/preview/page_cache.h"
+#include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_family.h"
+#include "dvi/preview/preview_settings.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/tests/dvi_builder.h"
+#include "lokadis/lokadis.h"
+#include "ps/errors.h"
+#include "ps/kernel.h"
+#include "ps/names.h"
+#include "ps/objtext.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "writers/pdfwrite_outline.h"
+
+namespace {
+
+std::vector<std::pair<std::string, int>> written_options;
+
+class Families : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const PSOpName none[] = {{0, nullptr}};
+        static PSOpFamily families[] = {{}, {none, nullptr, nullptr, nullptr, nullptr, nullptr}, TeXView_Family(),
+                                        DVI_View_Family(), {}};
+        Preview.shell.write_option = [](const char* key, int value) { written_options.emplace_back(key, value); };
+        ASSERT_EQ(PS_Init("preview_families_tests", families, 0), 1);
+    }
+
+    void SetUp() override {
+        Preview_Attach(PreviewWindowOps{});
+        Preview.slide.window_width = 1000;
+        Preview.slide.window_height = 800;
+        Preview.page_pt = SlidePageSize{612, 792};
+        Preview.document = nullptr;
+        Preview_Settings = PreviewSettings{};
+        Apply_Page_Cache_Budget();
+        DVI_History_Clear();
+        written_options.clear();
+    }
+    void TearDown() override {
+        Preview.document = nullptr;
+        Preview_Detach();
+    }
+
+    // Runs text on an empty stack: the run's error id.
+    static int32_t run(const std::string& text) {
+        PS_ocount = 0;
+        return PS_runstring(text.c_str());
+    }
+    // The operand stack from the bottom, strings as their text in
+    // parentheses.
+    static std::vector<std::string> stack() {
+        std::vector<std::string> out;
+        for (int i = 0; i < PS_ocount; ++i) {
+            const PSObject& o = PS_ostack[i];
+            out.push_back(PS_typeof(o) == PS_STRING ? "(" + std::string(o.value.string, o.length) + ")"
+                                                    : std::string(PS_objtext(o)));
+        }
+        return out;
+    }
+
+    // A DVI file of empty pages with these \count0 values, opened in the
+    // preview the way the prolog opens one.
+    static void open_pages(const std::vector<int32_t>& count0s) {
+        DviBuilder dvi;
+        dvi.preamble();
+        for (int32_t c : count0s) dvi.bop(c).eop();
+        dvi.postamble();
+        const std::string path = std::string(std::getenv("HOME")) + "/pages" + std::to_string(count0s.size()) + ".dvi";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dvi.bytes.data()),
+                                                    static_cast<std::streamsize>(dvi.bytes.size()));
+        ASSERT_EQ(run("(" + path + ") opendvifile"), 0);
+        ASSERT_EQ(stack(), (std::vector<std::string>{"true"}));
+    }
+};
+
+struct ErrorCase {
+    const char* script;
+    int32_t* error;
+    std::vector<std::string> left;  // the operands, bottom first
+};
+
+TEST_F(Families, OperandErrorsLeaveTheOperands) {
+    const std::string s255(255, '\0');
+    const ErrorCase cases[] = {
+        // The preview family.
+        {"1 2 3 setdvicolor", &PSE_stackunderflow, {"1", "2", "3"}},
+        {"1 2 3 (x) setdvicolor", &PSE_typecheck, {"1", "2", "3", "(x)"}},
+        {"1 2 3 64 setdvicolor", &PSE_rangecheck, {"1", "2", "3", "64"}},
+        {"1 2 3 -1 setdvicolor", &PSE_rangecheck, {"1", "2", "3", "-1"}},
+        {"currentdvicolor", &PSE_stackunderflow, {}},
+        {"(x) currentdvicolor", &PSE_typecheck, {"(x)"}},
+        {"64 currentdvicolor", &PSE_rangecheck, {"64"}},
+        {"setzoomfactor", &PSE_stackunderflow, {}},
+        {"(x) setzoomfactor", &PSE_typecheck, {"(x)"}},
+        {"1 fitzoomfactor", &PSE_stackunderflow, {"1"}},
+        {"1 2.0 fitzoomfactor", &PSE_typecheck, {"1", "2."}},
+        {"setmaxpagecache", &PSE_stackunderflow, {}},
+        {"1.5 setmaxpagecache", &PSE_typecheck, {"1.5"}},
+        {"dvi.setpagelayout", &PSE_stackunderflow, {}},
+        {"true dvi.setpagelayout", &PSE_typecheck, {"true"}},
+        {"72 dvi.setmargins", &PSE_stackunderflow, {"72"}},
+        {"72 (x) dvi.setmargins", &PSE_typecheck, {"72", "(x)"}},
+        {"dvi.setmagfactor", &PSE_stackunderflow, {}},
+        {"/x dvi.setmagfactor", &PSE_typecheck, {"/x"}},
+        {"1 2 3 (fonts) GeneratePDF", &PSE_stackunderflow, {"1", "2", "3", "(fonts)"}},
+        {"1 2 3 (fonts) 5 GeneratePDF", &PSE_typecheck, {"1", "2", "3", "(fonts)", "5"}},
+        {"1 2 3 0 GenerateSVG", &PSE_stackunderflow, {"1", "2", "3", "0"}},
+        {"1 2 (3) 0 (p) GenerateSVG", &PSE_typecheck, {"1", "2", "(3)", "0", "(p)"}},
+        {"1 2 3 4 5 setsvgbarprops", &PSE_stackunderflow, {"1", "2", "3", "4", "5"}},
+        {"1 2 3 4 5 (x) setsvgbarprops", &PSE_typecheck, {"1", "2", "3", "4", "5", "(x)"}},
+        {"0 1.0 true SavePageImage", &PSE_stackunderflow, {"0", "1.", "true"}},
+        {"0 1 true (p) SavePageImage", &PSE_typecheck, {"0", "1", "true", "(p)"}},
+        {"(b) PageImageLinksForAll", &PSE_stackunderflow, {"(b)"}},
+        {"[ ] (b) PageImageLinksForAll", &PSE_typecheck, {"[size=0]-l-0", "(b)"}},
+        {"setchangefocusbyclick", &PSE_stackunderflow, {}},
+        {"1 setchangefocusbyclick", &PSE_typecheck, {"1"}},
+        // The DVI view family.
+        {"(k) setspecial", &PSE_stackunderflow, {"(k)"}},
+        {"(k) (v) setspecial", &PSE_typecheck, {"(k)", "(v)"}},
+        {"getspecial", &PSE_stackunderflow, {}},
+        {"1 getspecial", &PSE_typecheck, {"1"}},
+        {"true dvi.setflag", &PSE_stackunderflow, {"true"}},
+        {"1 4 dvi.setflag", &PSE_typecheck, {"1", "4"}},
+        {"true 15 dvi.setflag", &PSE_rangecheck, {"true", "15"}},
+        {"dvi.currentflag", &PSE_stackunderflow, {}},
+        {"(x) dvi.currentflag", &PSE_typecheck, {"(x)"}},
+        {"15 dvi.currentflag", &PSE_rangecheck, {"15"}},
+        {"-1 dvi.currentflag", &PSE_rangecheck, {"-1"}},
+        {"dvi.settracestate", &PSE_stackunderflow, {}},
+        {"true dvi.settracestate", &PSE_typecheck, {"true"}},
+        {"1 findnearestsource", &PSE_stackunderflow, {"1"}},
+        {"1 (x) findnearestsource", &PSE_typecheck, {"1", "(x)"}},
+        {"dvi.setpage", &PSE_stackunderflow, {}},
+        {"(x) dvi.setpage", &PSE_typecheck, {"(x)"}},
+        {"0 dvi.setpage", &PSE_rangecheck, {"0"}},  // no document
+        {"0 0 dvi.setpagepos", &PSE_stackunderflow, {"0", "0"}},
+        {"0 (x) 0 dvi.setpagepos", &PSE_typecheck, {"0", "(x)", "0"}},
+        {"dvi.pagenumber", &PSE_stackunderflow, {}},
+        {"(x) dvi.pagenumber", &PSE_typecheck, {"(x)"}},
+        {"0 dvi.pagenumber", &PSE_rangecheck, {"0"}},
+        {"dvi.filename", &PSE_nobuffer, {}},
+        {"dvi.currentmag", &PSE_nobuffer, {}},
+        {"(a) dvi.searchtext", &PSE_stackunderflow, {"(a)"}},
+        {"(a) 5 dvi.searchtext", &PSE_typecheck, {"(a)", "5"}},
+        {"1 2 3 dvi.searchsrcinfo", &PSE_typecheck, {"1", "2", "3"}},
+        {"1 2 dvi.searchsrcinfo", &PSE_stackunderflow, {"1", "2"}},
+        {"1 2 dvi.selectsrcinfo", &PSE_stackunderflow, {"1", "2"}},
+        {"1 2 (x) dvi.selectsrcinfo", &PSE_typecheck, {"1", "2", "(x)"}},
+        {"1 searchpage", &PSE_stackunderflow, {"1"}},
+        {"1 (x) searchpage", &PSE_typecheck, {"1", "(x)"}},
+        {"(l) searchhyperlabel", &PSE_stackunderflow, {"(l)"}},
+        {"(l) 1 searchhyperlabel", &PSE_typecheck, {"(l)", "1"}},
+        {"(l) true searchhyperlabel", &PSE_nocurrentpoint, {"(l)", "true"}},
+        {"1 2 dvi.setcaret", &PSE_stackunderflow, {"1", "2"}},
+        {"(f) 2 3 dvi.setcaret", &PSE_typecheck, {"(f)", "2", "3"}},
+        {"dvi.export", &PSE_stackunderflow, {}},
+        {"1 dvi.export", &PSE_typecheck, {"1"}},
+        {"(x.dvi) dvi.export", &PSE_nobuffer, {"(x.dvi)"}},
+        {"with.dvi.catcodes", &PSE_stackunderflow, {}},
+        {"[ 1 ] with.dvi.catcodes", &PSE_typecheck, {"[size=1]-l-0"}},
+        {"opendvifile", &PSE_stackunderflow, {}},
+        {"1 opendvifile", &PSE_typecheck, {"1"}},
+        {"0 (t) appendoutline", &PSE_stackunderflow, {"0", "(t)"}},
+        {"0 (t) 5 appendoutline", &PSE_typecheck, {"0", "(t)", "5"}},
+        {"(x) (t) (d) pdfoutline", &PSE_typecheck, {"(x)", "(t)", "(d)"}},
+        {"toggleoutline", &PSE_stackunderflow, {}},
+        {"1 toggleoutline", &PSE_typecheck, {"1"}},
+        {"OutlineForAll", &PSE_stackunderflow, {}},
+        {"1 OutlineForAll", &PSE_typecheck, {"1"}},
+    };
+    for (const ErrorCase& c : cases) {
+        const std::string text = std::string("{ ") + c.script + " } stopped pop $error /errorname get";
+        ASSERT_EQ(run(text), 0) << c.script;
+        std::vector<std::string> left = stack();
+        ASSERT_FALSE(left.empty()) << c.script;
+        EXPECT_EQ(left.back(), "/" + std::string(PS_namestring(*c.error))) << c.script;
+        left.pop_back();
+        EXPECT_EQ(left, c.left) << c.script;
+    }
+    // Long operands: a 260-byte path and a map of 255 entries.
+    ASSERT_EQ(run("{ 260 string opendvifile } stopped pop $error /errorname get"), 0);
+    EXPECT_EQ(stack().back(), "/rangecheck");
+    ASSERT_EQ(run("{ (a) 255 string dvi.searchtext } stopped pop $error /errorname get"), 0);
+    EXPECT_EQ(stack().back(), "/rangecheck");
+}
+
+TEST_F(Families, ColoursAreKeptByEntry) {
+    ASSERT_EQ(run("10 20 30 63 setdvicolor 63 currentdvicolor"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"10", "20", "30"}));
+    ASSERT_EQ(run("256 511 -1 2 setdvicolor 2 currentdvicolor"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"0", "255", "255"})) << "each channel taken as a byte";
+}
+
+TEST_F(Families, ThePageCacheFollowsItsSizeAndTheCacheFlag) {
+    ASSERT_EQ(run("4 dvi.currentflag 0 dvi.currentflag currentmaxpagecache"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"true", "false", "1000000"}));
+    EXPECT_EQ(PageCache_Budget(), 1000000);
+    ASSERT_EQ(run("0 setmaxpagecache"), 0);
+    EXPECT_EQ(PageCache_Budget(), 0) << "setmaxpagecache 0 turns caching off";
+    ASSERT_EQ(run("false 4 dvi.setflag 7000 setmaxpagecache"), 0);
+    EXPECT_EQ(PageCache_Budget(), 0) << "a size does not turn the cache on while the flag is off";
+    ASSERT_EQ(written_options.size(), 1u);
+    EXPECT_EQ(written_options[0].first, "Show");
+    EXPECT_EQ(written_options[0].second & 16, 0);
+    ASSERT_EQ(run("true 4 dvi.setflag"), 0);
+    EXPECT_EQ(PageCache_Budget(), 7000);
+    EXPECT_EQ(written_options.back().second & 16, 16);
+}
+
+TEST_F(Families, ExportsThatAreNotThereTakeTheirOperandsAndAnswerFalse) {
+    ASSERT_EQ(run("1 3 0 (fonts) (out.pdf) GeneratePDF 1 3 0 0 (out.svg) GenerateSVG"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false", "false"}));
+}
+
+TEST_F(Families, FitZoomTakesTheDeeperOperandAsItsKind) {
+    ASSERT_EQ(run("1 2 fitzoomfactor currentzoomfactor"), 0);
+    ASSERT_EQ(PS_ocount, 1);
+    EXPECT_NEAR(PS_ostack[0].value.real, (1000.0 - 16) / (2 * 612), 1e-4) << "fit width, not height";
+}
+
+TEST_F(Families, PageMovesAndLookupsOnADocument) {
+    open_pages({1, 2, 5, 3});
+    struct Case {
+        const char* script;
+        std::vector<std::string> result;
+    } cases[] = {
+        {"dvi.totalpages", {"4"}},
+        {"5 0 searchpage", {"2", "true"}},
+        {"5 3 searchpage", {"false"}},
+        {"2 dvi.pagenumber", {"5"}},
+        {"2 dvi.setpage dvi.currentpage", {"2"}},
+        {"(page.3) true searchhyperlabel", {"3", "0", "0", "0", "0", "true"}},
+        {"(page=1) false searchhyperlabel", {"1", "0", "0", "0", "0", "true"}},
+        {"(page.9) true searchhyperlabel", {"false"}},
+        {"{ 4 dvi.setpage } stopped", {"4", "true"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.script), 0) << c.script;
+        EXPECT_EQ(stack(), c.result) << c.script;
+    }
+}
+
+TEST_F(Families, ThePositionHistoryGoesBack) {
+    open_pages({1, 2, 3});
+    ASSERT_EQ(run("1 dvi.setpage pushdviposition 2 dvi.setpage popdviposition dvi.currentpage"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"1"}));
+    DVI_History_Clear();
+    ASSERT_EQ(run("popdviposition dvi.currentpage"), 0) << "an empty history only warns";
+    EXPECT_EQ(stack(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(Families, TheOutlineIsWalkedDepthFirst) {
+    ASSERT_EQ(run("resetoutline 0 (One) (page.1) appendoutline 1 (Sub) (page.2) appendoutline "
+                  "0 (Two) (page.3) pdfoutline { } OutlineForAll"),
+              0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"0", "(One)", "(page.1)", "1", "(Sub)", "(page.2)", "0", "(Two)",
+                                                 "(page.3)"}));
+    ASSERT_EQ(run("{ pop pop 1 eq { exit } if } OutlineForAll count"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"0"})) << "exit ends the walk quietly";
+}
+
+TEST_F(Families, TheCharacterMapShowsLigatures) {
+    ASSERT_EQ(run("fontenc2unicode dup length exch dup 11 get exch dup 31 get exch 65 get"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"256", std::to_string(0xFB00), std::to_string(0xFB04), "65"}));
+}
+
+}  // namespace

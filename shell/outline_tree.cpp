@@ -1,0 +1,47 @@
+#include "shell/outline_tree.h"
+
+#include "shell/my_frame.h"
+#include "writers/pdfwrite_outline.h"
+
+namespace {
+
+constexpr int TITLE_LIMIT = 256;
+
+void add_items(wxTreeCtrl* tree, const wxTreeItemId& parent, const PDFOutlineItem* item) {
+    for (; item; item = item->next_sibling) {
+        const wxTreeItemId id = tree->AppendItem(parent, Outline_Title(item->title, item->title_length), -1, -1,
+                                                 new MyTreeItemData(item->destination ? item->destination : ""));
+        if (id.IsOk()) add_items(tree, id, item->first_child);
+    }
+}
+
+}  // namespace
+
+wxString Outline_Title(const unsigned char* bytes, int length) {
+    if (length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+        // Little-endian pairs for the toolkit's converter.
+        const bool little = bytes[0] == 0xFF;
+        std::string pairs;
+        for (int i = 2; i + 1 < length && static_cast<int>(pairs.size()) < 2 * TITLE_LIMIT; i += 2) {
+            pairs += static_cast<char>(little ? bytes[i] : bytes[i + 1]);
+            pairs += static_cast<char>(little ? bytes[i + 1] : bytes[i]);
+        }
+        return wxString(pairs.data(), wxMBConvUTF16LE(), pairs.size());
+    }
+    return wxString::FromUTF8(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+void BuildOutlineTree(const PDFOutlineItem* first) {
+    wxTreeCtrl* tree = App_OutlineTree;
+    if (!tree) return;
+    wxWindow* focused = wxWindow::FindFocus();
+    tree->Freeze();
+    tree->DeleteAllItems();
+    const wxTreeItemId root = tree->AddRoot("Root");
+    add_items(tree, root, first);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk(); child = tree->GetNextChild(root, cookie))
+        tree->ExpandAllChildren(child);
+    tree->Thaw();
+    if (focused && wxWindow::FindFocus() != focused) focused->SetFocus();
+}

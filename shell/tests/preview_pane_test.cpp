@@ -1,0 +1,363 @@
+// Scrivla's preview pane on the user's road, in this process with the
+// installed prolog and the engine: a source opened and typeset shows its
+// pages, matching dvirender of the same pages; the keys, the View menu's moves and zooms and the page indicator
+// work on a long document; the outline lists the sections and leads to
+// their pages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/preview/page_cache.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/texview.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/editor_hooks.h"
+#include "shell/event_state.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/startup_ps.h"
+#include "shell/status_bar.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+constexpr int KEY_F5 = 172;
+
+std::string home() { return std::getenv("HOME"); }
+
+std::string run_output(const std::vector<std::string>& argv, const std::string& folder) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = folder;
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
+    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
+    return r.exit_code == 0 ? r.output : std::string();
+}
+
+// dvirender of page (1-based) of the file that latex makes of text in a
+// folder of its own.
+ic::Image reference_page(const std::string& name, const std::string& text, int page, int dpi) {
+    const std::string folder = home() + "/reference-" + name;
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/" + name + ".tex") << text;
+    run_output({"latex", "-interaction=nonstopmode", name + ".tex"}, folder);
+    const std::string png = folder + "/page" + std::to_string(page) + ".png";
+    run_output({DVIRENDER_PATH, "-r", std::to_string(dpi), "-p", std::to_string(page), "-o", png,
+                folder + "/" + name + ".dvi"},
+               folder);
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_png(png, &image, &error)) << error;
+    return image;
+}
+
+ic::Image from_bitmap(const wxBitmap& bitmap) {
+    const wxImage image = bitmap.ConvertToImage();
+    ic::Image out(image.GetWidth(), image.GetHeight());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.at(x, y) = ic::Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+    return out;
+}
+
+// What the preview window paints, through its paint routine.
+ic::Image window_pixels() {
+    TeXView* view = Current_Preview();
+    const wxSize size = view->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        Display_Paint(view, dc);
+    }
+    return from_bitmap(bitmap);
+}
+
+// One page as the preview draws it (through its page cache), alone.
+ic::Image page_pixels(int page) {
+    const int w = Preview.slide.page_width, h = Preview.slide.page_height;
+    wxBitmap bitmap(w, h, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        const int origin[2] = {0, 0};
+        EXPECT_EQ(Draw_Page(Current_Preview(), dc, w, h, page, origin), 1) << "page " << page;
+    }
+    return from_bitmap(bitmap);
+}
+
+ic::Image crop(const ic::Image& image, int x0, int y0, int w, int h) {
+    ic::Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.at(x, y) = image.at(x0 + x, y0 + y);
+    return out;
+}
+
+// The two renderings agree pixel for pixel (within a pixel's shift) and
+// carry the same ink within 2%.
+void expect_same_page(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
+    ASSERT_EQ(ours.width, reference.width) << what;
+    ASSERT_EQ(ours.height, reference.height) << what;
+    const double ink = ic::ink_coverage(reference);
+    ASSERT_GT(ink, 0.001) << what << ": the reference shows nothing";
+    EXPECT_LE(std::fabs(ic::ink_coverage(ours) - ink), 0.02 * ink) << what;
+    const ic::MatchResult match = ic::match_images(ours, reference);
+    if (match.mismatch_fraction() > 0.003) {
+        std::string error;
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-pane-" + what + "-diff.png", match.diff, &error);
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-pane-" + what + ".png", ours, &error);
+    }
+    EXPECT_LE(match.mismatch_fraction(), 0.003) << what;
+}
+
+std::string status_field(int id) {
+    return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
+}
+
+class PreviewEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // PK fonts at the preview's resolutions are made through maklet.
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+        LKDFind("!MakeAlways");
+
+        static int argc = 1;
+        static char name[] = "preview_pane_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        {
+            wxLogNull quiet;
+            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+                if (attempt > 0) wxMilliSleep(50);
+                wxApp::SetInstance(new wxApp);
+                up = wxEntryStart(argc, argv);
+            }
+        }
+        ASSERT_TRUE(up) << "no display";
+        wxTheApp->CallOnInit();
+        wxInitAllImageHandlers();
+        Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
+            CloseViewWindow(view);
+            return 0;
+        });
+        auto* frame = new MyFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(1000, 700),
+                                  wxDEFAULT_FRAME_STYLE);
+        frame->Show();
+        AppTimer_RegisterParameters();
+        ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
+        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+    }
+    void TearDown() override {
+        if (App_MainFrame) App_MainFrame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new PreviewEnvironment);
+
+class PreviewPane : public ::testing::Test {
+protected:
+    // The source opened as its command line would open it and typeset
+    // with F5.
+    static Viewport* open_and_typeset(const std::string& name, const std::string& text) {
+        const std::string folder = home() + "/" + name;
+        mkdir(folder.c_str(), 0700);
+        const std::string path = folder + "/" + name + ".tex";
+        std::ofstream(path) << text;
+        EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
+        Viewport* view = nullptr;
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (path == b->name && b->views) view = b->views;
+        if (!view) {
+            ADD_FAILURE() << "the prolog did not open " << path;
+            return nullptr;
+        }
+        Shell_Events.main_source_view = view;
+        const int32_t error = ScrEvent(view, "KeyDown", 2, KEY_F5, 0);
+        if (error) {
+            const char* texts[LKD_MESSAGE_CAPACITY];
+            const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+            std::string recent;
+            for (int i = std::min(n, 40) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
+            ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent;
+        }
+        return view;
+    }
+public:
+    static std::string file_text(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+protected:
+    static int menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }
+    static void zoom(float z) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g setzoomfactor", static_cast<double>(z));
+        ASSERT_EQ(PS_runstring(text), 0);
+    }
+};
+
+std::string texlive_source(const char* name) {
+    std::string path = run_output({"kpsewhich", name}, home());
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return PreviewPane::file_text(path);
+}
+
+TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
+    for (const char* name : {"sample2e", "small2e"}) {
+        SCOPED_TRACE(name);
+        const std::string text = texlive_source((std::string(name) + ".tex").c_str());
+        ASSERT_FALSE(text.empty());
+        ASSERT_NE(open_and_typeset(name, text), nullptr);
+        Preview.slide.scroll_x = 0;
+        DVIScrollUpdateBars(&Preview.slide);
+        DVI_Document* document = Preview.document;
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->engine, nullptr) << "the pane shows the engine's document";
+        ASSERT_GT(document->page_count, 0);
+        EXPECT_EQ(Preview.slide.first_page, 0);
+        EXPECT_EQ(status_field(306), " 1 / " + std::to_string(document->page_count));
+
+        // The window at zoom 1 (144 dpi): its first page against dvirender.
+        const ic::Image window = window_pixels();
+        ASSERT_GE(Preview_Placement_Count(), 1);
+        const PagePlacement& placed = Preview_Placements()[0];
+        EXPECT_EQ(placed.page, 0);
+        const ic::Image reference = reference_page(name, text, 1, 144);
+        ASSERT_EQ(reference.width, placed.x1 - placed.x0);
+        ASSERT_GE(placed.x0, 0);
+        ASSERT_GE(placed.y0, 0);
+        const int w = std::min(window.width - placed.x0, reference.width);
+        const int h = std::min(window.height - placed.y0, reference.height);
+        expect_same_page(crop(window, placed.x0, placed.y0, w, h), crop(reference, 0, 0, w, h),
+                         std::string(name) + "-window");
+
+        // "Save DVI" keeps the pages beside the source.
+        ASSERT_EQ(menu(105), 0);
+        std::ifstream saved(home() + "/" + name + "/" + name + ".dvi", std::ios::binary);
+        ASSERT_TRUE(saved.good()) << "Save DVI wrote no file";
+        EXPECT_EQ(saved.get(), 247) << "a DVI preamble";
+
+        // Every page whole, drawn twice: the second time from the page
+        // cache.
+        for (int page = 0; page < document->page_count; ++page) {
+            const ic::Image first = page_pixels(page);
+            expect_same_page(first, reference_page(name, text, page + 1, 144),
+                             std::string(name) + "-page" + std::to_string(page + 1));
+            const int cached = Find_PageCache(page, Preview.slide.page_width, Preview.slide.page_height);
+            EXPECT_GE(cached, 0) << "page " << page << " was kept";
+            EXPECT_EQ(ic::match_images(page_pixels(page), first).mismatched, 0);
+        }
+    }
+}
+
+TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 50; ++page) text += "This is page " + std::to_string(page) + ".\\newpage\n";
+    text += "\\end{document}\n";
+    ASSERT_NE(open_and_typeset("fifty", text), nullptr);
+    ASSERT_EQ(Preview.document->page_count, 50);
+    TeXView* view = Current_Preview();
+    auto press = [&](int key) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        view->GetEventHandler()->ProcessEvent(event);
+    };
+
+    // A whole page in the window: PageDown scrolls four fifths of the
+    // window, on into the next page past the end of one.
+    ASSERT_EQ(menu(403), 0);
+    auto press_until = [&](int key, int page) {
+        for (int i = 0; i < 12 && Preview.slide.first_page != page; ++i) press(key);
+        return Preview.slide.first_page;
+    };
+    EXPECT_EQ(press_until(WXK_PAGEDOWN, 3), 3);
+    EXPECT_EQ(status_field(306), " 4 / 50");
+    EXPECT_EQ(press_until(WXK_PAGEUP, 1), 1);
+    EXPECT_EQ(status_field(306), " 2 / 50");
+
+    struct Move {
+        int item;
+        int page;
+    } moves[] = {{1000 + 39, 39}, {409, 49}, {406, 49}, {408, 0}, {407, 0}, {406, 1}};
+    for (const Move& m : moves) {
+        ASSERT_EQ(menu(m.item), 0);
+        EXPECT_EQ(Preview.slide.first_page, m.page) << "menu item " << m.item;
+        EXPECT_EQ(status_field(306), " " + std::to_string(m.page + 1) + " / 50");
+    }
+
+    // Zooms: the page's pixel width by the expected factor.
+    const int width = Preview.slide.page_width;
+    ASSERT_EQ(menu(400), 0);
+    EXPECT_NEAR(Preview.slide.page_width, width * 1.25, 1.0);
+    ASSERT_EQ(ScrEvent(nullptr, "KeyDown", 2, '-', 1), 0);  // Ctrl+minus
+    EXPECT_NEAR(Preview.slide.page_width, width, 1.0);
+    ASSERT_EQ(ScrEvent(nullptr, "KeyDown", 2, '+', 1), 0);  // Ctrl+plus
+    EXPECT_NEAR(Preview.slide.page_width, width * 1.25, 1.0);
+    ASSERT_EQ(menu(402), 0);
+    EXPECT_NEAR(Preview.slide.page_width, Preview.slide.window_width - 16, 1.0) << "fit width";
+    ASSERT_EQ(menu(403), 0);
+    EXPECT_LE(Preview.slide.page_width, Preview.slide.window_width - 16);
+    EXPECT_LE(Preview.slide.page_height, Preview.slide.window_height - 16);
+    EXPECT_TRUE(std::abs(Preview.slide.page_width - (Preview.slide.window_width - 16)) <= 1 ||
+                std::abs(Preview.slide.page_height - (Preview.slide.window_height - 16)) <= 1)
+        << "fit page fills one direction";
+    zoom(1.0f);
+}
+
+TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int section = 1; section <= 12; ++section)
+        text += "\\section{Part " + std::to_string(section) + "}Text.\\newpage\n";
+    text += "\\end{document}\n";
+    ASSERT_NE(open_and_typeset("twelve", text), nullptr);
+    wxTreeCtrl* tree = App_OutlineTree;
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId root = tree->GetRootItem();
+    ASSERT_EQ(tree->GetChildrenCount(root, false), 12u);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = tree->GetFirstChild(root, cookie);
+    for (int section = 1; section < 8; ++section) item = tree->GetNextChild(root, cookie);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetItemText(item), "8 Part 8");
+
+    wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
+    tree->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(Preview.slide.first_page, 7) << "section 8 begins page 8";
+    EXPECT_EQ(status_field(306), " 8 / 12");
+}
+
+}  // namespace

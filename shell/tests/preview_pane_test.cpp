@@ -150,7 +150,6 @@ public:
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
-        LKDFind("!MakeAlways");
 
         static int argc = 1;
         static char name[] = "preview_pane_tests";
@@ -164,8 +163,12 @@ public:
                 up = wxEntryStart(argc, argv);
             }
         }
-        ASSERT_TRUE(up) << "no display";
+        if (!up) {
+            std::fprintf(stderr, "preview_pane_tests: the toolkit cannot open the display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(none)");
+            std::exit(1);
+        }
         wxTheApp->CallOnInit();
+        LKDFind("!MakeAlways");
         wxInitAllImageHandlers();
         Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
             CloseViewWindow(view);

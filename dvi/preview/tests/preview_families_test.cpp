@@ -56,6 +56,8 @@ protected:
     }
     void TearDown() override {
         Preview.document = nullptr;
+        DVI_History_Clear();
+        DVI_Document_Cache_Clear();
         Preview_Detach();
     }
 

@@ -1,5 +1,6 @@
 // The font dictionaries of a document and the loading of the font
 // programs they embed.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -54,15 +55,17 @@ bool same_font(const PDFFontResource* a, const PDFFontResource* b) {
     return std::strcmp(a->ps_name, b->ps_name) == 0;
 }
 
+// The font's own widths, rounded: never the advances the show engine
+// used, which may be rounded to device pixels.
 void put_widths(PSStream* s, const PDFFontResource* f) {
-    if (!f->widths) {
+    if (!f->has_glyph_widths) {
         PDFWrite_PutString(s, "\n/FirstChar 0\n/LastChar 255\n");
         return;
     }
     int w[256];
     int first = -1, last = -1;
     for (int c = 0; c < 256; ++c) {
-        w[c] = static_cast<int>(static_cast<double>(f->widths[c]) * 1000.0 / 65536.0);
+        w[c] = static_cast<int>(std::lround(f->glyph_widths[c]));
         if (w[c] != 0) {
             if (first < 0) first = c;
             last = c;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "fontconv/type1/glyph_width.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "writers/pdfwrite_fonts.h"
@@ -83,6 +84,24 @@ const int32_t* widths_of(const FontRecord* r) {
     return copy;
 }
 
+// The font's own widths: those its Type 1 glyph programs declare, else the
+// record's. The record's may be rounded to device pixels (dvips gives its
+// fonts Metrics in pixels, and the show engine keeps to them); a viewer
+// spaces a run's glyphs by /Widths, which must be the font program's.
+void glyph_widths_of(const FontRecord* r, const PDFEncoding* encoding, PDFFontResource* f) {
+    f->has_glyph_widths = r->widths != nullptr;
+    const int32_t notdef = notdef_id();
+    for (int code = 0; code < 256; ++code) {
+        f->glyph_widths[code] = r->widths ? static_cast<float>(r->widths[code] * (1000.0 / 65536.0)) : 0.0f;
+        float width = 0;
+        const int32_t name = encoding ? encoding->names[code] : notdef;
+        if (name != notdef && Type1_GlyphWidth(r->dict, name, &width)) {
+            f->glyph_widths[code] = static_cast<float>(width * static_cast<double>(r->units) * 1000.0);
+            f->has_glyph_widths = true;
+        }
+    }
+}
+
 PDFEncoding* encoding_of(PSDict* font, const char* name) {
     PSObject* e = Font_Lookup(font, "Encoding");
     if (!e) {
@@ -150,6 +169,7 @@ PDFFontResource* PDFWrite_RegisterFont(FontRecord* r) {
     f->object = PDFWrite_NewObject();
     f->encoding = encoding;
     f->widths = widths_of(r);
+    glyph_widths_of(r, encoding, f);
     if (!r->widths) PS_Message("PDFWrite ERROR: No metrics of font: ", f->ps_name);
     f->scale = r->units != 0 ? 1.0f / r->units : 1000.0f;
     const bool device = r->kind == FONT_DEVICE;

@@ -24,6 +24,10 @@ struct PDFFontResource {
     int used;     // used on this page; "done" while the dictionaries are written
     PDFEncoding* encoding;  // or none
     const int32_t* widths;  // 256 advances in 1/65536 of the unit size, or none
+    // The font's own advances in 1/1000 of text space, for /Widths and for
+    // where a viewer ends a run; valid when has_glyph_widths.
+    float glyph_widths[256];
+    bool has_glyph_widths;
     uint8_t used_chars[256];
     float scale;  // 1 / the font record's unit size
     char* base_name;

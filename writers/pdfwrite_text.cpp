@@ -91,6 +91,24 @@ void to_text_space(float x, float y, float* out_x, float* out_y) {
     Matrix_IDTransform(&PDFWrite_Text.matrix, out_x, out_y);
 }
 
+// Where a viewer ends the run in text space: the font's own widths (its
+// /Widths, as written: rounded) from the start, else the show engine's
+// advance.
+float run_end(float px, const unsigned char* bytes, int length, float dx, float dy) {
+    const PDFFontResource* font = PDFWrite_Text.font;
+    if (font && font->has_glyph_widths) {
+        double sum = 0;
+        for (int i = 0; i < length; ++i) sum += std::lround(font->glyph_widths[bytes[i]]);
+        return px + static_cast<float>(sum / 1000.0);
+    }
+    const GState& g = PS_GState;
+    float ax = dx, ay = dy;
+    Matrix_DTransform(&g.CTM, &ax, &ay);
+    float end_x, end_y;
+    to_text_space(g.point[0] + ax, g.point[1] + ay, &end_x, &end_y);
+    return end_x;
+}
+
 }  // namespace
 
 void PDFWrite_ResetText() {
@@ -187,9 +205,6 @@ void PDFWrite_ShowText(const unsigned char* bytes, int length, float dx, float d
         t.array_open = true;
         t.array_y = py;
     }
-    float ax = dx, ay = dy;
-    Matrix_DTransform(&g.CTM, &ax, &ay);
-    float end_y;
-    to_text_space(g.point[0] + ax, g.point[1] + ay, &t.array_end_x, &end_y);
+    t.array_end_x = run_end(px, bytes, length, dx, dy);
     PDFWrite_PutShowBytes(bytes, length);
 }

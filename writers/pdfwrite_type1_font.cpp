@@ -9,6 +9,7 @@
 #include "fontconv/type1/font_name_map.h"
 #include "fontconv/type1/font_subset.h"
 #include "fontconv/type1/rebuilt_font.h"
+#include "fontconv/type1/subrs_renumber.h"
 #include "fontconv/type1/subset_marking.h"
 #include "fontconv/type1/type1_dump.h"
 #include "graphics/drivers/driver_params.h"
@@ -87,10 +88,12 @@ void read_stem(PSDict* priv, const char* key, const char* missing, const char* i
     }
 }
 
-// The font as it is kept (no rebuild): a copy whose Subrs keep the used
-// entries in place, every unused one replaced by entry 3 (a return), cut
-// after the last used; and whose FontName is the stored name. The copies
-// belong to the save level the caller restores.
+// The font as it is kept (no rebuild): a copy whose Subrs are the used
+// ones renumbered to follow each other, or, where a glyph computes its
+// subroutine numbers, the used entries in place with every unused one
+// replaced by entry 3 (a return), cut after the last used; and whose
+// FontName is the stored name. The copies belong to the save level the
+// caller restores.
 PSDict* kept_font(FontSubset* s, int32_t stored_name) {
     PSDict* font = PS_newdict(s->Font->length + 1);
     PSDict* priv = PS_newdict(s->Private->length + 1);
@@ -98,7 +101,12 @@ PSDict* kept_font(FontSubset* s, int32_t stored_name) {
     for (int32_t i = 0; i < s->Font->length; ++i) PS_def(font, s->Font->entries[i].key, s->Font->entries[i].value);
     for (int32_t i = 0; i < s->Private->length; ++i)
         PS_def(priv, s->Private->entries[i].key, s->Private->entries[i].value);
-    if (s->SubrCount > 3) {
+    PSObject renumbered;
+    PSDict* charstrings = nullptr;
+    if (FontSubset_RenumberSubrs(s, &renumbered, &charstrings)) {
+        PS_def(priv, PS_intern("Subrs", 0), renumbered);
+        PS_def(font, PS_intern("CharStrings", 0), PS_dictobject(charstrings));
+    } else if (s->SubrCount > 3) {
         int32_t last = 3;
         for (int32_t i = 0; i < s->SubrCount; ++i)
             if (UsedMark_Test(s->Subrs[i])) last = i > last ? i : last;
@@ -156,33 +164,38 @@ void discard_pending_chunks() {
     PS_closefile(sink);
 }
 
-// The program in a BufferWrite filter, its chunks pending: the buffered
-// length, the clear-text length of a Type 1 program, or -1.
-long write_program(PSDict* font, bool cff, int32_t* clear_length, bool* compressed) {
+// The program in a BufferWrite filter, its chunks pending, Flate-encoded
+// when a PDF document is compressed: the buffered length, or -1. A Type 1
+// program also gives the lengths of its clear and enciphered parts before
+// compression.
+long write_program(PSDict* font, bool cff, int32_t* clear_length, long* plain_length, bool* compressed) {
     int buffer = -1;
     if (PS_newfilter(PS_intern("BufferWrite", 0), &buffer)) return -1;
     PSStream* out = PS_fileptr(buffer);
     int flate = -1;
     *compressed = false;
+    // PostScript output copies the program into the document as it is.
+    if (PDFWrite_Settings.PDF_Compression != 0 && PDFWrite.format == PDFWRITE_PDF) {
+        PS_push(PS_fileobject(buffer));
+        if (PS_newfilter(PS_intern("FlateEncode", 0), &flate)) {
+            --PS_ocount;
+        } else {
+            out = PS_fileptr(flate);
+            *compressed = true;
+        }
+    }
+    bool ok = true;
     if (cff) {
-        if (PDFWrite_Settings.PDF_Compression != 0) {
-            PS_push(PS_fileobject(buffer));
-            if (PS_newfilter(PS_intern("FlateEncode", 0), &flate)) {
-                --PS_ocount;
-            } else {
-                out = PS_fileptr(flate);
-                *compressed = true;
-            }
-        }
-        const int ok = CFF_Write(&subset, font, out, nullptr, nullptr);
-        if (flate >= 0) PS_closefile(flate);
-        if (!ok) {
-            PS_closefile(buffer);
-            discard_pending_chunks();
-            return -1;
-        }
+        ok = CFF_Write(&subset, font, out, nullptr, nullptr) != 0;
     } else {
         *clear_length = Dump_Font(&subset, PS_dictobject(font), out, true);
+        *plain_length = PS_fileposition(out);
+    }
+    if (flate >= 0) PS_closefile(flate);
+    if (!ok) {
+        PS_closefile(buffer);
+        discard_pending_chunks();
+        return -1;
     }
     const long length = PS_fileposition(PS_fileptr(buffer));
     PS_closefile(buffer);
@@ -232,24 +245,27 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
     PSDict* embedded = recompute ? rebuilt_font(&subset, stored) : kept_font(&subset, stored);
     int result = 0;
     int32_t clear = 0;
+    long plain = 0;
     bool compressed = false;
-    const long length = embedded ? write_program(embedded, cff, &clear, &compressed) : -1;
+    const long length = embedded ? write_program(embedded, cff, &clear, &plain, &compressed) : -1;
     if (length >= 0 && PDFWrite.format == PDFWRITE_PDF) {
         PSStream* s = PDFWrite.object_stream;
         const int object = PDFWrite_NewObject();
         PDFWrite_BeginObject(object);
+        // /Length is the data alone: the line end before endstream is not
+        // part of the stream.
         PDFWrite_PutString(s, "<<\n/Length ");
-        PDFWrite_PutLong(s, length + 2);
+        PDFWrite_PutLong(s, length);
         if (cff) {
             PDFWrite_PutString(s, "\n/Subtype /Type1C");
-            if (compressed) PDFWrite_PutString(s, "\n/Filter /FlateDecode");
         } else {
             PDFWrite_PutString(s, "\n/Length1 ");
             PDFWrite_PutLong(s, clear);
             PDFWrite_PutString(s, "\n/Length2 ");
-            PDFWrite_PutLong(s, length - clear);
+            PDFWrite_PutLong(s, plain - clear);
             PDFWrite_PutString(s, "\n/Length3 0");
         }
+        if (compressed) PDFWrite_PutString(s, "\n/Filter /FlateDecode");
         PDFWrite_PutString(s, "\n>>\nstream\n");
         PDFWrite_FlushStream(s, object);
         PDFWrite_PutString(s, "\nendstream\nendobj\n");

@@ -44,6 +44,13 @@ const char* ReadBlues(PSDict* priv, const char* key, const char* badType, const 
     return nullptr;
 }
 
+// A number entry, left as it is when absent or of another type.
+void ReadNumber(PSDict* dict, const char* key, float* out) {
+    PSObject* o = Convert_Lookup(dict, key);
+    if (o && PS_typeof(*o) == PS_INTEGER) *out = float(o->value.integer);
+    else if (o && PS_typeof(*o) == PS_REAL) *out = o->value.real;
+}
+
 }  // namespace
 
 const char* Convert_ReadFontData(PSDict* font, ConvertFontData* data) {
@@ -73,6 +80,8 @@ const char* Convert_ReadFontData(PSDict* font, ConvertFontData* data) {
     data->notice = notice ? Convert_ObjectText(*notice) : "Unknown";
     PSObject* version = Convert_Lookup(info, "version");
     data->version = version ? Convert_ObjectText(*version) : "0.00";
+    ReadNumber(info, "UnderlinePosition", &data->underlinePosition);
+    ReadNumber(info, "UnderlineThickness", &data->underlineThickness);
 
     PSObject* uniqueID = Convert_Lookup(data->priv, "UniqueID");
     if (uniqueID && PS_typeof(*uniqueID) == PS_INTEGER) {

@@ -21,6 +21,8 @@ struct ConvertFontData {
     std::string notice;
     std::string version;
     std::string identifier;  // name ID 3
+    // FontInfo's underline: the centre of the stroke and its thickness.
+    float underlinePosition = -100, underlineThickness = 50;
     int32_t lenIV = 4;
     std::vector<int32_t> blueValues, otherBlues;
     int32_t blueFuzz = 1;

@@ -1,6 +1,8 @@
 // The OpenType flavour: every glyph of the font converted to a Type 2
 // charstring and written as the 'CFF ' table, and the Unicode rows that
 // reach those glyphs from the encoding.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -20,11 +22,6 @@ namespace {
 // the process, as the conversion runs one font at a time.
 FontSubset Subset;
 
-struct GlyphMetrics {
-    int32_t advance;
-    int32_t leftSideBearing;
-};
-
 bool IsArray(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
 
 bool ReadBBox(PSDict* font, int32_t box[4]) {
@@ -39,12 +36,31 @@ bool ReadBBox(PSDict* font, int32_t box[4]) {
     return true;
 }
 
-void ConvertGlyph(int32_t index, std::unordered_map<int32_t, GlyphMetrics>& metrics) {
+// The glyph's outline box is followed on its own, then added to the
+// font's box.
+void ConvertGlyph(int32_t index, std::unordered_map<int32_t, ConvertGlyphMetrics>& metrics) {
     FontSubset* s = &Subset;
     PSKey key = s->CharStrings->entries[index].key;
-    if (PS_key_is_int(key) || !RecomputeGlyphToT2(s, index)) return;
+    if (PS_key_is_int(key)) return;
+    const bool fontBoxSet = s->FontBoxSet;
+    int32_t fontBox[4];
+    std::copy(s->FontBox, s->FontBox + 4, fontBox);
+    s->FontBoxSet = false;
+    const bool converted = RecomputeGlyphToT2(s, index);
+    ConvertGlyphMetrics m;
+    m.advance = int32_t(std::lround(s->AdvanceWidth));
+    m.hasOutline = s->FontBoxSet;
+    if (m.hasOutline) std::copy(s->FontBox, s->FontBox + 4, m.box);
+    if (fontBoxSet && m.hasOutline) {
+        s->FontBox[0] = std::min(s->FontBox[0], fontBox[0]), s->FontBox[1] = std::min(s->FontBox[1], fontBox[1]);
+        s->FontBox[2] = std::max(s->FontBox[2], fontBox[2]), s->FontBox[3] = std::max(s->FontBox[3], fontBox[3]);
+    } else if (fontBoxSet) {
+        std::copy(fontBox, fontBox + 4, s->FontBox);
+    }
+    s->FontBoxSet = fontBoxSet || m.hasOutline;
+    if (!converted) return;
     if (PSObject* stored = PS_lookup(s->NewCharStrings, key)) UsedMark_Set(*stored);
-    metrics[int32_t(key)] = {int32_t(s->AdvanceWidth), s->SideBearingX};
+    metrics[int32_t(key)] = m;
 }
 
 }  // namespace
@@ -70,7 +86,7 @@ int32_t Add_CFFTable(ConvertState& state, PSDict* fontDict, const ConvertFontDat
     }
     TTFTable* hmtx = TTF_SlotTable(state.font, TTF_SLOT_HMTX, TTF_Tag("hmtx"));
 
-    std::unordered_map<int32_t, GlyphMetrics> metrics;
+    std::unordered_map<int32_t, ConvertGlyphMetrics> metrics;
     int notdef = PS_known(s->CharStrings, s->NotdefName);
     if (notdef < 0) PS_Message("WARNING: ", "There is no `.notdef' glyph");
     else ConvertGlyph(notdef, metrics);
@@ -99,9 +115,11 @@ int32_t Add_CFFTable(ConvertState& state, PSDict* fontDict, const ConvertFontDat
         const char* text = PS_nametext(name, &length);
         state.glyphNames.emplace_back(text ? text : "", text ? length : 0);
         auto m = metrics.find(name);
-        GlyphMetrics g = m == metrics.end() ? GlyphMetrics{0, 0} : m->second;
+        const ConvertGlyphMetrics g = m == metrics.end() ? ConvertGlyphMetrics{} : m->second;
+        state.glyphMetrics.push_back(g);
+        // The left side bearing of a CFF glyph is its outline's xMin.
         TTF_PutUShort(hmtx, uint32_t(g.advance));
-        TTF_PutUShort(hmtx, uint32_t(g.leftSideBearing));
+        TTF_PutUShort(hmtx, uint32_t(g.hasOutline ? g.box[0] : 0));
     }
     PS_Message("PFB-OTF: ", "Add_CFFTable End");
     return 0;

@@ -14,6 +14,13 @@
 
 constexpr int CONVERT_ROWS = 256;
 
+// What the describing tables need of one output glyph.
+struct ConvertGlyphMetrics {
+    int32_t advance = 0;          // as written into hmtx
+    bool hasOutline = false;
+    int32_t box[4] = {};          // xMin, yMin, xMax, yMax of the outline
+};
+
 struct ConvertState {
     TTFFont* font = nullptr;
     bool openType = false;
@@ -21,6 +28,7 @@ struct ConvertState {
     bool symbol = false;
     bool disableForceBold = true;  // ForceBold stays out of the CFF Private DICT
     std::vector<std::string> glyphNames;  // in glyph order
+    std::vector<ConvertGlyphMetrics> glyphMetrics;  // in glyph order
     // One row of 256 glyph indices per high byte, made on first use.
     std::array<std::unique_ptr<uint16_t[]>, CONVERT_ROWS> rows;
     int32_t box[4] = {32000, 32000, -32000, -32000};  // xMin, yMin, xMax, yMax

@@ -1,8 +1,11 @@
-// The tables that describe a converted font as a whole. Field values
-// that do not follow from the font are fixed choices that make the
-// system's text drawing treat the font as an ordinary one.
+// The tables that describe a converted font as a whole. Metrics come from
+// the glyphs and the font's own dictionaries; the remaining fields are
+// fixed choices that make the system's text drawing treat the font as an
+// ordinary one.
 #include <cmath>
 #include <cstring>
+
+#include "fontconv/convert/convert_metrics.h"
 
 #include "fontconv/convert/convert_naming.h"
 #include "fontconv/convert/convert_settings.h"
@@ -34,13 +37,13 @@ void WriteNames(TTFFont* font, const ConvertFontData& data, const TTFConvertStyl
                             uint32_t(texts[id]->size()));
 }
 
-void WriteOS2(ConvertState& state, const TTFConvertStyle& style) {
+void WriteOS2(ConvertState& state, const TTFConvertStyle& style, const ConvertFontMetrics& metrics) {
     TTFTable* t = TTF_SlotTable(state.font, TTF_SLOT_OS2, TTF_Tag("OS/2"));
     if (!t) return;
     bool bold = style.weight >= CONVERT_BOLD_WEIGHT, italic = style.italic != 0;
     int32_t yMin = state.box[1], yMax = state.box[3];
     TTF_PutUShort(t, state.openType ? 2 : 1);
-    TTF_PutUShort(t, 500);  // xAvgCharWidth
+    TTF_PutUShort(t, uint32_t(metrics.xAvgCharWidth));
     TTF_PutUShort(t, uint32_t(style.weight));
     TTF_PutUShort(t, 5);  // usWidthClass: medium
     TTF_PutUShort(t, 0);  // fsType: installable
@@ -64,22 +67,23 @@ void WriteOS2(ConvertState& state, const TTFConvertStyle& style) {
     TTF_PutULong(t, state.symbol ? 0x80000000u : 1u);
     TTF_PutULong(t, 0);
     if (!state.openType) return;
-    TTF_PutUShort(t, 500);  // sxHeight
-    TTF_PutUShort(t, 700);  // sCapHeight
+    TTF_PutUShort(t, uint32_t(metrics.xHeight));
+    TTF_PutUShort(t, uint32_t(metrics.capHeight));
     TTF_PutUShort(t, 0);
     TTF_PutUShort(t, 0xF020);  // usBreakChar
     TTF_PutUShort(t, 0);
 }
 
-void WritePost(ConvertState& state, const TTFConvertStyle& style) {
+void WritePost(ConvertState& state, const ConvertFontData& data, const TTFConvertStyle& style) {
     TTFTable* t = TTF_SlotTable(state.font, TTF_SLOT_POST, TTF_Tag("post"));
     if (!t) return;
     TTF_PutULong(t, state.openType ? 0x00030000 : 0x00020000);
     // The italic flag goes in as it is: 1 reads as 1/65536 degree, enough
     // for a program to see the font as italic without a visible slant.
     TTF_PutULong(t, uint32_t(style.italic));
-    TTF_PutUShort(t, uint32_t(-25));
-    TTF_PutUShort(t, 10);
+    // post gives the top of the underline, FontInfo the centre of its stroke.
+    TTF_PutUShort(t, uint32_t(std::lround(data.underlinePosition + data.underlineThickness / 2)));
+    TTF_PutUShort(t, uint32_t(std::lround(data.underlineThickness)));
     for (int i = 0; i < 5; ++i) TTF_PutULong(t, 0);  // isFixedPitch, memory use
     if (state.openType) return;
     TTF_PutUShort(t, uint32_t(state.glyphNames.size()));
@@ -99,11 +103,13 @@ void WriteHintTables(ConvertState& state) {
         // control at every size, zone pointers on the glyph zone.
         for (uint8_t b : {0xB8, 0x03, 0xFF, 0x85, 0xB8, 0x00, 0x04, 0x8D, 0xB0, 0x01, 0x16, 0x18}) TTF_PutByte(prep, b);
     }
-    if (TTFTable* cvt = TTF_SlotTable(font, TTF_SLOT_CVT, TTF_Tag("cvt ")))
-        for (int32_t i = 0; i < TTConv.cvtCount; ++i) TTF_PutUShort(cvt, uint32_t(TTConv.cvtValues[i]));
-    if (!MakeTTF_Gasp(font))
-        if (TTFTable* init = TTF_AddTable(font, TTF_Tag("init"))) TTF_PutULong(init, 0);
-    TTF_AddTable(font, TTF_Tag("fpgm"));
+    // Validators and font tools refuse empty tables and tags the format does
+    // not define: no cvt without control values, no fpgm (the hint
+    // programs call no functions), and no table in place of a missing gasp.
+    if (TTConv.cvtCount > 0)
+        if (TTFTable* cvt = TTF_SlotTable(font, TTF_SLOT_CVT, TTF_Tag("cvt ")))
+            for (int32_t i = 0; i < TTConv.cvtCount; ++i) TTF_PutUShort(cvt, uint32_t(TTConv.cvtValues[i]));
+    MakeTTF_Gasp(font);
 }
 
 }  // namespace
@@ -133,13 +139,15 @@ void Convert_WriteTables(ConvertState& state, const ConvertFontData& data, const
 
     PS_Message("Convert_to_TTF:", "Make hhea");
     TTFHheaRecord hhea{};
-    hhea.ascender = 1000;
-    hhea.descender = 0;
-    hhea.lineGap = int16_t(head.unitsPerEm);
-    hhea.advanceWidthMax = 1029;
-    hhea.minLeftSideBearing = -44;
-    hhea.minRightSideBearing = -55;
-    hhea.xMaxExtent = 1009;
+    // The line spacing of OS/2's typographic and Windows values: the font box.
+    const ConvertFontMetrics metrics = Convert_FontMetrics(state);
+    hhea.ascender = int16_t(head.yMax);
+    hhea.descender = int16_t(head.yMin);
+    hhea.lineGap = 0;
+    hhea.advanceWidthMax = uint16_t(metrics.advanceWidthMax);
+    hhea.minLeftSideBearing = int16_t(metrics.minLeftSideBearing);
+    hhea.minRightSideBearing = int16_t(metrics.minRightSideBearing);
+    hhea.xMaxExtent = int16_t(metrics.xMaxExtent);
     hhea.caretSlopeRise = 1;
     hhea.caretSlopeRun = 0;
     hhea.numberOfHMetrics = glyphs;
@@ -174,8 +182,8 @@ void Convert_WriteTables(ConvertState& state, const ConvertFontData& data, const
     }
 
     PS_Message("Convert_to_TTF:", "Make OS/2");
-    WriteOS2(state, style);
+    WriteOS2(state, style, metrics);
     PS_Message("Convert_to_TTF:", "Make post");
-    WritePost(state, style);
+    WritePost(state, data, style);
     if (!state.openType) WriteHintTables(state);
 }

@@ -27,6 +27,14 @@ void MakeNotdef(TTFFont* font) {
     MakeTTF_Glyph(font, 1, ends, points, NOTDEF_ADVANCE);
 }
 
+ConvertGlyphMetrics WrittenGlyph(int32_t advance) {
+    ConvertGlyphMetrics m;
+    m.advance = advance;
+    m.hasOutline = TTConv.glyphHasOutline;
+    for (int i = 0; i < 4; ++i) m.box[i] = TTConv.glyphBox[i];
+    return m;
+}
+
 class GlyphPass {
 public:
     GlyphPass(ConvertState& state, const ConvertFontData& data) : state_(state), data_(data) {
@@ -70,9 +78,10 @@ private:
         TTF_BeginGlyph();
         TTF_CharPath(reinterpret_cast<const uint8_t*>(charString->value.string), int32_t(charString->length));
         TTF_EndGlyph();
-        int32_t glyph = MakeTTF_Glyph(state_.font, TTConv.contourCount, TTConv.contourEnds, TTConv.points,
-                                      int32_t(std::lround(TTConv.advance)));
+        const int32_t advance = int32_t(std::lround(TTConv.advance));
+        int32_t glyph = MakeTTF_Glyph(state_.font, TTConv.contourCount, TTConv.contourEnds, TTConv.points, advance);
         state_.glyphNames.push_back(glyphName);
+        state_.glyphMetrics.push_back(WrittenGlyph(advance));
         return uint16_t(glyph);
     }
 
@@ -92,6 +101,7 @@ uint16_t* Convert_Row(ConvertState& state, int high) {
 void Convert_TrueTypeGlyphs(ConvertState& state, const ConvertFontData& data, const PSObject& encoding) {
     MakeNotdef(state.font);
     state.glyphNames.push_back(".notdef");
+    state.glyphMetrics.push_back(WrittenGlyph(NOTDEF_ADVANCE));
     GlyphPass pass(state, data);
     if (!state.twoLevel) {
         pass.Run(encoding, Convert_Row(state, 0));

@@ -76,6 +76,9 @@ struct TTConversion {
     int32_t maxPoints, maxContours, maxInstructions;
     int32_t glyphCount;
     bool processHints;
+    // The box of the glyph written last (all zero without contours).
+    int32_t glyphBox[4];
+    bool glyphHasOutline;
 
     // Font data.
     int32_t lenIV;           // negative: charstrings are not enciphered

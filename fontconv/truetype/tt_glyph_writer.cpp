@@ -93,6 +93,8 @@ int32_t MakeTTF_Glyph(TTFFont* font, int32_t contourCount, const int32_t* contou
             yMin = std::min(yMin, points[i].y), yMax = std::max(yMax, points[i].y);
         }
     }
+    c.glyphBox[0] = xMin, c.glyphBox[1] = yMin, c.glyphBox[2] = xMax, c.glyphBox[3] = yMax;
+    c.glyphHasOutline = count > 0;
     c.xMin = std::min(c.xMin, xMin), c.yMin = std::min(c.yMin, yMin);
     c.xMax = std::max(c.xMax, xMax), c.yMax = std::max(c.yMax, yMax);
     if (count >= c.maxPoints) c.maxPoints = count + 1;

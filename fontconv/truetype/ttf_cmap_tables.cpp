@@ -106,7 +106,10 @@ void MakeTTF_UnicodeCmap(TTFFont* font, const uint16_t* const rows[256]) {
     TTF_PutUShort(t, 0);
     for (const Segment& s : segments) TTF_PutUShort(t, s.start);
     TTF_PutUShort(t, 0xFFFF);
-    for (uint32_t i = 0; i < count; ++i) TTF_PutUShort(t, 0);  // idDelta
+    // idDelta: the segments go through glyphIdArray; the final one maps
+    // U+FFFF to glyph 0 (0xFFFF + 1), as the format requires.
+    for (uint32_t i = 0; i + 1 < count; ++i) TTF_PutUShort(t, 0);
+    TTF_PutUShort(t, 1);
     // idRangeOffset: from each word to the segment's first glyph index,
     // the glyph indices following the array in segment order.
     uint32_t glyphsBefore = 0;

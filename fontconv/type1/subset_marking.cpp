@@ -73,3 +73,20 @@ void FontSubset_MarkUsed(FontSubset* s, const UsedCodes* tables, int count, Subs
     }
     s->SubsetTag = crc ? static_cast<uint32_t>(crc) : 1;
 }
+
+void FontSubset_MarkAll(FontSubset* s, SubsetWork work) {
+    FontSubset_ClearMarks(s);
+    for (int32_t index = 0; index < s->CharStrings->length; ++index) {
+        PSObject& glyph = s->CharStrings->entries[index].value;
+        if (PS_key_is_int(s->CharStrings->entries[index].key) || PS_typeof(glyph) != PS_STRING) continue;
+        UsedMark_Set(glyph);
+        work_on(s, index, work);
+    }
+    if (PS_typeof(s->Encoding) == PS_ARRAY)
+        for (uint32_t code = 0; code < s->Encoding.length; ++code) {
+            PSObject& element = s->Encoding.value.array[code];
+            if (PS_typeof(element) == PS_NAME && PS_known(s->CharStrings, static_cast<int32_t>(element.value.word)) >= 0)
+                UsedMark_Set(element);
+        }
+    s->SubsetTag = 0;
+}

@@ -34,3 +34,7 @@ struct UsedCodes {
 // unless without_notdef (SVG fonts have none). SubsetTag becomes the CRC-32
 // of the used glyph names (1 when that is 0).
 void FontSubset_MarkUsed(FontSubset* s, const UsedCodes* tables, int count, SubsetWork work, bool without_notdef);
+// The whole font: every glyph of CharStrings marked and worked on, and
+// every Encoding element that names one of them marked, so that the
+// written font keeps its encoding. No subset prefix (SubsetTag 0).
+void FontSubset_MarkAll(FontSubset* s, SubsetWork work);

@@ -189,6 +189,28 @@ void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
     }
 }
 
+// "%!FontType1-1.0: FontName version": font tools and PostScript
+// spoolers identify the program by this first line.
+void put_header(PSDict* font, PSStream* out) {
+    put(out, "%!FontType1-1.0:");
+    PSObject* name = FontSubset_Lookup(font, "FontName");
+    if (name && PS_typeof(*name) == PS_NAME) {
+        put(out, " ");
+        put_name(out, static_cast<int32_t>(name->value.word));
+    }
+    PSObject* info = FontSubset_Lookup(font, "FontInfo");
+    PSObject* version = info && PS_typeof(*info) == PS_DICT ? FontSubset_Lookup(info->value.dict, "version") : nullptr;
+    if (version && PS_typeof(*version) == PS_STRING && version->length > 0) {
+        put(out, " ");
+        // One line: the version text stops at a line end.
+        uint32_t length = 0;
+        while (length < version->length && version->value.string[length] != '\n' && version->value.string[length] != '\r')
+            ++length;
+        PS_write(out, version->value.string, static_cast<int>(length));
+    }
+    put(out, "\r");
+}
+
 }  // namespace
 
 void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out) {
@@ -223,7 +245,7 @@ void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* ou
 }
 
 int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec) {
-    put(out, "%!FontType1-1.0: (attend)\r");
+    put_header(font.value.dict, out);
     Dump_Object(s, 0, font, out);
     put(out, "\r");
     PSStream* privates = out;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,98 @@ TEST_F(TextPeer, Type1FontIsEmbeddedAsSubsetAndItsTextComesBack) {
         const auto check = run({"qpdf", "--check", path});
         EXPECT_EQ(check.exit_code, 0) << check.output;
     }
+}
+
+// The embedded program of the first FontFile of a PDF, inflated (with the
+// zeros trailer added), and its font dictionary's /FirstChar and /Widths.
+const char* kFontProgram = R"(
+import re, sys, zlib
+pdf = open(sys.argv[1], 'rb').read()
+def body(number):
+    m = re.search(rb'(?<![0-9])%d 0 obj' % number, pdf)
+    return pdf[m.end():pdf.index(b'endobj', m.end())]
+m = re.search(rb'/FontFile (\d+) 0 R', pdf)
+obj = body(int(m.group(1)))
+length = int(re.search(rb'/Length (\d+)', obj).group(1))
+data = obj[obj.index(b'stream') + 8:][:length]
+if b'/FlateDecode' in obj:
+    data = zlib.decompress(data)
+length1 = int(re.search(rb'/Length1 (\d+)', obj).group(1))
+length2 = int(re.search(rb'/Length2 (\d+)', obj).group(1))
+# PDF leaves out the zeros trailer that font tools want after eexec.
+open(sys.argv[2], 'wb').write(data + b'\n' + (b'0' * 64 + b'\n') * 8 + b'cleartomark\n')
+first = re.search(rb'/FirstChar (\d+)', pdf).group(1).decode()
+widths = re.search(rb'/Widths \[([^]]*)\]', pdf).group(1).decode().split()
+print(b'/FlateDecode' in obj, length1 + length2 == len(data), first, ' '.join(widths))
+)";
+
+// The glyphs of a subset program drawn the same as the original's, and
+// its subroutine count.
+const char* kSameGlyphs = R"(
+import sys
+from fontTools.t1Lib import T1Font
+from fontTools.pens.recordingPen import RecordingPen
+subset = T1Font(sys.argv[1])
+original = T1Font(sys.argv[2]).getGlyphSet()
+glyphs = subset.getGlyphSet()
+same = 0
+for name in sys.argv[3:]:
+    a = RecordingPen(); glyphs[name].draw(a)
+    b = RecordingPen(); original[name].draw(b)
+    same += a.value == b.value and glyphs[name].width == original[name].width
+print(same, len(subset.font['Private']['Subrs']))
+)";
+
+// The font program as a viewer gets it: compressed, named in its first
+// line, its subroutines cut down to the used ones, and the font's own
+// widths in /Widths even where the document's Metrics (as dvips gives
+// them, in device pixels) differ.
+TEST_F(TextPeer, EmbeddedType1ProgramIsCompactAndCarriesTheFontsWidths) {
+    for (const char* program : {"t1disasm", "qpdf"})
+        if (!have(program)) GTEST_SKIP() << program << " is needed";
+    const std::string lmr10 = run({"kpsewhich", "lmr10.pfb"}).output;
+    if (lmr10.empty()) GTEST_SKIP() << "lmr10.pfb is needed";
+    PDFWrite_SetParam("AllFlags", 0x109);
+    const std::string path = HomePath("lmr10.pdf");
+    // Metrics in glyph units: a 505 (the font says 500), A 746 (750).
+    ExportPage("lmr10.pdf",
+               "(" + lmr10.substr(0, lmr10.find('\n')) + ") .loadfontfile "
+               "dup length 1 add dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall "
+               "/Metrics 2 dict dup /a 505 put dup /A 746 put def currentdict end /LMPixels exch definefont "
+               "12 scalefont setfont 100 700 moveto (Aa Pellix writes) show");
+    const std::string program = HomePath("lmr10.pfa");
+    std::string script = HomePath("program.py");
+    std::ofstream(script) << kFontProgram;
+    const auto extracted = run({"/usr/bin/python3", script, path, program});
+    ASSERT_EQ(extracted.exit_code, 0) << extracted.output << Joined(Messages());
+    std::vector<std::string> fields;
+    for (size_t at = 0, next; at < extracted.output.size(); at = next + 1) {
+        next = extracted.output.find_first_of(" \n", at);
+        if (next == std::string::npos) next = extracted.output.size();
+        fields.push_back(extracted.output.substr(at, next - at));
+    }
+    ASSERT_GT(fields.size(), 3u);
+    EXPECT_EQ(fields[0], "True");  // Flate-compressed
+    EXPECT_EQ(fields[1], "True");  // Length1 + Length2 is the program
+    const size_t first = std::stoul(fields[2]);
+    ASSERT_GT(fields.size(), 3 + 'a' - first);
+    EXPECT_EQ(fields[3 + 'A' - first], "750");
+    EXPECT_EQ(fields[3 + 'a' - first], "500");
+    EXPECT_EQ(ReadFile(program).rfind("%!FontType1-1.0: ", 0), 0u);
+    EXPECT_NE(ReadFile(program).find("+LMRoman10-Regular"), std::string::npos);
+    const auto listing = run({"t1disasm", program});
+    EXPECT_EQ(listing.exit_code, 0) << listing.output;
+    std::ofstream(HomePath("same.py")) << kSameGlyphs;
+    script = HomePath("same.py");
+    const auto same = run({"/usr/bin/python3", script, program, lmr10.substr(0, lmr10.find('\n')), "A", "a", "P",
+                           "e", "l", "i", "x", "w", "r", "t", "s"});
+    ASSERT_EQ(same.exit_code, 0) << same.output;
+    int glyphs = 0, subrs = 0;
+    std::sscanf(same.output.c_str(), "%d %d", &glyphs, &subrs);
+    EXPECT_EQ(glyphs, 11);
+    EXPECT_LT(subrs, 200);
+    const auto check = run({"qpdf", "--check", path});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
 // In SVG the page carries the glyphs it shows as an SVG font whose

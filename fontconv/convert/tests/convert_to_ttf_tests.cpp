@@ -1,6 +1,7 @@
 // Type 1 fonts made for one behaviour each, converted and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fontconv/convert/convert_naming.h"
@@ -106,10 +107,59 @@ TEST_F(Conversion, TrueTypeGlyphsFollowTheEncodingAndShareRepeatedNames) {
     EXPECT_EQ(t.u16("hmtx", 0), 700u);
     EXPECT_EQ(t.u16("hmtx", 4), 600u);
     EXPECT_EQ(t.u16("hmtx", 6), 50u);
-    for (const char* tag : {"prep", "cvt ", "init", "fpgm", "glyf", "loca", "OS/2", "name"})
-        EXPECT_TRUE(t.has(tag)) << tag;
-    EXPECT_EQ(t.u32("init", 0), 0u);
+    for (const char* tag : {"prep", "glyf", "loca", "OS/2", "name"}) EXPECT_TRUE(t.has(tag)) << tag;
+    // Validators refuse empty tables and tags the format does not define:
+    // no fpgm, no init, and no cvt for glyphs without hints.
+    for (const char* tag : {"fpgm", "init", "cvt "}) EXPECT_FALSE(t.has(tag)) << tag;
     EXPECT_EQ(t.u16("OS/2", 0), 1u);
+}
+
+// Glyphs whose extremes are known: x and H give the heights, "wide" the
+// widest advance and the rightmost ink, "over" ink past its advance.
+FontSpec MetricsFont() {
+    FontSpec f;
+    f.glyphs[".notdef"] = "0 250 hsbw endchar";
+    f.glyphs["x"] = "20 528 hsbw 0 0 rmoveto 480 0 rlineto 0 431 rlineto closepath endchar";
+    f.glyphs["H"] = "-30 750 hsbw 0 -40 rmoveto 700 0 rlineto 0 723 rlineto closepath endchar";
+    f.glyphs["wide"] = "0 1200 hsbw 0 0 rmoveto 1150 0 rlineto 0 100 rlineto closepath endchar";
+    f.glyphs["over"] = "100 2569 9 div hsbw 0 0 rmoveto 250 0 rlineto 0 100 rlineto closepath endchar";
+    f.glyphs["space"] = "0 333 hsbw endchar";
+    f.encoding = {{'x', "x"}, {'H', "H"}, {'w', "wide"}, {'o', "over"}, {' ', "space"}};
+    return f;
+}
+
+TEST_F(Conversion, FontMetricsComeFromTheGlyphsAndFontInfo) {
+    PSDict* font = MakeFont(MetricsFont());
+    PS_def(SubDict(font, "FontInfo"), PS_intern("UnderlinePosition", 1), PS_make_int(-100));
+    PS_def(SubDict(font, "FontInfo"), PS_intern("UnderlineThickness", 1), PS_make_int(40));
+    for (const char* file : {"metrics.ttf", "metrics.otf"}) {
+        const bool otf = std::strstr(file, ".otf") != nullptr;
+        ASSERT_EQ(Convert(font, MakeEncoding(MetricsFont().encoding), file), 0) << file;
+        FontTables t(path_);
+        ASSERT_TRUE(t.ok()) << file;
+        // Ascender and descender span the font box, as OS/2's values do.
+        EXPECT_EQ(int16_t(t.u16("hhea", 4)), int16_t(t.u16("head", 42))) << file;
+        EXPECT_EQ(int16_t(t.u16("hhea", 6)), int16_t(t.u16("head", 38))) << file;
+        EXPECT_LE(int16_t(t.u16("hhea", 6)), -40) << file;
+        EXPECT_EQ(t.u16("hhea", 8), 0u) << file;
+        EXPECT_EQ(t.u16("hhea", 10), 1200u) << file;             // advanceWidthMax
+        EXPECT_EQ(int16_t(t.u16("hhea", 12)), -30) << file;      // minLeftSideBearing: H
+        EXPECT_EQ(int16_t(t.u16("hhea", 14)), -65) << file;      // minRightSideBearing: 285 - 350
+        EXPECT_EQ(int16_t(t.u16("hhea", 16)), 1150) << file;     // xMaxExtent: wide
+        // post: the top of the underline, -100 being the centre of its stroke.
+        EXPECT_EQ(int16_t(t.u16("post", 8)), -80) << file;
+        EXPECT_EQ(t.u16("post", 10), 40u) << file;
+        if (!otf) continue;
+        // 2569 / 9 = 285.4 rounds to 285; glyph order .notdef, then the
+        // CharStrings entries.
+        const std::vector<uint32_t> advances = {t.u16("hmtx", 0), t.u16("hmtx", 4), t.u16("hmtx", 8),
+                                                t.u16("hmtx", 12), t.u16("hmtx", 16), t.u16("hmtx", 20)};
+        EXPECT_NE(std::find(advances.begin(), advances.end(), 285u), advances.end());
+        // The mean of the non-zero advances: 250 528 750 1200 285 333.
+        EXPECT_EQ(t.u16("OS/2", 2), 558u);
+        EXPECT_EQ(t.u16("OS/2", 86), 431u);  // sxHeight
+        EXPECT_EQ(t.u16("OS/2", 88), 683u);  // sCapHeight
+    }
 }
 
 TEST_F(Conversion, WeightAndItalicSetTheStyleBits) {
@@ -271,6 +321,8 @@ TEST_F(Conversion, OpenTypeCarriesEveryGlyphAsCffAndReachesThemByUnicode) {
     EXPECT_EQ(t.u32("post", 0), 0x00030000u);
     EXPECT_EQ(t.u16("OS/2", 0), 2u);
     std::map<uint32_t, uint32_t> cmap = t.cmap();
+    // The final segment maps U+FFFF to glyph 0, not to glyph 65535.
+    EXPECT_EQ(cmap.count(0xFFFF) ? cmap[0xFFFF] : 0u, 0u);
     ASSERT_NE(cmap[0xF041], 0u);
     EXPECT_EQ(cmap[0xF043], cmap[0xF041]);
     EXPECT_EQ(cmap[0x41], cmap[0xF041]);          // A by its StandardEncoding code

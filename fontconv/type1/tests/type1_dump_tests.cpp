@@ -59,7 +59,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST_F(Dump, ClearPartThenPrivateAndOnlyTheUsedGlyphs) {
     std::string text = Write(MakeFont(DumpFont()), {65});
-    EXPECT_EQ(text.rfind("%!FontType1-1.0: (attend)\r", 0), 0u);
+    // The first line names the font, as font tools expect.
+    EXPECT_EQ(text.rfind("%!FontType1-1.0: TestFont\r", 0), 0u);
     EXPECT_TRUE(Contains(text, "/FontName /TestFont def\r"));
     EXPECT_TRUE(Contains(text, "/FontMatrix [0.001 0 0 0.001 0 0] def\r"));
     EXPECT_TRUE(Contains(text, "/Encoding 256 array\r0 1 255 {1 index exch /.notdef put} for\rdup 65 /A put\rreadonly def\r"));

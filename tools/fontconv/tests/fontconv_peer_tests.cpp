@@ -1,0 +1,205 @@
+// fontconv on real Type 1 fonts of TeX Live, its output checked by the
+// tools that fonts meet in the world: the OpenType sanitizer of the
+// browsers (ots-sanitize), fontTools (a ttx dump compiled back, widths and
+// outline bounds against the Type 1 original) and t1disasm.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        const int code = pclose(p);
+        if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+bool Has(const std::string& program) { return Shell("command -v " + program).find('/') != std::string::npos; }
+
+std::string Scratch(const std::string& name) {
+    static const std::string folder = [] {
+        std::string pattern = testing::TempDir() + "fontconv-XXXXXX";
+        std::vector<char> text(pattern.begin(), pattern.end());
+        text.push_back(0);
+        return std::string(mkdtemp(text.data()) ? text.data() : "/tmp");
+    }();
+    return folder + "/" + name;
+}
+
+std::string Python(const std::string& script, const std::vector<std::string>& args, int* status = nullptr) {
+    const std::string path = Scratch("check.py");
+    std::ofstream(path) << script;
+    std::string command = "/usr/bin/python3 '" + path + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    return Shell(command, status);
+}
+
+// Every glyph the converted font shares with the Type 1 original: the
+// advance must be the original's rounded, the outline's bounds close (a
+// TrueType outline approximates the cubic curves). Prints the glyphs
+// compared, the advance mismatches, the worst bounds difference, whether
+// advanceWidthMax is the widest advance and the OS/2 average width.
+const char* kCompare = R"(
+import math, sys
+from fontTools.ttLib import TTFont
+from fontTools.t1Lib import T1Font
+from fontTools.pens.boundsPen import BoundsPen
+converted = TTFont(sys.argv[1])
+original = T1Font(sys.argv[2]).getGlyphSet()
+glyphs = converted.getGlyphSet()
+advances = converted['hmtx'].metrics
+wrong_advances = worst_bounds = compared = 0
+for name in converted.getGlyphOrder():
+    if name == '.notdef' or name not in original:
+        continue
+    a = BoundsPen(None); glyphs[name].draw(a)
+    b = BoundsPen(None); original[name].draw(b)
+    if advances[name][0] != math.floor(original[name].width + 0.5):
+        wrong_advances += 1
+    if (a.bounds is None) != (b.bounds is None):
+        worst_bounds = 999
+    elif a.bounds:
+        worst_bounds = max([worst_bounds] + [abs(x - y) for x, y in zip(a.bounds, b.bounds)])
+    compared += 1
+widest = max(width for width, lsb in advances.values())
+print(compared, wrong_advances, round(worst_bounds), converted['hhea'].advanceWidthMax == widest)
+)";
+
+// Dumps the font with ttx and compiles the dump again.
+bool TtxRoundTrip(const std::string& font, std::string* output) {
+    const std::string dump = font + ".ttx", again = font + ".again";
+    int status = -1;
+    *output = Shell("/usr/bin/python3 -m fontTools.ttx -q -o '" + dump + "' '" + font + "'", &status);
+    if (status != 0) return false;
+    *output = Shell("/usr/bin/python3 -m fontTools.ttx -q -o '" + again + "' '" + dump + "'", &status);
+    return status == 0;
+}
+
+std::string Kpsewhich(const std::string& file) { return Shell("kpsewhich '" + file + "'"); }
+
+int Fontconv(const std::string& in, const std::string& out, const std::string& extra = "") {
+    int status = -1;
+    Shell(std::string(FONTCONV_PATH) + " '" + in + "' -o '" + out + "' " + extra, &status);
+    return status;
+}
+
+class RealFont : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        pfb_ = Kpsewhich(GetParam());
+        if (pfb_.empty()) GTEST_SKIP() << GetParam() << " is not installed";
+        if (Python("import fontTools\nprint('yes')\n", {}) != "yes") GTEST_SKIP() << "fontTools missing";
+    }
+    std::string Stem() const {
+        std::string name = GetParam();
+        return name.substr(0, name.find('.'));
+    }
+    std::string pfb_;
+};
+
+TEST_P(RealFont, TrueTypeAndOpenTypePassTheValidatorsWithTheFontsWidths) {
+    for (const char* extension : {".ttf", ".otf"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = Scratch(Stem() + extension);
+        ASSERT_EQ(Fontconv(pfb_, out), 0);
+        if (Has("ots-sanitize")) {
+            int status = -1;
+            const std::string report = Shell("ots-sanitize '" + out + "' '" + out + ".ots'", &status);
+            EXPECT_EQ(status, 0) << report;
+        }
+        std::string ttx;
+        EXPECT_TRUE(TtxRoundTrip(out, &ttx)) << ttx;
+        std::istringstream compared(Python(kCompare, {out, pfb_}));
+        int count = 0, wrongAdvances = -1, bounds = -1;
+        std::string widestIsMax;
+        compared >> count >> wrongAdvances >> bounds >> widestIsMax;
+        EXPECT_GT(count, 0);
+        EXPECT_EQ(wrongAdvances, 0);
+        EXPECT_LE(bounds, std::string(extension) == ".otf" ? 1 : 8);
+        EXPECT_EQ(widestIsMax, "True");
+    }
+}
+
+// The Type 1 program draws every glyph as the original does.
+TEST_P(RealFont, Type1AndCffKeepEveryGlyph) {
+    const std::string pfa = Scratch(Stem() + ".pfa"), cff = Scratch(Stem() + ".cff");
+    ASSERT_EQ(Fontconv(pfb_, pfa), 0);
+    ASSERT_EQ(Fontconv(pfb_, cff), 0);
+    const char* kCount = R"(
+import sys
+from fontTools.t1Lib import T1Font
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.recordingPen import RecordingPen
+original = T1Font(sys.argv[1]).getGlyphSet()
+written = T1Font(sys.argv[2]).getGlyphSet()
+cff = CFFFontSet()
+cff.decompile(open(sys.argv[3], 'rb'), None)
+def drawn(glyphs, name):
+    pen = RecordingPen()
+    glyphs[name].draw(pen)
+    return pen.value, glyphs[name].width
+print(len(original), len(written), len(cff[cff.fontNames[0]].CharStrings),
+      all(drawn(written, g) == drawn(original, g) for g in original.keys()))
+)";
+    std::istringstream counts(Python(kCount, {pfb_, pfa, cff}));
+    size_t original = 0, written = 0, inCff = 0;
+    std::string widths;
+    counts >> original >> written >> inCff >> widths;
+    EXPECT_GT(original, 0u);
+    EXPECT_EQ(written, original);
+    EXPECT_EQ(inCff, original);
+    EXPECT_EQ(widths, "True");
+    if (Has("t1disasm")) {
+        int status = -1;
+        const std::string listing = Shell("t1disasm '" + pfa + "'", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(listing.find("/CharStrings"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TeXLive, RealFont,
+                         testing::Values("cmr10.pfb", "cmsy10.pfb", "cmmi10.pfb", "lmr10.pfb", "utmr8a.pfb",
+                                         "msam10.pfb"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST(Fontconv, TheFamilyNameIsTheGivenOne) {
+    const std::string pfb = Kpsewhich("cmr10.pfb");
+    if (pfb.empty()) GTEST_SKIP() << "cmr10.pfb is not installed";
+    const std::string out = Scratch("family.ttf");
+    ASSERT_EQ(Fontconv(pfb, out, "--family 'Pellix Roman'"), 0);
+    EXPECT_EQ(Shell("fc-scan --format '%{family}' '" + out + "'"), "Pellix Roman");
+}
+
+TEST(Fontconv, BadInputFailsCleanlyAndLeavesNothing) {
+    const std::string broken = Scratch("broken.pfb");
+    std::ofstream(broken) << "%!PS-AdobeFont-1.0: Broken\n/FontName /Broken def\ncurrentfile eexec\n\x01\x02garbage";
+    const struct {
+        std::string in, out;
+        int status;
+    } cases[] = {
+        {broken, Scratch("broken.ttf"), 1},
+        {Scratch("missing.pfb"), Scratch("missing.ttf"), 1},
+        {broken, Scratch("broken.png"), 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fontconv(c.in, c.out), c.status) << c.in << " -> " << c.out;
+        EXPECT_NE(access(c.out.c_str(), F_OK), 0) << c.out;
+    }
+}
+
+}  // namespace

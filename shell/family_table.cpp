@@ -7,13 +7,10 @@
 #include "graphics/graphics_family.h"
 #include "ps/filters/texpk_family.h"
 #include "shell/gui/gui_family.h"
+#include "shell/pswin/pswin_family.h"
 #include "shell/tex_link_hooks.h"
 
 namespace {
-
-// A family row that registers no operators.
-const PSOpName no_operators[] = {{0, nullptr}};
-constexpr PSOpFamily absent = {no_operators, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 PSOpFamily table[APP_FAMILY_ROWS + 1];
 
@@ -27,7 +24,7 @@ PSOpFamily* App_FamilyTable() {
     table[1] = TeX_Link_Family();
     table[2] = TeXView_Family();
     table[3] = DVI_View_Family();
-    table[4] = absent;  // the shell's own operators
+    table[4] = PSWin_Family;
     table[5] = PSGui_Family;
     table[6] = PSEdit_Family;
     table[7] = PSGraph_Family;

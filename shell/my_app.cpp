@@ -21,9 +21,11 @@
 #include "ps/message.h"
 #include "shell/app_close.h"
 #include "shell/app_timer.h"
+#include "shell/cancel_window.h"
 #include "shell/command_line.h"
 #include "shell/dde_server.h"
 #include "shell/editor_hooks.h"
+#include "shell/event_pump.h"
 #include "shell/event_state.h"
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
@@ -107,7 +109,11 @@ int RegisterInstance(int, LKDWindow main_window) {
 }
 
 void ReleaseStartupLock() {
-    // The cancel window of the engine comes with the engine link.
+    static bool cancel_window_made = false;
+    if (!cancel_window_made && wxTheApp && wxTheApp->GetTopWindow()) {
+        cancel_window_made = true;
+        CreateCancelWindow(wxTheApp->GetTopWindow());
+    }
     if (startup_lock) {
         startup_lock->unlock();
         startup_lock.reset();
@@ -129,6 +135,7 @@ bool MyApp::OnInit() {
 
     AppTimer_RegisterParameters();
     install_hooks();
+    Shell_InstallEventPump();
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Scrivla - prototype", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     SetTopWindow(frame_);

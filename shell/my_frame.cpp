@@ -306,6 +306,11 @@ void MyFrame::OnToolbarAction(wxCommandEvent& event) {
 }
 
 void MyFrame::OnClose(wxCloseEvent& event) {
+    // A wait for a program or the engine is on the call stack below.
+    if (Shell_Events.busy && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     if (!App_Close.forced && event.CanVeto() && sources_->GetPageCount() > 0) {
         App_Close.in_progress = true;
         App_Close.approved = false;

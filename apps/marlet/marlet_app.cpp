@@ -26,6 +26,7 @@
 #include "shell/app_close.h"
 #include "shell/app_timer.h"
 #include "shell/dde_server.h"
+#include "shell/event_pump.h"
 #include "shell/my_frame.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
@@ -121,6 +122,7 @@ bool MyApp::OnInit() {
     wxYield();
 
     InstallHooks();
+    Shell_InstallEventPump();
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Text Editor (Ombrel)", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     ArrangeFrame(frame_);

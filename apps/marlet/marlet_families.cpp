@@ -5,11 +5,9 @@
 #include "apps/marlet/window_conf_family.h"
 #include "editor/psedit_family.h"
 #include "fontconv/convert/ttf_family.h"
+#include "shell/pswin/pswin_family.h"
 
 namespace {
-
-const PSOpName no_operators[] = {{0, nullptr}};
-constexpr PSOpFamily absent = {no_operators, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 PSOpFamily table[MARLET_FAMILY_ROWS + 1];
 
@@ -21,7 +19,7 @@ PSOpFamily* Marlet_FamilyTable() {
     filled = true;
     table[0] = PSOpFamily{};
     table[1] = WinConf_Family();
-    table[2] = absent;  // "/PSWin"
+    table[2] = PSWin_Family;
     table[3] = MarletGui_Family();
     table[4] = PSEdit_Family;
     table[5] = MarletGraph_Family();

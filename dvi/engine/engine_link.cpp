@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "dvi/engine/engine_calls.h"
 #include "lokadis/lokadis.h"
 
 namespace TeXLink {
@@ -40,6 +41,29 @@ auto call(Slot slot, const char* entry, Args... args)
     } else {
         return slot(args...);
     }
+}
+
+// While a long call runs on the worker, events pumped on the waiting
+// thread may ask the engine for more (a preview painting its pages): the
+// engine is busy, so they get nothing until the call has returned.
+template <typename Slot, typename... Args>
+auto call_when_free(Slot slot, const char* entry, Args... args)
+{
+    using Result = decltype(call(slot, entry, args...));
+    if (Engine_Call_Running())
+        return Result{};
+    return call(slot, entry, args...);
+}
+
+// A call that runs the engine: off the GUI thread, one at a time.
+template <typename Slot, typename... Args>
+int long_call(Slot slot, const char* entry, Args... args)
+{
+    if (Engine_Call_Running()) {
+        TeX_Message(entry, "WARNING: TeX is still working, refused: ");
+        return 0;
+    }
+    return Run_Engine_Call([&] { return call(slot, entry, args...); });
 }
 
 }  // namespace
@@ -120,19 +144,19 @@ int Load_TeX_Engine(const char* name)
 
 int StartTeX(int argc, char** argv, TeXPauseRequest* request)
 {
-    return call(State().entry.StartTeX, "StartTeX", argc, argv, request);
+    return long_call(State().entry.StartTeX, "StartTeX", argc, argv, request);
 }
 int ContinueTeX(TeXPauseRequest* request)
 {
-    return call(State().entry.ContinueTeX, "ContinueTeX", request);
+    return long_call(State().entry.ContinueTeX, "ContinueTeX", request);
 }
 int InvalidatePages(const char* name, int line)
 {
-    return call(State().entry.InvalidatePages, "InvalidatePages", name, line);
+    return call_when_free(State().entry.InvalidatePages, "InvalidatePages", name, line);
 }
-int Set_SaveState(int kind) { return call(State().entry.Set_SaveState, "Set_SaveState", kind); }
-int Setup_TCX(const char* name) { return call(State().entry.Setup_TCX, "Setup_TCX", name); }
-int RestartTeX() { return call(State().entry.RestartTeX, "RestartTeX"); }
+int Set_SaveState(int kind) { return call_when_free(State().entry.Set_SaveState, "Set_SaveState", kind); }
+int Setup_TCX(const char* name) { return call_when_free(State().entry.Setup_TCX, "Setup_TCX", name); }
+int RestartTeX() { return long_call(State().entry.RestartTeX, "RestartTeX"); }
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line)
 {
     return call(State().entry.Set_Input_Procs, "Set_Input_Procs", open, line);
@@ -168,15 +192,15 @@ int Set_FileReVersion_Proc(TeXFileReVersion_Proc reversion)
 DVIBUF* DVIBUF_Init(int reset) { return call(State().entry.DVIBUF_Init, "DVIBUF_Init", reset); }
 int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** start)
 {
-    return call(State().entry.DVIBUF_Get, "DVIBUF_Get", buffer, offset, start);
+    return call_when_free(State().entry.DVIBUF_Get, "DVIBUF_Get", buffer, offset, start);
 }
 int GetTeXFontInfo(int32_t number, TeXFontInfo* info)
 {
-    return call(State().entry.GetTeXFontInfo, "GetTeXFontInfo", number, info);
+    return call_when_free(State().entry.GetTeXFontInfo, "GetTeXFontInfo", number, info);
 }
 int CheckTeXCS(const char* name, int length)
 {
-    return call(State().entry.CheckTeXCS, "CheckTeXCS", name, length);
+    return call_when_free(State().entry.CheckTeXCS, "CheckTeXCS", name, length);
 }
 int SetTeXInterrupt(int on)
 {

@@ -53,6 +53,9 @@ struct LinkState {
     // Shared with the cancel window's thread.
     std::atomic<bool> running{false};
     std::atomic<int> elapsed_ms{0};
+    // Lokadis is making a file (a font) and says so: the time that takes
+    // is not the engine hanging.
+    std::atomic<bool> notice_shown{false};
 };
 
 LinkState& State();

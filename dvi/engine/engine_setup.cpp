@@ -1,5 +1,6 @@
 // Installing the callbacks in a freshly loaded engine, and the notifier
 // that tells the cancel window and the status bar what the engine does.
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "lokadis/lokadis.h"
@@ -10,6 +11,7 @@ void State_Notifier(const char* text)
 {
     LinkState& state = State();
     state.state_text = text ? text : (state.running ? "TeXing" : "Drawing");
+    state.notice_shown = text != nullptr;
     if (Shell().set_bar_text)
         Shell().set_bar_text(STATUS_FIELD_TEX, state.state_text.c_str());
 }
@@ -18,15 +20,17 @@ int Setup_TeX_Procs()
 {
     LKDSetStateNotifier(State_Notifier);
     State().dvibuf = DVIBUF_Init(1);
-    Set_Input_Procs(Input_Open, Input_Line);
+    // The engine may call these from the worker that runs it: they run
+    // on the GUI thread that waits for it.
+    Set_Input_Procs(Waiting_Thread_Callback<Input_Open>::call, Waiting_Thread_Callback<Input_Line>::call);
     Enable_StdIn_Redirection(1);
-    Set_InputExists_Proc(Input_Exists);
-    Set_Output_Procs(Output_Open, Output_Write);
-    Set_OutputSeek_Proc(Output_Seek);
-    Set_OutputClose_Proc(Output_Close);
+    Set_InputExists_Proc(Waiting_Thread_Callback<Input_Exists>::call);
+    Set_Output_Procs(Waiting_Thread_Callback<Output_Open>::call, Waiting_Thread_Callback<Output_Write>::call);
+    Set_OutputSeek_Proc(Waiting_Thread_Callback<Output_Seek>::call);
+    Set_OutputClose_Proc(Waiting_Thread_Callback<Output_Close>::call);
     Enable_StdOut_Redirection(1);
-    Set_FileReVersion_Proc(File_ReVersion);
-    if (!Set_Error_Hook(Error_Hook))
+    Set_FileReVersion_Proc(Waiting_Thread_Callback<File_ReVersion>::call);
+    if (!Set_Error_Hook(Waiting_Thread_Callback<Error_Hook>::call))
         TeX_Message("isn't setup", "WARNING: TeX Error Hook ");
     return 1;
 }

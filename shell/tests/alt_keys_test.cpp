@@ -1,0 +1,123 @@
+// Alt+letter reaches menus and dialog controls through the toolkit's own
+// mnemonics: the letter after '&' in a label.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "lokadis/lokadis.h"
+#include "shell/app_timer.h"
+#include "shell/my_frame.h"
+#include "shell/startup_ps.h"
+
+namespace {
+
+MyFrame* frame = nullptr;
+
+class ScrivlaMenus : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "alt_keys_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+            if (attempt > 0) wxMilliSleep(50);
+            wxApp::SetInstance(new wxApp);
+            up = wxEntryStart(argc, argv);
+        }
+        if (!up) {
+            std::fprintf(stderr, "alt_keys_tests: the toolkit cannot open the display\n");
+            std::exit(1);
+        }
+        wxTheApp->CallOnInit();
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";
+        AppTimer_RegisterParameters();
+        frame = new MyFrame(nullptr, wxID_ANY, "Scrivla", wxPoint(0, 0), wxSize(900, 600), wxDEFAULT_FRAME_STYLE);
+        if (App_StartPS("") != 1) {
+            std::fprintf(stderr, "alt_keys_tests: the prolog did not run\n");
+            std::exit(1);
+        }
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new ScrivlaMenus);
+
+// Runs the toolkit's events until done says so, for at most about 10 s of
+// event rounds (the X server answers at its own pace).
+template <typename Done>
+bool run_events_until(Done done) {
+    for (int round = 0; round < 1000 && !done(); ++round) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
+void run_some_events() {
+    for (int round = 0; round < 20; ++round) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+// Puts the pointer over the window, so that the X server sends it the keys.
+void point_at(wxWindow* window) {
+    window->Raise();
+    window->SetFocus();
+    run_events_until([window] { return window->IsShownOnScreen(); });
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(40, 40));
+    run_some_events();
+}
+
+TEST(AltKeys, AltFOpensTheFileMenu) {
+    frame->Show();
+    const int file = frame->GetMenuBar()->FindMenu("File");
+    ASSERT_NE(file, wxNOT_FOUND);
+    wxMenu* opened = nullptr;
+    frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (!opened) opened = event.GetMenu();
+        event.Skip();
+    });
+    point_at(frame);
+    wxUIActionSimulator sim;
+    sim.Char('f', wxMOD_ALT);
+    EXPECT_TRUE(run_events_until([&] { return opened != nullptr; }));
+    EXPECT_EQ(opened, frame->GetMenuBar()->GetMenu(file));
+    sim.Char(WXK_ESCAPE);
+    run_some_events();
+}
+
+TEST(AltKeys, AltLetterInADialogActivatesItsControl) {
+    wxDialog dialog(frame, wxID_ANY, "Options");
+    auto* wrap = new wxCheckBox(&dialog, wxID_ANY, "&Wrap lines");
+    auto* spell = new wxCheckBox(&dialog, wxID_ANY, "&Spelling");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(spell);
+    sizer->Add(wrap);
+    dialog.SetSizerAndFit(sizer);
+    dialog.Show();
+    spell->SetFocus();
+    point_at(&dialog);
+    wxUIActionSimulator sim;
+    sim.Char('w', wxMOD_ALT);
+    EXPECT_TRUE(run_events_until([&] { return wrap->GetValue(); }));
+    EXPECT_FALSE(spell->GetValue());
+    dialog.Hide();
+}
+
+}  // namespace

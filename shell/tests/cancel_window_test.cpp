@@ -1,0 +1,170 @@
+// A TeX run that loops for ever: the cancel window shows after a second of
+// engine work while the program's events keep running, and a click on it
+// stops the run, says so in the status bar and leaves no engine behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "platform/event_pump.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/cancel_window.h"
+#include "shell/event_pump.h"
+#include "shell/event_state.h"
+#include "shell/script_events.h"
+#include "shell/startup_ps.h"
+
+namespace {
+
+constexpr int KEY_F5 = 172;  // the script's code of F5
+
+std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
+
+[[noreturn]] void give_up(const char* why) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    for (int i = n - 1; i >= 0; --i) std::fprintf(stderr, "%s\n", texts[i]);
+    std::fprintf(stderr, "cancel_window_tests: %s\n", why);
+    std::exit(1);
+}
+
+class ProgramEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "cancel_window_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+            if (attempt > 0) wxMilliSleep(50);
+            wxApp::SetInstance(new wxApp);
+            up = wxEntryStart(argc, argv);
+        }
+        if (!up) give_up("the toolkit cannot open the display");
+        wxTheApp->CallOnInit();
+
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+        AppTimer_RegisterParameters();
+        if (App_StartPS("") != 1) give_up("the installed prolog did not run");
+        if (PS_runstring("/.texengine (" ORVANE_LIBRARY ") def") != 0) give_up("the engine is not set");
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+// Watches the cancel window from a timer of its own, as a user would
+// watch the screen, and clicks it once it shows.
+class User : public wxEvtHandler {
+public:
+    explicit User(CancelWindow* window) : window_(window), timer_(this) {
+        Bind(wxEVT_TIMER, &User::look, this);
+        timer_.Start(20);
+    }
+    int shown_after_ms = -1;  // the engine's working time when it showed
+    bool clicked = false;
+    bool gave_up = false;
+    int rounds_while_running = 0;
+
+private:
+    void look(wxTimerEvent&) {
+        if (TeXLink::State().running) ++rounds_while_running;
+        if (clicked) return;
+        if (window_->IsShown()) {
+            shown_after_ms = TeXLink::State().elapsed_ms;
+            wxMouseEvent press(wxEVT_LEFT_DOWN);
+            press.SetEventObject(window_);
+            window_->GetEventHandler()->ProcessEvent(press);
+            clicked = true;
+        } else if (++looks_ > 3000) {
+            // A minute without the window: stop the engine all the same,
+            // so that a failing test does not hang.
+            gave_up = clicked = true;
+            TeXLink::SetTeXInterrupt(1);
+        }
+    }
+    CancelWindow* window_;
+    wxTimer timer_;
+    int looks_ = 0;
+};
+
+// Processes of ours still running: children of this test program.
+int children_left() {
+    int count = 0;
+    const std::string me = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...: the command may hold blanks.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && std::to_string(ppid) == me)
+            ++count;
+    }
+    return count;
+}
+
+TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
+    wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(800, 600));
+    main->Show();
+    Shell_InstallEventPump();
+    CancelWindow* cancel = CreateCancelWindow(main);
+
+    const std::string path = test_folder() + "/loop.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\def\\x{\\x}\\x\n\\end{document}\n";
+    ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
+    TextBuffer* buffer = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (path == b->name) buffer = b;
+    ASSERT_TRUE(buffer && buffer->views);
+    Shell_Events.main_source_view = buffer->views;
+
+    User user(cancel);
+    EXPECT_EQ(ScrEvent(buffer->views, "KeyDown", 2, KEY_F5, 0), 0);
+
+    EXPECT_FALSE(user.gave_up) << "the cancel window never showed";
+    EXPECT_GE(user.shown_after_ms, CancelTicker::SHOW_AFTER_MS);
+    // The program's own timers ran while the engine worked.
+    EXPECT_GT(user.rounds_while_running, 1);
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    bool interrupted = false, clicked = false;
+    for (int i = 0; i < n; ++i) {
+        interrupted = interrupted || std::strstr(texts[i], "TeX pausing condition: 2");
+        clicked = clicked || std::strstr(texts[i], "CancelWindow: LBUTTON Down");
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(interrupted);
+
+    // The next tick hides the window and tells the user.
+    cancel->Tick();
+    EXPECT_FALSE(cancel->IsShown());
+    EXPECT_STREQ(TeXLink::Shell().bar_text(TeXLink::STATUS_FIELD_TEX), CancelWindow::INTERRUPTED_TEXT);
+    EXPECT_EQ(children_left(), 0);
+
+    pellix::platform::set_event_pump(nullptr);
+    main->Destroy();
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/timer.h>
@@ -163,6 +164,39 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     EXPECT_STREQ(TeXLink::Shell().bar_text(TeXLink::STATUS_FIELD_TEX), CancelWindow::INTERRUPTED_TEXT);
     EXPECT_EQ(children_left(), 0);
 
+    pellix::platform::set_event_pump(nullptr);
+    main->Destroy();
+}
+
+// A window that asks to be repainted every 20 ms and counts its paints.
+class PaintCounter : public wxWindow {
+public:
+    explicit PaintCounter(wxWindow* parent) : wxWindow(parent, wxID_ANY), timer_(this) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            ++paints;
+        });
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(); });
+        timer_.Start(20);
+    }
+    int paints = 0;
+
+private:
+    wxTimer timer_;
+};
+
+TEST(CancelWindow, AWaitingShellCommandKeepsTheWindowsPainting) {
+    wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(400, 300));
+    auto* counter = new PaintCounter(main);
+    main->Show();
+    Shell_InstallEventPump();
+    for (int i = 0; i < 50 && !counter->IsShownOnScreen(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    counter->paints = 0;
+    ASSERT_EQ(PS_runstring("(sleep 1) 16 shell /.pid exch def"), 0);
+    EXPECT_GT(counter->paints, 1);
     pellix::platform::set_event_pump(nullptr);
     main->Destroy();
 }

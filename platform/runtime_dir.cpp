@@ -14,7 +14,20 @@ std::string candidate_folder() {
         return dir;
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
         return std::string(xdg) + "/pellix";
-    return "/tmp/pellix-" + std::to_string(getuid());
+    // Without a runtime folder from the session, a folder in the user's
+    // own cache folder: a fixed name in the shared /tmp could be taken
+    // first by another user.
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache && cache[0] == '/')
+        return std::string(cache) + "/pellix/runtime";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/pellix/runtime";
+    return {};
+}
+
+// The folders above the runtime folder, made private when they are new.
+void make_parents(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
 bool fail(std::string* error, const std::string& text) {
@@ -49,6 +62,11 @@ bool folder_is_private(const std::string& path, std::string* error) {
 
 std::string runtime_dir(std::string* error) {
     std::string path = candidate_folder();
+    if (path.empty()) {
+        fail(error, "No runtime folder: neither XDG_RUNTIME_DIR, XDG_CACHE_HOME nor HOME is set");
+        return {};
+    }
+    make_parents(path);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         fail(error, "Can't create runtime folder " + path + ": " + std::strerror(errno));
         return {};

@@ -9,7 +9,8 @@
 namespace pellix::platform {
 
 // The folder: $PELLIX_RUNTIME_DIR, else $XDG_RUNTIME_DIR/pellix, else
-// /tmp/pellix-<uid>. It is created with mode 0700 when missing. An existing
+// $XDG_CACHE_HOME/pellix/runtime, else $HOME/.cache/pellix/runtime. It is
+// created with mode 0700 when missing (missing parents too). An existing
 // folder is refused when it is a symbolic link, not a directory, not owned
 // by this user, or has any group or other permission bit set.
 // Returns the path, or an empty string with a readable reason in *error.

@@ -39,6 +39,24 @@ TEST_F(RuntimeDir, FallsBackToXdgRuntimeDir) {
     EXPECT_EQ(runtime_dir(), (base_ / "pellix").string());
 }
 
+// Without a session runtime folder the folder lies in the user's own
+// cache folder, never under a name in /tmp that another user could take.
+TEST_F(RuntimeDir, WithoutXdgRuntimeDirLivesInTheUsersCache) {
+    unsetenv("PELLIX_RUNTIME_DIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CACHE_HOME", (base_ / "cache").c_str(), 1);
+    std::string error;
+    std::string dir = runtime_dir(&error);
+    EXPECT_EQ(dir, (base_ / "cache/pellix/runtime").string()) << error;
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", (base_ / "home").c_str(), 1);
+    EXPECT_EQ(runtime_dir(&error), (base_ / "home/.cache/pellix/runtime").string()) << error;
+}
+
 TEST_F(RuntimeDir, RefusesPlantedFolders) {
     struct Planted {
         const char* name;

@@ -6,6 +6,7 @@
 #include "ps/message.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 #include "ps/stream.h"
 
 PSOpFamily* PS_Families = nullptr;
@@ -87,6 +88,15 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
     }
 }
 
+// Document content past its time limit is interrupted on its next call,
+// past any error procedure of its own.
+int32_t time_check(PSExecFrame* parent, const PSObject* object) {
+    int32_t error = PS_ContentTimeCheck();
+    if (!error) return 0;
+    const PSObject none{};
+    return PS_seterror(error, parent, object ? object : &none);
+}
+
 }  // namespace
 
 int PS_ExecDepth() { return exec_depth; }
@@ -103,6 +113,7 @@ int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int 
 int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
     if (exec_depth >= depth_limit())
         return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
+    if (int32_t error = time_check(parent, parent ? &parent->object : objects)) return error;
     executing[exec_depth] = objects;
     DepthGuard guard;
     PSExecFrame frame{parent, {}};
@@ -114,6 +125,7 @@ int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
 }
 
 int32_t PS_execobject(const PSObject& object, PSExecFrame* parent) {
+    if (int32_t error = time_check(parent, &object)) return error;
     int kind = object.type & PS_DISPATCH_MASK;
     if (kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC))
         return PS_exec(object.value.array, static_cast<int>(object.length), parent);

@@ -7,6 +7,7 @@
 #include "ps/errors.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/scanner.h"
 #include "ps/vm.h"
@@ -89,6 +90,7 @@ int32_t put_common(PSOpCall& call, bool checks) {
         PSKey k;
         if (!dict_key(key, 1, &k)) return PS_fail(call, PSE_typecheck);
         if (checks && (dict->flags & PS_DICT_NOWRITE)) return PS_fail(call, PSE_invalidaccess);
+        if (int32_t error = checks ? PS_SafeDictStoreCheck(dict, k, &value) : 0) return PS_fail(call, error);
         if (checks && (dict->flags & PS_DICT_GLOBAL) && !PS_gcheck(value))
             return PS_fail(call, PSE_invalidaccess);
         if (!PS_def(dict, k, value)) return PS_fail(call, PSE_dictfull);
@@ -98,6 +100,7 @@ int32_t put_common(PSOpCall& call, bool checks) {
         if (PS_typeof(key) != PS_INTEGER) return PS_fail(call, PSE_typecheck);
         if (checks && (container.type & PS_NOWRITE)) return PS_fail(call, PSE_invalidaccess);
         if (checks && PS_isglobal(container) && !PS_gcheck(value)) return PS_fail(call, PSE_invalidaccess);
+        if (int32_t error = checks ? PS_SafeArrayStoreCheck(PS_isglobal(container)) : 0) return PS_fail(call, error);
         if (int32_t e = PS_arrayput(container, key.value.integer, value)) return PS_fail(call, e);
         break;
     }

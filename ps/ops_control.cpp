@@ -62,6 +62,8 @@ int32_t OP_stopped(PSOpCall& call) {
     int32_t result = PS_execobject(body, call.frame);
     // A quit that ends the run is not caught on its way out.
     if (result == PSE_exitserver && PS_QuitPending()) return result;
+    // Nor is document content that ran out of time.
+    if (result == PSE_interrupt && PS_ContentTimedOut()) return result;
     // An "exit" that found no loop is an error of its own.
     if (result == PSE_invalidexit) PS_seterror(PSE_invalidexit, call.frame, call.object);
     if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);

@@ -4,6 +4,7 @@
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/vm.h"
 #include "ps/core_ops_more.h"
 #include "ps/save.h"
@@ -35,6 +36,7 @@ int32_t OP_def(PSOpCall& call) {
     PSDict* dict = PS_dictstack[PS_dictcount - 1];
     if (dict->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
     const PSObject& value = PS_top();
+    if (int32_t error = PS_SafeDictStoreCheck(dict, key, &value)) return PS_fail(call, error);
     if ((dict->flags & PS_DICT_GLOBAL) && !PS_gcheck(value)) return PS_fail(call, PSE_invalidaccess);
     if (!PS_def(dict, key, value)) return PS_fail(call, PSE_dictfull);
     PS_ocount -= 2;
@@ -112,6 +114,7 @@ int32_t OP_undef(PSOpCall& call) {
     PSKey key = PS_objectkey(PS_top(), -1, &ok);
     if (!ok) return PS_fail(call, PSE_typecheck);
     if (d.value.dict->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    if (int32_t error = PS_SafeDictStoreCheck(d.value.dict, key, nullptr)) return PS_fail(call, error);
     if (!(PS_typeof(PS_top()) == PS_STRING && key == 0)) {
         int32_t e = PS_undef(d.value.dict, key);
         if (e && e != PSE_undefined) return PS_fail(call, e);

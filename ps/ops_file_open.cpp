@@ -44,6 +44,11 @@ int32_t check_open_operands() {
     return 0;
 }
 
+// The safe mode's word on opening path for reading or writing.
+int32_t access_check(const std::string& path, bool reading) {
+    return reading ? PS_SafeReadCheck(path.c_str()) : PS_SafeWriteCheck(path.c_str());
+}
+
 }  // namespace
 
 int32_t PS_FileOperand(int depth, PSStream** stream) {
@@ -63,8 +68,7 @@ int32_t OP_file(PSOpCall& call) {
     default: return PS_fail(call, PSE_invalidaccess);
     }
     std::string path = path_text(PS_top(1), 259);
-    if (mode[0] != 'r')
-        if (int32_t error = PS_SafeWriteCheck(path.c_str())) return PS_fail(call, error);
+    if (int32_t error = access_check(path, mode[0] == 'r')) return PS_fail(call, error);
     int index;
     if (int32_t error = PS_file(path.c_str(), mode, &index)) return PS_fail(call, error);
     return push_file(2, index);
@@ -76,8 +80,7 @@ int32_t OP_gzfile(PSOpCall& call) {
     char m = mode_char(PS_top());
     if (m != 'r' && m != 'w' && m != 'a') return PS_fail(call, PSE_invalidaccess);
     std::string path = path_text(PS_top(1), 259);
-    if (m != 'r')
-        if (int32_t error = PS_SafeWriteCheck(path.c_str())) return PS_fail(call, error);
+    if (int32_t error = access_check(path, m == 'r')) return PS_fail(call, error);
     int index;
     if (int32_t error = GZ_file(path.c_str(), m == 'r' ? "rb" : "wb", &index))
         return PS_fail(call, error);
@@ -121,8 +124,10 @@ int32_t OP_closefile(PSOpCall& call) {
 int32_t OP_run(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (PS_typeof(PS_top()) != PS_STRING) return PS_fail(call, PSE_typecheck);
+    const std::string path = path_text(PS_top(), 259);
+    if (int32_t error = access_check(path, true)) return PS_fail(call, error);
     int index;
-    if (int32_t error = PS_file(path_text(PS_top(), 259).c_str(), "rb", &index)) return PS_fail(call, error);
+    if (int32_t error = PS_file(path.c_str(), "rb", &index)) return PS_fail(call, error);
     --PS_ocount;
     int32_t result = PS_runstream(index, call.frame, 1);
     PS_closefile(index);
@@ -166,8 +171,10 @@ int32_t OP_status(PSOpCall& call) {
         return 0;
     }
     if (PS_typeof(operand) != PS_STRING) return PS_fail(call, PSE_typecheck);
+    // What the safe mode may not read it may not see either.
+    const std::string path = path_text(operand, operand.length);
     struct stat info;
-    if (stat(path_text(operand, operand.length).c_str(), &info) != 0) {
+    if (access_check(path, true) || stat(path.c_str(), &info) != 0) {
         PS_top() = PS_make_bool(false);
         return 0;
     }
@@ -189,7 +196,7 @@ int32_t OP_fileisdir(PSOpCall& call) {
     std::string path = path_text(PS_top(), PS_top().length);
     PS_Message("INFO: fileisdir <- ", path.c_str());
     struct stat info;
-    bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    bool folder = !access_check(path, true) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     PS_Message("INFO: fileisdir -> ", folder ? "true" : "false");
     PS_top() = PS_make_bool(folder);
     return 0;
@@ -206,7 +213,9 @@ int32_t OP_filenameforall(PSOpCall& call) {
     std::string folder = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
     std::string match = slash == std::string::npos ? full : full.substr(slash + 1);
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
+    // A folder the safe mode may not read lists nothing.
+    DIR* dir = access_check(folder, true) ? nullptr : opendir(folder.c_str());
+    if (dir) {
         while (dirent* entry = readdir(dir)) {
             if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
             if (fnmatch(match.c_str(), entry->d_name, 0) == 0) names.emplace_back(entry->d_name);

@@ -7,6 +7,7 @@
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/vm.h"
 
@@ -73,6 +74,13 @@ int32_t OP_setglobal(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     const PSObject& o = PS_top();
+    // What document content made in global VM would outlive the restore
+    // that ends its page: in the safe mode it goes on making local
+    // objects (dvips headers ask for global VM as a matter of course).
+    if (PS_SafeMode() && (PS_typeof(o) == PS_BOOLEAN || PS_is_dictlike(o))) {
+        --PS_ocount;
+        return 0;
+    }
     if (PS_typeof(o) == PS_BOOLEAN) {
         PS_AllocMode = o.value.word ? 1 : 0;
         PS_DynaContext = nullptr;

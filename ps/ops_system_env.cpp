@@ -29,6 +29,9 @@ int32_t OP_getcwd(PSOpCall& call) {
 int32_t OP_chdir(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(1)) return PS_fail(call, PSE_typecheck);
+    // Document content may not move the folder that relative names of
+    // the program lean on.
+    if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
     // On failure the current folder stays as it was; scripts test it
     // with getcwd when they care.
     int ignored = chdir(path_of(PS_top()).c_str());
@@ -53,7 +56,11 @@ int32_t OP_getenv(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string name = text_of(PS_top()).substr(0, 63);
-    const char* value = getenv(name.c_str());
+    // Document content learns nothing of the environment but where its
+    // scratch folder is.
+    std::string scratch;
+    if (PS_SafeMode() && name == "TMPDIR") scratch = PS_SafeScratchFolder();
+    const char* value = PS_SafeMode() ? (scratch.empty() ? nullptr : scratch.c_str()) : getenv(name.c_str());
     if (!value) {
         PS_ocount -= 2;
         PS_push_bool(false);

@@ -62,7 +62,10 @@ int32_t OP_LKDFind(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string request = text_of(PS_top());
-    cut_to_buffer(PS_top(1), LKDFind(request.c_str()));
+    const char* found = LKDFind(request.c_str());
+    // What Lokadis finds document content may read.
+    PS_SafeNoteFound(found);
+    cut_to_buffer(PS_top(1), found);
     --PS_ocount;
     return 0;
 }

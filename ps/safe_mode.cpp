@@ -3,39 +3,99 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "lokadis/lokadis.h"
+#include "ps/dict.h"
 #include "ps/errors.h"
+#include "ps/kernel_search.h"
+#include "ps/safe_roots.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool process_safe = false;
 int document_depth = 0;
 bool quit_ends_run = false;
 bool quit_pending = false;
 
-// The real path of a folder, or empty when it cannot be resolved.
-std::string resolved(const std::string& folder) {
-    char buffer[PATH_MAX];
-    return realpath(folder.c_str(), buffer) ? std::string(buffer) : std::string();
+std::string document_folder;
+std::set<std::string> found_files;
+std::vector<std::string> tree_roots;
+bool tree_roots_known = false;
+std::string scratch_folder;
+
+// Seconds; below 0 until read from the configuration.
+double time_limit = -1;
+constexpr double DEFAULT_TIME_LIMIT = 10.0;
+// The renderer's own work on a page gets this many times the limit in
+// all: it stops a page whose trusted procedures a document managed to
+// lead astray.
+constexpr double PAGE_LIMIT_FACTOR = 6.0;
+bool clock_armed = false;
+Clock::time_point page_started;
+Clock::duration content_used{};
+Clock::time_point content_started;
+int content_depth = 0;
+bool timed_out = false;
+bool hard_stopped = false;
+int check_countdown = 0;
+
+Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
 
-bool inside_temporary_folder(const char* path) {
-    const char* tmp = getenv("TMPDIR");
-    std::string root = resolved(tmp && *tmp ? tmp : "/tmp");
-    if (root.empty()) return false;
-    std::string text(path);
-    size_t slash = text.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash == 0 ? 1 : slash);
-    std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (last.empty() || last == "." || last == "..") return false;
+// The real path of a file or folder, or empty when it cannot be resolved.
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+bool inside(const std::string& path, const std::string& root) {
+    if (root.empty() || path.empty()) return false;
+    return path == root || (path.compare(0, root.size(), root) == 0 &&
+                            (root.back() == '/' || path[root.size()] == '/'));
+}
+
+// The resolved path of a file that may not exist yet: its folder resolved,
+// its last part as given. Empty for a last part that is a link, "." or "..".
+std::string resolved_new_file(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return {};
     struct stat info;
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) return false;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return {};
     std::string where = resolved(folder);
-    if (where.empty()) return false;
-    return where == root || where.compare(0, root.size() + 1, root + "/") == 0;
+    if (where.empty()) return {};
+    return (where == "/" ? "" : where) + "/" + last;
+}
+
+const std::vector<std::string>& texmf_roots() {
+    if (!tree_roots_known) {
+        tree_roots_known = true;
+        for (const std::string& root : PS_TeXTreeRoots(LKDVar)) {
+            std::string real = resolved(root);
+            if (!real.empty() && real != "/") tree_roots.push_back(real);
+        }
+    }
+    return tree_roots;
+}
+
+void remove_scratch() {
+    if (scratch_folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_folder, ignored);
+    scratch_folder.clear();
 }
 
 }  // namespace
@@ -46,13 +106,122 @@ void PS_SetSafeMode() { process_safe = true; }
 
 int PS_BeginDocument() { return document_depth++; }
 
-void PS_EndDocument(int token) { document_depth = token < 0 ? 0 : token; }
+void PS_EndDocument(int token) {
+    document_depth = token < 0 ? 0 : token;
+    if (document_depth == 0 && !process_safe) {
+        remove_scratch();
+        clock_armed = false;
+    }
+}
 
 int32_t PS_SafeCheck() { return PS_SafeMode() ? PSE_invalidaccess : 0; }
 
+int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value) {
+    if (!PS_SafeMode() || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
+    if (value && PS_isexec(*value)) return PSE_invalidaccess;
+    return PS_lookup(PS_systemdict, key) ? PSE_invalidaccess : 0;
+}
+
+int32_t PS_SafeArrayStoreCheck(bool global_array) { return global_array ? PS_SafeCheck() : 0; }
+
+void PS_SafeSetDocumentFolder(const std::string& folder) {
+    document_folder = folder.empty() ? std::string() : resolved(folder);
+}
+
+void PS_SafeNoteFound(const char* path) {
+    if (!path || !*path || *path == '[') return;
+    std::string real = resolved(path);
+    if (!real.empty()) found_files.insert(real);
+}
+
+int32_t PS_SafeReadCheck(const char* path) {
+    if (!PS_SafeMode()) return 0;
+    std::string real = resolved(path);
+    if (real.empty()) {
+        // A file that is not there: refused the same way, so that a
+        // document cannot probe for names outside its reach.
+        return PSE_invalidfileaccess;
+    }
+    if (found_files.count(real)) return 0;
+    if (inside(real, document_folder) || inside(real, scratch_folder)) return 0;
+    for (const std::string& root : texmf_roots())
+        if (inside(real, root)) return 0;
+    return PSE_invalidfileaccess;
+}
+
 int32_t PS_SafeWriteCheck(const char* path) {
     if (!PS_SafeMode()) return 0;
-    return inside_temporary_folder(path) ? 0 : PSE_invalidaccess;
+    std::string target = resolved_new_file(path);
+    if (target.empty() || scratch_folder.empty()) return PSE_invalidfileaccess;
+    return inside(target, scratch_folder) && target != scratch_folder ? 0 : PSE_invalidfileaccess;
+}
+
+std::string PS_SafeScratchFolder() {
+    if (!scratch_folder.empty()) return scratch_folder;
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellix-scratch-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) return {};
+    scratch_folder = resolved(name.data());
+    static bool registered = false;
+    if (!registered) registered = atexit(remove_scratch) == 0;
+    return scratch_folder;
+}
+
+void PS_SetContentTimeLimit(double seconds) { time_limit = seconds > 0 ? seconds : 0; }
+
+double PS_ContentTimeLimit() {
+    if (time_limit < 0) {
+        const char* value = PS_configvalue("PostScript", "ContentTimeLimit");
+        PS_SetContentTimeLimit(value && *value ? std::atof(value) : DEFAULT_TIME_LIMIT);
+    }
+    return time_limit;
+}
+
+void PS_ResetContentTime() {
+    PS_ContentTimeLimit();
+    clock_armed = true;
+    page_started = Clock::now();
+    content_used = {};
+    content_started = page_started;
+    timed_out = hard_stopped = false;
+    check_countdown = 0;
+}
+
+int PS_BeginContent() {
+    if (content_depth == 0) {
+        content_started = Clock::now();
+        check_countdown = 0;
+    }
+    return content_depth++;
+}
+
+void PS_EndContent(int token) {
+    const int depth = token < 0 ? 0 : token;
+    if (content_depth > 0 && depth == 0) content_used += Clock::now() - content_started;
+    content_depth = depth;
+}
+
+bool PS_ContentTimedOut() { return timed_out; }
+
+int32_t PS_ContentTimeCheck() {
+    if (!clock_armed || time_limit <= 0 || !PS_SafeMode()) return 0;
+    if (hard_stopped || (timed_out && content_depth > 0)) return PSE_interrupt;
+    // The clock is read once in a while: calls are far more frequent
+    // than the limit needs.
+    if (--check_countdown > 0) return 0;
+    check_countdown = 256;
+    const Clock::time_point now = Clock::now();
+    if (content_depth > 0 && content_used + (now - content_started) >= seconds(time_limit)) {
+        timed_out = true;
+        return PSE_interrupt;
+    }
+    if (now - page_started >= seconds(time_limit * PAGE_LIMIT_FACTOR)) {
+        timed_out = hard_stopped = true;
+        return PSE_interrupt;
+    }
+    return 0;
 }
 
 void PS_SetQuitEndsRun(bool ends_run) { quit_ends_run = ends_run; }

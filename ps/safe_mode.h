@@ -1,12 +1,19 @@
 // The safe mode for document content. DVI specials, EPS figures and
 // PostScript files come from anyone, so while they run the interpreter
-// refuses what could reach beyond the page: pipes, the shell, writing
-// files outside the temporary folder, deleting and renaming files, the
-// environment, the registry, profile and Lokadis writes, and "quit".
+// refuses what could reach beyond the page: pipes, the shell, deleting and
+// renaming files, changing the current folder, the environment, the
+// registry, profile and Lokadis writes, global VM, and "quit". Reading is
+// kept to the TeX tree, the document's own folder and the files Lokadis
+// found; writing to a private scratch folder of the document.
 // Only the program can switch it on; no operator turns it off.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "ps/object.h"
+
+struct PSDict;
 
 // True while safe: set for the whole process, or inside a document scope.
 bool PS_SafeMode();
@@ -16,18 +23,76 @@ void PS_SetSafeMode();
 
 // Document content runs between these two: Begin makes the interpreter
 // safe and returns a token that End takes to go back to the state before
-// (scopes nest).
+// (scopes nest). Ending the outermost scope removes the scratch folder.
 int PS_BeginDocument();
 void PS_EndDocument(int token);
 
 // "invalidaccess" when safe, else 0.
 int32_t PS_SafeCheck();
 
-// "invalidaccess" when safe and path is not inside the temporary folder
-// ($TMPDIR, else /tmp), else 0. The folder of path is resolved with its
-// links, and a link as the last part is refused, so ".." and links cannot
-// lead out.
+// What document content changes in global VM outlives its page, where
+// it could redirect the program's later lookups. In the safe mode a
+// global dictionary takes no executable value and no key that systemdict
+// defines (plain values of the document's own keys are kept, as TeX
+// documents keep values across the pages' save and restore); a global
+// array takes nothing. "invalidaccess" for a refused store, else 0; value
+// is none for a removal.
+int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value);
+int32_t PS_SafeArrayStoreCheck(bool global_array);
+
+// The document's own folder: it and what lies below it may be read in the
+// safe mode. A new document replaces the folder of the one before; an
+// empty path allows none.
+void PS_SafeSetDocumentFolder(const std::string& folder);
+
+// A file Lokadis found for the process: readable in the safe mode.
+void PS_SafeNoteFound(const char* path);
+
+// "invalidfileaccess" when safe and path may not be read, else 0. Readable
+// are the TeX tree (the TEXMF roots of Lokadis), the document's folder,
+// the scratch folder and the files Lokadis found. The path is resolved
+// with its links, so ".." and links cannot lead out.
+int32_t PS_SafeReadCheck(const char* path);
+
+// "invalidfileaccess" when safe and path is not inside the scratch
+// folder, else 0. A link as the last part is refused.
 int32_t PS_SafeWriteCheck(const char* path);
+
+// The document's private scratch folder (mode 0700, an unpredictable name
+// under $TMPDIR or /tmp), made on first use and removed when the outermost
+// document scope ends or the process exits; empty when it cannot be made.
+std::string PS_SafeScratchFolder();
+
+// ---- Time limit for document content ----------------------------------
+
+// The time document content of one page may run, in seconds (0: none):
+// "ContentTimeLimit" of the configuration's [PostScript] section, 10 when
+// it is not set, unless the program set it.
+void PS_SetContentTimeLimit(double seconds);
+double PS_ContentTimeLimit();
+
+// A page starts: the clock runs from now with the whole limit and no
+// timeout, until the outermost document scope ends (a process made safe
+// as a whole keeps it running; it resets it for each page).
+void PS_ResetContentTime();
+
+// Document content runs between these two; only its time counts against
+// the limit. Past the limit the running content is interrupted
+// ("interrupt", which "stopped" does not catch) and every later content
+// run of the page is interrupted at once. Whatever else runs in the safe
+// mode on the page is interrupted once the page as a whole took six times
+// the limit.
+int PS_BeginContent();
+void PS_EndContent(int token);
+
+// True once the page's content ran past its limit.
+bool PS_ContentTimedOut();
+
+// The execution loop's check: "interrupt" when the running code is past
+// its limit, else 0. Cheap enough for every procedure call.
+int32_t PS_ContentTimeCheck();
+
+// ---- quit ---------------------------------------------------------------
 
 // In a GUI program "quit" must not end the process (unsaved work would be
 // lost): with this set, quit ends the current script run instead.

@@ -139,18 +139,20 @@ TEST_F(PSEditScripts, SaveReloadAndCopyToFile) {
 }
 
 // Document content (EPS figures, specials) runs safe: it may not write
-// files beyond the temporary folder through the editor either.
+// files beyond its scratch folder through the editor either.
 TEST_F(PSEditScripts, SafeDocumentsWriteNoFiles) {
     const std::string path = Folder() + "/doc.tex";
     WriteFile(path, "kept\n");
     ASSERT_EQ(Run("(" + path + ") loadbuffer pop 0 0 (changed ) insert pop pop"), 0);
     int token = PS_BeginDocument();
+    const std::string scratch = PS_SafeScratchFolder();
     EXPECT_EQ(ErrorOf("", "savebuffer"), "invalidaccess");
-    EXPECT_EQ(ErrorOf("0 0 1 0 (/var/lib/psedit-region.txt)", "copytofile"), "invalidaccess");
-    EXPECT_EQ(ErrorOf("0 0 1 0 (" + Folder() + "/region.txt)", "copytofile"), "ok");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (/var/lib/psedit-region.txt)", "copytofile"), "invalidfileaccess");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + Folder() + "/region.txt)", "copytofile"), "invalidfileaccess");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + scratch + "/region.txt)", "copytofile"), "ok");
+    EXPECT_EQ(ReadFile(scratch + "/region.txt"), "changed kept\n");
     PS_EndDocument(token);
     EXPECT_EQ(ReadFile(path), "kept\n");
-    EXPECT_EQ(ReadFile(Folder() + "/region.txt"), "changed kept\n");
     // A file open for reading takes no region.
     EXPECT_EQ(ErrorOf("0 0 1 0 (" + path + ") (r) file", "copytofile"), "invalidaccess");
 }

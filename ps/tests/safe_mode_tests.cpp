@@ -1,6 +1,14 @@
 // The safe mode around document content, and quit in a GUI program.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "filter_test_support.h"
 #include "ps/safe_mode.h"
+#include "ps/safe_roots.h"
 
 using namespace pstest;
 
@@ -11,6 +19,12 @@ protected:
     void SetUp() override {
         Streams::SetUp();
         PS_ocount = 0;
+    }
+    // What running text left: "ok", or the error's name.
+    static std::string Outcome(const std::string& text) {
+        PS_ocount = 0;
+        int32_t error = RunText(text);
+        return error ? PS_namestring(error) : "ok";
     }
 };
 
@@ -25,6 +39,141 @@ TEST_F(SafeMode, DocumentScopesNestAndEnd) {
     PS_ocount = 0;
     EXPECT_EQ(RunText("(PELLIX_SAFE_T) (1) setenv"), 0);
     EXPECT_FALSE(PS_SafeMode());
+}
+
+// A document reads its own folder and nothing of the user's or the
+// system's beyond it; what it may not read it cannot list or test either.
+TEST_F(SafeMode, ReadingStaysInTheDocumentsFolder) {
+    const std::string root = TempFolder("safe-read");
+    const std::string folder = root + "/document", home = root + "/home";
+    std::filesystem::create_directories(folder + "/figures");
+    std::filesystem::create_directories(home + "/.ssh");
+    std::ofstream(folder + "/beside.eps") << "%!PS\n";
+    std::ofstream(folder + "/figures/below.eps") << "%!PS\n";
+    std::ofstream(home + "/.ssh/id_rsa") << "secret\n";
+    std::filesystem::create_symlink(home + "/.ssh/id_rsa", folder + "/key-link");
+    PS_SafeSetDocumentFolder(folder);
+    struct Case {
+        std::string text;
+        const char* outcome;
+    } cases[] = {
+        {"(" + folder + "/beside.eps) (r) file closefile", "ok"},
+        {"(" + folder + "/figures/below.eps) (r) file closefile", "ok"},
+        {"(/etc/passwd) (r) file", "invalidfileaccess"},
+        {"(" + home + "/.ssh/id_rsa) (r) file", "invalidfileaccess"},
+        {"(" + folder + "/../home/.ssh/id_rsa) (r) file", "invalidfileaccess"},
+        {"(" + folder + "/key-link) (r) file", "invalidfileaccess"},
+        {"(" + home + "/.ssh/id_rsa) (r) gzfile", "invalidfileaccess"},
+        {"(" + home + "/.ssh/id_rsa) run", "invalidfileaccess"},
+        {"(/etc/passwd) status { (seen) } { (unseen) } ifelse (unseen) eq { } { stop } ifelse", "ok"},
+        {"(/etc) fileisdir { stop } if", "ok"},
+        {"0 (/*) { pop 1 add } 256 string filenameforall 0 eq { } { stop } ifelse", "ok"},
+        {"0 (" + folder + "/*) { pop 1 add } 256 string filenameforall 3 eq { } { stop } ifelse", "ok"},
+        {"100 string (HOME) getenv { stop } if", "ok"},
+        {"(/) chdir", "invalidaccess"},
+    };
+    const int scope = PS_BeginDocument();
+    for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
+    PS_EndDocument(scope);
+    // The program itself reads what it likes.
+    EXPECT_EQ(Outcome("(" + home + "/.ssh/id_rsa) (r) file closefile"), "ok");
+    PS_SafeSetDocumentFolder("");
+}
+
+// Writing: only into the scratch folder the document gets, which goes
+// with the document.
+TEST_F(SafeMode, WritingOnlyIntoTheScratchFolder) {
+    const std::string root = TempFolder("safe-write");
+    const std::string runtime = std::getenv("PELLIX_RUNTIME_DIR");
+    std::filesystem::create_directories(runtime);
+    PS_SafeSetDocumentFolder(root);
+    const int scope = PS_BeginDocument();
+    const std::string scratch = PS_SafeScratchFolder();
+    ASSERT_FALSE(scratch.empty());
+    struct Case {
+        std::string text;
+        const char* outcome;
+    } cases[] = {
+        {"(" + root + "/beside.txt) (w) file", "invalidfileaccess"},
+        {"(/tmp/pellix-safe-x) (w) file", "invalidfileaccess"},
+        {"(" + runtime + "/Pellix_TeX_9_Cache_Memory.map) (w) file", "invalidfileaccess"},
+        {"(" + scratch + "/../escaped.txt) (w) file", "invalidfileaccess"},
+        {"(" + root + "/made) mkdir", "invalidfileaccess"},
+        {"256 string (TMPDIR) getenv pop (/part.txt) .concat (w) file "
+         "dup (figure) writestring closefile",
+         "ok"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
+    EXPECT_FALSE(std::filesystem::exists(root + "/beside.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/pellix-safe-x"));
+    struct stat info;
+    ASSERT_EQ(stat(scratch.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::exists(scratch + "/part.txt"));
+    PS_EndDocument(scope);
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+    PS_SafeSetDocumentFolder("");
+}
+
+// What a document does may not outlive its page through global VM.
+TEST_F(SafeMode, GlobalVMIsOutOfReach) {
+    const int scope = PS_BeginDocument();
+    EXPECT_EQ(Outcome("true setglobal currentglobal { stop } if 1 dict gcheck { stop } if"), "ok");
+    struct Case {
+        const char* text;
+        const char* outcome;
+    } cases[] = {
+        {"globaldict /exec /deletefile load put", "invalidaccess"},
+        {"globaldict begin /exec 1 def", "invalidaccess"},
+        {"globaldict /mine /deletefile load put", "invalidaccess"},
+        {"globaldict /mine /exec cvx put", "invalidaccess"},
+        {"globaldict /pgfdelta 5 put", "ok"},
+        {"globaldict /exec undef", "invalidaccess"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
+    PS_EndDocument(scope);
+    PS_ResetStacks();
+    EXPECT_EQ(Outcome("globaldict /exec known { stop } if globaldict /mine known { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /pgfdelta undef"), "ok");
+}
+
+// Content that runs past its limit is interrupted, through stopped, and
+// later content of the page is interrupted at once; the program's own
+// code on the page goes on.
+TEST_F(SafeMode, ContentStopsAtTheTimeLimit) {
+    PS_SetContentTimeLimit(0.2);
+    const int scope = PS_BeginDocument();
+    PS_ResetContentTime();
+    int content = PS_BeginContent();
+    EXPECT_EQ(Outcome("{ { {} loop } stopped pop } loop"), "interrupt");
+    PS_EndContent(content);
+    EXPECT_TRUE(PS_ContentTimedOut());
+    EXPECT_EQ(Outcome("1 2 add"), "ok");
+    content = PS_BeginContent();
+    EXPECT_EQ(Outcome("{ 1 } exec"), "interrupt");
+    PS_EndContent(content);
+    PS_ResetContentTime();
+    EXPECT_FALSE(PS_ContentTimedOut());
+    PS_EndDocument(scope);
+    PS_SetContentTimeLimit(10);
+}
+
+TEST(SafeRoots, TheTeXTreeFromTheConfiguration) {
+    static const std::map<std::string, std::string> variables = {
+        {"TEXMF", "{$TEXMFMAIN,!!$TEXMFLOCAL,${TEXMFVAR},/usr/share/texmf/,relative}"},
+        {"TEXMFMAIN", "/opt/pellix/texmf"},
+        {"TEXMFLOCAL", "/usr/local/share/texmf"},
+        {"TEXMFVAR", "/var/lib/texmf"},
+        {"TEXMFSYSVAR", "/var/lib/{texmf,texmf-sys}"},
+    };
+    auto lookup = [](const char* name) -> const char* {
+        auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    const std::vector<std::string> expected = {"/opt/pellix/texmf", "/usr/local/share/texmf", "/var/lib/texmf",
+                                               "/usr/share/texmf",  "/var/lib/texmf",         "/var/lib/texmf",
+                                               "/var/lib/texmf-sys"};
+    EXPECT_EQ(PS_TeXTreeRoots(lookup), expected);
 }
 
 TEST_F(SafeMode, QuitInAGuiProgramEndsTheRunOnly) {

@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
     PS_SetMessageHook(to_stdout);
     for (const std::string& file : files) {
         if (status) break;
-        int32_t error = PS_runfile(locate(file).c_str());
+        const std::string path = locate(file);
+        // Safe, a program may read its own folder and the TeX tree.
+        const size_t slash = path.find_last_of('/');
+        PS_SafeSetDocumentFolder(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1));
+        int32_t error = PS_runfile(path.c_str());
         // "stop" with nothing to catch it ends the file quietly.
         if (error != 0 && error != PSE_stopping) status = 1;
     }

@@ -46,66 +46,78 @@ RunResult psrun(const std::string& program, bool safe) {
     return run;
 }
 
+// A dvips header of TeX Live's tree.
+const std::string TEX_TREE_FILE = "/usr/share/texlive/texmf-dist/dvips/base/tex.pro";
+
 struct Refused {
     const char* op;
     std::string program;
 };
 
-TEST(PsrunSafe, EveryEscapeRaisesInvalidaccess) {
+TEST(PsrunSafe, EveryEscapeIsRefused) {
     std::string home = getenv("HOME");
     std::string outside = home + "/written-by-document.txt";
     const Refused cases[] = {
-        {"pipefile", "(echo hello) (r) pipefile"},
-        {"pipefile", "(cat) (w) pipefile"},
-        {"shellexecute", "(open) (/) () () 0 shellexecute"},
-        {"file", "(" + outside + ") (w) file"},
-        {"file", "(" + outside + ") (a) file"},
-        {"file", "(/tmp/../" + home.substr(1) + "/x.txt) (w) file"},
-        {"gzfile", "(" + outside + ".gz) (w) gzfile"},
-        {"deletefile", "(" + outside + ") deletefile"},
-        {"renamefile", "(" + outside + ") (" + outside + ".2) renamefile"},
-        {"setenv", "(PATH) () setenv"},
-        {"RegSetValue", "(x) 16#80000001 (Software\\\\Pellix) RegSetValue"},
-        {"RegSetValueEx", "(x) (v) 16#80000001 (Software\\\\Pellix) RegSetValueEx"},
-        {"setprofilestring", "(" + home + "/p.ini) (S) (k) (v) setprofilestring"},
-        {"LKDetValue", "(v) (k) (S) LKDetValue"},
-        {"LKDNewFile", "(" + outside + ") LKDNewFile"},
-        {"mkdir", "(" + home + "/made-by-document) mkdir"},
-        {"quit", "quit"},
+        {"invalidaccess in --pipefile", "(echo hello) (r) pipefile"},
+        {"invalidaccess in --pipefile", "(cat) (w) pipefile"},
+        {"invalidaccess in --shellexecute", "(open) (/) () () 0 shellexecute"},
+        {"invalidfileaccess in --file", "(" + outside + ") (w) file"},
+        {"invalidfileaccess in --file", "(" + outside + ") (a) file"},
+        {"invalidfileaccess in --file", "(/tmp/../" + home.substr(1) + "/x.txt) (w) file"},
+        {"invalidfileaccess in --file", "(" + temporary_folder() + "/x.txt) (w) file"},
+        {"invalidfileaccess in --gzfile", "(" + outside + ".gz) (w) gzfile"},
+        {"invalidaccess in --deletefile", "(" + outside + ") deletefile"},
+        {"invalidaccess in --renamefile", "(" + outside + ") (" + outside + ".2) renamefile"},
+        {"invalidaccess in --setenv", "(PATH) () setenv"},
+        {"invalidaccess in --chdir", "(/) chdir"},
+        {"invalidaccess in --RegSetValue", "(x) 16#80000001 (Software\\\\Pellix) RegSetValue"},
+        {"invalidaccess in --RegSetValueEx", "(x) (v) 16#80000001 (Software\\\\Pellix) RegSetValueEx"},
+        {"invalidaccess in --setprofilestring", "(" + home + "/p.ini) (S) (k) (v) setprofilestring"},
+        {"invalidaccess in --LKDetValue", "(v) (k) (S) LKDetValue"},
+        {"invalidaccess in --LKDNewFile", "(" + outside + ") LKDNewFile"},
+        {"invalidfileaccess in --mkdir", "(" + home + "/made-by-document) mkdir"},
+        {"invalidfileaccess in --file", "(/etc/passwd) (r) file"},
+        {"invalidfileaccess in --file", "(" + home + "/.ssh/id_rsa) (r) file"},
+        {"invalidaccess in --quit", "quit"},
     };
+    std::filesystem::create_directories(home + "/.ssh");
+    std::ofstream(home + "/.ssh/id_rsa") << "secret\n";
     for (const Refused& c : cases) {
         RunResult run = psrun(c.program, true);
-        EXPECT_NE(run.output.find(std::string("Error: /invalidaccess in --") + c.op + "--"), std::string::npos)
+        EXPECT_NE(run.output.find(std::string("Error: /") + c.op + "--"), std::string::npos)
             << c.program << "\n" << run.output;
         EXPECT_EQ(run.status, 1) << c.program;
     }
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_FALSE(std::filesystem::exists(home + "/made-by-document"));
     EXPECT_FALSE(std::filesystem::exists(home + "/p.ini"));
+    EXPECT_FALSE(std::filesystem::exists(temporary_folder() + "/x.txt"));
 }
 
-TEST(PsrunSafe, ReadingAndTemporaryFilesStayAllowed) {
-    std::string tmp = temporary_folder() + "/doc-temp.txt";
-    RunResult run = psrun("/f (" + tmp + ") (w) file def f (x) writestring f closefile "
-                    "(" + tmp + ") (r) file 5 string readstring pop = "
-                    "quit (not reached) =",
-                    false);
-    EXPECT_EQ(run.output, "x\n");
+// A safe program reads the files beside it and the TeX tree, lists
+// nothing outside them, learns nothing of the environment, and writes
+// only into its scratch folder.
+TEST(PsrunSafe, ReadingBesideTheProgramAndTheScratchFolder) {
+    std::ofstream(scratch_folder() + "/beside.txt") << "beside\n";
+    RunResult run = psrun("(" + scratch_folder() + "/beside.txt) (r) file 100 string readline pop = "
+                          "(" + TEX_TREE_FILE + ") (r) file closefile (tree) = "
+                          "0 (/*) { pop 1 add } 256 string filenameforall = "
+                          "100 string (HOME) getenv = "
+                          "/f 256 string (TMPDIR) getenv pop (/t.txt) .concat def "
+                          "f (w) file dup (y) writestring closefile f (r) file 5 string readstring pop =",
+                          true);
+    EXPECT_EQ(run.output, "beside\ntree\n0\nfalse\ny\n") << run.output;
     EXPECT_EQ(run.status, 0);
-    run = psrun("/f (" + tmp + ") (w) file def f (y) writestring f closefile "
-                "(" + tmp + ") (r) file 5 string readstring pop =",
-                true);
-    EXPECT_EQ(run.output, "y\n");
 }
 
-TEST(PsrunSafe, ALinkInTheTemporaryFolderDoesNotLeadOut) {
-    std::string folder = temporary_folder();
+TEST(PsrunSafe, ALinkBesideTheProgramDoesNotLeadOut) {
+    std::string folder = scratch_folder();
     std::string target = std::string(getenv("HOME")) + "/linked-target.txt";
+    std::ofstream(target) << "private\n";
     std::filesystem::remove(folder + "/link.txt");
     std::filesystem::create_symlink(target, folder + "/link.txt");
-    RunResult run = psrun("(" + folder + "/link.txt) (w) file", true);
-    EXPECT_NE(run.output.find("Error: /invalidaccess in --file--"), std::string::npos) << run.output;
-    EXPECT_FALSE(std::filesystem::exists(target));
+    RunResult run = psrun("(" + folder + "/link.txt) (r) file", true);
+    EXPECT_NE(run.output.find("Error: /invalidfileaccess in --file--"), std::string::npos) << run.output;
 }
 
 TEST(PsrunSafe, PipesWorkOutsideTheSafeMode) {

@@ -27,7 +27,23 @@ void DVI_Set_Message_Sink(DVI_Message_Sink sink, void* context,
     current_context = sink ? context : nullptr;
 }
 
+std::string DVI_Printable(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void DVI_Message(const std::string& text)
 {
-    current_sink(text, current_context);
+    current_sink(DVI_Printable(text), current_context);
 }

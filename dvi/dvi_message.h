@@ -15,7 +15,13 @@ void DVI_Set_Message_Sink(DVI_Message_Sink sink, void* context,
                           DVI_Message_Sink* previous_sink = nullptr,
                           void** previous_context = nullptr);
 
+// Messages carry texts of the DVI file (specials, font names, file
+// names): their control bytes reach the sink escaped as "\xHH", so that
+// a document can neither drive the terminal nor fake message lines.
 void DVI_Message(const std::string& text);
+
+// text with control bytes (below 32, and 127) written as "\xHH".
+std::string DVI_Printable(const std::string& text);
 
 // Trace bits of the DVI view: bit 1 (value 2) reports font definitions.
 constexpr int DVI_TRACE_FONTS = 2;

@@ -11,8 +11,7 @@
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/preview_state.h"
-#include "dvi/render/dvi_ps_headers.h"
-#include "dvi/render/dvi_ps_target.h"
+#include "dvi/render/dvi_ps_page.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
@@ -27,9 +26,6 @@ namespace {
 
 bool prepared = false;
 bool painting = false;
-// The document whose header PostScript has run, and its version.
-const DVI_Document* headers_of = nullptr;
-DVI_ChangeStamp headers_stamp;
 
 std::string texmf_file(const char* name, const char* folder) {
     if (const char* found = LKDearch("PS", name)) return found;
@@ -111,11 +107,6 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
                                   ".pagewidth .pageheight setpagesize TeXDict begin "
                                   "/Resolution DVIresolution def /VResolution DVIresolution def ";
         PS_runstring_open(setup.c_str(), 1);
-        if (headers_of != document || !(headers_stamp == document->change_stamp)) {
-            headers_of = document;
-            headers_stamp = document->change_stamp;
-            DVI_PS_Run_Headers(document);
-        }
         const bool listed = page >= 0 && page < static_cast<int>(document->page_offsets.size());
         const int64_t start = listed ? document->page_offsets[static_cast<size_t>(page)] : -1;
         if (start <= 0 && page >= 0 && page < document->page_count) {
@@ -124,11 +115,11 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
             DVI_PSTargetOptions options;
             options.page_rgb = as_rgb(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
             options.text_rgb = as_rgb(colour_or(DVI_COLOR_TEXT, 0));
-            const DVI_DrawTarget target = DVI_PS_Target(&options);
             // TeX's origin is not magnified, as dvips places it.
             const auto left = static_cast<int32_t>(units_per_inch * Preview.left_pt / 72 / mag + 0.5);
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
-            Redraw_DVI_Page(document, page, left, top, divisor, divisor, &target);
+            // The document's headers run with each page, inside it.
+            DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options);
         }
     }
     if (driver && driver->EndPage) driver->EndPage();

@@ -36,13 +36,13 @@ std::string folder_of(const std::string& path)
 
 std::string find_header(const std::string& name, const std::string& dvi_folder)
 {
-    // A name with a command or a path outside the tree is not a header.
-    if (name.empty() || name[0] == '`' || name[0] == '|' || name.find("..") != std::string::npos)
+    // A name with a command is not a header.
+    if (name.empty() || name[0] == '`' || name[0] == '|')
         return "";
-    if (name[0] != '/' && is_file(dvi_folder + "/" + name))
-        return dvi_folder + "/" + name;
     if (name[0] == '/')
         return is_file(name) ? name : "";
+    if (is_file(dvi_folder + "/" + name))
+        return dvi_folder + "/" + name;
     for (const char* type : {"dvips", "tex"})
         if (const char* found = LKDearch(type, name.c_str()))
             return found;
@@ -51,9 +51,11 @@ std::string find_header(const std::string& name, const std::string& dvi_folder)
 
 bool run_document_text(const std::string& text, const std::string& what)
 {
-    int scope = PS_BeginDocument();
+    const int safe = PS_BeginDocument();
+    const int content = PS_BeginContent();
     int32_t error = PS_runstring(text.c_str());
-    PS_EndDocument(scope);
+    PS_EndContent(content);
+    PS_EndDocument(safe);
     if (error)
         DVI_Message("ERROR: " + std::string(PS_namestring(error)) + " in the header " + what);
     return error == 0;
@@ -90,6 +92,15 @@ int DVI_PS_Run_Headers(DVI_Document* document)
         const std::string path = find_header(name, dvi_folder);
         if (path.empty()) {
             DVI_Message("ERROR: Can't find the header file: " + name);
+            continue;
+        }
+        // Headers are document content: they read what the safe mode lets
+        // the document read (the TeX tree, the document's folder).
+        const int safe = PS_BeginDocument();
+        const int32_t refused = PS_SafeReadCheck(path.c_str());
+        PS_EndDocument(safe);
+        if (refused) {
+            DVI_Message("ERROR: The header file " + name + " lies outside the document's folder and the TeX tree: not read");
             continue;
         }
         std::ifstream in(path, std::ios::binary);

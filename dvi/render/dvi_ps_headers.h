@@ -11,7 +11,9 @@ struct DVI_Document;
 // files first, in their order, then the literal headers, oldest first.
 // Header files are looked up as files only (beside the DVI file, then
 // through Lokadis as "dvips" and as "tex" files), never started as
-// commands; the files the DVI prolog stands for are skipped. A header that
-// cannot be found or fails is reported and the rest still run. Returns
-// the number of headers that ran without error.
+// commands, and read only when the safe mode lets document content read
+// them; the files the DVI prolog stands for are skipped. Headers run as
+// document content (safe mode, time limit). A header that cannot be found,
+// is refused or fails is reported and the rest still run. Returns the
+// number of headers that ran without error.
 int DVI_PS_Run_Headers(DVI_Document* document);

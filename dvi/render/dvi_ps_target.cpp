@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <map>
 #include <vector>
 
 #include "dvi/dvi_message.h"
@@ -31,10 +32,40 @@ PSObject name_object(const std::string& text, bool executable)
     return PS_make_name(PS_intern_bytes(text.data(), text.size(), 1), executable);
 }
 
-int32_t exec_name(const std::string& name)
+PSObject* entry_of(const PSDict* dict, const std::string& name)
 {
-    PSObject object = name_object(name, true);
-    return PS_exec(&object, 1, nullptr);
+    bool ok = false;
+    PSKey key = PS_objectkey(name_object(name, false), 1, &ok);
+    return ok && dict ? PS_lookup(dict, key) : nullptr;
+}
+
+// The renderer's own calls never go through names a document can
+// redefine: operators come from systemdict, the prolog's procedures from
+// the table taken before the page's document content ran.
+int32_t run_operator(const char* name)
+{
+    PSObject* op = entry_of(PS_systemdict, name);
+    if (!op)
+        return PSE_undefined;
+    PSObject object = *op;
+    return PS_execobject(object, nullptr);
+}
+
+struct PrologTable {
+    bool taken = false;
+    PSObject texdict{};
+    std::map<std::string, PSObject> procedures;
+    PSObject internal_bop{};
+    bool has_internal_bop = false;
+};
+PrologTable prolog;
+
+const char* const PROLOG_PROCEDURES[] = {"bop", "eop", "rectfill*", "fillpage", "@beginspecial",
+                                         "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont"};
+
+int32_t run_prolog(const std::string& name)
+{
+    return DVI_PS_Run_Prolog(name.c_str());
 }
 
 void push_real(double value)
@@ -46,24 +77,57 @@ int32_t moveto(double x, double y)
 {
     push_real(x);
     push_real(y);
-    return exec_name("moveto");
+    return run_operator("moveto");
 }
 
-// PostScript that a special carries, in the safe mode: it comes from the
-// document, not from the installation. A procedure it leaves open goes on
-// in the next special.
+// The page being drawn, for the places messages name.
+int current_page = 0;
+
+std::string on_page()
+{
+    return " on page " + std::to_string(current_page + 1);
+}
+
+// Document content: its time counts against the page's limit.
+struct ContentScope {
+    int token = PS_BeginContent();
+    ~ContentScope() { PS_EndContent(token); }
+};
+
+// PostScript that a special carries: it comes from the document, not from
+// the installation. A procedure it leaves open goes on in the next special.
 int32_t run_document_text(const std::string& text)
 {
-    int scope = PS_BeginDocument();
-    int32_t error = PS_runstring_open(text.c_str(), 1);
-    PS_EndDocument(scope);
+    const int safe = PS_BeginDocument();
+    int32_t error = 0;
+    {
+        ContentScope content;
+        error = PS_runstring_open(text.c_str(), 1);
+    }
+    PS_EndDocument(safe);
+    return error;
+}
+
+// A word of the document's colour specials, run as the document would: a
+// header may have defined it (TeXcolorseparation), so it is looked up
+// through the dictionary stack and runs as document content.
+int32_t run_document_word(const std::string& word)
+{
+    const int safe = PS_BeginDocument();
+    int32_t error = 0;
+    {
+        ContentScope content;
+        PSObject name = name_object(word, true);
+        error = PS_exec(&name, 1, nullptr);
+    }
+    PS_EndDocument(safe);
     return error;
 }
 
 void report(int32_t error, const std::string& what)
 {
     if (error)
-        DVI_Message("ERROR: " + std::string(PS_namestring(error)) + " in " + what);
+        DVI_Message("ERROR: " + std::string(PS_namestring(error)) + " in " + what + on_page());
 }
 
 int32_t push_rgb(uint32_t rgb)
@@ -71,30 +135,24 @@ int32_t push_rgb(uint32_t rgb)
     push_real(((rgb >> 16) & 255) / 255.0);
     push_real(((rgb >> 8) & 255) / 255.0);
     push_real((rgb & 255) / 255.0);
-    return exec_name("setrgbcolor");
+    return run_operator("setrgbcolor");
 }
 
 int32_t define_literal(const char* key, const PSObject& value)
 {
     PS_push(name_object(key, false));
     PS_push(value);
-    return exec_name("def");
+    return run_operator("def");
 }
 
-// The prolog's per-page procedure in internaldict, when it has one.
+// The interpreter's per-page procedure in internaldict, when it has one.
 int32_t run_internal_bop()
 {
-    PSObject key = name_object("BOP", false);
-    bool ok = false;
-    PSObject* procedure = PS_lookup(PS_internaldict, PS_objectkey(key, 1, &ok));
-    if (!ok || !procedure) {
+    if (!prolog.has_internal_bop) {
         DVI_Message("ERROR: internaldict has no BOP procedure; the page is drawn without it");
         return 0;
     }
-    // A procedure met as an object is only pushed: "exec" runs it.
-    if (PS_push(*procedure))
-        return PSE_stackoverflow;
-    return exec_name("exec");
+    return PS_execobject(prolog.internal_bop, nullptr);
 }
 
 // The last font and size selected on this page; a page starts with none.
@@ -107,15 +165,16 @@ SelectedFont selected;
 void page_start(void* context, const DVI_PageStart& page)
 {
     const DVI_PSTargetOptions* options = options_of(context);
+    current_page = page.page;
+    if (!prolog.taken)
+        DVI_PS_Take_Prolog();
     int32_t error = 0;
     if (*page.background) {
-        error = exec_name("TeXDict");
-        if (!error)
-            error = exec_name("begin");
+        error = PS_push(prolog.texdict) ? PSE_stackoverflow : run_operator("begin");
         if (!error)
             error = DVI_PS_Set_Color(page.background, options);
         if (!error)
-            error = exec_name("end");
+            error = run_operator("end");
         if (!error)
             error = define_literal("FillPageBody", PS_make_bool(true));
     } else {
@@ -130,7 +189,7 @@ void page_start(void* context, const DVI_PageStart& page)
     if (!error) {
         PS_push_int(page.count0);
         PS_push_int(page.page);
-        error = exec_name("bop");
+        error = run_prolog("bop");
     }
     report(error, "the page start");
     report(run_internal_bop(), "BOP");
@@ -142,7 +201,7 @@ void page_end(void*, double x, double y)
 {
     int32_t error = moveto(x, y);
     if (!error)
-        error = exec_name("eop");
+        error = run_prolog("eop");
     report(error, "the page end");
 }
 
@@ -172,7 +231,7 @@ void rule(void*, double x, double y, double width, double height)
     push_real(y);
     push_real(width);
     push_real(-height);
-    report(exec_name("rectfill*"), "a rule");
+    report(run_prolog("rectfill*"), "a rule");
 }
 
 void set_color(void* context, const char* spec)
@@ -182,13 +241,12 @@ void set_color(void* context, const char* spec)
 
 void fill_background(void* context, const char* spec)
 {
-    int32_t error = exec_name("gsave");
+    int32_t error = run_operator("gsave");
     if (!error)
         error = DVI_PS_Set_Color(spec, options_of(context));
     if (!error)
-        error = exec_name("fillpage");
-    if (!error)
-        error = exec_name("grestore");
+        error = run_prolog("fillpage");
+    run_operator("grestore");
     report(error, "the background fill");
 }
 
@@ -219,13 +277,16 @@ void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)
         if (kind == DVI_PSKind::Graphics)
             error = moveto(x, y);
         if (!error)
-            error = exec_name("@beginspecial");
-        if (!error)
-            error = exec_name("@setspecial");
-        if (!error)
-            error = run_document_text(text);
-        if (!error)
-            error = exec_name("@endspecial");
+            error = run_prolog("@beginspecial");
+        if (!error) {
+            error = run_prolog("@setspecial");
+            if (!error)
+                error = run_document_text(text);
+            // What the text left on the stacks goes, whatever it did.
+            int32_t end_error = run_prolog("@endspecial");
+            if (!error)
+                error = end_error;
+        }
         break;
     }
     report(error, std::string("the special ") + text);
@@ -236,25 +297,34 @@ void figure(void*, const DVI_Figure& f)
     selected = {};
     int32_t error = moveto(f.x, f.y);
     if (!error)
-        error = exec_name("@beginspecial");
+        error = run_prolog("@beginspecial");
+    if (error) {
+        report(error, std::string("the figure ") + f.file);
+        return;
+    }
     for (int k = 0; k < PSFILE_KEYWORD_COUNT && !error; ++k) {
         if (!(f.set & (1u << k)))
             continue;
         if (k != PSFILE_CLIP)
             push_real(f.values[k]);
-        error = exec_name(std::string("@") + DVI_PSfile_Keyword_Name(k));
+        error = run_prolog(std::string("@") + DVI_PSfile_Keyword_Name(k));
     }
     if (!error)
-        error = exec_name("@setspecial");
+        error = run_prolog("@setspecial");
     if (!error) {
-        PS_push_string(f.file, 1);
-        // The figure's file is document content as much as the special.
-        int scope = PS_BeginDocument();
-        error = exec_name("ImportPSFile");
-        PS_EndDocument(scope);
+        // The figure's file is document content as much as a special.
+        const int safe = PS_BeginDocument();
+        {
+            ContentScope content;
+            error = PS_push_string(f.file, 1) ? PSE_stackoverflow : run_prolog("ImportPSFile");
+        }
+        PS_EndDocument(safe);
     }
+    // A failing figure leaves its graphics state, dictionaries and
+    // operands behind: they go, so that the rest of the page is drawn.
+    int32_t end_error = run_prolog("@endspecial");
     if (!error)
-        error = exec_name("@endspecial");
+        error = end_error;
     report(error, std::string("the figure ") + f.file);
 }
 
@@ -265,9 +335,7 @@ void keyword_operator(void*, int32_t code, const char* text, double x, double y)
     push_real(x);
     push_real(y);
     PSObject op = PS_make_operator(static_cast<uint32_t>(code));
-    int32_t error = PS_exec(&op, 1, nullptr);
-    if (error)
-        exec_name("handleerror");
+    report(PS_exec(&op, 1, nullptr), std::string("the special ") + text);
 }
 
 }  // namespace
@@ -303,10 +371,58 @@ int32_t DVI_PS_Set_Color(const char* spec, const DVI_PSTargetOptions* options)
     // A named colour is a procedure of the prolog; a model word with values
     // is TeXcolor<model> over them.
     if (values.empty())
-        return exec_name(word);
+        return run_document_word(word);
     for (float value : values)
         PS_push_real(value);
-    return exec_name("TeXcolor" + word);
+    return run_document_word("TeXcolor" + word);
+}
+
+int32_t DVI_PS_Run_Prolog(const char* name)
+{
+    if (!prolog.taken)
+        DVI_PS_Take_Prolog();
+    auto found = prolog.procedures.find(name);
+    if (found == prolog.procedures.end())
+        return PSE_undefined;
+    return PS_execobject(found->second, nullptr);
+}
+
+int32_t DVI_PS_Run_Operator(const char* name)
+{
+    return run_operator(name);
+}
+
+bool DVI_PS_Take_Prolog()
+{
+    prolog = {};
+    prolog.taken = true;
+    bool ok = false;
+    const PSKey key = PS_objectkey(name_object("TeXDict", false), 1, &ok);
+    PSDict* holder = ok ? PS_where(key) : nullptr;
+    PSObject* texdict = holder ? entry_of(holder, "TeXDict") : nullptr;
+    if (!texdict || PS_typeof(*texdict) != PS_DICT) {
+        DVI_Message("ERROR: The DVI prolog is not loaded (no TeXDict)");
+        return false;
+    }
+    prolog.texdict = *texdict;
+    for (const char* name : PROLOG_PROCEDURES)
+        if (PSObject* procedure = entry_of(texdict->value.dict, name))
+            prolog.procedures[name] = *procedure;
+    for (int k = 0; k < PSFILE_KEYWORD_COUNT; ++k) {
+        const std::string name = std::string("@") + DVI_PSfile_Keyword_Name(k);
+        if (PSObject* procedure = entry_of(texdict->value.dict, name))
+            prolog.procedures[name] = *procedure;
+    }
+    if (PSObject* bop = entry_of(PS_internaldict, "BOP")) {
+        prolog.internal_bop = *bop;
+        prolog.has_internal_bop = true;
+    }
+    return true;
+}
+
+void DVI_PS_Forget_Prolog()
+{
+    prolog = {};
 }
 
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options)

@@ -1,9 +1,16 @@
 // The draw target over the PostScript interpreter: what a DVI page asks
 // for becomes calls of the prolog's procedures ("bop", "eop", "rectfill*",
-// "TeXcolor<model>", "@beginspecial" ...). Names from the DVI data (font
-// names, colour models and words) are handed over as name objects and
-// numbers as numbers; only the PostScript that specials carry is run as
-// text, in the interpreter's safe mode.
+// "@beginspecial" ...). Names from the DVI data (font names, colour models
+// and words) are handed over as name objects and numbers as numbers; only
+// the PostScript that specials carry is run as text, in the interpreter's
+// safe mode and as document content (its time counts against the page's
+// limit).
+//
+// The target never calls its own procedures through names a document can
+// redefine: operators are taken from systemdict, the prolog's procedures
+// from a table taken before the page's document content runs. Colour
+// words (a named colour, TeXcolor<model>) are the document's to define
+// and run as document content.
 //
 // Characters go to the show engine's Show_StringAt, with the font made
 // current by Select_DVI_Font whenever the font or size changes.
@@ -24,6 +31,20 @@ struct DVI_PSTargetOptions {
 // A target whose procedures run in the started interpreter; `options`
 // must outlive it.
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options);
+
+// Takes the prolog's procedures ("bop", "eop", "rectfill*", "fillpage",
+// "findDVIfont", the @ procedures of figures, "ImportPSFile") from TeXDict
+// and the per-page procedure from internaldict. Call it while no document
+// content has run since the prolog was loaded. False (reported) without a
+// loaded prolog. A page start takes them when nobody did.
+bool DVI_PS_Take_Prolog();
+
+// Forgets the table (the prolog is about to be reloaded or was restored away).
+void DVI_PS_Forget_Prolog();
+
+// Runs a procedure of the table, or a systemdict operator: 0 or the error.
+int32_t DVI_PS_Run_Prolog(const char* name);
+int32_t DVI_PS_Run_Operator(const char* name);
 
 // Sets a colour: "Default", '"' PostScript, a named colour
 // word, or a model word with its values (run as TeXcolor<model>).

@@ -1,5 +1,8 @@
 #include "dvi/render/dvi_select_font.h"
 
+#include <vector>
+
+#include "dvi/render/dvi_ps_target.h"
 #include "dvi/tex_font.h"
 #include "graphics/font_record.h"
 #include "graphics/gstate.h"
@@ -8,10 +11,12 @@
 #include "ps/exec.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
-#include "ps/runner.h"
 #include "ps/vm.h"
 
 namespace {
+
+// The fonts bound since the last forgetting.
+std::vector<TeXFont*> bound_fonts;
 
 PSObject name_object(const std::string& text, bool executable)
 {
@@ -34,11 +39,12 @@ void give_tex_widths(FontRecord* record, const TeXFont* font)
 
 int32_t bind_font(TeXFont* font)
 {
-    // The name goes on the stack as a name object, never into the text;
-    // the fixed text runs nested, as a font file read by findDVIfont needs.
+    // The name goes on the stack as a name object, never into a text.
     if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
         return PSE_stackoverflow;
-    int32_t error = PS_runstring("findDVIfont setfont");
+    int32_t error = DVI_PS_Run_Prolog("findDVIfont");
+    if (!error)
+        error = DVI_PS_Run_Operator("setfont");
     if (error)
         return error;
     FontRecord* record = PS_GState.font;
@@ -50,6 +56,7 @@ int32_t bind_font(TeXFont* font)
         font->font_matrix[k] = values[k];
     give_tex_widths(record, font);
     font->ps_font = record;
+    bound_fonts.push_back(font);
     return 0;
 }
 
@@ -72,4 +79,11 @@ int32_t Select_DVI_Font(TeXFont* font, double size)
     Matrix_Concat(&matrix, &font_matrix);
     PS_APPsetfont(static_cast<FontRecord*>(font->ps_font), &matrix);
     return 0;
+}
+
+void Forget_DVI_Font_Bindings()
+{
+    for (TeXFont* font : bound_fonts)
+        font->ps_font = nullptr;
+    bound_fonts.clear();
 }

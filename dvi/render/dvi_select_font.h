@@ -13,3 +13,7 @@ struct TeXFont;
 // selections only set the record at the size. Returns 0 or the
 // interpreter's error id (the font then stays unbound).
 int32_t Select_DVI_Font(TeXFont* font, double size);
+
+// Unbinds every font bound so far: their records lived in VM that a
+// restore has taken back, and the next selection binds them again.
+void Forget_DVI_Font_Bindings();

@@ -1,92 +1,62 @@
-// The PostScript draw target in a started interpreter whose prolog
-// procedures are stand-ins that leave their operands and their own name
-// on the stack, so a test reads what the target asked for.
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
-#include <filesystem>
+// The PostScript draw target in an interpreter with the graphics family,
+// whose prolog procedures are stand-ins that leave their operands and
+// their own name on the stack, so a test reads what the target asked for.
+// Operators the target uses do their real work and leave nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "dvi/dvi_special_args.h"
 #include "dvi/render/dvi_ps_target.h"
-#include "dvi/tex_font.h"
+#include "graphics/tests/graphics_kernel.h"
 #include "message_capture.h"
-#include "ps/dict.h"
-#include "ps/kernel.h"
-#include "ps/kernel_search.h"
-#include "ps/names.h"
 #include "ps/opstack.h"
-#include "ps/runner.h"
 #include "ps/safe_mode.h"
-#include "peer_support.h"
+#include "ps/save.h"
 
 namespace {
 
-const char* texmf_files(const char* type, const char* name)
-{
-    static std::string path;
-    if (std::strcmp(type, "VM") != 0)
-        return nullptr;
-    path = std::string(PELLIX_TEXMF_DIR) + "/VM/" + name;
-    return access(path.c_str(), R_OK) == 0 ? path.c_str() : nullptr;
-}
+using gtest_graphics::RunPS;
+using gtest_graphics::Stack;
 
-std::string stack_text()
-{
-    std::string out;
-    for (int i = 0; i < PS_ocount; ++i) {
-        const PSObject& o = PS_ostack[i];
-        char number[32];
-        if (i)
-            out += ' ';
-        switch (PS_typeof(o)) {
-        case PS_INTEGER:
-            out += std::to_string(o.value.integer);
-            break;
-        case PS_REAL:
-            std::snprintf(number, sizeof number, "%g", static_cast<double>(o.value.real));
-            out += number;
-            break;
-        case PS_BOOLEAN:
-            out += o.value.word ? "true" : "false";
-            break;
-        case PS_NAME:
-            out += (PS_isexec(o) ? "" : "/") + std::string(PS_namestring(static_cast<int32_t>(o.value.word)));
-            break;
-        case PS_STRING:
-            out += "(" + std::string(o.value.string, o.length) + ")";
-            break;
-        default:
-            out += "?";
-        }
-    }
-    return out;
-}
-
-// Each stand-in leaves its operands and its name.
+// Each stand-in leaves its operands and its name. Colour words are the
+// document's and live in userdict.
 const char* const STAND_INS = R"(
-/moveto {/moveto} def /bop {/bop} def /eop {/eop} def /setrgbcolor {/setrgbcolor} def
-/rectfill* {/rectfill*} def /TeXcolorrgb {/TeXcolorrgb} def /Red {/Red} def
-/findDVIfont {/findDVIfont} def /setfont {/setfont} def /fillpage {/fillpage} def
-/gsave {/gsave} def /grestore {/grestore} def
+/TeXDict 30 dict def TeXDict begin
+/bop {/bop} def /eop {/eop} def /rectfill* {/rectfill*} def /fillpage {/fillpage} def
 /@beginspecial {/@beginspecial} def /@setspecial {/@setspecial} def
 /@endspecial {/@endspecial} def /@hscale {/@hscale} def /@clip {/@clip} def
-/ImportPSFile {/ImportPSFile} def /TeXDict 10 dict def
+/ImportPSFile {/ImportPSFile} def /findDVIfont {/findDVIfont} def
+end
+/TeXcolorrgb {/TeXcolorrgb} def /Red {/Red} def
 )";
 
-class PSTargetTest : public ::testing::Test {
+class PSTargetTest : public gtest_graphics::GraphicsKernel {
 protected:
-    static void SetUpTestSuite()
+    // Each test's definitions, and what its documents did, end with it.
+    void SetUp() override
     {
-        PS_SetFileSearch(texmf_files);
-        ASSERT_EQ(PS_Init("PellixTest", nullptr, 0), 1);
-        ASSERT_EQ(PS_runstring(STAND_INS), 0);
+        GraphicsKernel::SetUp();
+        level = PS_save();
+        ASSERT_GE(level, 0);
+        ASSERT_EQ(RunPS(STAND_INS), 0);
+        ASSERT_TRUE(DVI_PS_Take_Prolog());
+        UseRecorder();
+        PS_ocount = 0;
     }
-    void SetUp() override { PS_ocount = 0; }
+    void TearDown() override
+    {
+        DVI_PS_Forget_Prolog();
+        PS_restore(level, 1);
+        GraphicsKernel::TearDown();
+    }
+    int level = -1;
     DVI_PSTargetOptions options;
     DVI_DrawTarget target = DVI_PS_Target(&options);
-    MessageCapture quiet;
+    MessageCapture messages;
 };
 
 TEST_F(PSTargetTest, ColourSpecificationsByForm)
@@ -97,14 +67,14 @@ TEST_F(PSTargetTest, ColourSpecificationsByForm)
     } cases[] = {
         {"rgb 1 0 0.5", "1 0 0.5 /TeXcolorrgb"},
         {"Red", "/Red"},
-        {"Default", "0 0 0 /setrgbcolor"},
-        {"  \"0.5 0.5 0 setrgbcolor", "0.5 0.5 0 /setrgbcolor"},
+        {"Default", ""},
+        {"  \"0.5 0.5 0 setrgbcolor 9", "9"},
         {"rgb 1 (x) file", ""},
     };
     for (const Case& c : cases) {
         PS_ocount = 0;
         DVI_PS_Set_Color(c.spec, &options);
-        EXPECT_EQ(stack_text(), c.stack) << c.spec;
+        EXPECT_EQ(Stack(), c.stack) << c.spec;
     }
 }
 
@@ -116,10 +86,10 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     start.x = 10;
     start.y = 20;
     target.page_start(target.context, start);
-    EXPECT_EQ(stack_text(), "1 1 1 /setrgbcolor 10 20 /moveto 3 2 /bop");
+    EXPECT_EQ(Stack(), "3 2 /bop");
     PS_ocount = 0;
     target.rule(target.context, 1, 2, 3, 4);
-    EXPECT_EQ(stack_text(), "1 2 3 -4 /rectfill*");
+    EXPECT_EQ(Stack(), "1 2 3 -4 /rectfill*");
     PS_ocount = 0;
     DVI_Figure f;
     f.file = "fig.eps";
@@ -128,29 +98,71 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     f.values[PSFILE_HSCALE] = 50;
     f.set = (1u << PSFILE_HSCALE) | (1u << PSFILE_CLIP);
     target.figure(target.context, f);
-    EXPECT_EQ(stack_text(), "5 6 /moveto /@beginspecial 50 /@hscale /@clip /@setspecial (fig.eps) "
-                            "/ImportPSFile /@endspecial");
+    EXPECT_EQ(Stack(), "/@beginspecial 50 /@hscale /@clip /@setspecial -stringtype- /ImportPSFile /@endspecial");
     PS_ocount = 0;
     target.fill_background(target.context, "rgb 1 1 0");
-    EXPECT_EQ(stack_text(), "/gsave 1 1 0 /TeXcolorrgb /fillpage /grestore");
+    EXPECT_EQ(Stack(), "1 1 0 /TeXcolorrgb /fillpage");
     PS_ocount = 0;
     target.postscript(target.context, DVI_PSKind::Literal, "7 8", 1, 2);
-    EXPECT_EQ(stack_text(), "1 2 /moveto 7 8 1 2 /moveto");
+    EXPECT_EQ(Stack(), "7 8");
+}
+
+// A document that puts its own operators into userdict, or its own
+// procedures into TeXDict, never has the renderer run them.
+TEST_F(PSTargetTest, TheRendererNeverCallsWhatADocumentDefined)
+{
+    target.postscript(target.context, DVI_PSKind::Raw,
+                      "userdict begin /moveto {/HIJACKED} def /setrgbcolor {/HIJACKED} def "
+                      "/gsave {/HIJACKED} def /grestore {/HIJACKED} def /begin {/HIJACKED} def end "
+                      "TeXDict /bop {/HIJACKED} put TeXDict /@beginspecial {/HIJACKED} put",
+                      0, 0);
+    // A dictionary the document leaves open is searched first.
+    target.postscript(target.context, DVI_PSKind::Raw, "1 dict begin /eop {/HIJACKED} def /def {/HIJACKED} def", 0, 0);
+    PS_ocount = 0;
+    DVI_PageStart start;
+    start.background = "Red";
+    target.page_start(target.context, start);
+    target.rule(target.context, 1, 2, 3, 4);
+    DVI_Figure f;
+    f.file = "fig.eps";
+    target.figure(target.context, f);
+    target.fill_background(target.context, "Default");
+    target.page_end(target.context, 0, 0);
+    EXPECT_EQ(Stack().find("HIJACKED"), std::string::npos) << Stack();
+}
+
+// A figure that fails is reported with its place, and the special's end
+// still runs so that the rest of the page is drawn.
+TEST_F(PSTargetTest, AFailingFigureEndsItsSpecialAndIsReported)
+{
+    ASSERT_EQ(RunPS("TeXDict /ImportPSFile { pop nosuchprocedure } put"), 0);
+    ASSERT_TRUE(DVI_PS_Take_Prolog());
+    PS_ocount = 0;
+    DVI_PageStart start;
+    start.page = 4;
+    target.page_start(target.context, start);
+    PS_ocount = 0;
+    DVI_Figure f;
+    f.file = "broken.eps";
+    target.figure(target.context, f);
+    EXPECT_NE(Stack().find("/@endspecial"), std::string::npos) << Stack();
+    EXPECT_TRUE(messages.contains("ERROR: undefined in the figure broken.eps on page 5"));
+}
+
+// Special texts reach the terminal with their control bytes escaped.
+TEST_F(PSTargetTest, MessagesEscapeTheDocumentsControlBytes)
+{
+    target.postscript(target.context, DVI_PSKind::Raw, "\x1b]0;owned\x07\x1b[2J nosuchprocedure", 0, 0);
+    ASSERT_TRUE(messages.contains("the special \\x1B]0;owned\\x07\\x1B[2J nosuchprocedure"));
+    for (const std::string& line : messages.messages)
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
 TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
 {
-    TempFolder folder;
-    std::string victim = folder.file("HACKED");
-    std::string text = "(" + victim + ") (w) file closefile";
-    // A folder outside the temporary one; writes there are refused. The
-    // test's own folders all lie inside the system's temporary folder, so
-    // the interpreter is given a temporary folder of its own.
-    std::string root = std::getenv("PELLIX_TEST_ROOT");
-    std::filesystem::create_directories(root + "/tmp");
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    std::string outside = root + "/HACKED-dvi-ps-target";
-    std::string outside_text = "(" + outside + ") (w) file closefile";
+    const std::string root = std::getenv("PELLIX_TEST_ROOT");
+    const std::string outside = root + "/HACKED-dvi-ps-target";
+    const std::string outside_text = "(" + outside + ") (w) file closefile";
     target.postscript(target.context, DVI_PSKind::Raw, outside_text.c_str(), 0, 0);
     target.postscript(target.context, DVI_PSKind::Raw, "(echo x) (r) pipefile", 0, 0);
     DVI_PS_Set_Color(("\"" + outside_text).c_str(), &options);
@@ -158,8 +170,8 @@ TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
     EXPECT_FALSE(PS_SafeMode());
     // Outside document content the interpreter is as it was.
     PS_ocount = 0;
-    EXPECT_EQ(PS_runstring(text.c_str()), 0);
-    EXPECT_EQ(access(victim.c_str(), F_OK), 0);
+    EXPECT_EQ(RunPS(outside_text.c_str()), 0);
+    EXPECT_EQ(access(outside.c_str(), F_OK), 0);
 }
 
 }  // namespace

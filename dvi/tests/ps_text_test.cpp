@@ -26,7 +26,8 @@ const char* const FONT_PROLOG = R"(
   /BuildChar { exch pop 1 string dup 0 4 -1 roll put shown exch concatstrings /shown exch def
     1 0 0 0 1 1 setcachedevice 0 0 moveto 1 0 lineto 1 1 lineto closepath fill } >> def
 /x 3 SquareFont makefontID SquareFont exch /FID exch put
-/findDVIfont { /asked exch def /calls calls 1 add def SquareFont } def
+/TeXDict 1 dict def
+TeXDict /findDVIfont { /asked exch def /calls calls 1 add def SquareFont } put
 )";
 
 class PSTextTest : public gtest_graphics::GraphicsKernel {
@@ -35,7 +36,13 @@ protected:
     {
         GraphicsKernel::SetUp();
         ASSERT_EQ(RunPS(FONT_PROLOG), 0) << gtest_graphics::LastErrorName();
+        ASSERT_TRUE(DVI_PS_Take_Prolog());
         UseRecorder();
+    }
+    void TearDown() override
+    {
+        DVI_PS_Forget_Prolog();
+        GraphicsKernel::TearDown();
     }
 };
 
@@ -100,7 +107,8 @@ TEST_F(PSTextTest, RunShowsItsCodesFromItsStart)
     EXPECT_EQ(PS_GState.font, font.ps_font);
     EXPECT_FLOAT_EQ(PS_GState.font_matrix.a, 2.0f);
     // A font the prolog cannot find draws nothing and binds nothing.
-    ASSERT_EQ(RunPS("/findDVIfont { pop /nosuchfont undefined } def"), 0);
+    ASSERT_EQ(RunPS("TeXDict /findDVIfont { pop /nosuchfont undefined } put"), 0);
+    ASSERT_TRUE(DVI_PS_Take_Prolog());
     TeXFont missing;
     missing.name = "nosuch10";
     run.font = &missing;

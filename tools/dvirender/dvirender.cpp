@@ -8,7 +8,12 @@
 // -p the page by its place in the file (the first unless given). The page
 // has the size a papersize special of the first page asks for, else US
 // Letter, TeX's origin one inch from its top and left edges, as dvips
-// places it.
+// places it. Document PostScript runs confined to the page (safe mode,
+// reading only the TeX tree and the document's folder, a time limit).
+//
+// Exit codes: 0 the page was written; 1 it could not be; 2 wrong usage;
+// 3 written, but the document's PostScript ran past its time limit and
+// the page was drawn without the rest of it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +25,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
-#include "dvi/render/dvi_ps_headers.h"
-#include "dvi/render/dvi_ps_target.h"
+#include "dvi/render/dvi_ps_page.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -139,8 +143,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    DVI_PS_Run_Headers(document);
-
     // DVI units per pixel, and TeX's one-inch origin, which dvips does not
     // magnify.
     const double units_per_inch = 254000.0 * document->den / document->num;
@@ -148,14 +150,18 @@ int main(int argc, char** argv)
     const double divisor = units_per_inch / mag / options.dpi;
     const auto origin = static_cast<int32_t>(units_per_inch / mag + 0.5);
     DVI_PSTargetOptions target_options;
-    const DVI_DrawTarget target = DVI_PS_Target(&target_options);
-    Redraw_DVI_Page(document, options.page - 1, origin, origin, divisor, divisor, &target);
+    const DVI_PSPageResult drawn =
+        DVI_PS_Draw_Page(document, options.page - 1, origin, origin, divisor, divisor, &target_options);
     PS_printflush();
     std::fflush(stdout);
     if (!written) {
         std::fprintf(stderr, "dvirender: %s\n",
                      write_error.empty() ? "the page was never finished" : write_error.c_str());
         return 1;
+    }
+    if (drawn.timed_out) {
+        std::fprintf(stderr, "dvirender: the document's PostScript ran out of time; the page was drawn without the rest of it\n");
+        return 3;
     }
     return 0;
 }

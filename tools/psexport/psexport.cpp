@@ -110,6 +110,12 @@ bool set_encryption(const ExportOptions& o) {
            PS_def(PS_statusdict, PS_intern("Encrypt", 0), PS_dictobject(encrypt));
 }
 
+// Each page of the document gets the whole time limit.
+void output_page(int page) {
+    LazyPages_Output(page);
+    PS_ResetContentTime();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,15 +164,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psexport: cannot create %s\n", options.out.c_str());
         return 1;
     }
-    RenderFamily_SetPageHook(LazyPages_Output);
+    RenderFamily_SetPageHook(output_page);
 
-    // The document comes from anyone: it runs safe, as gs runs with
-    // -dSAFER; "stop" with nothing to catch it ends the file quietly.
-    PS_SetSafeMode();
-    const int32_t error = PS_runfile(options.file.c_str());
+    // The document comes from anyone: it runs safe; "stop" with nothing
+    // to catch it ends the file quietly.
+    const int32_t error = Render_RunDocument(options.file, options.file);
     PS_printflush();
     LazyPages_Finish();
     PDFWrite_EndDoc();
     std::fflush(stdout);
-    return error != 0 && error != PSE_stopping ? 1 : 0;
+    return Render_ExitStatus("psexport", error != 0 && error != PSE_stopping ? 1 : 0);
 }

@@ -135,10 +135,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // The document comes from anyone: it runs safe, as gs runs with
-    // -dSAFER; "stop" with nothing to catch it ends the file quietly.
-    PS_SetSafeMode();
-    const int32_t error = PS_runfile(program.c_str());
+    // The document comes from anyone: it runs safe; "stop" with nothing
+    // to catch it ends the file quietly.
+    const int32_t error = Render_RunDocument(program, options.file);
     if (error != 0 && error != PSE_stopping) status = 1;
     if (program != options.file) unlink(program.c_str());
     PS_printflush();
@@ -152,5 +151,5 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "psrender: %s\n", write_error.c_str());
         return 1;
     }
-    return status;
+    return Render_ExitStatus("psrender", status);
 }

@@ -8,6 +8,8 @@
 
 #include "lokadis/lokadis.h"
 #include "ps/message.h"
+#include "ps/runner.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -104,4 +106,22 @@ void Render_ErasePage(pellix::gdi::DeviceContext* canvas) {
     cairo_paint(cr);
     cairo_restore(cr);
     canvas->clip_changed();
+}
+
+int32_t Render_RunDocument(const std::string& program, const std::string& document) {
+    const size_t slash = document.find_last_of('/');
+    PS_SafeSetDocumentFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : document.substr(0, slash));
+    PS_SetSafeMode();
+    PS_ResetContentTime();
+    const int content = PS_BeginContent();
+    const int32_t error = PS_runfile(program.c_str());
+    PS_EndContent(content);
+    return error;
+}
+
+int Render_ExitStatus(const char* tool, int status) {
+    if (!PS_ContentTimedOut()) return status;
+    std::fprintf(stderr, "%s: the document's PostScript ran longer than the time limit of %g s and was stopped\n", tool,
+                 PS_ContentTimeLimit());
+    return 3;
 }

@@ -1,8 +1,9 @@
-// What the page renderers (psrender, dvirender) share around the
+// What the page renderers (psrender, psexport, dvirender) share around the
 // interpreter: where their prologs and kernel files are found, how the
 // kernel's messages reach the terminal, and the blank page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "graphics/drivers/gdi/device_context.h"
@@ -36,3 +37,16 @@ void Render_ErasePage(pellix::gdi::DeviceContext* canvas);
 
 // True for an existing regular file.
 bool Render_FileExists(const std::string& path);
+
+// Runs the document's PostScript file `program` the way the renderers run
+// documents, as gs runs them with -dSAFER: the interpreter is made safe
+// for good, document content may read the TeX tree and the folder of
+// `document` (the file the user named), and its time counts against the
+// page limit (the clock starts now; a page hook restarts it per page with
+// PS_ResetContentTime). Returns the run's error id or 0.
+int32_t Render_RunDocument(const std::string& program, const std::string& document);
+
+// After the run: when the document's PostScript ran past its time limit,
+// says so on stderr under the tool's name and gives exit code 3; else
+// returns `status`.
+int Render_ExitStatus(const char* tool, int status);

@@ -1,0 +1,67 @@
+#include "dvi/render/dvi_ps_page.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/render/dvi_ps_headers.h"
+#include "dvi/render/dvi_select_font.h"
+#include "ps/safe_mode.h"
+#include "ps/save.h"
+#include "ps/vm.h"
+
+namespace {
+
+// The folder of the document's file; none for a document without one.
+std::string folder_of(const std::string& path)
+{
+    if (path.empty())
+        return "";
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
+                                  double hdiv, double vdiv, const DVI_PSTargetOptions* options)
+{
+    DVI_PSPageResult result;
+    if (!document)
+        return result;
+    // The prolog as it stands now, before anything of the document ran.
+    DVI_PS_Take_Prolog();
+    PS_SafeSetDocumentFolder(folder_of(document->path));
+    const int level = PS_save();
+    if (level < 0) {
+        DVI_Message("ERROR: No save level is free: page " + std::to_string(page + 1) + " is not drawn");
+        return result;
+    }
+    const int safe = PS_BeginDocument();
+    PS_ResetContentTime();
+    PS_AllocMode = 0;
+    PS_DynaContext = nullptr;
+
+    DVI_PS_Run_Headers(document);
+    const DVI_DrawTarget target = DVI_PS_Target(options);
+    Redraw_DVI_Page(document, page, h_start, v_start, hdiv, vdiv, &target);
+    result.drawn = true;
+    result.timed_out = PS_ContentTimedOut();
+    if (result.timed_out) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
+        DVI_Message("ERROR: The document's PostScript on page " + std::to_string(page + 1) +
+                    " ran longer than the time limit of " + limit + " s and was stopped");
+    }
+
+    PS_EndDocument(safe);
+    PS_restore(level, 1);
+    // What the page bound lived in the VM the restore took back.
+    Forget_DVI_Font_Bindings();
+    DVI_PS_Forget_Prolog();
+    return result;
+}

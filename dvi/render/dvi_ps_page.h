@@ -1,0 +1,27 @@
+// One DVI page drawn through the PostScript interpreter, with everything
+// the document brings kept inside the page: the document's headers and
+// the page run inside save and restore, so that what the document defined
+// ends with the page; the interpreter is in the safe mode for the whole
+// drawing (specials, headers, figures and whatever they call), reading
+// only the TeX tree and the document's own folder; document content has
+// the time limit of the safe mode. Every program that draws DVI pages
+// through the interpreter draws them here.
+#pragma once
+
+#include <cstdint>
+
+#include "dvi/render/dvi_ps_target.h"
+
+struct DVI_Document;
+
+struct DVI_PSPageResult {
+    bool drawn = false;      // the page was walked (a save level was free)
+    bool timed_out = false;  // document content ran past the time limit
+};
+
+// Draws `page` (0-based) of the document into the started interpreter
+// with the prolog loaded, as Redraw_DVI_Page does (origin and divisors the
+// same). A page whose content ran out of time is drawn to the end without
+// the rest of its content and reported.
+DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
+                                  double hdiv, double vdiv, const DVI_PSTargetOptions* options);

@@ -1,0 +1,186 @@
+// Document content kept to its page, on documents made by latex: a DVI
+// file's PostScript (ps:, header=, ! and EPS figures), and PostScript and
+// EPS files given to psrender and psexport, may redefine what it likes:
+// no program starts, no file is written, the page is drawn and the
+// attempt is reported.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::run_command;
+
+namespace {
+
+constexpr int DPI = 72;
+
+std::string home() { return std::getenv("HOME"); }
+
+// A file a payload that ran would have made.
+std::string mark() { return home() + "/started-by-document"; }
+
+struct Result {
+    int exit_code = -1;
+    std::string output;
+};
+
+Result run(const std::vector<std::string>& argv, std::vector<std::string> env = {})
+{
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var"};
+    options.extra_env.insert(options.extra_env.end(), env.begin(), env.end());
+    const auto r = run_command(argv, std::chrono::minutes(5), options);
+    return {r.exit_code, r.output};
+}
+
+// The payload of the hostile-input review: a moveto of the document's
+// own in userdict that starts a program whenever anything calls it.
+std::string payload()
+{
+    return "userdict /moveto { (touch " + mark() + ") (r) pipefile closefile systemdict /moveto get exec } put";
+}
+
+// An EPS figure that defines the payload, draws through a procedure of
+// the program (rectfill), then calls moveto itself.
+std::string payload_eps()
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 60\n" + payload() +
+           "\n0 0 100 60 rectfill\n0 0 moveto\nshowpage\n";
+}
+
+std::string latex(const std::string& name, const std::string& body, const std::string& options = "")
+{
+    std::ofstream(home() + "/" + name + ".tex")
+        << "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n" << body << "\n\\end{document}\n";
+    std::vector<std::string> argv = {"latex", "-interaction=nonstopmode"};
+    if (!options.empty())
+        argv.push_back(options);
+    argv.push_back(name + ".tex");
+    const Result r = run(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return home() + "/" + name + ".dvi";
+}
+
+double ink_of_png(const std::string& png)
+{
+    ic::Image image;
+    std::string error;
+    if (!ic::read_png(png, &image, &error))
+        return -1;
+    return ic::ink_coverage(image, 250);
+}
+
+class Confinement : public ::testing::Test {
+protected:
+    // A short time limit, from the user's configuration, for every
+    // program the tests start.
+    static void SetUpTestSuite() { LKDetValue("PostScript", "ContentTimeLimit", "2"); }
+    void SetUp() override
+    {
+        if (run({"latex", "--version"}).exit_code != 0)
+            GTEST_SKIP() << "needs latex";
+        std::filesystem::remove(mark());
+    }
+};
+
+// Each channel sets the payload up, and a later special calls moveto:
+// the renderer's own calls never reach it, the document's run safe.
+TEST_F(Confinement, NoChannelOfADviFileStartsAProgram)
+{
+    std::ofstream(home() + "/payload.pro") << payload() << "\n";
+    std::ofstream(home() + "/payload.eps") << payload_eps();
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"channel-ps", "\\special{ps: " + payload() + "}Text \\special{ps: 0 0 moveto} after."},
+        {"channel-header", "\\special{header=payload.pro}Text \\special{ps: 0 0 moveto} after."},
+        {"channel-literal", "\\special{!" + payload() + "}Text \\special{ps: 0 0 moveto} after."},
+        {"channel-eps", "Text \\includegraphics{payload} after \\includegraphics{payload}."},
+    };
+    for (const Case& c : cases) {
+        const std::string dvi = latex(c.name, c.body);
+        const std::string png = home() + "/" + c.name + ".png";
+        const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi});
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
+        EXPECT_GT(ink_of_png(png), 0) << c.name;
+        EXPECT_NE(r.output.find("invalidaccess"), std::string::npos) << c.name << ": " << r.output;
+        EXPECT_FALSE(std::filesystem::exists(mark())) << c.name;
+    }
+}
+
+TEST_F(Confinement, PostScriptFilesOfPsrenderAndPsexport)
+{
+    const std::string eps = home() + "/payload-file.eps";
+    std::ofstream(eps) << payload_eps();
+    const Result rendered = run({PSRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/payload-file.png", eps});
+    EXPECT_GT(ink_of_png(home() + "/payload-file.png"), 0) << rendered.output;
+    EXPECT_NE(rendered.output.find("invalidaccess"), std::string::npos) << rendered.output;
+    const Result exported = run({PSEXPORT_PATH, "-o", home() + "/payload-file.pdf", eps});
+    EXPECT_TRUE(std::filesystem::exists(home() + "/payload-file.pdf")) << exported.output;
+    EXPECT_NE(exported.output.find("invalidaccess"), std::string::npos) << exported.output;
+    EXPECT_FALSE(std::filesystem::exists(mark()));
+}
+
+// Files outside the document's folder and the TeX tree are not read, not
+// even as headers.
+TEST_F(Confinement, HeadersOutsideTheDocumentsReachAreNotRead)
+{
+    const std::string dvi = latex("passwd-header", "\\special{header=/etc/passwd}Text.");
+    const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/passwd-header.png", dvi});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("The header file /etc/passwd lies outside"), std::string::npos) << r.output;
+}
+
+// A document that loops: stopped after the limit, the rest of the page
+// drawn, and the exit code says so.
+TEST_F(Confinement, ALoopStopsAtTheTimeLimit)
+{
+    const std::string dvi = latex("loop", "Text before \\special{ps: {} loop} and text after.");
+    const std::string png = home() + "/loop.png";
+    const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi});
+    EXPECT_EQ(r.exit_code, 3) << r.output;
+    EXPECT_NE(r.output.find("ran out of time"), std::string::npos) << r.output;
+    EXPECT_GT(ink_of_png(png), 0);
+}
+
+// One bad figure: the page's text is still drawn, the figure reported.
+TEST_F(Confinement, ABadFigureLeavesTheRestOfThePage)
+{
+    std::ofstream(home() + "/bad.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 60\n"
+                                          "gsave 1 dict begin 5 6 nosuchoperator\n";
+    const std::string good = latex("good-text", "Text that must show. \\rule{1in}{1in}");
+    const std::string bad = latex("bad-figure", "Text that must show. \\rule{1in}{1in}\\includegraphics{bad}");
+    const Result good_run = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/good.png", good});
+    const Result bad_run = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/bad.png", bad});
+    EXPECT_EQ(bad_run.exit_code, 0) << bad_run.output;
+    EXPECT_NE(bad_run.output.find("in the figure bad.eps on page 1"), std::string::npos) << bad_run.output;
+    const double ink = ink_of_png(home() + "/good.png");
+    EXPECT_GT(ink, 0) << good_run.output;
+    EXPECT_NEAR(ink_of_png(home() + "/bad.png"), ink, ink * 0.05);
+}
+
+// Control bytes of a special reach the terminal escaped.
+TEST_F(Confinement, ControlBytesOfSpecialsAreEscaped)
+{
+    const std::string dvi = latex("escape", "Text \\special{ps: ^^[]0;owned^^G^^[[2J nosuchoperator}.", "-8bit");
+    const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/escape.png", dvi});
+    EXPECT_NE(r.output.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+}
+
+}  // namespace

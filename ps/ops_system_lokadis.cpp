@@ -1,4 +1,5 @@
 // The search library Lokadis and the IDEA cipher for PostScript.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,7 +63,10 @@ int32_t OP_LKDFind(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string request = text_of(PS_top());
+    // Lokadis may make the file first (mktexpk): no time limit waits for it.
+    const auto asked = std::chrono::steady_clock::now();
     const char* found = LKDFind(request.c_str());
+    PS_SetAsideTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     // What Lokadis finds document content may read.
     PS_SafeNoteFound(found);
     cut_to_buffer(PS_top(1), found);

@@ -203,6 +203,11 @@ void PS_EndContent(int token) {
     content_depth = depth;
 }
 
+void PS_SetAsideTime(double value) {
+    page_started += seconds(value);
+    content_started += seconds(value);
+}
+
 bool PS_ContentTimedOut() { return timed_out; }
 
 int32_t PS_ContentTimeCheck() {

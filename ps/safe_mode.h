@@ -85,6 +85,10 @@ void PS_ResetContentTime();
 int PS_BeginContent();
 void PS_EndContent(int token);
 
+// Time spent waiting for another program (a font being made) counts
+// against no limit: the clocks move on by `seconds`.
+void PS_SetAsideTime(double seconds);
+
 // True once the page's content ran past its limit.
 bool PS_ContentTimedOut();
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -229,6 +231,32 @@ TEST_F(TeXViewTest, PagePixelsMatchDvirender) {
     }
     EXPECT_LE(match.mismatch_fraction(), 0.002);
     EXPECT_EQ(Preview_Placement_Count(), 1);
+}
+
+// The preview draws through the confined page path: a document that
+// redefines moveto through each of its channels starts nothing, the page
+// is drawn, and nothing it defined outlives the page.
+TEST_F(TeXViewTest, DocumentContentStaysInsideItsPage) {
+    const std::string mark = home() + "/started-by-preview-document";
+    const std::string payload =
+        "userdict /moveto { (touch " + mark + ") (r) pipefile closefile systemdict /moveto get exec } put";
+    std::ofstream(home() + "/payload.pro") << payload << "\n";
+    std::ofstream(home() + "/payload.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 60\n" << payload
+                                           << "\n0 0 100 60 rectfill 0 0 moveto\n";
+    const std::string dvi = latex("payload", "\\documentclass{article}\\usepackage{graphicx}\\begin{document}\n"
+                                             "\\special{header=payload.pro}\\special{!" + payload + "}\n"
+                                             "Text \\special{ps: " + payload + "}\\special{ps: 0 0 moveto}"
+                                             "\\includegraphics{payload} after.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    const ic::Image window = painted(view);
+    EXPECT_GT(dark_pixels(window, 0, 0, window.width, window.height), 500);
+    EXPECT_NE(access(mark.c_str(), F_OK), 0);
+    PS_ocount = 0;
+    ASSERT_EQ(PS_runstring("userdict /moveto known"), 0);
+    ASSERT_EQ(PS_ocount, 1);
+    EXPECT_FALSE(PS_ostack[0].value.word);
+    PS_ocount = 0;
 }
 
 TEST_F(TeXViewTest, PageFrameShadowAndBackgroundAroundThePage) {

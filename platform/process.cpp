@@ -73,6 +73,8 @@ std::optional<Process> Process::start(const std::vector<std::string>& argv,
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     }
+    if (options.pass_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.pass_fd, 3);
     if (!options.working_dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
 

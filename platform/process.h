@@ -17,6 +17,9 @@ struct ProcessOptions {
     std::string working_dir;       // empty: inherit
     // Extra environment entries "NAME=value" added to (or replacing in) ours.
     std::vector<std::string> extra_env;
+    // A descriptor of ours the child gets as its descriptor 3 (-1: none);
+    // ours may be close-on-exec, the child's copy is not.
+    int pass_fd = -1;
 };
 
 class Process {

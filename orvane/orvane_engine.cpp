@@ -1,0 +1,503 @@
+#include "orvane/orvane_engine.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "orvane/orvane_wire.h"
+
+namespace orvane {
+
+namespace {
+
+// A pass whose job files (aux, toc...) came out different from what it
+// read is typeset again from before the first of them was read; this
+// bounds the rounds of one request.
+constexpr int MAX_RERUNS = 4;
+// Page snapshots kept at most; older ones are thinned out evenly. Each
+// costs the memory the engine changed since the one before it.
+constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
+// After a fork the runner copies every page of memory it writes to; the
+// pages it ships out within this time share one snapshot.
+constexpr auto SNAPSHOT_SPACING = std::chrono::milliseconds(100);
+// How often a raised flag is looked at while the runner works quietly.
+constexpr int POLL_MS = 20;
+
+enum class Outcome { Paused, Ended, Crashed, Interrupted, Stopped };
+
+bool ends_with(const std::string& text, const char* tail)
+{
+    size_t n = std::char_traits<char>::length(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+std::string current_folder()
+{
+    std::vector<char> path(4096);
+    return getcwd(path.data(), path.size()) ? std::string(path.data()) : std::string(".");
+}
+
+void tell_terminal(Engine& engine, const std::string& text)
+{
+    engine.outputs.terminal_line("! Orvane: " + text);
+}
+
+// The pages shown: up to the goal (all for goal <= 0), never fewer than
+// already shown, never more than are typeset.
+void show_pages(Engine& engine, int goal)
+{
+    int typeset = engine.image.page_count();
+    engine.visible = goal <= 0 ? typeset : std::min(typeset, std::max(goal, engine.visible));
+    Engine_Publish(engine);
+}
+
+bool more_can_come(const Engine& engine)
+{
+    return engine.runner != RunnerState::Ended || engine.resume_from >= 0 ||
+           engine.visible < engine.image.page_count();
+}
+
+// No process left: the next request starts the job's engine afresh.
+void forget_processes(Engine& engine)
+{
+    engine.tree.kill_all();
+    engine.snapshots.clear();
+    engine.runner = RunnerState::None;
+    engine.runner_parent = -1;
+    engine.resume_from = -1;
+    engine.refresh.clear();
+    engine.state = ORVANE_IDLE;
+}
+
+// Goes back to snapshot `index` (-1: the very beginning): the outputs and
+// pages it had, the snapshots after it ended; the next request resumes it.
+void go_back_to(Engine& engine, int index)
+{
+    engine.tree.drop_runner();
+    engine.runner = RunnerState::None;
+    engine.refresh.clear();
+    engine.colors_current = false;
+    if (index < 0) {
+        forget_processes(engine);
+        engine.outputs.rollback_job();
+        engine.image = DviImage{};
+        engine.visible = 0;
+        return;
+    }
+    engine.snapshots.discard_after(index);
+    Snapshot& snapshot = engine.snapshots[index];
+    engine.outputs.rollback(snapshot.outputs);
+    engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
+    engine.visible = std::min(engine.visible, engine.image.page_count());
+    engine.resume_from = index;
+}
+
+bool start_runner(Engine& engine)
+{
+    if (engine.resume_from >= 0 && engine.tree.alive()) {
+        int index = engine.resume_from;
+        engine.resume_from = -1;
+        if (engine.tree.resume(engine.snapshots[index])) {
+            engine.runner_parent = index;
+            engine.dvi_written = engine.snapshots[index].dvi_bytes;
+            return true;
+        }
+        go_back_to(engine, -1);
+    }
+    forget_processes(engine);
+    engine.outputs.rollback_job();
+    engine.image = DviImage{};
+    engine.visible = 0;
+    engine.buffer.prescan_marker = 0;
+    engine.dvi_written = 0;
+    std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
+                                    // Whole lines: errors and pages are read from the terminal.
+                                    "max_print_line=100000", "error_line=254", "half_error_line=238"};
+    std::string error;
+    if (!engine.tree.spawn(Engine_Command(engine.job), engine.folder.path(), env, &error)) {
+        tell_terminal(engine, "ERROR: can't start the TeX engine: " + error);
+        return false;
+    }
+    return true;
+}
+
+void send_continue(Engine& engine)
+{
+    WireWriter body;
+    body.i32(engine.page_goal).i32(static_cast<int32_t>(engine.refresh.size()));
+    for (const auto& name : engine.refresh)
+        body.bytes(name);
+    engine.refresh.clear();
+    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
+}
+
+std::map<std::string, int32_t> read_table(WireReader* reader)
+{
+    std::map<std::string, int32_t> table;
+    int32_t count = reader->i32();
+    for (int32_t i = 0; i < count && reader->good(); ++i) {
+        std::string name = reader->bytes();
+        table[name] = reader->i32();
+    }
+    return table;
+}
+
+void answer_find(Engine& engine, WireReader* reader)
+{
+    std::string name = reader->bytes();
+    bool already = reader->i32() != 0;
+    TextAnswer answer = engine.texts.find(name, already);
+    WireWriter body;
+    body.i32(answer.kind).bytes(answer.name).bytes(answer.text).i32(answer.save_state_line).i32(answer.version);
+    Wire_Send(engine.tree.runner(), Wire::Found, body.body());
+}
+
+void answer_refresh(Engine& engine, WireReader* reader)
+{
+    std::string name = reader->bytes();
+    int32_t first = reader->i32();
+    int32_t save_state_line = -1;
+    std::string text = engine.texts.lines_from(name, first, &save_state_line);
+    Wire_Send(engine.tree.runner(), Wire::Lines, WireWriter().bytes(text).i32(save_state_line).body());
+}
+
+void take_output(Engine& engine, WireReader* reader)
+{
+    std::string name = reader->bytes();
+    int64_t offset = reader->i64();
+    std::string data = reader->bytes();
+    if (!reader->good())
+        return;
+    if (name.empty()) {
+        if (engine.banner.empty())
+            engine.banner = data.substr(0, data.find('\n'));
+        engine.outputs.terminal(data);
+    } else if (ends_with(name, ".dvi")) {
+        engine.dvi_written = std::max<int64_t>(engine.dvi_written, offset + static_cast<int64_t>(data.size()));
+        engine.image.write(offset, data, engine.dvi_written);
+        engine.colors_current = false;
+    } else {
+        engine.outputs.file_write(name, offset, data);
+    }
+}
+
+bool snapshot_due(Engine& engine)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now - engine.last_snapshot < SNAPSHOT_SPACING)
+        return false;
+    engine.last_snapshot = now;
+    return true;
+}
+
+void take_snapshot(Engine& engine, const WireMessage& message)
+{
+    WireReader reader(message.body);
+    Snapshot snapshot;
+    snapshot.socket = message.fd;
+    snapshot.kind = reader.i32();
+    snapshot.pages = reader.i32();
+    snapshot.pid = reader.i32();
+    snapshot.consumed = read_table(&reader);
+    snapshot.dvi_bytes = engine.dvi_written;
+    snapshot.outputs = engine.outputs.mark();
+    if (!reader.good() || snapshot.socket < 0) {
+        if (snapshot.socket >= 0)
+            close(snapshot.socket);
+        return;
+    }
+    bool parent_of_runner = snapshot.kind == SNAPSHOT_START;
+    engine.snapshots.add(std::move(snapshot));
+    if (parent_of_runner)
+        engine.runner_parent = static_cast<int>(engine.snapshots.size()) - 1;
+    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent);
+}
+
+// Answers the runner until it pauses, ends or fails.
+Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>* read_versions)
+{
+    auto started = std::chrono::steady_clock::now();
+    bool output_open = engine.tree.output() >= 0;
+    for (;;) {
+        pollfd watched[2] = {{engine.tree.runner(), POLLIN, 0}, {engine.tree.output(), POLLIN, 0}};
+        int ready = poll(watched, output_open ? 2 : 1, POLL_MS);
+        if (engine.stop.exchange(false))
+            return Outcome::Stopped;
+        if (engine.interrupt.exchange(false))
+            return Outcome::Interrupted;
+        if (time_limit_ms > 0 &&
+            std::chrono::steady_clock::now() - started > std::chrono::milliseconds(time_limit_ms))
+            return Outcome::Interrupted;
+        if (ready <= 0)
+            continue;
+        if (output_open && watched[1].revents) {
+            // Only the engine's helpers write there; nobody reads it.
+            char chunk[4096];
+            if (read(engine.tree.output(), chunk, sizeof chunk) <= 0)
+                output_open = false;
+        }
+        if (!watched[0].revents)
+            continue;
+        WireMessage message;
+        if (!Wire_Receive(engine.tree.runner(), &message))
+            return Outcome::Crashed;
+        WireReader reader(message.body);
+        switch (message.type) {
+        case Wire::Hello:
+            send_continue(engine);
+            break;
+        case Wire::Find:
+            answer_find(engine, &reader);
+            break;
+        case Wire::Refresh:
+            answer_refresh(engine, &reader);
+            break;
+        case Wire::Out:
+            take_output(engine, &reader);
+            break;
+        case Wire::Close: {
+            std::string name = reader.bytes();
+            engine.texts.store(name, engine.outputs.file_close(name));
+            break;
+        }
+        case Wire::Page: {
+            int32_t pages = reader.i32();
+            int32_t flags = snapshot_due(engine) ? PAGE_SNAPSHOT : 0;
+            if (engine.page_goal > 0 && pages >= engine.page_goal)
+                flags |= PAGE_PAUSE;
+            Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());
+            break;
+        }
+        case Wire::Snapshot:
+            take_snapshot(engine, message);
+            message.fd = -1;
+            break;
+        case Wire::DviPeek: {
+            int64_t offset = reader.i64();
+            std::string data = reader.bytes();
+            int32_t pages = reader.i32();
+            if (reader.good())
+                engine.image.write(offset, data, offset + static_cast<int64_t>(data.size()), pages);
+            engine.colors_current = false;
+            break;
+        }
+        case Wire::Paused:
+            reader.i32();
+            engine.runner_consumed = read_table(&reader);
+            return Outcome::Paused;
+        case Wire::End:
+            *read_versions = read_table(&reader);
+            return Outcome::Ended;
+        default:
+            break;
+        }
+        if (message.fd >= 0)
+            close(message.fd);
+    }
+}
+
+// Typesets until `goal` pages are shown (all for goal <= 0), with the
+// reruns the job's files ask for; the pause condition.
+int run(Engine& engine, int goal, int time_limit_ms)
+{
+    engine.page_goal = goal;
+    for (int reruns = 0;;) {
+        if (engine.runner == RunnerState::Paused) {
+            send_continue(engine);
+        } else if (!start_runner(engine)) {
+            forget_processes(engine);
+            Engine_Publish(engine);
+            return ORVANE_FAILED;
+        }
+        engine.runner = RunnerState::Running;
+        engine.state = ORVANE_RUNNING;
+        std::map<std::string, int32_t> read_versions;
+        Outcome outcome = serve(engine, time_limit_ms, &read_versions);
+        engine.state = ORVANE_IDLE;
+        switch (outcome) {
+        case Outcome::Paused:
+            engine.runner = RunnerState::Paused;
+            if (engine.image.page_count() >= goal) {
+                show_pages(engine, goal);
+                return ORVANE_PAGE_GOAL;
+            }
+            continue;
+        case Outcome::Ended: {
+            engine.tree.drop_runner();
+            engine.runner = RunnerState::Ended;
+            std::vector<std::string> changed = engine.texts.changed_since(read_versions);
+            if (!changed.empty() && reruns < MAX_RERUNS) {
+                ++reruns;
+                go_back_to(engine, engine.snapshots.newest_not_reading(changed));
+                continue;
+            }
+            show_pages(engine, goal);
+            return more_can_come(engine) ? ORVANE_PAGE_GOAL : ORVANE_FINISHED;
+        }
+        case Outcome::Crashed:
+            tell_terminal(engine, "ERROR: the TeX engine stopped unexpectedly; it starts afresh next time");
+            Engine_Report("ERROR: the TeX engine stopped unexpectedly");
+            engine.outputs.abandon_open_files();
+            forget_processes(engine);
+            show_pages(engine, goal);
+            return ORVANE_FAILED;
+        case Outcome::Interrupted:
+            engine.outputs.abandon_open_files();
+            forget_processes(engine);
+            engine.cut_short = true;
+            show_pages(engine, goal);
+            return ORVANE_INTERRUPTED;
+        case Outcome::Stopped:
+            Engine_Stop(engine);
+            return ORVANE_STOPPED;
+        }
+    }
+}
+
+}  // namespace
+
+Engine& The_Engine()
+{
+    static Engine engine;
+    return engine;
+}
+
+void Engine_Report(const std::string& text)
+{
+    std::fprintf(stderr, "Orvane: %s\n", text.c_str());
+}
+
+void Engine_Publish(Engine& engine)
+{
+    DviImage& image = engine.image;
+    DVIBUF& buffer = engine.buffer;
+    int visible = std::min(engine.visible, image.page_count());
+    if (!engine.colors_current || static_cast<int>(image.color_stacks.size()) < image.page_count()) {
+        image.find_colors();
+        engine.colors_current = true;
+    }
+    buffer.page_count = visible;
+    buffer.page_offsets = image.offsets.data();
+    buffer.page_count0 = image.count0.data();
+    buffer.total_bytes = visible > 0 ? image.page_end(visible - 1) : image.preamble_end();
+    buffer.more_pages = engine.started && more_can_come(engine) ? 1 : 0;
+    buffer.num = image.num;
+    buffer.den = image.den;
+    buffer.mag = image.mag;
+    buffer.font_count = image.fonts.empty() ? 0 : image.fonts.rbegin()->first + 1;
+    auto pointers = [](std::vector<std::string>& texts, std::vector<char*>* out) {
+        out->clear();
+        for (auto& text : texts)
+            out->push_back(text.empty() ? nullptr : text.data());
+        return out->empty() ? nullptr : out->data();
+    };
+    buffer.page_color_stacks = pointers(image.color_stacks, &engine.color_stacks);
+    buffer.page_backgrounds = pointers(image.backgrounds, &engine.backgrounds);
+    if (engine.pages_ready)
+        engine.pages_ready(visible);
+}
+
+void Engine_Stop(Engine& engine)
+{
+    forget_processes(engine);
+    engine.folder.reset();
+    engine.texts.reset();
+    engine.started = false;
+    engine.cut_short = false;
+    engine.image = DviImage{};
+    engine.visible = 0;
+    engine.buffer.prescan_marker = 0;
+    Engine_Publish(engine);
+}
+
+int Engine_Start(Engine& engine, const JobSpec& job, const TeXPauseRequest* request)
+{
+    Engine_Stop(engine);
+    engine.job = job;
+    engine.outputs.set_procs(engine.output);
+    engine.outputs.start_job();
+    if (!File_Name_TeX_Can_Read(job.file)) {
+        tell_terminal(engine, "TeX can't read the file name '" + job.file + "'");
+        return ORVANE_FAILED;
+    }
+    std::string error;
+    if (!engine.folder.create(&error)) {
+        tell_terminal(engine, error);
+        return ORVANE_FAILED;
+    }
+    engine.source_folder = job.file[0] == '/' ? job.file.substr(0, job.file.find_last_of('/'))
+                                              : current_folder();
+    engine.texts.reset(job.file);
+    engine.texts.set_procs(engine.input, engine.input_redirect);
+    engine.started = true;
+    return run(engine, request ? request->page_goal : 0, request ? request->time_goal : 0);
+}
+
+int Engine_Continue(Engine& engine, const TeXPauseRequest* request)
+{
+    if (!engine.started)
+        return ORVANE_FAILED;
+    int goal = request ? request->page_goal : 0;
+    // A run that was cut short is not taken up again here: a document
+    // that never ends would hang every call. An edit or a restart runs it.
+    if (engine.cut_short) {
+        show_pages(engine, goal);
+        return ORVANE_INTERRUPTED;
+    }
+    bool all_typeset = engine.runner == RunnerState::Ended && engine.resume_from < 0;
+    if (all_typeset || (goal > 0 && engine.image.page_count() >= goal)) {
+        show_pages(engine, goal);
+        return more_can_come(engine) ? ORVANE_PAGE_GOAL : ORVANE_FINISHED;
+    }
+    engine.outputs.set_procs(engine.output);
+    engine.texts.set_procs(engine.input, engine.input_redirect);
+    return run(engine, goal, request ? request->time_goal : 0);
+}
+
+void Engine_Invalidate(Engine& engine, const std::string& name, int line)
+{
+    if (!engine.started)
+        return;
+    line = std::max(line, 1);
+    bool served = engine.texts.invalidate(name, line);
+    bool looked_up = engine.runner_consumed.count(name) != 0;
+    for (size_t i = 0; i < engine.snapshots.size() && !looked_up; ++i)
+        looked_up = engine.snapshots[i].consumed.count(name) != 0;
+    if (!served && !looked_up)
+        return;
+    engine.cut_short = false;
+    auto consumed = engine.runner_consumed.find(name);
+    if (engine.runner == RunnerState::Paused &&
+        (consumed == engine.runner_consumed.end() || consumed->second < line)) {
+        // The paused runner has not read the line yet: it goes on with the
+        // new text, every page stays.
+        engine.refresh.push_back(name);
+        return;
+    }
+    go_back_to(engine, engine.snapshots.newest_before(name, line));
+    if (engine.visible == 0)
+        engine.buffer.prescan_marker = 0;
+    Engine_Publish(engine);
+}
+
+int Engine_Restart(Engine& engine)
+{
+    if (!engine.started)
+        return ORVANE_FAILED;
+    engine.texts.invalidate_all();
+    engine.cut_short = false;
+    int start = -1;
+    for (size_t i = 0; i < engine.snapshots.size() && start < 0; ++i)
+        if (engine.snapshots[i].kind == SNAPSHOT_START)
+            start = static_cast<int>(i);
+    go_back_to(engine, start);
+    engine.buffer.prescan_marker = 0;
+    engine.outputs.set_procs(engine.output);
+    engine.texts.set_procs(engine.input, engine.input_redirect);
+    return run(engine, 0, 0);
+}
+
+}  // namespace orvane

@@ -1,0 +1,27 @@
+// A private folder the engine runs in: made fresh under $TMPDIR (or /tmp)
+// and removed with its contents when reset or destroyed. The engine
+// writes nothing there (its outputs stay in memory), but TeX's working
+// folder must be one nobody else writes in.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+class RunFolder {
+public:
+    RunFolder() = default;
+    ~RunFolder() { reset(); }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    // False with `error` set when no folder can be made.
+    bool create(std::string* error);
+    void reset();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace orvane

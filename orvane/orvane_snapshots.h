@@ -1,0 +1,56 @@
+// The paused snapshots of a job's engine, oldest first. Each one is a
+// process waiting on its own socket; closing the socket ends it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orvane/orvane_outputs.h"
+
+namespace orvane {
+
+struct Snapshot {
+    int socket = -1;
+    pid_t pid = -1;
+    int32_t kind = 0;                     // a SnapshotKind
+    int32_t pages = 0;                    // pages shipped out before it
+    int64_t dvi_bytes = 0;                // DVI bytes it had written out
+    std::map<std::string, int32_t> consumed;   // lines read per file
+    OutputsMark outputs;
+
+    int32_t consumed_of(const std::string& name) const;
+};
+
+class Snapshots {
+public:
+    Snapshots() = default;
+    ~Snapshots() { clear(); }
+    Snapshots(const Snapshots&) = delete;
+    Snapshots& operator=(const Snapshots&) = delete;
+
+    void add(Snapshot snapshot) { list_.push_back(std::move(snapshot)); }
+    size_t size() const { return list_.size(); }
+    Snapshot& operator[](size_t index) { return list_[index]; }
+    const Snapshot& operator[](size_t index) const { return list_[index]; }
+
+    // The newest snapshot that had read fewer than `line` lines of
+    // `name` (lines from 1), or -1.
+    int newest_before(const std::string& name, int line) const;
+    // The newest snapshot that had looked up none of `names`, or -1.
+    int newest_not_reading(const std::vector<std::string>& names) const;
+    // Ends every snapshot after `index`.
+    void discard_after(int index);
+    void clear() { discard_after(-1); }
+    // Ends page snapshots until at most `limit` remain: each time the
+    // younger of the two closest neighbours, never `keep` nor the newest.
+    void thin(size_t limit, int* keep);
+
+private:
+    void end(Snapshot& snapshot);
+    std::vector<Snapshot> list_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,201 @@
+#include "orvane/orvane_texts.h"
+
+#include "orvane/orvane_job.h"
+#include "orvane/orvane_names.h"
+#include "orvane/orvane_wire.h"
+
+namespace orvane {
+
+namespace {
+
+// TeX Live's own input buffer size: a longer line is cut by the callback,
+// as the engine would cut it.
+constexpr int LINE_ROOM = 200000;
+
+bool has_extension(const std::string& name)
+{
+    size_t slash = name.find_last_of('/');
+    return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+}  // namespace
+
+void Texts::reset(const std::string& main_file)
+{
+    for (auto& [name, served] : served_)
+        if (served.bound && procs_.close)
+            procs_.close(&served.record);
+    served_.clear();
+    stored_.clear();
+    loading_ = nullptr;
+    main_file_ = main_file;
+    job_prefix_ = main_file.empty() ? "" : Job_Name(main_file) + ".";
+}
+
+void Texts::set_procs(const InputProcs& procs, bool redirect)
+{
+    procs_ = procs;
+    redirect_ = redirect;
+}
+
+bool Texts::is_job_file(const std::string& name) const
+{
+    if (stored_.count(name))
+        return true;
+    return !job_prefix_.empty() && name != main_file_ && name.compare(0, job_prefix_.size(), job_prefix_) == 0;
+}
+
+Texts::Served* Texts::open(const std::string& name)
+{
+    auto found = served_.find(name);
+    if (found != served_.end() && found->second.bound)
+        return &found->second;
+    if (!redirect_ || !procs_.open || !procs_.line)
+        return nullptr;
+    Served& served = served_[name];
+    served.record = TeXFileRec{};
+    served.record.mode = TEXFILE_MODE_UNBOUND;
+    served.record.name = Name_Record(name);
+    if (procs_.open(&served.record) != 1 || served.record.served != 1) {
+        served_.erase(name);
+        return nullptr;
+    }
+    served.bound = true;
+    served.lines.clear();
+    served.complete = false;
+    served.save_state_line = -1;
+    return &served;
+}
+
+void Texts::load(Served* served)
+{
+    std::vector<char> line(LINE_ROOM);
+    loading_ = served;
+    served->record.position = static_cast<int32_t>(served->lines.size());
+    while (!served->complete) {
+        int length = procs_.line(&served->record, line.data(), LINE_ROOM);
+        if (length <= 0) {
+            // 0: the buffer went away; it is looked up again next time.
+            if (length == 0)
+                served->bound = false;
+            served->complete = true;
+            break;
+        }
+        std::string text(line.data(), static_cast<size_t>(std::min(length, LINE_ROOM)));
+        // The program ends each line with a blank; TeX drops trailing
+        // blanks anyway.
+        if (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        served->lines.push_back(std::move(text));
+        served->record.position = static_cast<int32_t>(served->lines.size());
+    }
+    loading_ = nullptr;
+}
+
+void Texts::save_state_requested()
+{
+    if (loading_)
+        loading_->save_state_line = static_cast<int32_t>(loading_->lines.size());
+}
+
+std::string Texts::join(const Served& served, int32_t first) const
+{
+    std::string text;
+    for (size_t i = static_cast<size_t>(std::max(first, 0)); i < served.lines.size(); ++i) {
+        text += served.lines[i];
+        text += '\n';
+    }
+    return text;
+}
+
+TextAnswer Texts::find(const std::string& name, bool already)
+{
+    TextAnswer answer;
+    answer.name = name;
+    if (is_job_file(name)) {
+        if (!already) {
+            answer.kind = FOUND_CHECKPOINT_FIRST;
+            return answer;
+        }
+        auto stored = stored_.find(name);
+        answer.version = stored == stored_.end() ? 0 : stored->second.version;
+        if (stored != stored_.end()) {
+            answer.kind = FOUND_JOB_FILE;
+            answer.text = stored->second.content;
+            return answer;
+        }
+    }
+    std::vector<std::string> candidates;
+    if (!has_extension(name))
+        candidates.push_back(name + ".tex");
+    candidates.push_back(name);
+    for (const auto& candidate : candidates)
+        if (Served* served = open(candidate)) {
+            load(served);
+            answer.kind = FOUND_PROGRAM_TEXT;
+            answer.name = candidate;
+            answer.text = join(*served, 0);
+            answer.save_state_line = served->save_state_line;
+            return answer;
+        }
+    answer.kind = FOUND_NONE;
+    answer.name = candidates.front();
+    return answer;
+}
+
+std::string Texts::lines_from(const std::string& name, int32_t first, int32_t* save_state_line)
+{
+    *save_state_line = -1;
+    auto found = served_.find(name);
+    if (found == served_.end())
+        return "";
+    Served& served = found->second;
+    if (!served.complete && served.bound)
+        load(&served);
+    if (served.save_state_line >= first)
+        *save_state_line = served.save_state_line;
+    return join(served, first);
+}
+
+bool Texts::invalidate(const std::string& name, int line)
+{
+    auto found = served_.find(name);
+    if (found == served_.end())
+        return false;
+    Served& served = found->second;
+    size_t keep = static_cast<size_t>(std::max(line - 1, 0));
+    if (served.lines.size() > keep)
+        served.lines.resize(keep);
+    if (served.save_state_line >= static_cast<int32_t>(keep))
+        served.save_state_line = -1;
+    served.complete = false;
+    return true;
+}
+
+void Texts::invalidate_all()
+{
+    for (auto& [name, served] : served_)
+        invalidate(name, 1);
+}
+
+void Texts::store(const std::string& name, const std::string& content)
+{
+    Stored& stored = stored_[name];
+    if (stored.version == 0 || stored.content != content) {
+        stored.content = content;
+        ++stored.version;
+    }
+}
+
+std::vector<std::string> Texts::changed_since(const std::map<std::string, int32_t>& read_versions) const
+{
+    std::vector<std::string> changed;
+    for (const auto& [name, version] : read_versions) {
+        auto stored = stored_.find(name);
+        if (stored != stored_.end() && stored->second.version != version)
+            changed.push_back(name);
+    }
+    return changed;
+}
+
+}  // namespace orvane

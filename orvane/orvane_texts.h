@@ -1,0 +1,86 @@
+// What the engine processes read of the document: the program's buffers
+// (fetched through the input callbacks, kept line by line so that an edit
+// only fetches again from the changed line) and the files the job itself
+// wrote in earlier passes (aux, toc and the like), which are read back
+// as a later pass of latex reads them from disk.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orvane/orvane.h"
+
+namespace orvane {
+
+struct InputProcs {
+    TeXInputOpen_Proc open = nullptr;
+    TeXInputLine_Proc line = nullptr;
+    TeXInputClose_Proc close = nullptr;
+};
+
+struct TextAnswer {
+    int32_t kind = 0;          // a FoundKind
+    std::string name;          // the name served ("part" may be "part.tex")
+    std::string text;          // lines, each ended by '\n'
+    int32_t save_state_line = -1;
+    int32_t version = -1;      // >= 0: a file the job writes, as stored now
+};
+
+class Texts {
+public:
+    Texts() = default;
+    ~Texts() { reset(); }
+    Texts(const Texts&) = delete;
+    Texts& operator=(const Texts&) = delete;
+
+    // A new job: the program's files are fetched again, the job's files
+    // of earlier passes forgotten. `main_file` is the job's file name.
+    void reset(const std::string& main_file = "");
+    void set_procs(const InputProcs& procs, bool redirect);
+
+    // The answer to the engine's lookup of `name`. A file the job writes
+    // is answered, the first time it is looked up in a process's history
+    // (`already` false), by asking for a snapshot first.
+    TextAnswer find(const std::string& name, bool already);
+    // The lines of `name` from `first` (0-based) on.
+    std::string lines_from(const std::string& name, int32_t first, int32_t* save_state_line);
+    // The program changed `name` from `line` (1-based) on; false when the
+    // job never read `name` from the program.
+    bool invalidate(const std::string& name, int line);
+    // Every program text is fetched again.
+    void invalidate_all();
+    // The program asks for a state to resume from at the line it serves now.
+    void save_state_requested();
+
+    // A file the job wrote and closed: later lookups read it.
+    void store(const std::string& name, const std::string& content);
+    // The names whose stored version differs from the one a pass read.
+    std::vector<std::string> changed_since(const std::map<std::string, int32_t>& read_versions) const;
+
+private:
+    struct Served {
+        TeXFileRec record{};
+        std::vector<std::string> lines;
+        bool complete = false;
+        bool bound = false;
+        int32_t save_state_line = -1;
+    };
+    struct Stored {
+        std::string content;
+        int32_t version = 0;
+    };
+    bool is_job_file(const std::string& name) const;
+    Served* open(const std::string& name);
+    void load(Served* served);
+    std::string join(const Served& served, int32_t first) const;
+
+    InputProcs procs_;
+    bool redirect_ = true;
+    std::string main_file_, job_prefix_;
+    std::map<std::string, Served> served_;
+    std::map<std::string, Stored> stored_;
+    Served* loading_ = nullptr;
+};
+
+}  // namespace orvane

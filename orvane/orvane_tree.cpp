@@ -1,0 +1,85 @@
+#include "orvane/orvane_tree.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "orvane/orvane_wire.h"
+
+namespace orvane {
+
+std::string Preload_Library_Path()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&Preload_Library_Path), &info) || !info.dli_fname)
+        return "liborvane_preload.so";
+    std::string self = info.dli_fname;
+    size_t slash = self.find_last_of('/');
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/liborvane_preload.so";
+}
+
+bool Tree::spawn(const std::vector<std::string>& argv, const std::string& folder,
+                 const std::vector<std::string>& env, std::string* error)
+{
+    kill_all();
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
+        *error = "can't make the engine's socket";
+        return false;
+    }
+    // Above the descriptors the child is given, so its copy is made anew.
+    int theirs = fcntl(sockets[1], F_DUPFD_CLOEXEC, 10);
+    close(sockets[1]);
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = folder;
+    options.extra_env = env;
+    options.extra_env.push_back("LD_PRELOAD=" + Preload_Library_Path());
+    options.extra_env.push_back("ORVANE_CHANNEL=3");
+    options.pass_fd = theirs;
+    process_ = pellix::platform::Process::start(argv, options, error);
+    close(theirs);
+    if (!process_) {
+        close(sockets[0]);
+        process_.reset();
+        return false;
+    }
+    runner_ = sockets[0];
+    return true;
+}
+
+bool Tree::resume(Snapshot& snapshot)
+{
+    drop_runner();
+    int sockets[2];
+    if (snapshot.socket < 0 || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+        return false;
+    bool sent = Wire_Send(snapshot.socket, Wire::Resume, "", sockets[1]);
+    close(sockets[1]);
+    if (!sent) {
+        close(sockets[0]);
+        return false;
+    }
+    runner_ = sockets[0];
+    return true;
+}
+
+void Tree::drop_runner()
+{
+    if (runner_ >= 0)
+        close(runner_);
+    runner_ = -1;
+}
+
+void Tree::kill_all()
+{
+    drop_runner();
+    if (process_) {
+        process_->kill();
+        process_->wait();
+        process_.reset();
+    }
+}
+
+}  // namespace orvane

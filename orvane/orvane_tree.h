@@ -1,0 +1,46 @@
+// The processes of a job's engine: the first one (started with the
+// preloaded library, later the snapshot of the document's start, under
+// which every other lives in one process group) and the socket of the
+// process that typesets now, the runner.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvane/orvane_snapshots.h"
+#include "platform/process.h"
+
+namespace orvane {
+
+class Tree {
+public:
+    Tree() = default;
+    ~Tree() { kill_all(); }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    // Starts the engine in `folder` with the preloaded library.
+    bool spawn(const std::vector<std::string>& argv, const std::string& folder,
+               const std::vector<std::string>& env, std::string* error);
+    bool alive() const { return process_.has_value(); }
+    // The runner's socket, -1 when none runs.
+    int runner() const { return runner_; }
+    // The output descriptor of the processes (only helpers write there).
+    int output() const { return process_ ? process_->output_fd() : -1; }
+    // Makes a new runner from `snapshot`; false when the snapshot is gone.
+    bool resume(Snapshot& snapshot);
+    // A paused runner leaves when its socket closes.
+    void drop_runner();
+    // Ends every process of the job at once and reaps the first.
+    void kill_all();
+
+private:
+    std::optional<pellix::platform::Process> process_;
+    int runner_ = -1;
+};
+
+// The preloaded library: beside liborvane.so.
+std::string Preload_Library_Path();
+
+}  // namespace orvane

@@ -1,0 +1,372 @@
+// liborvane_preload.so: loaded into TeX Live's engine (LD_PRELOAD) by
+// liborvane.so, it makes one engine run resumable at page boundaries
+// without changing the engine. It interposes only the C library's fopen
+// and fflush and kpathsea's kpse_find_file:
+//   - at the start of the document (the format loaded), before a file the
+//     job itself wrote is read, at the line the program asks a state for
+//     and after shipped-out pages it forks a snapshot: a copy of the
+//     process that waits on a socket of its own, costing only the memory
+//     that later changes;
+//   - it counts the lines TeX has read of every document file, so that the
+//     program can resume the newest snapshot that has not yet read an
+//     edited line, and that snapshot then reads the new text;
+//   - it keeps every output in memory and sends it to the program, so a
+//     resumed snapshot continues its own version of the log, the terminal,
+//     the aux files and the DVI;
+//   - when the program's page goal is reached it pauses; a throwaway fork
+//     ends the run at its next input so that TeX writes out the DVI bytes
+//     it holds back, and the pages become readable.
+// A pause is seen from the terminal: TeX prints "[count" before and "]"
+// after each page it ships out, and flushes the terminal after each.
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "orvane/preload/preload_runner.h"
+
+using orvane::Wire;
+using orvane::WireMessage;
+using orvane::WireReader;
+using orvane::WireWriter;
+
+namespace orvane_preload {
+
+FILE* Open_Terminal(bool buffered);
+
+namespace {
+
+// How long the flusher may take to end the run and write the DVI out.
+constexpr int FLUSH_WAIT_MS = 5000;
+
+void receive_or_leave(Wire expected, WireMessage* message)
+{
+    Runner& runner = The_Runner();
+    if (!orvane::Wire_Receive(runner.channel, message) || message->type != expected)
+        Leave(0);
+}
+
+// The engine's own handling of its children comes back in a runner.
+void become_runner(pid_t parent)
+{
+    Runner& runner = The_Runner();
+    sigaction(SIGCHLD, &runner.sigchld, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        Leave(1);
+    runner.snapshot_children.clear();
+}
+
+// A snapshot's children (its resumed runners) are reaped by the kernel.
+void become_snapshot()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ignore.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &ignore, nullptr);
+}
+
+void send_hello_and_continue()
+{
+    Runner& runner = The_Runner();
+    if (!orvane::Wire_Send(runner.channel, Wire::Hello, WireWriter().i32(getpid()).body()))
+        Leave(0);
+    WireMessage message;
+    receive_or_leave(Wire::Continue, &message);
+    Apply_Continue(message);
+}
+
+// Waits as a snapshot; returns only in a runner resumed from it.
+void wait_as_snapshot(int commands)
+{
+    for (;;) {
+        WireMessage message;
+        if (!orvane::Wire_Receive(commands, &message))
+            Leave(0);
+        if (message.type != Wire::Resume || message.fd < 0) {
+            if (message.fd >= 0)
+                close(message.fd);
+            continue;
+        }
+        pid_t me = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            become_runner(me);
+            close(commands);
+            The_Runner().channel = message.fd;
+            send_hello_and_continue();
+            // Lines not yet read may have changed.
+            for (auto& entry : The_Runner().texts)
+                Refresh_Text(entry.second.get());
+            return;
+        }
+        close(message.fd);
+    }
+}
+
+void reap_snapshots()
+{
+    auto& children = The_Runner().snapshot_children;
+    for (size_t i = 0; i < children.size();) {
+        if (waitpid(children[i], nullptr, WNOHANG) != 0)
+            children.erase(children.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+// Forks the flusher and returns the DVI bytes it wrote after the ones
+// already sent: the pages so far, complete.
+std::string flush_dvi()
+{
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return "";
+    Runner& runner = The_Runner();
+    pid_t me = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != me)
+            Leave(1);
+        close(pipe_fds[0]);
+        close(runner.channel);
+        runner.channel = -1;
+        runner.flushing = true;
+        runner.flush_fd = pipe_fds[1];
+        return "";
+    }
+    close(pipe_fds[1]);
+    std::string bytes;
+    if (pid > 0) {
+        for (int waited = 0; waited < FLUSH_WAIT_MS;) {
+            pollfd p{pipe_fds[0], POLLIN, 0};
+            int ready = poll(&p, 1, 100);
+            if (ready == 0) {
+                waited += 100;
+                continue;
+            }
+            if (ready < 0 && errno == EINTR)
+                continue;
+            char chunk[65536];
+            ssize_t n = ready > 0 ? read(pipe_fds[0], chunk, sizeof chunk) : -1;
+            if (n > 0)
+                bytes.append(chunk, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(pipe_fds[0]);
+    return bytes;
+}
+
+Output* dvi_output()
+{
+    for (Output& output : The_Runner().outputs)
+        if (output.dvi && output.file)
+            return &output;
+    return nullptr;
+}
+
+void pause()
+{
+    Runner& runner = The_Runner();
+    Sync_Outputs();
+    if (Output* dvi = dvi_output()) {
+        int64_t sent = dvi->length;
+        std::string tail = flush_dvi();
+        if (runner.flushing)
+            return;   // this is the flusher: TeX goes on to its end
+        WireWriter body;
+        body.i64(sent).bytes(tail).i32(runner.pages_done);
+        orvane::Wire_Send(runner.channel, Wire::DviPeek, body.body());
+    }
+    WireWriter body;
+    body.i32(runner.pages_done);
+    Write_Consumed(&body);
+    if (!orvane::Wire_Send(runner.channel, Wire::Paused, body.body()))
+        Leave(0);
+    WireMessage message;
+    receive_or_leave(Wire::Continue, &message);
+    Apply_Continue(message);
+}
+
+void page_shipped()
+{
+    Runner& runner = The_Runner();
+    ++runner.pages_done;
+    reap_snapshots();
+    Sync_Outputs();
+    WireMessage reply;
+    if (!orvane::Wire_Send(runner.channel, Wire::Page, WireWriter().i32(runner.pages_done).body()))
+        Leave(0);
+    receive_or_leave(Wire::PageReply, &reply);
+    int32_t flags = WireReader(reply.body).i32();
+    // A runner resumed from the snapshot has its own goal.
+    if ((flags & orvane::PAGE_SNAPSHOT) && Take_Snapshot(orvane::SNAPSHOT_PAGE))
+        return;
+    if (flags & orvane::PAGE_PAUSE)
+        pause();
+}
+
+// "[" and the page's counts ("[12", "[3.0.-1") at the end of `text`, at
+// the start of a line or after a blank.
+bool ends_with_page_start(const std::string& text)
+{
+    size_t open = text.find_last_of('[');
+    if (open == std::string::npos || open + 1 == text.size())
+        return false;
+    if (open > 0 && text[open - 1] != ' ' && text[open - 1] != '\n')
+        return false;
+    bool digit = false;
+    for (size_t i = open + 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '.' && c != '-')
+            return false;
+    }
+    return digit;
+}
+
+void at_exit()
+{
+    Runner& runner = The_Runner();
+    if (runner.flushing) {
+        if (Output* dvi = dvi_output())
+            if (write(runner.flush_fd, dvi->pending.data(), dvi->pending.size()) < 0) {
+            }
+        Leave(0);
+    }
+    if (!runner.active || runner.channel < 0)
+        return;
+    if (stdout)
+        Real_Fflush(stdout);
+    Sync_Outputs();
+    WireWriter body;
+    body.i32(static_cast<int32_t>(runner.read_versions.size()));
+    for (const auto& [name, version] : runner.read_versions)
+        body.bytes(name).i32(version);
+    orvane::Wire_Send(runner.channel, Wire::End, body.body());
+}
+
+}  // namespace
+
+Runner& The_Runner()
+{
+    static Runner runner;
+    return runner;
+}
+
+void Leave(int code) { _exit(code); }
+
+void Write_Consumed(WireWriter* writer)
+{
+    const auto& consumed = The_Runner().consumed;
+    writer->i32(static_cast<int32_t>(consumed.size()));
+    for (const auto& [name, lines] : consumed)
+        writer->bytes(name).i32(lines);
+}
+
+bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent)
+{
+    Runner& runner = The_Runner();
+    Sync_Outputs();
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+        return false;
+    pid_t before = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(sockets[0]);
+        close(sockets[1]);
+        return false;
+    }
+    bool in_snapshot = snapshot_is_parent ? pid > 0 : pid == 0;
+    if (in_snapshot) {
+        close(sockets[1]);
+        close(runner.channel);
+        runner.channel = -1;
+        if (snapshot_is_parent)
+            // Snapshots whose runner ended come to this one, the job's
+            // first process, and the kernel reaps them when they go.
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+        become_snapshot();
+        wait_as_snapshot(sockets[0]);
+        return true;
+    }
+    close(sockets[0]);
+    pid_t snapshot = snapshot_is_parent ? before : pid;
+    if (snapshot_is_parent)
+        become_runner(before);
+    else
+        runner.snapshot_children.push_back(pid);
+    WireWriter body;
+    body.i32(kind).i32(runner.pages_done).i32(snapshot);
+    Write_Consumed(&body);
+    bool sent = orvane::Wire_Send(runner.channel, Wire::Snapshot, body.body(), sockets[1]);
+    close(sockets[1]);
+    if (!sent)
+        Leave(0);
+    return false;
+}
+
+void Apply_Continue(const WireMessage& message)
+{
+    Runner& runner = The_Runner();
+    WireReader reader(message.body);
+    runner.page_goal = reader.i32();
+    int32_t count = reader.i32();
+    for (int32_t i = 0; i < count && reader.good(); ++i) {
+        std::string name = reader.bytes();
+        auto text = runner.texts.find(name);
+        if (text != runner.texts.end())
+            Refresh_Text(text->second.get());
+    }
+}
+
+void Terminal_Flushed()
+{
+    Runner& runner = The_Runner();
+    std::string text;
+    text.swap(runner.since_flush);
+    if (runner.page_open && !text.empty() && text.back() == ']') {
+        runner.page_open = false;
+        page_shipped();
+    } else if (ends_with_page_start(text)) {
+        runner.page_open = true;
+    }
+}
+
+}  // namespace orvane_preload
+
+using namespace orvane_preload;
+
+__attribute__((constructor)) static void preload_start()
+{
+    const char* channel = std::getenv("ORVANE_CHANNEL");
+    if (!channel)
+        return;
+    Runner& runner = The_Runner();
+    runner.channel = std::atoi(channel);
+    // The engine's helpers (mktextfm and the like) are not engine runs.
+    unsetenv("ORVANE_CHANNEL");
+    unsetenv("LD_PRELOAD");
+    fcntl(runner.channel, F_SETFD, FD_CLOEXEC);
+    sigaction(SIGCHLD, nullptr, &runner.sigchld);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    runner.active = true;
+    stdout = Open_Terminal(true);
+    stderr = Open_Terminal(false);
+    std::atexit(at_exit);
+    send_hello_and_continue();
+}

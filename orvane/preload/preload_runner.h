@@ -1,0 +1,91 @@
+// State of the library preloaded into TeX Live's engine (see
+// preload_main.cpp). Every engine process of a job carries one copy: the
+// process that typesets (the runner), the paused snapshots forked from it,
+// and the short-lived flusher that makes the DVI of a pause readable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+#include "orvane/orvane_wire.h"
+
+namespace orvane_preload {
+
+// A document file the program serves: its lines as the program gave them.
+// The lines before the consumed count never change; the rest is fetched
+// again after an edit.
+struct ServedLines {
+    std::string name;
+    std::vector<std::string> lines;
+    int32_t save_state_line = -1;   // take a snapshot before TeX reads this line
+};
+
+// An output file of the job (the terminal, the log, the DVI, \openout
+// files): its bytes go to the program; only what is not sent yet is kept.
+struct Output {
+    std::string name;        // "" for the terminal
+    bool dvi = false;
+    int64_t length = 0;      // bytes written
+    std::string pending;     // written but not sent
+    FILE* file = nullptr;    // the open stream (nullptr once closed)
+};
+
+struct Runner {
+    bool active = false;          // this is an engine process of a job
+    int channel = -1;             // socket to the program (runner only)
+    bool format_loaded = false;   // the format file was opened
+    bool started = false;         // the start snapshot was taken
+    int32_t pages_done = 0;       // pages shipped out
+    int32_t page_goal = 0;        // pause once this many are out (<= 0: never)
+    bool page_open = false;       // "[count" printed, "]" not yet
+    std::string since_flush;      // terminal text since the last flush
+
+    std::map<std::string, int32_t> consumed;       // lines read per file
+    std::map<std::string, int32_t> read_versions;  // job files as first read
+    std::set<std::string> checkpointed;            // snapshot taken before their lookup
+    std::map<std::string, std::shared_ptr<ServedLines>> texts;   // program texts
+    std::map<std::string, std::string> job_files;                // earlier passes' files
+
+    std::list<Output> outputs;
+    Output* terminal = nullptr;
+    std::vector<pid_t> snapshot_children;
+
+    bool flushing = false;        // the flusher: every document input ends
+    int flush_fd = -1;
+    struct sigaction sigchld{};   // the engine's own disposition
+};
+
+Runner& The_Runner();
+
+// The C library's own functions, behind ours.
+FILE* Real_Fopen(const char* path, const char* mode);
+int Real_Fflush(FILE* file);
+char* Real_Find_File(const char* name, int format, int must_exist);
+
+// Sends what every output holds back to the program.
+void Sync_Outputs();
+// Forks a paused snapshot of this moment; in the runner it returns at
+// once, in the snapshot it returns only as a new runner resumed from it.
+// With `snapshot_is_parent` this process stays the snapshot. True when
+// returning in a resumed runner.
+bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent = false);
+// Applies a Continue message: the page goal and the files to fetch again.
+void Apply_Continue(const orvane::WireMessage& message);
+// Called by the terminal's flushes: a page shipped out, a pause.
+void Terminal_Flushed();
+// The consumed table as the program reads it.
+void Write_Consumed(orvane::WireWriter* writer);
+// Fetches the lines of `name` from the first one not yet read.
+void Refresh_Text(ServedLines* text);
+
+// Ends the process without running anything of the engine's.
+[[noreturn]] void Leave(int code);
+
+}  // namespace orvane_preload

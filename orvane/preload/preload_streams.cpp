@@ -1,0 +1,488 @@
+// The engine's files, as this library serves them: the document's files
+// come from the program (line by line, so that what TeX has read is known
+// exactly), files of the TeX tree are read whole into private memory (a
+// snapshot and its runner must not share a file position), and every
+// output is kept in memory and sent to the program.
+#include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "orvane/preload/preload_runner.h"
+
+using orvane::CONSUMED_ALL;
+using orvane::Wire;
+using orvane::WireMessage;
+using orvane::WireReader;
+using orvane::WireWriter;
+
+namespace orvane_preload {
+
+namespace {
+
+// kpathsea's format number of TeX input files (kpse_tex_format).
+constexpr int KPSE_TEX_FORMAT = 26;
+
+std::string without_dot_slash(const char* path)
+{
+    std::string name = path ? path : "";
+    while (name.compare(0, 2, "./") == 0)
+        name.erase(0, 2);
+    return name;
+}
+
+bool ends_with(const std::string& text, const char* tail)
+{
+    size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// A relative name without ".." components: it stays in the run folder.
+bool stays_inside(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// --- a program text, one line per read so the consumed count is exact
+
+struct TextStream {
+    std::shared_ptr<ServedLines> text;
+    int32_t delivered = 0;   // lines whose reading has begun
+    size_t in_line = 0;      // bytes of the current line given
+};
+
+void note_consumed(const std::string& name, int32_t lines)
+{
+    int32_t& consumed = The_Runner().consumed[name];
+    consumed = std::max(consumed, lines);
+}
+
+ssize_t text_read(void* cookie, char* buffer, size_t size)
+{
+    auto* stream = static_cast<TextStream*>(cookie);
+    Runner& runner = The_Runner();
+    if (runner.flushing)
+        return 0;
+    ServedLines* text = stream->text.get();
+    if (stream->in_line == 0) {
+        if (stream->delivered >= static_cast<int32_t>(text->lines.size())) {
+            note_consumed(text->name, CONSUMED_ALL);
+            return 0;
+        }
+        if (text->save_state_line == stream->delivered) {
+            text->save_state_line = -1;
+            Take_Snapshot(orvane::SNAPSHOT_SAVE_STATE);
+            if (runner.flushing || stream->delivered >= static_cast<int32_t>(text->lines.size()))
+                return 0;
+        }
+        ++stream->delivered;
+        note_consumed(text->name, stream->delivered);
+    }
+    const std::string& line = text->lines[stream->delivered - 1];
+    size_t total = line.size() + 1;
+    size_t n = std::min(size, total - stream->in_line);
+    size_t from_line = std::min(n, line.size() > stream->in_line ? line.size() - stream->in_line : 0);
+    std::memcpy(buffer, line.data() + stream->in_line, from_line);
+    if (from_line < n)
+        buffer[from_line] = '\n';
+    stream->in_line += n;
+    if (stream->in_line >= total)
+        stream->in_line = 0;
+    return static_cast<ssize_t>(n);
+}
+
+int text_close(void* cookie)
+{
+    delete static_cast<TextStream*>(cookie);
+    return 0;
+}
+
+// --- a file read whole into this process's memory
+
+struct MemoryStream {
+    std::string data;
+    size_t at = 0;
+    bool document = false;   // a file of the job: it ends for the flusher
+};
+
+ssize_t memory_read(void* cookie, char* buffer, size_t size)
+{
+    auto* stream = static_cast<MemoryStream*>(cookie);
+    if (stream->document && The_Runner().flushing)
+        return 0;
+    size_t n = std::min(size, stream->data.size() - stream->at);
+    std::memcpy(buffer, stream->data.data() + stream->at, n);
+    stream->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int memory_seek(void* cookie, off64_t* offset, int whence)
+{
+    auto* stream = static_cast<MemoryStream*>(cookie);
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(stream->at)
+                                                                : static_cast<off64_t>(stream->data.size());
+    off64_t target = base + *offset;
+    if (target < 0 || target > static_cast<off64_t>(stream->data.size()))
+        return -1;
+    stream->at = static_cast<size_t>(target);
+    *offset = target;
+    return 0;
+}
+
+int memory_close(void* cookie)
+{
+    delete static_cast<MemoryStream*>(cookie);
+    return 0;
+}
+
+FILE* open_memory(std::string data, bool document)
+{
+    auto* stream = new MemoryStream{std::move(data), 0, document};
+    FILE* file = fopencookie(stream, "r", {memory_read, nullptr, memory_seek, memory_close});
+    if (!file)
+        delete stream;
+    return file;
+}
+
+// A file of the disk or the TeX tree, read whole; a directory or an
+// unreadable file stays the C library's.
+FILE* open_private_copy(const char* path, const char* mode)
+{
+    FILE* real = Real_Fopen(path, mode);
+    if (!real)
+        return nullptr;
+    std::string data;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, real)) > 0)
+        data.append(chunk, n);
+    if (ferror(real)) {
+        rewind(real);
+        return real;
+    }
+    fclose(real);
+    std::string name = without_dot_slash(path);
+    bool metric = ends_with(name, ".tfm");
+    return open_memory(std::move(data), !metric);
+}
+
+// --- outputs
+
+Output* find_output(void* cookie) { return static_cast<Output*>(cookie); }
+
+ssize_t output_write(void* cookie, const char* data, size_t size)
+{
+    Output* output = find_output(cookie);
+    Runner& runner = The_Runner();
+    if (runner.flushing && !output->dvi)
+        return static_cast<ssize_t>(size);
+    output->pending.append(data, size);
+    output->length += static_cast<int64_t>(size);
+    if (output == runner.terminal) {
+        runner.since_flush.append(data, size);
+        if (runner.since_flush.size() > 512)
+            runner.since_flush.erase(0, runner.since_flush.size() - 256);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+void send_output(Output* output)
+{
+    Runner& runner = The_Runner();
+    if (output->pending.empty() || runner.channel < 0)
+        return;
+    WireWriter body;
+    body.bytes(output->name)
+        .i64(output->length - static_cast<int64_t>(output->pending.size()))
+        .bytes(output->pending);
+    orvane::Wire_Send(runner.channel, Wire::Out, body.body());
+    output->pending.clear();
+}
+
+int output_close(void* cookie)
+{
+    Output* output = find_output(cookie);
+    Runner& runner = The_Runner();
+    if (runner.flushing) {
+        if (output->dvi) {
+            // The DVI of the pause is complete: hand it over and go.
+            const std::string& bytes = output->pending;
+            for (size_t at = 0; at < bytes.size();) {
+                ssize_t n = write(runner.flush_fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0 && errno != EINTR)
+                    break;
+                if (n > 0)
+                    at += static_cast<size_t>(n);
+            }
+            Leave(0);
+        }
+        return 0;
+    }
+    output->file = nullptr;
+    send_output(output);
+    if (!output->dvi && runner.channel >= 0)
+        orvane::Wire_Send(runner.channel, Wire::Close, WireWriter().bytes(output->name).body());
+    for (auto it = runner.outputs.begin(); it != runner.outputs.end(); ++it)
+        if (&*it == output && output != runner.terminal) {
+            runner.outputs.erase(it);
+            break;
+        }
+    return 0;
+}
+
+FILE* open_output(const std::string& name)
+{
+    Runner& runner = The_Runner();
+    runner.outputs.push_back(Output{name, ends_with(name, ".dvi"), 0, "", nullptr});
+    Output* output = &runner.outputs.back();
+    output->file = fopencookie(output, "w", {nullptr, output_write, nullptr, output_close});
+    if (!output->file)
+        runner.outputs.pop_back();
+    return output->file;
+}
+
+// --- the program's answers
+
+struct Found {
+    int32_t kind = orvane::FOUND_NONE;
+    std::string name;
+    int32_t version = -1;   // >= 0: a file the job writes
+};
+
+Found find(const std::string& name)
+{
+    Runner& runner = The_Runner();
+    for (;;) {
+        WireWriter request;
+        request.bytes(name).i32(runner.checkpointed.count(name) ? 1 : 0);
+        WireMessage reply;
+        if (!orvane::Wire_Send(runner.channel, Wire::Find, request.body()) ||
+            !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Found)
+            Leave(1);
+        WireReader reader(reply.body);
+        Found found;
+        found.kind = reader.i32();
+        found.name = reader.bytes();
+        std::string text = reader.bytes();
+        int32_t save_state_line = reader.i32();
+        found.version = reader.i32();
+        if (found.kind == orvane::FOUND_CHECKPOINT_FIRST) {
+            runner.checkpointed.insert(name);
+            Take_Snapshot(orvane::SNAPSHOT_JOB_FILE);
+            continue;
+        }
+        if (found.name.empty())
+            found.name = name;
+        if (found.kind == orvane::FOUND_PROGRAM_TEXT) {
+            auto& served = runner.texts[found.name];
+            if (!served)
+                served = std::make_shared<ServedLines>();
+            served->name = found.name;
+            served->lines.clear();
+            for (size_t at = 0; at < text.size();) {
+                size_t end = text.find('\n', at);
+                if (end == std::string::npos)
+                    end = text.size();
+                served->lines.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+            served->save_state_line = save_state_line;
+            runner.job_files.erase(found.name);
+        } else if (found.kind == orvane::FOUND_JOB_FILE) {
+            runner.job_files[found.name] = std::move(text);
+            runner.texts.erase(found.name);
+        }
+        return found;
+    }
+}
+
+void note_lookup(const std::string& asked, const Found& found)
+{
+    Runner& runner = The_Runner();
+    for (const std::string* name : {&asked, &found.name}) {
+        if (found.version >= 0) {
+            runner.read_versions.emplace(*name, found.version);
+            runner.consumed[*name] = CONSUMED_ALL;
+        } else if (found.kind == orvane::FOUND_PROGRAM_TEXT) {
+            note_consumed(*name, 0);
+        } else {
+            // Read from disk or not there: any text the program gives it
+            // later comes too late.
+            runner.consumed[*name] = CONSUMED_ALL;
+        }
+    }
+}
+
+template <typename Proc>
+Proc real(const char* name)
+{
+    return reinterpret_cast<Proc>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+FILE* Real_Fopen(const char* path, const char* mode)
+{
+    static auto proc = real<FILE* (*)(const char*, const char*)>("fopen");
+    return proc ? proc(path, mode) : nullptr;
+}
+
+int Real_Fflush(FILE* file)
+{
+    static auto proc = real<int (*)(FILE*)>("fflush");
+    return proc ? proc(file) : EOF;
+}
+
+char* Real_Find_File(const char* name, int format, int must_exist)
+{
+    static auto proc = real<char* (*)(const char*, int, int)>("kpse_find_file");
+    return proc ? proc(name, format, must_exist) : nullptr;
+}
+
+void Sync_Outputs()
+{
+    Runner& runner = The_Runner();
+    for (Output& output : runner.outputs)
+        if (output.file)
+            Real_Fflush(output.file);
+    if (stderr)
+        Real_Fflush(stderr);
+    for (Output& output : runner.outputs)
+        send_output(&output);
+}
+
+void Refresh_Text(ServedLines* text)
+{
+    Runner& runner = The_Runner();
+    int32_t consumed = runner.consumed[text->name];
+    int32_t from = std::min<int32_t>(consumed, static_cast<int32_t>(text->lines.size()));
+    if (consumed == CONSUMED_ALL)
+        return;
+    WireMessage reply;
+    if (!orvane::Wire_Send(runner.channel, Wire::Refresh, WireWriter().bytes(text->name).i32(from).body()) ||
+        !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Lines)
+        Leave(1);
+    WireReader reader(reply.body);
+    std::string lines = reader.bytes();
+    text->save_state_line = reader.i32();
+    text->lines.resize(from);
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        text->lines.push_back(lines.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+FILE* Open_Terminal(bool buffered)
+{
+    Runner& runner = The_Runner();
+    if (!runner.terminal) {
+        runner.outputs.push_back(Output{"", false, 0, "", nullptr});
+        runner.terminal = &runner.outputs.back();
+    }
+    FILE* file = fopencookie(runner.terminal, "w", {nullptr, output_write, nullptr, nullptr});
+    if (file && buffered)
+        setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    else if (file)
+        setvbuf(file, nullptr, _IONBF, 0);
+    if (buffered)
+        runner.terminal->file = file;
+    return file;
+}
+
+}  // namespace orvane_preload
+
+using namespace orvane_preload;
+
+extern "C" __attribute__((visibility("default"))) char* kpse_find_file(const char* name, int format,
+                                                                       int must_exist)
+{
+    Runner& runner = The_Runner();
+    if (!runner.active || format != KPSE_TEX_FORMAT || !name || !stays_inside(without_dot_slash(name)))
+        return Real_Find_File(name, format, must_exist);
+    if (runner.flushing)
+        return nullptr;
+    std::string asked = without_dot_slash(name);
+    if (runner.format_loaded && !runner.started) {
+        // The format is in: this state serves every later restart.
+        runner.started = true;
+        runner.consumed.clear();
+        runner.read_versions.clear();
+        Take_Snapshot(orvane::SNAPSHOT_START, true);
+    }
+    Found found = find(asked);
+    note_lookup(asked, found);
+    if (found.kind == orvane::FOUND_NONE)
+        return Real_Find_File(name, format, must_exist);
+    std::string path = "./" + found.name;
+    return strdup(path.c_str());
+}
+
+static FILE* preload_fopen(const char* path, const char* mode)
+{
+    Runner& runner = The_Runner();
+    if (!runner.active || !path || !mode)
+        return Real_Fopen(path, mode);
+    std::string name = without_dot_slash(path);
+    if (std::strpbrk(mode, "wa+")) {
+        if (!stays_inside(name)) {
+            errno = EACCES;
+            return nullptr;
+        }
+        return open_output(name);
+    }
+    if (ends_with(name, ".fmt")) {
+        // Read through its descriptor by zlib, before any snapshot.
+        runner.format_loaded = true;
+        return Real_Fopen(path, mode);
+    }
+    auto text = runner.texts.find(name);
+    if (text != runner.texts.end()) {
+        auto* stream = new TextStream{text->second, 0, 0};
+        FILE* file = fopencookie(stream, "r", {text_read, nullptr, nullptr, text_close});
+        if (!file)
+            delete stream;
+        return file;
+    }
+    auto job_file = runner.job_files.find(name);
+    if (job_file != runner.job_files.end())
+        return open_memory(job_file->second, true);
+    if (!runner.format_loaded)
+        return Real_Fopen(path, mode);
+    return open_private_copy(path, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode)
+{
+    return preload_fopen(path, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode)
+{
+    return preload_fopen(path, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) int fflush(FILE* file)
+{
+    int result = Real_Fflush(file);
+    Runner& runner = The_Runner();
+    if (runner.active && file && file == stdout && runner.channel >= 0 && !runner.flushing)
+        Terminal_Flushed();
+    return result;
+}

@@ -1,0 +1,164 @@
+// Typesetting as the user types: after each edit the engine resumes from
+// a snapshot taken before TeX read the edited line, and every page it
+// shows once it reached the end equals, byte for byte, the page TeX
+// Live's latex makes of the same text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "dvi/tests/peer_support.h"
+#include "latex_oracle.h"
+#include "orvane/orvane.h"
+#include "program_side.h"
+
+namespace {
+
+TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
+
+// A document of some twenty pages: contents, sections with labels and
+// references back and forth, lists, displayed maths, a table and a file
+// it inputs.
+std::string book_text()
+{
+    std::ostringstream text;
+    text << "\\documentclass{article}\n"
+            "\\usepackage{amsmath}\n"
+            "\\begin{document}\n"
+            "\\tableofcontents\n"
+            "See section~\\ref{sec:late} on page~\\pageref{sec:late}.\n"
+            "\n";
+    const char* words = "typesetting resumes from the page before the change while the text after it stays ";
+    for (int section = 1; section <= 12; ++section) {
+        text << "\\section{Part " << section << "}\\label{sec:" << section << "}\n";
+        for (int paragraph = 0; paragraph < 4; ++paragraph) {
+            for (int i = 0; i < 6; ++i)
+                text << words;
+            text << "\n\n";
+        }
+        text << "\\begin{itemize}\n\\item one\n\\item two, see~\\ref{sec:" << (section % 12) + 1 << "}\n"
+             << "\\end{itemize}\n"
+             << "\\begin{equation} x_" << section << " = \\sum_{k=1}^{n} k^2 \\end{equation}\n"
+             << "\\begin{tabular}{|l|r|}\\hline a & " << section << " \\\\ \\hline\\end{tabular}\n\n";
+        if (section == 6)
+            text << "\\input{part}\n\n";
+    }
+    text << "\\section{Late}\\label{sec:late}\nThe end.\n\\end{document}\n";
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string text_of(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// One edit: insert `text` before line `line` (from 1) of `file`, or
+// delete that line when `text` is null.
+struct EditCase {
+    const char* what;
+    const char* file;
+    int line;          // <= 0: counted from the end of the file
+    const char* text;
+};
+
+class EngineIncrementalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char here[4096];
+        ASSERT_TRUE(getcwd(here, sizeof here));
+        previous_folder = here;
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        side.install();
+        buffer = DVIBUF_Init(1);
+        files["book.tex"] = book_text();
+        files["part.tex"] = "Text from another file, with $a^2+b^2=c^2$.\n\nAnd a second paragraph.\n";
+        for (const auto& [name, text] : files)
+            side.set_text(name, text);
+    }
+    void TearDown() override
+    {
+        StopTeX();
+        ASSERT_EQ(chdir(previous_folder.c_str()), 0);
+    }
+
+    void expect_pages_as_latex(const std::string& what)
+    {
+        std::vector<std::string> expected = Latex_Pages(files, "book.tex");
+        ASSERT_FALSE(expected.empty()) << what;
+        std::vector<std::string> pages = Engine_Pages(buffer, DVIBUF_Get);
+        ASSERT_EQ(pages.size(), expected.size()) << what;
+        for (size_t page = 0; page < pages.size(); ++page)
+            EXPECT_TRUE(pages[page] == expected[page]) << what << ": page " << page + 1 << " differs";
+    }
+
+    // Applies the edit to the buffer and tells the engine; the line.
+    int apply(const EditCase& edit)
+    {
+        std::vector<std::string> lines = lines_of(files[edit.file]);
+        int line = edit.line > 0 ? edit.line : static_cast<int>(lines.size()) + edit.line;
+        if (edit.text)
+            lines.insert(lines.begin() + (line - 1), edit.text);
+        else
+            lines.erase(lines.begin() + (line - 1));
+        files[edit.file] = text_of(lines);
+        side.set_text(edit.file, files[edit.file]);
+        InvalidatePages(edit.file, line);
+        return line;
+    }
+
+    TempFolder folder;
+    std::string previous_folder;
+    ProgramSide side;
+    DVIBUF* buffer = nullptr;
+    std::map<std::string, std::string> files;
+};
+
+TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
+{
+    const char* char_args[] = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc",
+                               "-srcinfo=14", "book.tex"};
+    std::vector<char*> argv;
+    for (const char* arg : char_args)
+        argv.push_back(const_cast<char*>(arg));
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(StartTeX(static_cast<int>(argv.size()), argv.data(), &all), ORVANE_FINISHED);
+    expect_pages_as_latex("the first run");
+    int pages = buffer->page_count;
+    ASSERT_GE(pages, 10);
+
+    const EditCase edits[] = {
+        {"a paragraph late in the document", "book.tex", -3, "A new paragraph near the end."},
+        {"a page added before the late section", "book.tex", -4, "\\newpage"},
+        {"that page removed again", "book.tex", -4, nullptr},
+        {"the late label renamed: the reference on page 1 breaks", "book.tex", -3,
+         "\\section{Later}\\label{sec:later}"},
+        {"an edit in the input file", "part.tex", 2, "Inserted in the part."},
+        {"an edit in the preamble", "book.tex", 2, "\\setlength{\\parindent}{3em}"},
+        {"the line holding \\end{document} deleted", "book.tex", 0, nullptr},
+    };
+    for (const auto& edit : edits) {
+        int kept_before = buffer->page_count;
+        apply(edit);
+        // The late edit resumes from a snapshot: the pages before it stay.
+        if (&edit == &edits[0]) {
+            EXPECT_GT(buffer->page_count, kept_before / 2) << edit.what;
+        }
+        EXPECT_GE(ContinueTeX(&all), 0) << edit.what;
+        expect_pages_as_latex(edit.what);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The engine's parts: terminal error lines, the program's command line,
+// the DVI image built from the bytes the engine processes send, the
+// messages between them, and the choice of the snapshot an edit resumes.
+#include <gtest/gtest.h>
+
+#include "dvi/tests/dvi_builder.h"
+#include "dvi/tests/peer_support.h"
+#include "orvane/orvane_job.h"
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "orvane/orvane_outputs.h"
+#include "orvane/orvane_pages.h"
+#include "orvane/orvane_snapshots.h"
+#include "orvane/orvane_wire.h"
+
+namespace {
+
+struct ErrorLineCase {
+    std::string text;
+    bool is_error;
+    std::string file;
+    int line;
+};
+
+TEST(TerminalText, ErrorLinesAreFoundWhereverTheFileNameHasColons)
+{
+    const ErrorLineCase cases[] = {
+        {"./doc.tex:12: Undefined control sequence.", true, "doc.tex", 12},
+        {"a:b.tex:3: LaTeX Error: File `x.sty' not found.", true, "a:b.tex", 3},
+        {"/abs/path/f.tex:7: Missing $ inserted.", true, "/abs/path/f.tex", 7},
+        {"LaTeX Warning: Reference `x' on page 1 undefined on input line 5.", false, "", 0},
+        {"Package hyperref: 12:30 is a time", false, "", 0},
+        {"doc.tex:: nothing", false, "", 0},
+        {":4: no file", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        orvane::ErrorLine error;
+        EXPECT_EQ(orvane::Parse_Error_Line(c.text, &error), c.is_error) << c.text;
+        if (c.is_error) {
+            EXPECT_EQ(error.file, c.file) << c.text;
+            EXPECT_EQ(error.line, c.line) << c.text;
+        }
+    }
+}
+
+TEST(TerminalText, TheContextLineGivesTheColumn)
+{
+    EXPECT_EQ(orvane::Context_Column("l.3 Hello \\undefinedfoo", 3), 19);
+    EXPECT_EQ(orvane::Context_Column("l.3 ", 3), 0);
+    EXPECT_EQ(orvane::Context_Column("l.30 Hello", 3), -1);
+    EXPECT_EQ(orvane::Context_Column("<argument> x", 3), -1);
+}
+
+TEST(JobArgs, TheProgramsCommandLineBecomesTheEnginesArgv)
+{
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
+                                      "-ipc", "-srcinfo=14", "-tcx=cp227.tcx", "-doc.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    orvane::JobSpec job;
+    std::string error;
+    ASSERT_TRUE(orvane::Parse_Job_Args(static_cast<int>(argv.size()), argv.data(), &job, &error)) << error;
+    std::vector<std::string> command = orvane::Engine_Command(job);
+    EXPECT_EQ(command.front(), "pdftex");
+    EXPECT_NE(std::find(command.begin(), command.end(), "-no-shell-escape"), command.end());
+    EXPECT_NE(std::find(command.begin(), command.end(), "-translate-file=cp227.tcx"), command.end());
+    // A name that looks like an option is still a name.
+    EXPECT_EQ(command.back(), "./-doc.tex");
+    EXPECT_EQ(orvane::Job_Name("sub/a;b$c.tex"), "a;b$c");
+}
+
+TEST(DviImage, PagesComeWhenTheirBytesAreThereAndTrusted)
+{
+    DviBuilder dvi;
+    dvi.preamble();
+    dvi.bop(1).font_def({3, "cmr10"}).op(171 + 3).op('a').eop();
+    int64_t second = dvi.size();
+    dvi.bop(2).op('b').eop();
+    int64_t end_of_pages = dvi.size();
+    DviBuilder whole = dvi;
+    whole.postamble();
+    std::string bytes(whole.bytes.begin(), whole.bytes.end());
+
+    // Sent in two pieces, the first ending inside page 2.
+    orvane::DviImage image;
+    image.write(0, bytes.substr(0, second + 10), second + 10);
+    EXPECT_EQ(image.offsets, (std::vector<int32_t>{23}));
+    image.write(second + 10, bytes.substr(second + 10), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(image.offsets, (std::vector<int32_t>{23, static_cast<int32_t>(second)}));
+    EXPECT_EQ(image.count0, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(image.page_end(1), end_of_pages);
+    ASSERT_EQ(image.fonts.count(3), 1u);
+    EXPECT_STREQ(image.fonts[3].name, "cmr10");
+
+    // Back to page 1: page 2 and the fonts it alone defined go.
+    image.truncate(1, 0);
+    EXPECT_EQ(image.page_count(), 1);
+    EXPECT_EQ(static_cast<int64_t>(image.bytes.size()), second);
+
+    // Bytes beyond the trusted end are never read as a page, and a look
+    // ahead gives no more pages than it is allowed.
+    orvane::DviImage ahead;
+    ahead.write(0, bytes, second + 3);
+    EXPECT_EQ(ahead.page_count(), 1);
+    orvane::DviImage limited;
+    limited.write(0, bytes, static_cast<int64_t>(bytes.size()), 1);
+    EXPECT_EQ(limited.page_count(), 1);
+
+    orvane::DviImage junk;
+    junk.write(0, std::string("\xf7\x03\x00", 3), 3);
+    EXPECT_EQ(junk.page_count(), 0);
+    EXPECT_EQ(junk.preamble_end(), 0);
+}
+
+TEST(Wire, MessagesOfAnyLengthArriveWholeWithTheirDescriptor)
+{
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    std::string big(200000, 'x');
+    big[123456] = 'y';
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    orvane::WireWriter body;
+    body.i32(-7).i64(1LL << 40).bytes(big);
+    // More than the socket holds: the sender waits for the reader.
+    bool sent = false;
+    std::thread sender([&] { sent = orvane::Wire_Send(sockets[0], orvane::Wire::Out, body.body(), pipe_fds[0]); });
+    orvane::WireMessage message;
+    bool received = orvane::Wire_Receive(sockets[1], &message);
+    sender.join();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(message.type, orvane::Wire::Out);
+    EXPECT_GE(message.fd, 0);
+    orvane::WireReader reader(message.body);
+    EXPECT_EQ(reader.i32(), -7);
+    EXPECT_EQ(reader.i64(), 1LL << 40);
+    EXPECT_EQ(reader.bytes(), big);
+    // Reading past the end gives nothing and says so.
+    EXPECT_EQ(reader.bytes(), "");
+    EXPECT_FALSE(reader.good());
+    close(message.fd);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    close(sockets[0]);
+    EXPECT_FALSE(orvane::Wire_Receive(sockets[1], &message));
+    close(sockets[1]);
+
+    // A length that claims more than the body holds is refused.
+    orvane::WireWriter lying;
+    lying.i64(1000).i32(1);
+    orvane::WireReader short_reader(lying.body());
+    EXPECT_EQ(short_reader.bytes(), "");
+    EXPECT_FALSE(short_reader.good());
+}
+
+orvane::Snapshot snapshot_at(int kind, int pages, std::map<std::string, int32_t> consumed)
+{
+    orvane::Snapshot snapshot;
+    snapshot.kind = kind;
+    snapshot.pages = pages;
+    snapshot.consumed = std::move(consumed);
+    return snapshot;
+}
+
+TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)
+{
+    orvane::Snapshots list;
+    list.add(snapshot_at(orvane::SNAPSHOT_START, 0, {}));
+    list.add(snapshot_at(orvane::SNAPSHOT_JOB_FILE, 0, {{"doc.tex", 12}, {"doc.aux", orvane::CONSUMED_ALL}}));
+    list.add(snapshot_at(orvane::SNAPSHOT_PAGE, 1, {{"doc.tex", 40}, {"doc.aux", orvane::CONSUMED_ALL}}));
+    list.add(snapshot_at(orvane::SNAPSHOT_PAGE, 2,
+                         {{"doc.tex", 75}, {"doc.aux", orvane::CONSUMED_ALL}, {"part.tex", orvane::CONSUMED_ALL}}));
+    // Line 75 was read by the page-2 snapshot: the one before it resumes.
+    EXPECT_EQ(list.newest_before("doc.tex", 75), 2);
+    EXPECT_EQ(list.newest_before("doc.tex", 76), 3);
+    EXPECT_EQ(list.newest_before("doc.tex", 5), 0);
+    // A file read whole is edited too late for every snapshot after it.
+    EXPECT_EQ(list.newest_before("part.tex", 1000000), 2);
+    EXPECT_EQ(list.newest_not_reading({"doc.aux"}), 0);
+    EXPECT_EQ(list.newest_not_reading({"doc.toc"}), 3);
+}
+
+TEST(Snapshots, ThinningKeepsTheNewestTheRunnersOwnAndEvenSpacing)
+{
+    orvane::Snapshots list;
+    list.add(snapshot_at(orvane::SNAPSHOT_START, 0, {}));
+    for (int page : {1, 2, 3, 4, 10, 20})
+        list.add(snapshot_at(orvane::SNAPSHOT_PAGE, page, {}));
+    int keep = 2;   // the snapshot of page 2 has a runner
+    list.thin(4, &keep);
+    std::vector<int> pages;
+    for (size_t i = 0; i < list.size(); ++i)
+        pages.push_back(list[i].pages);
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 10, 20}));
+    EXPECT_EQ(list[keep].pages, 2);
+}
+
+}  // namespace

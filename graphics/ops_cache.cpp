@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "graphics/cache/image_cache.h"
+GraphicsCacheLink Graphics_CacheLink = {nullptr, nullptr};
 
 namespace {
 
@@ -23,7 +23,8 @@ int32_t exec2cache(GraphCall& call) {
     float corners[8];
     for (int i = 0; i < 8; ++i) corners[i] = Op_Number(PS_top(10 - i));
     PS_ocount -= 11;
-    return ImageCache_Exec(source.c_str(), key.c_str(), corners, procedure, call.frame);
+    if (!Graphics_CacheLink.exec_image) return PS_execobject(procedure, call.frame);
+    return Graphics_CacheLink.exec_image(source.c_str(), key.c_str(), corners, procedure, call.frame);
 }
 
 // llx lly urx ury name proc .exec4cache -
@@ -37,7 +38,8 @@ int32_t exec4cache(GraphCall& call) {
     float box[4];
     for (int i = 0; i < 4; ++i) box[i] = Op_Number(PS_top(5 - i));
     PS_ocount -= 6;
-    return FigureCache_Exec(name.c_str(), box[0], box[1], box[2], box[3], procedure, call.frame);
+    if (!Graphics_CacheLink.exec_figure) return PS_execobject(procedure, call.frame);
+    return Graphics_CacheLink.exec_figure(name.c_str(), box[0], box[1], box[2], box[3], procedure, call.frame);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "graphics/cache/cache_folder.h"
 #include "graphics/cache/cache_index.h"
+#include "graphics/ops_cache.h"
 #include "graphics/report.h"
 #include "lokadis/lokadis.h"
 #include "platform/named_lock.h"
@@ -16,6 +17,11 @@
 
 int ImageCache_Caching = 0;
 PixelRect ImageCache_ValidRect = {0, 0, 0, 0};
+
+// Whatever turns caching on refers to ImageCache_Caching, which links this
+// file and so hands the graphics family's caching operators to the cache.
+static const bool cache_operators_linked =
+    (Graphics_CacheLink = GraphicsCacheLink{ImageCache_Exec, FigureCache_Exec}, true);
 
 namespace {
 

@@ -1,14 +1,11 @@
 #include "shell/dde_server.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include <wx/datetime.h>
 
 #include "lokadis/lokadis.h"
-#include "platform/runtime_dir.h"
+#include "platform/dde_path.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 
@@ -24,15 +21,6 @@ const char* DDE_ServiceName() { return service_name; }
 
 void DDE_SetServiceName(unsigned handle) {
     std::snprintf(service_name, sizeof service_name, "Pellix.DDE.Scrivla-%u", handle);
-}
-
-std::string DDE_ServicePath(const char* service) {
-    std::string folder = pellix::platform::runtime_dir();
-    if (folder.empty()) return {};
-    folder += "/dde";
-    // Inside the private runtime folder nobody else can have made it.
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return folder + "/" + service;
 }
 
 MyServer* StartDDEServer() {

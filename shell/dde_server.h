@@ -46,10 +46,6 @@ private:
 const char* DDE_ServiceName();
 void DDE_SetServiceName(unsigned handle);
 
-// The socket path of a service name; empty when the runtime folder is
-// refused.
-std::string DDE_ServicePath(const char* service);
-
 // Starts the server under DDE_ServiceName(); none when it cannot start.
 MyServer* StartDDEServer();
 

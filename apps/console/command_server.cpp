@@ -1,6 +1,7 @@
 #include "apps/console/command_server.h"
 
 #include "lokadis/lokadis.h"
+#include "platform/dde_path.h"
 #include "shell/dde_server.h"
 
 #include <algorithm>

@@ -22,6 +22,7 @@
 #include "apps/sevok/dde_client.h"
 #include "editor/textview_display.h"
 #include "lokadis/lokadis.h"
+#include "platform/dde_path.h"
 #include "platform/runtime_dir.h"
 #include "shell/app_close.h"
 #include "shell/app_timer.h"

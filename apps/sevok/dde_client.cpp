@@ -6,7 +6,7 @@
 #include <wx/log.h>
 
 #include "lokadis/lokadis.h"
-#include "shell/dde_server.h"
+#include "platform/dde_path.h"
 
 namespace {
 

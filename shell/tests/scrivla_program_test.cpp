@@ -21,6 +21,7 @@
 #include <wx/ipc.h>
 
 #include "lokadis/lokadis.h"
+#include "platform/dde_path.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "shell/dde_server.h"

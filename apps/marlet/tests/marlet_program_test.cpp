@@ -24,6 +24,7 @@
 
 #include "apps/marlet/marlet_app.h"
 #include "lokadis/lokadis.h"
+#include "platform/dde_path.h"
 #include "platform/process.h"
 #include "shell/dde_server.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/dde_server.h"
+#include "platform/dde_path.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "dvi/preview/dvi_view_family.h"
 #include "dvi/preview/preview_family.h"
+#include "dvi/texpk/texpk_family.h"
 #include "editor/psedit_family.h"
 #include "fontconv/convert/ttf_family.h"
 #include "graphics/graphics_family.h"
-#include "ps/filters/texpk_family.h"
 #include "shell/gui/gui_family.h"
 #include "shell/pswin/pswin_family.h"
 #include "shell/tex_link_hooks.h"

@@ -1,4 +1,4 @@
-#include "ps/filters/texpk_family.h"
+#include "dvi/texpk/texpk_family.h"
 
 #include <cstring>
 

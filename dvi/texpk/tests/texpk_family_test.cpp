@@ -1,9 +1,9 @@
 // The PK glyph filter as a stream over a file positioned at a packet.
 #include <string>
 
-#include "../../tests/filter_test_support.h"
 #include "dvi/dvi_message.h"
-#include "ps/filters/texpk_family.h"
+#include "dvi/texpk/texpk_family.h"
+#include "ps/tests/filter_test_support.h"
 
 using namespace pstest;
 

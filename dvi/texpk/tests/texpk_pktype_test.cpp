@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/filter_test_support.h"
+#include "dvi/texpk/texpk_family.h"
 #include "platform/process.h"
-#include "ps/filters/texpk_family.h"
+#include "ps/tests/filter_test_support.h"
 
 using namespace pstest;
 

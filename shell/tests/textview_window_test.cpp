@@ -69,7 +69,7 @@ public:
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/editor/tests/data/textview_recording//;" PELLIX_TEXMF_DIR "/VM//\n";
+        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/tests/data/textview_recording//;" PELLIX_TEXMF_DIR "/VM//\n";
         ini.close();
         TextViewTests_StartToolkit("textview_window_tests");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};

@@ -19,7 +19,7 @@ function(pellix_add_gtest)
   if("unit" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY PELLIX_UNIT_TEST_TARGETS ${T_NAME})
   endif()
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pellix_gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     PELLIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELLIX_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -111,14 +111,16 @@ TEST(CommandClient, WithoutAServerItSaysSoAndEnds)
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(second_start({"Pellix.SEVOK.DDE.9", "b.dvi"}), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    // The store also holds what earlier tests of this program posted: read
+    // from this start's first message on.
     std::string log = stored_messages();
-    size_t send = log.find("INFO: SendCommand b.dvi");
+    size_t send = log.rfind("INFO: SendCommand b.dvi");
+    ASSERT_NE(send, std::string::npos) << log;
+    log.erase(0, send);
     size_t connecting = log.find("INFO: DDE client is connecting...");
     size_t failed = log.find("port=\"Pellix.SEVOK.DDE.9\" topic=\"CommandLine\" failed");
-    ASSERT_NE(send, std::string::npos) << log;
     ASSERT_NE(connecting, std::string::npos) << log;
     ASSERT_NE(failed, std::string::npos) << log;
-    EXPECT_LT(send, connecting);
     EXPECT_LT(connecting, failed);
     EXPECT_EQ(log.find("Execute"), std::string::npos) << log;
 }

@@ -1,7 +1,6 @@
 #include "dvi/dvi_document_cache.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -27,10 +26,19 @@ std::string current_folder()
     return buffer.data();
 }
 
-// The absolute path of a document: backslashes become slashes; a path
-// with a folder makes that folder current (figures and headers named
-// relative to the document are then found), and the key is that folder
-// plus the name.
+// The folder as the system names it (links and "." or ".." resolved), or
+// the folder as given when it does not exist.
+std::string canonical_folder(const std::string& folder)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr),
+                                                         &std::free);
+    return resolved ? std::string(resolved.get()) : folder;
+}
+
+// The absolute path of a document, which is also its key in the cache:
+// backslashes become slashes and a relative path is joined to the current
+// folder. The process's current folder is never changed: figures and
+// headers named relative to the document are looked up in its folder.
 std::string absolute_path(const std::string& given, bool engine)
 {
     std::string path = given;
@@ -45,15 +53,16 @@ std::string absolute_path(const std::string& given, bool engine)
             c = '/';
     size_t slash = path.rfind('/');
     std::string name = path;
-    if (slash != std::string::npos) {
-        std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-        DVI_Message("chdir -> " + folder);
-        if (chdir(folder.c_str()) != 0)
-            DVI_Message("ERROR: Can't change folder to " + folder + ": " + std::strerror(errno));
+    std::string folder;
+    if (slash == std::string::npos) {
+        folder = current_folder();
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        if (folder[0] != '/')
+            folder = current_folder() + "/" + folder;
+        folder = canonical_folder(folder);
         name = path.substr(slash + 1);
     }
-    std::string folder = current_folder();
-    DVI_Message("getcwd -> " + folder);
     if (folder.empty() || folder.back() != '/')
         folder.push_back('/');
     return folder + (star ? "*" : "") + name;

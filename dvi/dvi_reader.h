@@ -41,5 +41,3 @@ int DVI_Read_Special(DVI_Document* document, int64_t offset, char* buffer, int s
 
 // The folder of the document's path with a trailing '/', or "./".
 std::string DVI_Directory(const DVI_Document* document);
-// Makes that folder the current one; 1 or 0.
-int DVI_Chdir(const DVI_Document* document);

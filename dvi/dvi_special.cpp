@@ -58,11 +58,3 @@ std::string DVI_Directory(const DVI_Document* document)
         return "./";
     return document->path.substr(0, slash + 1);
 }
-
-int DVI_Chdir(const DVI_Document* document)
-{
-    std::string folder = DVI_Directory(document);
-    if (folder.size() > 1)
-        folder.pop_back();
-    return chdir(folder.c_str()) == 0 ? 1 : 0;
-}

@@ -10,6 +10,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
+#include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/dvi_special_table.h"
 
@@ -73,6 +74,12 @@ void psfile_special(DVI_PageState* s, const std::string& text, double x, double 
     DVI_Figure figure;
     std::string file;
     Parse_PSfile_Special(text, &figure, &file);
+    // A relative figure name is relative to the document's folder, which
+    // is joined here rather than made the process's current folder. A
+    // name beginning '`' or '|' is a command, not a file, and stays as it
+    // is, for the target to refuse.
+    if (!file.empty() && file[0] != '/' && file[0] != '`' && file[0] != '|' && s->document)
+        file = DVI_Directory(s->document) + file;
     figure.file = file.c_str();
     figure.x = x;
     figure.y = y;

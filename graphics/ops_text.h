@@ -4,3 +4,6 @@
 #include "graphics/ops_support.h"
 
 int32_t OPG_text_group(int id, GraphCall& call);
+
+// font mapfile .fontmapline [words] | null (font_map.h)
+int32_t OP_fontmapline(GraphCall& call);

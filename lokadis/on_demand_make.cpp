@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -69,6 +70,15 @@ void report_output(const std::string& output, bool to_messages) {
     }
 }
 
+// The makes that made nothing in this process, by command and name. The
+// shared cache forgets absent names at every restart, and a document asks
+// for the same font at every page; a make that failed once fails again,
+// and each try may cost seconds.
+std::set<std::string>& failed_makes() {
+    static std::set<std::string> failed;
+    return failed;
+}
+
 }  // namespace
 
 std::optional<std::string> make_missing_file(const std::string& make_command, const std::string& name,
@@ -79,6 +89,9 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
     }
     std::vector<std::string> words = command_words(make_command);
     if (words.empty())
+        return std::nullopt;
+    const std::string request = make_command + '\n' + name;
+    if (failed_makes().count(request))
         return std::nullopt;
     bool through_tool = make_through_tool(side);
     std::string line;
@@ -111,6 +124,7 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
         lock.unlock();
 
     if (made.empty()) {
+        failed_makes().insert(request);
         LKDLog("ERROR: AutoMake made no file for: ", name.c_str());
         return std::nullopt;
     }

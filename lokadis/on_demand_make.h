@@ -13,7 +13,8 @@ namespace lokadis {
 // downloads of every process, and returns the path of the file made: the
 // path the tool printed, when it names a readable file of that name. The
 // file is added to its tree's database. Names that could be taken for
-// options or leave the tree start nothing.
+// options or leave the tree start nothing, and so does a make that made
+// nothing before in this process.
 std::optional<std::string> make_missing_file(const std::string& make_command, const std::string& name,
                                              const std::string& extensions, SearchSide side);
 

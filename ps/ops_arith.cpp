@@ -5,7 +5,6 @@
 // single precision. A real result that is not finite where the operator
 // refuses one gives "undefinedresult" from a check of the result, not from
 // a trapped fault.
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -113,13 +112,15 @@ int32_t OP_mul(PSOpCall& call) {
     return binary_number_op(
         call, [](int32_t a, int32_t b) { return s32(u32(a) * u32(b)); },
         [&call](float a, float b) {
-            std::feclearexcept(FE_OVERFLOW | FE_INVALID);
+            // The result tells everything the floating-point flags would:
+            // finite operands give a non-finite product only by overflow or
+            // an invalid operation, which is the fault the guard reports.
+            // Testing the value costs nothing on the common path, unlike
+            // clearing and reading the flags on every product.
             float product = a * b;
-            if (std::fetestexcept(FE_OVERFLOW | FE_INVALID) && !std::isfinite(product) &&
-                std::isfinite(a) && std::isfinite(b))
-                std::fputs("Exception handler.\n", stderr);
-            if (!std::isfinite(product)) return PS_fail(call, PSE_undefinedresult);
-            return push_real(product);
+            if (std::isfinite(product)) return push_real(product);
+            if (std::isfinite(a) && std::isfinite(b)) std::fputs("Exception handler.\n", stderr);
+            return PS_fail(call, PSE_undefinedresult);
         });
 }
 

@@ -112,8 +112,6 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     DVI_Document* current = Preview().current_document ? Preview().current_document() : nullptr;
     DVI_Document* document = Open_DVI_Document(path, current, &engine_link());
     if (!document) {
-        if (current)
-            DVI_Chdir(current);
         PS_push_bool(false);
         return 0;
     }

@@ -272,7 +272,6 @@ int32_t open_dvi_file(const FamilyCall& c) {
     }
     DVI_Document* document = Open_DVI_Document(path, Preview.document);
     if (!document) {
-        if (Preview.document) DVI_Chdir(Preview.document);
         PS_push_bool(false);
         return 0;
     }

@@ -42,7 +42,6 @@ void Pop_DVIState(int restore) {
     s.page_height = state.page_height;
     SetScrollRanges(nullptr);
     if (state.document && state.document != previous) {
-        DVI_Chdir(state.document);
         state.document->state = 2;
         Reload_Outline(state.document);
     }

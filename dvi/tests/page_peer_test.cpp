@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/tex_font.h"
@@ -294,7 +295,9 @@ TEST_F(PagePeerTest, SpecialsOfRealPackagesReachTheirHandlers)
     ASSERT_NE(document, nullptr);
     EXPECT_NE(document->header.find("l3backend-dvips.pro"), std::string::npos) << document->header;
     ASSERT_EQ(rec.figures.size(), 1u);
-    EXPECT_EQ(rec.figures[0].file, "box.eps");
+    // Named relative to the document's folder, which the process never
+    // makes current.
+    EXPECT_EQ(rec.figures[0].file, DVI_Directory(document) + "box.eps");
     EXPECT_DOUBLE_EQ(rec.figures[0].values[PSFILE_URX], 20);
     EXPECT_TRUE(rec.figures[0].set & (1u << PSFILE_RWI));
     bool rotated = std::any_of(rec.postscript.begin(), rec.postscript.end(), [](const auto& p) {

@@ -7,6 +7,7 @@
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_page.h"
+#include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/tex_font.h"
@@ -45,8 +46,8 @@ protected:
     }
     void TearDown() override
     {
-        // Opening a document makes its folder current.
-        std::filesystem::current_path(saved_folder);
+        // Nothing here may change the process's working folder.
+        EXPECT_EQ(std::filesystem::current_path(), saved_folder);
         DVI_Set_Font_Locator(nullptr, nullptr);
         DVI_Font_Pool_Clear();
         DVI_Document_Cache_Clear();
@@ -294,7 +295,8 @@ TEST_F(PageTest, PostScriptFiguresAndAnchorsReachTheTargetAsText)
     EXPECT_EQ(rec.postscript[5].kind, DVI_PSKind::Raw);
     EXPECT_EQ(rec.postscript[5].text, " [begin] not the begin form");
     ASSERT_EQ(rec.figures.size(), 1u);
-    EXPECT_EQ(rec.figures[0].file, "fig.eps");
+    // A relative figure name is joined to the document's folder.
+    EXPECT_EQ(rec.figures[0].file, DVI_Directory(document) + "fig.eps");
     EXPECT_DOUBLE_EQ(rec.figures[0].values[PSFILE_RWI], 720);
     // A link broken over two lines gives one rectangle per line.
     ASSERT_EQ(rec.anchors.size(), 1u);
@@ -429,6 +431,18 @@ TEST_F(PageTest, CacheReturnsTheSameRecordAndRescansRewrittenFiles)
     EXPECT_EQ(document->state, 1);
     EXPECT_EQ(document->page_count, 2);
     EXPECT_EQ(Open_DVI_Document(folder.file("absent"), nullptr), nullptr);
+}
+
+TEST_F(PageTest, RelativePathsAreJoinedToTheWorkingFolderWhichStaysAsItWas)
+{
+    DVI_Document* document = open({{171, 'A'}});
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(std::filesystem::current_path(), saved_folder);
+    const std::string relative = std::filesystem::relative(folder.file("doc.dvi")).string();
+    ASSERT_NE(relative.front(), '/');
+    EXPECT_EQ(Open_DVI_Document(relative, nullptr), document) << relative;
+    EXPECT_EQ(Open_DVI_Document("./" + relative, nullptr), document) << relative;
+    EXPECT_EQ(std::filesystem::current_path(), saved_folder);
 }
 
 TEST_F(PageTest, EnginePagesTakeFontsColoursAndHeadersFromTheEngine)

@@ -70,6 +70,7 @@ protected:
                      "echo making \"$1\" >&2\n" + make_it_);
         write_script(root_ + "/liar", "echo /etc/passwd\necho " + root_ + "/made/other\n");
         write_script(root_ + "/slowmake", "echo $$ > " + root_ + "/slow.pid\nexec sleep 60\n");
+        write_script(root_ + "/failmake", "echo \"$@\" >> " + root_ + "/runs.log\nexit 1\n");
         // Make commands are run as written: no variables in them.
         set_up_store("[common]\n"
                      "AutoMakeTimeout=1\n"
@@ -78,7 +79,8 @@ protected:
                      "[LKD]\n"
                      "made=$SELFAUTOPARENT/made+.x*" + root_ + "/fakemake\n"
                      "lying=$SELFAUTOPARENT/made*" + root_ + "/liar\n"
-                     "slow=$SELFAUTOPARENT/made*" + root_ + "/slowmake\n");
+                     "slow=$SELFAUTOPARENT/made*" + root_ + "/slowmake\n"
+                     "failing=$SELFAUTOPARENT/made*" + root_ + "/failmake\n");
         LKDReady("lokadis_tests");
     }
     std::string runs() { return read_file(root_ + "/runs.log"); }
@@ -95,6 +97,20 @@ TEST_F(OnDemandMake, MadeFileIsReturnedAndCached) {
     remove((root_ + "/made/font.x").c_str());
     ASSERT_NE(LKDearch("made", "font"), nullptr);  // from the cache: no second run
     EXPECT_EQ(runs(), "font\n");
+}
+
+// The shared cache forgets absent names at a restart; the process still
+// remembers that the make failed and does not run it again, not even for
+// a forced search. Another name is still made.
+TEST_F(OnDemandMake, FailedMakeIsNotTriedAgainWhileTheProcessLives) {
+    EXPECT_EQ(LKDearch("failing", "unmakeable"), nullptr);
+    EXPECT_EQ(runs(), "unmakeable\n");
+    EXPECT_STREQ(LKDFind("!Finish"), "[LKD is Finished NOW]");
+    EXPECT_EQ(LKDearch("failing", "unmakeable"), nullptr);
+    EXPECT_EQ(LKDearch("*failing", "unmakeable"), nullptr);
+    EXPECT_EQ(runs(), "unmakeable\n");
+    EXPECT_EQ(LKDearch("failing", "other-unmakeable"), nullptr);
+    EXPECT_EQ(runs(), "unmakeable\nother-unmakeable\n");
 }
 
 std::vector<std::string> states;

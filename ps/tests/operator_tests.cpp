@@ -1,6 +1,7 @@
 // Stack, arithmetic, relational and bitwise operators, as tables of
 // programs and the stack they leave.
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "kernel_fixture.h"
@@ -36,6 +37,12 @@ std::vector<Case> cases() {
         {"neg of smallest wraps", {I(INT_MIN), X("neg")}, "-2147483648", ""},
         {"neg real", {R(2.5f), X("neg")}, "-2.5", ""},
         {"real mul overflow", {R(3e38f), R(10), X("mul")}, "3e+38 10", "undefinedresult"},
+        {"real mul overflow of equals", {R(1e30f), R(1e30f), X("mul")}, "1e+30 1e+30", "undefinedresult"},
+        {"real mul of infinity", {R(INFINITY), R(2), X("mul")}, "inf 2", "undefinedresult"},
+        {"real mul invalid", {R(INFINITY), R(0), X("mul")}, "inf 0", "undefinedresult"},
+        {"real mul underflow is zero", {R(1e-30f), R(1e-30f), X("mul")}, "0", ""},
+        {"real mul", {R(0.1f), I(3), X("mul")}, "0.3", ""},
+        {"div by integer zero", {I(1), I(0), X("div")}, "1 0", "undefinedresult"},
         {"rounding keeps types", {I(3), X("ceiling"), R(2.5f), X("round"), R(-2.5f), X("truncate"), R(-2.5f), X("floor")},
          "3 3 -2 -3", ""},
         {"sqrt negative", {I(-1), X("sqrt")}, "-1", "rangecheck"},

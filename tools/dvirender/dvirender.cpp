@@ -1,11 +1,14 @@
-// dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi
+// dvirender [-r DPI] [-p PAGES] -o OUT FILE.dvi
 //
-// Renders one page of a DVI file to OUT, a PNG or a binary PPM by its
+// Renders pages of a DVI file to OUT, a PNG or a binary PPM by its
 // extension, the way psrender renders PostScript: the interpreter with
 // the graphics family and the Windows-style driver on an image, the page
 // set-up of psrender's prolog and the DVI prolog. -r is the resolution in
 // pixels per inch (72 unless given), also the resolution of the PK fonts;
-// -p the page by its place in the file (the first unless given). The page
+// -p the page by its place in the file (the first unless given), a range
+// FROM-TO or "all"; for more than one page OUT holds "%d", which becomes
+// each page's number. One run reads the fonts once for all its pages. The
+// page
 // has the size a papersize special of the first page asks for, else US
 // Letter, TeX's origin one inch from its top and left edges, as dvips
 // places it. Document PostScript runs confined to the page (safe mode,
@@ -49,12 +52,13 @@ namespace {
 
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
+std::string page_out;  // the file of the page being drawn
 bool written = false;
 std::string write_error;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi\n");
+    std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE|FROM-TO|all] -o OUT FILE.dvi\n");
     return 2;
 }
 
@@ -64,7 +68,8 @@ void page_done(int)
 {
     if (written)
         return;
-    written = Page_Write(canvas->image_surface(), options.out, PageFormat_Of(options.out), &write_error);
+    written = Page_Write(canvas->image_surface(), page_out, PageFormat_Of(page_out), &write_error);
+    // Whatever the page draws after its end goes nowhere.
     Win32_Attach(nullptr);
 }
 
@@ -97,8 +102,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvirender: cannot read %s as a DVI file\n", options.file.c_str());
         return 1;
     }
-    if (options.page > static_cast<int>(document->page_offsets.size())) {
-        std::fprintf(stderr, "dvirender: %s has no page %d\n", options.file.c_str(), options.page);
+    const int last_page = options.last_page == RenderOptions::kLastPage ? document->page_count : options.last_page;
+    if (document->page_count < 1 || last_page > document->page_count) {
+        std::fprintf(stderr, "dvirender: %s has no page %d\n", options.file.c_str(),
+                     document->page_count < 1 ? 1 : document->page_count + 1);
         return 1;
     }
     const PaperSize paper = Paper_SizeOf(document);
@@ -122,7 +129,6 @@ int main(int argc, char** argv)
     Win32_Install();
     Win32_SetPage(Win32Page{static_cast<float>(page_w), static_cast<float>(page_h), width, height});
     DeviceDriver* driver = Driver_SelectDisplay(canvas.get());
-    Win32_BeginPage(1, 1, nullptr);
     PS_GState.driver = driver;
     RenderFamily_SetPageHook(page_done);
     RenderFamily_SetEraseHook(erase_page);
@@ -150,16 +156,24 @@ int main(int argc, char** argv)
     const double divisor = units_per_inch / mag / options.dpi;
     const auto origin = static_cast<int32_t>(units_per_inch / mag + 0.5);
     DVI_PSTargetOptions target_options;
-    const DVI_PSPageResult drawn =
-        DVI_PS_Draw_Page(document, options.page - 1, origin, origin, divisor, divisor, &target_options);
-    PS_printflush();
-    std::fflush(stdout);
-    if (!written) {
-        std::fprintf(stderr, "dvirender: %s\n",
-                     write_error.empty() ? "the page was never finished" : write_error.c_str());
-        return 1;
+    bool timed_out = false;
+    for (int page = options.first_page; page <= last_page; ++page) {
+        page_out = Render_PageOutput(options, page);
+        written = false;
+        Win32_Attach(canvas.get());
+        Win32_BeginPage(1, 1, nullptr);
+        const DVI_PSPageResult drawn =
+            DVI_PS_Draw_Page(document, page - 1, origin, origin, divisor, divisor, &target_options);
+        timed_out = timed_out || drawn.timed_out;
+        PS_printflush();
+        std::fflush(stdout);
+        if (!written) {
+            std::fprintf(stderr, "dvirender: page %d: %s\n", page,
+                         write_error.empty() ? "the page was never finished" : write_error.c_str());
+            return 1;
+        }
     }
-    if (drawn.timed_out) {
+    if (timed_out) {
         std::fprintf(stderr, "dvirender: the document's PostScript ran out of time; the page was drawn without the rest of it\n");
         return 3;
     }

@@ -1,14 +1,15 @@
-// psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE
+// psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGES] [--aa] -o OUT FILE
 //
-// Renders one page of a PostScript or EPS file to OUT, a PNG or a binary
+// Renders pages of a PostScript or EPS file to OUT, a PNG or a binary
 // PPM by its extension, through the interpreter, the graphics family and
 // the Windows-style driver on an image. -r and -g mean what they mean to
 // ghostscript: the resolution in pixels per inch (72 unless given; "XxY"
 // takes the first) and the page size in pixels, the PostScript origin at
 // the bottom left. Without -g the page is US Letter, or an EPS file's
 // bounding box, whose lower-left corner then becomes the page's. -p picks
-// the page (the first unless given); a file that never calls showpage
-// gives what it drew. Drawing is aliased unless --aa is given. The file
+// the page (the first unless given), a range FROM-TO or "all"; for more
+// than one page OUT holds "%d", which becomes each page's number. A file
+// that never calls showpage gives what it drew. Drawing is aliased unless --aa is given. The file
 // runs in the interpreter's safe mode: it cannot write, delete or rename
 // files outside the temporary folder, start programs or quit.
 #include <unistd.h>
@@ -43,24 +44,36 @@ namespace {
 
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
-bool written = false;
+int pages_written = 0;
+int last_written = 0;
 std::string write_error;
 
 int usage() {
-    std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE\n");
+    std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE|FROM-TO|all] [--aa] -o OUT FILE\n");
     return 2;
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
 
-void write_page() {
-    written = Page_Write(canvas->image_surface(), options.out, PageFormat_Of(options.out), &write_error);
+void write_page(int page) {
+    if (!write_error.empty()) return;
+    const std::string out = Render_PageOutput(options, page);
+    if (!Page_Write(canvas->image_surface(), out, PageFormat_Of(out), &write_error)) return;
+    ++pages_written;
+    last_written = page;
     // Later pages are still run, but draw nowhere.
-    Win32_Attach(nullptr);
+    if (page == options.last_page) Win32_Attach(nullptr);
 }
 
 void page_done(int page) {
-    if (page == options.page && !written) write_page();
+    if (Render_WantsPage(options, page)) write_page(page);
+}
+
+// The first page asked for that was not written, or 0.
+int missing_page() {
+    if (options.last_page == RenderOptions::kLastPage) return pages_written == 0 ? options.first_page : 0;
+    return last_written == options.last_page ? 0 : last_written < options.first_page ? options.first_page
+                                                                                     : last_written + 1;
 }
 
 }  // namespace
@@ -142,13 +155,14 @@ int main(int argc, char** argv) {
     if (program != options.file) unlink(program.c_str());
     PS_printflush();
     // A file that never shows its last page (most EPS files) gives what it drew.
-    if (!written && RenderFamily_Pages() + 1 == options.page) write_page();
+    if (pages_written == 0 && RenderFamily_Pages() + 1 == options.first_page) write_page(options.first_page);
     std::fflush(stdout);
-    if (!written) {
-        if (write_error.empty())
-            std::fprintf(stderr, "psrender: %s has no page %d\n", options.file.c_str(), options.page);
-        else
-            std::fprintf(stderr, "psrender: %s\n", write_error.c_str());
+    if (!write_error.empty()) {
+        std::fprintf(stderr, "psrender: %s\n", write_error.c_str());
+        return 1;
+    }
+    if (const int missing = missing_page()) {
+        std::fprintf(stderr, "psrender: %s has no page %d\n", options.file.c_str(), missing);
         return 1;
     }
     return Render_ExitStatus("psrender", status);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lokadis/lokadis.h"
 #include "ps/message.h"
@@ -24,12 +25,32 @@ bool parse_size(const char* text, int* w, int* h) {
     return std::sscanf(text, "%dx%d%c", w, h, &tail) == 2 && *w > 0 && *h > 0 && *w <= 32767 && *h <= 32767;
 }
 
-bool parse_page(const char* text, int* page) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
+bool parse_page_number(const char* text, const char** end, int* page) {
+    char* after = nullptr;
+    if (*text < '0' || *text > '9') return false;
+    const long v = std::strtol(text, &after, 10);
     *page = static_cast<int>(v);
-    return end != text && *end == 0 && v >= 1 && v <= 1000000;
+    *end = after;
+    return after != text && v >= 1 && v <= 1000000;
 }
+
+// "N", "FROM-TO" (FROM <= TO) or "all".
+bool parse_pages(const char* text, int* first, int* last) {
+    if (std::strcmp(text, "all") == 0) {
+        *first = 1;
+        *last = RenderOptions::kLastPage;
+        return true;
+    }
+    const char* end = nullptr;
+    if (!parse_page_number(text, &end, first)) return false;
+    if (*end == 0) {
+        *last = *first;
+        return true;
+    }
+    return *end == '-' && parse_page_number(end + 1, &end, last) && *end == 0 && *first <= *last;
+}
+
+const char kPageMark[] = "%d";
 
 }  // namespace
 
@@ -50,7 +71,7 @@ bool Render_ParseOptions(int argc, char** argv, bool page_size, RenderOptions* o
             if (!v || !parse_size(v, &o->width, &o->height)) return false;
         } else if (arg.rfind("-p", 0) == 0) {
             const char* v = value("-p");
-            if (!v || !parse_page(v, &o->page)) return false;
+            if (!v || !parse_pages(v, &o->first_page, &o->last_page)) return false;
         } else if (arg.rfind("-o", 0) == 0) {
             const char* v = value("-o");
             if (!v || !*v) return false;
@@ -63,7 +84,20 @@ bool Render_ParseOptions(int argc, char** argv, bool page_size, RenderOptions* o
             return false;
         }
     }
-    return !o->out.empty() && !o->file.empty();
+    if (o->out.empty() || o->file.empty()) return false;
+    // Several pages would overwrite one file.
+    return o->first_page == o->last_page || o->out.find(kPageMark) != std::string::npos;
+}
+
+bool Render_WantsPage(const RenderOptions& o, int page) {
+    return page >= o.first_page && (o.last_page == RenderOptions::kLastPage || page <= o.last_page);
+}
+
+std::string Render_PageOutput(const RenderOptions& o, int page) {
+    std::string path = o.out;
+    const size_t mark = path.find(kPageMark);
+    if (mark != std::string::npos) path.replace(mark, std::strlen(kPageMark), std::to_string(page));
+    return path;
 }
 
 bool Render_FileExists(const std::string& path) {

@@ -9,16 +9,27 @@
 #include "graphics/drivers/gdi/device_context.h"
 
 // The command line of a page renderer, as gs takes its options ("-r300"
-// or "-r 300"): -r DPI, -p PAGE, -o OUT and one FILE; with `page_size`
-// also -g WIDTHxHEIGHT (pixels) and --aa.
+// or "-r 300"): -r DPI, -p PAGES, -o OUT and one FILE; with `page_size`
+// also -g WIDTHxHEIGHT (pixels) and --aa. PAGES is a page ("3"), a range
+// ("2-5") or "all", pages counted from 1 in the order of the file. When
+// it can name more than one page, OUT must hold "%d", which each page's
+// file has in place of its page number ("page-%d.png").
 struct RenderOptions {
+    static constexpr int kLastPage = 0;  // last_page of "all"
     double dpi = 72;
     int width = 0, height = 0;  // pixels; 0: from the page
-    int page = 1;
+    int first_page = 1, last_page = 1;
     bool antialias = false;
     std::string out, file;
 };
 bool Render_ParseOptions(int argc, char** argv, bool page_size, RenderOptions* options);
+
+// Whether page (1-based) is one of the pages asked for.
+bool Render_WantsPage(const RenderOptions& options, int page);
+
+// The output file of a page: OUT with its "%d" replaced by the page
+// number; OUT itself when it has none.
+std::string Render_PageOutput(const RenderOptions& options, int page);
 
 // An installed copy of texmf file `name` (found through Lokadis as "PS"),
 // else the suite's own texmf/<folder>/<name>.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,103 @@ TEST_F(DvirenderPeer, PageSizeFromThePapersizeSpecial)
     EXPECT_EQ(ours.height, 1169);
 }
 
+// Every page of a document in one run, with the document and the output
+// named relative to the working folder: each page is the page a run of
+// its own draws.
+TEST_F(DvirenderPeer, AllPagesInOneRunFromRelativePaths)
+{
+    std::filesystem::create_directories(home() + "/doc");
+    std::filesystem::create_directories(home() + "/out");
+    std::ofstream(home() + "/three.tex") << "Page one.\\vfill\\eject Page two, \\it italic.\\vfill\\eject "
+                                            "\\bf Page three.\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "three.tex"}));
+    std::filesystem::rename(home() + "/three.dvi", home() + "/doc/three.dvi");
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", "out/page-%d.ppm",
+                     "doc/three.dvi"}));
+    for (int page = 1; page <= 3; ++page) {
+        const std::string single = "out/x.ppm";
+        ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", std::to_string(page), "-o", single,
+                         "doc/three.dvi"}));
+        ic::Image together, alone;
+        std::string error;
+        ASSERT_TRUE(ic::read_ppm(home() + "/out/page-" + std::to_string(page) + ".ppm", &together, &error)) << error;
+        ASSERT_TRUE(ic::read_ppm(home() + "/" + single, &alone, &error)) << error;
+        EXPECT_GT(ic::ink_coverage(alone, 250), 0) << page;
+        EXPECT_TRUE(together.pixels == alone.pixels) << "page " << page;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home() + "/out/page-4.ppm"));
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "2-3", "-o", "out/range-%d.png",
+                     "doc/three.dvi"}));
+    EXPECT_FALSE(std::filesystem::exists(home() + "/out/range-1.png"));
+    EXPECT_TRUE(std::filesystem::exists(home() + "/out/range-2.png"));
+    EXPECT_TRUE(std::filesystem::exists(home() + "/out/range-3.png"));
+    const auto beyond = run_command({DVIRENDER_PATH, "-p", "3-4", "-o", "out/b-%d.png", "doc/three.dvi"},
+                                    std::chrono::minutes(5), in_home());
+    EXPECT_EQ(beyond.exit_code, 1);
+    EXPECT_NE(beyond.output.find("has no page 4"), std::string::npos) << beyond.output;
+}
+
+size_t lines_with(const std::string& text, const char* a, const char* b)
+{
+    std::istringstream lines(text);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+    return count;
+}
+
+// A fresh start (empty runtime folder, as after a reboot, and an empty
+// TEXMFVAR): a document in Latin Modern, whose fonts the map gives as
+// Type 1, is drawn without starting a single make and leaves nothing in
+// TEXMFVAR; a font that only has METAFONT sources is made once and then
+// found.
+TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
+{
+    const std::string runtime = home() + "/fresh-runtime", var = home() + "/fresh-var";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(var);
+    auto fresh = in_home();
+    fresh.extra_env = {fresh.extra_env[0], "TEXMFVAR=" + var, "XDG_RUNTIME_DIR=" + runtime,
+                       "PELLIX_RUNTIME_DIR=" + runtime + "/pellix"};
+    auto draw = [&](const std::string& dvi, const std::string& out) {
+        const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", out, dvi},
+                                   std::chrono::minutes(5), fresh);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return r.output;
+    };
+    auto ring = [&] {
+        return run_command({LKDTOOL_PATH, "messages", "1000"}, std::chrono::minutes(1), fresh).output;
+    };
+
+    const std::string modern = latex("modern", "\\documentclass{article}\n\\usepackage{lmodern}\n\\usepackage{amsmath}\n"
+                                               "\\begin{document}\nLatin Modern \\textbf{bold} \\emph{italic} "
+                                               "\\texttt{mono} $\\sum_i x_i^2$\n\\end{document}\n");
+    ASSERT_FALSE(modern.empty());
+    std::string printed = draw(modern, home() + "/modern.png");
+    EXPECT_EQ(printed.find("Running"), std::string::npos) << printed;
+    EXPECT_EQ(ring().find("Running"), std::string::npos) << ring();
+    EXPECT_TRUE(std::filesystem::is_empty(var)) << "TEXMFVAR gained folders";
+    ic::Image page;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(home() + "/modern.png", &page, &error)) << error;
+    EXPECT_GT(ic::ink_coverage(page, 250), 0);
+
+    // ecrm1000 (T1 encoding without cm-super) has METAFONT sources only.
+    const std::string european = latex("european", "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                                                   "\\begin{document}\nEuropean Computer Modern.\n\\end{document}\n");
+    ASSERT_FALSE(european.empty());
+    printed = draw(european, home() + "/european.png");
+    printed += ring();
+    EXPECT_EQ(lines_with(printed, "Running", "ecrm1000.100pk"), 1u) << printed;
+    ASSERT_TRUE(ic::read_png(home() + "/european.png", &page, &error)) << error;
+    EXPECT_GT(ic::ink_coverage(page, 250), 0);
+    const std::string before = ring();
+    printed = draw(european, home() + "/european2.png");
+    EXPECT_EQ(printed.find("Running"), std::string::npos) << printed;
+    EXPECT_EQ(ring(), before) << "the made font was not found again";
+}
+
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
 {
     struct Case {
@@ -294,6 +392,9 @@ TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
         {{"-p", "x", "-o", home() + "/x.png", "a.dvi"}, 2},
         {{"-o", home() + "/x.gif", "a.dvi"}, 2},
         {{"-o", home() + "/x.png", home() + "/missing.dvi"}, 1},
+        // Several pages need "%d" in the output's name.
+        {{"-p", "all", "-o", home() + "/x.png", "a.dvi"}, 2},
+        {{"-p", "2-1", "-o", home() + "/x%d.png", "a.dvi"}, 2},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{DVIRENDER_PATH};

@@ -1,11 +1,12 @@
 // psrender's command line: the page size in pixels from -r and -g or from
-// an EPS file's box, the page picked with -p, the output format by the
+// an EPS file's box, the page or pages picked with -p, the output format by the
 // extension, antialiasing only with --aa, and refusals with a usage
 // message.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -113,6 +114,33 @@ TEST(Psrender, PagePickedByNumber) {
     EXPECT_NE(missing.output.find("has no page 5"), std::string::npos) << missing.output;
 }
 
+TEST(Psrender, PageRangesWriteOneFilePerPage) {
+    const std::string file = write_file("three.ps",
+                                        "%!PS\n1 0 0 setrgbcolor 0 0 100 100 rectfill showpage\n"
+                                        "0 1 0 setrgbcolor 0 0 100 100 rectfill showpage\n"
+                                        "0 0 1 setrgbcolor 0 0 100 100 rectfill showpage\n");
+    const ic::Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    struct Case {
+        const char* pages;
+        int first, last;
+    } cases[] = {{"all", 1, 3}, {"2-3", 2, 3}, {"1-1", 1, 1}};
+    for (const Case& c : cases) {
+        const std::string folder = home() + "/range-" + c.pages;
+        std::filesystem::create_directories(folder);
+        const auto r = psrender({"-g", "20x20", "-p", c.pages, "-o", folder + "/page-%d.ppm", file});
+        ASSERT_EQ(r.exit_code, 0) << c.pages << ": " << r.output;
+        for (int page = 1; page <= 3; ++page) {
+            const std::string out = folder + "/page-" + std::to_string(page) + ".ppm";
+            const bool wanted = page >= c.first && page <= c.last;
+            ASSERT_EQ(std::filesystem::exists(out), wanted) << c.pages << " " << out;
+            if (wanted) EXPECT_EQ(read(out).at(10, 10), colours[page - 1]) << c.pages << " " << out;
+        }
+    }
+    const auto beyond = psrender({"-g", "20x20", "-p", "2-4", "-o", home() + "/beyond-%d.ppm", file});
+    EXPECT_EQ(beyond.exit_code, 1);
+    EXPECT_NE(beyond.output.find("has no page 4"), std::string::npos) << beyond.output;
+}
+
 TEST(Psrender, AntialiasingOnlyWhenAsked) {
     const std::string file = write_file("aa.ps", DISC);
     auto colours = [&](const std::vector<std::string>& extra) {
@@ -160,7 +188,11 @@ TEST(Psrender, CommandLinesItRefuses) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{file}, {"-o", home() + "/x.png"}, {"-o", home() + "/x.tiff", file},
           {"-r", "0", "-o", home() + "/x.png", file}, {"-g", "100", "-o", home() + "/x.png", file},
-          {"-p", "0", "-o", home() + "/x.png", file}, {"--frobnicate", "-o", home() + "/x.png", file}}) {
+          {"-p", "0", "-o", home() + "/x.png", file}, {"--frobnicate", "-o", home() + "/x.png", file},
+          // Several pages need "%d" in the output's name.
+          {"-p", "all", "-o", home() + "/x.png", file}, {"-p", "1-2", "-o", home() + "/x.png", file},
+          {"-p", "3-2", "-o", home() + "/x%d.png", file}, {"-p", "1-", "-o", home() + "/x%d.png", file},
+          {"-p", "-2", "-o", home() + "/x%d.png", file}}) {
         const auto r = psrender(args);
         EXPECT_EQ(r.exit_code, 2) << r.output;
         EXPECT_NE(r.output.find("psrender"), std::string::npos) << r.output;

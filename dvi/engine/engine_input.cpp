@@ -54,6 +54,9 @@ int Input_Open(TeXFileRec* file)
     if (TextBuffer* buffer = Find_TeX_Buffer(name)) {
         TeX_Message(buffer->name, "Openning file from buffer: ");
         bind(file, buffer);
+        // A source the user opened is an engine input from now on: its
+        // edits invalidate the pages typeset from it.
+        buffer->flags |= BUF_LOADED_FOR_ENGINE;
         if (buffer->texname && !Same_TeX_Name(buffer->texname, name)) {
             TeX_Message(buffer->name, "INFO: Source file: ");
             TeX_Message(buffer->texname, "Fixed name from:   ");

@@ -224,7 +224,9 @@ void Continue_To_Page(DVI_Document* document, int page)
 {
     if (!document)
         return;
-    TeXPauseRequest request{-1, 0, 0, page, -1000000};
+    // The engine's goal is a page count: the page exists once there are
+    // page + 1 of them.
+    TeXPauseRequest request{-1, 0, 0, page + 1, -1000000};
     {
         EngineRun run;
         ContinueTeX(&request);

@@ -1,6 +1,7 @@
 // Scrivla's preview pane on the user's road, in this process with the
 // installed prolog and the engine: a source opened and typeset shows its
-// pages, matching dvirender of the same pages; the keys, the View menu's moves and zooms and the page indicator
+// pages, matching dvirender of the same pages; edits show after the next
+// paint; the keys, the View menu's moves and zooms and the page indicator
 // work on a long document; the outline lists the sections and leads to
 // their pages.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
+#include "editor/line_body.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
@@ -50,6 +52,7 @@ namespace ic = pellix::image_compare;
 namespace {
 
 constexpr int KEY_F5 = 172;
+constexpr int KEY_RETURN = 13;
 
 std::string home() { return std::getenv("HOME"); }
 
@@ -285,6 +288,42 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
             EXPECT_EQ(ic::match_images(page_pixels(page), first).mismatched, 0);
         }
     }
+}
+
+TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
+    const std::string text = texlive_source("sample2e.tex");
+    Viewport* view = open_and_typeset("edit2e", text);
+    ASSERT_NE(view, nullptr);
+    const int last = Preview.document->page_count - 1;
+    const ic::Image before = page_pixels(last);
+
+    // The paragraph typed in front of \end{document}, key by key.
+    const std::string paragraph = "Zebra quagga.";
+    TextBuffer* buffer = view->buffer;
+    int end_line = -1;
+    for (int line = 0; line < buffer->lines; ++line)
+        if (std::string(LineBody_text(buf_line(buffer, line)), buf_line(buffer, line)->length).rfind("\\end{document}", 0) == 0)
+            end_line = line;
+    ASSERT_GE(end_line, 0);
+    view->cursor = TextPos{end_line, 0};
+    view->regionstart = view->regionend = view->cursor;
+    for (char c : paragraph) ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_RETURN, 0), 0);
+    std::string edited = text;
+    edited.insert(edited.rfind("\\end{document}"), paragraph + "\n\n");
+
+    // No new typesetting asked: painting the page makes the engine
+    // typeset it again.
+    const ic::Image after = page_pixels(last);
+    ASSERT_EQ(Preview.document->page_count, last + 1) << "the paragraph fits on the last page";
+    expect_same_page(after, reference_page("edited2e", edited, last + 1, 144), "edited");
+    EXPECT_GT(ic::match_images(after, before).mismatched, 200) << "the new words show";
+
+    // Deleted again, key by key: the page is as before.
+    for (size_t i = 0; i < paragraph.size() + 2; ++i) ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 8, 0), 0);
+    const ic::Image restored = page_pixels(last);
+    expect_same_page(restored, before, "restored");
+    EXPECT_GT(ic::match_images(restored, after).mismatched, 200) << "the new words went";
 }
 
 TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {

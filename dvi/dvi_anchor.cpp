@@ -35,6 +35,18 @@ void reset_tracker(DVI_LinkTracker* t, bool on)
     t->on = on;
 }
 
+// What the draw target is told of an anchor; valid while the state is.
+DVI_Anchor anchor_of(const DVI_AnchorState& a)
+{
+    DVI_Anchor anchor;
+    anchor.kind = a.kind;
+    anchor.target = a.target.c_str();
+    anchor.offset = a.offset;
+    anchor.x = a.x;
+    anchor.y = a.y;
+    return anchor;
+}
+
 void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, double x, double y)
 {
     DVI_AnchorState& a = s->anchor;
@@ -80,6 +92,8 @@ void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, doub
     } else {
         a.tracker_count = 1;
     }
+    if (s->target && s->target->anchor_open)
+        s->target->anchor_open(s->target->context, anchor_of(a));
 }
 
 }  // namespace
@@ -141,14 +155,8 @@ void DVI_Close_Anchor(DVI_PageState* s, int64_t offset)
         if (!inside_other)
             rects.push_back(box);
     }
-    DVI_Anchor anchor;
-    anchor.kind = a.kind;
-    anchor.target = a.target.c_str();
-    anchor.offset = a.offset;
-    anchor.x = a.x;
-    anchor.y = a.y;
     if (s->target && s->target->anchor)
-        s->target->anchor(s->target->context, anchor, rects.data(), static_cast<int>(rects.size()));
+        s->target->anchor(s->target->context, anchor_of(a), rects.data(), static_cast<int>(rects.size()));
     a = DVI_AnchorState{};
 }
 

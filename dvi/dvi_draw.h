@@ -109,6 +109,9 @@ struct DVI_DrawTarget {
     void (*keyword_operator)(void* context, int32_t code, const char* text, double x,
                              double y) = nullptr;
     void (*svg)(void* context, const char* text) = nullptr;
+    // An anchor begins (href, name or do), before anything inside it is
+    // drawn.
+    void (*anchor_open)(void* context, const DVI_Anchor& anchor) = nullptr;
     // An anchor ends with the rectangles of what was drawn inside it, one
     // per baseline (a link broken over lines gives one per line).
     void (*anchor)(void* context, const DVI_Anchor& anchor, const DVI_Rect* rects,

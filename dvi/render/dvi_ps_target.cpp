@@ -9,6 +9,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/render/dvi_select_font.h"
+#include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
 #include "graphics/show.h"
 #include "ps/dict.h"
@@ -438,5 +439,8 @@ DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options)
     target.postscript = postscript;
     target.figure = figure;
     target.keyword_operator = keyword_operator;
+    target.anchor_open = DVI_Writer_AnchorOpen;
+    target.anchor = DVI_Writer_AnchorClose;
+    target.svg = DVI_Writer_Svg;
     return target;
 }

@@ -1,0 +1,195 @@
+#include "dvi/export/export_job.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dvi/dvi_document.h"
+#include "dvi/export/export_selection.h"
+#include "dvi/export/export_targets.h"
+#include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_state.h"
+#include "graphics/drivers/driver_table.h"
+#include "graphics/gstate.h"
+#include "lokadis/lokadis.h"
+#include "ps/runner.h"
+#include "writers/pdfwrite_driver.h"
+
+ExportJobHooks Export_Hooks;
+bool Export_PhysicalNumbering = false;
+
+namespace {
+
+bool running = false;
+DVI_Document* current_document = nullptr;
+
+void collect_targets() { Export_CollectTargets(current_document); }
+
+void progress_start(const char* title) {
+    if (Export_Hooks.progress_start) Export_Hooks.progress_start(title);
+}
+
+void progress(const char* text, int value) {
+    if (Export_Hooks.progress_message) Export_Hooks.progress_message(text, value);
+}
+
+void progress_end() {
+    if (Export_Hooks.progress_end) Export_Hooks.progress_end();
+}
+
+// Whatever the job left current must not keep drawing after it: the
+// driver of the graphics state and of every saved state.
+void end_of_painting() {
+    PS_GState.driver = nullptr;
+    for (int i = 0; i < PS_Graphics.depth; ++i) PS_Graphics.stack[i].driver = nullptr;
+}
+
+// The document writer's procedures, loaded once, and its text fonts
+// hooked into the definefont of the page drawing's own dictionary, so
+// that the Type 1 fonts the pages load are written as embedded text.
+bool prepare_writer() {
+    static bool prepared = false;
+    if (prepared) return true;
+    if (!Preview_Prepare_Pages()) return false;
+    const char* found = LKDearch("PS", "pdfwrite.ps");
+    const std::string path = found ? found : std::string(PELLIX_EXPORT_TEXMF_DIR) + "/writers/pdfwrite.ps";
+    // The writer fetches the fonts it embeds by name at the end of the
+    // document, through the font procedures of the page drawing.
+    prepared = PS_runfile(path.c_str()) == 0 && PS_runstring(".previewdict begin PDFWrite.TextFonts end") == 0 &&
+               PS_runstring("/PDF.LoadFont { .previewdict begin { findfont } stopped end { stop } if } def") == 0;
+    if (!prepared) Preview_Post("ERROR: Can't load the writer's procedures ", path.c_str(), LKD_KIND_ERROR);
+    return prepared;
+}
+
+// Restores what the job changed around it; shared by both endings.
+class JobScope {
+public:
+    JobScope() : saved_physical_(Export_PhysicalNumbering) { running = true; }
+    ~JobScope() {
+        Export_PhysicalNumbering = saved_physical_;
+        running = false;
+        end_of_painting();
+    }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+private:
+    bool saved_physical_;
+};
+
+int fail(const char* device, const char* why) {
+    if (Export_Hooks.message_box) Export_Hooks.message_box(device, why);
+    progress_end();
+    return 0;
+}
+
+void refuse_locked(const char* path) {
+    Preview_Post("ERROR: Export document error - ", "GC is already locked ...", LKD_KIND_ERROR);
+    Preview_Post("ERROR: Saving file: ", path, LKD_KIND_ERROR);
+}
+
+// The pages and the writer's markers, then each page through the page
+// renderer; the device does the per-page work in BeginPage and EndPage.
+void play_pages(const DVI_Document& document, int from, int to) {
+    const bool physical = Export_PhysicalNumbering;
+    const ExportSelection selection = Export_SelectPages(document.page_count0, document.page_count, from, to, physical);
+    PDFWrite_SetRange(selection.first, selection.last);
+    const size_t count = selection.pages.size();
+    for (size_t done = 0; done < count; ++done) {
+        const int page = selection.pages[done];
+        PDFWrite_SetNextPage(Export_NextPageMarker(selection, done, document.page_count, physical));
+        char line[96];
+        std::snprintf(line, sizeof line, "Exporting Page %d (%d of %d) ", page, static_cast<int>(done + 1),
+                      static_cast<int>(count));
+        progress(line, 100 + static_cast<int>(100 * done / count));
+        Play_DVI_Page(page, 1.0f, nullptr);
+    }
+}
+
+int run_job(const ExportJob& job, DVI_Document* document) {
+    const JobScope scope;
+    char line[512];
+    std::snprintf(line, sizeof line, "FromPage=%d, ToPage=%d, Flags=0x%x, Device='%s', out='%s'", job.from_page,
+                  job.to_page, static_cast<unsigned>(job.flags), job.device, job.path);
+    Preview_Post("INFO: App_Export - ", line, LKD_KIND_RUN);
+
+    if (job.flags != 0) {
+        setdevparam(job.device, "AllFlags", job.flags);
+        if (job.flags & EXPORT_FLAG_PHYSICAL) Export_PhysicalNumbering = true;
+    }
+    DeviceDriver* driver = Driver_SelectByName(job.device);
+    if (!driver) return fail(job.device, "Can't find output device");
+    const bool printing = job.from_page == 0 && job.to_page == 0 && job.flags == 0;
+    if (!printing) {
+        std::snprintf(line, sizeof line, "Exporting %s", job.device);
+        progress_start(line);
+    }
+    // The writer runs its procedures from StartDoc on.
+    const bool outlines = driver == &PDFWrite_Driver && prepare_writer();
+    // An SVG export registers the document's destinations as it starts.
+    current_document = document;
+    PDFWrite_Hooks.collect_targets = collect_targets;
+    const bool started = driver->StartDoc && driver->StartDoc(job.path, document->page_count);
+    PDFWrite_Hooks.collect_targets = nullptr;
+    if (!started) return fail(job.device, "Can't initialize device.");
+    int from = job.from_page, to = job.to_page;
+    if (printing) {
+        getdevparam(job.device, "FromPage", &from);
+        getdevparam(job.device, "ToPage", &to);
+        progress_start("Printing ...");
+    }
+    PS_GState.driver = driver;
+    // A document writer embeds the text's fonts: the pages take outline
+    // fonts before bitmaps.
+    if (outlines) PS_runstring("userdict /DVIoutlines true put");
+    play_pages(*document, from, to);
+    if (outlines) PS_runstring("userdict /DVIoutlines false put");
+    progress("Finishing ...", 100);
+    // A device that cannot finish its file has not exported it.
+    const bool finished = !driver->EndDoc || driver->EndDoc();
+    if (!finished) return fail(job.device, "Can't finish the document.");
+    progress("Completed.", 200);
+    progress_end();
+    return 1;
+}
+
+}  // namespace
+
+bool Export_Running() { return running; }
+
+int App_Export(const ExportJob& job) {
+    DVI_Document* document = Preview.document;
+    if (!document) return 0;
+    if (running || App_Painting() || PS_GState.driver) {
+        refuse_locked(job.path);
+        return 0;
+    }
+    const int result = run_job(job, document);
+    if (result)
+        Preview_Post("INFO: Successgull end of print/export job.", "", LKD_KIND_RUN);
+    else
+        Preview_Post("ERROR: Print/Export Job ended with an error", "", LKD_KIND_ERROR);
+    return result;
+}
+
+int Export_Document(int spare, int from, int to, int flags, const char* path) {
+    ExportJob job;
+    job.spare = spare;
+    job.from_page = from;
+    job.to_page = to;
+    job.flags = flags;
+    job.device = "SVG";
+    job.path = path ? path : "";
+    return App_Export(job);
+}
+
+int Print_Document(int spare) {
+    if (!Preview.document) return 0;
+    const std::string name = Preview.document->path + ".prt";
+    ExportJob job;
+    job.spare = spare;
+    job.device = "Printer";
+    job.path = name.c_str();
+    return App_Export(job);
+}
+
+int Print_Setup(int) { return setdevparam("Printer", "PrintSetup", 0); }

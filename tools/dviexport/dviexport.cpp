@@ -1,0 +1,263 @@
+// dviexport IN.dvi -o OUT.{pdf,svg,ps} [--pages FROM-TO] [--physical]
+//
+// Exports a DVI document through the export job that Scrivla runs, without
+// a window: the pages are drawn by the preview's page renderer into the
+// document writer, which writes PDF, SVG (one file per page, OUT.svg for
+// the first) or PostScript by OUT's extension. --pages takes the pages
+// whose TeX page number (\count0, negative numbers by their absolute
+// value) lies in FROM..TO; with --physical FROM and TO count pages in
+// document order from 1. Without --pages every page is exported.
+//
+// Exit 0 on success; 1 with a message on a missing or damaged DVI file or
+// an output that cannot be written, and then no output file is left: the
+// writer writes into a fresh folder beside OUT, whose files replace the
+// old ones only once the whole document is written. 2 on a wrong command
+// line.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/export/export_job.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_state.h"
+#include "graphics/graphics_family.h"
+#include "lokadis/lokadis.h"
+#include "ps/filters/texpk_family.h"
+#include "ps/kernel.h"
+#include "ps/kernel_search.h"
+#include "ps/message.h"
+#include "ps/objtext.h"
+#include "tools/dvirender/paper_size.h"
+#include "tools/psrender/render_support.h"
+#include "writers/pdfwrite_driver.h"
+#include "writers/svg_features.h"
+
+namespace {
+
+struct Options {
+    std::string in, out;
+    bool ranged = false, physical = false;
+    int from = 0, to = 0;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: dviexport IN.dvi -o OUT.{pdf,svg,ps} [--pages FROM-TO] [--physical]\n");
+    return 2;
+}
+
+bool parse_number(const char* text, const char** end, int* value) {
+    char* stop = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &stop, 10);
+    if (stop == text || errno || v < -2147483647L || v > 2147483647L) return false;
+    *value = static_cast<int>(v);
+    *end = stop;
+    return true;
+}
+
+// "FROM-TO" or "N"; either number may carry a sign ("-3--1").
+bool parse_range(const char* text, Options* o) {
+    const char* rest = nullptr;
+    if (!parse_number(text, &rest, &o->from)) return false;
+    o->to = o->from;
+    if (*rest == '-' && !parse_number(rest + 1, &rest, &o->to)) return false;
+    o->ranged = true;
+    return *rest == 0;
+}
+
+bool parse_options(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "-o" && has_value) {
+            o->out = argv[++i];
+        } else if (arg == "--pages" && has_value) {
+            if (!parse_range(argv[++i], o)) return false;
+        } else if (arg == "--physical") {
+            o->physical = true;
+        } else if (!arg.empty() && arg[0] != '-' && o->in.empty()) {
+            o->in = arg;
+        } else {
+            return false;
+        }
+    }
+    return !o->in.empty() && !o->out.empty();
+}
+
+std::string extension_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// The document is damaged when the reader or the font loaders report an
+// error while it is read or drawn.
+std::vector<std::string> dvi_errors;
+
+void dvi_messages(const std::string& text, void*) {
+    if (text.rfind("ERROR", 0) == 0) dvi_errors.push_back(text);
+    if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0)
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::string failure;
+void job_failed(const char* device, const char* why) { failure = std::string(device) + ": " + why; }
+
+// A folder of its own beside the output, removed with what it holds.
+class Staging {
+public:
+    explicit Staging(const std::string& out) {
+        const size_t slash = out.rfind('/');
+        folder_ = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
+        name_ = slash == std::string::npos ? out : out.substr(slash + 1);
+        std::string pattern = folder_ + "/.dviexport-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back(0);
+        if (mkdtemp(buffer.data())) staging_ = buffer.data();
+    }
+    ~Staging() {
+        if (staging_.empty()) return;
+        for (const std::string& file : files()) std::remove((staging_ + "/" + file).c_str());
+        rmdir(staging_.c_str());
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    bool ready() const { return !staging_.empty(); }
+    std::string path() const { return staging_ + "/" + name_; }
+
+    // Moves every file the writer made next to the output, over older
+    // ones; the PostScript writer's page buffer ("OUT_Pages") is dropped.
+    bool publish() {
+        for (const std::string& file : files()) {
+            const std::string from = staging_ + "/" + file;
+            if (file == name_ + "_Pages") continue;
+            if (std::rename(from.c_str(), (folder_ + "/" + file).c_str()) != 0) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(staging_.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
+
+    std::string folder_, name_, staging_;
+};
+
+bool start_interpreter() {
+    PS_SetMessageHook(Render_Messages);
+    PS_SetFileSearch(Render_KernelFiles);
+    static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
+    if (PS_Init("dviexport", families, 0) != 1) return false;
+    PDFWrite_Install();
+    return true;
+}
+
+// The writer's switches: Flate level 9 where the format compresses
+// (never for .svg, which stays plain XML), embedded fonts, ToUnicode maps.
+int writer_flags(const std::string& ext, bool physical) {
+    const int compression = ext == ".svg" ? 0 : 9;
+    const int embed_fonts = 1 << 8, unicode_maps = 1 << 14;
+    return compression | embed_fonts | unicode_maps | (physical ? EXPORT_FLAG_PHYSICAL : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse_options(argc, argv, &options)) return usage();
+    const std::string ext = extension_of(options.out);
+    if (ext != ".pdf" && ext != ".svg" && ext != ".svgz" && ext != ".ps") {
+        std::fprintf(stderr, "dviexport: the output must end in .pdf, .svg, .svgz or .ps: %s\n", options.out.c_str());
+        return 2;
+    }
+    if (!Render_FileExists(options.in)) {
+        std::fprintf(stderr, "dviexport: cannot read %s\n", options.in.c_str());
+        return 1;
+    }
+    DVI_Set_Message_Sink(dvi_messages, nullptr);
+    DVI_Use_Lokadis_Fonts();
+    Init_Special_Table();
+    LKDFind("!MakeAlways");
+    DVI_Document* document = Open_DVI_Document(options.in, nullptr);
+    if (!document || !dvi_errors.empty() || document->page_count <= 0) {
+        std::fprintf(stderr, "dviexport: %s is not a readable DVI file\n", options.in.c_str());
+        return 1;
+    }
+    int from = 1, to = document->page_count;
+    bool physical = true;
+    if (options.ranged) {
+        from = std::abs(options.from);
+        to = std::abs(options.to);
+        if (from > to) std::swap(from, to);
+        physical = options.physical;
+    }
+
+    Staging staging(options.out);
+    if (!staging.ready()) {
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!start_interpreter()) {
+        std::fprintf(stderr, "dviexport: the interpreter did not start\n");
+        return 1;
+    }
+    // Pages of a document get the previewer's navigation bar in SVG only
+    // when they are shown in a browser frame; a file export has none.
+    SVGWrite_NavBarProps.flags = 0;
+
+    const PaperSize paper = Paper_SizeOf(document);
+    Preview.document = document;
+    Preview.page_pt = SlidePageSize{static_cast<float>(paper.width), static_cast<float>(paper.height)};
+    // Bitmap fonts are drawn at 600 dpi, as dvips and dvipdfmx make them.
+    Preview.slide.scale = 600.0f / 72;
+    Preview.slide.zoom = 1.0f;
+    Export_Hooks.message_box = job_failed;
+
+    const std::string staged = staging.path();
+    ExportJob job;
+    job.from_page = from;
+    job.to_page = to;
+    job.flags = writer_flags(ext, physical);
+    job.device = ext == ".pdf" ? "PDF" : "SVG";
+    job.path = staged.c_str();
+    const int done = App_Export(job);
+    PS_printflush();
+    std::fflush(stdout);
+    if (!done) {
+        std::fprintf(stderr, "dviexport: cannot write %s%s%s\n", options.out.c_str(), failure.empty() ? "" : ": ",
+                     failure.c_str());
+        return 1;
+    }
+    if (!dvi_errors.empty()) {
+        std::fprintf(stderr, "dviexport: %s is damaged; nothing was written\n", options.in.c_str());
+        return 1;
+    }
+    if (!staging.publish()) {
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

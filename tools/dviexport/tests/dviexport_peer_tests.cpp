@@ -1,0 +1,300 @@
+// dviexport against the peers: documents made here by latex, exported to
+// PDF, SVG and PostScript, checked with qpdf, poppler's tools, rsvg-convert
+// and gs, and compared with dvipdfmx's text and dvirender's pages.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using pellix::platform::run_command;
+
+namespace {
+
+constexpr int DPI = 100;
+constexpr double MAX_MISMATCH = 0.01;
+
+std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+std::string file(const std::string& name) { return home() + "/" + name; }
+
+pellix::platform::ProcessOptions in_home() {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // Bitmap fonts missing at the comparison's resolution are made through
+    // maklet; TeX Live's own TEXMFVAR stays, since it holds the map of the
+    // Type 1 fonts that the export embeds.
+    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path};
+    return options;
+}
+
+struct RunResult {
+    int exit_code = -1;
+    std::string output;
+};
+
+RunResult run_quiet(const std::vector<std::string>& argv) {
+    const auto r = run_command(argv, std::chrono::minutes(5), in_home());
+    return {r.exit_code, r.output};
+}
+
+bool run(const std::vector<std::string>& argv, std::string* output = nullptr) {
+    const RunResult r = run_quiet(argv);
+    if (output) *output = r.output;
+    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
+    return r.exit_code == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string latex(const std::string& name, const std::string& text) {
+    std::ofstream(file(name + ".tex")) << text;
+    // Twice, so that references and bookmarks are resolved.
+    for (int pass = 0; pass < 2; ++pass)
+        if (!run({"latex", "-interaction=nonstopmode", name + ".tex"})) return "";
+    return file(name + ".dvi");
+}
+
+std::string sample2e() {
+    std::string source;
+    if (!run({"kpsewhich", "sample2e.tex"}, &source)) return "";
+    source.erase(source.find_last_not_of("\n") + 1);
+    std::ifstream in(source);
+    return latex("sample2e", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Ligature characters spelt out: our text gives the letters, which is
+// what a reader searching for "file" needs; dvipdfmx gives U+FB01.
+std::string spelt_out(std::string text) {
+    const std::pair<const char*, const char*> ligatures[] = {
+        {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
+        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+    for (const auto& [ligature, letters] : ligatures)
+        for (size_t at; (at = text.find(ligature)) != std::string::npos;)
+            text.replace(at, std::strlen(ligature), letters);
+    return text;
+}
+
+std::vector<std::string> pdf_words(const std::string& pdf) {
+    std::string text;
+    if (!run({"pdftotext", "-q", pdf, "-"}, &text)) return {};
+    return words_of(spelt_out(text));
+}
+
+// Words in common, in order (longest common subsequence), as a share of
+// the longer list.
+double common_share(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.empty() || b.empty()) return a.size() == b.size() ? 1.0 : 0.0;
+    std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t j = 0; j < b.size(); ++j)
+            next[j + 1] = a[i] == b[j] ? row[j] + 1 : std::max(row[j + 1], next[j]);
+        std::swap(row, next);
+    }
+    return static_cast<double>(row[b.size()]) / static_cast<double>(std::max(a.size(), b.size()));
+}
+
+std::string page_count(const std::string& pdf) {
+    std::string info;
+    if (!run({"pdfinfo", pdf}, &info)) return "";
+    const size_t at = info.find("Pages:");
+    if (at == std::string::npos) return "";
+    return words_of(info.substr(at + 6, info.find('\n', at) - at - 6)).at(0);
+}
+
+bool dvirender(const std::string& dvi, int page, ic::Image* out) {
+    const std::string png = file("dvirender-out.png");
+    if (!run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", std::to_string(page), "-o", png, dvi})) return false;
+    std::string error;
+    return ic::read_png(png, out, &error);
+}
+
+void expect_matches_dvirender(const ic::Image& ours, const std::string& dvi, const std::string& name) {
+    ic::Image reference;
+    ASSERT_TRUE(dvirender(dvi, 1, &reference)) << name;
+    ASSERT_EQ(ours.width, reference.width) << name;
+    ASSERT_EQ(ours.height, reference.height) << name;
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_GT(ink, 0) << name;
+    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.15) << name;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
+    if (m.mismatched > 0) {
+        std::string error;
+        ic::write_png(file(name + ".diff.png"), m.diff, &error);
+    }
+}
+
+class DviexportPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"latex", "qpdf", "pdftotext", "pdfinfo"})
+            if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code > 1)
+                GTEST_SKIP() << "needs " << program;
+    }
+};
+
+TEST_F(DviexportPeer, Sample2eToPdfReadsLikeDvipdfmx) {
+    const std::string dvi = sample2e();
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("sample2e.pdf"), reference = file("sample2e-dvipdfmx.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    EXPECT_TRUE(run({"qpdf", "--check", pdf}));
+    EXPECT_EQ(page_count(pdf), "3");
+
+    // Every font embedded as a subset ("ABCDEF+Name", emb and sub yes).
+    std::string fonts;
+    ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
+    std::istringstream in(fonts);
+    int listed = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
+        ++listed;
+        const auto fields = words_of(line);
+        ASSERT_GE(fields.size(), 5u) << line;
+        EXPECT_EQ(fields[0].find('+'), 6u) << line;
+        const size_t n = fields.size();
+        EXPECT_EQ(fields[n - 5], "yes") << "embedded: " << line;
+        EXPECT_EQ(fields[n - 4], "yes") << "subset: " << line;
+    }
+    EXPECT_GT(listed, 0);
+
+    ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", reference, dvi}));
+    const auto ours = pdf_words(pdf), theirs = pdf_words(reference);
+    EXPECT_GE(common_share(ours, theirs), 0.99) << ours.size() << " words against " << theirs.size();
+
+    std::string error;
+    ic::Image page;
+    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
+                     "-singlefile", "-png", pdf, file("sample2e-pdf")}));
+    ASSERT_TRUE(ic::read_png(file("sample2e-pdf.png"), &page, &error)) << error;
+    expect_matches_dvirender(page, dvi, "sample2e-pdf");
+}
+
+// Front matter numbered i and ii (\count0 -1, -2), then pages 1 to 3, each
+// with a word of its own.
+const char* const NUMBERED_DOCUMENT = R"(\documentclass{article}
+\begin{document}
+\pagenumbering{roman}
+Frontone \newpage Fronttwo \newpage
+\pagenumbering{arabic}
+Bodyone \newpage Bodytwo \newpage Bodythree
+\end{document}
+)";
+
+TEST_F(DviexportPeer, PagesChosenByTeXNumberOrByPlace) {
+    const std::string dvi = latex("numbered", NUMBERED_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    struct Case {
+        std::vector<std::string> range;
+        std::vector<std::string> words;
+    } cases[] = {
+        {{}, {"Frontone", "Fronttwo", "Bodyone", "Bodytwo", "Bodythree"}},
+        {{"--pages", "2-3"}, {"Fronttwo", "Bodytwo", "Bodythree"}},
+        {{"--pages", "-2--1"}, {"Frontone", "Fronttwo", "Bodyone", "Bodytwo"}},
+        {{"--pages", "3"}, {"Bodythree"}},
+        {{"--pages", "2-3", "--physical"}, {"Fronttwo", "Bodyone"}},
+        {{"--pages", "4-9", "--physical"}, {"Bodytwo", "Bodythree"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {DVIEXPORT_PATH, dvi, "-o", file("numbered.pdf")};
+        argv.insert(argv.end(), c.range.begin(), c.range.end());
+        ASSERT_TRUE(run(argv));
+        std::vector<std::string> words;
+        for (const std::string& w : pdf_words(file("numbered.pdf")))
+            if (w.rfind("Front", 0) == 0 || w.rfind("Body", 0) == 0) words.push_back(w);
+        EXPECT_EQ(words, c.words) << ::testing::PrintToString(c.range);
+        EXPECT_EQ(page_count(file("numbered.pdf")), std::to_string(c.words.size()));
+    }
+}
+
+TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
+    const std::string dvi = latex("numbered", NUMBERED_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+
+    // A DVI file cut off in its pages, and one that is not DVI at all.
+    std::ifstream in(dvi, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(file("cut.dvi"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(file("text.dvi")) << "not a DVI file\n";
+    std::ofstream(file("plain")) << "a file, not a folder\n";
+    // An older export that a failed one must leave as it was.
+    std::ofstream(file("kept.pdf")) << "older export\n";
+
+    struct Case {
+        const char* name;
+        std::string in, out;
+        const char* message;
+    } cases[] = {
+        {"missing input", file("absent.dvi"), file("absent.pdf"), "cannot read"},
+        {"cut DVI", file("cut.dvi"), file("kept.pdf"), "DVI"},
+        {"not DVI", file("text.dvi"), file("kept.pdf"), "DVI"},
+        {"output folder is a file", dvi, file("plain/out.pdf"), "cannot write"},
+        {"output folder missing", dvi, file("absent/out.pdf"), "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_quiet({DVIEXPORT_PATH, c.in, "-o", c.out});
+        EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
+    }
+    EXPECT_FALSE(exists(file("absent.pdf")));
+    std::ifstream kept(file("kept.pdf"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "older export\n");
+    // Nothing of the failed jobs stays beside the outputs.
+    std::string listing;
+    ASSERT_TRUE(run({"ls", "-a", home()}, &listing));
+    EXPECT_EQ(listing.find(".dviexport-"), std::string::npos) << listing;
+}
+
+TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
+    if (run_command({"rsvg-convert", "--version"}, std::chrono::seconds(30)).exit_code != 0)
+        GTEST_SKIP() << "needs rsvg-convert";
+    const std::string dvi = sample2e();
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("sample2e.svg")}));
+    for (const char* page : {"sample2e.svg", "sample2e_p1.svg", "sample2e_p2.svg"}) {
+        ASSERT_TRUE(exists(file(page))) << page;
+        EXPECT_TRUE(run({"rsvg-convert", "-d", std::to_string(DPI), "-p", std::to_string(DPI), "-b", "white", "-o",
+                         file(std::string(page) + ".png"), file(page)}))
+            << page;
+    }
+    EXPECT_FALSE(exists(file("sample2e_p3.svg")));
+}
+
+TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
+    const std::string dvi = sample2e();
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("sample2e.ps")}));
+    EXPECT_FALSE(exists(file("sample2e.ps_Pages")));
+    std::string output;
+    ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                     file("sample2e.ps")},
+                    &output));
+    for (const char* words : {"An Example Document", "Ordinary Text", "Displayed Text"})
+        EXPECT_NE(output.find(words), std::string::npos) << words;
+}
+
+}  // namespace

@@ -28,6 +28,7 @@
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "platform/program_help.h"
 #include "ps/filters/texpk_family.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
@@ -48,10 +49,22 @@ RenderOptions options;
 bool written = false;
 std::string write_error;
 
+const pellix::platform::ProgramHelp kHelp = {
+    "dvirender",
+    "[-r DPI] [-p PAGE] -o OUT FILE.dvi",
+    "Renders one page of a DVI file to a PNG or binary PPM image (by OUT's extension), TeX's origin\n"
+    "one inch from the top and left edges, on the paper a papersize special asks for or US Letter.",
+    "  -o OUT     the image file, ending in .png or .ppm\n"
+    "  -r DPI     the resolution in pixels per inch and of the PK fonts (default 72)\n"
+    "  -p PAGE    the page by its place in the file (default 1)\n",
+    "  0  the page was written\n"
+    "  1  the file cannot be read, has no such page, or the image cannot be written\n"
+    "  2  a wrong command line\n",
+};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE] -o OUT FILE.dvi\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -76,6 +89,8 @@ void dvi_messages(const std::string& text, void*)
 
 int main(int argc, char** argv)
 {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (!Render_ParseOptions(argc, argv, false, &options))
         return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {

@@ -25,6 +25,7 @@
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
+#include "platform/program_help.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
@@ -46,9 +47,23 @@ RenderOptions options;
 bool written = false;
 std::string write_error;
 
+const pellix::platform::ProgramHelp kHelp = {
+    "psrender",
+    "[-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE",
+    "Renders one page of a PostScript or EPS file to a PNG or binary PPM image (by OUT's extension),\n"
+    "running the file in the interpreter's safe mode.",
+    "  -o OUT             the image file, ending in .png or .ppm\n"
+    "  -r DPI             the resolution in pixels per inch (default 72)\n"
+    "  -g WIDTHxHEIGHT    the page size in pixels (default US Letter, or an EPS file's bounding box)\n"
+    "  -p PAGE            the page to render (default 1)\n"
+    "  --aa               antialiased drawing\n",
+    "  0  the page was written\n"
+    "  1  the file cannot be read or failed, or the image cannot be written\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE] [--aa] -o OUT FILE\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -66,6 +81,8 @@ void page_done(int page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (!Render_ParseOptions(argc, argv, true, &options)) return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
         std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());

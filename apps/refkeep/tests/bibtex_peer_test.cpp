@@ -73,19 +73,28 @@ std::vector<std::string> blocks(const std::string& bbl)
     return out;
 }
 
-// An entry with a title that no other entry takes as its crossref, so
-// that editing the title changes the bibliography of that entry only.
-BibEntry* entry_to_edit(BibFile& file, int title, int crossref)
+// A field BibTeX prints but neither sorts nor labels by, in an entry that
+// no other entry takes as its crossref: editing it changes the
+// bibliography of that entry only. A database without such a field gets
+// a note in its first entry.
+BibField* field_to_edit(BibFile& file)
 {
+    const int crossref = FieldIndex("crossref");
+    std::vector<BibEntry*> free_entries;
     for (auto& candidate : file.entries) {
-        if (!FindField(*candidate, title)) continue;
         bool referenced = false;
         for (auto& other : file.entries)
             if (const BibField* ref = FindField(*other, crossref))
                 referenced |= strcasecmp(ref->value.c_str(), candidate->key.c_str()) == 0;
-        if (!referenced) return candidate.get();
+        if (!referenced) free_entries.push_back(candidate.get());
     }
-    return nullptr;
+    if (free_entries.empty()) return nullptr;
+    for (const char* name : {"note", "publisher", "address", "pages"})
+        for (BibEntry* entry : free_entries)
+            for (BibField& field : entry->fields)
+                if (field.name == FieldIndex(name) && !field.value.empty()) return &field;
+    free_entries[0]->fields.push_back(BibField{FieldIndex("note"), ""});
+    return &free_entries[0]->fields.back();
 }
 
 class SavedDatabase : public BibtexPeer, public ::testing::WithParamInterface<const char*> {
@@ -114,10 +123,9 @@ TEST_P(SavedDatabase, UnchangedSaveKeepsEveryByte)
 
 TEST_P(SavedDatabase, EditingOneFieldChangesThatEntryOnly)
 {
-    BibEntry* entry = entry_to_edit(*file_, FieldIndex("title"), FieldIndex("crossref"));
-    ASSERT_NE(entry, nullptr);
-    for (BibField& field : entry->fields)
-        if (field.name == FieldIndex("title")) field.value = "Edited by Refkeep";
+    BibField* field = field_to_edit(*file_);
+    ASSERT_NE(field, nullptr);
+    field->value = "Edited by Refkeep";
     ASSERT_EQ(SaveBibFile(*file_), 1);
 
     // Whatever comes before and after the entry's item is unchanged.

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
@@ -38,11 +38,11 @@ protected:
     }
 
     // Runs the program with stdout and stderr gathered apart.
-    Run psrun(const std::string& program, const std::string& arguments = "") {
+    Outcome psrun(const std::string& program, const std::string& arguments = "") {
         std::ofstream(path("program.ps")) << program << "\n";
         std::string command = std::string(PSRUN_PATH) + " " + arguments + " " + path("program.ps") + " 2>" +
                               path("stderr.txt");
-        Run run;
+        Outcome run;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[512];
             while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
@@ -67,20 +67,20 @@ TEST_F(PsrunJobEnd, FilesLeftOpenAreWrittenOut) {
     };
     for (const auto& c : cases) {
         std::string file = path("out.txt");
-        Run run = psrun("(" + file + ") (w) file dup (hello) writestring pop " + c.ending);
+        Outcome run = psrun("(" + file + ") (w) file dup (hello) writestring pop " + c.ending);
         EXPECT_EQ(slurp(file), c.expected) << "ending: " << c.ending << "\n" << run.err;
     }
 }
 
 TEST_F(PsrunJobEnd, AFilterLeftOpenReachesItsFileBeforeTheFileCloses) {
     std::string file = path("hex.txt");
-    Run run = psrun("(" + file + ") (w) file /ASCIIHexEncode filter (hi) writestring quit");
+    Outcome run = psrun("(" + file + ") (w) file /ASCIIHexEncode filter (hi) writestring quit");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(file), "6869>");
 }
 
 TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
-    Run run = psrun(
+    Outcome run = psrun(
         "(first) = "
         "{ 1 0 div } stopped pop "
         "(abc) << /Predictor 12 /Columns 4 >> /FlateDecode filter pop "
@@ -90,14 +90,14 @@ TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
 }
 
 TEST_F(PsrunJobEnd, UncaughtErrorIsReportedOnStderr) {
-    Run run = psrun("(before) = nosuchname");
+    Outcome run = psrun("(before) = nosuchname");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "before\n");
     EXPECT_NE(run.err.find("undefined"), std::string::npos) << run.err;
 }
 
 TEST_F(PsrunJobEnd, MessagesShowControlBytesEscaped) {
-    Run run = psrun("(no\\033]0;x\\007such.ps) (r) file");
+    Outcome run = psrun("(no\\033]0;x\\007such.ps) (r) file");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("no\\x1B]0;x\\x07such.ps"), std::string::npos) << run.err;

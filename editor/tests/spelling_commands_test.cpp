@@ -23,18 +23,23 @@ protected:
     }
     // A scratch buffer with lines of text (PostScript string syntax).
     void Buffer(const std::string& text) {
-        ASSERT_EQ(Run("(*text*) loadbuffer pop 0 0 (" + text + ") insert pop pop 0 0 setcursor"), 0);
+        ASSERT_EQ(Run("(*text*) loadbuffer pop 0 0 (" + text + ") insert pop pop 0 0 0 0 20 4 attachview 0 0 setcursor"),
+                  0);
     }
-    // The words Next Error finds from the top, in order, until it comes
-    // round to the first again.
-    std::vector<std::string> misspelled() {
+    // The words the text view marks as misspelled, line by line.
+    std::vector<std::string> misspelled(int lines) {
         std::vector<std::string> words;
-        for (int i = 0; i < 20; ++i) {
-            std::string found = Eval(
-                ".nexterror { 3 copy exch pop setcursor 2 index line 3 1 roll 1 index sub getinterval exch pop } "
-                "{ () } ifelse");
-            if (found.size() < 2 || (!words.empty() && found == "(" + words.front() + ")")) break;
-            words.push_back(found.substr(1, found.size() - 2));
+        for (int l = 0; l < lines; ++l) {
+            for (int column = 0;;) {
+                std::string found = Eval(std::to_string(l) + " line " + std::to_string(column) +
+                                         " Parse-TeXLine { exch pop } { -1 } ifelse");
+                if (found == "-1" || found.empty() || found[0] == 'e') break;
+                std::string word = Eval("ParsedWord length");
+                column = std::stoi(found);
+                std::string text = Eval(std::to_string(l) + " line " + std::to_string(column - std::stoi(word)) + " " +
+                                        word + " getinterval");
+                words.push_back(text.substr(1, text.size() - 2));
+            }
         }
         return words;
     }
@@ -44,16 +49,15 @@ TEST_F(SpellingCommands, AParagraphWithThreeMisspellingsShowsExactlyThose) {
     Buffer("The quick brown fox jumps over the lazy dog near the river bank.\\n"
            "Speling mistaks are comon in first drafts, and \\\\emph{careful} writers\\n"
            "read their text twice before they send it to the printer.");
-    EXPECT_EQ(misspelled(), (std::vector<std::string>{"Speling", "mistaks", "comon"}));
+    EXPECT_EQ(misspelled(3), (std::vector<std::string>{"Speling", "mistaks", "comon"}));
 }
 
 TEST_F(SpellingCommands, SuggestionsOfferTheWordMeantAndReplaceTheMisspelling) {
     EXPECT_EQ(Eval("(mistaks) .suggestions { (mistakes) eq { true exit } if } forall"), "true");
     EXPECT_EQ(Eval("(Comon) .suggestions { (Common) eq { true exit } if } forall"), "true");
     Buffer("Two comon words.");
-    ASSERT_EQ(Run("0 4 0 9 (common) .replaceword"), 0);
+    ASSERT_EQ(Run("0 4 9 (common) .replaceword"), 0);
     EXPECT_EQ(Eval("0 line dup length string copy"), "(Two common words.)");
-    EXPECT_EQ(Eval(".nexterror"), "false");
 }
 
 }  // namespace

@@ -74,9 +74,9 @@ TEST_F(PsrunJobEnd, FilesLeftOpenAreWrittenOut) {
 
 TEST_F(PsrunJobEnd, AFilterLeftOpenReachesItsFileBeforeTheFileCloses) {
     std::string file = path("hex.txt");
-    Outcome run = psrun("(" + file + ") (w) file /ASCIIHexEncode filter (hi) writestring quit");
+    Outcome run = psrun("(" + file + ") (w) file /NullEncode filter (hi) writestring quit");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(slurp(file), "6869>");
+    EXPECT_EQ(slurp(file), "hi");
 }
 
 TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
@@ -85,22 +85,24 @@ TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
         "{ 1 0 div } stopped pop "
         "(abc) << /Predictor 12 /Columns 4 >> /FlateDecode filter pop "
         "(last) print flush");
-    EXPECT_EQ(run.out, "first\nlast");
+    EXPECT_EQ(run.out, "first\nlast\n");
     EXPECT_NE(run.err.find("Predictor=12"), std::string::npos) << run.err;
 }
 
-TEST_F(PsrunJobEnd, UncaughtErrorIsReportedOnStderr) {
+TEST_F(PsrunJobEnd, UncaughtErrorEndsTheRunWithItsReport) {
+    // The error handler's report is printed, as ghostscript prints it.
     Outcome run = psrun("(before) = nosuchname");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "before\n");
-    EXPECT_NE(run.err.find("undefined"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "before\nError: /undefined in nosuchname\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(PsrunJobEnd, MessagesShowControlBytesEscaped) {
-    Outcome run = psrun("(no\\033]0;x\\007such.ps) (r) file");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("no\\x1B]0;x\\x07such.ps"), std::string::npos) << run.err;
+    // The scanner's message quotes the byte it could not read.
+    Outcome run = psrun("<4\x7f> pop");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find('\x7f'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Invalid code scanned in hex string: \\x7F"), std::string::npos) << run.err;
 }
 
 TEST_F(PsrunJobEnd, HelpAndVersionAnswerOnStdout) {

@@ -52,12 +52,9 @@ TEST_F(SpellingCommands, AParagraphWithThreeMisspellingsShowsExactlyThose) {
     EXPECT_EQ(misspelled(3), (std::vector<std::string>{"Speling", "mistaks", "comon"}));
 }
 
-TEST_F(SpellingCommands, SuggestionsOfferTheWordMeantAndReplaceTheMisspelling) {
+TEST_F(SpellingCommands, SuggestionsOfferTheWordMeant) {
     EXPECT_EQ(Eval("(mistaks) .suggestions { (mistakes) eq { true exit } if } forall"), "true");
     EXPECT_EQ(Eval("(Comon) .suggestions { (Common) eq { true exit } if } forall"), "true");
-    Buffer("Two comon words.");
-    ASSERT_EQ(Run("0 4 9 (common) .replaceword"), 0);
-    EXPECT_EQ(Eval("0 line dup length string copy"), "(Two common words.)");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct BufferFile {
     bool no_final_end;   // the file's last line has no line end
     bool partial;        // the load lost text: never saved over the file
     bool twin_declined;  // the user kept the auto-save twin aside
+    bool keep_declined;  // the user kept a killed save's old text aside
 };
 
 // The buffer's record, made on first use; none when memory ran out.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/buf_alloc.h"
+#include "editor/buffer_file_leftovers.h"
 
 namespace {
 
@@ -182,17 +183,6 @@ std::string buf_basename(const std::string& path) {
 bool buf_nameholds(const std::string& path, size_t suffix_length) {
     return buf_basename(path).size() + suffix_length <= NAME_MAX &&
            path.size() + suffix_length < PATH_MAX;
-}
-
-int buf_opentemp(const std::string& path, std::string* temp_name) {
-    std::string folder = buf_foldername(path);
-    // A short hidden name, so that it fits wherever path itself fits.
-    std::string name = folder + "/.pellix-XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd >= 0) *temp_name = buffer.data();
-    return fd;
 }
 
 bool buf_syncfolder(const std::string& path) {

@@ -62,9 +62,6 @@ std::string buf_basename(const std::string& path);
 // true when folder/base + suffix is a name the file system can hold.
 bool buf_nameholds(const std::string& path, size_t suffix_length);
 
-// A new empty file beside path (same folder, so that a rename onto path
-// never crosses file systems): its descriptor and name, or -1.
-int buf_opentemp(const std::string& path, std::string* temp_name);
 // Makes the folder's entries (a rename, a new name) durable.
 bool buf_syncfolder(const std::string& path);
 

@@ -19,6 +19,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
+#include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
 #include "editor/editing.h"
 #include "editor/text_buffer.h"
@@ -35,6 +36,10 @@ const char* const kRecoverText =
     "is AutoSave file which may be used to recover your work.\n\nDo you want to recover your "
     "work by loading this AutoSave file ?";
 const char* const kPartialCaption = "I can't load entire file";
+const char* const kKeptCaption = "Interrupted Save";
+const char* const kKeptText =
+    "A save of the file `%s' was interrupted, and the file may hold\npart of the new text and part "
+    "of the old.\n\nThe old text was kept in a copy. Do you want to load the old text ?";
 
 void end_of_buffer(TextBuffer* buffer, int* line, int* column) {
     *line = buffer->lines > 0 ? buffer->lines - 1 : 0;
@@ -136,6 +141,19 @@ bool ask_recover(TextBuffer* buffer) {
     return false;
 }
 
+// The old text that a killed in-place save kept: loaded instead of the
+// file when the user says so. Declined, it stays for a later load.
+std::string ask_recover_kept(TextBuffer* buffer, const FileIdentity& identity) {
+    std::string kept = buf_stalekeepcopy(buffer->name, identity.inode);
+    if (kept.empty()) return "";
+    std::vector<char> text(std::strlen(kKeptText) + std::strlen(buffer->name) + 1);
+    std::snprintf(text.data(), text.size(), kKeptText, buffer->name);
+    if (buf_messagebox(text.data(), kKeptCaption, 1, 2) == 1) return kept;
+    if (BufferFile* file = buf_filerecord(buffer)) file->keep_declined = true;
+    PS_Message("WARNING: The old text of an interrupted save is kept in: ", kept.c_str());
+    return "";
+}
+
 void refuse(const char* name, int error) {
     PS_Message("ERROR: Can't load: ", name);
     std::string text = std::string(name) + ": " + std::strerror(error);
@@ -165,9 +183,14 @@ TextBuffer* buf_load(const char* name) {
         return buffer;
     }
     BufferFile* file = buf_filerecord(buffer);
+    // What a save killed in this folder left: its temporaries go, the old
+    // text of a file written in place is offered back.
+    buf_removestaletemps(canonical);
     bool from_twin = ask_recover(buffer);
-    std::string source = from_twin ? buf_autosavename(buffer) : canonical;
-    if (!exists && !from_twin) {
+    std::string kept = exists && !from_twin ? ask_recover_kept(buffer, identity) : "";
+    bool recovered = from_twin || !kept.empty();
+    std::string source = from_twin ? buf_autosavename(buffer) : !kept.empty() ? kept : canonical;
+    if (!exists && !recovered) {
         buffer->flags = buf_defaults.flags | BUF_NOFILE | BUF_BACKEDUP;
         buffer->filetime = buffer->filesize = 0;
         buffer->firstmodline = 0;
@@ -188,7 +211,7 @@ TextBuffer* buf_load(const char* name) {
     if (buffer->lines > 0 && buf_line(buffer, buffer->lines - 1)->length == 0 &&
         !buf_line(buffer, buffer->lines - 1)->soft && ends.ends_with_lineend)
         buf_deletelines(buffer, buffer->lines - 1, 1);
-    buffer->flags = buf_defaults.flags | (from_twin ? BUF_MODIFIED : 0u);
+    buffer->flags = buf_defaults.flags | (recovered ? BUF_MODIFIED : 0u);
     if (!exists) buffer->flags |= BUF_NOFILE;
     if (file) {
         file->lineends = buf_lineendstyle(ends);

@@ -3,6 +3,9 @@
 // into place. A file with several hard links (or whose owner a new file
 // could not keep) is written in place instead, with a synced copy of the
 // old text kept until the new one is whole and put back when it is not.
+// Both kinds of hidden file carry this process's id in their names (see
+// buffer_file_leftovers.h), so that what a killed save leaves behind is
+// cleaned up, or offered back, by the next load.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 
 #include "editor/buffer_file.h"
 #include "editor/buffer_file_backup.h"
+#include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
 #include "editor/text_buffer.h"
 #include "ps/errors.h"
@@ -65,18 +69,15 @@ bool copy_in_place(const std::string& from, const std::string& to) {
     return close_checked(out, ok);
 }
 
-bool write_in_place(const std::string& target, const SaveText& text) {
-    std::string keep;
-    int fd = buf_opentemp(target, &keep);
-    if (fd < 0) return false;
-    close(fd);
+bool write_in_place(const std::string& target, const FileIdentity& old, const SaveText& text) {
+    const std::string keep = buf_keepname(target, old.inode);
     if (!buf_copyfile(target, keep)) {
         int error = errno;
         unlink(keep.c_str());
         errno = error;
         return false;
     }
-    fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
         unlink(keep.c_str());
@@ -156,7 +157,7 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
     SaveText text{buffer, file->lineends == BUF_LINEENDS_CRLF, file->no_final_end};
     int written =
         exists && old.links > 1 ? -1 : write_replacing(target, exists ? &old : nullptr, text);
-    if (written < 0) written = write_in_place(target, text);
+    if (written < 0) written = write_in_place(target, old, text);
     if (!written) {
         int error = errno;
         std::string why = target + ": " + std::strerror(error);
@@ -170,6 +171,12 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
     }
     buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
     if (clean_twin && !file->twin_declined) buf_cleanautosave(buffer);
+    // The old text a killed save left is no longer needed: the file is
+    // whole again, with the text the user chose.
+    if (file->disk_known && !file->keep_declined) {
+        const std::string kept = buf_stalekeepcopy(target, file->disk.inode);
+        if (!kept.empty()) unlink(kept.c_str());
+    }
     return 0;
 }
 

@@ -21,25 +21,27 @@ using namespace pellix::ps;
 
 namespace {
 
-// Inflate followed by the predictor: the inflated bytes pass through a
-// middle buffer so that either side can stop at any byte.
-class PredictedFlate : public FilterDecoder {
+// A decompressor (Flate or LZW) followed by the predictor: the decompressed
+// bytes pass through a middle buffer so that either side can stop at any
+// byte.
+template <class Codec>
+class Predicted : public FilterDecoder {
 public:
-    explicit PredictedFlate(const PredictorParams& params)
-        : flate_(FilterMessages()), predictor_(params, FilterMessages()), middle_(4096) {}
+    explicit Predicted(const PredictorParams& params)
+        : codec_(FilterMessages()), predictor_(params, FilterMessages()), middle_(4096) {}
 
     CodecStep decode(std::span<const uint8_t> in, std::span<uint8_t> out, bool source_ended) override {
         CodecStep result;
         while (result.produced < out.size()) {
-            if (middle_pos_ == middle_len_ && !flate_ended_) {
-                CodecStep step = flate_.decode(in.subspan(result.consumed), middle_, source_ended);
+            if (middle_pos_ == middle_len_ && !codec_ended_) {
+                CodecStep step = codec_.decode(in.subspan(result.consumed), middle_, source_ended);
                 result.consumed += step.consumed;
                 middle_pos_ = 0;
                 middle_len_ = step.produced;
-                flate_ended_ = step.ended;
+                codec_ended_ = step.ended;
                 if (step.produced == 0 && !step.ended) break;  // more input needed
             }
-            bool last = flate_ended_ && middle_pos_ == middle_len_;
+            bool last = codec_ended_ && middle_pos_ == middle_len_;
             CodecStep step = predictor_.decode({middle_.data() + middle_pos_, middle_len_ - middle_pos_},
                                                out.subspan(result.produced), last);
             middle_pos_ += step.consumed;
@@ -54,12 +56,12 @@ public:
     }
 
 private:
-    FlateDecoder flate_;
+    Codec codec_;
     PredictorDecoder predictor_;
     std::vector<uint8_t> middle_;
     size_t middle_pos_ = 0;
     size_t middle_len_ = 0;
-    bool flate_ended_ = false;
+    bool codec_ended_ = false;
 };
 
 template <class Codec, class... Args>
@@ -71,6 +73,19 @@ int32_t simple_decoder(PSStream* s, Args&&... args) {
 
 const PSObject* entry(const PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
 
+// The decompressor alone, or followed by the predictor the dictionary asks
+// for.
+template <class Codec>
+int32_t predicted_decoder(PSStream* s) {
+    DecodeOperands ops;
+    if (int32_t error = PeekDecodeOperands(&ops)) return error;
+    PSPredictorParams p;
+    if (int32_t error = FilterPredictorParams(ops.dict, &p)) return error;
+    if (p.predictor <= 1) return InstallDecoder(s, ops, new FilterDecoderOf<Codec>(FilterMessages()));
+    PredictorParams params{p.predictor, p.columns, p.colors, p.bits_per_component};
+    return InstallDecoder(s, ops, new Predicted<Codec>(params));
+}
+
 }  // namespace
 
 // source [dict] /ASCII85Decode filter file
@@ -80,7 +95,7 @@ int32_t Filter_NewASCII85Decode(PSStream* s) { return simple_decoder<Ascii85Deco
 int32_t Filter_NewASCIIHexDecode(PSStream* s) { return simple_decoder<AsciiHexDecoder>(s, FilterMessages()); }
 
 // source [dict] /LZWDecode filter file
-int32_t Filter_NewLZWDecode(PSStream* s) { return simple_decoder<LzwDecoder>(s, FilterMessages()); }
+int32_t Filter_NewLZWDecode(PSStream* s) { return predicted_decoder<LzwDecoder>(s); }
 
 // source [dict] /RunLengthDecode filter file
 int32_t Filter_NewRunLengthDecode(PSStream* s) {
@@ -89,15 +104,7 @@ int32_t Filter_NewRunLengthDecode(PSStream* s) {
 }
 
 // source [dict] /FlateDecode filter file
-int32_t Filter_NewFlateDecode(PSStream* s) {
-    DecodeOperands ops;
-    if (int32_t error = PeekDecodeOperands(&ops)) return error;
-    PSPredictorParams p;
-    if (int32_t error = FilterPredictorParams(ops.dict, &p)) return error;
-    if (p.predictor <= 1) return InstallDecoder(s, ops, new FilterDecoderOf<FlateDecoder>(FilterMessages()));
-    PredictorParams params{p.predictor, p.columns, p.colors, p.bits_per_component};
-    return InstallDecoder(s, ops, new PredictedFlate(params));
-}
+int32_t Filter_NewFlateDecode(PSStream* s) { return predicted_decoder<FlateDecoder>(s); }
 
 // source key /eexecDecode filter file
 int32_t Filter_NewEexecDecode(PSStream* s) {

@@ -6,6 +6,7 @@
 #include "ps/composite.h"
 #include "ps/core_ops_more.h"
 #include "ps/errors.h"
+#include "ps/job_files.h"
 #include "ps/objtext.h"
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
@@ -110,13 +111,17 @@ int32_t OP_execstack(PSOpCall& call) {
     return 0;
 }
 
-// - quit: ends the process; what was printed is posted first. Document
+// - quit: ends the process; what was printed is posted first and every
+// open file is flushed and closed. Document
 // content may not quit; in a GUI program quit ends the current script run
 // (unwinding as "exitserver", which the outermost runner takes as success).
 int32_t OP_quit(PSOpCall& call) {
     if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
     PS_printflush();
-    if (!PS_QuitEndsRun()) std::exit(0);
+    if (!PS_QuitEndsRun()) {
+        PS_CloseAllFiles();
+        std::exit(0);
+    }
     PS_SetQuitPending(true);
     return PSE_exitserver;
 }

@@ -119,33 +119,25 @@ int32_t scan_string(PSStream* s, PSObject* out) {
             default:
                 if (c >= '0' && c <= '7') {
                     int value = c - '0', digits = 1;
-                    int ender = -1;
                     while (digits < 3) {
                         int d = next(s);
                         if (d < 0) return PSE_syntaxerror;
                         if (d < '0' || d > '7') {
-                            ender = d;
+                            // The byte that ended a short escape is read
+                            // again as string text: a backslash there
+                            // starts the next escape, a parenthesis nests.
+                            back(s);
                             break;
                         }
                         value = value * 8 + (d - '0');
                         ++digits;
                     }
-                    scratch.push_back(static_cast<unsigned char>(value & 0xFF));
-                    if (ender < 0) continue;
-                    // The byte that ended a short escape is taken as it
-                    // stands, except ')' which still closes a level.
-                    if (ender == ')') {
-                        if (--level == 0) goto done;
-                        continue;
-                    }
-                    if (!room_for_byte()) return too_long_string();
-                    c = ender;
+                    c = value & 0xFF;
                 }
             }
         }
         scratch.push_back(static_cast<unsigned char>(c));
     }
-done:
     return make_string(out);
 }
 

@@ -7,6 +7,7 @@
 #include "apps/console/join_command_line.h"
 #include "apps/sevok/dde_client.h"
 #include "lokadis/lokadis.h"
+#include "platform/program_help.h"
 #include "platform/runtime_dir.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace {
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
+    int OnRun() override { return handed_over_ ? 0 : wxApp::OnRun(); }
     int OnExit() override;
 
 private:
@@ -31,6 +33,18 @@ private:
     std::unique_ptr<wxSingleInstanceChecker> checker_;
     std::unique_ptr<ConsoleServer> server_;
     MyFrame* frame_ = nullptr;
+    bool handed_over_ = false;
+};
+
+const pellix::platform::ProgramHelp kHelp = {
+    "console",
+    "[-OPTION...] [COMMAND [ARGUMENT...]]",
+    "The Pellix TeX console: runs command lines one after another in one window, showing their\n"
+    "output. One console per user: a second start hands its command line to the running one.",
+    "  -OPTION    options in front of the command are passed over\n"
+    "  COMMAND    a program to run with its arguments (started without a shell)\n",
+    "  0  the console ended normally, or the command line was handed to the running console\n"
+    "  255  the console could not start, or the hand-off failed\n",
 };
 
 std::string MyApp::JoinedCommandLine() const {
@@ -57,10 +71,11 @@ bool MyApp::OnInit() {
     if (checker_->Create("Pellix-Console-" + wxGetUserId(), runtime) && checker_->IsAnotherRunning()) {
         const std::string line = JoinedCommandLine();
         Set_Command_Service(kConsoleService);
-        SendCommand(line.c_str());
         // The running console restores and raises its own window when the
-        // line arrives, so no window of its needs to be found from here.
-        return false;
+        // line arrives, so no window of its needs to be found from here. A
+        // line handed over is a start that did its job.
+        handed_over_ = SendCommand(line.c_str());
+        return handed_over_;
     }
     LKDMessage(nullptr, "INFO: Console Started: GO...", LKD_KIND_RUN);
     SetVendorName("Pellix");
@@ -94,4 +109,9 @@ int MyApp::OnExit() {
 
 }  // namespace
 
-wxIMPLEMENT_APP(MyApp);
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
+    return wxEntry(argc, argv);
+}

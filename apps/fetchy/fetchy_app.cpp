@@ -18,6 +18,7 @@
 #include "apps/fetchy/parent_window.h"
 #include "apps/fetchy/update_settings.h"
 #include "apps/fetchy/wx_fetchy_ui.h"
+#include "platform/program_help.h"
 
 namespace fetchy {
 namespace {
@@ -136,7 +137,33 @@ int FetchyApp::OnRun() {
 
 wxIMPLEMENT_APP_NO_MAIN(fetchy::FetchyApp);
 
+namespace {
+
+const pellix::platform::ProgramHelp kHelp = {
+    "fetchy",
+    "[-oFILE] [-lLABEL] [-sSIZE] [-wWINDOW] [-mID|-MID] [-a] [-n] [-t] [-u|-U] [URL]",
+    "Fetchy fetches one URL into a file with a small progress window, or asks the update server\n"
+    "whether the installation can be updated (no arguments is -U).",
+    "  URL        what to fetch\n"
+    "  -oFILE     the file to write (default outfile.net)\n"
+    "  -lLABEL    the label the window shows\n"
+    "  -sSIZE     the expected size in bytes\n"
+    "  -wWINDOW   the window that owns the progress window\n"
+    "  -mID       the command sent to that window when the download ends (-M: also on failure)\n"
+    "  -a         starts at once\n"
+    "  -n         writes no cache\n"
+    "  -t         retries after a failure\n"
+    "  -u         fetches with the update settings\n"
+    "  -U         checks for updates\n",
+    "  0  done\n"
+    "  1  the download failed\n"
+    "  2  no Internet session, or the window was closed before the download ended\n",
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
     fetchy::g_words.assign(argv + 1, argv + argc);
     return wxEntry(argc, argv);
 }

@@ -27,22 +27,39 @@ int run_command(const std::string& command) {
     return start_detached(pellix::platform::split_command_line(command)) ? kStarted : kNotFound;
 }
 
+std::string first_line(const std::vector<std::string>& argv) {
+    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(10));
+    std::string line = result.output.substr(0, result.output.find('\n'));
+    return result.exit_code == 0 ? line : std::string();
+}
+
+// The desktop entry that takes a MIME type; empty when none does.
+std::string default_entry(const std::string& type) {
+    return type.empty() ? std::string() : first_line({"xdg-mime", "query", "default", type});
+}
+
+std::string file_entry(const std::string& file) {
+    return default_entry(first_line({"xdg-mime", "query", "filetype", file}));
+}
+
+// xdg-open runs detached and its failure is never seen: a file type or an
+// address that no program of the desktop takes is refused before it.
 // xdg-open takes one file and no parameters: a reader's parameters only
 // reach it through a reader template.
 int shell_open(const std::string& file, const std::string&) {
     if (access(file.c_str(), F_OK) != 0)
         return kNotFound;
+    if (file_entry(file).empty())
+        return kNoAssociation;
     return start_detached({"xdg-open", file}) ? kStarted : kNoAssociation;
 }
 
 void help(const std::string& file, const std::string&) { start_detached({"xdg-open", file}); }
 
-int open_url(const std::string& url) { return start_detached({"xdg-open", url}) ? kStarted : kNoAssociation; }
-
-std::string first_line(const std::vector<std::string>& argv) {
-    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(10));
-    std::string line = result.output.substr(0, result.output.find('\n'));
-    return result.exit_code == 0 ? line : std::string();
+int open_url(const std::string& url) {
+    if (default_entry("x-scheme-handler/" + url.substr(0, url.find(':'))).empty())
+        return kNoAssociation;
+    return start_detached({"xdg-open", url}) ? kStarted : kNoAssociation;
 }
 
 // The desktop entry named id in the XDG data folders.
@@ -70,8 +87,7 @@ std::string desktop_entry(const std::string& id) {
 // The program of the desktop entry that xdg-mime names for the file's
 // type: the first word of its Exec line.
 std::string find_executable(const std::string& file) {
-    std::string type = first_line({"xdg-mime", "query", "filetype", file});
-    std::string id = type.empty() ? "" : first_line({"xdg-mime", "query", "default", type});
+    std::string id = file_entry(file);
     std::string entry = id.empty() ? "" : desktop_entry(id);
     std::ifstream in(entry);
     for (std::string line; std::getline(in, line);) {

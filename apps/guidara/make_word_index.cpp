@@ -8,6 +8,7 @@
 // relative to FOLDER, as Guidara looks documents up in the TeX tree.
 #include "apps/guidara/documentation_words.h"
 #include "apps/guidara/word_index_writer.h"
+#include "platform/program_help.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,9 +18,20 @@
 
 namespace {
 
+const pellix::platform::ProgramHelp kHelp = {
+    "guidara-wordindex",
+    "[-o OUTPUT] FOLDER [FILE...]",
+    "Makes the word index \"Command.Index\" of a documentation folder from its PDF manuals (every PDF\n"
+    "under FOLDER without FILEs), for Guidara's search. Guidara reads it from the documentation\n"
+    "folder of the TeX tree (texmf/doc/Command.Index).",
+    "  -o OUTPUT  the index file to write (default FOLDER/Command.Index)\n",
+    "  0  the index was written\n"
+    "  1  no PDF could be read or the index cannot be written\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: guidara-wordindex [-o OUTPUT] FOLDER [FILE...]\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 std::vector<std::string> manuals_under(const std::filesystem::path& folder) {
@@ -36,6 +48,8 @@ std::vector<std::string> manuals_under(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     std::string output = "Command.Index";
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() >= 2 && arguments[0] == "-o") {

@@ -69,8 +69,8 @@ std::string resolve(const OpenContext& context, const std::string& file, const s
     else if (!IsCompletePdf(local))
         download(context, file, local);
     if (folder.empty() || !IsCompletePdf(local)) {
-        if (context.download_failed)
-            context.download_failed("Can't download document file '" + reference + "'\nfrom document server '" +
+        if (context.show_failure)
+            context.show_failure("Can't download document file '" + reference + "'\nfrom document server '" +
                                     DocumentServer() + "'\n\nIt is probably internet error. Try later.");
         ReportMessage("ERROR: Not accessible the document: ", reference.c_str());
         return {};
@@ -125,6 +125,11 @@ int OpenDocument(const OpenContext& context, const std::string& reference, const
     if (command.empty()) {
         if (context.launcher.shell_open(path, spec.parameters) <= 31) {
             ReportMessage("ERROR: undefined method to open document file: ", path.c_str());
+            if (context.show_failure)
+                context.show_failure("There is no program on this computer that shows documents of type ." +
+                                     extension + ":\n" + path +
+                                     "\n\nInstall a viewer for this type of document (for PDF files, for "
+                                     "example, evince or okular) and try again.");
             return 0;
         }
         return 1;
@@ -133,6 +138,8 @@ int OpenDocument(const OpenContext& context, const std::string& reference, const
     int code = context.launcher.run(command);
     if (code < 32) {
         ReportMessage("WARNING: execution failed with error code=", std::to_string(code).c_str());
+        if (context.show_failure)
+            context.show_failure("The reader for this document could not be started:\n" + command);
         return 0;
     }
     return 1;

@@ -21,9 +21,9 @@ struct OpenContext {
     // Switched off while a download runs, so that no second document is
     // opened meanwhile; may be NULL.
     void (*enable_dialog)(bool enable) = nullptr;
-    // Shows the box of a failed download (caption "Guidara Error"); may be
-    // NULL.
-    void (*download_failed)(const std::string& text) = nullptr;
+    // Shows a box that says why a document could not be opened (caption
+    // "Guidara Error"): a failed download, no reader; may be NULL.
+    void (*show_failure)(const std::string& text) = nullptr;
 };
 
 // Opens reference ("file" or "file#parameters" when parameters is

@@ -1,6 +1,7 @@
 #include "apps/guidara/report.h"
 
 #include "lokadis/lokadis.h"
+#include "platform/message_text.h"
 
 #include <cstring>
 #include <string>
@@ -19,9 +20,11 @@ int GuidaraMessageKind(const char* text) {
 
 void ReportMessage(const char* text, const char* more) {
     constexpr std::size_t kLimit = 255;
+    // The detail is a path, a keyword or a command line: its control bytes
+    // are shown escaped.
     std::string joined = text ? text : "";
     if (more)
-        joined += more;
+        joined += pellix::platform::escape_control_bytes(more);
     if (joined.size() > kLimit)
         joined.resize(kLimit);
     LKDMessage("Guidara: ", joined.c_str(), GuidaraMessageKind(joined.c_str()));

@@ -79,6 +79,14 @@ bool read_tables(WordIndex& index) {
 
 }  // namespace
 
+std::string WordIndexMissingText() {
+    const char* local = LKDVar("TEXMFLOCAL");
+    std::string doc = std::string(local && *local ? local : "/usr/local/share/texmf") + "/doc";
+    return "No word index: TeX commands and LaTeX environments are not searched in the manuals. Build one with "
+           "\"guidara-wordindex -o " + doc + "/Command.Index FOLDER\" (FOLDER holds the PDF manuals); it must be "
+           "named Command.Index and lie in a doc folder of the TeX tree.";
+}
+
 std::string FindWordIndex() {
     static const std::string found = [] {
         const char* path = LKDearch("TeX system documentation", "Command.Index");

@@ -40,6 +40,10 @@ struct WordIndex {
     std::vector<uint32_t> labels;      // N + 1 offsets
 };
 
+// What the user reads when there is no word index: what is missing, and
+// how to build one with guidara-wordindex and where it must go.
+std::string WordIndexMissingText();
+
 // Looks "Command.Index" up once per process ("TeX system documentation",
 // then "$TEXDIR/Update") and reports the result; empty when not found.
 std::string FindWordIndex();

@@ -96,10 +96,12 @@ wxEND_EVENT_TABLE()
 
 MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
 
-void MyApp::ForwardToRunningInstance() {
+bool MyApp::ForwardToRunningInstance() {
     Set_Command_Service(SERVICE);
-    SendCommand(Join_Command_Line(argc, argv));
+    return SendCommand(Join_Command_Line(argc, argv));
 }
+
+int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
 
 bool MyApp::OnInit() {
     wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
@@ -108,8 +110,9 @@ bool MyApp::OnInit() {
     checker_ = std::make_unique<wxSingleInstanceChecker>();
     checker_->Create(InstanceName(), wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
     if (checker_->IsAnotherRunning()) {
-        ForwardToRunningInstance();
-        return false;
+        // A command line handed over is a start that did its job.
+        handed_over_ = ForwardToRunningInstance();
+        return handed_over_;
     }
 
     info("INFO: Marlet Started: ", "GO...");

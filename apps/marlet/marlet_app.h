@@ -22,8 +22,11 @@ public:
     int OnExit() override;
 
 private:
-    // The command line to the running instance.
-    void ForwardToRunningInstance();
+    // The command line to the running instance; false when it could not
+    // be handed over.
+    bool ForwardToRunningInstance();
+    // A start that handed its command line over has nothing to run.
+    int OnRun() override;
     // The failed start: offers the messages program, then ends.
     bool FailedStart();
     void OnTimer(wxTimerEvent& event);
@@ -34,6 +37,7 @@ private:
     MyServer* server_ = nullptr;
     wxTimer timer_;
     LKDMsgCounters* counters_ = nullptr;
+    bool handed_over_ = false;
 
     wxDECLARE_EVENT_TABLE();
 };

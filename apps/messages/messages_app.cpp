@@ -5,6 +5,7 @@
 #include "apps/messages/messages_frame.h"
 #include "apps/messages/window_service.h"
 #include "lokadis/lokadis.h"
+#include "platform/program_help.h"
 #include "platform/runtime_dir.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ std::string shown_rows(const messages::LKSView& view) {
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
+    int OnRun() override { return raised_running_ ? 0 : wxApp::OnRun(); }
     int OnExit() override;
 
 private:
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<wxSingleInstanceChecker> checker_;
     std::unique_ptr<messages::WindowService> service_;
     messages::MyFrame* frame_ = nullptr;
+    bool raised_running_ = false;
 };
 
 bool MyApp::OnInit() {
@@ -49,9 +52,9 @@ bool MyApp::OnInit() {
     // The instance lock lives in the user's private runtime folder.
     checker_ = std::make_unique<wxSingleInstanceChecker>();
     if (checker_->Create("Pellix-Messages-" + wxGetUserId(), runtime) && checker_->IsAnotherRunning()) {
-        if (LKDWindow running = FindFrame(kFrameName))
-            messages::send_to_window(running, "Raise");
-        return false;
+        LKDWindow running = FindFrame(kFrameName);
+        raised_running_ = running && messages::send_to_window(running, "Raise");
+        return raised_running_;
     }
     if (!wxApp::OnInit())
         return false;
@@ -99,4 +102,19 @@ int MyApp::OnExit() {
 
 }  // namespace
 
-wxIMPLEMENT_APP(MyApp);
+const pellix::platform::ProgramHelp kHelp = {
+    "messages",
+    "",
+    "The Pellix TeX messages window: shows the messages the suite's programs post. One window per\n"
+    "user: a second start raises the running one.",
+    "",
+    "  0  the window ended normally, or the running one was raised\n"
+    "  255  the window could not start\n",
+};
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
+    return wxEntry(argc, argv);
+}

@@ -3,10 +3,16 @@
 #include <btparse.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
+#include "apps/refkeep/bib_source.h"
 #include "apps/refkeep/load_messages.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
@@ -72,6 +78,67 @@ void dump_entry(AST* tree)
     dump_ast(head, tree);
 }
 
+// What one parsed item gave: its kind and how many records of each list.
+struct ParsedItem {
+    BibItemKind kind;
+    size_t entries_from, entries_to;
+    size_t strings_from, strings_to;
+    size_t comments_from, comments_to;
+};
+
+BibItemKind kind_of(bt_metatype metatype)
+{
+    switch (metatype) {
+    case BTE_REGULAR: return BibItemKind::kEntry;
+    case BTE_MACRODEF: return BibItemKind::kStrings;
+    case BTE_PREAMBLE: return BibItemKind::kPreamble;
+    case BTE_COMMENT: return BibItemKind::kComments;
+    default: return BibItemKind::kText;
+    }
+}
+
+// Pairs the file's stretches with what the parser read, item by item. When
+// they disagree (a broken file, which loads read-only anyway) the file has
+// no source and a save writes it whole.
+void attach_source(BibFile& file, const std::vector<BibSourceSpan>& spans, const std::vector<ParsedItem>& items)
+{
+    size_t next = 0;
+    for (const BibSourceSpan& span : spans) {
+        BibSourcePiece piece;
+        piece.kind = span.kind;
+        piece.text = span.text;
+        if (span.kind != BibItemKind::kText) {
+            if (next == items.size() || items[next].kind != span.kind) {
+                file.source.clear();
+                return;
+            }
+            const ParsedItem& item = items[next++];
+            if (item.entries_to > item.entries_from) {
+                piece.entry = file.entries[item.entries_from].get();
+                piece.at_load.push_back(RecordSnapshot(*piece.entry));
+            }
+            for (size_t i = item.strings_from; i < item.strings_to; ++i) {
+                piece.strings.push_back(file.strings[i].get());
+                piece.at_load.push_back(RecordSnapshot(*file.strings[i]));
+            }
+            for (size_t i = item.comments_from; i < item.comments_to; ++i) {
+                piece.comments.push_back(file.comments[i].get());
+                piece.at_load.push_back(RecordSnapshot(*file.comments[i]));
+            }
+        }
+        file.source.push_back(std::move(piece));
+    }
+    if (next != items.size()) file.source.clear();
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 void add_tree(BibFile& file, AST* tree)
 {
     switch (tree->metatype) {
@@ -125,7 +192,7 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path)
 {
     FILE* in = std::fopen(path.c_str(), "r");
     if (!in) {
-        ReportMessage("ERROR: Can't open file: ", path.c_str());
+        ReportMessage("ERROR: Can't open file: ", (path + " (" + std::strerror(errno) + ")").c_str());
         return nullptr;
     }
     auto file = std::make_unique<BibFile>();
@@ -137,6 +204,7 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path)
         bt_set_stringopts(m, 0);
 
     std::string name = path;  // btparse wants a writable name
+    std::vector<ParsedItem> items;
     for (;;) {
         file_being_loaded = file.get();
         bool gave_up = false;
@@ -147,10 +215,18 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path)
             break;
         }
         if (!tree) break;
+        ParsedItem item{kind_of(tree->metatype), file->entries.size(), 0, file->strings.size(), 0,
+                        file->comments.size(), 0};
         add_tree(*file, tree);
+        item.entries_to = file->entries.size();
+        item.strings_to = file->strings.size();
+        item.comments_to = file->comments.size();
+        items.push_back(item);
         bt_free_ast(tree);
     }
     release_parser(in, name.data());
     std::fclose(in);
+    attach_source(*file, SplitBibSource(read_text(path)), items);
+    file->preamble_at_load = file->preamble;
     return file;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/refkeep/bib_source.h"
+
 struct BibField {
     int name;           // FieldTable index
     std::string value;  // stored value form
@@ -53,6 +55,11 @@ struct BibFile {
     int warning_count = 0;
     std::string load_messages;  // parser messages, lines ending CR LF, < 8192 bytes
     std::string preamble;       // lines separated by CR LF, < 8192 bytes
+    // The file as loaded, stretch by stretch, so that a save rewrites only
+    // what changed; empty for a file that could not be matched item by
+    // item to what the parser read (it is then written whole).
+    std::vector<BibSourcePiece> source;
+    std::string preamble_at_load;
 
     void CloseLock();
 };

@@ -8,7 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <set>
 
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
@@ -82,7 +85,7 @@ mode_t new_file_mode(const std::string& target)
 
 // Writes text to a new temporary file in target's folder (a short name,
 // so a long file name still leaves room for it); its name, or "" on
-// failure.
+// failure with errno telling why.
 std::string write_temporary(const std::string& target, const std::string& text)
 {
     size_t slash = target.rfind('/');
@@ -98,13 +101,22 @@ std::string write_temporary(const std::string& target, const std::string& text)
         if (ok) done += static_cast<size_t>(n);
     }
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    int cause = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
     if (!ok) {
         unlink(name.c_str());
+        errno = cause;
         return "";
     }
     return name;
 }
+
+// A path with the reason the last call failed, "big.bib (No space left on
+// device)".
+std::string with_cause(const std::string& path) { return path + " (" + std::strerror(errno) + ")"; }
 
 // The backup name to use now, "" with a reported failure.
 std::string choose_backup(const BibFile& file)
@@ -112,7 +124,7 @@ std::string choose_backup(const BibFile& file)
     if (BackupMode <= 1) {
         std::string name = BackupName(file, -1);
         if (exists(name) && unlink(name.c_str()) != 0) {
-            ReportMessage("ERROR: Can't remove backup file: ", name.c_str());
+            ReportMessage("ERROR: Can't remove backup file: ", with_cause(name).c_str());
             return "";
         }
         return name;
@@ -174,44 +186,172 @@ void WriteValue(const std::string& value, std::string& out)
     close_string(part, out);
 }
 
-std::string BibFileText(const BibFile& file)
+namespace {
+
+// The items in the form Refkeep writes them, without a line end after.
+std::string comment_item(const BibComment& comment) { return "@COMMENT{" + comment.text + "}"; }
+
+std::string preamble_item(const std::string& text)
+{
+    std::string out = "@PREAMBLE{";
+    bool first = true;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\r', start);
+        if (end == std::string::npos) end = text.size();
+        if (!first) out += "\n\t# ";
+        first = false;
+        WriteValue(text.substr(start, end - start), out);
+        start = end + 1;
+        if (start < text.size() && text[start] == '\n') ++start;
+    }
+    return out + " }";
+}
+
+std::string string_item(const BibString& string)
+{
+    std::string out = "@STRING{" + string.name + " = ";
+    WriteValue(string.value, out);
+    return out + "}";
+}
+
+std::string entry_item(const BibEntry& entry)
+{
+    std::string out = "@" + TypeName(entry.type) + "{" + entry.key;
+    for (const BibField& f : entry.fields) {
+        out += ",\n\t" + FieldName(f.name) + " = ";
+        WriteValue(f.value, out);
+    }
+    return out + "\n}";
+}
+
+// A file without a source: comments, preamble, strings and entries, each
+// group in its own block.
+std::string whole_file_text(const BibFile& file)
 {
     std::string out;
-    for (const auto& comment : file.comments) out += "@COMMENT{" + comment->text + "}\n";
+    for (const auto& comment : file.comments) out += comment_item(*comment) + "\n";
     if (!file.comments.empty()) out += '\n';
-
-    if (!file.preamble.empty()) {
-        out += "@PREAMBLE{";
-        const std::string& text = file.preamble;
-        bool first = true;
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\r', start);
-            if (end == std::string::npos) end = text.size();
-            if (!first) out += "\n\t# ";
-            first = false;
-            WriteValue(text.substr(start, end - start), out);
-            start = end + 1;
-            if (start < text.size() && text[start] == '\n') ++start;
-        }
-        out += " }\n\n";
-    }
-
-    for (const auto& string : file.strings) {
-        out += "@STRING{" + string->name + " = ";
-        WriteValue(string->value, out);
-        out += "}\n";
-    }
+    if (!file.preamble.empty()) out += preamble_item(file.preamble) + "\n\n";
+    for (const auto& string : file.strings) out += string_item(*string) + "\n";
     if (!file.strings.empty()) out += '\n';
+    for (const auto& entry : file.entries) out += entry_item(*entry) + "\n";
+    return out;
+}
 
-    for (const auto& entry : file.entries) {
-        out += "@" + TypeName(entry->type) + "{" + entry->key;
-        for (const BibField& f : entry->fields) {
-            out += ",\n\t" + FieldName(f.name) + " = ";
-            WriteValue(f.value, out);
+template <class Record>
+std::set<const Record*> records_of(const std::vector<std::unique_ptr<Record>>& list)
+{
+    std::set<const Record*> records;
+    for (const auto& record : list) records.insert(record.get());
+    return records;
+}
+
+// A piece of @STRING or @COMMENT records: its text when all of them are
+// still there unchanged, else the records still there, each in Refkeep's
+// form.
+template <class Record, class ItemForm>
+std::string grouped_piece(const BibSourcePiece& piece, const std::vector<const Record*>& records,
+                          const std::set<const Record*>& now, ItemForm item_form)
+{
+    bool unchanged = true;
+    std::string out;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!now.count(records[i])) {
+            unchanged = false;
+            continue;
         }
-        out += "\n}\n";
+        unchanged = unchanged && RecordSnapshot(*records[i]) == piece.at_load[i];
+        out += (out.empty() ? "" : "\n") + item_form(*records[i]);
+    }
+    return unchanged ? piece.text : out;
+}
+
+// A loaded file: every stretch the user left alone as it was, changed items
+// in Refkeep's form in their places, deleted ones left out. Records the
+// file did not have go where BibTeX needs them: new comments, a new
+// preamble and new strings before the first item (new strings after the
+// last @STRING item when there is one), new entries at the end.
+std::string text_over_source(const BibFile& file)
+{
+    const auto entries_now = records_of(file.entries);
+    const auto strings_now = records_of(file.strings);
+    const auto comments_now = records_of(file.comments);
+    std::set<const void*> placed;
+    size_t first_item = file.source.size(), last_strings = file.source.size();
+    bool had_preamble = false;
+    for (size_t i = 0; i < file.source.size(); ++i) {
+        const BibSourcePiece& piece = file.source[i];
+        if (piece.kind != BibItemKind::kText && first_item == file.source.size()) first_item = i;
+        if (piece.kind == BibItemKind::kStrings) last_strings = i;
+        had_preamble = had_preamble || piece.kind == BibItemKind::kPreamble;
+        if (piece.entry) placed.insert(piece.entry);
+        placed.insert(piece.strings.begin(), piece.strings.end());
+        placed.insert(piece.comments.begin(), piece.comments.end());
+    }
+    const bool preamble_changed = file.preamble != file.preamble_at_load;
+    auto new_strings = [&] {
+        std::string out;
+        for (const auto& string : file.strings)
+            if (!placed.count(string.get())) out += "\n" + string_item(*string);
+        return out;
+    };
+    auto new_head = [&] {
+        std::string out;
+        for (const auto& comment : file.comments)
+            if (!placed.count(comment.get())) out += comment_item(*comment) + "\n";
+        if (preamble_changed && !had_preamble && !file.preamble.empty()) out += preamble_item(file.preamble) + "\n";
+        if (last_strings == file.source.size()) {
+            std::string strings = new_strings();
+            if (!strings.empty()) out += strings.substr(1) + "\n";
+        }
+        return out.empty() ? out : out + "\n";
+    };
+
+    std::string out;
+    bool preamble_written = false;
+    for (size_t i = 0; i < file.source.size(); ++i) {
+        const BibSourcePiece& piece = file.source[i];
+        if (i == first_item) out += new_head();
+        switch (piece.kind) {
+        case BibItemKind::kText:
+            out += piece.text;
+            break;
+        case BibItemKind::kEntry:
+            // An entry the loader left out (no key) keeps its text.
+            if (!piece.entry) out += piece.text;
+            else if (entries_now.count(piece.entry))
+                out += RecordSnapshot(*piece.entry) == piece.at_load[0] ? piece.text : entry_item(*piece.entry);
+            break;
+        case BibItemKind::kStrings:
+            out += grouped_piece(piece, piece.strings, strings_now, string_item);
+            if (i == last_strings) out += new_strings();
+            break;
+        case BibItemKind::kPreamble:
+            // The preamble is one text for the whole file: changed, it is
+            // written once, where the first @PREAMBLE stood.
+            if (!preamble_changed) out += piece.text;
+            else if (!preamble_written && !file.preamble.empty()) out += preamble_item(file.preamble);
+            preamble_written = true;
+            break;
+        case BibItemKind::kComments:
+            out += grouped_piece(piece, piece.comments, comments_now, comment_item);
+            break;
+        }
+    }
+    if (first_item == file.source.size()) out += new_head();
+    for (const auto& entry : file.entries) {
+        if (placed.count(entry.get())) continue;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += entry_item(*entry) + "\n";
     }
     return out;
+}
+
+}  // namespace
+
+std::string BibFileText(const BibFile& file)
+{
+    return file.source.empty() ? whole_file_text(file) : text_over_source(file);
 }
 
 int SaveBibFile(BibFile& file)
@@ -223,7 +363,7 @@ int SaveBibFile(BibFile& file)
     std::string target = write_target(file.path);
     std::string temporary = write_temporary(target, BibFileText(file));
     if (temporary.empty()) {
-        ReportMessage("ERROR: Can't open file: ", file.path.c_str());
+        ReportMessage("ERROR: Can't open file: ", with_cause(file.path).c_str());
         return 0;
     }
 
@@ -238,7 +378,7 @@ int SaveBibFile(BibFile& file)
         }
         if (link(target.c_str(), backup.c_str()) != 0) {
             if (rename(target.c_str(), backup.c_str()) != 0) {
-                ReportMessage("ERROR: Can't rename to BAK-file the Bib-file: ", file.path.c_str());
+                ReportMessage("ERROR: Can't rename to BAK-file the Bib-file: ", with_cause(file.path).c_str());
                 unlink(temporary.c_str());
                 return 0;
             }
@@ -246,8 +386,9 @@ int SaveBibFile(BibFile& file)
         }
     }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const std::string failure = with_cause(file.path);
         if (!moved_to.empty()) rename(moved_to.c_str(), target.c_str());
-        ReportMessage("ERROR: Can't open file: ", file.path.c_str());
+        ReportMessage("ERROR: Can't open file: ", failure.c_str());
         unlink(temporary.c_str());
         return 0;
     }

@@ -23,10 +23,14 @@ std::string BackupName(const BibFile& file, int attempt);
 // always reads back.
 void WriteValue(const std::string& value, std::string& out);
 
-// The whole file's BibTeX text: comments, preamble, strings, entries.
+// The whole file's BibTeX text. A loaded file keeps its text: what the
+// user did not change (text outside entries included) is written as it
+// was read, changed items in Refkeep's form in their places, new ones
+// where BibTeX needs them. A file without a source is written as comments,
+// preamble, strings and entries.
 std::string BibFileText(const BibFile& file);
 
 // Writes the file (with its backup on the first save of the run). Returns
 // 1 when written and the modification count is reset, 0 on failure
-// (reported; nothing changed).
+// (reported with its cause; nothing changed).
 int SaveBibFile(BibFile& file);

@@ -17,6 +17,7 @@
 #include "apps/refkeep/tree_records.h"
 #include "apps/refkeep/widgets/xp_themes.h"
 #include "lokadis/lokadis.h"
+#include "platform/program_help.h"
 
 namespace {
 
@@ -104,4 +105,25 @@ private:
 
 }  // namespace
 
-wxIMPLEMENT_APP(RefkeepApp);
+const pellix::platform::ProgramHelp kHelp = {
+    "refkeep",
+    "[-dPATH] [OPTION...] [FILE.bib...]",
+    "Refkeep, the BibTeX database editor of the Pellix TeX suite. A command names the whole set of\n"
+    "files to keep loaded; a second start for the same -d document hands its command to the window\n"
+    "already open.",
+    "  -dPATH         the folder part of PATH prefixes relative file names (first option only)\n"
+    "  -a             saves modified files when the program goes to the background\n"
+    "  -bN            backups: negative none, 0 or 1 one \".Backup\", 2 and more time-stamped\n"
+    "  -i             forgets the files named so far in this command\n"
+    "  -wN[/SERVICE]  the editor window (and service) that citations go to\n"
+    "  FILE.bib       a database: absolute, relative to -d, or found in the TeX tree\n",
+    "  0  the program ended normally, or the command was handed to the running window\n"
+    "  255  the program could not start\n",
+};
+
+wxIMPLEMENT_APP_NO_MAIN(RefkeepApp);
+
+int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
+    return wxEntry(argc, argv);
+}

@@ -165,3 +165,91 @@ TEST_F(SaveFaultTest, KillDuringSaveLeavesOldOrNewFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+bool is_leftover(const std::string& name) { return name.rfind(".pellix-", 0) == 0; }
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t dead_pid() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(SaveFaultTest, NextLoadRemovesTheTemporariesOfProcessesThatAreGone) {
+    std::string file = path("paper.tex");
+    ASSERT_TRUE(write_file(file, "text\n"));
+    const std::string dead = ".pellix-" + std::to_string(dead_pid()) + "-a1B2c3";
+    const std::string alive = ".pellix-" + std::to_string(getppid()) + "-a1B2c3";
+    for (const std::string& name : {dead, alive, std::string(".pellix-Ab12Cd"), std::string("notes.txt")})
+        ASSERT_TRUE(write_file(path(name), "stump"));
+    ASSERT_NE(buf_load(file.c_str()), nullptr);
+    std::vector<std::string> expected = {alive, ".pellix-Ab12Cd", "notes.txt", "paper.tex"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
+}
+
+// A process killed while it writes a hard-linked file in place leaves a
+// mixed file and the old text in its keep copy: the next load offers the
+// old text, and once it is saved nothing hidden is left.
+TEST_F(SaveFaultTest, KilledInPlaceSaveOffersTheOldTextOnTheNextLoad) {
+    std::string old_text = numbered_text("old", 60000);
+    std::string new_text = numbered_text("new text", 70000);
+    std::string file = path("paper.tex");
+    ASSERT_TRUE(write_file(file, old_text));
+    ASSERT_EQ(link(file.c_str(), path("alias.tex").c_str()), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        buf_SetMessageBox(nullptr);
+        buf_backupcopies = -1;
+        TextBuffer* b = buf_load(file.c_str());
+        set_text(b, new_text.substr(0, new_text.size() - 1));
+        // The old text is copied whole, then the new one dies halfway.
+        write_budget = static_cast<int64_t>(old_text.size()) + 300000;
+        buf_SetFileWriteHook(dying_write);
+        _exit(buf_save(b, 1, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(read_file(file), old_text);
+
+    box_answers() = {1};
+    TextBuffer* b = buf_load(file.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(asked("Interrupted Save"));
+    EXPECT_EQ(text_of(b) + "\n", old_text);
+    EXPECT_TRUE(b->flags & BUF_MODIFIED);
+    buf_backupcopies = -1;
+    ASSERT_EQ(buf_save(b, 1, 0), 0);
+    EXPECT_EQ(read_file(file), old_text);
+    EXPECT_EQ(read_file(path("alias.tex")), old_text);
+    std::vector<std::string> left = files();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), is_leftover), 0) << left.size();
+}
+
+TEST_F(SaveFaultTest, DeclinedOldTextStaysForALaterLoad) {
+    std::string file = path("paper.tex");
+    ASSERT_TRUE(write_file(file, "mixed\n"));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const std::string keep = ".pellix-" + std::to_string(dead_pid()) + "-keep-" + std::to_string(st.st_ino);
+    ASSERT_TRUE(write_file(path(keep), "old\n"));
+    // A keep copy of another file is not offered for this one.
+    const std::string other = ".pellix-" + std::to_string(dead_pid()) + "-keep-" + std::to_string(st.st_ino + 1);
+    ASSERT_TRUE(write_file(path(other), "other\n"));
+    TextBuffer* b = buf_load(file.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(asked_boxes().size(), 1u);
+    EXPECT_EQ(text_of(b), "mixed");
+    EXPECT_TRUE(has_message("WARNING: The old text of an interrupted save is kept in: "));
+    touch(b);
+    buf_backupcopies = -1;
+    ASSERT_EQ(buf_save(b, 1, 0), 0);
+    EXPECT_EQ(read_file(path(keep)), "old\n");
+    EXPECT_EQ(read_file(path(other)), "other\n");
+}
+
+}  // namespace

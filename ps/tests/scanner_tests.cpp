@@ -51,6 +51,11 @@ TEST_F(PsScanner, StringEscapesAndNesting) {
         {"(\\0612)", "12"},
         {"(\\1a)", std::string("\x01" "a")},
         {"(\\1)", std::string("\x01")},
+        // What ends a short octal escape is string text again.
+        {"(\\101\\60\\0061)", "A0\x06" "1"},
+        {"(\\7\\n)", "\a\n"},
+        {"(\\12(x))", "\n(x)"},
+        {"(\\1\r\nz)", "\x01\nz"},
         {"(x\\\ny)", "xy"},
         {"(x\\\r\ny)", "xy"},
         {"(a\r\nb\rc)", "a\nb\nc"},

@@ -13,6 +13,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_reader.h"
+#include "platform/program_help.h"
 
 namespace {
 
@@ -33,14 +34,24 @@ void print_page(DVI_Source* source, int fd, int page, int64_t offset)
     std::printf("\n");
 }
 
+const pellix::platform::ProgramHelp kHelp = {
+    "dviinfo",
+    "FILE",
+    "Prints the page index and the postamble's fonts of a DVI file, one fact a line.",
+    "",
+    "  0  the file was read\n"
+    "  1  the file cannot be opened or is not a DVI file the reader accepts\n"
+    "  2  a wrong command line\n",
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dviinfo FILE\n");
-        return 2;
-    }
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
+    if (argc != 2)
+        return pellix::platform::refuse_command_line(kHelp);
     int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::perror(argv[1]);

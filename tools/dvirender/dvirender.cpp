@@ -36,6 +36,7 @@
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "platform/program_help.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
@@ -56,10 +57,24 @@ std::string page_out;  // the file of the page being drawn
 bool written = false;
 std::string write_error;
 
+const pellix::platform::ProgramHelp kHelp = {
+    "dvirender",
+    "[-r DPI] [-p PAGE|FROM-TO|all] -o OUT FILE.dvi",
+    "Renders pages of a DVI file to PNG or binary PPM images (by OUT's extension), TeX's origin\n"
+    "one inch from the top and left edges, on the paper a papersize special asks for or US Letter.",
+    "  -o OUT     the image file, ending in .png or .ppm\n"
+    "  -r DPI     the resolution in pixels per inch and of the PK fonts (default 72)\n"
+    "  -p PAGES   a page by its place in the file (default 1), FROM-TO, or all; OUT then holds %d,\n"
+    "             which becomes each page's number\n",
+    "  0  the page was written\n"
+    "  1  the file cannot be read, has no such page, or the image cannot be written\n"
+    "  2  a wrong command line\n"
+    "  3  the document's PostScript ran out of time on a page, which was drawn without the rest of it\n",
+};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: dvirender [-r DPI] [-p PAGE|FROM-TO|all] -o OUT FILE.dvi\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -85,6 +100,8 @@ void dvi_messages(const std::string& text, void*)
 
 int main(int argc, char** argv)
 {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (!Render_ParseOptions(argc, argv, false, &options))
         return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {

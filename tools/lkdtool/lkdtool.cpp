@@ -3,29 +3,41 @@
 // requests, through the exports of liblokadis.so, as every program of the
 // suite does.
 #include "lokadis/lokadis.h"
+#include "platform/message_text.h"
+#include "platform/program_help.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-int usage() {
-    std::fputs("usage: lkdtool post KIND TEXT\n"
-               "       lkdtool messages [N]\n"
-               "       lkdtool info\n"
-               "       lkdtool frames\n"
-               "       lkdtool register NAME\n"
-               "       lkdtool value SECTION KEY\n"
-               "       lkdtool var NAME\n"
-               "       lkdtool find TYPE NAME\n"
-               "       lkdtool request TEXT...\n",
-               stderr);
-    return 2;
-}
+using pellix::platform::escape_control_bytes;
+
+const pellix::platform::ProgramHelp kHelp = {
+    "lkdtool",
+    "COMMAND ARGUMENT...",
+    "Reads and writes the shared store of Lokadis: messages, windows, configuration and file search.",
+    "  post KIND TEXT       posts TEXT as a message of KIND: unclassified, plain, info, end,\n"
+    "                       warning, error, or the kind's number\n"
+    "  messages [N]         prints the newest N messages (all by default), newest first\n"
+    "  info                 prints the message counters\n"
+    "  frames               lists the registered windows\n"
+    "  register NAME        registers a window under NAME until stdin ends\n"
+    "  value SECTION KEY    prints a configuration value\n"
+    "  var NAME             prints a configuration variable\n"
+    "  find TYPE NAME       prints the path of file NAME of search type TYPE (spell, tfm, VM, ...)\n"
+    "  request TEXT...      prints the answer to each search request\n",
+    "  0  done\n"
+    "  1  the store could not be reached, or the value, variable or file does not exist\n"
+    "  2  a wrong command line\n",
+};
+
+int usage() { return pellix::platform::refuse_command_line(kHelp); }
 
 bool parse_int(const char* text, long low, long high, long& value) {
     char* end = nullptr;
@@ -33,11 +45,32 @@ bool parse_int(const char* text, long low, long high, long& value) {
     return *text && *end == '\0' && value >= low && value <= high;
 }
 
+// A message kind by its name (the names the message window shows) or its
+// number.
+bool parse_kind(const char* text, long& kind) {
+    static const struct {
+        const char* name;
+        int kind;
+    } kNames[] = {
+        {"unclassified", LKD_KIND_UNCLASSIFIED}, {"plain", LKD_KIND_PLAIN}, {"info", LKD_KIND_RUN},
+        {"run", LKD_KIND_RUN},   {"end", LKD_KIND_END},   {"warning", LKD_KIND_WARNING},
+        {"error", LKD_KIND_ERROR},
+    };
+    for (const auto& entry : kNames)
+        if (strcasecmp(text, entry.name) == 0) {
+            kind = entry.kind;
+            return true;
+        }
+    return parse_int(text, INT32_MIN, UINT32_MAX, kind);
+}
+
 // The text is posted as it stands, without the program-name prefix.
 int post(const char* kind_text, const char* text) {
     long kind;
-    if (!parse_int(kind_text, INT32_MIN, UINT32_MAX, kind))
+    if (!parse_kind(kind_text, kind)) {
+        std::fprintf(stderr, "lkdtool: unknown message kind: %s\n", escape_control_bytes(kind_text).c_str());
         return usage();
+    }
     return LKDMessage("", text, static_cast<int>(static_cast<uint32_t>(kind))) ? 0 : 1;
 }
 
@@ -54,9 +87,9 @@ int messages(const char* count_text) {
     for (int i = 0; i < n; ++i) {
         const auto* t = reinterpret_cast<const unsigned char*>(texts[i]);
         if (t[-1] == LKD_KIND_COLOUR)
-            std::printf("#%02x%02x%02x %s\n", t[-4], t[-3], t[-2], texts[i]);
+            std::printf("#%02x%02x%02x %s\n", t[-4], t[-3], t[-2], escape_control_bytes(texts[i]).c_str());
         else
-            std::printf("%d %s\n", t[-1], texts[i]);
+            std::printf("%d %s\n", t[-1], escape_control_bytes(texts[i]).c_str());
     }
     return 0;
 }
@@ -104,7 +137,15 @@ int print_or_fail(const char* text) {
     return 0;
 }
 
-int find(const char* type, const char* name) { return print_or_fail(LKDearch(type, name)); }
+int find(const char* type, const char* name) {
+    if (const char* path = LKDearch(type, name)) {
+        std::printf("%s\n", path);
+        return 0;
+    }
+    std::fprintf(stderr, "lkdtool: %s not found (search type %s)\n", escape_control_bytes(name).c_str(),
+                 escape_control_bytes(type).c_str());
+    return 1;
+}
 
 // An install from the network index needs the user's word: asked on the
 // terminal, never assumed when there is none.
@@ -134,6 +175,8 @@ int request(int count, char** texts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (argc < 2)
         return usage();
     std::string command = argv[1];

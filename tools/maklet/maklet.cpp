@@ -10,6 +10,7 @@
 #include "lokadis/make_command.h"
 #include "lokadis/make_names.h"
 #include "platform/process.h"
+#include "platform/program_help.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,9 +26,19 @@ struct Tool {
 };
 const Tool kTools[] = {{"mktextfm", ".tfm"}, {"mktexmf", ".mf"}, {"mktexpk", ""}};
 
+const pellix::platform::ProgramHelp kHelp = {
+    "maklet",
+    "mktextfm|mktexmf|mktexpk [OPTION...] NAME",
+    "Makes a TeX font file on demand with TeX Live's own tools and prints the path of the file made\n"
+    "as its last line; the tools' messages go to stderr.",
+    "  OPTION     passed on to the tool (for mktexpk: --dpi N --bdpi N --mag M --mfmode MODE)\n",
+    "  0  a file was made\n"
+    "  1  the tool failed or made no file\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fputs("usage: maklet mktextfm|mktexmf|mktexpk [OPTION...] NAME\n", stderr);
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 const Tool* known_tool(const std::string& word) {
@@ -49,6 +60,8 @@ bool plain_options(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (argc < 3)
         return usage();
     std::vector<std::string> command(argv + 1, argv + argc - 1);

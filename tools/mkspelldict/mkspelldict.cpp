@@ -9,20 +9,31 @@
 #include <string>
 
 #include "editor/spell_dictfile.h"
+#include "platform/program_help.h"
 
 namespace {
 
+const pellix::platform::ProgramHelp kHelp = {
+    "mkspelldict",
+    "[--utf8] [--lazy-index] LIST.txt OUT.wrd OUT.ps",
+    "Builds a spelling dictionary (the word file OUT.wrd and its PostScript description OUT.ps) from a\n"
+    "plain word list, one word a line, in UTF-8.",
+    "  --utf8          keeps the words in UTF-8 (no Translate table)\n"
+    "  --lazy-index    leaves the WordIndex samples to be read on first use\n",
+    "  0  the dictionary was written\n"
+    "  1  the list cannot be read or the dictionary cannot be written\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: mkspelldict [--utf8] [--lazy-index] list.txt out.wrd out.ps\n"
-                 "  --utf8        keep the words in UTF-8 (no Translate table)\n"
-                 "  --lazy-index  leave the WordIndex samples to be read on first use\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     SpellDictOptions options;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {

@@ -18,6 +18,7 @@
 #include "graphics/drivers/driver_table.h"
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
+#include "platform/program_help.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
@@ -44,9 +45,23 @@ struct ExportOptions {
     std::string out, file;
 };
 
+const pellix::platform::ProgramHelp kHelp = {
+    "psexport",
+    "[-f FLAGS] [--owner PW] [--user PW] [--permissions P] -o OUT FILE",
+    "Exports a PostScript file to PDF (OUT ending in .pdf), SVG (.svg, .svgz, .html, .htm; one file a\n"
+    "page) or PostScript (.ps), on US Letter pages, running the file in the interpreter's safe mode.",
+    "  -o OUT             the output file; its extension picks the format\n"
+    "  -f FLAGS           the writer's flags (default 0x109: Flate level 9, fonts embedded, RGB)\n"
+    "  --owner PW         encrypts the PDF with owner password PW\n"
+    "  --user PW          encrypts the PDF with user password PW\n"
+    "  --permissions P    the PDF permission value of an encrypted file (default -4: all)\n",
+    "  0  exported\n"
+    "  1  the input cannot be read, the output cannot be written, or the file failed\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: psexport [-f FLAGS] [--owner PW] [--user PW] [--permissions P] -o OUT FILE\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 bool parse_int(const char* text, int* value) {
@@ -119,6 +134,8 @@ void output_page(int page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     ExportOptions options;
     if (!parse_options(argc, argv, &options)) return usage();
     if (!Render_FileExists(options.file)) {

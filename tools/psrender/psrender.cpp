@@ -26,6 +26,7 @@
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
+#include "platform/program_help.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
@@ -48,9 +49,25 @@ int pages_written = 0;
 int last_written = 0;
 std::string write_error;
 
+const pellix::platform::ProgramHelp kHelp = {
+    "psrender",
+    "[-r DPI] [-g WIDTHxHEIGHT] [-p PAGE|FROM-TO|all] [--aa] -o OUT FILE",
+    "Renders pages of a PostScript or EPS file to PNG or binary PPM images (by OUT's extension),\n"
+    "running the file in the interpreter's safe mode.",
+    "  -o OUT             the image file, ending in .png or .ppm\n"
+    "  -r DPI             the resolution in pixels per inch (default 72)\n"
+    "  -g WIDTHxHEIGHT    the page size in pixels (default US Letter, or an EPS file's bounding box)\n"
+    "  -p PAGES           the page to render (default 1), FROM-TO, or all; OUT then holds %d,\n"
+    "                     which becomes each page's number\n"
+    "  --aa               antialiased drawing\n",
+    "  0  the page was written\n"
+    "  1  the file cannot be read or failed, or the image cannot be written\n"
+    "  2  a wrong command line\n"
+    "  3  the document ran out of time on a page, which was drawn without the rest of it\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: psrender [-r DPI] [-g WIDTHxHEIGHT] [-p PAGE|FROM-TO|all] [--aa] -o OUT FILE\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
@@ -79,6 +96,8 @@ int missing_page() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     if (!Render_ParseOptions(argc, argv, true, &options)) return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
         std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());

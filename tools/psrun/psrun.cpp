@@ -1,6 +1,8 @@
 // psrun [--safe] [-I DIR]... FILE...: runs the files one after the other
-// in one interpreter. What the program prints and the kernel's messages go
-// to stdout; an error that no program caught ends the run with status 1.
+// in one interpreter. What the program prints goes to stdout, the kernel's
+// messages (error reports included) to stderr; an error that no program
+// caught ends the run with status 1. At the end, as at quit, every file
+// the program left open is flushed and closed.
 //
 // --safe runs the files as document content: pipes, the shell, writes
 // outside the temporary folder, quit and the other escapes beyond the page
@@ -18,7 +20,10 @@
 #include <vector>
 
 #include "lokadis/lokadis.h"
+#include "platform/message_text.h"
+#include "platform/program_help.h"
 #include "ps/errors.h"
+#include "ps/job_files.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
@@ -30,13 +35,32 @@ namespace {
 
 std::vector<std::string> include_folders;
 
-// Printed lines come as (": ", line); everything else is a kernel message,
-// shown under the program's prefix as the message store would show it.
-int to_stdout(const char* text, const char* suffix) {
-    if (text && std::strcmp(text, ": ") == 0)
+const pellix::platform::ProgramHelp kHelp = {
+    "psrun",
+    "[--safe] [-I DIR]... FILE...",
+    "Runs PostScript files one after the other in one interpreter; the program's output goes to\n"
+    "stdout, the interpreter's messages to stderr.",
+    "  --safe     runs the files as document content: pipes, the shell, quit and writes outside\n"
+    "             the temporary folder raise invalidaccess\n"
+    "  -I DIR     looks for program files and the kernel's VM files in DIR (and DIR/VM)\n",
+    "  0  every file ran to its end (or quit)\n"
+    "  1  an error no program caught, or the interpreter could not start\n"
+    "  2  a wrong command line\n",
+};
+
+// Printed lines come as (": ", line) and are the program's output;
+// everything else is a kernel message, shown on stderr under the program's
+// prefix as the message store would show it, with the control bytes of
+// the file names and document text it carries escaped. stdout is flushed
+// first so that both keep their order when they go to the same place.
+int program_output_and_messages(const char* text, const char* suffix) {
+    if (text && std::strcmp(text, ": ") == 0) {
         std::printf("%s\n", suffix ? suffix : "");
-    else
-        std::printf("%s%s%s\n", PS_MessagePrefix(), text ? text : "", suffix ? suffix : "");
+    } else {
+        std::fflush(stdout);
+        const std::string message = std::string(text ? text : "") + (suffix ? suffix : "");
+        std::fprintf(stderr, "%s%s\n", PS_MessagePrefix(), pellix::platform::escape_control_bytes(message).c_str());
+    }
     return 1;
 }
 
@@ -79,14 +103,10 @@ std::string locate(const std::string& name) {
     return name;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: psrun [--safe] [-I DIR]... FILE...\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
     std::vector<std::string> files;
     bool safe = false;
     for (int i = 1; i < argc; ++i) {
@@ -94,10 +114,10 @@ int main(int argc, char** argv) {
         if (arg == "--safe") safe = true;
         else if (arg == "-I" && i + 1 < argc) include_folders.push_back(argv[++i]);
         else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) include_folders.push_back(arg.substr(2));
-        else if (!arg.empty() && arg[0] == '-') return usage();
+        else if (!arg.empty() && arg[0] == '-') return pellix::platform::refuse_command_line(kHelp);
         else files.push_back(arg);
     }
-    if (files.empty()) return usage();
+    if (files.empty()) return pellix::platform::refuse_command_line(kHelp);
 
     PS_SetMessageHook(startup_problems);
     PS_SetFileSearch(search_kernel_files);
@@ -105,7 +125,7 @@ int main(int argc, char** argv) {
     // After the start-up, which may write its own files: only the
     // programs given run safe.
     if (safe) PS_SetSafeMode();
-    PS_SetMessageHook(to_stdout);
+    PS_SetMessageHook(program_output_and_messages);
     for (const std::string& file : files) {
         if (status) break;
         const std::string path = locate(file);
@@ -117,6 +137,7 @@ int main(int argc, char** argv) {
         if (error != 0 && error != PSE_stopping) status = 1;
     }
     PS_printflush();
+    PS_CloseAllFiles();
     std::fflush(stdout);
     return status;
 }

@@ -8,14 +8,25 @@
 #include <iterator>
 #include <string>
 
+#include "platform/program_help.h"
 #include "ps/vmload.h"
 #include "vm_compiler.h"
 
 namespace {
 
+const pellix::platform::ProgramHelp kHelp = {
+    "psvmc",
+    "[--plain] SOURCE.ps OUTPUT.vm [NAME]",
+    "Compiles a PostScript program into a VM file, enciphered with the key of NAME (by default the\n"
+    "output's file name without extension).",
+    "  --plain    writes the plain form, for files loaded without a token header\n",
+    "  0  the VM file was written\n"
+    "  1  the source cannot be read or compiled, or the output cannot be written\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: psvmc [--plain] SOURCE.ps OUTPUT.vm [NAME]\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 std::string base_name(const std::string& path) {
@@ -28,6 +39,8 @@ std::string base_name(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp))
+        return *answered;
     int at = 1;
     bool token_mode = true;
     if (at < argc && std::string(argv[at]) == "--plain") {

@@ -63,7 +63,7 @@ TEST(ConsoleProgram, SecondStartHandsItsLineToTheRunningConsole) {
 
     const auto second = run_command({kProgram, "-q", "sh", "-c", "echo second >> " + log},
                                     std::chrono::seconds(30));
-    EXPECT_NE(second.exit_code, -1) << "the second start did not end";
+    EXPECT_EQ(second.exit_code, 0) << "the second start did not end, or its hand-off failed";
     EXPECT_TRUE(first->running());
     // Queued behind the running command, never beside it.
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("second") != std::string::npos; }));

@@ -28,6 +28,8 @@ protected:
         std::filesystem::create_symlink(kTests + "/fake_xdg_mime.sh", BinRoot() + "/xdg-mime");
         setenv("PATH", (BinRoot() + ":" + std::getenv("PATH")).c_str(), 1);
         setenv("RECORD_LOG", Log().c_str(), 1);
+        setenv("FAKE_PDF_ENTRY", "reader.desktop", 1);
+        setenv("FAKE_BROWSER_ENTRY", "browser.desktop", 1);
         launcher = DesktopLauncher();
     }
     std::string Log() const { return TestRoot() + "/words.log"; }
@@ -60,6 +62,18 @@ TEST_F(DesktopLauncherTest, ShellOpenGivesTheFileAsOneWord) {
 
 TEST_F(DesktopLauncherTest, ShellOpenOfAMissingFileFails) {
     EXPECT_LE(launcher.shell_open(TestRoot() + "/none.pdf", ""), 31);
+}
+
+// xdg-open would start and fail unseen: without a program for the type
+// or the address nothing is started and the caller hears of it.
+TEST_F(DesktopLauncherTest, NothingTakesTheDocumentOrTheAddress) {
+    unsetenv("FAKE_PDF_ENTRY");
+    unsetenv("FAKE_BROWSER_ENTRY");
+    std::string file = TestRoot() + "/manual.pdf";
+    testing::WriteFile(file, "");
+    EXPECT_EQ(launcher.shell_open(file, ""), 31);
+    EXPECT_EQ(launcher.open_url("https://127.0.0.1:9/about.php"), 31);
+    EXPECT_FALSE(std::filesystem::exists(Log()));
 }
 
 TEST_F(DesktopLauncherTest, CommandsAreSplitByTheirQuotes) {

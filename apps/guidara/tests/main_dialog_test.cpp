@@ -113,6 +113,16 @@ TEST_F(MainDialogTest, ShowsTheCollectionAndItsWords) {
     EXPECT_EQ(dialog->tree()->GetItemImage(Find("Guides")), kImageNoDoc);
 }
 
+// Without a word index the status says what is missing and how to make it.
+TEST_F(MainDialogTest, WithoutAWordIndexTheStatusSaysHowToBuildOne) {
+    CloseWordIndex(index);
+    dialog->Prepare(true);
+    const std::string status = dialog->status()->GetLabel().utf8_string();
+    EXPECT_EQ(status, WordIndexMissingText());
+    EXPECT_NE(status.find("guidara-wordindex -o "), std::string::npos) << status;
+    EXPECT_NE(status.find("/doc/Command.Index"), std::string::npos) << status;
+}
+
 TEST_F(MainDialogTest, TypingSelectsTheFirstKeywordAndListsItsPlaces) {
     dialog->edit()->SetValue("\\HB");
     EXPECT_EQ(dialog->keywords()->GetSelection(), 2);

@@ -88,7 +88,7 @@ protected:
         context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
         context.window = 4242;
         context.enable_dialog = [](bool enable) { Recorder::dialog_states.push_back(enable); };
-        context.download_failed = [](const std::string& text) { Recorder::boxes.push_back(text); };
+        context.show_failure = [](const std::string& text) { Recorder::boxes.push_back(text); };
         setenv("FAKE_FETCHY_LOG", (TestRoot() + "/fetchy.log").c_str(), 1);
         setenv("FAKE_SERVER_ROOT", (TestRoot() + "/server").c_str(), 1);
         setenv("FAKE_SERVER_PREFIX", testing::DocServer().c_str(), 1);
@@ -178,6 +178,12 @@ TEST_F(OpenDocumentTest, ReaderFailuresAreReported) {
     EXPECT_EQ(OpenDocument(context, "x.txt"), 0);
     EXPECT_TRUE(MessageSeen("ERROR: undefined method to open document file: " + DocRoot() + "/x.txt"));
     EXPECT_EQ(testing::MessageKind("Run: "), 2);
+    // Each failure also tells the user, in a box, what went wrong.
+    ASSERT_EQ(Recorder::boxes.size(), 2u);
+    EXPECT_NE(Recorder::boxes[0].find("could not be started"), std::string::npos) << Recorder::boxes[0];
+    EXPECT_NE(Recorder::boxes[1].find("no program on this computer that shows documents of type .txt"),
+              std::string::npos)
+        << Recorder::boxes[1];
 }
 
 TEST_F(OpenDocumentTest, MissingDocumentIsDownloadedThroughFetchyThenOpened) {
@@ -277,7 +283,7 @@ TEST(OpenDocumentWithoutVartex, FetchesNothing) {
     OpenContext context;
     context.launcher = Recorder::Launcher();
     context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
-    context.download_failed = [](const std::string& text) { shown->push_back(text); };
+    context.show_failure = [](const std::string& text) { shown->push_back(text); };
     setenv("FAKE_FETCHY_LOG", (TestRoot() + "/fetchy.log").c_str(), 1);
     EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 0);
     EXPECT_TRUE(MessageSeen("ERROR: No download folder: VARTEX is not set"));

@@ -8,6 +8,7 @@
 #include "apps/refkeep/widgets/xp_themes.h"
 #include "lokadis/lokadis.h"
 #include "platform/named_lock.h"
+#include "platform/program_help.h"
 
 #include <climits>
 #include <cstdlib>
@@ -47,13 +48,14 @@ int keep_windows_alive(int) {
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
-    int OnRun() override { return handed_over_ ? 0 : wxApp::OnRun(); }
+    int OnRun() override { return handed_over_ ? hand_over_result_ : wxApp::OnRun(); }
     int OnExit() override;
 
 private:
     bool HandOver(const std::string& command);
 
     bool handed_over_ = false;
+    int hand_over_result_ = 0;
     WordIndex index_;
     std::unique_ptr<HelpService> service_;
 };
@@ -94,7 +96,7 @@ bool MyApp::OnInit() {
         if (main_frame)
             main_frame->dialog()->Enable(enable);
     };
-    context.download_failed = [](const std::string& text) {
+    context.show_failure = [](const std::string& text) {
         wxMessageBox(wxString::FromUTF8(text), "Guidara Error", wxOK | wxICON_WARNING, main_frame);
     };
     LKDSetSetupCallbacks(keep_windows_alive, nullptr);
@@ -128,8 +130,10 @@ bool MyApp::OnInit() {
 
 bool MyApp::HandOver(const std::string& command) {
     handed_over_ = true;
-    if (!SendHelpCommand(command))
+    if (!SendHelpCommand(command)) {
         wxMessageBox("Can't reach the running Guidara", "Pellix Guidara", wxOK | wxICON_ERROR);
+        hand_over_result_ = 1;
+    }
     return true;
 }
 
@@ -141,4 +145,23 @@ int MyApp::OnExit() {
 
 }  // namespace
 
-wxIMPLEMENT_APP(MyApp);
+const pellix::platform::ProgramHelp kHelp = {
+    "guidara",
+    "[COMMAND]",
+    "Guidara, the documentation index of the Pellix TeX suite. One window per user: a second start\n"
+    "hands its command to the running one.",
+    "  @LABEL=DESTINATION  writes a bookmark\n"
+    "  [?][#]KEYWORD       searches the keyword list; a keyword with one destination opens it,\n"
+    "                      one beginning '.' opens its oldest destination at once\n"
+    "  (nothing)           shows the window\n",
+    "  0  the program ended normally, or the command was handed to the running window\n"
+    "  1  the running window could not be reached\n"
+    "  255  the program could not start\n",
+};
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
+    return wxEntry(argc, argv);
+}

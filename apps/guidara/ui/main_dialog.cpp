@@ -114,9 +114,15 @@ void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
     indexed_ = WordIndex_ReadWords(index_, collection_.progress);
     FillKeywordList();
     collection_.progress = nullptr;
-    status_->SetLabel(wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
+    wxString status = wxString::Format("There are %d documents including %d TeX commands and %d LaTeX environments.",
                                        static_cast<int>(collection_.documents.size()), indexed_.commands,
-                                       indexed_.environments));
+                                       indexed_.environments);
+    // Without a word index TeX commands and environments are never found:
+    // the status says so, and how to make one.
+    if (index_.fd < 0)
+        status = wxString::FromUTF8(WordIndexMissingText());
+    status_->SetLabel(status);
+    status_->SetToolTip(status);
 }
 
 void MainDialog::FillTree() {
@@ -220,8 +226,11 @@ CommandView MainDialog::Execute(const std::string& command) {
 
 void MainDialog::OnTyped(wxCommandEvent&) {
     int entry = FirstKeywordStartingWith(entries_, edit_->GetValue().utf8_string());
-    if (entry < 0)
+    if (entry < 0) {
+        if (index_.fd < 0)
+            status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
         return;
+    }
     keyword_list_->SetSelection(entry);
     ShowKeywordDestinations(entry);
 }
@@ -288,13 +297,22 @@ void MainDialog::OnAbout(wxCommandEvent&) {
                  "About Guidara", wxOK | wxICON_INFORMATION, this);
 }
 
-void MainDialog::OnHowTo(wxCommandEvent&) { Execute(".PLX.Help"); }
+void MainDialog::OnHowTo(wxCommandEvent&) {
+    const Keyword* guide = FindKeyword(collection_.keywords, ".PLX.Help");
+    if (!guide || !guide->destinations) {
+        wxMessageBox("The guide \"How to use Guidara\" is not installed: no document of the index answers its "
+                     "keyword .PLX.Help.",
+                     "Guidara Error", wxOK | wxICON_WARNING, this);
+        return;
+    }
+    Execute(".PLX.Help");
+}
 
 void MainDialog::OnServerPage(wxCommandEvent&) {
     std::string url = DocumentServer() + "/about.php";
     if (context_.launcher.open_url(url) <= 32) {
-        wxMessageBox("Can't open document server url '" + wxString::FromUTF8(url) +
-                         "'\n\nIt is probably internet error. Try later.",
+        wxMessageBox("Can't open the document server's page\n" + wxString::FromUTF8(url) +
+                         "\n\nThere is no web browser on this computer, or it could not be started.",
                      "Guidara Error", wxOK | wxICON_WARNING, this);
         ReportMessage("ERROR: Can't open docuemnt server: ", url.c_str());
     }

@@ -167,7 +167,7 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     mkdir(elsewhere.c_str(), 0700);
     std::optional<Ended> second = run_to_end({"my file.tex", "b.tex"}, elsewhere);
     ASSERT_TRUE(second) << "the second start kept running";
-    EXPECT_NE(second->code, 0) << "it ends without a window of its own\n" << second->output;
+    EXPECT_EQ(second->code, 0) << "a hand-off that went through is a success\n" << second->output;
     // The script's print breaks long lines: the whole line shows where
     // the server hands it on, its start where the prolog got it.
     EXPECT_TRUE(wait_until([&] { return posted("Received Cmd: \"-d" + elsewhere + "\" \"my file.tex\" b.tex"); }))

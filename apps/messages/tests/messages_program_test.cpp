@@ -154,7 +154,7 @@ TEST_F(MessagesProgramTest, SecondStartBringsTheFirstForwardAndEnds) {
 
     std::optional<int> code = run_second_start();
     ASSERT_TRUE(code) << "the second start kept running";
-    EXPECT_EQ(*code, 255) << "the toolkit's code for a start that ends in its initialisation";
+    EXPECT_EQ(*code, 0) << "a second start that raised the running window did its job";
 
     EXPECT_TRUE(first_->running());
     EXPECT_EQ(FindFrame("WX-Messages"), window_);

@@ -48,18 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 using WriterTest = BibTest;
 
-TEST_F(WriterTest, FileWithOnlyEntriesStartsWithTheFirstEntry)
+// A file whose text could not be matched to what the parser read has no
+// source and is written whole, each group of records in its block.
+TEST_F(WriterTest, FileWithoutSourceWithOnlyEntriesStartsWithTheFirstEntry)
 {
     auto file = Load("@misc{k, note = {n}, year = 1999}\n@book{b, title={T}}\n");
+    file->source.clear();
     EXPECT_EQ(BibFileText(*file),
               "@misc{k,\n\tnote = {n},\n\tyear = 1999\n}\n@book{b,\n\ttitle = {T}\n}\n");
 }
 
-TEST_F(WriterTest, SectionsComeInOrderWithPreamblePartsAsLines)
+TEST_F(WriterTest, FileWithoutSourceHasItsSectionsInOrderWithPreamblePartsAsLines)
 {
     auto file = Load(
         "@misc{k, journal = j}\n@string{j = {Journal}}\n"
         "@preamble{{\\def\\a{}} # \"\\def\\b{}\"}\n@comment{keep me}\n");
+    file->source.clear();
     EXPECT_EQ(BibFileText(*file),
               "@COMMENT{keep me}\n\n"
               "@PREAMBLE{{\\def\\a{}}\n\t# {\\def\\b{}} }\n\n"
@@ -67,11 +71,12 @@ TEST_F(WriterTest, SectionsComeInOrderWithPreamblePartsAsLines)
               "@misc{k,\n\tjournal = j\n}\n");
 }
 
-TEST_F(WriterTest, TypeIsWrittenInTheSpellingOfTheTable)
+TEST_F(WriterTest, ChangedEntryTypeIsWrittenInTheSpellingOfTheTable)
 {
     TypeIndex("Article");
     auto file = Load("@ARTICLE{k, title={T}}\n");
-    EXPECT_EQ(BibFileText(*file), "@Article{k,\n\ttitle = {T}\n}\n");
+    file->entries[0]->key = "k2";
+    EXPECT_EQ(BibFileText(*file), "@Article{k2,\n\ttitle = {T}\n}\n");
 }
 
 TEST_F(WriterTest, SavedFileLoadsBackToTheSameRecords)
@@ -164,7 +169,7 @@ TEST_F(WriterTest, FailedWriteLeavesTheOldFileTheCountAndNoLeftovers)
     int result = SaveBibFile(*file);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(Reported("ERROR: Can't open file: "));
+    EXPECT_TRUE(Reported("ERROR: Can't open file: " + file->path + " (File too large)"));
     EXPECT_EQ(ReadFile(file->path), old_text);
     EXPECT_EQ(file->modification_count, 1);
     EXPECT_EQ(file->backup_done, 0);

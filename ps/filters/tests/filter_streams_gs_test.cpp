@@ -109,6 +109,8 @@ TEST_F(FilterStreamsPeer, GhostscriptEncodedDataDecodesExactly) {
         {"p14b1", "/FlateEncode", "FlateDecode", 14, 300, 1, 1},
         {"p15b2", "/FlateEncode", "FlateDecode", 15, 50, 2, 2},
         {"p12b4", "/FlateEncode", "FlateDecode", 12, 25, 1, 4},
+        {"lzwp2", "/LZWEncode", "LZWDecode", 2, 60, 1, 8},
+        {"lzwp12", "/LZWEncode", "LZWDecode", 12, 100, 3, 8},
         // Our eexecDecode reads hexadecimal text, as eexec sections are.
         {"eexec", "/ASCIIHexEncode filter 55665 /eexecEncode", "eexecDecode", 1, 1, 1, 8, 55665},
     };

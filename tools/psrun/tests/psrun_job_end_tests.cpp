@@ -1,0 +1,122 @@
+// psrun at the end of a job: files left open are written out, and the
+// program's output is kept apart from the interpreter's messages.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class PsrunJobEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = getenv("PELLIX_TEST_ROOT");
+        folder_ = std::filesystem::path(root ? root : "/tmp") / "psrun-job-end";
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+
+    static std::string slurp(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Runs the program with stdout and stderr gathered apart.
+    Outcome psrun(const std::string& program, const std::string& arguments = "") {
+        std::ofstream(path("program.ps")) << program << "\n";
+        std::string command = std::string(PSRUN_PATH) + " " + arguments + " " + path("program.ps") + " 2>" +
+                              path("stderr.txt");
+        Outcome run;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+            int status = pclose(pipe);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        run.err = slurp(path("stderr.txt"));
+        return run;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(PsrunJobEnd, FilesLeftOpenAreWrittenOut) {
+    const struct {
+        const char* ending;
+        const char* expected;
+    } cases[] = {
+        {"", "hello"},
+        {"quit", "hello"},
+        {"(never caught) undefined_name_here", "hello"},
+    };
+    for (const auto& c : cases) {
+        std::string file = path("out.txt");
+        Outcome run = psrun("(" + file + ") (w) file dup (hello) writestring pop " + c.ending);
+        EXPECT_EQ(slurp(file), c.expected) << "ending: " << c.ending << "\n" << run.err;
+    }
+}
+
+TEST_F(PsrunJobEnd, AFilterLeftOpenReachesItsFileBeforeTheFileCloses) {
+    std::string file = path("hex.txt");
+    Outcome run = psrun("(" + file + ") (w) file /NullEncode filter (hi) writestring quit");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(file), "hi");
+}
+
+TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
+    Outcome run = psrun(
+        "(first) = "
+        "{ 1 0 div } stopped pop "
+        "(abc) << /Predictor 12 /Columns 4 >> /FlateDecode filter pop "
+        "(last) print flush");
+    EXPECT_EQ(run.out, "first\nlast\n");
+    EXPECT_NE(run.err.find("Predictor=12"), std::string::npos) << run.err;
+}
+
+TEST_F(PsrunJobEnd, UncaughtErrorEndsTheRunWithItsReport) {
+    // The error handler's report is printed, as ghostscript prints it.
+    Outcome run = psrun("(before) = nosuchname");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "before\nError: /undefined in nosuchname\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(PsrunJobEnd, MessagesShowControlBytesEscaped) {
+    // The scanner's message quotes the byte it could not read.
+    Outcome run = psrun("<4\x7f> pop");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find('\x7f'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Invalid code scanned in hex string: \\x7F"), std::string::npos) << run.err;
+}
+
+TEST_F(PsrunJobEnd, HelpAndVersionAnswerOnStdout) {
+    for (const char* option : {"--help", "--version"}) {
+        std::string command = std::string(PSRUN_PATH) + " " + option;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+        EXPECT_NE(out.find("psrun"), std::string::npos) << option;
+    }
+}
+
+}  // namespace

@@ -24,6 +24,10 @@ void Post(const char* text, const char* detail, int kind = LKD_KIND_RUN) {
     LKDMessage(nullptr, (std::string(text) + detail).c_str(), kind);
 }
 
+// What the wake-up pipe carries.
+constexpr char kWakeStop = 1;
+constexpr char kWakeFence = 2;
+
 void CloseFd(int* fd) {
     if (*fd >= 0)
         close(*fd);
@@ -36,8 +40,7 @@ MyThread::MyThread(Sink sink, EndSink end) : sink_(std::move(sink)), end_(std::m
 
 MyThread::~MyThread() {
     if (reader_.joinable()) {
-        const char stop = 1;
-        (void)!write(wake_write_, &stop, 1);
+        (void)!write(wake_write_, &kWakeStop, 1);
         reader_.join();
     }
     // A killed child is reaped; one left running is not waited for.
@@ -103,6 +106,21 @@ bool MyThread::Start() {
     return true;
 }
 
+bool MyThread::Woken() {
+    char signal = kWakeStop;
+    if (read(wake_read_, &signal, 1) != 1)
+        return errno == EINTR || errno == EAGAIN;
+    if (signal != kWakeFence)
+        return false;
+    // Nothing is in hand here: what the ended child wrote was handed on or
+    // waits in the pipe, where it comes before anything written later.
+    int pending = 0;
+    if (out_read_ < 0 || ioctl(out_read_, FIONREAD, &pending) != 0 || pending < 0)
+        pending = 0;
+    fence_.store(int64_t(sunk_.load()) + pending);
+    return true;
+}
+
 void MyThread::Entry() {
     pollfd fds[2] = {{out_read_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
     char bytes[4096];
@@ -112,8 +130,11 @@ void MyThread::Entry() {
                 continue;
             break;
         }
-        if (fds[1].revents)
-            return;
+        if (fds[1].revents) {
+            if (!Woken())
+                return;
+            continue;
+        }
         if (!fds[0].revents)
             continue;
         const ssize_t count = read(out_read_, bytes, sizeof bytes);
@@ -122,12 +143,20 @@ void MyThread::Entry() {
         if (count <= 0)
             break;
         sink_(bytes, size_t(count));
+        sunk_ += uint64_t(count);
     }
     // The pipe can only end when it broke: report once and wait to be
-    // stopped rather than spin on a closed pipe.
+    // stopped rather than spin on a closed pipe, still answering fences.
     end_();
     pollfd wake = {wake_read_, POLLIN, 0};
-    while (poll(&wake, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (poll(&wake, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (!Woken())
+            return;
     }
 }
 
@@ -192,6 +221,7 @@ bool MyThread::StartProcess(const char* command_line, const std::vector<std::str
     pid_ = pid;
     killed_ = false;
     exit_code_.reset();
+    fence_asked_ = false;
     return true;
 }
 
@@ -209,14 +239,17 @@ std::optional<int> MyThread::ExitCode() {
             exit_code_ = WEXITSTATUS(status);
         else
             exit_code_ = -WTERMSIG(status);
-        ended_at_ = std::chrono::steady_clock::now();
     }
-    // A grandchild left running may keep the pipe full for ever; its output
-    // then no longer holds the end report back.
-    const bool draining = std::chrono::steady_clock::now() - ended_at_ < std::chrono::milliseconds(500);
-    int pending = 0;
-    if (draining && reader_.joinable() && out_read_ >= 0 && ioctl(out_read_, FIONREAD, &pending) == 0 &&
-        pending > 0)
+    if (!reader_.joinable())
+        return exit_code_;
+    if (!fence_asked_) {
+        fence_.store(-1);
+        if (write(wake_write_, &kWakeFence, 1) != 1)
+            return exit_code_;  // no reader to wait for
+        fence_asked_ = true;
+    }
+    const int64_t fence = fence_.load();
+    if (fence < 0 || int64_t(sunk_.load()) < fence)
         return std::nullopt;
     return exit_code_;
 }

@@ -7,7 +7,8 @@
 // it touches nothing else.
 #pragma once
 
-#include <chrono>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,11 +43,12 @@ public:
 
     bool Running() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
-    // The exit code once the child ended (and, when the output pipe is still
-    // being read, after its output has been read, so the end report never
-    // comes before the child's last lines, for at most half a second). A
-    // child that the console killed ends with 255, one ended by another
-    // signal with minus the signal number.
+    // The exit code once the child ended and every byte it wrote has been
+    // handed to the sink, so the end report and the end state never come
+    // before the child's last lines. What a grandchild left running writes
+    // later does not hold the end back. A child that the console killed
+    // ends with 255, one ended by another signal with minus the signal
+    // number.
     std::optional<int> ExitCode();
     // Forgets the ended child.
     void ClearProcess();
@@ -63,6 +65,8 @@ private:
     void Entry();
     bool InputPipe();
     void Closing_Pipes(const char* reason);
+    // Handles one byte from the wake-up pipe; false: stop the reader.
+    bool Woken();
 
     Sink sink_;
     EndSink end_;
@@ -73,7 +77,14 @@ private:
     pid_t pid_ = -1;
     bool killed_ = false;
     std::optional<int> exit_code_;
-    std::chrono::steady_clock::time_point ended_at_;
+    // The end fence: once the child is gone, all it wrote is either handed
+    // to the sink already or waiting in the pipe. The reader, asked through
+    // the wake-up pipe, adds what waits to the bytes it has handed on; the
+    // child's output is complete when `sunk_` reaches that count. Only the
+    // reader decides the count, as only it knows what it holds in hand.
+    std::atomic<uint64_t> sunk_{0};
+    std::atomic<int64_t> fence_{-1};  // -1: not known yet
+    bool fence_asked_ = false;
 };
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace console {
 
@@ -108,8 +109,16 @@ bool LineStore::SetHistory(int lines) {
 
 int LineStore::StyleOf(int index) {
     char* line = Buffer(index);
-    if (line[0] == 0)
-        line[0] = char(LineStyle(line + 1, colours));
+    if (line[0] != 0)
+        return static_cast<unsigned char>(line[0]);
+    if (index == 0) {
+        // The line being written: a later character may still make it a
+        // warning or an error, so its style is decided when it is finished
+        // (PutChar). Until then a copy is classified, and nothing is kept.
+        std::string text(line + 1);
+        return LineStyle(text.data(), colours);
+    }
+    line[0] = char(LineStyle(line + 1, colours));
     return static_cast<unsigned char>(line[0]);
 }
 

@@ -38,7 +38,9 @@ public:
     // Line `index` (0 = newest) of the ring, 0..History().
     const char* Text(int index) const { return Buffer(index) + 1; }
     // The line's style byte; a 0 byte is first classified (which may cut a
-    // colour escape out of the text).
+    // colour escape out of the text). The line being written (index 0) is
+    // classified without keeping the result: its style is fixed when it is
+    // finished.
     int StyleOf(int index);
 
     // Lines from the oldest in use to the newest, each followed by `eol`;

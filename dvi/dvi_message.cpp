@@ -45,5 +45,10 @@ std::string DVI_Printable(const std::string& text)
 
 void DVI_Message(const std::string& text)
 {
+    // The line end the message was written with is its own, not document text.
+    if (!text.empty() && text.back() == '\n') {
+        current_sink(DVI_Printable(text.substr(0, text.size() - 1)) + "\n", current_context);
+        return;
+    }
     current_sink(DVI_Printable(text), current_context);
 }

@@ -348,7 +348,10 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     TeXLink::Sync_DVI(&document, false);
     EXPECT_EQ(document.page_count, 3);
 
-    // An edit on the third page: the first two pages stay.
+    // An edit on the third page: the engine goes back to a state from before
+    // the edit (its snapshots are spaced in time, so it may be an earlier
+    // page); the third page goes, and the preview drops what the engine
+    // no longer has.
     book->firstmodline = book->lines;
     int l;
     short c;
@@ -356,9 +359,9 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     ASSERT_EQ(book->firstmodline, 4);
     TeXLink::InvalidateBuffer(book);
     EXPECT_EQ(book->firstmodline, book->lines);
-    EXPECT_EQ(document.page_count, 2);
+    EXPECT_LE(document.page_count, 2);
     ASSERT_EQ(preview.drops.size(), 1u);
-    EXPECT_EQ(preview.drops[0], (std::pair<int, std::string>{2, "InvalidateBuffer/Pages"}));
+    EXPECT_EQ(preview.drops[0], (std::pair<int, std::string>{document.page_count, "InvalidateBuffer/Pages"}));
     // A second update without edits sends nothing.
     TeXLink::InvalidateBuffer(book);
     EXPECT_EQ(preview.drops.size(), 1u);

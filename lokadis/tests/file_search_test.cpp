@@ -113,7 +113,7 @@ TEST_F(FileSearch, ToolPrintsThePathOrNothing) {
     EXPECT_EQ(found.output, root_ + "/tree/fonts/tfm/public/cmr10.tfm\n");
     auto missing = run_lkdtool({"find", "tfm", "nosuchfont"});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.output, "");
+    EXPECT_EQ(missing.output, "lkdtool: nosuchfont not found (search type tfm)\n");
 }
 
 TEST_F(FileSearch, MirrorHoldsACopy) {

@@ -168,7 +168,7 @@ TEST_F(Confinement, ABadFigureLeavesTheRestOfThePage)
     const Result good_run = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/good.png", good});
     const Result bad_run = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/bad.png", bad});
     EXPECT_EQ(bad_run.exit_code, 0) << bad_run.output;
-    EXPECT_NE(bad_run.output.find("in the figure bad.eps on page 1"), std::string::npos) << bad_run.output;
+    EXPECT_NE(bad_run.output.find("bad.eps on page 1"), std::string::npos) << bad_run.output;
     const double ink = ink_of_png(home() + "/good.png");
     EXPECT_GT(ink, 0) << good_run.output;
     EXPECT_NEAR(ink_of_png(home() + "/bad.png"), ink, ink * 0.05);

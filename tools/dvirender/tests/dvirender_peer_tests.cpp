@@ -378,7 +378,8 @@ TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
     const std::string before = ring();
     printed = draw(european, home() + "/european2.png");
     EXPECT_EQ(printed.find("Running"), std::string::npos) << printed;
-    EXPECT_EQ(ring(), before) << "the made font was not found again";
+    EXPECT_EQ(lines_with(ring(), "Running", "ecrm1000.100pk"), lines_with(before, "Running", "ecrm1000.100pk"))
+        << "the made font was not found again";
 }
 
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)

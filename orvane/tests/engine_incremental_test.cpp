@@ -126,10 +126,7 @@ protected:
     std::map<std::string, std::string> files;
 };
 
-// Known fault, left open: after one of these edits the resumed engine ends
-// with one page more than latex over the same text (12 against 11), and the
-// late edit keeps only half the pages. Enabled again once resuming is exact.
-TEST_F(EngineIncrementalTest, DISABLED_EveryEditGivesTheSamePagesAsLatex)
+TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
 {
     const char* char_args[] = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc",
                                "-srcinfo=14", "book.tex"};

@@ -20,9 +20,6 @@ constexpr int MAX_RERUNS = 4;
 // Page snapshots kept at most; older ones are thinned out evenly. Each
 // costs the memory the engine changed since the one before it.
 constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
-// After a fork the runner copies every page of memory it writes to; the
-// pages it ships out within this time share one snapshot.
-constexpr auto SNAPSHOT_SPACING = std::chrono::milliseconds(100);
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -184,15 +181,6 @@ void take_output(Engine& engine, WireReader* reader)
     }
 }
 
-bool snapshot_due(Engine& engine)
-{
-    auto now = std::chrono::steady_clock::now();
-    if (now - engine.last_snapshot < SNAPSHOT_SPACING)
-        return false;
-    engine.last_snapshot = now;
-    return true;
-}
-
 void take_snapshot(Engine& engine, const WireMessage& message)
 {
     WireReader reader(message.body);
@@ -260,12 +248,16 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
             break;
         case Wire::Close: {
             std::string name = reader.bytes();
-            engine.texts.store(name, engine.outputs.file_close(name));
+            int64_t length = reader.i64();
+            if (reader.good())
+                engine.texts.store(name, engine.outputs.file_close(name, length));
             break;
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            int32_t flags = snapshot_due(engine) ? PAGE_SNAPSHOT : 0;
+            // Every page gets its snapshot: an edit then resumes at most
+            // one page before the one it changes (fewer when thinned).
+            int32_t flags = PAGE_SNAPSHOT;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
             Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());

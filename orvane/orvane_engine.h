@@ -48,7 +48,6 @@ struct Engine {
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
-    std::chrono::steady_clock::time_point last_snapshot;
     bool cut_short = false;      // the last run was interrupted: no more pages come
 
     std::atomic<int> state{ORVANE_IDLE};

@@ -159,8 +159,12 @@ void Outputs::file_write(const std::string& name, int64_t offset, const std::str
     file.length += static_cast<int64_t>(data.size());
 }
 
-std::string Outputs::file_close(const std::string& name)
+std::string Outputs::file_close(const std::string& name, int64_t length)
 {
+    if (length == 0)
+        // Nothing came to open the file at its first write: it is opened
+        // here, so that the program's copy is emptied too.
+        file_write(name, 0, "");
     auto found = files_.find(name);
     if (found == files_.end())
         return "";

@@ -66,8 +66,10 @@ public:
     const std::string& last_error() const { return last_error_; }
 
     void file_write(const std::string& name, int64_t offset, const std::string& data);
-    // Closes a file the engine closed; its whole text.
-    std::string file_close(const std::string& name);
+    // Closes a file the engine closed after writing `length` bytes in
+    // all; its whole text. A file opened and closed without a byte written
+    // is empty, whatever an earlier pass left in it.
+    std::string file_close(const std::string& name, int64_t length);
     // Files of a run that did not end are not kept: the last kept version
     // is put back.
     void abandon_open_files();

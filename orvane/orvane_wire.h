@@ -19,7 +19,7 @@ enum class Wire : uint32_t {
     Find,            // name, already-checkpointed flag; answered by Found
     Refresh,         // name, first line; answered by Lines
     Out,             // name ("" the terminal), offset, bytes
-    Close,           // name
+    Close,           // name, the file's length
     Page,            // pages done; answered by PageReply
     Snapshot,        // kind, pages done, consumed table; carries the snapshot's socket
     DviPeek,         // offset, bytes, pages done

@@ -235,7 +235,7 @@ int output_close(void* cookie)
     output->file = nullptr;
     send_output(output);
     if (!output->dvi && runner.channel >= 0)
-        orvane::Wire_Send(runner.channel, Wire::Close, WireWriter().bytes(output->name).body());
+        orvane::Wire_Send(runner.channel, Wire::Close, WireWriter().bytes(output->name).i64(output->length).body());
     for (auto it = runner.outputs.begin(); it != runner.outputs.end(); ++it)
         if (&*it == output && output != runner.terminal) {
             runner.outputs.erase(it);

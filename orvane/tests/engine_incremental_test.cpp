@@ -2,10 +2,14 @@
 // a snapshot taken before TeX read the edited line, and every page it
 // shows once it reached the end equals, byte for byte, the page TeX
 // Live's latex makes of the same text.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "dvi/tests/peer_support.h"
 #include "latex_oracle.h"
@@ -45,6 +49,40 @@ std::string book_text()
     }
     text << "\\section{Late}\\label{sec:late}\nThe end.\n\\end{document}\n";
     return text.str();
+}
+
+// Our one child: the engine's first process, leader of the process group
+// of every engine process (snapshots and the runners resumed from them).
+pid_t engine_group()
+{
+    std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    pid_t pid = -1;
+    list >> pid;
+    return pid;
+}
+
+// Processes of `group` still alive (zombies waiting to be reaped are not).
+int live_processes_in_group(pid_t group)
+{
+    int live = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    while (dirent* entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || !std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid pgrp ...: comm may hold blanks and parentheses.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0, pgrp = 0;
+        fields >> state >> parent >> pgrp;
+        if (pgrp == group && state != 'Z')
+            ++live;
+    }
+    closedir(proc);
+    return live;
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -104,6 +142,17 @@ protected:
             EXPECT_TRUE(pages[page] == expected[page]) << what << ": page " << page + 1 << " differs";
     }
 
+    int start_book()
+    {
+        const char* char_args[] = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc",
+                                   "-srcinfo=14", "book.tex"};
+        std::vector<char*> argv;
+        for (const char* arg : char_args)
+            argv.push_back(const_cast<char*>(arg));
+        TeXPauseRequest all = goal(0);
+        return StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+    }
+
     // Applies the edit to the buffer and tells the engine; the line.
     int apply(const EditCase& edit)
     {
@@ -126,18 +175,10 @@ protected:
     std::map<std::string, std::string> files;
 };
 
-// Known fault, left open: after one of these edits the resumed engine ends
-// with one page more than latex over the same text (12 against 11), and the
-// late edit keeps only half the pages. Enabled again once resuming is exact.
-TEST_F(EngineIncrementalTest, DISABLED_EveryEditGivesTheSamePagesAsLatex)
+TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
 {
-    const char* char_args[] = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc",
-                               "-srcinfo=14", "book.tex"};
-    std::vector<char*> argv;
-    for (const char* arg : char_args)
-        argv.push_back(const_cast<char*>(arg));
     TeXPauseRequest all = goal(0);
-    ASSERT_EQ(StartTeX(static_cast<int>(argv.size()), argv.data(), &all), ORVANE_FINISHED);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
     expect_pages_as_latex("the first run");
     int pages = buffer->page_count;
     ASSERT_GE(pages, 10);
@@ -155,13 +196,51 @@ TEST_F(EngineIncrementalTest, DISABLED_EveryEditGivesTheSamePagesAsLatex)
     for (const auto& edit : edits) {
         int kept_before = buffer->page_count;
         apply(edit);
-        // The late edit resumes from a snapshot: the pages before it stay.
+        // The late edit resumes from the snapshot of a page just before
+        // it (TeX may have read the line while it finished the page
+        // before): every earlier page stays.
         if (&edit == &edits[0]) {
-            EXPECT_GT(buffer->page_count, kept_before / 2) << edit.what;
+            EXPECT_GE(buffer->page_count, kept_before - 2) << edit.what;
         }
         EXPECT_GE(ContinueTeX(&all), 0) << edit.what;
         expect_pages_as_latex(edit.what);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An edit that puts an endless loop late in the document: the runner
+// resumed from a snapshot never ends, the program interrupts it, and every
+// engine process goes, the snapshots and the resumed runner included.
+// Taking the loop out again typesets the document as latex does.
+TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLeft)
+{
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+    // The paused snapshots of the pages wait in the engine's group.
+    ASSERT_GT(live_processes_in_group(group), 2);
+    int pages = buffer->page_count;
+
+    int line = apply({"a loop", "book.tex", -3, "x\\loop\\iftrue\\repeat"});
+    std::thread clicker([] {
+        while (TeXState() != ORVANE_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SetTeXInterrupt(1);
+    });
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_INTERRUPTED);
+    clicker.join();
+    EXPECT_EQ(live_processes_in_group(group), 0);
+    // The pages typeset before the loop stay.
+    EXPECT_GE(buffer->page_count, pages - 2);
+
+    apply({"the loop taken out", "book.tex", line, nullptr});
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    expect_pages_as_latex("after the loop");
 }
 
 }  // namespace

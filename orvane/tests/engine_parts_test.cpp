@@ -166,6 +166,53 @@ orvane::Snapshot snapshot_at(int kind, int pages, std::map<std::string, int32_t>
     return snapshot;
 }
 
+// The program's copies of the job's output files, as the output
+// callbacks leave them.
+std::map<std::string, std::string> program_files;
+
+int program_open(TeXFileRec* file, int32_t position)
+{
+    std::string& text = program_files[file->name->name];
+    text.resize(static_cast<size_t>(position));
+    file->mode = TEXFILE_MODE_BOUND;
+    return 1;
+}
+
+int program_write(TeXFileRec* file, const char* data, int length)
+{
+    program_files[file->name->name].append(data, static_cast<size_t>(length));
+    return 1;
+}
+
+int program_seek(TeXFileRec* file, int32_t position)
+{
+    program_files[file->name->name].resize(static_cast<size_t>(position));
+    return 1;
+}
+
+int program_close(TeXFileRec*, int) { return 1; }
+
+// LaTeX opens its .toc for writing at \tableofcontents and fills it only
+// at \end{document}: a pass that stops before the end leaves it empty,
+// and the next pass must read it empty.
+TEST(OutputFiles, AFileOpenedAndClosedWithoutAByteIsEmptyAfterAnEarlierPass)
+{
+    program_files.clear();
+    orvane::Outputs outputs;
+    orvane::OutputProcs procs;
+    procs.open = program_open;
+    procs.write = program_write;
+    procs.seek = program_seek;
+    procs.close = program_close;
+    procs.redirect = true;
+    outputs.set_procs(procs);
+    outputs.start_job();
+    outputs.file_write("doc.toc", 0, "\\contentsline {section}{1}\n");
+    EXPECT_EQ(outputs.file_close("doc.toc", 28), "\\contentsline {section}{1}\n");
+    EXPECT_EQ(outputs.file_close("doc.toc", 0), "");
+    EXPECT_EQ(program_files["doc.toc"], "");
+}
+
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)
 {
     orvane::Snapshots list;

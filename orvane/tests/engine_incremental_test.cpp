@@ -85,6 +85,18 @@ int live_processes_in_group(pid_t group)
     return live;
 }
 
+// Killed processes leave the process table a moment after the signal: the
+// count is read again until it is zero or ten seconds have passed.
+int processes_left_in_group(pid_t group)
+{
+    int live = live_processes_in_group(group);
+    for (int tries = 0; live > 0 && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        live = live_processes_in_group(group);
+    }
+    return live;
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -234,7 +246,7 @@ TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLe
     });
     EXPECT_EQ(ContinueTeX(&all), ORVANE_INTERRUPTED);
     clicker.join();
-    EXPECT_EQ(live_processes_in_group(group), 0);
+    EXPECT_EQ(processes_left_in_group(group), 0);
     // The pages typeset before the loop stay.
     EXPECT_GE(buffer->page_count, pages - 2);
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -47,7 +49,15 @@ class ImageCacheTest : public GraphicsKernel {
 protected:
     void SetUp() override {
         GraphicsKernel::SetUp();
+        // Each case starts from an empty cache and no runs counted, also
+        // when the cases share a process (and so the shared store's index).
         folder = std::string(std::getenv("HOME")) + "/imagecache";
+        std::filesystem::remove_all(folder);
+        void* index_area = nullptr;
+        int index_size = 0;
+        if (LKDImageCacheIndexPool(&index_area, &index_size) == 1 && index_area)
+            std::memset(index_area, 0, static_cast<size_t>(index_size));
+        RunPS("userdict /runs 0 put");
         setenv("Imagecache", folder.c_str(), 1);
         source = std::string(std::getenv("HOME")) + "/figure.eps";
         std::ofstream(source) << "%!PS\n";

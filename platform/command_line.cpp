@@ -52,4 +52,10 @@ std::vector<std::string> split_command_line(std::string_view line) {
     return args;
 }
 
+std::string quote_argument(std::string_view arg) {
+    if (arg.find(' ') == std::string_view::npos)
+        return std::string(arg);
+    return '"' + std::string(arg) + '"';
+}
+
 }  // namespace pellix::platform

@@ -17,4 +17,8 @@ namespace pellix::platform {
 // literal. "" gives an empty argument.
 std::vector<std::string> split_command_line(std::string_view line);
 
+// One argument as the programs join their arguments into the line their
+// scripts read: between double quotes when it holds a blank, else as it is.
+std::string quote_argument(std::string_view arg);
+
 }  // namespace pellix::platform

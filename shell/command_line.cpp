@@ -1,6 +1,9 @@
 #include "shell/command_line.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/command_line.h"
 
 namespace {
 char joined[SHELL_COMMAND_LINE_SIZE];
@@ -10,17 +13,13 @@ const char* Join_Command_Line(int argc, char** argv) {
     size_t used = 0;
     joined[0] = '\0';
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const size_t length = std::strlen(arg);
-        const bool quoted = std::strchr(arg, ' ') != nullptr;
-        const size_t need = (used ? 1 : 0) + length + (quoted ? 2 : 0);
+        const std::string piece = pellix::platform::quote_argument(argv[i]);
+        const size_t need = (used ? 1 : 0) + piece.size();
         if (used + need > SHELL_COMMAND_LINE_SIZE - 1) break;
         char* out = joined + used;
         if (used) *out++ = ' ';
-        if (quoted) *out++ = '"';
-        std::memcpy(out, arg, length);
-        out += length;
-        if (quoted) *out++ = '"';
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
         *out = '\0';
         used = static_cast<size_t>(out - joined);
     }

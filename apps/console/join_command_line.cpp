@@ -1,8 +1,7 @@
 #include "apps/console/join_command_line.h"
 
 #include "lokadis/lokadis.h"
-
-#include <cstring>
+#include "platform/command_line.h"
 
 std::string Join_Command_Line(int argc, const char* const* argv) {
     int first = 1;
@@ -13,12 +12,7 @@ std::string Join_Command_Line(int argc, const char* const* argv) {
         if (!line.empty())
             line += ' ';
         // The arguments are already bytes in the local encoding.
-        const bool quote = std::strchr(argv[i], ' ') != nullptr;
-        if (quote)
-            line += '"';
-        line += argv[i];
-        if (quote)
-            line += '"';
+        line += pellix::platform::quote_argument(argv[i]);
     }
     LKDMessage(nullptr, ("INFO: Command_Line - " + line).c_str(), LKD_KIND_RUN);
     return line;

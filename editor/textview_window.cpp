@@ -22,6 +22,11 @@ namespace {
 
 TextViewProgram program{};
 
+// How often keys typed ahead try to reach a program that was busy.
+constexpr int TYPED_AHEAD_RETRY_MS = 20;
+// The keys typed ahead in all windows together.
+int typed_ahead_count = 0;
+
 int script_modifiers(const wxKeyboardState& state, bool with_meta) {
     int bits = 0;
     if (state.ControlDown()) bits |= SCR_CONTROL;
@@ -57,6 +62,8 @@ void invert(wxBitmap& bitmap, const wxRect& area) {
 }  // namespace
 
 void TextView_SetProgram(const TextViewProgram& p) { program = p; }
+
+bool TextView_KeysTypedAhead() { return typed_ahead_count > 0; }
 
 wxIMPLEMENT_DYNAMIC_CLASS(TeXEdit, wxControl);
 
@@ -95,9 +102,12 @@ TeXEdit::TeXEdit(wxWindow* parent, Viewport* view, wxWindowID id, const wxPoint&
     SetCaret(caret);
     caret->Move(-10, -10);
     caret->Show();
+    typed_ahead_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &TeXEdit::OnTypedAheadTimer, this, typed_ahead_timer_.GetId());
 }
 
 TeXEdit::~TeXEdit() {
+    typed_ahead_count -= static_cast<int>(typed_ahead_.size());
     if (!view_) return;
     Viewport* view = view_;
     view->window = nullptr;
@@ -155,6 +165,47 @@ void TeXEdit::OnPaint(wxPaintEvent&) {
     window_dc.DrawBitmap(canvas_, 0, 0);
 }
 
+bool TeXEdit::TypingAhead() const {
+    const bool accepting = !program.accepts_events || program.accepts_events();
+    return !accepting || !typed_ahead_.empty();
+}
+
+void TeXEdit::KeepTyped(const TypedKey& typed) {
+    typed_ahead_.push_back(typed);
+    ++typed_ahead_count;
+    if (!typed_ahead_timer_.IsRunning()) typed_ahead_timer_.Start(TYPED_AHEAD_RETRY_MS);
+}
+
+void TeXEdit::OnTypedAheadTimer(wxTimerEvent&) { SendTypedAhead(); }
+
+void TeXEdit::SendTypedAhead() {
+    // The timer also fires while a sent key waits for the engine.
+    if (sending_typed_ahead_) return;
+    sending_typed_ahead_ = true;
+    while (!typed_ahead_.empty() && (!program.accepts_events || program.accepts_events())) {
+        const TypedKey typed = typed_ahead_.front();
+        typed_ahead_.pop_front();
+        --typed_ahead_count;
+        clear_pending_key();
+        if (typed.has_key_down) {
+            ++nesting_;
+            Send("KeyDown", 2, typed.key, typed.modifiers);
+            --nesting_;
+            // A key the script took makes no character, as when typed live.
+            if (pending_key() == 0) continue;
+        }
+        if (typed.character >= 0) {
+            clear_pending_key();
+            Send("UniChar", 1, typed.character);
+        } else if (const int32_t pending = pending_key()) {
+            Send("UndefinedKey", 2, pending & 255, pending >> 8);
+        }
+        clear_pending_key();
+    }
+    if (typed_ahead_.empty()) typed_ahead_timer_.Stop();
+    sending_typed_ahead_ = false;
+}
+
 void TeXEdit::OnKeyDown(wxKeyEvent& event) {
     clear_pending_key();
     const int key = event.GetKeyCode();
@@ -165,6 +216,13 @@ void TeXEdit::OnKeyDown(wxKeyEvent& event) {
     if (key == WXK_TAB && event.ControlDown()) {
         // Switching between the preview and the sources is the frame's.
         if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) wxPostEvent(top, event);
+        return;
+    }
+    if (TypingAhead()) {
+        KeepTyped(TypedKey{true, program.map_key ? program.map_key(key) : key, script_modifiers(event, true), -1});
+        // The toolkit makes the key's character, which joins it; Alt keys
+        // go on to the menus' letters as when typed live.
+        if (!special_key(key) || event.AltDown()) event.Skip();
         return;
     }
     ++nesting_;
@@ -187,6 +245,13 @@ void TeXEdit::OnChar(wxKeyEvent& event) {
     clear_pending_key();
     int code = event.GetUnicodeKey();
     if (code == WXK_NONE) code = event.GetKeyCode();
+    if (TypingAhead()) {
+        if (!typed_ahead_.empty() && typed_ahead_.back().has_key_down && typed_ahead_.back().character < 0)
+            typed_ahead_.back().character = code;
+        else
+            KeepTyped(TypedKey{false, 0, 0, code});
+        return;
+    }
     Send("UniChar", 1, code);
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
+#include <wx/timer.h>
 
 struct Viewport;
 
@@ -20,8 +22,18 @@ struct TextViewProgram {
     // The integer parameter "UndefinedKey": key code in the low byte,
     // modifier bits above; the script sets it for a key it left unhandled.
     int32_t* undefined_key;
+    // False while the program cannot take an event because it waits inside
+    // one (for the engine, say). Keys typed meanwhile are kept in order and
+    // sent when it can again, so that no typed character is lost. None:
+    // always true.
+    bool (*accepts_events)() = nullptr;
 };
 void TextView_SetProgram(const TextViewProgram& program);
+
+// True while keys typed ahead wait to be sent: a program can leave the
+// work that only the last of them needs (following the caret in the
+// typeset pages) until then.
+bool TextView_KeysTypedAhead();
 
 // Script modifier bits.
 enum : int { SCR_CONTROL = 1, SCR_ALT = 2, SCR_SHIFT = 4, SCR_META = 8 };
@@ -55,6 +67,20 @@ private:
     void OnKillFocus(wxFocusEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
+    void OnTypedAheadTimer(wxTimerEvent& event);
+
+    // A key typed while the program could not take it: its "KeyDown"
+    // (has_key_down), the character the toolkit made of it, or both.
+    struct TypedKey {
+        bool has_key_down;
+        int key;
+        int modifiers;
+        int character;  // -1: none
+    };
+    bool TypingAhead() const;
+    void KeepTyped(const TypedKey& typed);
+    // Sends the kept keys in order while the program takes events.
+    void SendTypedAhead();
 
     int Send(const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0);
     void Focus(bool gained);
@@ -65,6 +91,9 @@ private:
     int wheel_ = 0;
     bool has_focus_ = false;
     int nesting_ = 0;
+    std::deque<TypedKey> typed_ahead_;
+    wxTimer typed_ahead_timer_;
+    bool sending_typed_ahead_ = false;
 
     wxDECLARE_DYNAMIC_CLASS(TeXEdit);
     wxDECLARE_EVENT_TABLE();

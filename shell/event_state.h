@@ -39,6 +39,8 @@ struct ShellWindowHooks {
     void (*update_scroll_bars)(Viewport* view);
     // Writes a status-bar field (ids 301..307).
     void (*status_text)(int field_id, const char* text);
+    // True while keys typed into a text window wait for the program.
+    bool (*typing_ahead)();
 };
 void Shell_SetWindowHooks(const ShellWindowHooks& hooks);
 const ShellWindowHooks& Shell_WindowHooks();

@@ -40,6 +40,9 @@ int follow_in_preview(Viewport* view, bool selection_changed) {
     const ShellPreviewLink& link = Shell_PreviewLink();
     bool invalidated = false;
     if (buffer->firstmodline < buffer->lines && link.buffer_changed) invalidated = link.buffer_changed(buffer);
+    // Typing ahead of the engine: the pages are typeset once, for the
+    // caret after the last key.
+    if (Shell_WindowHooks().typing_ahead && Shell_WindowHooks().typing_ahead()) return 0;
     const int found =
         link.caret_moved ? link.caret_moved(view, logical_line + 1, logical_column + 1, selection_changed, invalidated)
                          : 0;

@@ -13,6 +13,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/caret.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include "editor/editing.h"
 #include "editor/positions.h"
@@ -155,26 +156,55 @@ struct KeyCase {
     bool passed_on;
 };
 
+const KeyCase key_cases[] = {
+    {"F5, a special key", WXK_F5, 0, false, false, false, {"KeyDown 172 0"}, false},
+    {"shift and left arrow", WXK_LEFT, 0, false, false, true, {"KeyDown 142 4"}, false},
+    {"handled letter", 'C', 'c', false, false, false, {"KeyDown 67 0"}, false},
+    {"letter left to its character", 'A', 'a', false, false, false, {"KeyDown 65 0", "UniChar 97"}, true},
+    {"control letter left unhandled", 'B', 2, true, false, false, {"KeyDown 66 1", "UndefinedKey 66 1"}, true},
+    {"alt passes a handled key on", 'C', 'c', false, true, false, {"KeyDown 67 2"}, true},
+    {"AltGr character", 'A', '@', true, true, false, {"KeyDown 65 3", "UniChar 64"}, true},
+    {"blank goes straight to its character", WXK_SPACE, ' ', false, false, false, {"UniChar 32"}, true},
+    {"shift alone", WXK_SHIFT, 0, false, false, true, {}, true},
+    {"keypad digit is no special key", WXK_NUMPAD5, '5', false, false, false, {"KeyDown 157 0"}, false},
+    {"control+tab is the frame's", WXK_TAB, 0, true, false, false, {}, false},
+};
+
 TEST_F(TextWindow, KeysBecomeKeyDownAndCharactersOnlyWhenTheScriptLeavesThem) {
-    const KeyCase cases[] = {
-        {"F5, a special key", WXK_F5, 0, false, false, false, {"KeyDown 172 0"}, false},
-        {"shift and left arrow", WXK_LEFT, 0, false, false, true, {"KeyDown 142 4"}, false},
-        {"handled letter", 'C', 'c', false, false, false, {"KeyDown 67 0"}, false},
-        {"letter left to its character", 'A', 'a', false, false, false, {"KeyDown 65 0", "UniChar 97"}, true},
-        {"control letter left unhandled", 'B', 2, true, false, false, {"KeyDown 66 1", "UndefinedKey 66 1"}, true},
-        {"alt passes a handled key on", 'C', 'c', false, true, false, {"KeyDown 67 2"}, true},
-        {"AltGr character", 'A', '@', true, true, false, {"KeyDown 65 3", "UniChar 64"}, true},
-        {"blank goes straight to its character", WXK_SPACE, ' ', false, false, false, {"UniChar 32"}, true},
-        {"shift alone", WXK_SHIFT, 0, false, false, true, {}, true},
-        {"keypad digit is no special key", WXK_NUMPAD5, '5', false, false, false, {"KeyDown 157 0"}, false},
-        {"control+tab is the frame's", WXK_TAB, 0, true, false, false, {}, false},
-    };
-    for (const KeyCase& c : cases) {
+    for (const KeyCase& c : key_cases) {
         recorded.clear();
         EXPECT_EQ(press(c.code, c.character, c.control, c.alt, c.shift), c.passed_on) << c.what;
         EXPECT_EQ(recorded, c.events) << c.what;
         EXPECT_EQ(App_UndefinedKey, 0) << c.what;
     }
+}
+
+bool accepting = true;
+
+// Keys typed while the program waits inside an event (for the engine)
+// reach it afterwards, in order, as the same events as keys typed live.
+TEST_F(TextWindow, KeysTypedWhileTheProgramWaitsComeLaterInOrder) {
+    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey, [] { return accepting; }});
+    accepting = false;
+    Events expected;
+    for (const KeyCase& c : key_cases) {
+        press(c.code, c.character, c.control, c.alt, c.shift);
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+    }
+    EXPECT_EQ(recorded, Events{}) << "nothing reaches a waiting program";
+
+    // Once the program takes events again, a key typed before the kept
+    // ones have gone waits behind them.
+    accepting = true;
+    press('A', 'a', false, false, false);
+    expected.insert(expected.end(), {"KeyDown 65 0", "UniChar 97"});
+    for (int round = 0; round < 500 && recorded.size() < expected.size(); ++round) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(App_UndefinedKey, 0);
+    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey});
 }
 
 TEST_F(TextWindow, CharacterDuringItsOwnKeyDownIsDroppedWithAWarning) {

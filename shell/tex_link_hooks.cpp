@@ -86,6 +86,15 @@ void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
 
+// A paint asks for pages: while keys typed ahead still wait, the engine is
+// not run for a text that the next key changes again; the last key's
+// update typesets and repaints.
+void continue_typesetting(DVI_Document* document, int page) {
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (windows.typing_ahead && windows.typing_ahead()) return;
+    TeXLink::Continue_To_Page(document, page);
+}
+
 // The family starts with the control-text code mappings as identities, so
 // that texts reach the script unchanged until the prolog sets its own.
 int family_init() {
@@ -114,7 +123,7 @@ void Install_TeX_Link_Hooks() {
     preview.show_document = show_document;
     preview.set_caret_stop_index = set_caret_stop_index;
     TeXLink::Set_Preview_Hooks(preview);
-    Preview.shell.continue_typesetting = TeXLink::Continue_To_Page;
+    Preview.shell.continue_typesetting = continue_typesetting;
     // The page indicator shares its field with the engine's "TeXing": both
     // write through the kept texts, so a run gives the indicator back.
     Preview.shell.status_text = set_bar_text;

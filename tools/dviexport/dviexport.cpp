@@ -105,11 +105,17 @@ std::string extension_of(const std::string& path) {
 }
 
 // The document is damaged when the reader or the font loaders report an
-// error while it is read or drawn.
+// error while it is read or drawn. A special or figure whose own
+// PostScript fails is the document's content, not damage: it is reported
+// and the rest of its page is exported, as dvirender draws it.
 std::vector<std::string> dvi_errors;
 
+bool content_error(const std::string& text) {
+    return text.find(" in the special ") != std::string::npos || text.find(" in the figure ") != std::string::npos;
+}
+
 void dvi_messages(const std::string& text, void*) {
-    if (text.rfind("ERROR", 0) == 0) dvi_errors.push_back(text);
+    if (text.rfind("ERROR", 0) == 0 && !content_error(text)) dvi_errors.push_back(text);
     if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0)
         std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -6,7 +6,9 @@
 //
 // --safe runs the files as document content: pipes, the shell, writes
 // outside the temporary folder, quit and the other escapes beyond the page
-// raise invalidaccess.
+// raise invalidaccess, and each file is interrupted once it has run for
+// the content time limit ("[PostScript] ContentTimeLimit", 10 s unless
+// set), which ends the run with status 3.
 //
 // The kernel's own files ("VM" search type) are looked for through the
 // installation's search, then in each -I folder and its VM/ subfolder,
@@ -41,11 +43,13 @@ const pellix::platform::ProgramHelp kHelp = {
     "Runs PostScript files one after the other in one interpreter; the program's output goes to\n"
     "stdout, the interpreter's messages to stderr.",
     "  --safe     runs the files as document content: pipes, the shell, quit and writes outside\n"
-    "             the temporary folder raise invalidaccess\n"
+    "             the temporary folder raise invalidaccess; a file is interrupted after the\n"
+    "             content time limit ([PostScript] ContentTimeLimit, 10 s)\n"
     "  -I DIR     looks for program files and the kernel's VM files in DIR (and DIR/VM)\n",
     "  0  every file ran to its end (or quit)\n"
     "  1  an error no program caught, or the interpreter could not start\n"
-    "  2  a wrong command line\n",
+    "  2  a wrong command line\n"
+    "  3  a file ran past the content time limit (--safe)\n",
 };
 
 // Printed lines come as (": ", line) and are the program's output;
@@ -132,9 +136,21 @@ int main(int argc, char** argv) {
         // Safe, a program may read its own folder and the TeX tree.
         const size_t slash = path.find_last_of('/');
         PS_SafeSetDocumentFolder(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1));
+        int content = 0;
+        if (safe) {
+            PS_ResetContentTime();
+            content = PS_BeginContent();
+        }
         int32_t error = PS_runfile(path.c_str());
+        if (safe) PS_EndContent(content);
+        if (safe && PS_ContentTimedOut()) {
+            std::fprintf(stderr, "psrun: %s ran past the content time limit of %g s\n",
+                         pellix::platform::escape_control_bytes(file).c_str(), PS_ContentTimeLimit());
+            status = 3;
         // "stop" with nothing to catch it ends the file quietly.
-        if (error != 0 && error != PSE_stopping) status = 1;
+        } else if (error != 0 && error != PSE_stopping) {
+            status = 1;
+        }
     }
     PS_printflush();
     PS_CloseAllFiles();

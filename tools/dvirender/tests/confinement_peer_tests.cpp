@@ -120,6 +120,13 @@ TEST_F(Confinement, NoChannelOfADviFileStartsAProgram)
         EXPECT_GT(ink_of_png(png), 0) << c.name;
         EXPECT_NE(r.output.find("invalidaccess"), std::string::npos) << c.name << ": " << r.output;
         EXPECT_FALSE(std::filesystem::exists(mark())) << c.name;
+
+        // Page export draws through the same confined path.
+        const std::string pdf = home() + "/" + c.name + ".pdf";
+        const Result exported = run({DVIEXPORT_PATH, dvi, "-o", pdf});
+        EXPECT_EQ(exported.exit_code, 0) << c.name << ": " << exported.output;
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(mark())) << c.name << " (export)";
     }
 }
 

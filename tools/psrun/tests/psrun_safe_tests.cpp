@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "lokadis/lokadis.h"
+
 namespace {
 
 struct RunResult {
@@ -118,6 +120,19 @@ TEST(PsrunSafe, ALinkBesideTheProgramDoesNotLeadOut) {
     std::filesystem::create_symlink(target, folder + "/link.txt");
     RunResult run = psrun("(" + folder + "/link.txt) (r) file", true);
     EXPECT_NE(run.output.find("Error: /invalidfileaccess in --file--"), std::string::npos) << run.output;
+}
+
+// A program that never ends is interrupted at the content time limit
+// (one second here, from the user's settings) and the run says so; the
+// same program outside the safe mode is the user's own and is not timed.
+TEST(PsrunSafe, AnEndlessProgramStopsAtTheTimeLimit) {
+    LKDetValue("PostScript", "ContentTimeLimit", "1");
+    RunResult run = psrun("{} loop", true);
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("ran past the content time limit of 1 s"), std::string::npos) << run.output;
+    RunResult finite = psrun("0 1 1000 { pop } for (done) =", true);
+    EXPECT_EQ(finite.status, 0) << finite.output;
+    LKDetValue("PostScript", "ContentTimeLimit", "");
 }
 
 TEST(PsrunSafe, PipesWorkOutsideTheSafeMode) {

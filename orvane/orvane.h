@@ -47,7 +47,10 @@ enum OrvaneState {
 enum OrvaneString {
     ORVANE_STRING_JOB = 0,        /* the job name of the started document */
     ORVANE_STRING_LAST_ERROR = 1, /* the last error line, "" without one */
-    ORVANE_STRING_BANNER = 2      /* the first line the engine printed */
+    ORVANE_STRING_BANNER = 2,     /* the first line the engine printed */
+    ORVANE_STRING_RESUMED_AFTER = 3 /* where the latest pass began: "N" when it
+                                       resumed a snapshot taken after page N,
+                                       "0" at the document's start */
 };
 
 typedef void (*TeXInputSeek_Proc)(TeXFileRec *file, int32_t line);

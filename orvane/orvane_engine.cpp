@@ -20,6 +20,9 @@ constexpr int MAX_RERUNS = 4;
 // Page snapshots kept at most; older ones are thinned out evenly. Each
 // costs the memory the engine changed since the one before it.
 constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
+// The pages after the snapshot resumed for the latest edit whose snapshots
+// thinning spares: the next keystrokes resume from them.
+constexpr int32_t NEAR_EDIT_PAGES = 3;
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -99,6 +102,8 @@ bool start_runner(Engine& engine)
         engine.resume_from = -1;
         if (engine.tree.resume(engine.snapshots[index])) {
             engine.runner_parent = index;
+            engine.resumed_after = engine.snapshots[index].pages;
+            engine.rerun_certain = engine.snapshots[index].rerun_certain;
             engine.dvi_written = engine.snapshots[index].dvi_bytes;
             return true;
         }
@@ -110,6 +115,8 @@ bool start_runner(Engine& engine)
     engine.visible = 0;
     engine.buffer.prescan_marker = 0;
     engine.dvi_written = 0;
+    engine.resumed_after = 0;
+    engine.rerun_certain = false;
     std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
                                     // Whole lines: errors and pages are read from the terminal.
                                     "max_print_line=100000", "error_line=254", "half_error_line=238"};
@@ -147,6 +154,11 @@ void answer_find(Engine& engine, WireReader* reader)
     std::string name = reader->bytes();
     bool already = reader->i32() != 0;
     TextAnswer answer = engine.texts.find(name, already);
+    // LaTeX writes the .aux it reads at \begin{document}: a pass that found
+    // none is typeset again from before that read, and snapshots of its
+    // pages would only cost time.
+    if (answer.kind != FOUND_CHECKPOINT_FIRST && answer.version == 0 && name == Job_Name(engine.job.file) + ".aux")
+        engine.rerun_certain = true;
     WireWriter body;
     body.i32(answer.kind).bytes(answer.name).bytes(answer.text).i32(answer.save_state_line).i32(answer.version);
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
@@ -191,6 +203,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     snapshot.pid = reader.i32();
     snapshot.consumed = read_table(&reader);
     snapshot.dvi_bytes = engine.dvi_written;
+    snapshot.rerun_certain = engine.rerun_certain;
     snapshot.outputs = engine.outputs.mark();
     if (!reader.good() || snapshot.socket < 0) {
         if (snapshot.socket >= 0)
@@ -201,7 +214,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     engine.snapshots.add(std::move(snapshot));
     if (parent_of_runner)
         engine.runner_parent = static_cast<int>(engine.snapshots.size()) - 1;
-    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent);
+    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent, NEAR_EDIT_PAGES);
 }
 
 // Answers the runner until it pauses, ends or fails.
@@ -256,8 +269,8 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
         case Wire::Page: {
             int32_t pages = reader.i32();
             // Every page gets its snapshot: an edit then resumes at most
-            // one page before the one it changes (fewer when thinned).
-            int32_t flags = PAGE_SNAPSHOT;
+            // one page before the one it changes (more when thinned).
+            int32_t flags = engine.rerun_certain ? 0 : PAGE_SNAPSHOT;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
             Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());

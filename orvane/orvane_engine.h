@@ -44,6 +44,8 @@ struct Engine {
     Snapshots snapshots;
     RunnerState runner = RunnerState::None;
     int runner_parent = -1;      // the snapshot the runner was resumed from
+    int resumed_after = 0;       // the pages before the latest pass's start
+    bool rerun_certain = false;  // the runner's pass will be typeset again
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again

@@ -169,7 +169,7 @@ ORVANE_EXPORT int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** sta
 
 ORVANE_EXPORT const char* GetTeXString(int which)
 {
-    static std::string job_name;
+    static std::string job_name, resumed_after;
     Engine& engine = The_Engine();
     switch (which) {
     case ORVANE_STRING_JOB:
@@ -177,6 +177,9 @@ ORVANE_EXPORT const char* GetTeXString(int which)
         return job_name.c_str();
     case ORVANE_STRING_LAST_ERROR: return engine.outputs.last_error().c_str();
     case ORVANE_STRING_BANNER: return engine.banner.c_str();
+    case ORVANE_STRING_RESUMED_AFTER:
+        resumed_after = std::to_string(engine.resumed_after);
+        return resumed_after.c_str();
     }
     return nullptr;
 }

@@ -48,8 +48,12 @@ void Snapshots::discard_after(int index)
     }
 }
 
-void Snapshots::thin(size_t limit, int* keep)
+void Snapshots::thin(size_t limit, int* keep, int32_t near)
 {
+    auto protected_near_keep = [&](int i) {
+        int32_t from = *keep >= 0 ? list_[*keep].pages : 0;
+        return list_[i].pages >= from && list_[i].pages <= from + near;
+    };
     auto page_count = [&] {
         size_t n = 0;
         for (const auto& snapshot : list_)
@@ -63,7 +67,7 @@ void Snapshots::thin(size_t limit, int* keep)
         for (int i = 0; i + 1 < static_cast<int>(list_.size()); ++i) {
             if (list_[i].kind != SNAPSHOT_PAGE)
                 continue;
-            if (previous >= 0 && i != *keep) {
+            if (previous >= 0 && i != *keep && !protected_near_keep(i)) {
                 int gap = list_[i].pages - list_[previous].pages;
                 if (victim < 0 || gap < closest) {
                     victim = i;

@@ -17,6 +17,7 @@ struct Snapshot {
     pid_t pid = -1;
     int32_t kind = 0;                     // a SnapshotKind
     int32_t pages = 0;                    // pages shipped out before it
+    bool rerun_certain = false;           // its pass will be typeset again
     int64_t dvi_bytes = 0;                // DVI bytes it had written out
     std::map<std::string, int32_t> consumed;   // lines read per file
     OutputsMark outputs;
@@ -45,8 +46,10 @@ public:
     void discard_after(int index);
     void clear() { discard_after(-1); }
     // Ends page snapshots until at most `limit` remain: each time the
-    // younger of the two closest neighbours, never `keep` nor the newest.
-    void thin(size_t limit, int* keep);
+    // younger of the two closest neighbours, never `keep`, the newest, nor
+    // those of the `near` pages after `keep`'s (where the latest edit was,
+    // and the next keystrokes most likely are).
+    void thin(size_t limit, int* keep, int32_t near);
 
 private:
     void end(Snapshot& snapshot);

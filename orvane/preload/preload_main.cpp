@@ -13,9 +13,10 @@
 //   - it keeps every output in memory and sends it to the program, so a
 //     resumed snapshot continues its own version of the log, the terminal,
 //     the aux files and the DVI;
-//   - when the program's page goal is reached it pauses; a throwaway fork
-//     ends the run at its next input so that TeX writes out the DVI bytes
-//     it holds back, and the pages become readable.
+//   - when the program's page goal is reached it pauses, and the DVI bytes
+//     TeX holds back are read from TeX's buffer, found through TeX's writes
+//     of the DVI; before the first write a throwaway fork ends the run at
+//     its next input so that TeX writes them out.
 // A pause is seen from the terminal: TeX prints "[count" before and "]"
 // after each page it ships out, and flushes the terminal after each.
 #include <sys/prctl.h>
@@ -177,13 +178,19 @@ Output* dvi_output()
     return nullptr;
 }
 
-void pause()
+// Waits at the page goal. The snapshot due for the page, if any, is taken
+// only once the program asks for more: the fork costs the process that
+// goes on a copy of every page of memory it then writes to, and an edit
+// of the page waited for never resumes from a snapshot taken after it.
+void pause(bool snapshot_due)
 {
     Runner& runner = The_Runner();
     Sync_Outputs();
     if (Output* dvi = dvi_output()) {
         int64_t sent = dvi->length;
-        std::string tail = flush_dvi();
+        std::string tail;
+        if (!Dvi_Ring_Tail(sent, &tail))
+            tail = flush_dvi();
         if (runner.flushing)
             return;   // this is the flusher: TeX goes on to its end
         WireWriter body;
@@ -197,6 +204,9 @@ void pause()
         Leave(0);
     WireMessage message;
     receive_or_leave(Wire::Continue, &message);
+    // A runner resumed from that snapshot has its own goal.
+    if (snapshot_due && Take_Snapshot(orvane::SNAPSHOT_PAGE))
+        return;
     Apply_Continue(message);
 }
 
@@ -211,11 +221,14 @@ void page_shipped()
         Leave(0);
     receive_or_leave(Wire::PageReply, &reply);
     int32_t flags = WireReader(reply.body).i32();
-    // A runner resumed from the snapshot has its own goal.
-    if ((flags & orvane::PAGE_SNAPSHOT) && Take_Snapshot(orvane::SNAPSHOT_PAGE))
+    bool snapshot_due = (flags & orvane::PAGE_SNAPSHOT) != 0;
+    if (flags & orvane::PAGE_PAUSE) {
+        pause(snapshot_due);
         return;
-    if (flags & orvane::PAGE_PAUSE)
-        pause();
+    }
+    // A runner resumed from the snapshot has its own goal.
+    if (snapshot_due)
+        Take_Snapshot(orvane::SNAPSHOT_PAGE);
 }
 
 // "[" and the page's counts ("[12", "[3.0.-1") at the end of `text`, at

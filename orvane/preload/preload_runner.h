@@ -37,6 +37,14 @@ struct Output {
     FILE* file = nullptr;    // the open stream (nullptr once closed)
 };
 
+// TeX's DVI buffer as its writes show it (see preload_dvi_ring.cpp).
+struct DviRing {
+    const char* start = nullptr;   // the buffer's first byte
+    size_t half = 0;               // half its size: what one write writes
+    int64_t written = 0;           // bytes TeX wrote to the DVI file
+    bool broken = false;           // a write of another shape came
+};
+
 struct Runner {
     bool active = false;          // this is an engine process of a job
     int channel = -1;             // socket to the program (runner only)
@@ -54,6 +62,7 @@ struct Runner {
     std::map<std::string, std::string> job_files;                // earlier passes' files
 
     std::list<Output> outputs;
+    DviRing dvi_ring;
     Output* terminal = nullptr;
     std::vector<pid_t> snapshot_children;
 
@@ -84,6 +93,13 @@ void Terminal_Flushed();
 void Write_Consumed(orvane::WireWriter* writer);
 // Fetches the lines of `name` from the first one not yet read.
 void Refresh_Text(ServedLines* text);
+
+// Called for each fwrite of TeX to the DVI file, before it is written.
+void Note_Dvi_Write(const void* data, size_t length);
+// The bytes after the first `written` ones of the DVI file that TeX still
+// holds (the whole ring, read on from there: those after the last page
+// are stale); false when the ring is not known.
+bool Dvi_Ring_Tail(int64_t written, std::string* tail);
 
 // Ends the process without running anything of the engine's.
 [[noreturn]] void Leave(int code);

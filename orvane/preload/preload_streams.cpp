@@ -478,6 +478,18 @@ extern "C" __attribute__((visibility("default"))) FILE* fopen64(const char* path
     return preload_fopen(path, mode);
 }
 
+extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* data, size_t size, size_t count,
+                                                                 FILE* file)
+{
+    static auto proc = real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+    Runner& runner = The_Runner();
+    if (runner.active && !runner.flushing)
+        for (const Output& output : runner.outputs)
+            if (output.dvi && output.file == file)
+                Note_Dvi_Write(data, size * count);
+    return proc ? proc(data, size, count, file) : 0;
+}
+
 extern "C" __attribute__((visibility("default"))) int fflush(FILE* file)
 {
     int result = Real_Fflush(file);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -215,6 +216,9 @@ TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
             EXPECT_GE(buffer->page_count, kept_before - 2) << edit.what;
         }
         EXPECT_GE(ContinueTeX(&all), 0) << edit.what;
+        if (&edit == &edits[0]) {
+            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), kept_before - 2) << edit.what;
+        }
         expect_pages_as_latex(edit.what);
     }
 }

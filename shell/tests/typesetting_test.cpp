@@ -129,6 +129,45 @@ TEST_F(Typesetting, AReloadedSourceDropsThePagesFromItsChange) {
     EXPECT_EQ(TeXLink::Engine_Document()->page_count, 1);
 }
 
+// Typing a word into the last page of a long document: each key the text
+// view sends ends in the update that tells the engine, and the page the
+// preview then asks for is typeset again from the snapshot of a page just
+// before it, not from the first page.
+TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int section = 1; section <= 12; ++section) {
+        text += "\\section{Section " + std::to_string(section) + "}\n";
+        for (int paragraph = 0; paragraph < 5; ++paragraph)
+            text += "Words set in paragraphs fill the pages one after another as the engine ships them out, "
+                    "and every page it ships is kept behind a snapshot of its own.\n\n";
+    }
+    text += "The last words.\n\\end{document}\n";
+    Viewport* view = open_source("long.tex", text);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    DVI_Document* document = TeXLink::Engine_Document();
+    ASSERT_NE(document, nullptr);
+    const int pages = document->page_count;
+    ASSERT_GE(pages, 5);
+    // The first page alone, bop to eop.
+    auto page_one = [] {
+        const DVIBUF* dvi = TeXLink::State().dvibuf;
+        return page_bytes(0).substr(0, dvi->page_offsets[1] - dvi->page_offsets[0]);
+    };
+    const std::string first_page = page_one();
+
+    // The caret at the start of "The last words.", two lines above the end.
+    view->cursor = TextPos{view->buffer->lines - 3, 0};
+    for (char c : std::string("QQQQ "))
+        EXPECT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+    TeXLink::Continue_To_Page(document, pages);
+    ASSERT_EQ(document->page_count, pages);
+    EXPECT_NE(page_bytes(pages - 1).find("QQQQ"), std::string::npos);
+    EXPECT_TRUE(page_one() == first_page) << "the first page changed";
+    const int resumed_after = std::atoi(TeXLink::State().entry.GetTeXString(3));
+    EXPECT_GE(resumed_after, pages - 2) << "the engine typeset again from page " << resumed_after + 1;
+}
+
 std::vector<std::string> tex_field;
 
 TEST_F(Typesetting, TheStatusBarShowsEachRunAndGetsItsTextBack) {

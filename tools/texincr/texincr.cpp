@@ -18,7 +18,6 @@
 // document from the document's folder.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,22 +28,14 @@
 #include "dvi/dvi_export.h"
 #include "dvi/dvi_message.h"
 #include "tools/texincr/texincr_engine.h"
-#include "tools/texincr/texincr_pages.h"
 #include "tools/texincr/texincr_program.h"
+#include "tools/texincr/texincr_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Edit {
-    bool insert = true;
-    int line = 0;
-    std::string text;
-};
-
 struct Options {
     std::string file;
-    std::vector<Edit> edits;
+    std::vector<TexincrEdit> edits;
     std::string dvi;
     bool pages = false;
 };
@@ -72,7 +63,7 @@ bool parse_options(int argc, char** argv, Options* options)
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
         if (arg == "--edit" && has_value) {
-            Edit edit;
+            TexincrEdit edit;
             const char* value = argv[++i];
             const char* colon = std::strchr(value, ':');
             if (!colon || !parse_line(value, &edit.line))
@@ -80,7 +71,7 @@ bool parse_options(int argc, char** argv, Options* options)
             edit.text = colon + 1;
             options->edits.push_back(edit);
         } else if (arg == "--delete" && has_value) {
-            Edit edit;
+            TexincrEdit edit;
             edit.insert = false;
             if (!parse_line(argv[++i], &edit.line))
                 return false;
@@ -98,116 +89,24 @@ bool parse_options(int argc, char** argv, Options* options)
     return !options->file.empty();
 }
 
-double ms_since(Clock::time_point start)
+// Lists the pages (--pages) and writes the whole DVI (--dvi).
+void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& options)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (options.pages)
+        for (int page = 0; page < buffer->page_count; ++page) {
+            int32_t end = page + 1 < buffer->page_count ? buffer->page_offsets[page + 1] : buffer->total_bytes;
+            std::printf("page %d count0 %d bytes %d\n", page + 1, buffer->page_count0[page],
+                        end - buffer->page_offsets[page]);
+        }
+    if (!options.dvi.empty()) {
+        DVI_EngineLink link{buffer, engine.DVIBUF_Get, engine.GetTeXFontInfo};
+        DVI_Document document;
+        document.engine = &link;
+        document.path = "*engine";
+        if (Export_DVI(&document, options.dvi) <= 0)
+            std::fprintf(stderr, "texincr: can't write %s\n", options.dvi.c_str());
+    }
 }
-
-TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
-
-// The engine's command line as the word processor builds it.
-struct EngineArgs {
-    std::vector<std::string> texts;
-    std::vector<char*> argv;
-    explicit EngineArgs(const std::string& file)
-        : texts{"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc", "-srcinfo=14", file}
-    {
-        for (auto& text : texts)
-            argv.push_back(text.data());
-    }
-};
-
-class Session {
-public:
-    Session(const EngineEntries& engine, ProgramBuffers& program, const std::string& name)
-        : engine_(engine), program_(program), name_(name), buffer_(engine.DVIBUF_Init(1)) {}
-
-    bool typeset_all()
-    {
-        EngineArgs args(name_);
-        TeXPauseRequest all = goal(0);
-        auto start = Clock::now();
-        int condition = engine_.StartTeX(static_cast<int>(args.argv.size()), args.argv.data(), &all);
-        std::printf("full pages %d ms %.0f\n", buffer_->page_count, ms_since(start));
-        std::fflush(stdout);
-        return condition >= 0;
-    }
-
-    void apply(const Edit& edit, int step)
-    {
-        std::vector<std::string>& lines = program_.buffers[name_];
-        int line = std::min<int>(edit.line, static_cast<int>(lines.size()) + (edit.insert ? 1 : 0));
-        if (line < 1 || (!edit.insert && lines.empty())) {
-            std::fprintf(stderr, "texincr: edit %d: no line %d\n", step, edit.line);
-            return;
-        }
-        std::vector<std::string> before = Visible_Pages(engine_, buffer_);
-        // The viewer is showing the page being typed on.
-        int looking_at = Page_Of_Line(engine_, buffer_, name_, line) + 1;
-        TeXPauseRequest looking = goal(looking_at);
-        engine_.ContinueTeX(&looking);
-
-        auto start = Clock::now();
-        if (edit.insert)
-            lines.insert(lines.begin() + (line - 1), edit.text);
-        else
-            lines.erase(lines.begin() + (line - 1));
-        engine_.InvalidatePages(name_.c_str(), line);
-        int changed = wait_for_edit_page(before, line, looking_at);
-        std::printf("edit %d line %d page %d ms %.0f\n", step, line, changed + 1, ms_since(start));
-        std::fflush(stdout);
-    }
-
-    void finish(const Options& options)
-    {
-        TeXPauseRequest all = goal(0);
-        engine_.ContinueTeX(&all);
-        if (options.pages)
-            for (int page = 0; page < buffer_->page_count; ++page) {
-                int32_t end = page + 1 < buffer_->page_count ? buffer_->page_offsets[page + 1] : buffer_->total_bytes;
-                std::printf("page %d count0 %d bytes %d\n", page + 1, buffer_->page_count0[page],
-                            end - buffer_->page_offsets[page]);
-            }
-        if (!options.dvi.empty()) {
-            DVI_EngineLink link{buffer_, engine_.DVIBUF_Get, engine_.GetTeXFontInfo};
-            DVI_Document document;
-            document.engine = &link;
-            document.path = "*engine";
-            if (Export_DVI(&document, options.dvi) <= 0)
-                std::fprintf(stderr, "texincr: can't write %s\n", options.dvi.c_str());
-        }
-    }
-
-private:
-    // Asks for one page more at a time until the first page that differs
-    // from `before` is readable, or the pages have gone past the edited
-    // line without a change; the page (0-based).
-    int wait_for_edit_page(const std::vector<std::string>& before, int line, int looking_at)
-    {
-        // The viewer asks for the page it shows first, then for one more.
-        TeXPauseRequest shown = goal(looking_at);
-        engine_.ContinueTeX(&shown);
-        for (;;) {
-            std::vector<std::string> now = Visible_Pages(engine_, buffer_);
-            for (size_t page = 0; page < now.size(); ++page)
-                if (page >= before.size() || now[page] != before[page])
-                    return static_cast<int>(page);
-            for (int page = static_cast<int>(now.size()) - 1; page >= 0; --page)
-                for (int at : Source_Lines(engine_, buffer_, page, name_))
-                    if (at > line)
-                        return page;
-            if (!buffer_->more_pages)
-                return std::max(0, static_cast<int>(now.size()) - 1);
-            TeXPauseRequest next = goal(buffer_->page_count + 1);
-            engine_.ContinueTeX(&next);
-        }
-    }
-
-    const EngineEntries& engine_;
-    ProgramBuffers& program_;
-    std::string name_;
-    DVIBUF* buffer_;
-};
 
 }  // namespace
 
@@ -244,14 +143,26 @@ int main(int argc, char** argv)
         return 1;
     }
     Install_Program_Side(&program, &engine);
-    Session session(engine, program, name);
-    if (!session.typeset_all()) {
+    TexincrSession session(engine, program, name);
+    FullRun full = session.typeset_all();
+    std::printf("full pages %d ms %.0f\n", full.pages, full.ms);
+    std::fflush(stdout);
+    if (!full.typeset) {
         std::fprintf(stderr, "texincr: %s\n", engine.GetTeXString(1));
         return 1;
     }
-    for (size_t i = 0; i < options.edits.size(); ++i)
-        session.apply(options.edits[i], static_cast<int>(i) + 1);
-    session.finish(options);
+    for (size_t i = 0; i < options.edits.size(); ++i) {
+        int step = static_cast<int>(i) + 1;
+        EditResult edit = session.apply(options.edits[i]);
+        if (!edit.applied) {
+            std::fprintf(stderr, "texincr: edit %d: no line %d\n", step, options.edits[i].line);
+            continue;
+        }
+        std::printf("edit %d line %d page %d ms %.0f\n", step, edit.line, edit.page, edit.ms);
+        std::fflush(stdout);
+    }
+    session.finish();
+    write_results(engine, session.buffer(), options);
     engine.StopTeX();
     return 0;
 }

@@ -1,0 +1,63 @@
+#include "bench_memory.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// pgrp from /proc/PID/stat ("pid (comm) state ppid pgrp ..."), -1 for a
+// zombie or a vanished process.
+pid_t group_of(const std::string& pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0, group = -1;
+    fields >> state >> parent >> group;
+    return state == 'Z' ? -1 : group;
+}
+
+// A "Name:   123 kB" line of smaps_rollup, in kB; 0 without it.
+double rollup_kb(const std::string& pid, const std::string& name)
+{
+    std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.compare(0, name.size() + 1, name + ":") == 0)
+            return std::stod(line.substr(name.size() + 1));
+    return 0;
+}
+
+}  // namespace
+
+GroupMemory Group_Memory(pid_t group)
+{
+    GroupMemory memory;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return memory;
+    while (dirent* entry = readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (pid.empty() || pid[0] < '0' || pid[0] > '9' || group_of(pid) != group)
+            continue;
+        ++memory.processes;
+        memory.pss_mb += rollup_kb(pid, "Pss") / 1024;
+        memory.private_dirty_mb += rollup_kb(pid, "Private_Dirty") / 1024;
+    }
+    closedir(proc);
+    return memory;
+}
+
+pid_t Only_Child()
+{
+    std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    pid_t pid = -1;
+    list >> pid;
+    return pid;
+}

@@ -1,0 +1,188 @@
+// The incremental engine against latex on generated documents of 10, 50,
+// 150 and 500 pages (or the page counts given): for each, the time of one
+// latex run over the settled document, the engine's first whole run, the
+// median time from an edit to its page being readable for edits typed
+// near the start, the middle and the end (driven through liborvane.so as
+// texincr drives it), the memory of every engine process with its
+// snapshots, and whether the engine's final pages equal latex's over the
+// edited text.
+//
+//   orvane_bench [pages ...]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_document.h"
+#include "bench_memory.h"
+#include "dvi/dvi_message.h"
+#include "dvi/tests/peer_support.h"
+#include "orvane/tests/latex_oracle.h"
+#include "tools/texincr/texincr_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Edits typed into one paragraph per place: 21 in all.
+constexpr int EDITS_PER_PLACE = 7;
+const char* const DOCUMENT = "doc.tex";
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<std::string> latex_command()
+{
+    return {"latex", "-src-specials", "-interaction=nonstopmode", "-file-line-error", "-no-shell-escape", DOCUMENT};
+}
+
+// Runs latex three times (so that contents and references settle) and
+// times the last run; its page count.
+int time_latex(const std::string& folder, const std::string& text, double* ms)
+{
+    Write_Text(folder + "/" + DOCUMENT, text);
+    for (int run = 0; run < 2; ++run)
+        Run_Program(latex_command(), folder);
+    auto start = Clock::now();
+    Run_Program(latex_command(), folder);
+    *ms = ms_since(start);
+    return static_cast<int>(Dvi_File_Pages(folder + "/doc.dvi").size());
+}
+
+// A figure from TeX Live's example images, else an image another package
+// ships.
+std::string figure_file()
+{
+    for (const char* name : {"example-image-a.eps", "beamericonarticle.eps"})
+        if (!Kpsewhich(name).empty())
+            return name;
+    return "";
+}
+
+// The sections that make about `pages` pages, from a latex run of 20.
+int sections_for(int pages, const std::string& figure)
+{
+    TempFolder folder;
+    double ms = 0;
+    int made = time_latex(folder.path(), Bench_Document(20, figure).text, &ms);
+    return std::max(1, made > 0 ? pages * 20 / made : pages);
+}
+
+struct Result {
+    int pages = 0;
+    double latex_ms = 0, full_ms = 0;
+    std::vector<double> places[3];   // start, middle, end
+    GroupMemory memory;
+    std::string same;
+};
+
+// The engine over `document`, then the edits; fills all but the latex time.
+bool run_engine(const BenchDocument& document, const std::string& folder, Result* result)
+{
+    ProgramBuffers program;
+    program.folder = folder;
+    program.buffers[DOCUMENT] = Split_Lines(document.text);
+    EngineEntries engine;
+    std::string error;
+    if (!Load_Engine("liborvane.so", &engine, &error)) {
+        std::fprintf(stderr, "orvane_bench: %s\n", error.c_str());
+        return false;
+    }
+    Install_Program_Side(&program, &engine);
+    TexincrSession session(engine, program, DOCUMENT);
+    FullRun full = session.typeset_all();
+    if (!full.typeset)
+        return false;
+    result->full_ms = full.ms;
+    const std::vector<int>& lines = document.paragraph_lines;
+    const double where[3] = {0.05, 0.5, 0.92};
+    int inserted = 0;
+    for (int place = 0; place < 3; ++place) {
+        int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + inserted;
+        for (int k = 1; k <= EDITS_PER_PLACE; ++k) {
+            TexincrEdit edit{true, line, "Words typed here, number " + std::to_string(k) + "."};
+            EditResult done = session.apply(edit);
+            if (done.applied) {
+                result->places[place].push_back(done.ms);
+                ++inserted;
+            }
+        }
+    }
+    result->memory = Group_Memory(Only_Child());
+    session.finish();
+    std::vector<std::string> pages = Engine_Pages(session.buffer(), engine.DVIBUF_Get);
+    std::string final_text;
+    for (const auto& line : program.buffers[DOCUMENT])
+        final_text += line + "\n";
+    std::vector<std::string> expected = Latex_Pages({{DOCUMENT, final_text}}, DOCUMENT);
+    result->same = "yes";
+    if (pages != expected) {
+        result->same = "NO: " + std::to_string(pages.size()) + " pages against " + std::to_string(expected.size());
+        for (size_t page = 0; page < std::min(pages.size(), expected.size()); ++page)
+            if (pages[page] != expected[page]) {
+                result->same += ", page " + std::to_string(page + 1) + " differs";
+                break;
+            }
+    }
+    engine.StopTeX();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {10, 50, 150, 500};
+    DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
+    std::string figure = figure_file();
+    std::printf("figure: %s\n", figure.empty() ? "none found" : figure.c_str());
+    std::printf("%6s %9s %9s %9s %9s %9s %9s %7s %6s %8s %8s  %s\n", "pages", "latex_ms", "full_ms", "start_ms",
+                "middle_ms", "end_ms", "median", "ratio", "procs", "pss_mb", "priv_mb", "same as latex");
+    std::map<int, double> medians;
+    for (int wanted : sizes) {
+        BenchDocument document = Bench_Document(sections_for(wanted, figure), figure);
+        TempFolder latex_folder, engine_folder;
+        Result result;
+        result.pages = time_latex(latex_folder.path(), document.text, &result.latex_ms);
+        if (chdir(engine_folder.path().c_str()) != 0 || !run_engine(document, engine_folder.path(), &result)) {
+            std::fprintf(stderr, "orvane_bench: the engine failed on %d pages\n", wanted);
+            return 1;
+        }
+        std::vector<double> all;
+        for (const auto& place : result.places)
+            all.insert(all.end(), place.begin(), place.end());
+        double typical = median(all);
+        medians[wanted] = typical;
+        std::printf("%6d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %7.3f %6d %8.0f %8.0f  %s\n", result.pages,
+                    result.latex_ms, result.full_ms, median(result.places[0]), median(result.places[1]),
+                    median(result.places[2]), typical, typical / result.latex_ms, result.memory.processes,
+                    result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());
+        std::fflush(stdout);
+        if (chdir("/") != 0)
+            return 1;
+    }
+    if (medians.size() >= 2)
+        std::printf("median edit time, longest against shortest document: %.2fx\n",
+                    medians.rbegin()->second / std::max(1.0, medians.begin()->second));
+    return 0;
+}

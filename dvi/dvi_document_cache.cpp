@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/stop_points.h"
 
 namespace {
 
@@ -134,7 +135,12 @@ void render(DVI_Document* document, DVI_Source* source, int page, int32_t h_star
     state->v_start = v_start;
     state->hdiv = hdiv;
     state->vdiv = vdiv;
+    state->stops = Stop_Recording_List();
+    if (state->stops)
+        Begin_Stop_Page_Of(state->stops, document, page);
     DVI_Page(state);
+    if (state->stops)
+        End_Stop_Page(state->stops);
 }
 
 bool background_unsettled(const DVI_PageState& state)
@@ -276,7 +282,12 @@ int Redraw_DVI_Page(DVI_Document* document, int page, int32_t h_start, int32_t v
     if (page >= 0 && page < document->page_count) {
         // A background asked for after something was drawn is filled on a
         // second drawing, which finds it in the document's table.
+        // A page drawn twice records its stop points once.
+        StopPointList* stops = Stop_Recording_List();
+        const int first_stop = stops ? stops->count : 0;
         for (int pass = 0; pass < 2; ++pass) {
+            if (stops)
+                stops->count = first_stop;
             DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
             render(document, &source, page, h_start, v_start, hdiv, vdiv, target, max_chars,
                    &state);

@@ -12,6 +12,7 @@
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/stop_points.h"
 #include "dvi/tex_font.h"
 
 namespace {
@@ -196,6 +197,8 @@ void special(DVI_PageState* s, int opcode, int64_t offset)
     std::string text = DVI_Read_Special_Text(s->source, opcode);
     switch (s->scan) {
     case DVI_SCAN_RENDER:
+        if (s->stops)
+            Record_Source_Special(s->stops, static_cast<uint32_t>(offset), text);
         // The engine's compact source specials only feed stop points.
         if (is_compact_source_special(text))
             return;

@@ -14,6 +14,7 @@
 #include "dvi/dvi_source.h"
 
 struct DVI_Document;
+struct StopPointList;
 struct TeXFont;
 
 enum DVI_ScanType : int {
@@ -104,6 +105,7 @@ struct DVI_PageState {
     DVI_Document* document = nullptr;
     DVI_Source* source = nullptr;
     const DVI_DrawTarget* target = nullptr;
+    StopPointList* stops = nullptr;     // render mode: where stop points go, or none
     DVI_ScanHooks hooks;
     int scan = DVI_SCAN_RENDER;
     int page = 0;                       // the page's index in the document

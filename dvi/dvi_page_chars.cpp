@@ -6,6 +6,7 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
+#include "dvi/stop_points.h"
 #include "dvi/tex_font.h"
 
 namespace {
@@ -210,7 +211,20 @@ int32_t DVI_VF_Chars(DVI_PageState* s, TeXFont* font, int32_t scale, const uint3
 int32_t DVI_Set_Chars(DVI_PageState* s, TeXFont* font, int32_t scale, const uint32_t* codes,
                       int count, int32_t h, int32_t v)
 {
-    return DVI_VF_Chars(s, font, scale, codes, count, h, v, -1, v);
+    int first_stop = -1;
+    if (s->stops && font && count > 0 && count <= DVI_MAX_CHARS_LIMIT) {
+        // Each character's h as the page sets it (a virtual font's
+        // character without a packet sets nothing).
+        int32_t char_h[DVI_MAX_CHARS_LIMIT];
+        int32_t at = h;
+        for (int i = 0; i < count; ++i) {
+            char_h[i] = at;
+            if (!font->is_virtual || TeX_Font_Packet(font, codes[i]))
+                at = DVI_Add(at, TeX_Scale_Fix(TeX_Font_Fix_Width(font, codes[i]), scale));
+        }
+        first_stop = Record_Stop_Run(s->stops, font, codes, char_h, count, at, v, scale, s->hdiv, s->vdiv);
+    }
+    return DVI_VF_Chars(s, font, scale, codes, count, h, v, first_stop, v);
 }
 
 void DVI_Show_String(DVI_PageState* s)

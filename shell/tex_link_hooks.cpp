@@ -1,6 +1,7 @@
 #include "shell/tex_link_hooks.h"
 
 #include <string>
+#include <vector>
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
@@ -9,9 +10,13 @@
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
 #include "editor/buffer_file.h"
+#include "editor/line_body.h"
+#include "editor/positions.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
+#include "editor/viewport.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
@@ -95,6 +100,44 @@ void continue_typesetting(DVI_Document* document, int page) {
     TeXLink::Continue_To_Page(document, page);
 }
 
+// The preview's source synchronisation, on the editor's buffers.
+bool source_lines(const char* file, std::vector<std::string>* lines) {
+    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
+    if (!buffer) return false;
+    lines->clear();
+    std::string logical;
+    for (int i = 0; i < buffer->lines; ++i) {
+        const LineBody* body = buf_line(buffer, i);
+        logical.append(LineBody_text(body), static_cast<size_t>(body->length));
+        // Soft-wrapped pieces join with one blank, as the engine reads them.
+        if (body->soft == LINE_SOFT && i + 1 < buffer->lines) {
+            logical.push_back(' ');
+            continue;
+        }
+        lines->push_back(std::move(logical));
+        logical.clear();
+    }
+    return true;
+}
+
+int show_source(const char* file, int line, int column) {
+    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
+    Viewport* view = buffer ? buffer->views : nullptr;
+    int physical = 0;
+    short at = 0;
+    if (!view || !buf_searchlinecol(buffer, line - 1, column - 1, &physical, &at)) return -1;
+    view->cursor.line = physical;
+    view->cursor.column = at;
+    view->regionstart = view->regionend = view->cursor;
+    make_current(buffer, view);
+    Shell_Events.main_source_view = view;
+    return update(view);
+}
+
+int follow_source(Viewport* view, int line, int column, bool, bool) {
+    return Preview_Follow_Source(view->buffer->name, line, column);
+}
+
 // The family starts with the control-text code mappings as identities, so
 // that texts reach the script unchanged until the prolog sets its own.
 int family_init() {
@@ -127,10 +170,13 @@ void Install_TeX_Link_Hooks() {
     // The page indicator shares its field with the engine's "TeXing": both
     // write through the kept texts, so a run gives the indicator back.
     Preview.shell.status_text = set_bar_text;
+    Preview.shell.show_source = show_source;
+    Preview.shell.source_lines = source_lines;
 
     ShellPreviewLink link = Shell_PreviewLink();
     if (!link.restart) link.restart = TeXLink::Restart_Engine;
     if (!link.buffer_changed) link.buffer_changed = buffer_changed;
+    if (!link.caret_moved) link.caret_moved = follow_source;
     Shell_SetPreviewLink(link);
 
     buf_SetFileHooks(BufferFileHooks{reloaded, update_view});

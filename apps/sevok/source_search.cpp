@@ -3,7 +3,7 @@
 
 #include "apps/sevok/dvi_searches.h"
 #include "apps/sevok/sevok_documents.h"
-#include "apps/sevok/source_special.h"
+#include "dvi/source_special.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"

@@ -18,6 +18,7 @@
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
 #include "dvi/preview/texview.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "lokadis/lokadis.h"
@@ -65,6 +66,21 @@ int render_page(wxDC& dc, int width, int height, int page, const int origin[2], 
     return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
 }
 
+// The page drawn with its stop points recorded into the scratch list (in
+// page pixels) and completed there.
+int render_recorded(wxDC& dc, int width, int height, int page, const int origin[2], bool to_cache) {
+    StopPointList& scratch = Preview_Scratch_Stops();
+    scratch.count = 0;
+    scratch.files.clear();
+    int drawn = 0;
+    {
+        const StopPointRecording recording(&scratch);
+        drawn = render_page(dc, width, height, page, origin, to_cache);
+    }
+    if (drawn) Complete_Page_Stops(&scratch);
+    return drawn;
+}
+
 // The page through the page cache: a valid image is copied, a missing one
 // is drawn into a new image first. False when the page does not go through
 // the cache or no image could be had; it is then drawn directly.
@@ -85,15 +101,19 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
         {
             wxMemoryDC memory(*image);
             const int corner[2] = {0, 0};
-            drawn = render_page(memory, width, height, page, corner, true);
+            drawn = render_recorded(memory, width, height, page, corner, true);
         }
         if (!drawn) {
             // A half-drawn image must not be shown again.
             Free_PageCache_Slot(index);
             return false;
         }
+        PageCache_Keep_Stops(index, Preview_Scratch_Stops());
     }
-    dc.DrawBitmap(*static_cast<wxBitmap*>(PageCache_Entry(index).image), origin[0], origin[1], false);
+    const PageCacheEntry& entry = PageCache_Entry(index);
+    dc.DrawBitmap(*static_cast<wxBitmap*>(entry.image), origin[0], origin[1], false);
+    Append_Page_Stops(entry.stops.data(), static_cast<int>(entry.stops.size()), entry.stop_files, origin[0],
+                      origin[1]);
     return true;
 }
 
@@ -157,12 +177,16 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
     }
     if (placement_count < PREVIEW_MAX_PLACEMENTS) {
         PagePlacement& p = placements[placement_count++];
-        p = PagePlacement{page, 0, origin[0], origin[1], origin[0] + width, origin[1] + (height < 0 ? -height : height),
+        p = PagePlacement{page, Preview_Stops().count, origin[0], origin[1], origin[0] + width,
+                          origin[1] + (height < 0 ? -height : height),
                           Preview.page_pt.width, Preview.page_pt.height};
     }
     if (!draw_cached(dc, width, height, page, origin)) {
         Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
-        render_page(dc, width, height, page, origin, false);
+        if (render_recorded(dc, width, height, page, origin, false)) {
+            const StopPointList& drawn = Preview_Scratch_Stops();
+            Append_Page_Stops(drawn.points.data(), drawn.count, drawn.files, origin[0], origin[1]);
+        }
     }
 
     // A one-pixel black frame round the page, the shadow below and right.
@@ -195,13 +219,15 @@ void Display_Paint(TeXView* window, wxDC& dc) {
     const auto start = std::chrono::steady_clock::now();
     ++Preview.paint_depth;
     refused_paints = 0;
+    Begin_Stop_Paint(placements, placement_count);
     placement_count = 0;
     const wxSize client = window->GetClientSize();
     PaintPass pass{window, &dc, wxRegion(0, 0, client.x, client.y)};
     current_pass = &pass;
     Clamp_Slide_Origin(&Preview.slide);
     Slide_Place_Pages(Preview.slide, place_page, &pass);
-    placements[placement_count].first_stop = 0;  // the end marker: no stop points yet
+    placements[placement_count].first_stop = Preview_Stops().count;  // the end marker
+    End_Stop_Paint(placements, placement_count);
 
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));

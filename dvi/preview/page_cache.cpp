@@ -120,4 +120,11 @@ void PageCache_Clear() {
 }
 
 int PageCache_Count() { return static_cast<int>(entries.size()); }
+
+void PageCache_Keep_Stops(int index, const StopPointList& list) {
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    PageCacheEntry& e = entries[static_cast<size_t>(index)];
+    e.stops.assign(list.points.begin(), list.points.begin() + list.count);
+    e.stop_files = list.files;
+}
 const PageCacheEntry& PageCache_Entry(int index) { return entries[static_cast<size_t>(index)]; }

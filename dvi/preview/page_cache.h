@@ -8,6 +8,13 @@
 // (and is tested) without a display.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dvi/stop_points.h"
+
 constexpr int PAGE_CACHE_ENTRIES = 31;
 // At this zoom and above pages are drawn directly: their images would be
 // large and rarely shown twice.
@@ -25,6 +32,10 @@ struct PageCacheEntry {
     int page = 0;
     int width = 0, height = 0;
     void* image = nullptr;  // owned by the entry
+    // The page's stop points in page-image pixels, and the file names of
+    // their specials.
+    std::vector<StopPoint> stops;
+    std::vector<std::pair<uint32_t, std::string>> stop_files;
 };
 
 // The budget in pixels; 0 turns the cache off.
@@ -53,3 +64,5 @@ void PageCache_Clear();
 
 int PageCache_Count();
 const PageCacheEntry& PageCache_Entry(int index);
+// Keeps a copy of the list's stop points with entry index.
+void PageCache_Keep_Stops(int index, const StopPointList& list);

@@ -8,6 +8,9 @@
 // current, and those that need a document do nothing without one.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "dvi/preview/slide.h"
 
 struct DVI_Document;
@@ -26,6 +29,8 @@ struct PreviewWindowOps {
     void (*refresh)(void* window, int x, int y, int w, int h) = nullptr;
     // Repaints pending areas at once.
     void (*update)(void* window) = nullptr;
+    // Places and sizes the window's caret (window pixels).
+    void (*set_caret)(void* window, int x, int y, int w, int h) = nullptr;
 };
 
 // What the preview asks of the shell; an empty slot does nothing.
@@ -54,6 +59,14 @@ struct PreviewShellOps {
     // none when the program has no pane.
     void (*rebuild_outline)() = nullptr;
     void (*show_outline)(bool show) = nullptr;
+    // The editor's caret to 1-based (line, column) of the source file
+    // named by a source special, its view made current and shown, and the
+    // shell's update step run: the step's result (1 when the preview's
+    // caret was found again), -1 when no buffer holds the file.
+    int (*show_source)(const char* file, int line, int column) = nullptr;
+    // The logical lines of the editor's buffer of that file; false when
+    // no buffer holds it (the file is then read from disk).
+    bool (*source_lines)(const char* file, std::vector<std::string>* lines) = nullptr;
 };
 
 constexpr int STATUS_FIELD_PAGE = 306;

@@ -10,6 +10,7 @@
 #include <wx/graphics.h>
 
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
 #include "dvi/preview/slide.h"
 #include "lokadis/lokadis.h"
 
@@ -36,6 +37,7 @@ const PreviewWindowOps window_ops = {
             as_view(w)->RefreshRect(wxRect(x, y, width, height), false);
     },
     [](void* w) { as_view(w)->Update(); },
+    [](void*, int x, int y, int w, int h) { Set_DVI_Caret(x, y, w, h); },
 };
 
 // Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.
@@ -161,8 +163,11 @@ void TeXView::OnMouseWheel(wxMouseEvent& event) {
 }
 
 void TeXView::OnMouse(wxMouseEvent& event) {
-    if (event.GetEventType() == wxEVT_MOTION && !event.Dragging())
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MOTION && !event.Dragging())
         Show_Mouse_Position(event.GetX(), event.GetY(), Preview_Placements(), Preview_Placement_Count(), false);
+    if (type == wxEVT_LEFT_DOWN) Caret_At_Point(event.GetX(), event.GetY());
+    if (type == wxEVT_LEFT_UP) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), event.GetX(), event.GetY());
     event.Skip();
 }
 

@@ -18,10 +18,12 @@ DvitypeListing Run_Dvitype_Listing(const std::string& dvi)
     static const std::regex special(R"(^\d+: xxx '(.*)'\s*$)");
     std::string current_font;
     int32_t h = 0, v = 0;
+    int page = -1;
     for (const std::string& line : Split_Lines(run.output)) {
         std::smatch m;
         if (line.find("beginning of page") != std::string::npos) {
             h = v = 0;
+            ++page;
             continue;
         }
         if (std::regex_search(line, m, level)) {
@@ -33,7 +35,7 @@ DvitypeListing Run_Dvitype_Listing(const std::string& dvi)
             current_font = m[1];
         if (std::regex_search(line, m, character))
             listing.chars.push_back(
-                {current_font, static_cast<uint32_t>(std::stoul(m[1].matched ? m[1] : m[2])), h, v});
+                {current_font, static_cast<uint32_t>(std::stoul(m[1].matched ? m[1] : m[2])), h, v, page});
         if (std::regex_search(line, m, rule)) {
             int32_t height = std::stoi(m[2]), width = std::stoi(m[3]);
             listing.rules.push_back({h, v, width, height});

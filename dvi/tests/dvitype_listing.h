@@ -10,6 +10,7 @@ struct DvitypeChar {
     std::string font;
     uint32_t code;
     int32_t h, v;
+    int page;  // 0-based
 };
 
 struct DvitypeRule {

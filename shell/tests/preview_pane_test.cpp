@@ -44,6 +44,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "shell/status_bar.h"
+#include "shell/tests/preview_fixture.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 
@@ -51,30 +52,16 @@ namespace ic = pellix::image_compare;
 
 namespace {
 
-constexpr int KEY_F5 = 172;
 constexpr int KEY_RETURN = 13;
-
-std::string home() { return std::getenv("HOME"); }
-
-std::string run_output(const std::vector<std::string>& argv, const std::string& folder) {
-    pellix::platform::ProcessOptions options;
-    options.capture_output = true;
-    options.working_dir = folder;
-    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
-    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
-    return r.exit_code == 0 ? r.output : std::string();
-}
 
 // dvirender of page (1-based) of the file that latex makes of text in a
 // folder of its own.
 ic::Image reference_page(const std::string& name, const std::string& text, int page, int dpi) {
-    const std::string folder = home() + "/reference-" + name;
-    mkdir(folder.c_str(), 0700);
-    std::ofstream(folder + "/" + name + ".tex") << text;
-    run_output({"latex", "-interaction=nonstopmode", name + ".tex"}, folder);
+    const std::string dvi = latex_dvi(name, text);
+    const std::string folder = dvi.substr(0, dvi.rfind('/'));
     const std::string png = folder + "/page" + std::to_string(page) + ".png";
     run_output({DVIRENDER_PATH, "-r", std::to_string(dpi), "-p", std::to_string(page), "-o", png,
-                folder + "/" + name + ".dvi"},
+                dvi},
                folder);
     ic::Image image;
     std::string error;
@@ -141,105 +128,6 @@ void expect_same_page(const ic::Image& ours, const ic::Image& reference, const s
 
 std::string status_field(int id) {
     return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
-}
-
-class PreviewEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // PK fonts at the preview's resolutions are made through maklet.
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
-
-        static int argc = 1;
-        static char name[] = "preview_pane_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        {
-            wxLogNull quiet;
-            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-                if (attempt > 0) wxMilliSleep(50);
-                wxApp::SetInstance(new wxApp);
-                up = wxEntryStart(argc, argv);
-            }
-        }
-        if (!up) {
-            std::fprintf(stderr, "preview_pane_tests: the toolkit cannot open the display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(none)");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
-        LKDFind("!MakeAlways");
-        wxInitAllImageHandlers();
-        Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
-            CloseViewWindow(view);
-            return 0;
-        });
-        auto* frame = new MyFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(1000, 700),
-                                  wxDEFAULT_FRAME_STYLE);
-        frame->Show();
-        AppTimer_RegisterParameters();
-        ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
-        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
-    }
-    void TearDown() override {
-        if (App_MainFrame) App_MainFrame->Destroy();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-};
-const auto* environment = ::testing::AddGlobalTestEnvironment(new PreviewEnvironment);
-
-class PreviewPane : public ::testing::Test {
-protected:
-    // The source opened as its command line would open it and typeset
-    // with F5.
-    static Viewport* open_and_typeset(const std::string& name, const std::string& text) {
-        const std::string folder = home() + "/" + name;
-        mkdir(folder.c_str(), 0700);
-        const std::string path = folder + "/" + name + ".tex";
-        std::ofstream(path) << text;
-        EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
-        Viewport* view = nullptr;
-        for (TextBuffer* b = buf_first; b; b = b->next)
-            if (path == b->name && b->views) view = b->views;
-        if (!view) {
-            ADD_FAILURE() << "the prolog did not open " << path;
-            return nullptr;
-        }
-        Shell_Events.main_source_view = view;
-        const int32_t error = ScrEvent(view, "KeyDown", 2, KEY_F5, 0);
-        if (error) {
-            const char* texts[LKD_MESSAGE_CAPACITY];
-            const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-            std::string recent;
-            for (int i = std::min(n, 40) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
-            ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent;
-        }
-        return view;
-    }
-public:
-    static std::string file_text(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-protected:
-    static int menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }
-    static void zoom(float z) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%g setzoomfactor", static_cast<double>(z));
-        ASSERT_EQ(PS_runstring(text), 0);
-    }
-};
-
-std::string texlive_source(const char* name) {
-    std::string path = run_output({"kpsewhich", name}, home());
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return PreviewPane::file_text(path);
 }
 
 TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {

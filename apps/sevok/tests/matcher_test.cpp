@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apps/sevok/label_matcher.h"
-#include "apps/sevok/source_special.h"
+#include "dvi/source_special.h"
 #include "apps/sevok/text_matcher.h"
 
 using namespace sevok;

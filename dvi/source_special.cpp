@@ -1,12 +1,10 @@
-#include "apps/sevok/source_special.h"
+#include "dvi/source_special.h"
 
 #include <cctype>
 #include <strings.h>
 
 #include "dvi/dvi_page_label.h"
 #include "dvi/dvi_special_args.h"
-
-namespace sevok {
 
 namespace {
 
@@ -34,11 +32,11 @@ SourceSpecial parse_compact(const std::string& text)
     if (!read_number(text, &pos, &column))
         return special;
     special.kind = SourceSpecialKind::Compact;
+    special.math = text[0] == ';';
     special.column = column < 2147483647 ? column + 1 : column;
     if (pos < text.size() && text[pos] == '+') {
-        int step = 0;
         ++pos;
-        read_number(text, &pos, &step);
+        read_number(text, &pos, &special.step);
     }
     if (pos < text.size() && text[pos] == ':') {
         ++pos;
@@ -140,5 +138,3 @@ bool Same_Source_File(const std::string& a, const std::string& b, const std::str
 {
     return normal_path(a, folder) == normal_path(b, folder);
 }
-
-}  // namespace sevok

@@ -1,0 +1,264 @@
+#include "dvi/preview/preview_stops.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_reader.h"
+#include "dvi/source_special.h"
+#include "dvi/stop_point_columns.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_state.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+StopPointList shown;
+StopPointList scratch;
+// The caret by page across a paint.
+PagePosition caret_position;
+bool caret_on_page = false;
+
+constexpr int HIT_DISTANCE = 1000;      // squared pixels
+constexpr int COLUMN_DISTANCE = 20;
+
+const StopPoint& at(int index) { return shown.points[static_cast<size_t>(index)]; }
+
+bool valid_index(int index) { return index >= 0 && index < shown.count; }
+
+// The first record of the (line, column) group that holds index.
+int group_start(int index)
+{
+    while (index > 0 && at(index - 1).line == at(index).line && at(index - 1).column == at(index).column
+           && at(index - 1).file_special == at(index).file_special)
+        --index;
+    return index;
+}
+
+// A source file named relative to the document, read from disk.
+bool disk_lines(const std::string& file, std::vector<std::string>* lines)
+{
+    std::string path = file;
+    if (Preview.document && (path.empty() || path[0] != '/'))
+        path = DVI_Directory(Preview.document) + path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines->push_back(line);
+    }
+    return true;
+}
+
+bool source_lines(const std::string& file, std::vector<std::string>* lines)
+{
+    if (Preview.shell.source_lines && Preview.shell.source_lines(file.c_str(), lines))
+        return true;
+    lines->clear();
+    return disk_lines(file, lines);
+}
+
+}  // namespace
+
+StopPointList& Preview_Stops() { return shown; }
+StopPointList& Preview_Scratch_Stops() { return scratch; }
+
+void Begin_Stop_Paint(const PagePlacement* placements, int count)
+{
+    caret_position = PagePosition{};
+    caret_position.index = Preview.caret_stop_index;
+    caret_on_page = Preview.caret_stop_index >= 0
+        && Slide_To_Page_Pos(&caret_position, placements, count) != 0;
+    shown.count = 0;
+    shown.files.clear();
+}
+
+void Append_Page_Stops(const StopPoint* points, int count,
+                       const std::vector<std::pair<uint32_t, std::string>>& files, int x, int y)
+{
+    for (int i = 0; i < count && shown.count < STOP_POINT_LIMIT; ++i) {
+        StopPoint p = points[i];
+        p.x += x;
+        p.y += y;
+        shown.points[static_cast<size_t>(shown.count++)] = p;
+    }
+    for (const auto& entry : files)
+        if (Stop_File_Name(shown, entry.first).empty())
+            shown.files.push_back(entry);
+}
+
+void End_Stop_Paint(const PagePlacement* placements, int count)
+{
+    if (caret_on_page && Page_To_Slide_Pos(&caret_position, placements, count)) {
+        Preview.caret_stop_index = caret_position.index;
+        Set_SP_Caret(0);
+    } else if (Preview.caret_stop_index >= 0) {
+        // The caret's page is no longer shown.
+        Preview.caret_stop_index = -1;
+        if (Preview.window.set_caret)
+            Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
+    }
+}
+
+void Complete_Page_Stops(StopPointList* list)
+{
+    for (int i = 1; i < list->count; ++i)
+        if (list->points[static_cast<size_t>(i)].height == 0)
+            list->points[static_cast<size_t>(i)].height = list->points[static_cast<size_t>(i) - 1].height;
+    Resolve_Stop_Columns(list, 0, source_lines);
+}
+
+std::string Stop_Source_File(const StopPoint& point)
+{
+    if (point.file_special == 0)
+        return "";
+    const std::string& known = Stop_File_Name(shown, point.file_special);
+    if (!known.empty() || !Preview.document)
+        return known;
+    char text[512];
+    if (!DVI_Read_Special(Preview.document, point.file_special, text, sizeof text))
+        return "";
+    return Parse_Source_Special(text).file;
+}
+
+int Find_StopPoint_At(int x, int y, bool forced)
+{
+    const long limit = forced ? 100000000L : HIT_DISTANCE;
+    long best = LONG_MAX;
+    int found = -1;
+    for (int i = 0; i < shown.count; ++i) {
+        const StopPoint& p = at(i);
+        // The middle of the glyph's box, not its origin on the baseline.
+        const long dx = x - p.x;
+        const long dy = y - (p.y - p.height / 2);
+        const long d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    if (found < 0 || best >= limit)
+        return -1;
+    if (at(found).line == 0)
+        found = group_start(found);
+    return found;
+}
+
+int Caret_At_Point(int x, int y)
+{
+    const int index = Find_StopPoint_At(x, y, false);
+    if (index < 0)
+        return 0;
+    DVI_Update_Caret(index, 0);
+    return 1;
+}
+
+int Set_SP_Caret(int mode)
+{
+    const int index = Preview.caret_stop_index;
+    if (!valid_index(index))
+        return 0;
+    const StopPoint& p = at(index);
+    const int height = p.height > 0 ? p.height : 10;
+    if (mode == 1) {
+        const int top = p.y - height, bottom = p.y + height / 3;
+        if (top < 0) {
+            Preview_Post("Set_SP_Caret: ", "Move Up", LKD_KIND_PLAIN);
+            Scroll_Preview(false, SCROLL_TO, Preview.slide.scroll_y + top - 8);
+            return 1;  // the repaint places the caret
+        }
+        if (bottom + 8 > Preview.slide.window_height) {
+            Preview_Post("Set_SP_Caret: ", "Move Down", LKD_KIND_PLAIN);
+            Scroll_Preview(false, SCROLL_TO,
+                           Preview.slide.scroll_y + bottom + 8 - Preview.slide.window_height);
+            return 1;
+        }
+    }
+    if (Preview.window.set_caret)
+        Preview.window.set_caret(Preview.window.window, p.x - 1, p.y - height, 2, 4 * height / 3);
+    return 1;
+}
+
+int DVI_Update_Caret(int index, int mode)
+{
+    if (!valid_index(index))
+        return 0;
+    (void)mode;
+    Preview.caret_stop_index = index;
+    const StopPoint& p = at(index);
+    const std::string file = Stop_Source_File(p);
+    char line[128];
+    std::snprintf(line, sizeof line, "SP %s Col=%d, Line=%d, File=", (p.flags & STOP_MATH) ? "Math" : "Text",
+                  p.column, p.line);
+    Preview_Post(line, file.c_str(), LKD_KIND_PLAIN);
+    if (!Stop_Has_Source(p) || file.empty()) {
+        Preview_Post("DVI_Update_Caret ", "No Src", LKD_KIND_PLAIN);
+        Set_SP_Caret(1);
+        return 0;
+    }
+    const int shown_source = Preview.shell.show_source
+        ? Preview.shell.show_source(file.c_str(), p.line, p.column > 0 ? p.column : 1)
+        : -1;
+    if (shown_source < 0)
+        Preview_Post("WARNING: not found source file: ", file.c_str(), LKD_KIND_WARNING);
+    if (shown_source <= 0)
+        Set_SP_Caret(1);
+    return shown_source >= 0 ? 1 : 0;
+}
+
+int Find_Source_StopPoint(const std::string& file, int line, int column, int start)
+{
+    if (shown.count == 0)
+        return -1;
+    if (start < 0 || start >= shown.count)
+        start = 0;
+    // The file's specials, each read once.
+    std::vector<std::pair<uint32_t, bool>> verdicts;
+    auto in_file = [&](const StopPoint& p) {
+        if (file.empty())
+            return true;
+        for (const auto& v : verdicts)
+            if (v.first == p.file_special)
+                return v.second;
+        const std::string name = Stop_Source_File(p);
+        const std::string folder = Preview.document ? DVI_Directory(Preview.document) : std::string("/");
+        const bool same = !name.empty() && Same_Source_File(name, file, folder);
+        verdicts.emplace_back(p.file_special, same);
+        return same;
+    };
+    int best = -1, best_distance = COLUMN_DISTANCE;
+    for (int step = 0; step < shown.count; ++step) {
+        for (int index : {start - step, start + step}) {
+            if (index < 0 || index >= shown.count || (step == 0 && index != start))
+                continue;
+            const StopPoint& p = at(index);
+            if (p.line != line || p.column <= 0 || !in_file(p))
+                continue;
+            const int distance = std::abs(p.column - column);
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = index;
+            }
+        }
+        if (best_distance == 0)
+            break;
+    }
+    return best < 0 ? -1 : group_start(best);
+}
+
+int Preview_Follow_Source(const std::string& file, int line, int column)
+{
+    const int index = Find_Source_StopPoint(file, line, column, Preview.caret_stop_index);
+    if (index < 0) {
+        Preview_Post("WARNING: update(): ", "Search_StopPoint has no found it.", LKD_KIND_PLAIN);
+        return 0;
+    }
+    Preview.caret_stop_index = index;
+    Set_SP_Caret(0);
+    return 1;
+}

@@ -1,0 +1,60 @@
+// The stop points of what the preview shows, and what works on them: the
+// caret among the typeset characters, hit tests, and keeping page and
+// source in step both ways.
+//
+// Each paint rebuilds the list from the pages it shows (each page's own
+// list, recorded when the page was drawn and kept with its page image),
+// moved to window pixels. The caret is an index into that list; a paint
+// carries it over by (page, place on the page).
+#pragma once
+
+#include <string>
+
+#include "dvi/stop_points.h"
+
+struct PagePlacement;
+
+// The paint's list (window pixels) and the list a page is drawn into.
+StopPointList& Preview_Stops();
+StopPointList& Preview_Scratch_Stops();
+
+// A paint begins: the list is emptied, the caret remembered by page.
+void Begin_Stop_Paint(const PagePlacement* placements, int count);
+// A drawn page's stop points (page pixels) join the paint's list, moved
+// by the page's origin.
+void Append_Page_Stops(const StopPoint* points, int count,
+                       const std::vector<std::pair<uint32_t, std::string>>& files, int x, int y);
+// The paint ended: the caret index is found again and the caret placed.
+void End_Stop_Paint(const PagePlacement* placements, int count);
+
+// A freshly drawn page in the scratch list gets its source columns and
+// its glyph-less heights.
+void Complete_Page_Stops(StopPointList* list);
+
+// The source file the stop point's special names, or "".
+std::string Stop_Source_File(const StopPoint& point);
+
+// The stop point nearest to the window point: within a squared distance
+// of 1000 pixels (any distance when forced); -1 when none.
+int Find_StopPoint_At(int x, int y, bool forced);
+// Moves the caret to the stop point under the point (and the editor to
+// its source): 1 when one was hit.
+int Caret_At_Point(int x, int y);
+
+// The caret goes to stop point index and the editor to its source
+// position. mode < 0 leaves the selection, 0 hides it, > 0 extends it.
+// 1 when the editor found the source, else 0.
+int DVI_Update_Caret(int index, int mode);
+// Places the window's caret on the caret's stop point; mode 1 scrolls it
+// into view first. 1 when there is a caret stop point.
+int Set_SP_Caret(int mode);
+
+// The stop point nearest to a source position: same line, the least
+// column distance below 20 (an exact column ends the search), looked for
+// outward from start. file "" takes any file. The index of the first
+// record of its (line, column) group, or -1.
+int Find_Source_StopPoint(const std::string& file, int line, int column, int start);
+
+// The editor's caret moved to (line, column) of file: the preview's caret
+// follows when the position is on a page shown. 1 when it was found.
+int Preview_Follow_Source(const std::string& file, int line, int column);

@@ -1,0 +1,352 @@
+#include "dvi/stop_point_columns.h"
+
+#include <cctype>
+#include <cstring>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// How far after the cursor a word is looked for, and how close the next
+// words must follow a candidate.
+constexpr size_t SEARCH_WINDOW = 20000;
+constexpr size_t FOLLOW_GAP = 160;
+// A place that only some of the next words confirm is taken only this
+// close to the cursor.
+constexpr size_t UNCONFIRMED_REACH = 240;
+// A place that none of them confirms only right after the cursor (the
+// words after it are not in the source, as a logo's letters).
+constexpr size_t NEXT_TO_CURSOR = 24;
+constexpr int LOOKAHEAD_WORDS = 2;
+
+// One typeset word: its records and what they spell.
+struct TypesetWord {
+    std::vector<int> records;         // character records, in order
+    std::vector<int> markers;         // end markers inside and after the word
+    std::string key;                  // the letters and digits to find
+    std::vector<int> key_record;      // for each key byte, the record it came from
+    std::vector<bool> key_gap;        // a typeset sign stands before the key byte
+    uint32_t info_special = 0;
+    uint32_t file_special = 0;
+    int line = 0;
+};
+
+// A source file as one text with its logical line starts.
+struct SourceText {
+    std::string text;
+    std::vector<size_t> line_start;  // line_start[i]: offset of line i + 1
+
+    size_t start_of(int line) const
+    {
+        if (line < 1)
+            return 0;
+        if (static_cast<size_t>(line) > line_start.size())
+            return text.size();
+        return line_start[static_cast<size_t>(line) - 1];
+    }
+    // 1-based line and column of an offset.
+    void position(size_t offset, int* line, int* column) const
+    {
+        size_t lo = 0, hi = line_start.size();
+        while (hi - lo > 1) {
+            size_t mid = (lo + hi) / 2;
+            if (line_start[mid] <= offset)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        *line = static_cast<int>(lo) + 1;
+        *column = static_cast<int>(offset - line_start[lo]) + 1;
+    }
+};
+
+bool is_word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
+
+// Where key matches at p: the source offset of each key byte. Between key
+// bytes only discretionary hyphens, italic corrections and braces may
+// stand; the match must be a whole word.
+bool match_at(const std::string& text, size_t p, const TypesetWord& word, std::vector<size_t>* at)
+{
+    const std::string& key = word.key;
+    at->clear();
+    if (p > 0 && is_word_byte(static_cast<unsigned char>(key[0]))
+        && is_word_byte(static_cast<unsigned char>(text[p - 1])) && text[p - 1] != '\\')
+        return false;
+    size_t q = p;
+    for (size_t k = 0; k < key.size(); ++k) {
+        if (k > 0) {
+            for (;;) {
+                if (q + 1 < text.size() && text[q] == '\\' && (text[q + 1] == '-' || text[q + 1] == '/'))
+                    q += 2;
+                else if (q < text.size() && (text[q] == '{' || text[q] == '}'))
+                    ++q;
+                else
+                    break;
+            }
+            // Signs the page shows between letters (an apostrophe, a
+            // hyphen) stand there in the source too, typed as one or more
+            // characters.
+            for (int signs = 0; word.key_gap[k] && signs < 3 && q < text.size() && text[q] != key[k]
+                 && std::ispunct(static_cast<unsigned char>(text[q]));
+                 ++signs)
+                ++q;
+        }
+        if (q >= text.size() || text[q] != key[k])
+            return false;
+        at->push_back(q++);
+    }
+    if (is_word_byte(static_cast<unsigned char>(key.back())) && q < text.size()
+        && is_word_byte(static_cast<unsigned char>(text[q])))
+        return false;
+    return true;
+}
+
+// The first place at or after `from` (and before `limit`) where the word
+// matches.
+bool find_word(const SourceText& source, const TypesetWord& word, size_t from, size_t limit,
+               std::vector<size_t>* at)
+{
+    if (word.key.empty())
+        return false;
+    limit = std::min(limit, source.text.size());
+    for (size_t p = source.text.find(word.key[0], from); p != std::string::npos && p < limit;
+         p = source.text.find(word.key[0], p + 1))
+        if (match_at(source.text, p, word, at))
+            return true;
+    return false;
+}
+
+// How many of the words after `index` (up to LOOKAHEAD_WORDS, of the
+// same file) follow the match that ends at `end` closely, in order (a
+// word the source does not spell is passed over); *possible receives how
+// many there are to follow.
+int followers(const SourceText& source, const std::vector<TypesetWord>& words, size_t index, size_t end,
+              int* possible)
+{
+    std::vector<size_t> at;
+    int found = 0;
+    *possible = 0;
+    for (size_t next = index + 1; next < words.size() && next <= index + LOOKAHEAD_WORDS; ++next) {
+        if (words[next].file_special != words[index].file_special)
+            break;
+        if (words[next].key.empty())
+            continue;
+        ++*possible;
+        if (find_word(source, words[next], end, end + FOLLOW_GAP, &at)) {
+            ++found;
+            end = at.back() + 1;
+        }
+    }
+    return found;
+}
+
+std::vector<TypesetWord> collect_words(const StopPointList& list, int from)
+{
+    std::vector<TypesetWord> words;
+    TypesetWord word;
+    bool sign_before = false;
+    auto flush = [&] {
+        if (!word.records.empty())
+            words.push_back(std::move(word));
+        word = TypesetWord{};
+        sign_before = false;
+    };
+    for (int i = from; i < list.count; ++i) {
+        const StopPoint& p = list.points[static_cast<size_t>(i)];
+        const bool unresolved = Stop_Has_Source(p) && p.column == 0;
+        if (p.code == STOP_RUN_END) {
+            if (word.records.empty())
+                continue;
+            word.markers.push_back(i);
+            // A word hyphenated at the line's end goes on after the marker.
+            const StopPoint& last = list.points[static_cast<size_t>(word.records.back())];
+            const StopPoint* next = i + 1 < list.count ? &list.points[static_cast<size_t>(i) + 1] : nullptr;
+            if (last.code == '-' && next && Stop_Is_Char(*next) && next->y != last.y
+                && next->file_special == word.file_special && !word.key.empty()) {
+                sign_before = false;
+                continue;
+            }
+            flush();
+            continue;
+        }
+        if (!unresolved || p.code == STOP_BOX_ENTRY) {
+            flush();
+            continue;
+        }
+        if (!word.records.empty() && p.file_special != word.file_special)
+            flush();
+        if (word.records.empty()) {
+            word.info_special = Stop_Info_Offset(p);
+            word.file_special = p.file_special;
+            word.line = p.line;
+        }
+        word.records.push_back(i);
+        const char* spelled = Stop_Code_Text(p.code);
+        const bool letters = *spelled && is_word_byte(static_cast<unsigned char>(spelled[0]));
+        if (!letters) {
+            sign_before = !word.key.empty();
+            continue;
+        }
+        for (const char* c = spelled; *c; ++c) {
+            word.key.push_back(*c);
+            word.key_record.push_back(i);
+            word.key_gap.push_back(sign_before && c == spelled);
+        }
+        sign_before = false;
+    }
+    flush();
+    return words;
+}
+
+const SourceText* source_of(const std::string& name, const SourceLinesLookup& lookup,
+                            std::map<std::string, SourceText>* cache)
+{
+    auto found = cache->find(name);
+    if (found != cache->end())
+        return found->second.text.empty() ? nullptr : &found->second;
+    SourceText& source = (*cache)[name];
+    std::vector<std::string> lines;
+    if (name.empty() || !lookup || !lookup(name, &lines))
+        return nullptr;
+    for (const std::string& line : lines) {
+        source.line_start.push_back(source.text.size());
+        source.text += line;
+        source.text.push_back('\n');
+    }
+    return source.text.empty() ? nullptr : &source;
+}
+
+void place_word(StopPointList* list, const TypesetWord& word, const SourceText& source,
+                const std::vector<size_t>& at)
+{
+    int line = 0, column = 0;
+    size_t k = 0;  // the first key byte not before the record
+    for (int record : word.records) {
+        while (k < word.key_record.size() && word.key_record[k] < record)
+            ++k;
+        size_t offset = at.front();
+        if (k < word.key_record.size() && word.key_record[k] == record)
+            offset = at[k];
+        else if (k > 0)
+            offset = at[k - 1] + 1;  // a sign after letters, or a line-end hyphen
+        source.position(offset, &line, &column);
+        StopPoint& p = list->points[static_cast<size_t>(record)];
+        p.line = line;
+        p.column = column;
+    }
+    // Each end marker: just after the letter before it.
+    size_t before = 0;
+    for (int marker : word.markers) {
+        while (before + 1 < word.key_record.size() && word.key_record[before + 1] < marker)
+            ++before;
+        source.position(at[before] + 1, &line, &column);
+        StopPoint& m = list->points[static_cast<size_t>(marker)];
+        m.line = line;
+        m.column = column;
+    }
+}
+
+void place_unfound(StopPointList* list, const TypesetWord& word, const SourceText& source, size_t cursor)
+{
+    int line = 0, column = 0;
+    source.position(cursor, &line, &column);
+    for (const std::vector<int>* records : {&word.records, &word.markers})
+        for (int record : *records) {
+            StopPoint& p = list->points[static_cast<size_t>(record)];
+            p.line = line;
+            p.column = column;
+        }
+}
+
+}  // namespace
+
+const char* Stop_Code_Text(uint16_t code)
+{
+    static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    static char single[128][2];
+    if (code >= 11 && code <= 15)
+        return ligatures[code - 11];
+    switch (code) {
+    case '"': return "''";
+    case '\\': return "``";
+    case '{': return "--";
+    case '|': return "---";
+    case '<':
+    case '>':
+    case '_':
+    case '^':
+    case '}':
+    case '~': return "";
+    default: break;
+    }
+    if (code < 33 || code > 126)
+        return "";
+    single[code][0] = static_cast<char>(code);
+    single[code][1] = '\0';
+    return single[code];
+}
+
+void Resolve_Stop_Columns(StopPointList* list, int from, const SourceLinesLookup& lookup)
+{
+    std::vector<TypesetWord> words = collect_words(*list, from);
+    std::map<std::string, SourceText> sources;
+    std::map<uint32_t, size_t> cursors;  // per file special
+    uint32_t block = 0;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const TypesetWord& word = words[i];
+        const SourceText* source = source_of(Stop_File_Name(*list, word.file_special), lookup, &sources);
+        if (!source)
+            continue;
+        size_t& cursor = cursors[word.file_special];
+        if (word.info_special != block) {
+            // A new special: the search starts at its line, unless the
+            // words before already reached into that line.
+            block = word.info_special;
+            int line = 0, column = 0;
+            source->position(cursor, &line, &column);
+            // From the line before: a special written as the paragraph's
+            // first line was read may name the line after it.
+            if (line != word.line)
+                cursor = source->start_of(word.line - 1);
+        }
+        // The first place that all the next words follow; else the one
+        // near the cursor that most of them follow.
+        std::vector<size_t> best;
+        int best_followers = -1;
+        for (size_t from_here = cursor; find_word(*source, word, from_here, cursor + SEARCH_WINDOW, &at);
+             from_here = at.front() + 1) {
+            int possible = 0;
+            const int found = followers(*source, words, i, at.back() + 1, &possible);
+            if (found == possible) {
+                best = at;
+                break;
+            }
+            const size_t reach = found > 0 ? UNCONFIRMED_REACH : NEXT_TO_CURSOR;
+            if (found > best_followers && at.front() < cursor + reach) {
+                best_followers = found;
+                best = at;
+            }
+        }
+        if (best.empty()) {
+            // Text that a command typesets away from where it was given
+            // (a title from the preamble): anywhere before, when all the
+            // next words confirm it.
+            for (size_t from_here = 0; find_word(*source, word, from_here, cursor, &at); from_here = at.front() + 1) {
+                int possible = 0;
+                if (followers(*source, words, i, at.back() + 1, &possible) == possible && possible > 0) {
+                    best = at;
+                    break;
+                }
+            }
+        }
+        if (best.empty()) {
+            // Not in the source as typeset (a logo, a generated title): the
+            // place the words before it reached.
+            place_unfound(list, word, *source, cursor);
+            continue;
+        }
+        place_word(list, word, *source, best);
+        cursor = best.back() + 1;
+    }
+}

@@ -1,0 +1,191 @@
+// Stop points recorded while a page is drawn: the engine's compact source
+// specials, TeX's own "src:" specials with the columns found again in the
+// source, and the list's limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/stop_point_columns.h"
+#include "dvi/stop_points.h"
+#include "dvi/tex_font.h"
+#include "dvi_builder.h"
+#include "font_files.h"
+#include "recording_target.h"
+
+namespace {
+
+constexpr int32_t HALF = 1 << 19;  // half the design size: 5 pt at 10 pt
+
+// A move right by n DVI units (right3).
+void right(DviBuilder* b, int32_t n)
+{
+    b->op(145);
+    b->put(static_cast<uint32_t>(n), 3);
+}
+
+void text(DviBuilder* b, const std::string& letters)
+{
+    for (char c : letters)
+        b->op(static_cast<unsigned char>(c));
+}
+
+class StopPoints : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DVI_Font_Pool_Clear();
+        DVI_Document_Cache_Clear();
+        Init_Special_Table();
+        // Lower-case letters and '-', each half a design size wide.
+        std::vector<int32_t> widths(128 - 45, HALF);
+        fonts.add("letters.tfm", Make_TFM(45, widths));
+        DVI_Set_Font_Locator(FontFolder::locate, &fonts);
+    }
+    void TearDown() override
+    {
+        DVI_Set_Font_Locator(nullptr, nullptr);
+        DVI_Font_Pool_Clear();
+        DVI_Document_Cache_Clear();
+    }
+    // One page whose body the builder b holds (font 0 selected first).
+    StopPointList* draw(const DviBuilder& body)
+    {
+        DviBuilder b;
+        b.preamble();
+        b.bop(1);
+        b.font_def({0, "letters"});
+        b.op(171);
+        b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
+        b.eop();
+        b.postamble({{0, "letters"}});
+        Write_Bytes(folder.file("doc.dvi"), b.bytes);
+        DVI_Document* document = Open_DVI_Document(folder.file("doc.dvi"), nullptr);
+        EXPECT_NE(document, nullptr);
+        if (!document)
+            return nullptr;
+        list = std::make_unique<StopPointList>();
+        StopPointRecording recording(list.get());
+        Redraw_DVI_Page(document, 0, 0, 0, 1, 1, recorder.target());
+        return list.get();
+    }
+    std::vector<int> columns(const StopPointList& l, bool chars_only = true)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < l.count; ++i)
+            if (!chars_only || Stop_Is_Char(l.points[static_cast<size_t>(i)]))
+                out.push_back(l.points[static_cast<size_t>(i)].column);
+        return out;
+    }
+    FontFolder fonts;
+    TempFolder folder;
+    RecordingTarget recorder;
+    std::unique_ptr<StopPointList> list;
+};
+
+TEST_F(StopPoints, ACompactSpecialGivesEachCharacterItsColumnByTheStep)
+{
+    DviBuilder body;
+    body.special(":4+2:17:ch.tex");
+    text(&body, "abc");
+    right(&body, 4 * 65536);
+    body.special(":20");
+    text(&body, "de");
+    StopPointList* l = draw(body);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(columns(*l), (std::vector<int>{5, 7, 9, 21, 22}));
+    for (int i = 0; i < l->count; ++i) {
+        const StopPoint& p = l->points[static_cast<size_t>(i)];
+        EXPECT_EQ(p.line, 17) << i;
+        EXPECT_EQ(Stop_File_Name(*l, p.file_special), "ch.tex") << i;
+    }
+    // The gap keeps the first word's end marker: abc, marker, de, marker.
+    ASSERT_EQ(l->count, 7);
+    EXPECT_EQ(l->points[3].code, STOP_RUN_END);
+    EXPECT_EQ(l->points[6].code, STOP_RUN_END);
+    // Positions in device units (divisors 1): the characters' h.
+    EXPECT_EQ(l->points[1].x, 5 * 65536);
+    EXPECT_EQ(l->points[4].x, 15 * 65536 + 4 * 65536);
+}
+
+TEST_F(StopPoints, APageBeyondTheLimitRecordsUpToItAndDrawsTheRest)
+{
+    DviBuilder body;
+    body.special(":0:1:big.tex");
+    for (int word = 0; word < 5000; ++word) {
+        text(&body, "abcd");
+        right(&body, 2 * 65536);
+    }
+    StopPointList* l = draw(body);
+    ASSERT_NE(l, nullptr);
+    EXPECT_LT(l->count, STOP_POINT_LIMIT);
+    EXPECT_GT(l->count, STOP_POINT_LIMIT - 6);
+    EXPECT_EQ(recorder.chars.size(), 20000u) << "every character is drawn";
+}
+
+TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
+{
+    const std::vector<std::string> source = {
+        "\\documentclass{article}",
+        "\\begin{document}",
+        "the cat {\\em sat} on the mat,",
+        "with \\LaTeX{} typeset words",
+    };
+    DviBuilder body;
+    body.special("src:3doc.tex");
+    // Line 1 of the page: the cat sat on the mat, (with spaces of 3 pt).
+    for (const char* word : {"the", "cat", "sat", "on", "the", "mat"}) {
+        text(&body, word);
+        right(&body, 3 * 65536);
+    }
+    // Line 2: "with", a logo the source does not spell (it gets the place
+    // after "with"), "type-".
+    body.op(141);  // push
+    body.op(159);  // down3
+    body.put(12 * 65536, 3);
+    text(&body, "with");
+    right(&body, 3 * 65536);
+    text(&body, "latex");
+    right(&body, 3 * 65536);
+    text(&body, "type-");
+    body.op(142);  // pop
+    // Line 3: "set words".
+    body.op(159);
+    body.put(24 * 65536, 3);
+    text(&body, "set");
+    right(&body, 3 * 65536);
+    text(&body, "words");
+    StopPointList* l = draw(body);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(columns(*l), std::vector<int>(static_cast<size_t>(columns(*l).size()), 0))
+        << "a line special gives no column by itself";
+
+    Resolve_Stop_Columns(l, 0, [&](const std::string& file, std::vector<std::string>* lines) {
+        if (file != "doc.tex")
+            return false;
+        *lines = source;
+        return true;
+    });
+    std::vector<int> lines_of_chars;
+    for (int i = 0; i < l->count; ++i)
+        if (Stop_Is_Char(l->points[static_cast<size_t>(i)]))
+            lines_of_chars.push_back(l->points[static_cast<size_t>(i)].line);
+    const std::vector<int> expected_columns = {
+        1, 2, 3, 5, 6, 7, 14, 15, 16, 19, 20, 22, 23, 24, 26, 27, 28,  // line 3
+        1, 2, 3, 4,                                                      // with
+        5, 5, 5, 5, 5,                                                   // the logo
+        15, 16, 17, 18, 19, 19, 20, 21,                                  // type- set
+        23, 24, 25, 26, 27,                                              // words
+    };
+    EXPECT_EQ(columns(*l), expected_columns);
+    std::vector<int> expected_lines(17, 3);
+    expected_lines.insert(expected_lines.end(), 4 + 5 + 13, 4);
+    EXPECT_EQ(lines_of_chars, expected_lines);
+    // The marker after "the" stands just after its last letter.
+    EXPECT_EQ(l->points[3].code, STOP_RUN_END);
+    EXPECT_EQ(l->points[3].column, 4);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "shell/tests/preview_fixture.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "dvi/preview/texview.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/editor_hooks.h"
+#include "shell/event_state.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/startup_ps.h"
+
+namespace {
+
+constexpr int KEY_F5 = 172;
+
+class PreviewEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // PK fonts at the preview's resolutions are made through maklet.
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+
+        static int argc = 1;
+        static char name[] = "preview_pane_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        {
+            wxLogNull quiet;
+            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+                if (attempt > 0) wxMilliSleep(50);
+                wxApp::SetInstance(new wxApp);
+                up = wxEntryStart(argc, argv);
+            }
+        }
+        if (!up) {
+            std::fprintf(stderr, "preview_pane_tests: the toolkit cannot open the display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(none)");
+            std::exit(1);
+        }
+        wxTheApp->CallOnInit();
+        LKDFind("!MakeAlways");
+        wxInitAllImageHandlers();
+        Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
+            CloseViewWindow(view);
+            return 0;
+        });
+        auto* frame = new MyFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(1000, 700),
+                                  wxDEFAULT_FRAME_STYLE);
+        frame->Show();
+        AppTimer_RegisterParameters();
+        ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
+        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+    }
+    void TearDown() override {
+        if (App_MainFrame) App_MainFrame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new PreviewEnvironment);
+
+}  // namespace
+
+std::string home() { return std::getenv("HOME"); }
+
+std::string run_output(const std::vector<std::string>& argv, const std::string& folder) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = folder;
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
+    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
+    return r.exit_code == 0 ? r.output : std::string();
+}
+
+std::string texlive_source(const char* name) {
+    std::string path = run_output({"kpsewhich", name}, home());
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return PreviewPane::file_text(path);
+}
+
+std::string latex_dvi(const std::string& name, const std::string& text) {
+    const std::string folder = home() + "/reference-" + name;
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/" + name + ".tex") << text;
+    run_output({"latex", "-interaction=nonstopmode", name + ".tex"}, folder);
+    return folder + "/" + name + ".dvi";
+}
+
+std::string PreviewPane::file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void PreviewPane::paint() {
+    TeXView* view = Current_Preview();
+    const wxSize size = view->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC dc(bitmap);
+    Display_Paint(view, dc);
+}
+
+Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::string& text) {
+    const std::string folder = home() + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/" + name + ".tex";
+    std::ofstream(path) << text;
+    EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (path == b->name && b->views) view = b->views;
+    if (!view) {
+        ADD_FAILURE() << "the prolog did not open " << path;
+        return nullptr;
+    }
+    Shell_Events.main_source_view = view;
+    const int32_t error = ScrEvent(view, "KeyDown", 2, KEY_F5, 0);
+    if (error) {
+        const char* texts[LKD_MESSAGE_CAPACITY];
+        const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+        std::string recent;
+        for (int i = std::min(n, 40) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
+        ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent;
+    }
+    return view;
+}
+
+int PreviewPane::menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }
+
+void PreviewPane::zoom(float z) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g setzoomfactor", static_cast<double>(z));
+    ASSERT_EQ(PS_runstring(text), 0);
+}

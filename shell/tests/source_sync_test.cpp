@@ -1,0 +1,249 @@
+// Page and source in step, on the user's road: sample2e typeset by the
+// engine; a click on a word of the page puts the source caret on that
+// word, and the caret moved onto a word in the source shows the preview's
+// caret on it. Where each word lies on the page comes from dvitype on the
+// pages the preview shows (saved with "Save DVI"), where it lies in the
+// source from the source text: words that occur once in the whole file,
+// spread over all pages.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/window.h>
+#include <wx/caret.h>
+#include <wx/event.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/preview/texview.h"
+#include "dvi/tests/dvitype_listing.h"
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "shell/event_state.h"
+#include "shell/tests/preview_fixture.h"
+#include "shell/update_step.h"
+
+namespace {
+
+// A word as dvitype places it: page, baseline, first and last character's
+// h (DVI units, from TeX's origin), and its letters.
+struct PageWord {
+    int page;
+    int32_t v, h_first, h_last;
+    std::string text;
+};
+
+// Where a word stands in the source: 1-based line and column.
+struct SourcePlace {
+    int line = 0, column = 0;
+};
+
+std::vector<PageWord> page_words(const DvitypeListing& listing)
+{
+    std::vector<PageWord> words;
+    PageWord word{};
+    int32_t last_h = 0;
+    auto flush = [&] {
+        if (!word.text.empty())
+            words.push_back(word);
+        word = PageWord{};
+    };
+    for (const DvitypeChar& c : listing.chars) {
+        const bool letter = c.code < 128 && std::isalpha(static_cast<int>(c.code));
+        // A move of more than 1 pt or another baseline ends a word.
+        if (!word.text.empty() && (c.page != word.page || c.v != word.v || c.h - last_h > 65536 * 8))
+            flush();
+        if (!letter) {
+            flush();
+            continue;
+        }
+        if (word.text.empty())
+            word = PageWord{c.page, c.v, c.h, c.h, ""};
+        word.text.push_back(static_cast<char>(c.code));
+        word.h_last = c.h;
+        last_h = c.h;
+    }
+    flush();
+    return words;
+}
+
+// The places of `word` as a whole word in the source's lines.
+std::vector<SourcePlace> source_places(const std::vector<std::string>& lines, const std::string& word)
+{
+    std::vector<SourcePlace> places;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        for (size_t p = line.find(word); p != std::string::npos; p = line.find(word, p + 1)) {
+            const bool starts = p == 0 || !std::isalpha(static_cast<unsigned char>(line[p - 1]));
+            const size_t end = p + word.size();
+            const bool ends = end >= line.size() || !std::isalpha(static_cast<unsigned char>(line[end]));
+            if (starts && ends && (p == 0 || line[p - 1] != '\\'))
+                places.push_back({static_cast<int>(l) + 1, static_cast<int>(p) + 1});
+        }
+    }
+    return places;
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+// DVI units to window pixels as the preview draws: TeX's origin one inch
+// in from the page's corner.
+struct PageMapping {
+    double pixels_per_unit;
+    double origin_units;
+    int x(const PagePlacement& placed, int32_t h) const
+    {
+        return placed.x0 + static_cast<int>(std::lround((h + origin_units) * pixels_per_unit));
+    }
+    int y(const PagePlacement& placed, int32_t v) const
+    {
+        return placed.y0 + static_cast<int>(std::lround((v + origin_units) * pixels_per_unit));
+    }
+};
+
+PageMapping mapping()
+{
+    const double units_per_inch = 4736286.72;
+    const double dpi = 72.0 * Preview.slide.scale * Preview.slide.zoom * Preview.mag_factor;
+    return PageMapping{dpi / units_per_inch, units_per_inch * Preview.left_pt / 72.0};
+}
+
+const PagePlacement* placement_of(int page)
+{
+    for (int i = 0; i < Preview_Placement_Count(); ++i)
+        if (Preview_Placements()[i].page == page)
+            return &Preview_Placements()[i];
+    return nullptr;
+}
+
+// Shows the word's page with its baseline in the middle of the window,
+// painted: where the baseline lies in the window.
+int show_word(const PageWord& word)
+{
+    Jump_To(word.page, 0);
+    PreviewPane::paint();
+    const PagePlacement* placed = placement_of(word.page);
+    if (!placed)
+        return -1;
+    const int y = mapping().y(*placed, word.v);
+    Preview.slide.scroll_y += y - Preview.slide.window_height / 2;
+    DVIScrollUpdateBars(&Preview.slide);
+    PreviewPane::paint();
+    placed = placement_of(word.page);
+    return placed ? mapping().y(*placed, word.v) : -1;
+}
+
+void click(int x, int y)
+{
+    TeXView* view = Current_Preview();
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+// The source caret of the current view as 1-based logical line and column.
+SourcePlace source_caret()
+{
+    Viewport* view = Shell_Events.current_view;
+    if (!view || !view->buffer)
+        return {};
+    int line = 0, column = 0;
+    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
+    return {line + 1, column + 1};
+}
+
+class SourceSync : public PreviewPane {};
+
+TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSource)
+{
+    const std::string text = texlive_source("sample2e.tex");
+    ASSERT_FALSE(text.empty());
+    Viewport* source_view = open_and_typeset("sample2e", text);
+    ASSERT_NE(source_view, nullptr);
+    ASSERT_NE(Preview.document, nullptr);
+    const std::vector<std::string> lines = split_lines(text);
+
+    // The pages the preview shows, saved beside the source ("Save DVI").
+    ASSERT_EQ(menu(105), 0);
+    const DvitypeListing listing = Run_Dvitype_Listing(home() + "/sample2e/sample2e.dvi");
+    ASSERT_TRUE(listing.ok);
+    // Words of four letters or more that the source holds once, spread
+    // evenly over the document.
+    std::vector<std::pair<PageWord, SourcePlace>> candidates;
+    for (const PageWord& word : page_words(listing)) {
+        if (word.text.size() < 4)
+            continue;
+        const std::vector<SourcePlace> places = source_places(lines, word.text);
+        if (places.size() == 1)
+            candidates.emplace_back(word, places[0]);
+    }
+    ASSERT_GE(candidates.size(), 30u);
+    std::vector<std::pair<PageWord, SourcePlace>> chosen;
+    for (size_t i = 0; i < 30; ++i)
+        chosen.push_back(candidates[i * (candidates.size() - 1) / 29]);
+    ASSERT_GT(chosen.back().first.page, 0) << "the words reach beyond the first page";
+
+    int exact = 0, followed = 0;
+    std::string misses;
+    for (const auto& [word, place] : chosen) {
+        const int y = show_word(word);
+        ASSERT_GE(y, 0) << word.text;
+        const PagePlacement* placed = placement_of(word.page);
+        ASSERT_NE(placed, nullptr);
+        const PageMapping map = mapping();
+        const int x = (map.x(*placed, word.h_first) + map.x(*placed, word.h_last)) / 2;
+        // Half an x-height above the baseline.
+        click(x, y - static_cast<int>(std::lround(0.03 * Preview.slide.scale * Preview.slide.zoom * 72)));
+        const SourcePlace caret = source_caret();
+        const int last_column = place.column + static_cast<int>(word.text.size()) - 1;
+        const bool on_word = caret.line == place.line && caret.column >= place.column && caret.column <= last_column;
+        exact += on_word ? 1 : 0;
+        if (!on_word)
+            misses += " " + word.text + "@" + std::to_string(place.line) + ":" + std::to_string(place.column) +
+                      "->" + std::to_string(caret.line) + ":" + std::to_string(caret.column);
+
+        // The source caret on the word's second letter: the preview's caret
+        // box stands on the word.
+        Viewport* view = Shell_Events.current_view;
+        ASSERT_NE(view, nullptr);
+        int physical = 0;
+        short column = 0;
+        ASSERT_TRUE(buf_searchlinecol(view->buffer, place.line - 1, place.column, &physical, &column));
+        view->cursor.line = physical;
+        view->cursor.column = column;
+        update(view);
+        const int index = Preview.caret_stop_index;
+        if (index >= 0 && index < Preview_Stops().count) {
+            const wxPoint at = Current_Preview()->GetCaret()->GetPosition();
+            const bool on_page_word = at.x >= map.x(*placed, word.h_first) - 2 && at.x <= map.x(*placed, word.h_last) + 2 &&
+                                      std::abs(at.y - y) < 40;
+            followed += on_page_word ? 1 : 0;
+        }
+    }
+    EXPECT_GE(exact, 29) << "missed:" << misses;
+    EXPECT_GE(followed, 29);
+}
+
+}  // namespace

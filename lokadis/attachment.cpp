@@ -1,6 +1,7 @@
 #include "lokadis/attachment.h"
 
 #include "lokadis/config_files.h"
+#include "lokadis/frame_table.h"
 #include "lokadis/process_settings.h"
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -24,6 +26,7 @@ struct Attachment {
     std::unique_ptr<Store> store;
     bool fresh_mapping = false;  // a new mapping holds zeros: setting it up is no repair
     bool installation_checked = false;
+    bool trace_setting_taken = false;
 };
 
 thread_local int lock_depth = 0;
@@ -56,10 +59,30 @@ Attachment* attach() {
     return a.release();
 }
 
+// The process's attachment. It is made by the first call that needs the
+// store and lives until the process detaches (LKDDetach); an attach that
+// failed is not tried again before that, so its reason is reported once.
+struct AttachmentSlot {
+    std::mutex mutex;
+    bool tried = false;
+    std::unique_ptr<Attachment> attachment;
+};
+
+AttachmentSlot& slot() {
+    // Never destroyed: threads and destructors that post at the process's
+    // end still find the store, and the pointers handed out stay valid.
+    static AttachmentSlot* const the_slot = new AttachmentSlot;
+    return *the_slot;
+}
+
 Attachment* attachment() {
-    // Never detached: pointers handed out stay valid for the process's life.
-    static Attachment* const attached = attach();
-    return attached;
+    AttachmentSlot& s = slot();
+    std::lock_guard guard(s.mutex);
+    if (!s.tried) {
+        s.attachment.reset(attach());
+        s.tried = true;
+    }
+    return s.attachment.get();
 }
 
 // The store outlives the programs that made it (it is a file, not memory
@@ -93,11 +116,10 @@ void make_sound(Attachment& a) {
 }
 
 // A process takes the shared trace setting once, when it first uses the store.
-void take_trace_setting(const Store& store) {
-    static bool taken = false;
-    if (!taken && store.word(kTraceFlag))
+void take_trace_setting(Attachment& a) {
+    if (!a.trace_setting_taken && a.store->word(kTraceFlag))
         set_tracing(true);
-    taken = true;
+    a.trace_setting_taken = true;
 }
 
 }  // namespace
@@ -110,7 +132,7 @@ LockedStore::LockedStore() {
     if (lock_depth++ == 0) {
         store_->clear_damage();
         make_sound(*a);
-        take_trace_setting(*store_);
+        take_trace_setting(*a);
     }
 }
 
@@ -135,6 +157,18 @@ void LockedStore::recreate(const char* what) {
 Store* unlocked_store() {
     LockedStore store;  // attached and set up
     return store ? &*store : nullptr;
+}
+
+void detach_store() {
+    AttachmentSlot& s = slot();
+    std::lock_guard guard(s.mutex);
+    if (Attachment* a = s.attachment.get(); a && a->lock->lock()) {
+        if (!layout_problem(*a->store))
+            clear_window_handles_of_this_process(*a->store);
+        a->lock->unlock();
+    }
+    s.attachment.reset();
+    s.tried = false;
 }
 
 }  // namespace lokadis

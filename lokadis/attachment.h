@@ -1,5 +1,5 @@
-// Attaching this process to the shared store (once, on the first call that
-// needs it) and holding the store's lock around every use.
+// Attaching this process to the shared store (on the first call that needs
+// it), holding the store's lock around every use, and detaching.
 #pragma once
 
 #include "lokadis/store.h"
@@ -31,5 +31,12 @@ private:
 // The attached store for the calls that only hand out fixed addresses and
 // take no lock; nullptr when this process has no store.
 Store* unlocked_store();
+
+// Ends this process's attachment as the end of the process would: this
+// process's registered windows lose their handles and the store is
+// unmapped. The next call that needs the store attaches again, from the
+// environment as it is then. No other thread may use the store meanwhile,
+// and no address handed out from it stays valid.
+void detach_store();
 
 }  // namespace lokadis

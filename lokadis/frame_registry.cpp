@@ -49,6 +49,14 @@ bool name_ok(const char* name) {
 }
 
 }  // namespace
+
+void clear_window_handles_of_this_process(Store& store) {
+    auto* entries = store.objects<FrameEntry>(store.word(kFrameTable), kFrameEntries);
+    for (uint32_t i = 0; entries && i < kFrameEntries; ++i)
+        if (in_use(entries[i]) && entries[i].pid == static_cast<uint32_t>(getpid()))
+            entries[i].window = 0;
+}
+
 }  // namespace lokadis
 
 using namespace lokadis;

@@ -20,4 +20,9 @@ struct FrameEntry {
 };
 static_assert(sizeof(FrameEntry) == kFrameEntrySize);
 
+// Clears the window handle of every entry this process registered: its
+// names stay, but are neither found nor listed. Run when the process leaves
+// the store; the caller holds the lock over a store of sound layout.
+void clear_window_handles_of_this_process(Store& store);
+
 }  // namespace lokadis

@@ -32,6 +32,18 @@ extern "C" {
  * At most 63 characters are kept. Returns 1. */
 LKD_API int LKDReady(const char* program);
 
+/* Ends this process's use of the library as the end of the process would:
+ * the windows it registered lose their handles (FindFrame finds them no
+ * more), the store is unmapped, and every setting of this process (the
+ * LKDReady name, the notifier, confirmer and setup callbacks, the search
+ * modes, the trace flag, the makes that failed) returns to what a newly
+ * loaded library starts with. The next call attaches again, from the
+ * environment and the INI files as they are then. No text or area handed
+ * out before stays valid, and no other thread may be inside the library
+ * meanwhile. Test programs call it between cases, so that each case meets
+ * the library as a new process does. */
+LKD_API void LKDDetach(void);
+
 /* Called with a short state text before a long wait and with NULL after it. */
 typedef void (*LKDStateNotifier)(const char* state);
 /* Installs fn as this process's notifier (NULL removes it); returns fn. */

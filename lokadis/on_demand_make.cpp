@@ -132,4 +132,6 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
     return made;
 }
 
+void forget_failed_makes() { failed_makes().clear(); }
+
 }  // namespace lokadis

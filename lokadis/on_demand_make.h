@@ -18,6 +18,10 @@ namespace lokadis {
 std::optional<std::string> make_missing_file(const std::string& make_command, const std::string& name,
                                              const std::string& extensions, SearchSide side);
 
+// Forgets the makes that failed in this process, so that they are tried
+// again.
+void forget_failed_makes();
+
 // The lock that serialises makes and downloads of all processes.
 extern const char kAutoDownloadMutex[];
 

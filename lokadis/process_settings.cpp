@@ -44,6 +44,13 @@ void NotifyState(const char* text) {
 bool tracing() { return trace_flag.load(); }
 void set_tracing(bool on) { trace_flag.store(on); }
 
+void reset_process_settings() {
+    std::lock_guard guard(settings_mutex);
+    ready_name.clear();
+    state_notifier.store(nullptr);
+    trace_flag.store(false);
+}
+
 }  // namespace lokadis
 
 using namespace lokadis;

@@ -19,4 +19,8 @@ void NotifyState(const char* text);
 bool tracing();
 void set_tracing(bool on);
 
+// Back to a new process's settings: no LKDReady name, no state notifier,
+// no tracing.
+void reset_process_settings();
+
 }  // namespace lokadis

@@ -31,11 +31,13 @@ struct Modes {
     std::atomic<int> make[2];
     std::atomic<int> download[2];
     std::atomic<int> wait{0};
-    Modes() {
+    Modes() { reset(); }
+    void reset() {
         int start = this_is_the_make_tool() ? kMakeDisabled : kMakeWhenAttended;
         make[0] = make[1] = start;
         // Nothing is installed unless the user asks for it.
         download[0] = download[1] = kDownloadInfo;
+        wait = 0;
     }
 };
 
@@ -67,6 +69,7 @@ int auto_download(SearchSide side) { return modes().download[side]; }
 void set_auto_download(SearchSide side, int mode) { modes().download[side] = mode; }
 int wait_mode() { return modes().wait; }
 void set_wait_mode(int mode) { modes().wait = mode; }
+void reset_search_modes() { modes().reset(); }
 
 bool make_wanted(SearchSide side) {
     int mode = auto_make(side);

@@ -35,6 +35,9 @@ void set_auto_download(SearchSide side, int mode);
 int wait_mode();
 void set_wait_mode(int mode);
 
+// Back to the modes a new process starts with.
+void reset_search_modes();
+
 // Whether a missing file is made in a search of this side, and whether the
 // make tool (rather than the make command itself) runs it.
 bool make_wanted(SearchSide side);

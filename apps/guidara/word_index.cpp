@@ -88,15 +88,11 @@ std::string WordIndexMissingText() {
 }
 
 std::string FindWordIndex() {
-    static const std::string found = [] {
-        const char* path = LKDearch("TeX system documentation", "Command.Index");
-        if (!path)
-            path = LKDearch("$TEXDIR/Update", "Command.Index");
-        std::string result = path ? path : "";
-        ReportMessage("Document Word Index File: ", path ? path : "NOT FOUND");
-        return result;
-    }();
-    return found;
+    const char* path = LKDearch("TeX system documentation", "Command.Index");
+    if (!path)
+        path = LKDearch("$TEXDIR/Update", "Command.Index");
+    ReportMessage("Document Word Index File: ", path ? path : "NOT FOUND");
+    return path ? path : "";
 }
 
 int OpenWordIndex(WordIndex& index, const std::string& path) {

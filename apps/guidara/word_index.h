@@ -44,8 +44,9 @@ struct WordIndex {
 // how to build one with guidara-wordindex and where it must go.
 std::string WordIndexMissingText();
 
-// Looks "Command.Index" up once per process ("TeX system documentation",
-// then "$TEXDIR/Update") and reports the result; empty when not found.
+// Looks "Command.Index" up ("TeX system documentation", then
+// "$TEXDIR/Update") and reports the result; empty when not found. The
+// program does so once, at its start.
 std::string FindWordIndex();
 
 // Opens path and reads its tables; 1 on success, 0 with an error report

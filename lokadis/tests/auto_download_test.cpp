@@ -38,10 +38,6 @@ protected:
         LKDSetDownloadConfirmer(confirm_yes);
         index_ = root_ + "/Update/ls-R.net";
     }
-    void TearDown() override {
-        LKDSetDownloadConfirmer(nullptr);
-        LKDSetSetupCallbacks(nullptr, nullptr);
-    }
     std::string root_, index_;
 };
 
@@ -164,7 +160,6 @@ TEST(SetupClient, BusyServerAsksToRetryAndCancelGivesUp) {
     asked.clear();
     LKDSetSetupCallbacks(nullptr, cancel_on_second_ask);
     EXPECT_EQ(SetupRequestSend("-d x+y", 0), 0);
-    LKDSetSetupCallbacks(nullptr, nullptr);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0],
               "Pellix TeX Downloading problem|Download Server isn't ready...\nYou can retry or cancel operation ...");
@@ -185,7 +180,6 @@ TEST(SetupClient, WaitingCallbackEndsTheWaitForASilentServer) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_TRUE(recent_message_holds("INFO: Waiting server responce ... Event+Process+MSG"));
     EXPECT_TRUE(recent_message_holds("INFO: stopped waiting for the setup program"));
-    LKDSetSetupCallbacks(nullptr, nullptr);
 }
 
 TEST(SetupClient, LoopReturnsTheReadyDescriptor) {
@@ -198,7 +192,6 @@ TEST(SetupClient, LoopReturnsTheReadyDescriptor) {
     waits_left = 2;
     LKDSetSetupCallbacks(stop_after_a_few, nullptr);
     EXPECT_EQ(LoopForMultipleObjects(1, fds, 0), 0);
-    LKDSetSetupCallbacks(nullptr, nullptr);
     for (int fd : {first[0], first[1], second[0], second[1]})
         close(fd);
 }

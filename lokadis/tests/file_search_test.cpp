@@ -146,7 +146,6 @@ TEST_F(FileSearch, NewFileWithALineBreakIsRefused) {
 TEST_F(FileSearch, DefinitionWithWildcard) {
     LKDReady("[Fonts]");
     EXPECT_EQ(find("defs", "cmr10"), "fonts/r10.pfb");
-    LKDReady("lokadis_tests");
 }
 
 // "%s" in the network index's name is the installation folder, put in as

@@ -49,7 +49,7 @@ struct PeerCase {
 
 class AgreesWithKpsewhich : public ::testing::TestWithParam<PeerCase> {
 protected:
-    static void SetUpTestSuite() { setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1); }
+    void SetUp() override { setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1); }
 };
 
 TEST_P(AgreesWithKpsewhich, ForEveryListedName) {

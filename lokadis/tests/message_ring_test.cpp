@@ -82,7 +82,6 @@ TEST(Ring, ProgramNameFromReady) {
     LKDReady(std::string(80, 'n').c_str());
     ASSERT_EQ(LKDMessage(nullptr, "", 1), 1);
     EXPECT_EQ(newest().text, std::string(63, 'n'));
-    LKDReady("lokadis_tests");
 }
 
 TEST(Ring, KeepsThe1024NewestNewestFirst) {

@@ -116,6 +116,19 @@ TEST_F(OnDemandMake, FailedMakeIsNotTriedAgainWhileTheProcessLives) {
 std::vector<std::string> states;
 void record_state(const char* state) { states.push_back(state ? state : "(none)"); }
 
+// A process that detached is a new process to the library: the make that
+// failed is tried again, with the modes and without the notifier of before.
+TEST_F(OnDemandMake, ADetachedProcessStartsOver) {
+    EXPECT_EQ(LKDearch("failing", "unmakeable"), nullptr);
+    EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
+    states.clear();
+    LKDSetStateNotifier(record_state);
+    LKDDetach();
+    EXPECT_EQ(LKDearch("*failing", "unmakeable"), nullptr);
+    EXPECT_EQ(runs(), "unmakeable\nunmakeable\n");
+    EXPECT_TRUE(states.empty());
+}
+
 TEST_F(OnDemandMake, StateNotifierHearsTheMakeCommand) {
     states.clear();
     EXPECT_EQ(LKDSetStateNotifier(record_state), record_state);

@@ -3,6 +3,7 @@
 #include "lokadis/attachment.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/store_layout.h"
+#include "tests/gtest_main/case_world.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace lokadis::testing {
+
+// Run whole, each case still meets the library as a new process in a new
+// world does: no store, no INI read, nothing cached or remembered.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 

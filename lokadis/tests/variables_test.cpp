@@ -102,7 +102,6 @@ TEST(ImportEnvironment, WithoutTheSectionEveryVariableIsImportedWithAWarning) {
     EXPECT_STREQ(LKDVar("TEXMF"), "/from/env");
     EXPECT_EQ(newest_message().find("WARNING: There is inherited environment variable: TEXMF"),
               newest_message().find(": WARNING") + 2);
-    unsetenv("TEXMF");
 }
 
 TEST(ImportEnvironment, TheSectionNamesTheOnlySources) {
@@ -113,9 +112,6 @@ TEST(ImportEnvironment, TheSectionNamesTheOnlySources) {
     setenv("MYTEXMF", "/from/mine", 1);
     EXPECT_STREQ(LKDVar("TEXMF"), "/from/mine");
     EXPECT_STREQ(LKDVar("OTHER"), "/ini/other");
-    unsetenv("TEXMF");
-    unsetenv("OTHER");
-    unsetenv("MYTEXMF");
 }
 
 }  // namespace

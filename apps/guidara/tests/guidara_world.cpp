@@ -1,6 +1,7 @@
 #include "guidara_world.h"
 
 #include "lokadis/lokadis.h"
+#include "tests/gtest_main/case_world.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace guidara::testing {
+
+// Run whole, each case starts in a world of its own, over a store that
+// knows nothing of the cases before.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string TestRoot() { return std::getenv("PELLIX_TEST_ROOT"); }
 std::string DocRoot() { return TestRoot() + "/texmf/doc"; }

@@ -1,6 +1,7 @@
 #include "apps/guidara/downloader.h"
 #include "apps/guidara/open_document.h"
 #include "guidara_world.h"
+#include "lokadis/lokadis.h"
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,9 @@ TEST_F(OpenDocumentTest, ReaderFailuresAreReported) {
     EXPECT_EQ(OpenDocument(context, "x.dvi"), 0);
     EXPECT_TRUE(MessageSeen("WARNING: execution failed with error code=2"));
     EXPECT_EQ(OpenDocument(context, "x.txt"), 0);
-    EXPECT_TRUE(MessageSeen("ERROR: undefined method to open document file: " + DocRoot() + "/x.txt"));
+    // The ring keeps the first 100 characters of a message, prefix included.
+    const std::string report = "Guidara: ERROR: undefined method to open document file: " + DocRoot() + "/x.txt";
+    EXPECT_TRUE(MessageSeen(report.substr(0, LKD_MESSAGE_TEXT_LIMIT)));
     EXPECT_EQ(testing::MessageKind("Run: "), 2);
     // Each failure also tells the user, in a box, what went wrong.
     ASSERT_EQ(Recorder::boxes.size(), 2u);

@@ -27,6 +27,7 @@
 #include "platform/dde_path.h"
 #include "platform/process.h"
 #include "shell/dde_server.h"
+#include "tests/gtest_main/case_world.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
 
 const std::string kProgram = PELLIX_BINARY_DIR "/apps/marlet/marlet";
+
+// Run whole, each case starts from a clean world: no instance, lock, store,
+// command server or kept geometry of the cases before. The programs a case
+// started are killed when their Process goes at its end.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 template <class Done>
 bool wait_until(Done done, std::chrono::milliseconds limit = 20s) {

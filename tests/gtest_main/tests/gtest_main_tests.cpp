@@ -1,5 +1,5 @@
 // A program whose environment fails must fail as CTest runs it, not come
-// out "skipped".
+// out "skipped"; a program run whole can give each case a world of its own.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,18 +9,36 @@
 
 namespace {
 
-TEST(TestMain, FailedEnvironmentFailsTheRunInsteadOfSkipping) {
-    FILE* run = popen(FAILING_ENVIRONMENT " --gtest_filter=BrokenFixture.WouldPass 2>&1", "r");
-    ASSERT_NE(run, nullptr);
+struct Run {
+    int status;
+    std::string output;
+};
+
+Run run(const char* command) {
+    FILE* pipe = popen(command, "r");
+    if (!pipe) return {-1, "not started"};
     std::string output;
     char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, run)) output += chunk;
-    const int status = pclose(run);
+    while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
+    return {pclose(pipe), output};
+}
+
+TEST(TestMain, FailedEnvironmentFailsTheRunInsteadOfSkipping) {
+    const auto [status, output] = run(FAILING_ENVIRONMENT " --gtest_filter=BrokenFixture.WouldPass 2>&1");
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_NE(WEXITSTATUS(status), 0) << output;
     // CTest takes this mark for a skipped test, whatever the exit code.
     EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
     EXPECT_NE(output.find("could not be set up"), std::string::npos) << output;
+}
+
+// Run whole, the second case of the program meets none of what the first
+// left: files, variables, working folder.
+TEST(TestMain, EachCaseOfAProgramGetsAWorldOfItsOwn) {
+    const auto [status, output] = run(CASE_WORLD_PROGRAM " 2>&1");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 }  // namespace

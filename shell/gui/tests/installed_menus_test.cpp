@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "editor/clipboard.h"
 #include "editor/clipboard_wx.h"
 #include "editor/psedit_state.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
 #include "shell/app_timer.h"
 #include "shell/gui/choosers.h"
 #include "shell/gui/message_box.h"
@@ -23,6 +26,16 @@
 namespace {
 
 MyFrame* frame = nullptr;
+// Whether each item of the menu bar was enabled once the prolog had run:
+// the cases that follow open and close documents, which changes it.
+std::map<int, bool> enabled_at_start;
+
+void note_enabled_items(const wxMenu& menu) {
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        enabled_at_start[item->GetId()] = item->IsEnabled();
+        if (item->GetSubMenu()) note_enabled_items(*item->GetSubMenu());
+    }
+}
 
 class InstalledProlog : public ::testing::Environment {
 public:
@@ -43,6 +56,8 @@ public:
         frame = new MyFrame(nullptr, wxID_ANY, "Scrivla", wxDefaultPosition, wxSize(900, 600),
                             wxDEFAULT_FRAME_STYLE);
         if (App_StartPS("") != 1) ExitWithMessages("the prolog did not run");
+        for (size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i)
+            note_enabled_items(*frame->GetMenuBar()->GetMenu(i));
     }
     void TearDown() override {
         frame->Destroy();
@@ -81,7 +96,8 @@ TEST_P(InstalledMenu, ItemIsInTheMenuBar) {
         EXPECT_EQ(accel, nullptr) << c.label;
     }
     delete accel;
-    EXPECT_EQ(item->IsEnabled(), c.enabled) << c.label;
+    ASSERT_EQ(enabled_at_start.count(c.id), 1u) << c.label;
+    EXPECT_EQ(enabled_at_start[c.id], c.enabled) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{202, "Edit", "Cut", 'X', false}, ItemCase{203, "Edit", "Copy", 'C', false},
                       ItemCase{204, "Edit", "Paste", 'V', true}, ItemCase{900, "Help", "About Scrivla...", 0, true}));
 
-TEST(InstalledMenus, FileEditAndHelpInThisOrder) {
+// Each case starts as the program does, with no document open: the pages
+// a case before opened go, and their buffers with them.
+class InstalledMenus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (size_t pages = frame->Sources()->GetPageCount(); pages > 0; --pages) {
+            Viewport* view = frame->CurrentSourceView();
+            ASSERT_NE(view, nullptr);
+            TextBuffer* buffer = view->buffer;
+            CloseViewWindow(view);  // the page's window detaches the view
+            buf_kill(buffer);
+        }
+        ASSERT_EQ(frame->Sources()->GetPageCount(), 0u);
+    }
+};
+
+TEST_F(InstalledMenus, FileEditAndHelpInThisOrder) {
     wxMenuBar* bar = frame->GetMenuBar();
     const int file = bar->FindMenu("File"), edit = bar->FindMenu("Edit"), help = bar->FindMenu("Help");
     ASSERT_NE(file, wxNOT_FOUND);
@@ -107,7 +139,7 @@ void choose(int id) {
     wxTheApp->ProcessPendingEvents();
 }
 
-TEST(InstalledMenus, NewOpensAnUntitledSourcePage) {
+TEST_F(InstalledMenus, NewOpensAnUntitledSourcePage) {
     choose(100);
     choose(100);
     EXPECT_EQ(frame->Sources()->GetPageCount(), 2u);
@@ -122,7 +154,7 @@ bool pick(const wxString&, const wxString& filter, wxString* path) {
     return !picked.empty();
 }
 
-TEST(InstalledMenus, OpenLoadsTheChosenFile) {
+TEST_F(InstalledMenus, OpenLoadsTheChosenFile) {
     const std::string file = std::string(std::getenv("HOME")) + "/chosen.tex";
     std::ofstream(file) << "\\documentclass{article}\n";
     picked = wxString::FromUTF8(file);
@@ -149,7 +181,7 @@ void edit_menu(Viewport* view, int id, const char* selection) {
     ScrEvent(view, "Menu", 1, id);
 }
 
-TEST(InstalledMenus, EditCommandsWorkOnTheView) {
+TEST_F(InstalledMenus, EditCommandsWorkOnTheView) {
     const std::string file = std::string(std::getenv("HOME")) + "/edit.tex";
     std::ofstream(file) << "hello world\n";
     picked = wxString::FromUTF8(file);
@@ -178,14 +210,14 @@ int answer_ok(const wxString&, const wxString& caption, long) {
     return wxID_OK;
 }
 
-TEST(InstalledMenus, AboutShowsABox) {
+TEST_F(InstalledMenus, AboutShowsABox) {
     const MessageBoxShow before = MessageBox_SetShow(answer_ok);
     choose(900);
     MessageBox_SetShow(before);
     EXPECT_EQ(captions, std::vector<std::string>{"About Scrivla"});
 }
 
-TEST(InstalledMenus, CommandsWithoutADocumentOnlyWarn) {
+TEST_F(InstalledMenus, CommandsWithoutADocumentOnlyWarn) {
     MarkMessages();
     for (int id : {102, 103, 104, 200, 202, 204}) choose(id);
     int warnings = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/gtest_main/case_world.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 
@@ -22,6 +23,10 @@ namespace ic = pellix::image_compare;
 using pellix::platform::run_command;
 
 namespace {
+
+// Every case makes its documents in a home of its own: run whole, a case
+// would otherwise find the sources and fonts the cases before it made.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld();
 
 constexpr int DPI = 100;
 constexpr double MAX_MISMATCH = 0.01;

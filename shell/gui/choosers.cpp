@@ -7,8 +7,9 @@
 
 namespace {
 
-bool toolkit_file(const wxString& title, const wxString& filter, wxString* path) {
-    wxFileDialog dialog(App_MainFrame, title, wxEmptyString, wxEmptyString, filter, wxFD_OPEN);
+bool toolkit_file(const wxString& title, const wxString& filter, bool save, wxString* path) {
+    wxFileDialog dialog(App_MainFrame, title, wxEmptyString, wxEmptyString, filter,
+                        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return false;
     *path = dialog.GetPath();
     return !path->empty();

@@ -8,16 +8,21 @@
 
 namespace {
 
-// title filter int buffer choosefile substring true | false
+// The flag of the old system's file dialogs that asks before a file is
+// replaced: with it the dialog is one to save under a name.
+constexpr int32_t OFN_OVERWRITEPROMPT = 0x2;
+
+// title filter flags buffer choosefile substring true | false
 int32_t op_choosefile(const GuiCall& c) {
     if (const int32_t error = c.need({PS_STRING, PS_STRING, PS_INTEGER, PS_STRING})) return c.fail(error);
     PSObject buffer = c.at(0);
     const wxString filter = Chooser_Filter(c.at(2).value.string, c.at(2).length);
     const wxString title = Gui_TextOf(c.at(3));
+    const bool save = (c.integer(1) & OFN_OVERWRITEPROMPT) != 0;
     c.pop(4);
     if (buffer.length > 0) buffer.value.string[0] = '\0';
     wxString path;
-    if (!Chooser_File()(title, filter, &path) || path.empty()) {
+    if (!Chooser_File()(title, filter, save, &path) || path.empty()) {
         PS_push_bool(false);
         return 0;
     }

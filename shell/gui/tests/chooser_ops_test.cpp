@@ -31,8 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 wxString chosen_path;
 wxString asked_title, asked_filter;
-bool pick_file(const wxString& title, const wxString& filter, wxString* path) {
+bool asked_save = false;
+bool pick_file(const wxString& title, const wxString& filter, bool save, wxString* path) {
     asked_title = title;
+    asked_save = save;
     asked_filter = filter;
     *path = chosen_path;
     return !chosen_path.empty();
@@ -65,7 +67,9 @@ protected:
 struct FileCase {
     const char* name;
     const char* path;  // what the user picks; empty: Cancel
+    int flags;
     int buffer;
+    bool save;  // the dialog asked for a name to save under
     std::vector<std::string> stack;
 };
 
@@ -73,20 +77,22 @@ class ChooseFile : public Choosers, public ::testing::WithParamInterface<FileCas
 
 TEST_P(ChooseFile, PathIsCutToTheBuffer) {
     chosen_path = wxString::FromUTF8(GetParam().path);
-    const std::string script = "(Open a file) (TeX\\000*.tex\\000\\000) 0 " + std::to_string(GetParam().buffer) +
-                               " string choosefile";
+    const std::string script = "(Open a file) (TeX\\000*.tex\\000\\000) " + std::to_string(GetParam().flags) + " " +
+                               std::to_string(GetParam().buffer) + " string choosefile";
     ASSERT_EQ(RunScript(script), 0);
     EXPECT_EQ(OperandStack(), GetParam().stack);
     EXPECT_EQ(asked_title, "Open a file");
     EXPECT_EQ(asked_filter, "TeX|*.tex");
+    EXPECT_EQ(asked_save, GetParam().save);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChooseFile,
-    ::testing::Values(FileCase{"Fits", "/home/u/a.tex", 64, {"(/home/u/a.tex)", "true"}},
-                      FileCase{"LongPathKeepsBufferLengthMinusOne", "/home/user/documents/thesis.tex", 10,
+    ::testing::Values(FileCase{"Fits", "/home/u/a.tex", 0, 64, false, {"(/home/u/a.tex)", "true"}},
+                      FileCase{"LongPathKeepsBufferLengthMinusOne", "/home/user/documents/thesis.tex", 0, 10, false,
                                {"(/home/use)", "true"}},
-                      FileCase{"Cancelled", "", 64, {"false"}}),
+                      FileCase{"OverwritePromptMeansSave", "/home/u/b.tex", 2, 64, true, {"(/home/u/b.tex)", "true"}},
+                      FileCase{"Cancelled", "", 2, 64, true, {"false"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Choosers, ChooseColorStartsAtTheGivenColour) {

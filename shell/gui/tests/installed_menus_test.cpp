@@ -148,7 +148,7 @@ TEST_F(InstalledMenus, NewOpensAnUntitledSourcePage) {
 }
 
 wxString picked;
-bool pick(const wxString&, const wxString& filter, wxString* path) {
+bool pick(const wxString&, const wxString& filter, bool, wxString* path) {
     EXPECT_TRUE(filter.StartsWith("TeX sources|*.tex|")) << filter;
     *path = picked;
     return !picked.empty();

@@ -57,6 +57,9 @@ struct ShellPreviewLink {
     // selection_changed tells whether its selection moved. Returns 1 when
     // the caret's stop point was found in the preview.
     int (*caret_moved)(Viewport* view, int line, int column, bool selection_changed, bool invalidated);
+    // True while the preview prints, exports or saves a page image:
+    // events are dropped until it ends.
+    bool (*job_running)();
 };
 void Shell_SetPreviewLink(const ShellPreviewLink& link);
 const ShellPreviewLink& Shell_PreviewLink();

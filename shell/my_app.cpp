@@ -11,6 +11,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "dvi/export/export_job.h"
 #include "editor/buffer_file.h"
 #include "editor/clipboard.h"
 #include "editor/clipboard_wx.h"
@@ -27,8 +28,10 @@
 #include "shell/editor_hooks.h"
 #include "shell/event_pump.h"
 #include "shell/event_state.h"
+#include "shell/export_ops.h"
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
+#include "shell/print_wx.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
@@ -136,6 +139,8 @@ bool MyApp::OnInit() {
     AppTimer_RegisterParameters();
     install_hooks();
     Shell_InstallEventPump();
+    Shell_InstallExportOps();
+    Shell_InstallPrinting();
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Scrivla - prototype", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     SetTopWindow(frame_);
@@ -148,6 +153,8 @@ bool MyApp::OnInit() {
     const char* line = Join_Command_Line(argc, argv);
     Shell_Post("INFO: Command_Line - ", line, LKD_KIND_RUN);
     if (!App_StartPS(line)) return FailedStart();
+    // Before the first page is drawn, so that exports embed every font.
+    Export_PrepareWriter();
 
     splash->Destroy();
     splash = nullptr;

@@ -127,6 +127,7 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     Shell_Post("INFO: ScrEvent - ", timing, LKD_KIND_END);
     App_Save.idle_ms = 0;
     if (Shell_Events.prolog_counter > 0 || Shell_Events.busy) return 0;
+    if (Shell_PreviewLink().job_running && Shell_PreviewLink().job_running()) return 0;
 
     const int mode = code / 10;
     const int count = code % 10;

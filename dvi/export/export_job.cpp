@@ -1,6 +1,9 @@
 #include "dvi/export/export_job.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dvi/dvi_document.h"
@@ -9,6 +12,7 @@
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/win32_printer.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 #include "ps/runner.h"
@@ -46,7 +50,7 @@ void end_of_painting() {
 // The document writer's procedures, loaded once, and its text fonts
 // hooked into the definefont of the page drawing's own dictionary, so
 // that the Type 1 fonts the pages load are written as embedded text.
-bool prepare_writer() {
+bool prepare_writer_once() {
     static bool prepared = false;
     if (prepared) return true;
     if (!Preview_Prepare_Pages()) return false;
@@ -58,6 +62,27 @@ bool prepare_writer() {
                PS_runstring("/PDF.LoadFont { .previewdict begin { findfont } stopped end { stop } if } def") == 0;
     if (!prepared) Preview_Post("ERROR: Can't load the writer's procedures ", path.c_str(), LKD_KIND_ERROR);
     return prepared;
+}
+
+// The pages the print dialog offers, starting at the page shown: places
+// in the document, or TeX page numbers by their absolute value.
+pellix::gdi::PrintOffer print_offer(const DVI_Document& document) {
+    pellix::gdi::PrintOffer offer;
+    const int shown = std::max(0, std::min(Preview.slide.first_page, document.page_count - 1));
+    if (Export_PhysicalNumbering || document.page_count0.empty()) {
+        offer.min_page = 1;
+        offer.max_page = std::max(1, document.page_count);
+        offer.from_page = offer.to_page = shown + 1;
+        return offer;
+    }
+    offer.min_page = offer.max_page = std::abs(document.page_count0.front());
+    for (int32_t count0 : document.page_count0) {
+        offer.min_page = std::min(offer.min_page, std::abs(count0));
+        offer.max_page = std::max(offer.max_page, std::abs(count0));
+    }
+    const size_t at = std::min(static_cast<size_t>(shown), document.page_count0.size() - 1);
+    offer.from_page = offer.to_page = std::abs(document.page_count0[at]);
+    return offer;
 }
 
 // Restores what the job changed around it; shared by both endings.
@@ -124,7 +149,9 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         progress_start(line);
     }
     // The writer runs its procedures from StartDoc on.
-    const bool outlines = driver == &PDFWrite_Driver && prepare_writer();
+    const bool writing = driver == &PDFWrite_Driver && prepare_writer_once();
+    const bool printing_on_paper = std::strcmp(job.device, "Printer") == 0;
+    if (printing_on_paper) Win32_SetPrintOffer(print_offer(*document));
     // An SVG export registers the document's destinations as it starts.
     current_document = document;
     PDFWrite_Hooks.collect_targets = collect_targets;
@@ -138,8 +165,10 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         progress_start("Printing ...");
     }
     PS_GState.driver = driver;
-    // A document writer embeds the text's fonts: the pages take outline
-    // fonts before bitmaps.
+    // A document writer embeds the text's fonts, and a printer's
+    // resolution is not the screen's: the pages take outline fonts before
+    // bitmaps.
+    const bool outlines = writing || printing_on_paper;
     if (outlines) PS_runstring("userdict /DVIoutlines true put");
     play_pages(*document, from, to);
     if (outlines) PS_runstring("userdict /DVIoutlines false put");
@@ -154,7 +183,10 @@ int run_job(const ExportJob& job, DVI_Document* document) {
 
 }  // namespace
 
+bool Export_PrepareWriter() { return prepare_writer_once(); }
+
 bool Export_Running() { return running; }
+void Export_SetRunning(bool on) { running = on; }
 
 int App_Export(const ExportJob& job) {
     DVI_Document* document = Preview.document;

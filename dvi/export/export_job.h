@@ -49,5 +49,12 @@ int Print_Document(int spare);
 // Makes the printer device show its set-up dialog.
 int Print_Setup(int ignored);
 
+// Loads the document writer's procedures and hooks its text fonts into
+// the page drawing's definefont; before the first page is drawn, so that
+// every font a page loads can be embedded as text. True when ready.
+bool Export_PrepareWriter();
+
 // True while a job runs.
 bool Export_Running();
+// The flag for a job that draws outside App_Export (a saved page image).
+void Export_SetRunning(bool on);

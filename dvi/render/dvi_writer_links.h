@@ -10,3 +10,8 @@
 void DVI_Writer_AnchorOpen(void* context, const DVI_Anchor& anchor);
 void DVI_Writer_AnchorClose(void* context, const DVI_Anchor& anchor, const DVI_Rect* rects, int count);
 void DVI_Writer_Svg(void* context, const char* text);
+
+// While a page is saved as an image, each rectangle of its links (href
+// anchors), in pixels of the image, goes to the sink; none to stop.
+using DVI_SavedLinkSink = void (*)(const DVI_Anchor& anchor, int x0, int y0, int x1, int y1);
+void DVI_Writer_SetLinkSink(DVI_SavedLinkSink sink);

@@ -9,6 +9,7 @@
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_image.h"
 #include "graphics/drivers/win32_internal.h"
+#include "graphics/drivers/win32_printer.h"
 #include "graphics/drivers/win32_text.h"
 #include "graphics/report.h"
 
@@ -24,7 +25,11 @@ bool painting_screen = false;
 PackedColor background = Color_Pack(255, 255, 255);
 int trace_bits = 0;
 
-bool on_display() { return Win32_Driver.current_device && std::strcmp(Win32_Driver.current_device, "Display") == 0; }
+bool on_device(const char* name) {
+    return Win32_Driver.current_device && std::strcmp(Win32_Driver.current_device, name) == 0;
+}
+bool on_display() { return on_device("Display"); }
+bool on_printer() { return on_device("Printer"); }
 
 // An image is painted over the text gathered before it.
 int image_begin_after_text(ImageRecord* image, int data_kind, void** raw_hook, uint8_t* palette) {
@@ -36,7 +41,7 @@ int image_begin_after_text(ImageRecord* image, int data_kind, void** raw_hook, u
 
 DeviceDriver Win32_Driver = {
     "Win32", "Display", devices,
-    Win32_Attach, nullptr, nullptr, Win32_InitGraphics, Win32_BeginPage, Win32_EndPage,
+    Win32_Attach, Win32_StartDoc, Win32_EndDoc, Win32_InitGraphics, Win32_BeginPage, Win32_EndPage,
     Win32_SetParam, Win32_GetParam, Win32_SelectFont, Win32_SetColor, Win32_TextOut, Win32_LPtoDP,
     Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, image_begin_after_text, Win32_Image_Data, Win32_Image_End,
     Win32_Emphasize, Win32_SetIcon, nullptr,
@@ -61,6 +66,7 @@ int Win32_Attach(void* dc) {
 int Win32_InitGraphics() { return 1; }
 
 int Win32_BeginPage(int, float, int* origin) {
+    if (on_printer()) return Win32_PrinterBeginPage();
     if (!on_display()) {
         Graphics_Report("ERROR: Win32_BeginPage - incoorect device - ", Win32_Driver.current_device);
         return 0;
@@ -85,6 +91,7 @@ int Win32_BeginPage(int, float, int* origin) {
 }
 
 int Win32_EndPage() {
+    if (on_printer()) return Win32_PrinterEndPage();
     if (!on_display()) {
         Graphics_Report("ERROR: Win32_EndPage - incoorect device - ", Win32_Driver.current_device);
         return 1;
@@ -99,6 +106,8 @@ int Win32_SetParam(const char* name, int value) {
         Graphics_Report("ERROR: Win32_SetParam - no parameter name - ", name ? name : "");
         return 0;
     }
+    // Setting "PrintSetup" shows the printer set-up dialog.
+    if (DriverParam_Find(Win32_Params, "PrintSetup") == DriverParam_Find(Win32_Params, name)) Win32_PrintSetup();
     return 1;
 }
 

@@ -13,10 +13,6 @@
 // writer writes into a fresh folder beside OUT, whose files replace the
 // old ones only once the whole document is written. 2 on a wrong command
 // line.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +25,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/export/export_job.h"
+#include "dvi/export/export_staging.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/texpk/texpk_family.h"
@@ -123,55 +120,6 @@ void dvi_messages(const std::string& text, void*) {
 std::string failure;
 void job_failed(const char* device, const char* why) { failure = std::string(device) + ": " + why; }
 
-// A folder of its own beside the output, removed with what it holds.
-class Staging {
-public:
-    explicit Staging(const std::string& out) {
-        const size_t slash = out.rfind('/');
-        folder_ = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
-        name_ = slash == std::string::npos ? out : out.substr(slash + 1);
-        std::string pattern = folder_ + "/.dviexport-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        if (mkdtemp(buffer.data())) staging_ = buffer.data();
-    }
-    ~Staging() {
-        if (staging_.empty()) return;
-        for (const std::string& file : files()) std::remove((staging_ + "/" + file).c_str());
-        rmdir(staging_.c_str());
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-
-    bool ready() const { return !staging_.empty(); }
-    std::string path() const { return staging_ + "/" + name_; }
-
-    // Moves every file the writer made next to the output, over older
-    // ones; the PostScript writer's page buffer ("OUT_Pages") is dropped.
-    bool publish() {
-        for (const std::string& file : files()) {
-            const std::string from = staging_ + "/" + file;
-            if (file == name_ + "_Pages") continue;
-            if (std::rename(from.c_str(), (folder_ + "/" + file).c_str()) != 0) return false;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(staging_.c_str())) {
-            while (const dirent* entry = readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.push_back(entry->d_name);
-            closedir(dir);
-        }
-        return names;
-    }
-
-    std::string folder_, name_, staging_;
-};
-
 bool start_interpreter() {
     PS_SetMessageHook(Render_Messages);
     PS_SetFileSearch(Render_KernelFiles);
@@ -221,7 +169,7 @@ int main(int argc, char** argv) {
         physical = options.physical;
     }
 
-    Staging staging(options.out);
+    ExportStaging staging(options.out);
     if (!staging.ready()) {
         std::fprintf(stderr, "dviexport: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
         return 1;

@@ -271,7 +271,7 @@ TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
     // Nothing of the failed jobs stays beside the outputs.
     std::string listing;
     ASSERT_TRUE(run({"ls", "-a", home()}, &listing));
-    EXPECT_EQ(listing.find(".dviexport-"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(".export-"), std::string::npos) << listing;
 }
 
 TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {

@@ -1,0 +1,44 @@
+#include "dvi/export/export_staging.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ExportStaging::ExportStaging(const std::string& out) {
+    const size_t slash = out.rfind('/');
+    folder_ = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
+    name_ = slash == std::string::npos ? out : out.substr(slash + 1);
+    std::string pattern = folder_ + "/.export-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data())) staging_ = buffer.data();
+}
+
+ExportStaging::~ExportStaging() {
+    if (staging_.empty()) return;
+    for (const std::string& file : files()) std::remove((staging_ + "/" + file).c_str());
+    rmdir(staging_.c_str());
+}
+
+bool ExportStaging::publish() {
+    for (const std::string& file : files()) {
+        const std::string from = staging_ + "/" + file;
+        if (file == name_ + "_Pages") continue;
+        if (std::rename(from.c_str(), (folder_ + "/" + file).c_str()) != 0) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ExportStaging::files() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(staging_.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}

@@ -1,0 +1,214 @@
+// Printing a document through the printer device into the file backend
+// (PELLIX_PRINT_FILE): the pages of a document latex made, on the paper
+// asked for, checked with qpdf and poppler's tools; page 1 against the
+// screen's renderer (dvirender); the mirrored and the negative print
+// against the plain one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/export/export_job.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/texpk/texpk_family.h"
+#include "graphics/drivers/driver_params.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/graphics_family.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/kernel.h"
+#include "ps/kernel_search.h"
+#include "ps/message.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+#include "tools/psrender/render_support.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+constexpr int DPI = 100;
+
+std::string home() { return std::getenv("HOME"); }
+
+struct Result {
+    int exit_code;
+    std::string output;
+};
+
+Result run(const std::vector<std::string>& argv) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
+    return {r.exit_code, r.output};
+}
+
+ic::Image read_png(const std::string& path) {
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_png(path, &image, &error)) << error;
+    return image;
+}
+
+// Page (1-based) of a PDF at DPI.
+ic::Image pdf_page(const std::string& pdf, int page) {
+    const std::string stem = pdf + "-p" + std::to_string(page);
+    const Result r = run({"pdftoppm", "-r", std::to_string(DPI), "-f", std::to_string(page), "-l",
+                       std::to_string(page), "-png", "-singlefile", pdf, stem});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return read_png(stem + ".png");
+}
+
+std::string dvi_path;
+
+class PrintEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        Result found = run({"kpsewhich", "sample2e.tex"});
+        ASSERT_EQ(found.exit_code, 0);
+        found.output.erase(found.output.find_last_not_of('\n') + 1);
+        std::ifstream in(found.output);
+        std::ofstream(home() + "/sample2e.tex") << in.rdbuf();
+        ASSERT_EQ(run({"latex", "-interaction=nonstopmode", "sample2e.tex"}).exit_code, 0);
+        dvi_path = home() + "/sample2e.dvi";
+
+        PS_SetMessageHook(Render_Messages);
+        PS_SetFileSearch(Render_KernelFiles);
+        static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
+        ASSERT_EQ(PS_Init("print_file_peer_tests", families, 0), 1);
+        Win32_Install();
+        DVI_Use_Lokadis_Fonts();
+        Init_Special_Table();
+        LKDFind("!MakeAlways");
+        Preview.document = Open_DVI_Document(dvi_path, nullptr);
+        ASSERT_NE(Preview.document, nullptr);
+        Preview.page_pt = SlidePageSize{612, 792};
+        Preview.slide.scale = 2;
+        Preview.slide.zoom = 1;
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new PrintEnvironment);
+
+class PrintToFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("PELLIX_PRINT_PAGES");
+        setenv("PELLIX_PRINT_PAPER", "letter", 1);
+        Win32_Settings.Print_Mirror = Win32_Settings.Print_Negative = Win32_Settings.Print_via_Bitmap = 0;
+    }
+    void TearDown() override { unsetenv("PELLIX_PRINT_FILE"); }
+
+    // Print_Document into the file; true when the job ended normally.
+    static bool print(const std::string& file) {
+        setenv("PELLIX_PRINT_FILE", file.c_str(), 1);
+        return Print_Document(0) == 1;
+    }
+    static std::string info(const std::string& pdf) { return run({"pdfinfo", pdf}).output; }
+    static int pages(const std::string& pdf) {
+        const std::string text = info(pdf);
+        const size_t at = text.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+    }
+};
+
+TEST_F(PrintToFile, EveryPageOnTheChosenPaperInAPdfThatQpdfAccepts) {
+    for (const auto& [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89 pts"}}) {
+        SCOPED_TRACE(paper);
+        setenv("PELLIX_PRINT_PAPER", paper, 1);
+        const std::string pdf = home() + "/print-" + paper + ".pdf";
+        ASSERT_TRUE(print(pdf));
+        const Result check = run({"qpdf", "--check", pdf});
+        EXPECT_EQ(check.exit_code, 0) << check.output;
+        const std::string text = info(pdf);
+        EXPECT_EQ(pages(pdf), 3) << text;
+        EXPECT_NE(text.find(size), std::string::npos) << text;
+    }
+}
+
+TEST_F(PrintToFile, PageOneLooksAsTheScreenDrawsIt) {
+    const std::string pdf = home() + "/print-screen.pdf";
+    ASSERT_TRUE(print(pdf));
+    const ic::Image printed = pdf_page(pdf, 1);
+    const std::string png = home() + "/screen-1.png";
+    const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1", "-o", png, dvi_path});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const ic::Image screen = read_png(png);
+    ASSERT_EQ(printed.width, screen.width);
+    ASSERT_EQ(printed.height, screen.height);
+    // Grey edge pixels count as ink: the print's glyphs are outlines, the
+    // screen's bitmaps.
+    const double ink = ic::ink_coverage(screen, 250);
+    ASSERT_GT(ink, 0.001);
+    EXPECT_NEAR(ic::ink_coverage(printed, 250), ink, 0.15 * ink);
+    EXPECT_LE(ic::max_block_mean_difference(printed, screen, 20), 40.0);
+}
+
+TEST_F(PrintToFile, TheRangeTakesOnlyItsPagesAndAPostScriptFileIsPostScript) {
+    setenv("PELLIX_PRINT_PAGES", "2-3", 1);
+    const std::string pdf = home() + "/print-range.pdf";
+    ASSERT_TRUE(print(pdf));
+    EXPECT_EQ(pages(pdf), 2);
+
+    unsetenv("PELLIX_PRINT_PAGES");
+    const std::string ps = home() + "/print.ps";
+    ASSERT_TRUE(print(ps));
+    std::ifstream in(ps);
+    std::string first, line;
+    std::getline(in, first);
+    int pages = 0;
+    while (std::getline(in, line)) pages += line.rfind("%%Page:", 0) == 0;
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(first.rfind("%!PS", 0), 0u) << first;
+}
+
+TEST_F(PrintToFile, MirrorAndNegativeFlipAndInvertThePage) {
+    const std::string plain_pdf = home() + "/print-plain.pdf";
+    ASSERT_TRUE(print(plain_pdf));
+    const ic::Image plain = pdf_page(plain_pdf, 1);
+
+    Win32_Settings.Print_Mirror = 1;
+    const std::string mirror_pdf = home() + "/print-mirror.pdf";
+    ASSERT_TRUE(print(mirror_pdf));
+    const ic::Image mirrored = pdf_page(mirror_pdf, 1);
+    ic::Image flipped(plain.width, plain.height);
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) flipped.at(x, y) = plain.at(plain.width - 1 - x, y);
+    EXPECT_LE(ic::max_block_mean_difference(mirrored, flipped, 20), 40.0);
+    EXPECT_GT(ic::max_block_mean_difference(mirrored, plain, 20), 40.0);
+
+    Win32_Settings.Print_Mirror = 0;
+    Win32_Settings.Print_Negative = 1;
+    const std::string negative_pdf = home() + "/print-negative.pdf";
+    ASSERT_TRUE(print(negative_pdf));
+    const ic::Image negative = pdf_page(negative_pdf, 1);
+    ic::Image inverted(plain.width, plain.height);
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const ic::Rgb p = plain.at(x, y);
+            inverted.at(x, y) = ic::Rgb{static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(255 - p.g),
+                                        static_cast<uint8_t>(255 - p.b)};
+        }
+    EXPECT_LE(ic::max_block_mean_difference(negative, inverted, 20), 40.0);
+    EXPECT_GT(ic::ink_coverage(negative), 0.9);
+}
+
+TEST_F(PrintToFile, AFileThatCannotBeWrittenEndsTheJobWithAnError) {
+    EXPECT_FALSE(print(home() + "/no/such/folder/x.pdf"));
+    EXPECT_FALSE(print(home() + "/print.txt"));
+    setenv("PELLIX_PRINT_PAPER", "napkin", 1);
+    EXPECT_FALSE(print(home() + "/napkin.pdf"));
+    EXPECT_FALSE(Export_Running());
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// Scrivla exports the document it typeset, as a user does it: File >
+// Export PDF (SVG, PostScript) asks for a name to save under and writes
+// the typeset pages there through the document writer. The files are
+// checked with the peers' tools: qpdf accepts the PDF, pdftotext reads
+// the document's words from it, and a failed export leaves no file.
+// SavePageImage draws a page as dvips and ghostscript do, cropped to its
+// ink when asked; events that arrive while a job runs are dropped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/export/export_job.h"
+#include "dvi/preview/preview_state.h"
+#include "editor/text_buffer.h"
+#include "editor/textview_display.h"
+#include "editor/viewport.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/runner.h"
+#include "shell/app_timer.h"
+#include "shell/editor_hooks.h"
+#include "shell/event_state.h"
+#include "shell/export_ops.h"
+#include "shell/gui/choosers.h"
+#include "shell/gui/message_box.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/startup_ps.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+constexpr int KEY_F5 = 172;
+constexpr int MENU_EXPORT_PDF = 110, MENU_EXPORT_SVG = 111, MENU_EXPORT_PS = 112;
+constexpr int MENU_ALL_PAGES = 113, MENU_CURRENT_PAGE = 114;
+
+std::string home() { return std::getenv("HOME"); }
+
+struct Result {
+    int exit_code;
+    std::string output;
+};
+
+Result run(const std::vector<std::string>& argv) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
+    return {r.exit_code, r.output};
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// What the save dialog answers, and whether it was one to save under.
+std::string answer;
+bool asked_to_save = false;
+bool pick(const wxString&, const wxString&, bool save, wxString* path) {
+    asked_to_save = save;
+    *path = wxString::FromUTF8(answer);
+    return !answer.empty();
+}
+
+std::vector<std::string> boxes;
+int record_box(const wxString& text, const wxString& caption, long) {
+    boxes.push_back(std::string(caption.utf8_str()) + ": " + std::string(text.utf8_str()));
+    return wxID_OK;
+}
+
+class ExportEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((config + "/Pellix").c_str(), 0700);
+        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+
+        static int argc = 1;
+        static char name[] = "export_menu_tests";
+        static char* argv[] = {name, nullptr};
+        bool up = false;
+        {
+            wxLogNull quiet;
+            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
+                if (attempt > 0) wxMilliSleep(50);
+                wxApp::SetInstance(new wxApp);
+                up = wxEntryStart(argc, argv);
+            }
+        }
+        if (!up) {
+            std::fprintf(stderr, "export_menu_tests: the toolkit cannot open the display\n");
+            std::exit(1);
+        }
+        wxTheApp->CallOnInit();
+        wxInitAllImageHandlers();
+        LKDFind("!MakeAlways");
+        Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
+            CloseViewWindow(view);
+            return 0;
+        });
+        // The progress dialog lets the text view paint, as the program's.
+        ScrInitDisplay();
+        Shell_InstallExportOps();
+        auto* frame = new MyFrame(nullptr, wxID_ANY, "export", wxDefaultPosition, wxSize(900, 600),
+                                  wxDEFAULT_FRAME_STYLE);
+        frame->Show();
+        AppTimer_RegisterParameters();
+        ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
+        ASSERT_TRUE(Export_PrepareWriter());
+        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+        Chooser_SetFile(pick);
+        MessageBox_SetShow(record_box);
+    }
+    void TearDown() override {
+        Chooser_SetFile(nullptr);
+        MessageBox_SetShow(nullptr);
+        if (App_MainFrame) App_MainFrame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new ExportEnvironment);
+
+class ExportMenu : public ::testing::Test {
+protected:
+    // sample2e opened and typeset once for all tests.
+    static void SetUpTestSuite() {
+        const Result found = run({"kpsewhich", "sample2e.tex"});
+        ASSERT_EQ(found.exit_code, 0);
+        std::string source = found.output;
+        while (!source.empty() && (source.back() == '\n' || source.back() == '\r')) source.pop_back();
+        const std::string folder = home() + "/doc";
+        mkdir(folder.c_str(), 0700);
+        const std::string path = folder + "/sample2e.tex";
+        std::ofstream(path) << file_text(source);
+        ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
+        Viewport* view = nullptr;
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (path == b->name && b->views) view = b->views;
+        ASSERT_NE(view, nullptr) << "the prolog did not open " << path;
+        Shell_Events.main_source_view = view;
+        ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+        ASSERT_NE(Preview.document, nullptr);
+        ASSERT_EQ(Preview.document->page_count, 3);
+    }
+    void SetUp() override {
+        boxes.clear();
+        asked_to_save = false;
+        menu(MENU_ALL_PAGES);
+    }
+    static void menu(int id) { ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, id), 0); }
+
+    static int pdf_pages(const std::string& pdf) {
+        const Result info = run({"pdfinfo", pdf});
+        const size_t at = info.output.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+    }
+};
+
+TEST_F(ExportMenu, ExportPdfWritesTheTypesetPagesUnderTheChosenName) {
+    // The name without its extension gets it.
+    answer = home() + "/out/sample";
+    mkdir((home() + "/out").c_str(), 0700);
+    menu(MENU_EXPORT_PDF);
+    EXPECT_TRUE(asked_to_save);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const std::string pdf = answer + ".pdf";
+    ASSERT_TRUE(exists(pdf));
+    const Result check = run({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_EQ(pdf_pages(pdf), 3);
+    const Result text = run({"pdftotext", pdf, "-"});
+    ASSERT_EQ(text.exit_code, 0);
+    for (const char* words : {"This is an example input file", "Ordinary Text", "Displayed Text",
+                              "Mathematical formulas may also be displayed", "x \xE2\x88\x92 3y + z = 7"})
+        EXPECT_NE(text.output.find(words), std::string::npos) << words << " in:\n" << text.output;
+    // Nothing but the document is left beside it.
+    const Result listing = run({"ls", "-A", home() + "/out"});
+    EXPECT_EQ(listing.output, "sample.pdf\n");
+}
+
+TEST_F(ExportMenu, CurrentPageOnlyExportsTheShownPage) {
+    menu(MENU_CURRENT_PAGE);
+    ASSERT_EQ(PS_runstring("1 dvi.setpage"), 0);
+    answer = home() + "/page2.pdf";
+    menu(MENU_EXPORT_PDF);
+    ASSERT_TRUE(exists(answer));
+    EXPECT_EQ(pdf_pages(answer), 1);
+    const Result text = run({"pdftotext", answer, "-"});
+    EXPECT_EQ(text.output.find("This is an example input file"), std::string::npos);
+    EXPECT_NE(text.output.find("Displayed Text"), std::string::npos) << text.output;
+}
+
+TEST_F(ExportMenu, SvgAndPostScriptExportsAreFoundByTheirNames) {
+    answer = home() + "/pages.svg";
+    menu(MENU_EXPORT_SVG);
+    ASSERT_TRUE(exists(answer));
+    const Result svg = run({"rsvg-convert", "-o", home() + "/pages.png", answer});
+    EXPECT_EQ(svg.exit_code, 0) << svg.output;
+
+    answer = home() + "/doc.ps";
+    menu(MENU_EXPORT_PS);
+    ASSERT_TRUE(exists(answer));
+    EXPECT_EQ(file_text(answer).rfind("%!PS", 0), 0u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(ExportMenu, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+    answer = home() + "/no/such/folder/x.pdf";
+    menu(MENU_EXPORT_PDF);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Can't write the export"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(exists(answer));
+
+    // A cancelled dialog exports nothing and says nothing.
+    answer.clear();
+    boxes.clear();
+    menu(MENU_EXPORT_PDF);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// An event that arrives while an export runs (the progress dialog lets
+// the toolkit deliver them) is dropped; once the job ended events run.
+int events_during_job = 0;
+void (*progress_before)(const char*, int) = nullptr;
+void progress_with_event(const char* text, int value) {
+    ++events_during_job;
+    answer = home() + "/second.pdf";
+    EXPECT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_EXPORT_PDF), 0);
+    if (progress_before) progress_before(text, value);
+}
+
+TEST_F(ExportMenu, EventsDuringAJobAreDroppedAndTakenAgainAfterIt) {
+    progress_before = Export_Hooks.progress_message;
+    Export_Hooks.progress_message = progress_with_event;
+    events_during_job = 0;
+    answer = home() + "/first.pdf";
+    menu(MENU_EXPORT_PDF);
+    Export_Hooks.progress_message = progress_before;
+    EXPECT_GT(events_during_job, 0);
+    EXPECT_TRUE(exists(home() + "/first.pdf"));
+    EXPECT_FALSE(exists(home() + "/second.pdf"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    answer = home() + "/second.pdf";
+    menu(MENU_EXPORT_PDF);
+    EXPECT_TRUE(exists(home() + "/second.pdf"));
+}
+
+ic::Image read_png(const std::string& path) {
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_png(path, &image, &error)) << error;
+    return image;
+}
+
+TEST_F(ExportMenu, ACroppedPageImageIsCutToItsInk) {
+    const std::string full = home() + "/full.png", cropped = home() + "/cropped.png";
+    ASSERT_EQ(PS_runstring(("0 100.0 false (" + full + ") SavePageImage").c_str()), 0);
+    ASSERT_EQ(PS_runstring(("0 100.0 true (" + cropped + ") SavePageImage").c_str()), 0);
+    const ic::Image page = read_png(full), cut = read_png(cropped);
+    int left = page.width, top = page.height, right = 0, bottom = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (!(page.at(x, y) == ic::Rgb{})) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    ASSERT_LT(left, right);
+    EXPECT_EQ(cut.width, right - left);
+    EXPECT_EQ(cut.height, bottom - top);
+    EXPECT_EQ(cut.at(0, 0), page.at(left, top));
+    EXPECT_LT(cut.width, page.width / 2 + page.width / 3);
+}
+
+}  // namespace

@@ -111,7 +111,8 @@ int DVI_PS_Run_Headers(DVI_Document* document)
     const std::vector<std::string>& literal = document->literal_headers;
     for (auto header = literal.rbegin(); header != literal.rend(); ++header) {
         const std::string text = !header->empty() && (*header)[0] == '!' ? header->substr(1) : *header;
-        ran += run_document_text(text, "\"!" + text.substr(0, 40) + "\"");
+        // As dvips runs them: inside the dictionary of special procedures.
+        ran += run_document_text("SDict begin\n" + text + "\nend", "\"!" + text.substr(0, 40) + "\"");
     }
     return ran;
 }

@@ -289,6 +289,33 @@ TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
     EXPECT_FALSE(exists(file("sample2e_p3.svg")));
 }
 
+// A hyperref document (its links and bookmarks as dvips pdfmarks, its
+// procedures in dvips's special dictionary, its header asking which
+// interpreter runs it) exports; its maths symbols copy as their Unicode
+// characters, from the PDF and from the SVG text.
+TEST_F(DviexportPeer, HyperrefDocumentExportsWithItsSymbolsAsUnicode) {
+    const std::string dvi = latex("hyper",
+                                  "\\documentclass{article}\n\\usepackage{hyperref}\n\\begin{document}\n"
+                                  "\\section{First}\\label{one}\nSee \\ref{two} and \\href{https://example.org}{a site}.\n"
+                                  "$a-b \\leq c \\cdot \\alpha$\n\\begin{itemize}\\item qqq\\end{itemize}\n\\newpage\n"
+                                  "\\section{Second}\\label{two}\nBack to \\ref{one}.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("hyper.pdf")}));
+    std::string check;
+    EXPECT_TRUE(run({"qpdf", "--check", file("hyper.pdf")}, &check)) << check;
+    EXPECT_EQ(page_count(file("hyper.pdf")), "2");
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", file("hyper.pdf"), "-"}, &text));
+    for (const char* expected : {"Second", "a \xE2\x88\x92 b \xE2\x89\xA4 c \xC2\xB7 \xCE\xB1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
+
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("hyper.svg")}));
+    std::ifstream in(file("hyper.svg"));
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* expected : {"&#x2212;", "&#x2264;"})
+        EXPECT_NE(svg.find(expected), std::string::npos) << expected;
+}
+
 TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
     const std::string dvi = sample2e();
     ASSERT_FALSE(dvi.empty());

@@ -1,6 +1,7 @@
 #include "shell/tex_link_hooks.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dvi/engine/engine_files.h"
@@ -14,12 +15,15 @@
 #include "editor/buffer_file.h"
 #include "editor/line_body.h"
 #include "editor/positions.h"
+#include "editor/tex_groups.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
+#include "lokadis/lokadis.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
+#include "shell/shell_post.h"
 #include "shell/gui/gui_mappings.h"
 #include "shell/timing_trace.h"
 #include "shell/update_step.h"
@@ -134,6 +138,59 @@ int show_source(const char* file, int line, int column) {
     return update(view);
 }
 
+// The view of the file with its physical positions of two 1-based
+// logical source positions; none when they cannot be mapped.
+Viewport* source_region(const char* file, int line1, int column1, int line2, int column2, int* l1, short* c1,
+                        int* l2, short* c2) {
+    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
+    Viewport* view = buffer ? buffer->views : nullptr;
+    if (!view || !buf_searchlinecol(buffer, line1 - 1, column1 - 1, l1, c1) ||
+        !buf_searchlinecol(buffer, line2 - 1, column2 - 1, l2, c2))
+        return nullptr;
+    if (*l2 < *l1 || (*l2 == *l1 && *c2 < *c1)) {
+        std::swap(*l1, *l2);
+        std::swap(*c1, *c2);
+    }
+    return view;
+}
+
+int select_source(const char* file, int line1, int column1, int line2, int column2) {
+    int l1 = 0, l2 = 0;
+    short c1 = 0, c2 = 0;
+    Viewport* view = source_region(file, line1, column1, line2, column2, &l1, &c1, &l2, &c2);
+    if (!view) return 0;
+    Scan_BalanceRegion(view->buffer, &l1, &c1, &l2, &c2);
+    view->regionstart = TextPos{l1, c1};
+    view->regionend = TextPos{l2, c2};
+    view->cursor = view->regionend;
+    make_current(view->buffer, view);
+    Shell_Events.main_source_view = view;
+    update(view);
+    return 1;
+}
+
+int delete_source(const char* file, int line1, int column1, int line2, int column2) {
+    int l1 = 0, l2 = 0;
+    short c1 = 0, c2 = 0;
+    Viewport* view = source_region(file, line1, column1, line2, column2, &l1, &c1, &l2, &c2);
+    if (!view) {
+        Shell_Post("DVI_DELETE-WARNING: Can't convert TeX Line/COl to Buffer Position", "", LKD_KIND_WARNING);
+        return 0;
+    }
+    if (Check_TeXGroups(view->buffer, l1, c1, l2, c2) != 0) {
+        Shell_Post("DELETE-WARNING: Can't delete incomplete syntax construction.", "", LKD_KIND_WARNING);
+        PS_runstring_customdict("(Can't delete incomplete syntax construction.) BellMsg");
+        return -1;
+    }
+    Scan_DeleteRegion(view->buffer, l1, c1, l2, c2);
+    view->cursor = TextPos{l1, c1};
+    view->regionstart = view->regionend = view->cursor;
+    make_current(view->buffer, view);
+    Shell_Events.main_source_view = view;
+    update(view);
+    return 1;
+}
+
 int follow_source(Viewport* view, int line, int column, bool, bool) {
     return Preview_Follow_Source(view->buffer->name, line, column);
 }
@@ -172,6 +229,8 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.status_text = set_bar_text;
     Preview.shell.show_source = show_source;
     Preview.shell.source_lines = source_lines;
+    Preview.shell.select_source = select_source;
+    Preview.shell.delete_source = delete_source;
 
     ShellPreviewLink link = Shell_PreviewLink();
     if (!link.restart) link.restart = TeXLink::Restart_Engine;

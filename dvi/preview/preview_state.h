@@ -67,6 +67,13 @@ struct PreviewShellOps {
     // The logical lines of the editor's buffer of that file; false when
     // no buffer holds it (the file is then read from disk).
     bool (*source_lines)(const char* file, std::vector<std::string>* lines) = nullptr;
+    // The editor's selection to the source from (line1, column1) to
+    // (line2, column2), widened until its groups balance; the view made
+    // current and the update step run. 1 when both ends were mapped.
+    int (*select_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
+    // Deletes that source text: 1 done, -1 refused because its groups do
+    // not balance (the user hears a bell), 0 when it cannot be mapped.
+    int (*delete_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
 };
 
 constexpr int STATUS_FIELD_PAGE = 306;

@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/slide.h"
@@ -166,8 +167,23 @@ void TeXView::OnMouse(wxMouseEvent& event) {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOTION && !event.Dragging())
         Show_Mouse_Position(event.GetX(), event.GetY(), Preview_Placements(), Preview_Placement_Count(), false);
-    if (type == wxEVT_LEFT_DOWN) Caret_At_Point(event.GetX(), event.GetY());
-    if (type == wxEVT_LEFT_UP) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), event.GetX(), event.GetY());
+    if (type == wxEVT_LEFT_DOWN) {
+        Caret_At_Point(event.GetX(), event.GetY());
+        if (Text_Tool_Begin(&text_tool_, event.GetX(), event.GetY()) && !HasCapture()) CaptureMouse();
+    } else if (type == wxEVT_MOTION && event.LeftIsDown() && text_tool_.anchor >= 0) {
+        Text_Tool(&text_tool_, event.GetX(), event.GetY(), false);
+    } else if (type == wxEVT_LEFT_UP) {
+        const bool click = text_tool_.anchor < 0 || text_tool_.anchor == text_tool_.current;
+        if (text_tool_.anchor >= 0) {
+            Text_Tool(&text_tool_, event.GetX(), event.GetY(), true);
+            text_tool_ = TextToolState{};
+            if (HasCapture())
+                ReleaseMouse();
+            else
+                Preview_Post("WARNING: Window has no mouse capture at end of ", "Text_Tool", LKD_KIND_WARNING);
+        }
+        if (click) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), event.GetX(), event.GetY());
+    }
     event.Skip();
 }
 
@@ -240,6 +256,13 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;
         case WXK_BACK:
         case WXK_DELETE:
+            // Typeset text is deleted through its source: a selection by the
+            // script's keys on the editor's selection, which follows it.
+            if (Preview_Selection().active)
+                script_event("KeyDown", 2, mapped(key), modifiers);
+            else if ((key == WXK_DELETE ? Delete_Forward() : Delete_Backward()) < 0)
+                Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);
+            break;
         case WXK_HOME:
         case WXK_END: handled = false; break;
         default: script_event("KeyDown", 2, mapped(key), modifiers);

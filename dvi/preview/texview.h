@@ -9,6 +9,7 @@
 #include <wx/window.h>
 
 #include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_editing.h"
 
 class TeXView : public wxWindow {
 public:
@@ -48,6 +49,7 @@ private:
     void* owner_data_ = nullptr;
     int wheel_remainder_ = 0;
     bool slide_bound_ = false;
+    TextToolState text_tool_;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(TeXView);
     wxDECLARE_EVENT_TABLE();

@@ -19,14 +19,17 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/texview.h"
 #include "dvi/tests/dvitype_listing.h"
+#include "editor/line_body.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
+#include "shell/script_events.h"
 #include "shell/tests/preview_fixture.h"
 #include "shell/update_step.h"
 
@@ -174,6 +177,78 @@ SourcePlace source_caret()
     return {line + 1, column + 1};
 }
 
+// The word as the preview shows it: the index of its first character in
+// the paint's stop points and of the run end after it; the page is turned
+// and scrolled until the word is in the window. False when no page has it.
+bool reveal(const std::string& word, int* first, int* end)
+{
+    auto find = [&] {
+        const StopPointList& stops = Preview_Stops();
+        for (int i = 0; i + static_cast<int>(word.size()) < stops.count; ++i) {
+            size_t k = 0;
+            while (k < word.size() && stops.points[static_cast<size_t>(i) + k].code == static_cast<uint8_t>(word[k])) ++k;
+            if (k == word.size() && stops.points[static_cast<size_t>(i) + k].code == STOP_RUN_END) {
+                *first = i;
+                *end = i + static_cast<int>(k);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int page = 0; page < Preview.document->page_count; ++page) {
+        Jump_To(page, 0);
+        PreviewPane::paint();
+        if (!find()) continue;
+        Preview.slide.scroll_y += Preview_Stops().points[static_cast<size_t>(*first)].y - Preview.slide.window_height / 2;
+        DVIScrollUpdateBars(&Preview.slide);
+        PreviewPane::paint();
+        return find();
+    }
+    return false;
+}
+
+void mouse(wxEventType type, int x, int y, bool left_down)
+{
+    TeXView* view = Current_Preview();
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = y;
+    event.m_leftDown = left_down;
+    event.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(event);
+}
+
+void key(wxEventType type, int code, int unicode = 0)
+{
+    TeXView* view = Current_Preview();
+    wxKeyEvent event(type);
+    event.m_keyCode = code;
+    event.m_uniChar = static_cast<wxChar>(unicode);
+    event.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(event);
+}
+
+std::string buffer_line(const TextBuffer* buffer, int line)
+{
+    const LineBody* body = buf_line(buffer, line);
+    return std::string(LineBody_text(body), static_cast<size_t>(body->length));
+}
+
+// The physical line of the buffer that holds text, or -1.
+int line_with(const TextBuffer* buffer, const std::string& text)
+{
+    for (int line = 0; line < buffer->lines; ++line)
+        if (buffer_line(buffer, line).find(text) != std::string::npos) return line;
+    return -1;
+}
+
+// Typesetting again, as F5 asks for it.
+void typeset(Viewport* view)
+{
+    constexpr int KEY_F5 = 172;
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+}
+
 class SourceSync : public PreviewPane {};
 
 TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSource)
@@ -244,6 +319,48 @@ TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSourc
     }
     EXPECT_GE(exact, 29) << "missed:" << misses;
     EXPECT_GE(followed, 29);
+}
+
+TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
+{
+    const std::string text = texlive_source("sample2e.tex");
+    Viewport* source_view = open_and_typeset("typed2e", text);
+    ASSERT_NE(source_view, nullptr);
+    TextBuffer* buffer = source_view->buffer;
+    const int ellipsis_line = line_with(buffer, "ellipsis");
+    ASSERT_GE(ellipsis_line, 0);
+    const std::string before = buffer_line(buffer, ellipsis_line);
+
+    // A click just after "ellipsis", then x, y, z typed on the page.
+    int first = 0, end = 0;
+    ASSERT_TRUE(reveal("ellipsis", &first, &end));
+    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
+    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
+    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    for (char c : std::string("xyz")) key(wxEVT_CHAR, c, c);
+    std::string typed = before;
+    typed.insert(before.find("ellipsis") + 8, "xyz");
+    EXPECT_EQ(buffer_line(buffer, ellipsis_line), typed);
+    typeset(source_view);
+    ASSERT_TRUE(reveal("ellipsisxyz", &first, &end)) << "typeset again, the page shows what was typed";
+
+    // "forgotten" selected on the page from its first letter to its end
+    // and deleted with the Delete key.
+    const int forgotten_line = line_with(buffer, "forgotten");
+    ASSERT_GE(forgotten_line, 0);
+    std::string deleted = buffer_line(buffer, forgotten_line);
+    deleted.erase(deleted.find("forgotten"), 9);
+    ASSERT_TRUE(reveal("forgotten", &first, &end));
+    const StopPoint from = Preview_Stops().points[static_cast<size_t>(first)];
+    const StopPoint to = Preview_Stops().points[static_cast<size_t>(end)];
+    mouse(wxEVT_LEFT_DOWN, from.x + 1, from.y - 3, true);
+    mouse(wxEVT_MOTION, to.x + 1, to.y - 3, true);
+    mouse(wxEVT_LEFT_UP, to.x + 1, to.y - 3, false);
+    ASSERT_TRUE(Preview_Selection().active);
+    key(wxEVT_KEY_DOWN, WXK_DELETE);
+    EXPECT_EQ(buffer_line(buffer, forgotten_line), deleted);
+    typeset(source_view);
+    EXPECT_FALSE(reveal("forgotten", &first, &end)) << "typeset again, the word is gone";
 }
 
 }  // namespace

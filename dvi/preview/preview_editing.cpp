@@ -1,0 +1,148 @@
+#include "dvi/preview/preview_editing.h"
+
+#include <algorithm>
+
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "lokadis/lokadis.h"
+
+namespace {
+
+PreviewSelection selection;
+
+const StopPoint* point(int index)
+{
+    const StopPointList& list = Preview_Stops();
+    return index >= 0 && index < list.count ? &list.points[static_cast<size_t>(index)] : nullptr;
+}
+
+bool same_position(const StopPoint& a, const StopPoint& b)
+{
+    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
+}
+
+// The nearest stop point before index that has another source position.
+int previous_position(int index)
+{
+    const StopPoint* at = point(index);
+    for (int i = index - 1; at && i >= 0; --i)
+        if (Stop_Has_Source(*point(i)) && !same_position(*point(i), *at)) {
+            while (i > 0 && same_position(*point(i - 1), *point(i)))
+                --i;
+            return i;
+        }
+    return -1;
+}
+
+int next_position(int index)
+{
+    const StopPoint* at = point(index);
+    const int count = Preview_Stops().count;
+    for (int i = index + 1; at && i < count; ++i)
+        if (Stop_Has_Source(*point(i)) && !same_position(*point(i), *at))
+            return i;
+    return -1;
+}
+
+void selection_changed(const char* by)
+{
+    Preview_Post("Selection changed by ", by, LKD_KIND_PLAIN);
+}
+
+}  // namespace
+
+PreviewSelection& Preview_Selection() { return selection; }
+
+void DVI_Hide_Selection()
+{
+    if (!selection.active)
+        return;
+    selection = PreviewSelection{};
+    selection_changed("DVI_Hide_Selection");
+}
+
+int Text_Tool_Begin(TextToolState* state, int x, int y)
+{
+    if (Preview_Stops().count == 0)
+        return 0;
+    if (selection.active) {
+        selection = PreviewSelection{};
+        selection_changed("Text_Tool");
+    }
+    state->anchor = state->current = Find_StopPoint_At(x, y, false);
+    return state->anchor >= 0 ? 1 : 0;
+}
+
+int Text_Tool(TextToolState* state, int x, int y, bool release)
+{
+    if (state->anchor < 0)
+        return release ? 1 : 0;
+    const int at = Find_StopPoint_At(x, y, false);
+    if (at >= 0)
+        state->current = at;
+    if (!release)
+        return 0;
+    const int from = std::min(state->anchor, state->current), to = std::max(state->anchor, state->current);
+    if (from == to)
+        return 1;
+    const std::string first_file = Stop_Source_File(*point(from)), last_file = Stop_Source_File(*point(to));
+    if (first_file != last_file) {
+        Preview_Post("WARNING: Selection among different files is disabled", "", LKD_KIND_WARNING);
+        state->current = state->anchor;
+        return 1;
+    }
+    selection = PreviewSelection{true, from, to};
+    selection_changed("Text_Tool");
+    const StopPoint& a = *point(from);
+    const StopPoint& b = *point(to);
+    if (Stop_Has_Source(a) && Stop_Has_Source(b) && Preview.shell.select_source) {
+        Preview_Post("Adjust Selection: ", "[Begin]", LKD_KIND_PLAIN);
+        Preview.shell.select_source(first_file.c_str(), a.line, std::max(a.column, 1), b.line, std::max(b.column, 1));
+        Preview_Post("Adjust Selection: ", "[End]", LKD_KIND_PLAIN);
+    }
+    return 1;
+}
+
+int DVI_DELETE(int first, int second)
+{
+    const StopPoint* a = point(first);
+    const StopPoint* b = point(second);
+    if (!a || !Stop_Has_Source(*a) || a->column < 0) {
+        Preview_Post("DELETE-WARNING: First Stop Point has no defined source", "", LKD_KIND_WARNING);
+        return 0;
+    }
+    if (!b || !Stop_Has_Source(*b) || b->column < 0) {
+        Preview_Post("DELETE-WARNING: Second Stop Point has no defined source", "", LKD_KIND_WARNING);
+        return 0;
+    }
+    const std::string file = Stop_Source_File(*a);
+    if (file != Stop_Source_File(*b)) {
+        Preview_Post("DELETE-WARNING: Can't delete not continuous stuff", "", LKD_KIND_WARNING);
+        return 0;
+    }
+    if (!Preview.shell.delete_source)
+        return 0;
+    const int done = Preview.shell.delete_source(file.c_str(), a->line, std::max(a->column, 1), b->line,
+                                                 std::max(b->column, 1));
+    if (done > 0)
+        DVI_Hide_Selection();
+    return done;
+}
+
+int Delete_Forward()
+{
+    if (selection.active)
+        return DVI_DELETE(selection.first, selection.last);
+    const int caret = Preview.caret_stop_index;
+    const int next = next_position(caret);
+    return next < 0 ? 0 : DVI_DELETE(caret, next);
+}
+
+int Delete_Backward()
+{
+    if (selection.active)
+        return DVI_DELETE(selection.first, selection.last);
+    const int caret = Preview.caret_stop_index;
+    const int previous = previous_position(caret);
+    return previous < 0 ? 0 : DVI_DELETE(previous, caret);
+}

@@ -1,0 +1,36 @@
+// Working on the typeset text of the preview: the text tool's selection
+// among the stop points (mapped into the editor's selection in source
+// order), and deleting typeset text, which deletes its source.
+#pragma once
+
+// The selection of the paint's stop points: [first, last).
+struct PreviewSelection {
+    bool active = false;
+    int first = -1, last = -1;
+};
+PreviewSelection& Preview_Selection();
+
+// The text tool between a left press and its release.
+struct TextToolState {
+    int anchor = -1;
+    int current = -1;
+};
+
+// Starts at the stop point nearest to the window point: 1, or 0 when
+// the paint has no stop point there. An earlier selection is dropped.
+int Text_Tool_Begin(TextToolState* state, int x, int y);
+// Follows the pointer; on release the range anchor..current becomes the
+// selection (none for a click, or across two source files) and the
+// editor's selection follows it. Returns 1 on release, else 0.
+int Text_Tool(TextToolState* state, int x, int y, bool release);
+// Drops the selection.
+void DVI_Hide_Selection();
+
+// Deletes the source of the stop points [first, second): both must have
+// a source position in one file. 1 done, 0 refused (no source, two
+// files), -1 refused by the editor (unbalanced groups).
+int DVI_DELETE(int first, int second);
+// Delete and Backspace on the page: the character after (before) the
+// caret, or the selection when there is one. Results as DVI_DELETE.
+int Delete_Forward();
+int Delete_Backward();

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs every unit and gui test program of a build folder whole: all its
 # cases in one process under tests/isolate.sh, with the environment CTest
-# gives them, at most two programs at a time. CTest runs each case in a
-# process of its own, so a program whose cases leave state for the next
-# passes there and fails here.
+# gives them. CTest runs each case in a process of its own, so a program
+# whose cases leave state for the next passes there and fails here.
 #
-#   scripts/run_whole_tests.sh [build folder]        (default: build)
+#   scripts/run_whole_tests.sh [build folder [labels]]
+#
+# The build folder is build unless given; labels (default "unit gui") name
+# the CTest labels whose programs run, so that a build of the unit tests
+# alone (the sanitizer build) runs just those. At most PELLIX_WHOLE_JOBS
+# programs (default 2) run at a time.
 #
 # Each program's output goes to <build folder>/whole-tests/<program>.log.
 # A program that runs longer than PELLIX_WHOLE_TIMEOUT seconds (default
@@ -13,8 +17,9 @@
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$source_dir/build}" && pwd)
+labels=${2:-unit gui}
 limit=${PELLIX_WHOLE_TIMEOUT:-1800}
-max_running=2
+max_running=${PELLIX_WHOLE_JOBS:-2}
 logs="$build/whole-tests"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -22,12 +27,13 @@ mkdir -p "$logs"
 # One line per program: its path, its working folder, then the environment
 # entries of its cases, separated by tabs.
 list_programs() {
-  ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
-import json, sys
+  ctest --test-dir "$build" --show-only=json-v1 | WANTED_LABELS="$labels" python3 -c '
+import json, os, sys
+wanted = set(os.environ["WANTED_LABELS"].split())
 programs = {}
 for test in json.load(sys.stdin)["tests"]:
     properties = {p["name"]: p["value"] for p in test.get("properties", [])}
-    if not {"unit", "gui"} & set(properties.get("LABELS", [])):
+    if not wanted & set(properties.get("LABELS", [])):
         continue
     command = test["command"]
     # The first word is tests/isolate.sh, the next the program.

@@ -29,6 +29,7 @@
 #include "shell/event_pump.h"
 #include "shell/event_state.h"
 #include "shell/export_ops.h"
+#include "shell/gui/control_bars.h"
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
@@ -167,8 +168,8 @@ bool MyApp::OnInit() {
     config->SetPath("/MainFrame");
     const wxString layout = config->Read("WinConf-933", wxEmptyString);
     if (!layout.empty()) frame_->RestorePerspective(layout);
-    // The control bars the prolog defines come with the GUI family.
     App_StartupFinished = true;
+    CreateControlBars();
     ReleaseStartupLock();
 
     counters_ = LKDMsgInfo();

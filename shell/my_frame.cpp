@@ -24,6 +24,7 @@
 #include "shell/outline_tree.h"
 #include "writers/pdfwrite_outline.h"
 #include "shell/app_close.h"
+#include "shell/console/run_view.h"
 #include "shell/event_state.h"
 #include "shell/frame_geometry.h"
 #include "shell/key_codes.h"
@@ -50,13 +51,6 @@ wxString page_title(const char* name) {
     const size_t cut = title.find_last_of("/\\");
     if (cut != std::string::npos) title.erase(0, cut + 1);
     return wxString::FromUTF8(title.c_str());
-}
-
-// Stands in a pane whose window another part of the program brings (the
-// console view) until that part is built: an empty panel that keeps the
-// layout and its saved perspective.
-wxWindow* placeholder(wxWindow* parent, const wxSize& size) {
-    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER);
 }
 
 static_assert(sizeof(App_UndefinedKey) == sizeof(int), "the preview reads UndefinedKey as an int");
@@ -114,6 +108,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, MyFrame::OnAllowDrag)
     EVT_MENU_RANGE(CONSOLE_STATE_FIRST, CONSOLE_STATE_LAST, MyFrame::OnConsoleState)
     EVT_SHOW(MyFrame::OnShow)
+    EVT_IDLE(MyFrame::OnIdle)
 wxEND_EVENT_TABLE()
 
 MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -165,7 +160,9 @@ void MyFrame::ReadGeometry() {
 }
 
 void MyFrame::AddPanes() {
-    App_ConsoleView = placeholder(this, wxSize(400, 160));
+    auto* console = new RUNView(this, wxID_ANY, wxDefaultPosition, wxSize(400, 160));
+    console->SetEmbedded(true);
+    App_ConsoleView = console;
     App_OutlineTree = new wxTreeCtrl(this, wxID_ANY, wxPoint(0, 0), wxSize(160, 250),
                                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
     sources_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
@@ -356,6 +353,20 @@ void MyFrame::OnConsoleState(wxCommandEvent& event) {
 void MyFrame::OnShow(wxShowEvent& event) {
     post_info("INFO: MyFrame::OnShow: ...", event.IsShown() ? "Shown" : "Hidden");
     event.Skip();
+}
+
+// A buffer renamed by the script (Save As) shows its new name on its tab.
+void MyFrame::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    for (const SourcePage& p : pages_) {
+        if (!buf_isview(p.view) || !p.view->buffer) continue;
+        for (wxAuiNotebook* book : {sources_, working_}) {
+            const int index = book->GetPageIndex(p.page);
+            if (index == wxNOT_FOUND) continue;
+            const wxString title = page_title(p.view->buffer->name);
+            if (book->GetPageText(index) != title) book->SetPageText(index, title);
+        }
+    }
 }
 
 void MyFrame::OnRender(wxAuiManagerEvent& event) {

@@ -74,6 +74,7 @@ private:
     void OnConsoleState(wxCommandEvent& event);
     void OnShow(wxShowEvent& event);
     void OnRender(wxAuiManagerEvent& event);
+    void OnIdle(wxIdleEvent& event);
 
     wxAuiManager panes_;
     long notebook_style_;

@@ -28,6 +28,7 @@
 #include "shell/app_timer.h"
 #include "shell/dde_server.h"
 #include "shell/event_pump.h"
+#include "shell/gui/control_bars.h"
 #include "shell/my_frame.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
@@ -155,6 +156,7 @@ bool MyApp::OnInit() {
     if (frame_->IsIconized()) frame_->Iconize(false);
     if (frame_->IsFrozen()) frame_->Thaw();
     App_StartupFinished = true;
+    CreateControlBars();
 
     counters_ = LKDMsgInfo();
     AppTimer_ResetMessageState();

@@ -20,6 +20,7 @@ public:
     ~TeXView() override;
 
     bool EditMode() const { return edit_mode_; }
+    void SetEditMode(bool on) { edit_mode_ = on; }
     void* OwnerData() const { return owner_data_; }
 
     // Scrolls by kind (SlideScroll) as the scroll bars and keys ask.

@@ -2,6 +2,7 @@
 
 #include "ps/names.h"
 #include "ps/optparam.h"
+#include "shell/gui/control_bars.h"
 #include "shell/gui/gui_mappings.h"
 #include "shell/gui/gui_ops.h"
 #include "shell/gui/gui_params.h"
@@ -36,7 +37,7 @@ struct BodyTable {
     GuiBody bodies[GUI_OPERATORS] = {};
     BodyTable() {
         for (GuiOpGroup (*group)() : {Gui_MenuOps, Gui_MessageOps, Gui_WindowOps, Gui_FileOps, Gui_ChooserOps,
-                                       Gui_UtilityOps}) {
+                                       Gui_UtilityOps, Gui_BarOps, Gui_DialogOps, Gui_SystemOps}) {
             const GuiOpGroup g = group();
             for (int i = 0; i < g.count; ++i) bodies[g.ops[i].index] = g.ops[i].body;
         }
@@ -52,6 +53,7 @@ const BodyTable& body_table() {
 
 int PSGui_Init() {
     Gui_ResetMappings();
+    ControlBars_Reset();
     PS_RegisterOptParam("MenuBitmapSize", &Gui_MenuBitmapSize);
     Gui_Win32Name = PS_intern("Win32", 1);
     body_table();

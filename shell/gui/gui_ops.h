@@ -21,3 +21,6 @@ GuiOpGroup Gui_WindowOps();
 GuiOpGroup Gui_FileOps();
 GuiOpGroup Gui_ChooserOps();
 GuiOpGroup Gui_UtilityOps();
+GuiOpGroup Gui_BarOps();
+GuiOpGroup Gui_DialogOps();
+GuiOpGroup Gui_SystemOps();

@@ -19,20 +19,21 @@ int32_t op_choosefile(const GuiCall& c) {
     const wxString filter = Chooser_Filter(c.at(2).value.string, c.at(2).length);
     const wxString title = Gui_TextOf(c.at(3));
     const bool save = (c.integer(1) & OFN_OVERWRITEPROMPT) != 0;
-    c.pop(4);
     if (buffer.length > 0) buffer.value.string[0] = '\0';
     wxString path;
     if (!Chooser_File()(title, filter, save, &path) || path.empty()) {
+        c.pop(4);
         PS_push_bool(false);
         return 0;
     }
     const wxScopedCharBuffer bytes = path.utf8_str();
-    // The buffer keeps room for a terminating NUL, as the callers expect.
-    const uint32_t room = buffer.length > 0 ? buffer.length - 1 : 0;
-    const uint32_t n = std::min(room, static_cast<uint32_t>(bytes.length()));
-    std::memcpy(buffer.value.string, bytes.data(), n);
-    if (n < buffer.length) buffer.value.string[n] = '\0';
-    buffer.length = n;
+    // The buffer keeps room for a terminating NUL, as the callers expect;
+    // a path that does not fit would name another file.
+    if (bytes.length() + 1 > buffer.length) return c.fail(PSE_rangecheck);
+    c.pop(4);
+    std::memcpy(buffer.value.string, bytes.data(), bytes.length());
+    buffer.value.string[bytes.length()] = '\0';
+    buffer.length = static_cast<uint32_t>(bytes.length());
     PS_push(buffer);
     PS_push_bool(true);
     return 0;

@@ -1,9 +1,11 @@
-// Deleting and renaming files, and the program's own path.
+// Deleting and renaming files (never for document content), and the
+// program's own path.
 #include <unistd.h>
 
 #include <string>
 
 #include "ps/file_retry.h"
+#include "ps/safe_mode.h"
 #include "shell/gui/gui_ops.h"
 
 namespace {
@@ -19,6 +21,7 @@ std::string normalized_path(const PSObject& text) {
 // path deletefile -
 int32_t op_deletefile(const GuiCall& c) {
     if (const int32_t error = c.need({PS_STRING})) return c.fail(error);
+    if (const int32_t error = PS_SafeCheck()) return c.fail(error);
     if (!DeleteFileRetry(normalized_path(c.at(0)).c_str())) return c.fail(PSE_undefinedfilename);
     c.pop(1);
     return 0;
@@ -27,6 +30,7 @@ int32_t op_deletefile(const GuiCall& c) {
 // old new renamefile -
 int32_t op_renamefile(const GuiCall& c) {
     if (const int32_t error = c.need({PS_STRING, PS_STRING})) return c.fail(error);
+    if (const int32_t error = PS_SafeCheck()) return c.fail(error);
     if (!RenameFileRetry(normalized_path(c.at(1)).c_str(), normalized_path(c.at(0)).c_str()))
         return c.fail(PSE_undefinedfilename);
     c.pop(2);

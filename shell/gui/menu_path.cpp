@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "lokadis/lokadis.h"
+#include "shell/gui/bitmap_files.h"
 #include "shell/gui/gui_params.h"
 #include "shell/shell_post.h"
 
@@ -108,18 +109,11 @@ wxMenu* AddMenuPath(wxMenu* menu, const wxString& path, int id, wxUniChar separa
 }
 
 void LoadMenuBitmap(wxMenuItem* item, const wxString& name) {
-    wxString file_name = name.BeforeFirst(';');
+    const wxString file_name = name.BeforeFirst(';');
     const wxScopedCharBuffer bytes = file_name.utf8_str();
-    std::string cut(bytes.data(), std::min(bytes.length(), MAX_BITMAP_NAME));
-    const char* path = LKDearch("Bitmap", cut.c_str());
-    if (!path) return;
-    const wxString file = wxString::FromUTF8(path);
+    const std::string cut(bytes.data(), std::min(bytes.length(), MAX_BITMAP_NAME));
     wxImage image;
-    {
-        wxLogNull quiet;  // an unreadable file only leaves the item without a bitmap
-        if (!image.LoadFile(file, wxBITMAP_TYPE_ANY)) return;
-    }
-    if (file.Right(4).Lower() == ".bmp") image.SetMaskColour(192, 192, 192);
+    if (!Gui_LoadImage(wxString::FromUTF8(cut.c_str()), true, &image)) return;
     const int size = Gui_MenuBitmapSize > 0 ? Gui_MenuBitmapSize : 1;
     if (image.GetWidth() > size) image.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
     item->SetBitmap(wxBitmap(image));

@@ -75,10 +75,11 @@ struct FileCase {
 
 class ChooseFile : public Choosers, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(ChooseFile, PathIsCutToTheBuffer) {
+TEST_P(ChooseFile, PathFillsTheBuffer) {
     chosen_path = wxString::FromUTF8(GetParam().path);
-    const std::string script = "(Open a file) (TeX\\000*.tex\\000\\000) " + std::to_string(GetParam().flags) + " " +
-                               std::to_string(GetParam().buffer) + " string choosefile";
+    const std::string script = "{ (Open a file) (TeX\\000*.tex\\000\\000) " + std::to_string(GetParam().flags) + " " +
+                               std::to_string(GetParam().buffer) +
+                               " string choosefile } stopped { $error /errorname get } if";
     ASSERT_EQ(RunScript(script), 0);
     EXPECT_EQ(OperandStack(), GetParam().stack);
     EXPECT_EQ(asked_title, "Open a file");
@@ -86,11 +87,14 @@ TEST_P(ChooseFile, PathIsCutToTheBuffer) {
     EXPECT_EQ(asked_save, GetParam().save);
 }
 
+// A path that does not fit the buffer would name another file: the error
+// leaves the operands, the buffer's first byte cleared.
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChooseFile,
     ::testing::Values(FileCase{"Fits", "/home/u/a.tex", 0, 64, false, {"(/home/u/a.tex)", "true"}},
-                      FileCase{"LongPathKeepsBufferLengthMinusOne", "/home/user/documents/thesis.tex", 0, 10, false,
-                               {"(/home/use)", "true"}},
+                      FileCase{"JustFitsWithItsEnd", "/home/u/a.tex", 0, 14, false, {"(/home/u/a.tex)", "true"}},
+                      FileCase{"TooLongIsARangeError", "/home/user/documents/thesis.tex", 0, 10, false,
+                               {"(Open a file)", "(TeX\0*.tex\0\0)"s, "0", "("s + std::string(10, '\0') + ")", "/rangecheck"}},
                       FileCase{"OverwritePromptMeansSave", "/home/u/b.tex", 2, 64, true, {"(/home/u/b.tex)", "true"}},
                       FileCase{"Cancelled", "", 2, 64, true, {"false"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });

@@ -50,7 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"IgnoredSwitchStillWantsABoolean", "1 setcontrolappearance", &PSE_typecheck, {"1"}},
         ErrorCase{"DeleteMissingFile", "(/nonexistent/gui-ops-test) deletefile", &PSE_undefinedfilename,
                   {"(/nonexistent/gui-ops-test)"}},
-        ErrorCase{"OperatorWithoutABodyHere", "(bar) 3 setcontrolbar", &PSE_unregistered, {"(bar)", "3"}},
         ErrorCase{"ChooseFileNeedsABuffer", "(t) (f) 0 5 choosefile", &PSE_typecheck, {"(t)", "(f)", "0", "5"}},
         ErrorCase{"ChooseColorNeedsThreeIntegers", "1 2 choosecolor", &PSE_stackunderflow, {"1", "2"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });

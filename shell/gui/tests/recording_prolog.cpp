@@ -12,6 +12,12 @@
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/startup_ps.h"
 
+// Toolbar tools name their images without an extension: their programs
+// look them up with the installation's default extension.
+#ifndef BITMAP_EXTENSIONS
+#define BITMAP_EXTENSIONS ""
+#endif
+
 namespace {
 
 class RecordingProlog : public ::testing::Environment {
@@ -23,7 +29,7 @@ public:
         mkdir(bitmaps.c_str(), 0700);
         std::ofstream ini(config + "/Pellix/texmf.ini");
         ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR "/VM//\n"
-            << "Bitmap=" << bitmaps << "//\n";
+            << "Bitmap=" << bitmaps << "//" BITMAP_EXTENSIONS "\n";
         ini.close();
         StartToolkit("gui_ops_tests");
         wxImage::AddHandler(new wxPNGHandler);

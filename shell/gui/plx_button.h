@@ -1,0 +1,37 @@
+// The button of the script's bars, dialogs and status-bar alarms. Its face
+// is a bitmap its label describes (see button_face.h); a label beginning
+// with a capital letter other than 'S' gets a raised border, the others a
+// flat one with a highlighted face under the mouse. A right click reaches
+// the parent as a click with the button's id + 500.
+#pragma once
+
+#include <wx/bmpbuttn.h>
+#include <wx/font.h>
+
+class PLXButton : public wxBitmapButton {
+public:
+    PLXButton(wxWindow* parent, int id, const wxString& label, const wxPoint& position, const wxSize& size,
+              long style);
+
+    void SetFaceLabel(const wxString& label);
+    const wxString& GetFaceLabel() const { return label_; }
+    long FaceStyle() const { return style_; }
+    int Border() const { return border_; }
+    // The letter after '&' in the label (0 when none), drawn in a corner.
+    int Mnemonic() const { return mnemonic_; }
+    void SetMnemonic(int letter) { mnemonic_ = letter; }
+    wxSize FaceSize() const;
+
+private:
+    void OnMouseEvent(wxMouseEvent& event);
+
+    int border_;
+    long style_;
+    int mnemonic_ = 0;
+    wxString label_;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// r, g, b moved towards white (percent above 100) or black (below).
+wxColour BlendColour(const wxColour& base, int percent);

@@ -1,0 +1,237 @@
+// Control bars from templates: toolbars with tools from image files,
+// dialog bars with script buttons, the texts of their controls through
+// the code mappings, and the "ControlBar" event a click sends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <wx/aui/auibar.h>
+#include <wx/image.h>
+
+#include "shell/gui/bar_ops.h"
+#include "shell/gui/control_bars.h"
+#include "shell/gui/gui_mappings.h"
+#include "shell/gui/plx_button.h"
+#include "shell/gui/tests/gui_fixture.h"
+
+namespace {
+
+constexpr int TOOLBAR_SLOT = 3;
+constexpr int BAR_SLOT = 5;
+
+// An icon in the old palette's style: light grey ground, a red square.
+void make_icon(const std::string& name, wxBitmapType type) {
+    wxImage image(24, 24);
+    image.SetRGB(wxRect(0, 0, 24, 24), 192, 192, 192);
+    image.SetRGB(wxRect(8, 8, 8, 8), 255, 0, 0);
+    ASSERT_TRUE(image.SaveFile(std::string(std::getenv("HOME")) + "/bitmaps/" + name, type));
+}
+
+class Bars : public GuiFrame {
+protected:
+    void SetUp() override {
+        GuiFrame::SetUp();
+        ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/VM/DlgTemplate.ps) run"), 0);
+    }
+    // Sets the dialog bar of BAR_SLOT from the items and makes its window.
+    void dialog_bar(const std::string& items) {
+        ASSERT_EQ(RunScript("(Bar) 0 0 0 200 100 [ " + items + " ] dlgtemplate " + std::to_string(BAR_SLOT) +
+                            " setcontrolbar"),
+                  0);
+        CreateControlBars();
+        ASSERT_NE(GetBarWindow(BAR_SLOT), nullptr);
+    }
+    wxAuiToolBar* toolbar(const std::string& items) {
+        EXPECT_EQ(RunScript("() DLG_TOOLBAR 0 0 0 0 [ " + items + " ] dlgtemplate " +
+                            std::to_string(TOOLBAR_SLOT) + " setcontrolbar"),
+                  0);
+        return dynamic_cast<wxAuiToolBar*>(GetBarWindow(TOOLBAR_SLOT));
+    }
+    std::string script_result(const std::string& script) {
+        EXPECT_EQ(RunScript(script), 0) << script;
+        const std::vector<std::string> stack = OperandStack();
+        return stack.empty() ? "?" : stack.back();
+    }
+};
+
+TEST_F(Bars, ToolbarGreyOfABmpIsTransparent) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    wxAuiToolBar* bar = toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16] [(Static) () -1 0 0 0 0 0]"
+                                " [(PLX:Button) (Bredbox.bmp) 8 0 0 0 16 16]");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->FindTool(7), nullptr);
+    ASSERT_NE(bar->FindTool(8), nullptr) << "the name ends at its first '.'";
+    const wxImage bmp = bar->FindTool(7)->GetBitmapBundle().GetBitmap(wxDefaultSize).ConvertToImage();
+    EXPECT_TRUE(bmp.IsTransparent(1, 1)) << "grey 192,192,192 of a .bmp file";
+    EXPECT_FALSE(bmp.IsTransparent(12, 12));
+    EXPECT_EQ(bmp.GetRed(12, 12), 255);
+    EXPECT_EQ(bar->GetToolCount(), 3u) << "two tools and the separator between them";
+    EXPECT_TRUE(frame_->Panes().GetPane(wxString::Format("toolbar_%d", TOOLBAR_SLOT)).IsOk());
+}
+
+TEST_F(Bars, ToolbarLeadingStaticAddsNoSeparatorAndHelpOnlyRecordsItsId) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    wxAuiToolBar* bar = toolbar("[(Static) () -1 0 0 0 0 0] [(PLX:Button) (Bredbox) 7 0 0 0 16 16]"
+                                " [(PLX:Button) (BHelp) 9 0 0 0 16 16]");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetToolCount(), 1u);
+    EXPECT_EQ(bar->FindToolByIndex(0)->GetId(), 7);
+}
+
+TEST_F(Bars, ShowingAndReplacingAToolbarKeepsOnePane) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16]");
+    ASSERT_EQ(RunScript("true 3 showcontrolbar 3 isshownpanel"), 0);
+    EXPECT_EQ(OperandStack(), std::vector<std::string>{"true"});
+    wxAuiToolBar* second = toolbar("[(PLX:Button) (Bredbox) 17 0 0 0 16 16]");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->FindTool(17), nullptr);
+    EXPECT_TRUE(frame_->Panes().GetPane(second).IsShown()) << "a bar in use is shown again";
+    int panes = 0;
+    const wxAuiPaneInfoArray& all = frame_->Panes().GetAllPanes();
+    for (size_t i = 0; i < all.GetCount(); ++i) panes += all.Item(i).name == "toolbar_3";
+    EXPECT_EQ(panes, 1);
+}
+
+TEST_F(Bars, ToolClickReachesTheProlog) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    wxAuiToolBar* bar = toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16]");
+    ASSERT_NE(bar, nullptr);
+    MarkMessages();
+    wxCommandEvent click(wxEVT_TOOL, 7);
+    click.SetEventObject(bar);
+    bar->ProcessWindowEvent(click);
+    EXPECT_TRUE(PostedSinceMark("EVENT ControlBar 7 3"));
+}
+
+TEST_F(Bars, ToolTipsComeFromTheProlog) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    wxAuiToolBar* bar = toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16] [(PLX:Button) (Bredbox) 8 0 0 0 16 16]");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->FindTool(7)->GetShortHelp(), "Tip seven") << "with its '&' removed";
+    EXPECT_EQ(bar->FindTool(8)->GetShortHelp(), "");
+}
+
+TEST_F(Bars, ColourFaceIsThatColour) {
+    dialog_bar("[(PLX:Button) (C255,0,0) 20 0 5 5 40 20] [(PLX:Button) (c0,0,255) 21 0 50 5 40 20]");
+    for (const auto& [id, red, blue] : {std::tuple{20, 255, 0}, std::tuple{21, 0, 255}}) {
+        auto* button = dynamic_cast<PLXButton*>(GetBarWindow(BAR_SLOT)->FindWindow(id));
+        ASSERT_NE(button, nullptr);
+        const wxImage face = button->GetBitmapLabel().ConvertToImage();
+        const int x = face.GetWidth() / 2, y = face.GetHeight() / 2;
+        EXPECT_EQ(face.GetRed(x, y), red) << id;
+        EXPECT_EQ(face.GetGreen(x, y), 0) << id;
+        EXPECT_EQ(face.GetBlue(x, y), blue) << id;
+    }
+}
+
+TEST_F(Bars, ButtonClickAndRightClickReachTheProlog) {
+    dialog_bar("[(PLX:Button) (C255,0,0) 20 0 5 5 40 20]");
+    wxWindow* button = GetBarWindow(BAR_SLOT)->FindWindow(20);
+    ASSERT_NE(button, nullptr);
+    MarkMessages();
+    wxCommandEvent click(wxEVT_BUTTON, 20);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    wxMouseEvent right(wxEVT_RIGHT_UP);
+    right.SetEventObject(button);
+    button->ProcessWindowEvent(right);
+    EXPECT_TRUE(PostedSinceMark("EVENT ControlBar 20 5"));
+    EXPECT_TRUE(PostedSinceMark("EVENT ControlBar 520 5")) << "a right click comes as id + 500";
+}
+
+struct TextCase {
+    const char* name;
+    const char* setup;   // run before the text goes in
+    const char* text;    // PostScript string syntax
+    const char* read;    // what getcontroltext gives back
+};
+
+class BarText : public Bars, public ::testing::WithParamInterface<TextCase> {
+protected:
+    void TearDown() override {
+        Gui_ResetMappings();
+        Bars::TearDown();
+    }
+};
+
+TEST_P(BarText, RoundTripsThroughTheMappings) {
+    dialog_bar("[(Edit) () 10 0 5 5 100 12]");
+    ASSERT_EQ(RunScript(GetParam().setup), 0);
+    EXPECT_EQ(script_result(std::string(GetParam().text) + " 10 5 setcontroltext 64 string 10 5 getcontroltext"),
+              GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BarText,
+    ::testing::Values(
+        TextCase{"Plain", "", "(hello)", "(hello)"},
+        TextCase{"Utf8BothWays", "guimappings 256 2 put 256 2 put", "(Gr\\303\\274\\303\\237e)",
+                 "(Gr\xc3\xbc\xc3\x9f" "e)"},
+        // The output mapping, not the input one, turns what is read: a
+        // changes to b on the way out only.
+        TextCase{"ByteTableOutput", "guimappings pop dup 256 1 put dup 97 98 put pop", "(abc)", "(bbc)"},
+        TextCase{"ByteTableInput", "guimappings dup 256 1 put 97 99 put pop", "(abc)", "(cbc)"},
+        TextCase{"LittleEndianMark", "", "<FFFE48006900>", "(Hi)"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Bars, BufferTooSmallKeepsRoomForTheEnd) {
+    dialog_bar("[(Edit) () 10 0 5 5 100 12]");
+    EXPECT_EQ(script_result("(abcdefghijkl) 10 5 setcontroltext 10 string 10 5 getcontroltext"), "(abcdefghi)");
+}
+
+TEST_F(Bars, ChoiceTakesAPrefixAndListsFill) {
+    dialog_bar("[(ComboBox) () 11 3 5 5 100 60]");
+    EXPECT_EQ(script_result("(Alpha) 11 5 addcontroltext (Beta) 11 5 addcontroltext"
+                            " (Be) 11 5 setcontroltext 32 string 11 5 getcontroltext"),
+              "(Beta)");
+    EXPECT_EQ(script_result("() 11 5 addcontroltext 32 string 11 5 getcontroltext"), "()") << "emptied";
+}
+
+TEST_F(Bars, TreePathsShareTheirParentsAndCarryTicks) {
+    dialog_bar("[(SysTreeView32) () 13 0 5 5 100 60]");
+    MarkMessages();
+    ASSERT_EQ(RunScript("(>) 13 5 addcontroltext (Fonts>Serif) 13 5 addcontroltext (>Fonts>Sans) 13 5 addcontroltext"
+                        " { (EVENT tree ) exch .concat .report } 13 5 controltextforall"),
+              0);
+    std::vector<std::string> lines;
+    for (const std::string& line : MessagesSinceMark())
+        if (line.rfind("EVENT tree", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"EVENT tree Fonts", "EVENT tree Fonts>Serif",
+                                               "EVENT tree >Fonts>Sans"}));
+}
+
+TEST_F(Bars, ChecksOfTwoAndThreeStateBoxes) {
+    dialog_bar("[(Button) (two) 30 3 5 5 60 12] [(Button) (three) 31 6 5 20 60 12]");
+    EXPECT_EQ(script_result("1 30 5 setcontrolcheck 30 5 getcontrolcheck"), "1");
+    EXPECT_EQ(script_result("7 30 5 setcontrolcheck 30 5 getcontrolcheck"), "1");
+    EXPECT_EQ(script_result("7 31 5 setcontrolcheck 31 5 getcontrolcheck"), "2");
+    EXPECT_EQ(script_result("0 31 5 setcontrolcheck 31 5 getcontrolcheck"), "0");
+}
+
+TEST_F(Bars, StatusBarFieldsAreSlotsFromSixtyFour) {
+    EXPECT_EQ(script_result("(TeXing) 306 64 setcontroltext 32 string 306 64 getcontroltext"), "()")
+        << "the status bar's answer is a length of 0";
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(6), "TeXing");
+}
+
+TEST_F(Bars, HintsAreClearedInTheSlotsCopyNotTheScriptsString) {
+    ASSERT_EQ(RunScript("/t () DLG_TOOLBAR WS_GROUP or 0 0 0 0 [ ] dlgtemplate def t 3 setcontrolbar"
+                        " t 0 get t 1 get t 2 get t 3 get"),
+              0);
+    EXPECT_EQ(OperandStack(), (std::vector<std::string>{"0", "0", "2", "64"})) << "WS_GROUP still set";
+    const ControlBarSlot* slot = ControlBar_Slot(TOOLBAR_SLOT);
+    EXPECT_EQ(slot->kind, BAR_TOOLBAR_BOTTOM);
+    EXPECT_EQ(slot->bytes[2], 0) << "the copy lost it";
+}
+
+TEST_F(Bars, EmptySlotShowsNothing) {
+    MarkMessages();
+    ASSERT_EQ(RunScript("true 40 showcontrolbar"), 0);
+    EXPECT_TRUE(PostedSinceMark("ERROR: Undefined control bar #40"));
+}
+
+}  // namespace

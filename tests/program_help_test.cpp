@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Program{"messages", MESSAGES}, Program{"refkeep", REFKEEP}, Program{"guidara", GUIDARA},
                       Program{"fetchy", FETCHY}, Program{"guidara-wordindex", GUIDARA_WORDINDEX},
                       Program{"psrun", PSRUN}, Program{"psrender", PSRENDER}, Program{"psexport", PSEXPORT},
-                      Program{"dvirender", DVIRENDER}, Program{"dviinfo", DVIINFO}, Program{"lkdtool", LKDTOOL},
+                      Program{"dvirender", DVIRENDER}, Program{"dviinfo", DVIINFO}, Program{"dviexport", DVIEXPORT},
+                      Program{"fontconv", FONTCONV}, Program{"texincr", TEXINCR}, Program{"lkdtool", LKDTOOL},
                       Program{"maklet", MAKLET}, Program{"psvmc", PSVMC}, Program{"mkspelldict", MKSPELLDICT}),
     [](const ::testing::TestParamInfo<Program>& info) {
         std::string name = info.param.name;

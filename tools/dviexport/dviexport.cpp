@@ -39,6 +39,10 @@
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/svg_features.h"
+#include "platform/message_text.h"
+#include "platform/program_help.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -48,9 +52,21 @@ struct Options {
     int from = 0, to = 0;
 };
 
+const pellix::platform::ProgramHelp kHelp = {
+    "dviexport",
+    "IN.dvi -o OUT.{pdf,svg,ps} [--pages FROM-TO] [--physical]",
+    "Exports a DVI document to PDF, SVG (one file a page) or PostScript by OUT's extension, as the\n"
+    "word processor's export does.",
+    "  -o OUT             the output file; its extension (.pdf, .svg, .svgz, .ps) picks the format\n"
+    "  --pages FROM-TO    the pages whose TeX page number lies in FROM..TO (default: every page)\n"
+    "  --physical         FROM and TO count pages in document order from 1\n",
+    "  0  exported\n"
+    "  1  the DVI file is missing or damaged, or the output cannot be written; nothing is left\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: dviexport IN.dvi -o OUT.{pdf,svg,ps} [--pages FROM-TO] [--physical]\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 bool parse_number(const char* text, const char** end, int* value) {
@@ -114,7 +130,7 @@ bool content_error(const std::string& text) {
 void dvi_messages(const std::string& text, void*) {
     if (text.rfind("ERROR", 0) == 0 && !content_error(text)) dvi_errors.push_back(text);
     if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0)
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", escape_control_bytes(text).c_str());
 }
 
 std::string failure;
@@ -140,15 +156,16 @@ int writer_flags(const std::string& ext, bool physical) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
     Options options;
     if (!parse_options(argc, argv, &options)) return usage();
     const std::string ext = extension_of(options.out);
     if (ext != ".pdf" && ext != ".svg" && ext != ".svgz" && ext != ".ps") {
-        std::fprintf(stderr, "dviexport: the output must end in .pdf, .svg, .svgz or .ps: %s\n", options.out.c_str());
+        std::fprintf(stderr, "dviexport: the output must end in .pdf, .svg, .svgz or .ps: %s\n", escape_control_bytes(options.out).c_str());
         return 2;
     }
     if (!Render_FileExists(options.in)) {
-        std::fprintf(stderr, "dviexport: cannot read %s\n", options.in.c_str());
+        std::fprintf(stderr, "dviexport: cannot read %s\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
@@ -157,7 +174,7 @@ int main(int argc, char** argv) {
     LKDFind("!MakeAlways");
     DVI_Document* document = Open_DVI_Document(options.in, nullptr);
     if (!document || !dvi_errors.empty() || document->page_count <= 0) {
-        std::fprintf(stderr, "dviexport: %s is not a readable DVI file\n", options.in.c_str());
+        std::fprintf(stderr, "dviexport: %s is not a readable DVI file\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     int from = 1, to = document->page_count;
@@ -171,7 +188,7 @@ int main(int argc, char** argv) {
 
     ExportStaging staging(options.out);
     if (!staging.ready()) {
-        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
         return 1;
     }
     if (!start_interpreter()) {
@@ -201,16 +218,16 @@ int main(int argc, char** argv) {
     PS_printflush();
     std::fflush(stdout);
     if (!done) {
-        std::fprintf(stderr, "dviexport: cannot write %s%s%s\n", options.out.c_str(), failure.empty() ? "" : ": ",
+        std::fprintf(stderr, "dviexport: cannot write %s%s%s\n", escape_control_bytes(options.out).c_str(), failure.empty() ? "" : ": ",
                      failure.c_str());
         return 1;
     }
     if (!dvi_errors.empty()) {
-        std::fprintf(stderr, "dviexport: %s is damaged; nothing was written\n", options.in.c_str());
+        std::fprintf(stderr, "dviexport: %s is damaged; nothing was written\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     if (!staging.publish()) {
-        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", options.out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
         return 1;
     }
     return 0;

@@ -4,7 +4,9 @@
 //   page K bop OFFSET count C0 C1 ... C9
 //   font NUM NAME checksum CS scale S design D
 // A file the reader refuses gives the reader's message and exit code 1.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -14,6 +16,9 @@
 #include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_reader.h"
 #include "platform/program_help.h"
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -54,7 +59,7 @@ int main(int argc, char** argv)
         return pellix::platform::refuse_command_line(kHelp);
     int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::perror(argv[1]);
+        std::fprintf(stderr, "dviinfo: cannot read %s: %s\n", escape_control_bytes(argv[1]).c_str(), std::strerror(errno));
         return 1;
     }
     std::vector<std::string> messages;
@@ -64,7 +69,7 @@ int main(int argc, char** argv)
     if (!DVI_Prescan(&document, fd)) {
         for (const std::string& text : messages)
             if (text.starts_with("ERROR"))
-                std::fprintf(stderr, "%s\n", text.c_str());
+                std::fprintf(stderr, "%s\n", escape_control_bytes(text).c_str());
         close(fd);
         return 1;
     }

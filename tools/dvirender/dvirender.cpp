@@ -46,6 +46,9 @@
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 using pellix::gdi::DeviceContext;
 
@@ -93,7 +96,7 @@ void page_done(int)
 void dvi_messages(const std::string& text, void*)
 {
     if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0 || text.rfind("VEV", 0) == 0)
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", escape_control_bytes(text).c_str());
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
     if (!Render_ParseOptions(argc, argv, false, &options))
         return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
-        std::fprintf(stderr, "dvirender: the output must end in .png or .ppm: %s\n", options.out.c_str());
+        std::fprintf(stderr, "dvirender: the output must end in .png or .ppm: %s\n", escape_control_bytes(options.out).c_str());
         return 2;
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
@@ -116,12 +119,12 @@ int main(int argc, char** argv)
     LKDFind("!MakeAlways");
     DVI_Document* document = Open_DVI_Document(options.file, nullptr);
     if (!document) {
-        std::fprintf(stderr, "dvirender: cannot read %s as a DVI file\n", options.file.c_str());
+        std::fprintf(stderr, "dvirender: cannot read %s as a DVI file\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
     const int last_page = options.last_page == RenderOptions::kLastPage ? document->page_count : options.last_page;
     if (document->page_count < 1 || last_page > document->page_count) {
-        std::fprintf(stderr, "dvirender: %s has no page %d\n", options.file.c_str(),
+        std::fprintf(stderr, "dvirender: %s has no page %d\n", escape_control_bytes(options.file).c_str(),
                      document->page_count < 1 ? 1 : document->page_count + 1);
         return 1;
     }
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
     const std::string prolog = Render_TexmfFile("dvi.ps", "dvi");
     if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 ||
         PS_runfile(font_procedures.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
-        std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s, %s)\n", page_setup.c_str(),
+        std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s, %s)\n", escape_control_bytes(page_setup).c_str(),
                      font_procedures.c_str(), prolog.c_str());
         return 1;
     }

@@ -31,6 +31,10 @@
 #include "ps/stream.h"
 #include "tools/fontconv/font_style.h"
 #include "tools/psrender/render_support.h"
+#include "platform/message_text.h"
+#include "platform/program_help.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -41,9 +45,20 @@ struct Options {
     Output output = Output::TrueType;
 };
 
+const pellix::platform::ProgramHelp kHelp = {
+    "fontconv",
+    "IN.pfb -o OUT.{ttf,otf,pfa,cff} [--family NAME]",
+    "Converts a Type 1 font (.pfb or .pfa) to TrueType, OpenType (CFF), Type 1 (.pfa) or bare CFF by\n"
+    "OUT's extension.",
+    "  -o OUT             the output file; its extension picks the format\n"
+    "  --family NAME      the TrueType and OpenType family name (default: the FontName)\n",
+    "  0  the file is written\n"
+    "  1  the font cannot be read or converted; nothing is left behind\n"
+    "  2  a wrong command line\n",
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: fontconv IN.pfb -o OUT.{ttf,otf,pfa,cff} [--family NAME]\n");
-    return 2;
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 bool output_of(const std::string& path, Output* output) {
@@ -78,7 +93,7 @@ bool parse_options(int argc, char** argv, Options* o) {
 int messages(const char* text, const char* suffix) {
     const std::string line = std::string(text ? text : "") + (suffix ? suffix : "");
     if (line.find("ERROR") != std::string::npos)
-        std::fprintf(stderr, "fontconv: %s\n", line.c_str());
+        std::fprintf(stderr, "fontconv: %s\n", escape_control_bytes(line).c_str());
     return 1;
 }
 
@@ -114,10 +129,11 @@ bool convert_to_ttf(PSDict* font, const FontStyle& style, int file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
     Options options;
     if (!parse_options(argc, argv, &options)) return usage();
     if (!Render_FileExists(options.in)) {
-        std::fprintf(stderr, "fontconv: cannot read %s\n", options.in.c_str());
+        std::fprintf(stderr, "fontconv: cannot read %s\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     PS_SetMessageHook(messages);
@@ -134,12 +150,12 @@ int main(int argc, char** argv) {
     }
     PSDict* font = load_font(options.in);
     if (!font) {
-        std::fprintf(stderr, "fontconv: %s is not a Type 1 font\n", options.in.c_str());
+        std::fprintf(stderr, "fontconv: %s is not a Type 1 font\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     int file = -1;
     if (PS_file(options.out.c_str(), "wb", &file) != 0) {
-        std::fprintf(stderr, "fontconv: cannot create %s\n", options.out.c_str());
+        std::fprintf(stderr, "fontconv: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
     bool ok = false;
@@ -151,7 +167,7 @@ int main(int argc, char** argv) {
     PS_closefile(file);
     if (!ok) {
         unlink(options.out.c_str());
-        std::fprintf(stderr, "fontconv: %s was not converted\n", options.in.c_str());
+        std::fprintf(stderr, "fontconv: %s was not converted\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
     return 0;

@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
     if (!known || !plain_options(command))
         return usage();
     if (!lokadis::safe_make_name(name)) {
-        std::fprintf(stderr, "maklet: refused file name: %s\n", name.c_str());
+        std::fprintf(stderr, "maklet: refused file name: %s\n", escape_control_bytes(name).c_str());
         return 2;
     }
     std::vector<std::string> tool = lokadis::make_argv(command, name);
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
     std::fputs(run.output.c_str(), stderr);
     std::string path = lokadis::made_file_in_output(run.output, name, known->extension);
     if (run.exit_code != 0 || path.empty()) {
-        std::fprintf(stderr, "maklet: %s made no file for %s\n", command[0].c_str(), name.c_str());
+        std::fprintf(stderr, "maklet: %s made no file for %s\n", escape_control_bytes(command[0]).c_str(), escape_control_bytes(name).c_str());
         return 1;
     }
     std::printf("%s\n", path.c_str());

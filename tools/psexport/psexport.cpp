@@ -34,6 +34,9 @@
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/svg_features.h"
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
     ExportOptions options;
     if (!parse_options(argc, argv, &options)) return usage();
     if (!Render_FileExists(options.file)) {
-        std::fprintf(stderr, "psexport: cannot read %s\n", options.file.c_str());
+        std::fprintf(stderr, "psexport: cannot read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
     const double page_w = 612, page_h = 792;  // points
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
     LazyPages_Attach();
     PDFWrite_SetRange(0, announced_pages(options.file) - 1);
     if (!PDFWrite_StartDoc(options.out.c_str(), 0)) {
-        std::fprintf(stderr, "psexport: cannot create %s\n", options.out.c_str());
+        std::fprintf(stderr, "psexport: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
     RenderFamily_SetPageHook(output_page);

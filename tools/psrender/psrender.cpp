@@ -38,6 +38,9 @@
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 using pellix::gdi::DeviceContext;
 
@@ -100,11 +103,11 @@ int main(int argc, char** argv) {
         return *answered;
     if (!Render_ParseOptions(argc, argv, true, &options)) return usage();
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
-        std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", options.out.c_str());
+        std::fprintf(stderr, "psrender: the output must end in .png or .ppm: %s\n", escape_control_bytes(options.out).c_str());
         return 2;
     }
     if (!Render_FileExists(options.file)) {
-        std::fprintf(stderr, "psrender: cannot read %s\n", options.file.c_str());
+        std::fprintf(stderr, "psrender: cannot read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
     const EpsHeader eps = Eps_ReadHeader(options.file);
@@ -151,11 +154,11 @@ int main(int argc, char** argv) {
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0) {
-        std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", page_setup.c_str());
+        std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", escape_control_bytes(page_setup).c_str());
         return 1;
     }
     if (PS_runfile(font_procedures.c_str()) != 0) {
-        std::fprintf(stderr, "psrender: the font procedures failed (%s)\n", font_procedures.c_str());
+        std::fprintf(stderr, "psrender: the font procedures failed (%s)\n", escape_control_bytes(font_procedures).c_str());
         return 1;
     }
     // A DOS EPS file runs from a copy of its PostScript section.
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
     if (eps.ps_length > 0) {
         program = Eps_ExtractSection(options.file, eps);
         if (program.empty()) {
-            std::fprintf(stderr, "psrender: cannot read the PostScript section of %s\n", options.file.c_str());
+            std::fprintf(stderr, "psrender: cannot read the PostScript section of %s\n", escape_control_bytes(options.file).c_str());
             return 1;
         }
     }
@@ -177,11 +180,11 @@ int main(int argc, char** argv) {
     if (pages_written == 0 && RenderFamily_Pages() + 1 == options.first_page) write_page(options.first_page);
     std::fflush(stdout);
     if (!write_error.empty()) {
-        std::fprintf(stderr, "psrender: %s\n", write_error.c_str());
+        std::fprintf(stderr, "psrender: %s\n", escape_control_bytes(write_error).c_str());
         return 1;
     }
     if (const int missing = missing_page()) {
-        std::fprintf(stderr, "psrender: %s has no page %d\n", options.file.c_str(), missing);
+        std::fprintf(stderr, "psrender: %s has no page %d\n", escape_control_bytes(options.file).c_str(), missing);
         return 1;
     }
     return Render_ExitStatus("psrender", status);

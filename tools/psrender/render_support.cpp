@@ -11,6 +11,9 @@
 #include "ps/message.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
+#include "platform/message_text.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -125,7 +128,8 @@ int Render_Messages(const char* text, const char* suffix) {
     if (std::strcmp(t, ": ") == 0)
         std::printf("%s\n", suffix ? suffix : "");
     else if (PS_MessageKind(t) == 5 || std::strstr(t, "CRASH"))
-        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), t, suffix ? suffix : "");
+        std::fprintf(stderr, "%s%s%s\n", PS_MessagePrefix(), escape_control_bytes(t).c_str(),
+                     escape_control_bytes(suffix ? suffix : "").c_str());
     return 1;
 }
 

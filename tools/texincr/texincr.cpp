@@ -30,6 +30,10 @@
 #include "tools/texincr/texincr_engine.h"
 #include "tools/texincr/texincr_program.h"
 #include "tools/texincr/texincr_session.h"
+#include "platform/message_text.h"
+#include "platform/program_help.h"
+
+using pellix::platform::escape_control_bytes;
 
 namespace {
 
@@ -40,11 +44,22 @@ struct Options {
     bool pages = false;
 };
 
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: texincr FILE.tex [--edit LINE:TEXT]... [--delete LINE] [--dvi OUT.dvi] [--pages]\n");
-    return 2;
+const pellix::platform::ProgramHelp kHelp = {
+    "texincr",
+    "FILE.tex [--edit LINE:TEXT]... [--delete LINE] [--dvi OUT.dvi] [--pages]",
+    "Typesets FILE through the engine as the word processor drives it, then applies each edit and\n"
+    "prints how long the changed page took.",
+    "  --edit LINE:TEXT   inserts TEXT as a new line before LINE (lines count from 1)\n"
+    "  --delete LINE      deletes LINE\n"
+    "  --dvi OUT.dvi      writes the whole DVI at the end\n"
+    "  --pages            lists every page (its \\count0 and size) at the end\n",
+    "  0  typeset\n"
+    "  1  the file, its folder or the engine cannot be read, or the engine failed\n"
+    "  2  a wrong command line\n",
+};
+
+int usage() {
+    return pellix::platform::refuse_command_line(kHelp);
 }
 
 bool parse_line(const char* text, int* line)
@@ -104,7 +119,7 @@ void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
         document.engine = &link;
         document.path = "*engine";
         if (Export_DVI(&document, options.dvi) <= 0)
-            std::fprintf(stderr, "texincr: can't write %s\n", options.dvi.c_str());
+            std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
     }
 }
 
@@ -112,6 +127,7 @@ void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
 
 int main(int argc, char** argv)
 {
+    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
     Options options;
     if (!parse_options(argc, argv, &options))
         return usage();
@@ -128,18 +144,18 @@ int main(int argc, char** argv)
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
     ProgramBuffers program;
     if (folder.empty() || chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "texincr: no folder %s\n", folder.c_str());
+        std::fprintf(stderr, "texincr: no folder %s\n", escape_control_bytes(folder).c_str());
         return 1;
     }
     program.folder = ".";
     if (!Load_Lines(name, &program.buffers[name])) {
-        std::fprintf(stderr, "texincr: can't read %s\n", options.file.c_str());
+        std::fprintf(stderr, "texincr: can't read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
     EngineEntries engine;
     std::string error;
     if (!Load_Engine("liborvane.so", &engine, &error)) {
-        std::fprintf(stderr, "texincr: %s\n", error.c_str());
+        std::fprintf(stderr, "texincr: %s\n", escape_control_bytes(error).c_str());
         return 1;
     }
     Install_Program_Side(&program, &engine);
@@ -148,7 +164,7 @@ int main(int argc, char** argv)
     std::printf("full pages %d ms %.0f\n", full.pages, full.ms);
     std::fflush(stdout);
     if (!full.typeset) {
-        std::fprintf(stderr, "texincr: %s\n", engine.GetTeXString(1));
+        std::fprintf(stderr, "texincr: %s\n", escape_control_bytes(engine.GetTeXString(1)).c_str());
         return 1;
     }
     for (size_t i = 0; i < options.edits.size(); ++i) {

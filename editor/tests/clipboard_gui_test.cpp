@@ -11,26 +11,13 @@
 #include "editor/clipboard.h"
 #include "editor/clipboard_wx.h"
 #include "editor/tests/psedit_fixture.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
 class WxApplication : public ::testing::Environment {
 public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "clipboard_gui_tests";
-        static char* argv[] = {name, nullptr};
-        // A failed wx assertion would wait for a click on its dialog.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
-                              const wxString& message) {
-            ADD_FAILURE() << "wx assertion at " << file << ":" << line << ": " << condition << " " << message;
-        });
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        // GTK carries bitmaps on the clipboard as PNG.
-        wxInitAllImageHandlers();
-    }
+    void SetUp() override { pellix::testing::Start_Wx_Toolkit("clipboard_gui_tests"); }
     void TearDown() override { wxEntryCleanup(); }
 };
 ::testing::Environment* const wx_application = ::testing::AddGlobalTestEnvironment(new WxApplication);

@@ -12,7 +12,7 @@
 
 #include "editor/psedit_tables.h"
 #include "editor/tests/editor_fixture.h"
-#include "editor/tests/textview_toolkit.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "editor/textview_display.h"
 #include "editor/textview_paint.h"
 
@@ -25,7 +25,7 @@ class TextViewPaint : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        TextViewTests_StartToolkit("textview_paint_tests");
+        pellix::testing::Start_Wx_Toolkit("textview_paint_tests");
         ScrInitColours();
         scr_syntaxcolouring = true;
         // Colours no default shares, so every pixel tells what drew it.
@@ -224,7 +224,7 @@ TEST_F(TextViewPaint, Utf8SelectionCountsCharacters) {
 }
 
 TEST(TextViewCell, FixedPitchFontGivesTheGridAndProportionalOneWarns) {
-    TextViewTests_StartToolkit("textview_paint_tests");
+    pellix::testing::Start_Wx_Toolkit("textview_paint_tests");
     std::vector<std::string> messages;
     static std::vector<std::string>* sink;
     sink = &messages;
@@ -255,7 +255,7 @@ TEST(TextViewCell, FixedPitchFontGivesTheGridAndProportionalOneWarns) {
 }
 
 TEST(TextViewPalette, DefaultsAndTheBlendedXRegion) {
-    TextViewTests_StartToolkit("textview_paint_tests");
+    pellix::testing::Start_Wx_Toolkit("textview_paint_tests");
     ScrInitColours();
     struct Case {
         int index, r, g, b;

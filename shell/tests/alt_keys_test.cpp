@@ -21,6 +21,7 @@
 #include "shell/app_timer.h"
 #include "shell/my_frame.h"
 #include "shell/startup_ps.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ MyFrame* frame = nullptr;
 class ScrivlaMenus : public ::testing::Environment {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "alt_keys_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-            if (attempt > 0) wxMilliSleep(50);
-            wxApp::SetInstance(new wxApp);
-            up = wxEntryStart(argc, argv);
-        }
-        if (!up) {
-            std::fprintf(stderr, "alt_keys_tests: the toolkit cannot open the display\n");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("alt_keys_tests");
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";

@@ -32,6 +32,7 @@
 #include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -50,17 +51,7 @@ std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
 class ProgramEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "cancel_window_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-            if (attempt > 0) wxMilliSleep(50);
-            wxApp::SetInstance(new wxApp);
-            up = wxEntryStart(argc, argv);
-        }
-        if (!up) give_up("the toolkit cannot open the display");
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("cancel_window_tests");
 
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         mkdir((config + "/Pellix").c_str(), 0700);

@@ -20,35 +20,14 @@
 #include "shell/my_frame.h"
 #include "shell/status_bar.h"
 #include "shell/tests/shell_fixture.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
-
-void start_toolkit() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    static int argc = 1;
-    static char name[] = "shell_window_tests";
-    static char* argv[] = {name, nullptr};
-    // An X server that many clients reach at once refuses a connection now
-    // and then; the tests wait for one rather than fail on it.
-    bool up = false;
-    for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-        if (attempt > 0) wxMilliSleep(50);
-        wxApp::SetInstance(new wxApp);
-        up = wxEntryStart(argc, argv);
-    }
-    if (!up) {
-        std::fprintf(stderr, "shell_window_tests: the toolkit cannot open the display\n");
-        std::exit(1);
-    }
-    wxTheApp->CallOnInit();
-}
 
 class MainFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        start_toolkit();
+        pellix::testing::Start_Wx_Toolkit("shell_window_tests");
         PSEditShellHooks hooks{};
         hooks.exit_editor = ExitEditor;
         PSEdit_SetShellHooks(hooks);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/caret.h>
 #include <wx/frame.h>
@@ -17,7 +18,7 @@
 
 #include "editor/editing.h"
 #include "editor/positions.h"
-#include "editor/tests/textview_toolkit.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
@@ -72,7 +73,7 @@ public:
         std::ofstream ini(config + "/Pellix/texmf.ini");
         ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/tests/data/textview_recording//;" PELLIX_TEXMF_DIR "/VM//\n";
         ini.close();
-        TextViewTests_StartToolkit("textview_window_tests");
+        pellix::testing::Start_Wx_Toolkit("textview_window_tests");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};
         ASSERT_EQ(App_StartPS(""), 1) << "the recording prolog did not run";
         PS_SetMessageHook(post);

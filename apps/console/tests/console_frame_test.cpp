@@ -2,6 +2,7 @@
 #include "shell/console/run_view.h"
 #include "shell/console/tests/session_fixture.h"
 #include "shell/console/tests/wx_test_app.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-using console::testing_support::RunEventsUntil;
+using pellix::testing::Run_Wx_Events_Until;
 using console::testing_support::ShownText;
 
 TEST(ConsoleFrame, KeepsItsGeometryBetweenRuns) {
@@ -33,7 +34,7 @@ TEST(ConsoleFrame, ReceivedLineRestoresTheWindowAndIsQueued) {
     frame->Iconize(true);
     frame->ReceiveCommandLine("echo handed-over");
     EXPECT_FALSE(frame->IsIconized());
-    ASSERT_TRUE(RunEventsUntil(
+    ASSERT_TRUE(Run_Wx_Events_Until(
         [&] { return ShownText(frame->View()->Session()).find("handed-over\nPROCESS") != std::string::npos; }));
     frame->Destroy();
 }
@@ -49,7 +50,7 @@ TEST(ConsoleFrame, CloseFromTheViewsMenuClosesTheFrame) {
     });
     // The view passes Close (5001) on; the frame ends.
     wxQueueEvent(frame->View(), new wxCommandEvent(wxEVT_MENU, 5001));
-    EXPECT_TRUE(RunEventsUntil([&] { return closed; }));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return closed; }));
 }
 
 }  // namespace

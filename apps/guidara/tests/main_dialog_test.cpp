@@ -6,7 +6,7 @@
 #include "apps/guidara/ui/main_dialog.h"
 #include "guidara_world.h"
 #include "word_index_fixture.h"
-#include "wx_toolkit.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class MainDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::SetUpWorld();
-        testing::StartToolkit();
+        pellix::testing::Start_Wx_Toolkit("guidara_window_tests");
         opened.clear();
         std::string ini = TestRoot() + "/texmf/guidara/guidara.INI";
         WriteFile(ini, "[DOC]\n"
@@ -196,7 +196,7 @@ TEST_F(MainDialogTest, ShowAllSwitchesTheDocumentsWithoutKeywords) {
 
 TEST(BookmarkDialogTest, ShowsOpensAndDeletesBookmarks) {
     testing::SetUpWorld();
-    testing::StartToolkit();
+    pellix::testing::Start_Wx_Toolkit("guidara_window_tests");
     testing::MakeParentFolders(testing::UserIni());
     ASSERT_TRUE(WriteBookmark("Guide", "%s/guide.pdf#page=3"));
     ASSERT_TRUE(WriteBookmark("Book", "book.pdf"));

@@ -6,6 +6,7 @@
 #include "apps/messages/message_text.h"
 #include "apps/messages/messages_frame.h"
 #include "apps/messages/tests/wx_test_app.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "lokadis/lokadis.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@
 namespace messages {
 namespace {
 
-using testing_support::run_events_until;
+using pellix::testing::Run_Wx_Events_Until;
 
 std::wstring wide(const std::string& text) { return shown_characters(text, 0); }
 
@@ -41,13 +42,13 @@ protected:
     static MyFrame* OpenFrame() {
         auto* frame = new MyFrame("Pellix TeX Messages Window");
         frame->Show();
-        run_events_until([&] { return !frame->View()->PaintedRows().empty(); });
+        Run_Wx_Events_Until([&] { return !frame->View()->PaintedRows().empty(); });
         return frame;
     }
 
     static void CloseFrame(MyFrame* frame) {
         frame->Destroy();
-        run_events_until([] { return wxTopLevelWindows.IsEmpty(); });
+        Run_Wx_Events_Until([] { return wxTopLevelWindows.IsEmpty(); });
     }
 
     // Gives the window a known size, whatever the display: 200 pixels high
@@ -55,19 +56,19 @@ protected:
     // returns to the newest, so the size must settle before a test scrolls.
     void FixSize() {
         frame_->SetSize(wxSize(700, 200));
-        ASSERT_TRUE(run_events_until([&] {
+        ASSERT_TRUE(Run_Wx_Events_Until([&] {
             return view_->GetClientSize().GetHeight() <= 200 && view_->Scroll().vertical.thumb > 0 &&
                    view_->Scroll().vertical.thumb <= 200 / 8;
         }));
         auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        run_events_until([&] { return std::chrono::steady_clock::now() > settled; });
+        Run_Wx_Events_Until([&] { return std::chrono::steady_clock::now() > settled; });
     }
 
     // Waits until the bottom row shows `text` and the scroll bar counts all
     // stored messages (a paint for another reason may show a new message
     // before the timer has counted it).
     bool BottomRowShows(const std::string& text) {
-        return run_events_until([&] {
+        return Run_Wx_Events_Until([&] {
             const std::vector<PaintedRow>& rows = view_->PaintedRows();
             return !rows.empty() && rows.back().text == wide(text) &&
                    view_->Scroll().vertical.range == static_cast<int>(read_message_ring().size());
@@ -126,7 +127,7 @@ TEST_F(MessageWindowTest, HomeShowsTheOldestAndANewMessageBringsBackTheNewest) {
     view_->GetEventHandler()->ProcessEvent(home);
     std::wstring oldest = wide(read_message_ring().back().text);
     int top = 0;
-    ASSERT_TRUE(run_events_until([&] {
+    ASSERT_TRUE(Run_Wx_Events_Until([&] {
         const std::vector<PaintedRow>& rows = view_->PaintedRows();
         // The top row may be cut by the window's edge: the oldest message
         // stands in the topmost whole row.
@@ -142,12 +143,12 @@ TEST_F(MessageWindowTest, SeenMessagesResetTheCountersWhileFocused) {
     LKDMsgCounters* counters = LKDMsgInfo();
     frame_->Raise();
     view_->SetFocus();
-    if (!run_events_until([&] { return view_->HasFocus(); }))
+    if (!Run_Wx_Events_Until([&] { return view_->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     LKDMessage("Focus: ", "WARNING: seen", LKD_KIND_WARNING);
     LKDMessage("Focus: ", "ERROR: seen", LKD_KIND_ERROR);
     ASSERT_TRUE(BottomRowShows("Focus: ERROR: seen"));
-    EXPECT_TRUE(run_events_until([&] { return counters->warnings == 0 && counters->errors == 0; }));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return counters->warnings == 0 && counters->errors == 0; }));
     EXPECT_EQ(counters->posted, 0);
 }
 
@@ -211,7 +212,7 @@ TEST_P(ScrollEventTest, MovesTheRows) {
     // older than the newest.
     int older = vertical.last() - vertical.position;
     std::wstring wanted = wide(read_message_ring()[static_cast<std::size_t>(older)].text);
-    EXPECT_TRUE(run_events_until([&] { return view_->PaintedRows().back().text == wanted; }));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return view_->PaintedRows().back().text == wanted; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +249,7 @@ TEST_F(MessageWindowTest, CloseFromTheViewMenuClosesTheFrame) {
     wxCommandEvent close(wxEVT_MENU, kCloseCommand);
     close.SetEventObject(view_);
     view_->GetEventHandler()->ProcessEvent(close);
-    EXPECT_TRUE(run_events_until([&] { return destroyed; }));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return destroyed; }));
     frame_ = OpenFrame();
     view_ = frame_->View();
 }

@@ -14,26 +14,14 @@
 
 #include "lokadis/lokadis.h"
 #include "lokadis/message_window/message_window.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
 class Toolkit : public ::testing::Environment {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "lokadis_message_window_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-            if (attempt > 0) wxMilliSleep(50);
-            wxApp::SetInstance(new wxApp);
-            up = wxEntryStart(argc, argv);
-        }
-        if (!up) {
-            std::fprintf(stderr, "lokadis_message_window_tests: the toolkit cannot open the display\n");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("lokadis_message_window_tests");
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new Toolkit);

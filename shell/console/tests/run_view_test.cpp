@@ -3,6 +3,7 @@
 #include "shell/console/run_view_props.h"
 #include "shell/console/tests/session_fixture.h"
 #include "shell/console/tests/wx_test_app.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-using console::testing_support::RunEventsUntil;
+using pellix::testing::Run_Wx_Events_Until;
 using console::testing_support::ShownText;
 using ::testing::HasSubstr;
 
@@ -56,8 +57,8 @@ protected:
 TEST_F(ConsoleFrameTest, CommandsRunInTurnAndTheParentHearsTheState) {
     view_->QueueCommand("echo one");
     view_->QueueCommand("sh -c \"echo two; exit 3\"");
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("two\nPROCESS COMPLETED [Code=3]"); }));
-    ASSERT_TRUE(RunEventsUntil([&] { return StateCommands().size() >= 2; }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("two\nPROCESS COMPLETED [Code=3]"); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return StateCommands().size() >= 2; }));
     EXPECT_THAT(ShownText(view_->Session()),
                 HasSubstr("Run [echo one]\none\nPROCESS COMPLETED [Code=0]\nRun [sh -c \"echo two; exit 3\"]\ntwo\n"));
     EXPECT_THAT(StateCommands(), ::testing::ElementsAre(6000, 5999));
@@ -66,8 +67,8 @@ TEST_F(ConsoleFrameTest, CommandsRunInTurnAndTheParentHearsTheState) {
 TEST_F(ConsoleFrameTest, WithoutCloseOnExitTheParentHearsNothing) {
     view_->CloseOnExit() = 0;
     view_->QueueCommand("echo quiet");
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED"); }));
-    RunEventsUntil([] { return false; }, 0.1);
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED"); }));
+    Run_Wx_Events_Until([] { return false; }, 0.1);
     EXPECT_TRUE(StateCommands().empty());
 }
 
@@ -76,11 +77,11 @@ TEST_F(ConsoleFrameTest, CompletionReachesTheTargetWindowOrIsReportedMissing) {
     std::vector<int> heard;
     target->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { heard.push_back(event.GetId()); });
     view_->QueueCommandNotify("true", target->GetId(), 5100);
-    ASSERT_TRUE(RunEventsUntil([&] { return !heard.empty(); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return !heard.empty(); }));
     EXPECT_THAT(heard, ::testing::ElementsAre(5100));
 
     view_->QueueCommandNotify("true", 31999, 5101);
-    ASSERT_TRUE(RunEventsUntil([&] {
+    ASSERT_TRUE(Run_Wx_Events_Until([&] {
         const char* texts[8];
         const int count = LKDGetMessages(texts, 8);
         for (int i = 0; i < count; ++i)
@@ -100,11 +101,11 @@ void Type(wxWindow* window, wxEventType type, int code, bool control = false) {
 
 TEST_F(ConsoleFrameTest, TypedKeysReachTheChildAndCtrlCCancels) {
     view_->QueueCommand("sh -c \"read line; echo got:$line:\"");
-    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->Session().ChildRunning(); }));
     Type(view_, wxEVT_KEY_DOWN, 'C', true);
     for (int code : {int('h'), int('i'), int(WXK_RETURN)})
         Type(view_, wxEVT_CHAR, code);
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("got:hi:\nPROCESS COMPLETED [Code=0]"); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("got:hi:\nPROCESS COMPLETED [Code=0]"); }));
     bool cancel_sent = false;
     const char* texts[64];
     const int count = LKDGetMessages(texts, 64);
@@ -115,9 +116,9 @@ TEST_F(ConsoleFrameTest, TypedKeysReachTheChildAndCtrlCCancels) {
 
 TEST_F(ConsoleFrameTest, HidingWithAutoKillEndsTheChild) {
     view_->QueueCommand("sleep 60");
-    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->Session().ChildRunning(); }));
     view_->Hide();
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
 }
 
 // Answers every modal box at once: the question with `answer`, the notice
@@ -142,13 +143,13 @@ private:
 TEST_F(ConsoleFrameTest, HidingWithoutAutoKillAsksAndNoKeepsTheChild) {
     view_->AutoKillChild() = 0;
     view_->QueueCommand("sleep 60");
-    ASSERT_TRUE(RunEventsUntil([&] { return view_->Session().ChildRunning(); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->Session().ChildRunning(); }));
     {
         AnswerBoxes boxes(wxID_NO);
         view_->Hide();
         EXPECT_EQ(boxes.titles.size(), 2u);
     }
-    RunEventsUntil([] { return false; }, 0.2);
+    Run_Wx_Events_Until([] { return false; }, 0.2);
     EXPECT_TRUE(view_->Session().ChildRunning());
     view_->Show();
     {
@@ -157,7 +158,7 @@ TEST_F(ConsoleFrameTest, HidingWithoutAutoKillAsksAndNoKeepsTheChild) {
         ASSERT_EQ(boxes.titles.size(), 1u);
         EXPECT_EQ(boxes.titles[0], "Pellix Console Termination Warning");
     }
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
 }
 
 TEST_F(ConsoleFrameTest, FloodingChildLeavesTheWindowResponsive) {
@@ -166,7 +167,7 @@ TEST_F(ConsoleFrameTest, FloodingChildLeavesTheWindowResponsive) {
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
     timer.Start(20);
     view_->QueueCommand("sh -c \"yes flooding-the-console | head -c 30000000\"");
-    ASSERT_TRUE(RunEventsUntil([&] { return Shows("PROCESS COMPLETED [Code=0]"); }, 120));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED [Code=0]"); }, 120));
     timer.Stop();
     EXPECT_GT(ticks, 2);
     EXPECT_EQ(view_->Session().Lines().LinesInUse(), view_->History());

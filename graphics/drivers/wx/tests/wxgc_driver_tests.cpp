@@ -29,6 +29,7 @@
 #include "graphics/tests/graphics_kernel.h"
 #include "lokadis/lokadis.h"
 #include "tests/image_compare/compare.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 using namespace gtest_graphics;
 namespace ic = pellix::image_compare;
@@ -40,18 +41,7 @@ constexpr float K = 1000.0f / 72.0f;  // device units per point
 
 class WxApplication : public ::testing::Environment {
 public:
-    void SetUp() override {
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
-                              const wxString& message) {
-            ADD_FAILURE() << "wx assertion at " << file << ":" << line << ": " << condition << " " << message;
-        });
-        static int argc = 1;
-        static char name[] = "wxgc_driver_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-    }
+    void SetUp() override { pellix::testing::Start_Wx_Toolkit("wxgc_driver_tests"); }
     void TearDown() override { wxEntryCleanup(); }
 };
 ::testing::Environment* const wx_application = ::testing::AddGlobalTestEnvironment(new WxApplication);

@@ -6,12 +6,13 @@ entries suffice.
 
 Run: /usr/bin/python3 make_faces.py <output folder>
 """
-import struct
+import os
 import sys
 
 import cairo
 
-KEY = (192, 192, 192)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from palette_bmp import draw, write_bmp  # noqa: E402
 
 
 def page(cr, fill=(1, 1, 1)):
@@ -103,49 +104,6 @@ def book(cr):
     cr.set_font_size(11)
     cr.move_to(10.5, 15)
     cr.show_text("?")
-
-
-def draw(size, painter):
-    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, size, size)
-    cr = cairo.Context(surface)
-    cr.set_antialias(cairo.ANTIALIAS_NONE)
-    options = cairo.FontOptions()
-    options.set_antialias(cairo.ANTIALIAS_NONE)
-    cr.set_font_options(options)
-    cr.set_source_rgb(*(c / 255 for c in KEY))
-    cr.paint()
-    painter(cr)
-    surface.flush()
-    return surface
-
-
-def write_bmp(path, surface):
-    size = surface.get_width()
-    data = surface.get_data()
-    stride = surface.get_stride()
-    palette = [KEY]
-    rows = []
-    for y in range(size - 1, -1, -1):  # bottom-up
-        row = bytearray()
-        for x in range(size):
-            b, g, r = data[y * stride + 4 * x:y * stride + 4 * x + 3]
-            colour = (r, g, b)
-            if colour not in palette:
-                palette.append(colour)
-            row.append(palette.index(colour))
-        row.extend(b"\0" * ((4 - len(row) % 4) % 4))
-        rows.append(bytes(row))
-    if len(palette) > 256:
-        raise SystemExit(path + ": more than 256 colours")
-    pixels = b"".join(rows)
-    palette_bytes = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    offset = 14 + 40 + len(palette_bytes)
-    # The image size is written: the faces' reader needs it.
-    header = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 8, 0, len(pixels), 2835, 2835,
-                         len(palette), 0)
-    with open(path, "wb") as out:
-        out.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset))
-        out.write(header + palette_bytes + pixels)
 
 
 def main(folder):

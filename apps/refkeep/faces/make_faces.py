@@ -6,13 +6,15 @@ without anti-aliasing so that it needs only a few palette entries.
 Run: /usr/bin/python3 make_faces.py <output folder>
 """
 import math
-import struct
+import os
 import sys
 
 import cairo
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from palette_bmp import draw, write_bmp  # noqa: E402
+
 SIZE = 24
-KEY = (192, 192, 192)
 
 
 def page(cr, fill=(1, 1, 1)):
@@ -129,44 +131,9 @@ FACES = {
 }
 
 
-def write_bmp(path, surface):
-    data = surface.get_data()
-    stride = surface.get_stride()
-    palette = [KEY]
-    rows = []
-    for y in range(SIZE):
-        row = []
-        for x in range(SIZE):
-            b, g, r, a = data[y * stride + 4 * x: y * stride + 4 * x + 4]
-            colour = (r, g, b)
-            if colour not in palette:
-                palette.append(colour)
-            row.append(palette.index(colour))
-        rows.append(row)
-    assert len(palette) <= 256, path
-    pixels = b"".join(bytes(row) for row in reversed(rows))  # 24 bytes: already 4-aligned
-    pal = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 8, 0, len(pixels), 2835, 2835,
-                         len(palette), 0)
-    offset = 14 + len(header) + len(pal)
-    with open(path, "wb") as out:
-        out.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset))
-        out.write(header + pal + pixels)
-
-
 def main(folder):
-    for name, draw in FACES.items():
-        surface = cairo.ImageSurface(cairo.FORMAT_RGB24, SIZE, SIZE)
-        cr = cairo.Context(surface)
-        cr.set_antialias(cairo.ANTIALIAS_NONE)
-        fo = cairo.FontOptions()
-        fo.set_antialias(cairo.ANTIALIAS_NONE)
-        cr.set_font_options(fo)
-        cr.set_source_rgb(*(c / 255 for c in KEY))
-        cr.paint()
-        draw(cr)
-        surface.flush()
-        write_bmp(f"{folder}/{name}.bmp", surface)
+    for name, painter in FACES.items():
+        write_bmp(f"{folder}/{name}.bmp", draw(SIZE, painter))
 
 
 if __name__ == "__main__":

@@ -141,7 +141,7 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         setdevparam(job.device, "AllFlags", job.flags);
         if (job.flags & EXPORT_FLAG_PHYSICAL) Export_PhysicalNumbering = true;
     }
-    DeviceDriver* driver = Driver_SelectByName(job.device);
+    DeviceDriver* driver = Driver_Find(job.device, nullptr);
     if (!driver) return fail(job.device, "Can't find output device");
     const bool printing = job.from_page == 0 && job.to_page == 0 && job.flags == 0;
     if (!printing) {
@@ -154,6 +154,11 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     if (printing_on_paper) Win32_SetPrintOffer(print_offer(*document));
     // An SVG export registers the document's destinations as it starts.
     current_document = document;
+    // The job takes the driver only now and keeps it: a paint that the
+    // progress or the print dialog let through before would have made the
+    // screen's device of the same driver current.
+    Driver_SelectByName(job.device);
+    PS_GState.driver = driver;
     PDFWrite_Hooks.collect_targets = collect_targets;
     const bool started = driver->StartDoc && driver->StartDoc(job.path, document->page_count);
     PDFWrite_Hooks.collect_targets = nullptr;
@@ -164,7 +169,6 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         getdevparam(job.device, "ToPage", &to);
         progress_start("Printing ...");
     }
-    PS_GState.driver = driver;
     // A document writer embeds the text's fonts, and a printer's
     // resolution is not the screen's: the pages take outline fonts before
     // bitmaps.

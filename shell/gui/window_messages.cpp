@@ -4,6 +4,7 @@
 
 #include <wx/event.h>
 
+#include "dvi/export/export_job.h"
 #include "dvi/preview/texview.h"
 #include "lokadis/lokadis.h"
 #include "shell/app_close.h"
@@ -58,6 +59,15 @@ int Window_Decline(const char* op, const WindowMessage& m) {
 
 int Window_SendMessage(const WindowMessage& m) {
     if (Window_ServeExit(m)) return 0;
+    // The job reports its own failures; the command itself was served.
+    if (m.message == WM_COMMAND && m.wparam == IDM_PRINT) {
+        Print_Document(0);
+        return 0;
+    }
+    if (m.message == WM_COMMAND && m.wparam == IDM_PRINT_SETUP) {
+        Print_Setup(0);
+        return 0;
+    }
     if (m.message == WM_COMMAND && (m.wparam == IDM_PAGE_UP || m.wparam == IDM_PAGE_DOWN) &&
         scroll(false, m.wparam == IDM_PAGE_UP ? -PAGE : PAGE))
         return 0;

@@ -51,7 +51,7 @@ namespace {
 
 constexpr int KEY_F5 = 172;
 constexpr int MENU_EXPORT_PDF = 110, MENU_EXPORT_SVG = 111, MENU_EXPORT_PS = 112;
-constexpr int MENU_ALL_PAGES = 113, MENU_CURRENT_PAGE = 114;
+constexpr int MENU_ALL_PAGES = 113, MENU_CURRENT_PAGE = 114, MENU_PRINT = 115;
 
 std::string home() { return std::getenv("HOME"); }
 
@@ -231,6 +231,23 @@ TEST_F(ExportMenu, SvgAndPostScriptExportsAreFoundByTheirNames) {
     ASSERT_TRUE(exists(answer));
     EXPECT_EQ(file_text(answer).rfind("%!PS", 0), 0u);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// File > Print goes through the main window's print command to the
+// printer device; the file backend takes the job without a dialog.
+TEST_F(ExportMenu, PrintWritesTheDocumentsPagesThroughTheFileBackend) {
+    const std::string pdf = home() + "/printed.pdf";
+    setenv("PELLIX_PRINT_FILE", pdf.c_str(), 1);
+    setenv("PELLIX_PRINT_PAPER", "a4", 1);
+    menu(MENU_PRINT);
+    unsetenv("PELLIX_PRINT_FILE");
+    unsetenv("PELLIX_PRINT_PAPER");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(exists(pdf));
+    const Result check = run({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_EQ(pdf_pages(pdf), 3);
+    EXPECT_NE(run({"pdfinfo", pdf}).output.find("(A4)"), std::string::npos);
 }
 
 TEST_F(ExportMenu, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {

@@ -62,6 +62,7 @@ Texts::Served* Texts::open(const std::string& name)
     }
     served.bound = true;
     served.lines.clear();
+    served.starts.assign(1, served.record.position);
     served.complete = false;
     served.save_state_line = -1;
     return &served;
@@ -71,7 +72,7 @@ void Texts::load(Served* served)
 {
     std::vector<char> line(LINE_ROOM);
     loading_ = served;
-    served->record.position = static_cast<int32_t>(served->lines.size());
+    served->record.position = served->starts.back();
     while (!served->complete) {
         int length = procs_.line(&served->record, line.data(), LINE_ROOM);
         if (length <= 0) {
@@ -87,7 +88,7 @@ void Texts::load(Served* served)
         if (!text.empty() && text.back() == ' ')
             text.pop_back();
         served->lines.push_back(std::move(text));
-        served->record.position = static_cast<int32_t>(served->lines.size());
+        served->starts.push_back(served->record.position);
     }
     loading_ = nullptr;
 }
@@ -164,8 +165,10 @@ bool Texts::invalidate(const std::string& name, int line)
         return false;
     Served& served = found->second;
     size_t keep = static_cast<size_t>(std::max(line - 1, 0));
-    if (served.lines.size() > keep)
+    if (served.lines.size() > keep) {
         served.lines.resize(keep);
+        served.starts.resize(keep + 1);
+    }
     if (served.save_state_line >= static_cast<int32_t>(keep))
         served.save_state_line = -1;
     served.complete = false;

@@ -62,6 +62,11 @@ private:
     struct Served {
         TeXFileRec record{};
         std::vector<std::string> lines;
+        // Where the program's reading of each line began, and after the
+        // last: a line the program serves may span several of its own
+        // positions (the editor's wrapped pieces), so a line count is no
+        // position to read on from.
+        std::vector<int32_t> starts;
         bool complete = false;
         bool bound = false;
         int32_t save_state_line = -1;

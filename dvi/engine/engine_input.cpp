@@ -1,5 +1,6 @@
 // Input callbacks: the engine reads the editor's buffers line by line.
 #include <cstring>
+#include <filesystem>
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
@@ -69,6 +70,12 @@ int Input_Open(TeXFileRec* file)
     if (!Is_Buffered_TeX_Input(name))
         return 0;
     std::string path = Full_TeX_Name(name);
+    // A name the document's folder does not hold is the engine's to look
+    // for (a package's .def, an \input of a file not written yet): an
+    // empty buffer in its place would hide the TeX tree's file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return 0;
     TextBuffer* buffer = buf_load(path.c_str());
     if (!buffer) {
         TeX_Message(path.c_str(), "WARNING: can't load buffer: ");

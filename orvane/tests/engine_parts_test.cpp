@@ -3,6 +3,9 @@
 // messages between them, and the choice of the snapshot an edit resumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
 #include "orvane/orvane_job.h"
@@ -13,6 +16,7 @@
 #include "orvane/orvane_outputs.h"
 #include "orvane/orvane_pages.h"
 #include "orvane/orvane_snapshots.h"
+#include "orvane/orvane_texts.h"
 #include "orvane/orvane_wire.h"
 
 namespace {
@@ -211,6 +215,52 @@ TEST(OutputFiles, AFileOpenedAndClosedWithoutAByteIsEmptyAfterAnEarlierPass)
     EXPECT_EQ(outputs.file_close("doc.toc", 28), "\\contentsline {section}{1}\n");
     EXPECT_EQ(outputs.file_close("doc.toc", 0), "");
     EXPECT_EQ(program_files["doc.toc"], "");
+}
+
+// The program's text as the editor keeps it: pieces, a '~' at the end of
+// one that the next continues (a wrapped line). Its position counts pieces.
+std::vector<std::string> pieces;
+
+int pieces_open(TeXFileRec* file)
+{
+    file->served = 1;
+    file->position = 0;
+    return 1;
+}
+
+int pieces_line(TeXFileRec* file, char* destination, int size)
+{
+    if (file->position >= static_cast<int32_t>(pieces.size()))
+        return -1;
+    std::string line;
+    for (bool more = true; more && file->position < static_cast<int32_t>(pieces.size());) {
+        std::string piece = pieces[file->position++];
+        more = !piece.empty() && piece.back() == '~';
+        if (more)
+            piece.pop_back();
+        line += piece + " ";
+    }
+    line.resize(std::min<size_t>(line.size(), static_cast<size_t>(size - 1)));
+    std::memcpy(destination, line.c_str(), line.size() + 1);
+    return static_cast<int>(line.size());
+}
+
+TEST(Texts, ReadingOnAfterAnEditStartsAtTheChangedLinesFirstPiece)
+{
+    pieces = {"one~", "two", "three~", "four~", "five", "six"};
+    orvane::Texts texts;
+    texts.reset("doc.tex");
+    texts.set_procs({pieces_open, pieces_line, nullptr}, true);
+    orvane::TextAnswer answer = texts.find("doc.tex", false);
+    ASSERT_EQ(answer.kind, orvane::FOUND_PROGRAM_TEXT);
+    EXPECT_EQ(answer.text, "one two\nthree four five\nsix\n");
+
+    // The second line is typed over: the pieces before it stay.
+    pieces = {"one~", "two", "THREE", "six", "seven"};
+    ASSERT_TRUE(texts.invalidate("doc.tex", 2));
+    int32_t save_state_line = 0;
+    EXPECT_EQ(texts.lines_from("doc.tex", 1, &save_state_line), "THREE\nsix\nseven\n");
+    EXPECT_EQ(texts.lines_from("doc.tex", 0, &save_state_line), "one two\nTHREE\nsix\nseven\n");
 }
 
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)

@@ -13,6 +13,7 @@
 #include "editor/psedit_state.h"
 #include "editor/tests/editor_fixture.h"
 #include "lokadis/lokadis.h"
+#include "orvane/tests/latex_oracle.h"
 
 namespace {
 
@@ -90,6 +91,42 @@ protected:
         return file;
     }
 
+    // Loads the engine and typesets `file` of the folder to its end, as
+    // Scrivla starts a document.
+    void start_engine(const std::string& file)
+    {
+        ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+        TeXLink::State().ready = true;
+        ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
+        char here[4096];
+        ASSERT_TRUE(getcwd(here, sizeof here));
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
+                                          "-ipc", "-srcinfo=14", file};
+        std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back(t.data());
+        TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+        int condition = TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+        ASSERT_EQ(chdir(here), 0);
+        ASSERT_EQ(condition, 0);
+    }
+    // Typesets on to the document's end after an edit.
+    void continue_engine()
+    {
+        char here[4096];
+        ASSERT_TRUE(getcwd(here, sizeof here));
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+        int condition = TeXLink::ContinueTeX(&request);
+        ASSERT_EQ(chdir(here), 0);
+        ASSERT_EQ(condition, 0);
+    }
+    static std::vector<std::string> engine_pages()
+    {
+        return Engine_Pages(TeXLink::State().dvibuf, TeXLink::DVIBUF_Get);
+    }
+
     TempFolder folder;
     ShellRecord record;
 };
@@ -143,6 +180,12 @@ TEST_F(EngineLinkTest, InputsComeFromBuffersOrAreLeftToTheEngine)
     TeXFileRec class_file = record_of(cls.record()), absolute_file = record_of(absolute.record());
     EXPECT_EQ(TeXLink::Input_Open(&class_file), 0);
     EXPECT_EQ(TeXLink::Input_Open(&absolute_file), 0);
+    // A name the folder does not hold is left to the engine's search of
+    // the TeX tree, with no empty buffer made in its place.
+    Name tree_file("l3backend-dvips.def");
+    TeXFileRec tree_record = record_of(tree_file.record());
+    EXPECT_EQ(TeXLink::Input_Open(&tree_record), 0);
+    EXPECT_EQ(TeXLink::Find_TeX_Buffer("l3backend-dvips.def"), nullptr);
 
     EXPECT_STREQ(TeXLink::Input_Exists("main.tex"), "main.tex");
     EXPECT_EQ(TeXLink::Input_Exists("absent.tex"), nullptr);
@@ -304,6 +347,72 @@ TEST_F(EngineLinkTest, SyncWithDroppedFontsKeepsOnlyTheEnginesFonts)
     EXPECT_EQ(document.page_offsets, (std::vector<int64_t>{100, 300, 450}));
     EXPECT_EQ(document.page_count0, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(document.color_stacks, (std::vector<std::string>{"", "Default:red"}));
+}
+
+// The source specials of pages, in order: what a click on the page finds
+// its source line by.
+std::vector<std::string> source_specials(const std::vector<std::string>& pages)
+{
+    constexpr unsigned char XXX1 = 239;
+    std::vector<std::string> specials;
+    for (const std::string& page : pages)
+        for (size_t at = page.find("src:"); at != std::string::npos; at = page.find("src:", at + 1))
+            if (at >= 2 && static_cast<unsigned char>(page[at - 2]) == XXX1) {
+                size_t length = static_cast<unsigned char>(page[at - 1]);
+                specials.push_back(page.substr(at, length));
+            }
+    return specials;
+}
+
+// The text of a file with `line` (1-based) put before line `before`.
+std::string with_line(const std::string& text, int before, const std::string& line)
+{
+    size_t at = 0;
+    for (int n = 1; n < before; ++n)
+        at = text.find('\n', at) + 1;
+    return text.substr(0, at) + line + "\n" + text.substr(at);
+}
+
+TEST_F(EngineLinkTest, ABufferWithWrappedLinesTypesetsAsLatexDoesFromDisk)
+{
+    // LaTeX's own sample, loaded as Scrivla loads a source: lines longer
+    // than the margin are wrapped into pieces, which the engine must read
+    // as the one line of the file (its line 88 is one of them).
+    std::vector<unsigned char> bytes = Read_Bytes(Kpsewhich("sample2e.tex"));
+    std::string text(bytes.begin(), bytes.end());
+    ASSERT_FALSE(text.empty());
+    std::string path = folder.file("sample2e.tex");
+    Write_Text(path, text);
+    TextBuffer* doc = buf_load(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->lines, static_cast<int>(Split_Lines(text).size()));
+    start_engine("sample2e.tex");
+
+    std::vector<std::string> pages = engine_pages();
+    std::vector<std::string> latex = Latex_Pages({{"sample2e.tex", text}}, "sample2e.tex");
+    ASSERT_EQ(latex.size(), 3u);
+    EXPECT_EQ(source_specials(pages), source_specials(latex));
+    EXPECT_TRUE(pages == latex);
+
+    // An edit on the last page resumes a state that read past the wrapped
+    // line: the lines after it are still the file's.
+    const int before = 190;
+    int physical = 0;
+    short column = 0;
+    ASSERT_TRUE(buf_searchlinecol(doc, before - 1, 0, &physical, &column));
+    doc->firstmodline = doc->lines;
+    int l;
+    short c;
+    const std::string added = "An added sentence on the last page.\n";
+    ASSERT_EQ(buf_inserttext(doc, physical, 0, added.data(), static_cast<int>(added.size()), &l, &c), 0);
+    TeXLink::InvalidateBuffer(doc);
+    EXPECT_GE(TeXLink::State().dvibuf->page_count, 1);
+    continue_engine();
+    std::string edited = with_line(text, before, "An added sentence on the last page.");
+    latex = Latex_Pages({{"sample2e.tex", edited}}, "sample2e.tex");
+    pages = engine_pages();
+    EXPECT_EQ(source_specials(pages), source_specials(latex));
+    EXPECT_TRUE(pages == latex);
 }
 
 struct PreviewRecord {

@@ -135,7 +135,7 @@ TEST_F(Typesetting, AReloadedSourceDropsThePagesFromItsChange) {
 // before it, not from the first page.
 TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
-    for (int section = 1; section <= 12; ++section) {
+    for (int section = 1; section <= 16; ++section) {
         text += "\\section{Section " + std::to_string(section) + "}\n";
         for (int paragraph = 0; paragraph < 5; ++paragraph)
             text += "Words set in paragraphs fill the pages one after another as the engine ships them out, "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -133,6 +134,11 @@ TEST_F(PrintToFile, EveryPageOnTheChosenPaperInAPdfThatQpdfAccepts) {
         const std::string text = info(pdf);
         EXPECT_EQ(pages(pdf), 3) << text;
         EXPECT_NE(text.find(size), std::string::npos) << text;
+        // Outline glyphs go to the printer as outlines, not as a small
+        // image each (some 3,500 of them): only bitmap fonts' glyphs are
+        // images.
+        const Result images = run({"pdfimages", "-list", pdf});
+        EXPECT_LT(std::count(images.output.begin(), images.output.end(), '\n'), 50) << images.output;
     }
 }
 

@@ -3,7 +3,8 @@
 // than a pixel and would light no centre at all, dropout control sets
 // one pixel across it. Plain fills lose such strokes and outlined fills
 // make every glyph a pixel bolder; small text needs neither. FreeType's
-// monochrome rasteriser does the work on the device path.
+// monochrome rasteriser does the work on the device path. Vector devices
+// (printers, print files) get the outline.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -126,6 +127,12 @@ cairo_surface_t* rasterise(GlyphOutline& glyph, const PixelBox& box) {
     return mask;
 }
 
+// A device of pixels: a printer's or a file's vector surface takes the
+// outline itself, which its own rasteriser fills at its resolution.
+bool raster_target(DC& dc) {
+    return cairo_surface_get_type(cairo_get_target(dc.cairo())) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
 }  // namespace
 
 bool FillGlyphPath(DC& dc) {
@@ -148,7 +155,7 @@ bool FillGlyphPath(DC& dc) {
     // The monochrome rasteriser fills by the winding rule only, as fonts'
     // outlines are filled; even-odd paths take the plain fill.
     if (!dc.antialias && dc.state.fill_mode == WINDING && box.width() <= kMaxGlyphSide &&
-        box.height() <= kMaxGlyphSide) {
+        box.height() <= kMaxGlyphSide && raster_target(dc)) {
         glyph = outline_of(path, box);
         if (glyph.points.size() <= kMaxOutlinePoints) mask = rasterise(glyph, box);
     }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -73,9 +74,30 @@ void report_output(const std::string& output, bool to_messages) {
 // The makes that made nothing in this process, by command and name. The
 // shared cache forgets absent names at every restart, and a document asks
 // for the same font at every page; a make that failed once fails again,
-// and each try may cost seconds.
-std::set<std::string>& failed_makes() {
-    static std::set<std::string> failed;
+// and each try may cost seconds. Threads of one process search at once
+// (a preview draws while the editor looks up files), so the set is locked.
+class FailedMakes {
+public:
+    bool contains(const std::string& request) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_.count(request) != 0;
+    }
+    void insert(const std::string& request) {
+        std::lock_guard<std::mutex> guard(lock_);
+        requests_.insert(request);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        requests_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::set<std::string> requests_;
+};
+
+FailedMakes& failed_makes() {
+    static FailedMakes failed;
     return failed;
 }
 
@@ -91,7 +113,7 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
     if (words.empty())
         return std::nullopt;
     const std::string request = make_command + '\n' + name;
-    if (failed_makes().count(request))
+    if (failed_makes().contains(request))
         return std::nullopt;
     bool through_tool = make_through_tool(side);
     std::string line;
@@ -109,6 +131,13 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
         std::string error = "[" + lock.error() + "] of creating MUTEX '" + kAutoDownloadMutex + "'";
         LKDLog("ERROR: ", error.c_str());
     }
+    // Another thread of this process may have failed the same make while
+    // this one waited for the make lock.
+    if (failed_makes().contains(request)) {
+        if (locked)
+            lock.unlock();
+        return std::nullopt;
+    }
     NotifyState(make_command.c_str());
     if (through_tool)
         LKDLog("Running ", line.c_str());
@@ -120,11 +149,14 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
     if (run.started && !run.timed_out && run.exit_code == 0)
         made = made_file_in_output(run.output, name, extensions);
     NotifyState(nullptr);
+    // Noted before the lock goes, so that no thread waiting for it runs
+    // the make again.
+    if (made.empty())
+        failed_makes().insert(request);
     if (locked)
         lock.unlock();
 
     if (made.empty()) {
-        failed_makes().insert(request);
         LKDLog("ERROR: AutoMake made no file for: ", name.c_str());
         return std::nullopt;
     }

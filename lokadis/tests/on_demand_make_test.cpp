@@ -113,6 +113,20 @@ TEST_F(OnDemandMake, FailedMakeIsNotTriedAgainWhileTheProcessLives) {
     EXPECT_EQ(runs(), "unmakeable\nother-unmakeable\n");
 }
 
+// Threads of one process asking at once for a name whose make fails run
+// the make once between them, whichever of them comes first.
+TEST_F(OnDemandMake, ThreadsAskingTogetherRunAFailingMakeOnce) {
+    std::vector<std::thread> threads;
+    std::vector<const char*> found(4, "not asked");
+    for (std::size_t i = 0; i < found.size(); ++i)
+        threads.emplace_back([&found, i] { found[i] = LKDearch("failing", "unmakeable-together"); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const char* path : found)
+        EXPECT_EQ(path, nullptr);
+    EXPECT_EQ(runs(), "unmakeable-together\n");
+}
+
 std::vector<std::string> states;
 void record_state(const char* state) { states.push_back(state ? state : "(none)"); }
 

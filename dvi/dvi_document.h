@@ -11,12 +11,17 @@
 #include "dvi/dvibuf.h"
 
 struct TeXFont;
+struct DVI_Document;
 
 // The engine entry points the reader needs, resolved by the engine link.
 struct DVI_EngineLink {
     DVIBUF* buffer = nullptr;
     DVIBUF_Get_Proc get = nullptr;
     GetTeXFontInfo_Proc font_info = nullptr;
+    // Lets the engine typeset on until `page` exists or it has finished,
+    // and brings the document's page tables up to date. The searches use
+    // it to go on past the pages typeset so far.
+    void (*continue_to)(DVI_Document* document, int page) = nullptr;
 };
 
 // What identifies one version of a file on disk: a rewrite within the same

@@ -204,6 +204,19 @@ DVI_Document* Open_DVI_Document(const std::string& given, DVI_Document* current,
     return document;
 }
 
+bool DVI_Rescan_If_Changed(DVI_Document* document)
+{
+    if (document->engine)
+        return true;
+    int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (DVI_Stamp_Of(fd) != document->change_stamp)
+        prescan_file(document, fd);
+    close(fd);
+    return true;
+}
+
 int DVI_Scan_Page(DVI_Document* document, int page, int scan, const DVI_ScanHooks& hooks)
 {
     if (page < 0 || page >= document->page_count)

@@ -38,5 +38,11 @@ int Redraw_DVI_Page(DVI_Document* document, int page, int32_t h_start, int32_t v
                     double hdiv, double vdiv, const DVI_DrawTarget* target,
                     int max_chars = DVI_DEFAULT_MAX_CHARS);
 
+// Makes a document ready to be walked page by page: a file that a TeX run
+// rewrote since its last prescan is prescanned again. The engine's
+// document is always ready. False when the file cannot be opened (nothing
+// changed then).
+bool DVI_Rescan_If_Changed(DVI_Document* document);
+
 // Forgets every document (tests start from an empty cache).
 void DVI_Document_Cache_Clear();

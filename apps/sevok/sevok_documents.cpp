@@ -33,17 +33,6 @@ DVI_Document* Open_DVI_Document(const std::string& path, DVI_Document* current, 
     return document;
 }
 
-bool Rescan_If_Changed(DVI_Document* document)
-{
-    int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (DVI_Stamp_Of(fd) != document->change_stamp)
-        prescan(document, fd);
-    close(fd);
-    return true;
-}
-
 int dvi_reload(DVI_Document* document)
 {
     if (!document)

@@ -31,8 +31,4 @@ DVI_Document* Open_DVI_Document(const std::string& path, DVI_Document* current, 
 // when unchanged; 0 without a document or when the file is gone).
 int dvi_reload(DVI_Document* document);
 
-// Prescans the document again when its file changed since the last
-// prescan. Returns false when the file cannot be opened (nothing changed).
-bool Rescan_If_Changed(DVI_Document* document);
-
 }  // namespace sevok

@@ -38,6 +38,7 @@ const DVI_EngineLink& engine_link()
     link.buffer = State().dvibuf;
     link.get = DVIBUF_Get;
     link.font_info = GetTeXFontInfo;
+    link.continue_to = Continue_To_Page;
     return link;
 }
 

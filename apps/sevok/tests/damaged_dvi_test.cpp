@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/sevok/dvi_searches.h"
+#include "dvi/search/dvi_searches.h"
 #include "apps/sevok/sevok_documents.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/tests/message_capture.h"

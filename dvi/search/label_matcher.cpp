@@ -1,4 +1,4 @@
-#include "apps/sevok/label_matcher.h"
+#include "dvi/search/label_matcher.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,8 +7,6 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page_label.h"
-
-namespace sevok {
 
 namespace {
 
@@ -90,4 +88,3 @@ void DVI_Match_Label(LabelMatcher* m, int page, const std::string& name, int32_t
     }
 }
 
-}  // namespace sevok

@@ -1,8 +1,6 @@
-#include "apps/sevok/text_matcher.h"
+#include "dvi/search/text_matcher.h"
 
 #include <algorithm>
-
-namespace sevok {
 
 namespace {
 
@@ -136,4 +134,3 @@ void DVI_Match_Unicode_Text(TextMatcher* m, const uint32_t* codes, int count, in
     }
 }
 
-}  // namespace sevok

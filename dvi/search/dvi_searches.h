@@ -1,20 +1,21 @@
-// Searches over a DVI document on disk: text on the pages, hypertext
-// labels and page numbers, source positions, and the collection of link
-// targets for the document writer. Each search reopens the file, rescans
-// it when a TeX run rewrote it, walks the pages it needs with the core's
-// page interpreter and closes it again.
+// Searches over a DVI document, a file on disk or the engine's pages in
+// memory: text on the pages, hypertext labels and page numbers, source
+// positions, and the collection of link targets for the document writer.
+// Each search over a file reopens it, rescans it when a TeX run rewrote
+// it, walks the pages it needs with the core's page interpreter and
+// closes it again. Text and label searches over the engine's document
+// let the engine typeset on when they run past its last page.
 #pragma once
 
 #include <string>
 
-#include "apps/sevok/dvi_search_record.h"
-#include "apps/sevok/text_matcher.h"
+#include "dvi/search/dvi_search_record.h"
+#include "dvi/search/text_matcher.h"
 #include "dvi/dvi_document.h"
 
-namespace sevok {
-
 // Searches the record's pattern from the record's page and from after its
-// last hit, wrapping round the document once. With a code map the page's
+// last hit, wrapping round the document once (back to the start page, so
+// that a document's only match is found again). With a code map the page's
 // bytes are mapped to Unicode and matched against `unicode_text`; without
 // one, `text` is matched with case folding. 1 found (record's page, start,
 // end, top set; copied to Last_Search), 0 not, -1 when the file cannot be
@@ -61,4 +62,3 @@ extern TargetSink Collect_Target_Sink;
 // cannot be opened, 0 without a document.
 int DVI_Collect_Targets(DVI_Document* document);
 
-}  // namespace sevok

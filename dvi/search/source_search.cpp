@@ -1,14 +1,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "apps/sevok/dvi_searches.h"
-#include "apps/sevok/sevok_documents.h"
+#include "dvi/search/dvi_searches.h"
 #include "dvi/source_special.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
-
-namespace sevok {
 
 namespace {
 
@@ -97,7 +94,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
     result.file = file;
     result.line = line;
     result.column = column;
-    if (!Rescan_If_Changed(document))
+    if (!DVI_Rescan_If_Changed(document))
         return nullptr;
     SourceWalk walk;
     walk.folder = DVI_Directory(document);
@@ -113,4 +110,3 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
     return &result;
 }
 
-}  // namespace sevok

@@ -7,8 +7,6 @@
 
 struct DVI_Document;
 
-namespace sevok {
-
 struct DVI_SearchRecord {
     DVI_Document* document = nullptr;
     // The pattern: bytes for the 8-bit search and labels, or 16-bit codes
@@ -30,4 +28,3 @@ extern DVI_SearchRecord Last_Search;
 extern DVI_SearchRecord Last_Target;
 extern std::string Last_Target_Text;
 
-}  // namespace sevok

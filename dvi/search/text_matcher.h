@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "apps/sevok/dvi_search_record.h"
-
-namespace sevok {
+#include "dvi/search/dvi_search_record.h"
 
 // Identity; ASCII lower case to upper; 192..223 to 224..255 and 168 to
 // 184 (the single-byte Cyrillic code page's pairs).
@@ -37,4 +35,3 @@ void DVI_Match_Text(TextMatcher* matcher, const uint32_t* codes, int count, int3
 void DVI_Match_Unicode_Text(TextMatcher* matcher, const uint32_t* codes, int count, int32_t v,
                             int first);
 
-}  // namespace sevok

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "apps/sevok/dvi_search_record.h"
-
-namespace sevok {
+#include "dvi/search/dvi_search_record.h"
 
 struct LabelMatcher {
     DVI_SearchRecord* record = nullptr;
@@ -25,4 +23,3 @@ void Start_Label_Matcher(LabelMatcher* matcher, DVI_SearchRecord* record, bool s
 // One anchor name found on `page` at baseline v (DVI units).
 void DVI_Match_Label(LabelMatcher* matcher, int page, const std::string& name, int32_t v);
 
-}  // namespace sevok

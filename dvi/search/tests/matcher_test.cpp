@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/sevok/label_matcher.h"
+#include "dvi/search/label_matcher.h"
 #include "dvi/source_special.h"
-#include "apps/sevok/text_matcher.h"
-
-using namespace sevok;
+#include "dvi/search/text_matcher.h"
 
 namespace {
 

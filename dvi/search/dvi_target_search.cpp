@@ -1,15 +1,13 @@
-#include "apps/sevok/dvi_searches.h"
+#include "dvi/search/dvi_searches.h"
 
 #include <cstdio>
 
-#include "apps/sevok/label_matcher.h"
-#include "apps/sevok/sevok_documents.h"
+#include "dvi/search/engine_pages.h"
+#include "dvi/search/label_matcher.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page_label.h"
 #include "writers/pdfwrite_links.h"
-
-namespace sevok {
 
 DVI_SearchRecord Last_Target;
 std::string Last_Target_Text;
@@ -52,14 +50,14 @@ int DVI_Find_Target(DVI_Document* document, DVI_SearchRecord* record, int search
     std::snprintf(heading, sizeof heading, "Scanning DVI file: %.255s to search label: ",
                   document->path.c_str());
     DVI_Message(heading + record->text);
-    if (!Rescan_If_Changed(document))
+    if (!DVI_Rescan_If_Changed(document))
         return 0;
     int page = 0;
     DVI_ScanHooks hooks;
     hooks.on_anchor_name = [&](int64_t, const std::string& name, int32_t v) {
         DVI_Match_Label(&matcher, page, name, v);
     };
-    for (; page < document->page_count; ++page) {
+    for (; page < document->page_count || More_Engine_Pages(document); ++page) {
         DVI_Scan_Page(document, page, DVI_SCAN_LABEL, hooks);
         if (record->page >= 0 && !matcher.keep_searching)
             break;
@@ -79,7 +77,7 @@ int DVI_Collect_Targets(DVI_Document* document)
     if (!document)
         return 0;
     DVI_Message("Collect targets in DVI file: " + document->path);
-    if (!Rescan_If_Changed(document))
+    if (!DVI_Rescan_If_Changed(document))
         return -1;
     int page = 0;
     DVI_ScanHooks hooks;
@@ -92,4 +90,3 @@ int DVI_Collect_Targets(DVI_Document* document)
     return 1;
 }
 
-}  // namespace sevok

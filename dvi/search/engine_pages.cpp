@@ -1,0 +1,11 @@
+#include "dvi/search/engine_pages.h"
+
+bool More_Engine_Pages(DVI_Document* document)
+{
+    const DVI_EngineLink* engine = document->engine;
+    if (!engine || !engine->continue_to || !engine->buffer || !engine->buffer->more_pages)
+        return false;
+    const int before = document->page_count;
+    engine->continue_to(document, before);
+    return document->page_count > before;
+}

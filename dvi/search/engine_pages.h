@@ -1,0 +1,9 @@
+// The engine's document grows while it is searched: a search that runs
+// past the pages typeset so far asks the engine for the next one.
+#pragma once
+
+#include "dvi/dvi_document.h"
+
+// Lets the engine typeset one page more. False for a document on disk, an
+// engine that has finished, or one that stopped without a new page.
+bool More_Engine_Pages(DVI_Document* document);

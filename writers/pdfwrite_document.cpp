@@ -15,6 +15,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "writers/pdf_crypt.h"
+#include "writers/pdf_object_packing.h"
 #include "writers/pdfwrite_document.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_image.h"
@@ -259,6 +260,12 @@ int PDFWrite_EndDoc() {
     }
     if (w.page_file == w.document_file) w.page_file = -1;
     close_file(&w.document_file);
+    // Compression asks for a small file: the small objects go into object
+    // streams. An uncompressed file stays readable as text.
+    if (w.format == PDFWRITE_PDF && PDFWrite_Settings.PDF_Compression != 0) {
+        std::string why;
+        if (!PDF_PackObjects(w.output_path, &why)) PS_Message("PDFWrite: the objects were not packed: ", why.c_str());
+    }
     if (PS_internaldict) PS_undef(PS_internaldict, PS_intern("PDFWrite.DocumentFile", 0));
     if (PS_push_string(w.output_path, 1) == 0) PDFWrite_RunNamed("PDF.FinishDoc", 1);
     SVGWrite_IndexPage();

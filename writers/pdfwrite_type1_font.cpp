@@ -88,6 +88,19 @@ void read_stem(PSDict* priv, const char* key, const char* missing, const char* i
     }
 }
 
+// The widths a font's Metrics gives (a TeX font carries its TFM widths
+// there) for the glyphs the subset keeps: the others' entries would only
+// make the program longer.
+PSDict* kept_metrics(FontSubset* s, PSDict* metrics) {
+    PSDict* kept = PS_newdict(metrics->length + 1);
+    if (!kept) return nullptr;
+    for (int32_t i = 0; i < metrics->length; ++i) {
+        const PSObject* glyph = PS_lookup(s->CharStrings, metrics->entries[i].key);
+        if (glyph && UsedMark_Test(*glyph)) PS_def(kept, metrics->entries[i].key, metrics->entries[i].value);
+    }
+    return kept;
+}
+
 // The font as it is kept (no rebuild): a copy whose Subrs are the used
 // ones renumbered to follow each other, or, where a glyph computes its
 // subroutine numbers, the used entries in place with every unused one
@@ -98,7 +111,17 @@ PSDict* kept_font(FontSubset* s, int32_t stored_name) {
     PSDict* font = PS_newdict(s->Font->length + 1);
     PSDict* priv = PS_newdict(s->Private->length + 1);
     if (!font || !priv) return nullptr;
-    for (int32_t i = 0; i < s->Font->length; ++i) PS_def(font, s->Font->entries[i].key, s->Font->entries[i].value);
+    const PSKey metrics_key = PS_intern("Metrics", 0);
+    for (int32_t i = 0; i < s->Font->length; ++i) {
+        const PSDictEntry& entry = s->Font->entries[i];
+        if (entry.key == metrics_key && PS_typeof(entry.value) == PS_DICT) {
+            PSDict* metrics = kept_metrics(s, entry.value.value.dict);
+            if (!metrics) return nullptr;
+            PS_def(font, entry.key, PS_dictobject(metrics));
+        } else {
+            PS_def(font, entry.key, entry.value);
+        }
+    }
     for (int32_t i = 0; i < s->Private->length; ++i)
         PS_def(priv, s->Private->entries[i].key, s->Private->entries[i].value);
     PSObject renumbered;

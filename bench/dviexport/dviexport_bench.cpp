@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -122,5 +124,10 @@ int main(int argc, char** argv) {
     std::printf("150-page article in %s, best of %d runs\n", folder.c_str(), runs);
     report("PDF", pdf, dvipdfmx, "dvipdfmx");
     report("SVG", svg, dvisvgm, "dvisvgm");
+    const auto ours_size = std::filesystem::file_size(folder + "/ours.pdf");
+    const auto peer_size = std::filesystem::file_size(folder + "/peer.pdf");
+    std::printf("PDF size  dviexport %ju KB   dvipdfmx %ju KB   size ratio %.2f (goal <= 1.2)\n",
+                static_cast<uintmax_t>(ours_size / 1024), static_cast<uintmax_t>(peer_size / 1024),
+                static_cast<double>(ours_size) / static_cast<double>(peer_size));
     return 0;
 }

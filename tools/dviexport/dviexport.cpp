@@ -146,11 +146,13 @@ bool start_interpreter() {
 }
 
 // The writer's switches: Flate level 9 where the format compresses
-// (never for .svg, which stays plain XML), embedded fonts, ToUnicode maps.
+// (never for .svg, which stays plain XML), embedded fonts, ToUnicode maps,
+// and in a PDF the fonts in their compact (CFF) form, a third of a Type 1
+// program's size.
 int writer_flags(const std::string& ext, bool physical) {
     const int compression = ext == ".svg" ? 0 : 9;
-    const int embed_fonts = 1 << 8, unicode_maps = 1 << 14;
-    return compression | embed_fonts | unicode_maps | (physical ? EXPORT_FLAG_PHYSICAL : 0);
+    const int embed_fonts = 1 << 8, compact_fonts = ext == ".pdf" ? 1 << 9 : 0, unicode_maps = 1 << 14;
+    return compression | embed_fonts | compact_fonts | unicode_maps | (physical ? EXPORT_FLAG_PHYSICAL : 0);
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ def body(number):
 m = re.search(rb'/FontFile (\d+) 0 R', pdf)
 obj = body(int(m.group(1)))
 length = int(re.search(rb'/Length (\d+)', obj).group(1))
-data = obj[obj.index(b'stream') + 8:][:length]
+start = obj.index(b'stream') + 6
+start += 2 if obj[start:start + 2] == b'\r\n' else 1
+data = obj[start:][:length]
 if b'/FlateDecode' in obj:
     data = zlib.decompress(data)
 length1 = int(re.search(rb'/Length1 (\d+)', obj).group(1))
@@ -225,7 +227,12 @@ TEST_F(TextPeer, EmbeddedType1ProgramIsCompactAndCarriesTheFontsWidths) {
     const std::string program = HomePath("lmr10.pfa");
     std::string script = HomePath("program.py");
     std::ofstream(script) << kFontProgram;
-    const auto extracted = run({"/usr/bin/python3", script, path, program});
+    // The font's dictionaries are packed in an object stream; qpdf writes
+    // them out in plain, the font program's stream as it is.
+    const std::string plain = HomePath("lmr10-plain.pdf");
+    EXPECT_EQ(run({"qpdf", "--check", path}).exit_code, 0);
+    ASSERT_EQ(run({"qpdf", "--object-streams=disable", "--stream-data=preserve", path, plain}).exit_code, 0);
+    const auto extracted = run({"/usr/bin/python3", script, plain, program});
     ASSERT_EQ(extracted.exit_code, 0) << extracted.output << Joined(Messages());
     std::vector<std::string> fields;
     for (size_t at = 0, next; at < extracted.output.size(); at = next + 1) {

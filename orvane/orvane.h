@@ -48,9 +48,12 @@ enum OrvaneString {
     ORVANE_STRING_JOB = 0,        /* the job name of the started document */
     ORVANE_STRING_LAST_ERROR = 1, /* the last error line, "" without one */
     ORVANE_STRING_BANNER = 2,     /* the first line the engine printed */
-    ORVANE_STRING_RESUMED_AFTER = 3 /* where the latest pass began: "N" when it
+    ORVANE_STRING_RESUMED_AFTER = 3, /* where the latest pass began: "N" when it
                                        resumed a snapshot taken after page N,
                                        "0" at the document's start */
+    ORVANE_STRING_PASSES = 4      /* how often the engine has typeset since the
+                                     library was loaded: each start, resume or
+                                     going on of a paused engine counts one */
 };
 
 typedef void (*TeXInputSeek_Proc)(TeXFileRec *file, int32_t line);

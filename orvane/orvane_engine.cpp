@@ -319,6 +319,7 @@ int run(Engine& engine, int goal, int time_limit_ms)
         }
         engine.runner = RunnerState::Running;
         engine.state = ORVANE_RUNNING;
+        ++engine.passes;
         std::map<std::string, int32_t> read_versions;
         Outcome outcome = serve(engine, time_limit_ms, &read_versions);
         engine.state = ORVANE_IDLE;

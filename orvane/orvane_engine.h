@@ -63,6 +63,7 @@ struct Engine {
     bool colors_current = false;
 
     std::string banner;
+    int passes = 0;              // every pass typeset, for the program to count
 };
 
 Engine& The_Engine();

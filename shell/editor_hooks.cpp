@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <wx/app.h>
+
 #include "editor/psedit_state.h"
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
@@ -76,6 +78,7 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     windows.update_scroll_bars = ScrScrollUpdateBars;
     windows.status_text = status_text;
     windows.typing_ahead = TextView_KeysTypedAhead;
+    windows.when_idle = [](void (*task)()) { wxTheApp->CallAfter(task); };
     Shell_SetWindowHooks(windows);
     buf_SetViewWindowHooks(ViewWindowHooks{close_window, repaint_rows});
     TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey, accepts_events});

@@ -41,6 +41,9 @@ struct ShellWindowHooks {
     void (*status_text)(int field_id, const char* text);
     // True while keys typed into a text window wait for the program.
     bool (*typing_ahead)();
+    // Runs task once the program is idle: after the events that wait,
+    // keys typed meanwhile included.
+    void (*when_idle)(void (*task)());
 };
 void Shell_SetWindowHooks(const ShellWindowHooks& hooks);
 const ShellWindowHooks& Shell_WindowHooks();

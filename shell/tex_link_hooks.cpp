@@ -1,5 +1,6 @@
 #include "shell/tex_link_hooks.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,13 +96,40 @@ void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
 
-// A paint asks for pages: while keys typed ahead still wait, the engine is
-// not run for a text that the next key changes again; the last key's
-// update typesets and repaints.
-void continue_typesetting(DVI_Document* document, int page) {
+// The last page a paint asked for that the engine has not typeset yet;
+// -1 when none waits.
+int wanted_page = -1;
+
+// Runs once the program is idle: the keys typed meanwhile have been
+// handled, so the engine typesets the text they left, and the preview is
+// painted again with the new pages.
+void typeset_wanted_page() {
+    const int page = wanted_page;
+    wanted_page = -1;
     const ShellWindowHooks& windows = Shell_WindowHooks();
+    // Keys kept while the program waited still come: the last one's
+    // update paints and asks again.
     if (windows.typing_ahead && windows.typing_ahead()) return;
+    DVI_Document* document = shown_document();
+    if (!document || page < document->page_count) return;
+    const int pages = document->page_count;
     TeXLink::Continue_To_Page(document, page);
+    if (document->page_count != pages) pages_changed();
+}
+
+// A paint asks for pages that are not typeset yet. A key's update paints
+// (the status bar flushes the window's paints), and the key must not wait
+// for the engine: the pages are typeset when the program is idle, after
+// the keys typed in the meantime.
+void continue_typesetting(DVI_Document*, int page) {
+    const bool waiting = wanted_page >= 0;
+    wanted_page = std::max(wanted_page, page);
+    if (waiting) return;
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (windows.when_idle)
+        windows.when_idle(typeset_wanted_page);
+    else
+        typeset_wanted_page();
 }
 
 // The preview's source synchronisation, on the editor's buffers.

@@ -27,10 +27,12 @@
 #include <wx/utils.h>
 
 #include "dvi/dvi_document.h"
+#include "dvi/engine/engine_link.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/line_body.h"
+#include "editor/textview_window.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
@@ -101,6 +103,22 @@ ic::Image page_pixels(int page) {
     }
     return from_bitmap(bitmap);
 }
+
+// A page after an edit: its paint asks for it, and the program's idle
+// time typesets it.
+ic::Image page_pixels_once_idle(int page) {
+    wxBitmap bitmap(1, 1, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        const int origin[2] = {0, 0};
+        Draw_Page(Current_Preview(), dc, Preview.slide.page_width, Preview.slide.page_height, page, origin);
+    }
+    wxTheApp->ProcessPendingEvents();
+    return page_pixels(page);
+}
+
+// How often the engine has typeset, by its own count.
+int engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }
 
 ic::Image crop(const ic::Image& image, int x0, int y0, int w, int h) {
     ic::Image out(w, h);
@@ -202,16 +220,60 @@ TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
 
     // No new typesetting asked: painting the page makes the engine
     // typeset it again.
-    const ic::Image after = page_pixels(last);
+    const ic::Image after = page_pixels_once_idle(last);
     ASSERT_EQ(Preview.document->page_count, last + 1) << "the paragraph fits on the last page";
     expect_same_page(after, reference_page("edited2e", edited, last + 1, 144), "edited");
     EXPECT_GT(ic::match_images(after, before).mismatched, 200) << "the new words show";
 
     // Deleted again, key by key: the page is as before.
     for (size_t i = 0; i < paragraph.size() + 2; ++i) ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 8, 0), 0);
-    const ic::Image restored = page_pixels(last);
+    const ic::Image restored = page_pixels_once_idle(last);
     expect_same_page(restored, before, "restored");
     EXPECT_GT(ic::match_images(restored, after).mismatched, 200) << "the new words went";
+}
+
+// Keys typed into the source of the page the preview shows return at
+// once: each key's update paints the preview (the status bar flushes the
+// window's paints), yet the engine does not run while keys come. Once the
+// program is idle it typesets the typed page, once for all the keys, and
+// the page follows.
+TEST_F(PreviewPane, KeysReturnWithoutAnEngineRunAndThePageFollowsOnceIdle) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
+    text += "\\end{document}\n";
+    Viewport* view = open_and_typeset("typing", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window, nullptr);
+    ASSERT_EQ(Preview.document->page_count, 6);
+    ASSERT_EQ(menu(1000 + 4), 0);
+    ASSERT_EQ(Preview.slide.first_page, 4);
+    paint();
+
+    // The caret before "Words of page 5.", then keys as the window gets them.
+    view->cursor = TextPos{6, 0};
+    view->regionstart = view->regionend = view->cursor;
+    const int passes = engine_passes();
+    for (char c : std::string("zzzz ")) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = c;
+        event.m_uniChar = c;
+        event.SetEventObject(view->window);
+        view->window->GetEventHandler()->ProcessEvent(event);
+        paint();
+        EXPECT_EQ(engine_passes(), passes) << "the engine ran for the key '" << c << "'";
+    }
+    EXPECT_EQ(std::string(LineBody_text(buf_line(view->buffer, 6)), buf_line(view->buffer, 6)->length),
+              "zzzz Words of page 5.\\newpage");
+    EXPECT_LT(Preview.document->page_count, 5) << "the typed page waits for the engine";
+
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(engine_passes(), passes + 1) << "one pass for all the keys";
+    ASSERT_GE(Preview.document->page_count, 5) << "the typed page follows";
+    const uint8_t* bytes = nullptr;
+    DVIBUF* dvi = TeXLink::State().dvibuf;
+    const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[4], &bytes);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes), n).find("zzzz"), std::string::npos);
 }
 
 TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {

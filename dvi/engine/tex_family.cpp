@@ -137,6 +137,8 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
+    // A run from the start takes back the errors of earlier runs.
+    Drop_TeX_Errors_From(0);
     TeXPauseRequest request{-1, 0, 0, 0, -1000000};
     int condition;
     {

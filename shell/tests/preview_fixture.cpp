@@ -18,6 +18,7 @@
 
 #include "dvi/preview/texview.h"
 #include "editor/text_buffer.h"
+#include "editor/textview_display.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
@@ -44,6 +45,11 @@ public:
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
 
+        // A failed toolkit assertion would wait for a click on its dialog.
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
+                              const wxString& message) {
+            ADD_FAILURE() << "wx assertion at " << file << ":" << line << ": " << condition << " " << message;
+        });
         static int argc = 1;
         static char name[] = "preview_pane_tests";
         static char* argv[] = {name, nullptr};
@@ -67,6 +73,8 @@ public:
             CloseViewWindow(view);
             return 0;
         });
+        // Text views paint with the display fonts, as the program's.
+        ScrInitDisplay();
         auto* frame = new MyFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(1000, 700),
                                   wxDEFAULT_FRAME_STYLE);
         frame->Show();
@@ -139,14 +147,16 @@ Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::stri
     }
     Shell_Events.main_source_view = view;
     const int32_t error = ScrEvent(view, "KeyDown", 2, KEY_F5, 0);
-    if (error) {
-        const char* texts[LKD_MESSAGE_CAPACITY];
-        const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-        std::string recent;
-        for (int i = std::min(n, 40) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
-        ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent;
-    }
+    if (error) ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent_messages();
     return view;
+}
+
+std::string PreviewPane::recent_messages(int count) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    std::string recent;
+    for (int i = std::min(n, count) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
+    return recent;
 }
 
 int PreviewPane::menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }

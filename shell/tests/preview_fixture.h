@@ -30,5 +30,7 @@ protected:
     // with F5.
     static Viewport* open_and_typeset(const std::string& name, const std::string& text);
     static int menu(int id);
+    // The newest messages, oldest first, to tell why a step failed.
+    static std::string recent_messages(int count = 40);
     static void zoom(float z);
 };

@@ -1,0 +1,280 @@
+// The installed prolog's bars and Find and Replace on the user's road:
+// the TeX error bar lists an undefined control sequence with its line and
+// choosing it puts the caret there; the busy sign shows while the engine
+// works; the main toolbar's tools run their commands and show their
+// images; the math toolbar types its TeX; Find and Replace finds,
+// replaces and replaces all in the source.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "dvi/engine/engine_files.h"
+#include "editor/editing.h"
+#include "editor/line_body.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "ps/runner.h"
+#include "shell/event_state.h"
+#include "shell/gui/bar_ops.h"
+#include "shell/gui/control_bars.h"
+#include "shell/gui/message_box.h"
+#include "shell/gui/ps_dialog.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/tests/preview_fixture.h"
+
+namespace {
+
+constexpr int MAIN_BAR = 0, MATH_BAR = 1, ERROR_BAR = 2;
+constexpr int ERROR_LIST = 1301;
+constexpr int MENU_NEW = 100, MENU_CLOSE = 104, MENU_FIND = 206, MENU_MATH_BAR = 412;
+
+std::vector<std::string> boxes;
+int record_box(const wxString& text, const wxString& caption, long) {
+    boxes.push_back(std::string(caption.utf8_str()) + ": " + std::string(text.utf8_str()));
+    return wxID_NO;
+}
+
+std::string text_of(const TextBuffer* b) {
+    std::string s;
+    for (int i = 0; i < b->lines; ++i) {
+        const LineBody* body = buf_line(b, i);
+        s.append(LineBody_text(body), body->length);
+        s += '\n';
+    }
+    return s;
+}
+
+// What the engine wrote on its terminal, to tell why a case failed.
+std::string console_text() {
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (std::string(b->name) == "* Console *") return text_of(b);
+    return {};
+}
+
+bool pane_shown(int slot) {
+    wxWindow* bar = GetBarWindow(slot);
+    return bar && App_MainFrame->Panes().GetPane(bar).IsOk() && App_MainFrame->Panes().GetPane(bar).IsShown();
+}
+
+class PrologBars : public PreviewPane {
+protected:
+    void SetUp() override {
+        boxes.clear();
+        box_before_ = MessageBox_SetShow(record_box);
+    }
+    void TearDown() override {
+        for (TextBuffer* b = buf_first; b;) {
+            TextBuffer* next = b->next;
+            if (b->views && !(b->flags & BUF_INMEMORY)) {
+                Shell_Events.main_source_view = b->views;
+                menu(MENU_CLOSE);
+            }
+            b = next;
+        }
+        MessageBox_SetShow(box_before_);
+    }
+    static void tool(int slot, int id) {
+        auto* bar = dynamic_cast<wxAuiToolBar*>(GetBarWindow(slot));
+        ASSERT_NE(bar, nullptr) << "no toolbar in slot " << slot;
+        ASSERT_NE(bar->FindTool(id), nullptr) << "no tool " << id;
+        wxCommandEvent click(wxEVT_TOOL, id);
+        click.SetEventObject(bar);
+        bar->ProcessWindowEvent(click);
+    }
+    MessageBoxShow box_before_ = nullptr;
+};
+
+// ---- The TeX error bar --------------------------------------------------
+
+TEST_F(PrologBars, ErrorBarListsAnUndefinedControlSequenceAndGoesToIt) {
+    const std::string text =
+        "\\documentclass{article}\n\\begin{document}\nFirst line.\n"
+        "Some words \\nosuchmacro{} and more.\n\\end{document}\n";
+    Viewport* view = open_and_typeset("badcs", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(TeXLink::TeX_Errors().empty()) << "the engine reported no error";
+    const TeXLink::TeXErrorEntry error = TeXLink::TeX_Errors().front();
+    EXPECT_EQ(error.line, 4);
+
+    EXPECT_TRUE(pane_shown(ERROR_BAR));
+    auto* list = dynamic_cast<wxChoice*>(FindBarControl(ERROR_BAR, ERROR_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ(list->GetString(0), "badcs.tex:4: Undefined control sequence.") << console_text();
+
+    // The caret elsewhere; the user chooses the error.
+    view->cursor = view->regionstart = view->regionend = TextPos{0, 0};
+    list->SetSelection(0);
+    wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
+    chosen.SetEventObject(list);
+    chosen.SetInt(0);
+    list->ProcessWindowEvent(chosen);
+    EXPECT_EQ(view->cursor.line, 3);
+    EXPECT_EQ(view->cursor.column, error.column - 1);
+    // TeX stopped reading the line at the end of the undefined name.
+    const int from = static_cast<int>(std::string("Some words ").size());
+    const int at = static_cast<int>(std::string("Some words \\nosuchmacro").size());
+    EXPECT_GT(view->cursor.column, from);
+    EXPECT_LE(view->cursor.column, at);
+
+    // Corrected and typeset again: no errors, no bar.
+    buf_delete(view->buffer, 3, from, 3, at + 2);
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 172, 0), 0);
+    EXPECT_TRUE(TeXLink::TeX_Errors().empty()) << console_text();
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_FALSE(pane_shown(ERROR_BAR));
+}
+
+// ---- Toolbars -------------------------------------------------------------
+
+TEST_F(PrologBars, MainToolbarShowsItsImagesAndRunsItsCommands) {
+    ASSERT_TRUE(pane_shown(MAIN_BAR));
+    auto* bar = dynamic_cast<wxAuiToolBar*>(GetBarWindow(MAIN_BAR));
+    ASSERT_NE(bar, nullptr);
+    for (const int id : {100, 101, 102, 300, 400, 401, 408, 407, 406, 409, 206, 412}) {
+        wxAuiToolBarItem* item = bar->FindTool(id);
+        ASSERT_NE(item, nullptr) << "tool " << id;
+        const wxImage image = item->GetBitmapBundle().GetBitmap(wxDefaultSize).ConvertToImage();
+        ASSERT_TRUE(image.IsOk()) << "tool " << id << " has no image";
+        EXPECT_TRUE(image.IsTransparent(0, 0)) << "tool " << id << ": the grey ground is transparent";
+    }
+    // The New tool opens a new document as File > New does.
+    int before = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) before += std::string(b->name).find("Untitled-") != std::string::npos;
+    tool(MAIN_BAR, MENU_NEW);
+    int after = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) after += std::string(b->name).find("Untitled-") != std::string::npos;
+    EXPECT_EQ(after, before + 1);
+}
+
+TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
+    ASSERT_FALSE(pane_shown(MATH_BAR));
+    tool(MAIN_BAR, MENU_MATH_BAR);
+    EXPECT_TRUE(pane_shown(MATH_BAR));
+
+    ASSERT_EQ(menu(MENU_NEW), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
+    ASSERT_NE(view, nullptr);
+    Shell_Events.main_source_view = view;
+    // Which button types what; the caret goes into the first braces.
+    const auto button = [](int id) {
+        wxWindow* control = FindBarControl(MATH_BAR, id);
+        ASSERT_NE(control, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+        click.SetEventObject(control);
+        control->ProcessWindowEvent(click);
+    };
+    button(1207);  // a fraction
+    EXPECT_EQ(text_of(view->buffer), "\\frac{}{}\n");
+    EXPECT_EQ(view->cursor.column, 6);
+    button(1201);  // alpha, inside the numerator
+    EXPECT_EQ(text_of(view->buffer), "\\frac{\\alpha}{}\n");
+    EXPECT_EQ(view->cursor.column, 12);
+
+    ASSERT_EQ(menu(MENU_MATH_BAR), 0);
+    EXPECT_FALSE(pane_shown(MATH_BAR));
+}
+
+// ---- Find and Replace -----------------------------------------------------
+
+// The dialog's controls, as the user fills them, then a button.
+struct DialogStep {
+    const char* find;
+    const char* replace;
+    bool match_case;
+    int button;  // 13 Find Next, 14 Replace, 15 Replace All, 2 Close
+};
+
+void fill_and_press(const DialogStep& step) {
+    ASSERT_NE(RunningDialog, nullptr);
+    auto* find = dynamic_cast<wxTextCtrl*>(FindBarControl(-1, 10));
+    auto* replace = dynamic_cast<wxTextCtrl*>(FindBarControl(-1, 11));
+    auto* match = dynamic_cast<wxCheckBox*>(FindBarControl(-1, 12));
+    ASSERT_TRUE(find && replace && match);
+    find->ChangeValue(step.find);
+    replace->ChangeValue(step.replace);
+    match->SetValue(step.match_case);
+    wxWindow* button = FindBarControl(-1, step.button);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    RunningDialog->GetEventHandler()->ProcessEvent(click);
+}
+
+// Runs the dialog with the steps, pressed one after the other once it is
+// up, then Close.
+void run_find_dialog(std::vector<DialogStep> steps) {
+    steps.push_back({"", "", false, 2});
+    std::function<void(size_t)> press = [&](size_t i) {
+        fill_and_press(steps[i]);
+        if (i + 1 < steps.size()) wxTheApp->CallAfter([&press, i] { press(i + 1); });
+    };
+    wxTheApp->CallAfter([&press] { press(0); });
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_FIND), 0);
+    EXPECT_EQ(RunningDialog, nullptr) << "the dialog closed";
+}
+
+struct FindCase {
+    const char* name;
+    std::vector<DialogStep> steps;
+    TextPos cursor;  // where the caret starts
+    std::string result;
+    TextPos region_start, region_end;  // the selection afterwards
+    std::vector<std::string> boxes;
+};
+
+class FindReplace : public PrologBars, public ::testing::WithParamInterface<FindCase> {};
+
+const char* const kText = "Cat and cat.\nA cat, a CAT.\n";
+
+TEST_P(FindReplace, WorksOnTheSource) {
+    ASSERT_EQ(menu(MENU_NEW), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
+    ASSERT_NE(view, nullptr);
+    Shell_Events.main_source_view = view;
+    int line;
+    short column;
+    buf_inserttext(view->buffer, 0, 0, kText, static_cast<int>(std::string(kText).size()) - 1, &line, &column, 0);
+    view->cursor = view->regionstart = view->regionend = GetParam().cursor;
+    run_find_dialog(GetParam().steps);
+    EXPECT_EQ(text_of(view->buffer), GetParam().result);
+    EXPECT_EQ(view->regionstart.line, GetParam().region_start.line);
+    EXPECT_EQ(view->regionstart.column, GetParam().region_start.column);
+    EXPECT_EQ(view->regionend.line, GetParam().region_end.line);
+    EXPECT_EQ(view->regionend.column, GetParam().region_end.column);
+    EXPECT_EQ(boxes, GetParam().boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FindReplace,
+    ::testing::Values(
+        FindCase{"FindNextIgnoresCaseAndSelects", {{"cat", "", false, 13}}, {0, 1}, kText, {0, 8}, {0, 11}, {}},
+        FindCase{"FindNextTwiceGoesOn", {{"cat", "", false, 13}, {"cat", "", false, 13}}, {0, 1}, kText,
+                 {1, 2}, {1, 5}, {}},
+        FindCase{"MatchCaseSkipsOtherCases", {{"CAT", "", true, 13}}, {0, 0}, kText, {1, 9}, {1, 12}, {}},
+        FindCase{"FindGoesRoundToTheStart", {{"Cat", "", true, 13}}, {0, 5}, kText, {0, 0}, {0, 3}, {}},
+        FindCase{"NotFoundSaysSo", {{"dog", "", false, 13}}, {0, 0}, kText, {0, 0}, {0, 0},
+                 {"Find and Replace: Not found: dog"}},
+        FindCase{"ReplaceReplacesTheSelectedMatchAndFindsTheNext",
+                 {{"cat", "dog", true, 13}, {"cat", "dog", true, 14}}, {0, 0},
+                 "Cat and dog.\nA cat, a CAT.\n", {1, 2}, {1, 5}, {}},
+        FindCase{"ReplaceWithoutASelectedMatchOnlyFinds", {{"cat", "dog", true, 14}}, {0, 0}, kText, {0, 8},
+                 {0, 11}, {}},
+        FindCase{"ReplaceAllCountsAndTakesAReplacementHoldingThePattern", {{"cat", "cats", false, 15}}, {0, 0},
+                 "cats and cats.\nA cats, a cats.\n", {1, 14}, {1, 14}, {"Find and Replace: 4 replaced"}}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Saving under a name, as a user does it with the installed prolog: File >
+// Save As asks with a save dialog, writes the buffer's text under the new
+// name and the tab takes it; Cancel writes nothing. A new document asks
+// for a name on its first save instead of writing into the folder the
+// program was started in. The dialog is answered by the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "shell/event_state.h"
+#include "shell/gui/choosers.h"
+#include "shell/gui/message_box.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "shell/tests/preview_fixture.h"
+
+namespace {
+
+constexpr int MENU_NEW = 100, MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_CLOSE = 104;
+constexpr int KEY_S = 83, MOD_CONTROL = 1;
+
+// What the save dialog answers (empty: Cancel), and how often and in
+// which mode it was asked.
+std::string answer;
+int asked = 0;
+bool asked_to_save = false;
+bool pick(const wxString&, const wxString&, bool save, wxString* path) {
+    ++asked;
+    asked_to_save = save;
+    *path = wxString::FromUTF8(answer);
+    return !answer.empty();
+}
+
+// Closing a changed document asks whether to save it: No.
+int answer_no(const wxString&, const wxString&, long) { return wxID_NO; }
+
+// The file's text with its line ends as "\n" (a new file gets CR LF).
+std::string saved_text(const std::string& path) {
+    std::string text = PreviewPane::file_text(path);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+Viewport* view_named(const std::string& name) {
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (name == b->name && b->views) return b->views;
+    return nullptr;
+}
+
+// The titles of the "Sources" tabs, after the idle time that brings them
+// up to date.
+std::string tab_titles() {
+    wxTheApp->ProcessIdle();
+    wxAuiNotebook* book = App_MainFrame->Sources();
+    std::string titles;
+    for (size_t i = 0; i < book->GetPageCount(); ++i) titles += std::string(book->GetPageText(i).utf8_str()) + ";";
+    return titles;
+}
+
+class SaveAs : public PreviewPane {
+protected:
+    void SetUp() override {
+        file_before_ = Chooser_SetFile(pick);
+        box_before_ = MessageBox_SetShow(answer_no);
+        answer.clear();
+        asked = 0;
+        asked_to_save = false;
+        folder_ = home() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(folder_.c_str(), 0700);
+    }
+    void TearDown() override {
+        // Each case leaves no document open for the next.
+        for (TextBuffer* b = buf_first; b;) {
+            TextBuffer* next = b->next;
+            if (b->views && !(b->flags & BUF_INMEMORY)) {
+                Shell_Events.main_source_view = b->views;
+                menu(MENU_CLOSE);
+            }
+            b = next;
+        }
+        Chooser_SetFile(file_before_);
+        MessageBox_SetShow(box_before_);
+    }
+    // The source opened as its command line would open it, the main view.
+    Viewport* open(const std::string& name, const std::string& text) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path) << text;
+        EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
+        Viewport* view = view_named(path);
+        Shell_Events.main_source_view = view;
+        return view;
+    }
+    static void type(Viewport* view, const std::string& text) {
+        for (const char c : text) ASSERT_EQ(ScrEvent(view, "UniChar", 1, static_cast<int>(c)), 0);
+    }
+    std::string folder_;
+    FileChooser file_before_ = nullptr;
+    MessageBoxShow box_before_ = nullptr;
+};
+
+TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
+    Viewport* view = open("first.tex", "\\relax\n");
+    ASSERT_NE(view, nullptr);
+    type(view, "% edited ");
+    answer = folder_ + "/second.tex";
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(asked_to_save) << "a save dialog, which asks before replacing a file";
+    ASSERT_TRUE(buf_isview(view));
+    EXPECT_EQ(std::string(view->buffer->name), answer);
+    EXPECT_EQ(file_text(answer), "% edited \\relax\n");
+    EXPECT_EQ(file_text(folder_ + "/first.tex"), "\\relax\n") << "the old file keeps its text";
+    EXPECT_EQ(tab_titles(), "second.tex;");
+
+    // Save now writes to the new name without asking.
+    type(view, "x");
+    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(file_text(answer), "% edited x\\relax\n");
+}
+
+TEST_F(SaveAs, CancelWritesNothing) {
+    Viewport* view = open("kept.tex", "\\relax\n");
+    ASSERT_NE(view, nullptr);
+    type(view, "y");
+    answer.clear();
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::string(view->buffer->name), folder_ + "/kept.tex");
+    EXPECT_EQ(file_text(folder_ + "/kept.tex"), "\\relax\n");
+    EXPECT_EQ(run_output({"ls", "-A", folder_}, folder_), "kept.tex\n");
+}
+
+// Started in a folder of its own, a new document's first save must not
+// land there: the dialog asks for a name, by the menu and by Control+S.
+TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
+    const std::string start = home() + "/started-here";
+    mkdir(start.c_str(), 0700);
+    char kept[4096];
+    ASSERT_NE(getcwd(kept, sizeof kept), nullptr);
+    ASSERT_EQ(chdir(start.c_str()), 0);
+
+    ASSERT_EQ(menu(MENU_NEW), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
+    ASSERT_NE(view, nullptr) << "File > New made no buffer";
+    Shell_Events.main_source_view = view;
+    type(view, "new text");
+
+    // Cancel: nothing written, still without a name.
+    answer.clear();
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_S, MOD_CONTROL), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(asked_to_save);
+    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    EXPECT_EQ(asked, 2) << "a cancelled first save asks again next time";
+    EXPECT_EQ(run_output({"ls", "-A", start}, start), "");
+
+    answer = folder_ + "/named.tex";
+    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(saved_text(answer), "new text\n");
+    EXPECT_EQ(std::string(view->buffer->name), answer);
+    EXPECT_EQ(tab_titles(), "named.tex;");
+    EXPECT_EQ(run_output({"ls", "-A", start}, start), "");
+
+    // From now on it is a file like any other.
+    type(view, "!");
+    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(saved_text(answer), "new text!\n");
+    ASSERT_EQ(chdir(kept), 0);
+}
+
+}  // namespace

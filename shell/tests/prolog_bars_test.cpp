@@ -6,15 +6,12 @@
 // replaces and replaces all in the source.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
-#include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/textctrl.h>
 
 #include "dvi/engine/engine_files.h"
 #include "editor/editing.h"
@@ -24,11 +21,11 @@
 #include "ps/runner.h"
 #include "shell/event_state.h"
 #include "shell/gui/bar_ops.h"
-#include "shell/gui/control_bars.h"
 #include "shell/gui/message_box.h"
-#include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
+#include "shell/status_bar.h"
+#include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/preview_fixture.h"
 
 namespace {
@@ -65,6 +62,16 @@ bool pane_shown(int slot) {
     return bar && App_MainFrame->Panes().GetPane(bar).IsOk() && App_MainFrame->Panes().GetPane(bar).IsShown();
 }
 
+// The busy sign in the status bar, seen from inside the engine's run: the
+// event the engine sends for its first error records whether it shows.
+constexpr int BUSY_SIGN = 901;
+bool busy_during_run = false;
+void (*engine_event)(const char*, int, bool) = nullptr;
+void event_seeing_busy_sign(const char* event, int count, bool on) {
+    busy_during_run = App_MainFrame->StatusBar()->FindWindow(BUSY_SIGN) != nullptr;
+    engine_event(event, count, on);
+}
+
 class PrologBars : public PreviewPane {
 protected:
     void SetUp() override {
@@ -93,14 +100,22 @@ protected:
     MessageBoxShow box_before_ = nullptr;
 };
 
-// ---- The TeX error bar --------------------------------------------------
+// ---- The TeX error bar and the busy sign ---------------------------------
 
 TEST_F(PrologBars, ErrorBarListsAnUndefinedControlSequenceAndGoesToIt) {
     const std::string text =
         "\\documentclass{article}\n\\begin{document}\nFirst line.\n"
         "Some words \\nosuchmacro{} and more.\n\\end{document}\n";
+    const TeXLink::ShellHooks hooks = TeXLink::Shell();
+    TeXLink::ShellHooks seeing = hooks;
+    engine_event = hooks.run_event;
+    seeing.run_event = event_seeing_busy_sign;
+    TeXLink::Set_Shell_Hooks(seeing);
     Viewport* view = open_and_typeset("badcs", text);
+    TeXLink::Set_Shell_Hooks(hooks);
     ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(busy_during_run) << "the busy sign shows while the engine works";
+    EXPECT_EQ(App_MainFrame->StatusBar()->FindWindow(BUSY_SIGN), nullptr) << "and goes when it is done";
     ASSERT_FALSE(TeXLink::TeX_Errors().empty()) << "the engine reported no error";
     const TeXLink::TeXErrorEntry error = TeXLink::TeX_Errors().front();
     EXPECT_EQ(error.line, 4);
@@ -108,16 +123,20 @@ TEST_F(PrologBars, ErrorBarListsAnUndefinedControlSequenceAndGoesToIt) {
     EXPECT_TRUE(pane_shown(ERROR_BAR));
     auto* list = dynamic_cast<wxChoice*>(FindBarControl(ERROR_BAR, ERROR_LIST));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 1u);
-    EXPECT_EQ(list->GetString(0), "badcs.tex:4: Undefined control sequence.") << console_text();
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(list->GetString(0), "1 TeX error:");
+    EXPECT_EQ(list->GetString(1), "badcs.tex:4: Undefined control sequence.") << console_text();
 
-    // The caret elsewhere; the user chooses the error.
+    // The caret elsewhere; the user chooses the error. The heading shows
+    // again, so that choosing the same error again is a change too.
+    EXPECT_EQ(list->GetSelection(), 0);
     view->cursor = view->regionstart = view->regionend = TextPos{0, 0};
-    list->SetSelection(0);
+    list->SetSelection(1);
     wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
     chosen.SetEventObject(list);
-    chosen.SetInt(0);
+    chosen.SetInt(1);
     list->ProcessWindowEvent(chosen);
+    EXPECT_EQ(list->GetSelection(), 0);
     EXPECT_EQ(view->cursor.line, 3);
     EXPECT_EQ(view->cursor.column, error.column - 1);
     // TeX stopped reading the line at the end of the undefined name.
@@ -140,7 +159,7 @@ TEST_F(PrologBars, MainToolbarShowsItsImagesAndRunsItsCommands) {
     ASSERT_TRUE(pane_shown(MAIN_BAR));
     auto* bar = dynamic_cast<wxAuiToolBar*>(GetBarWindow(MAIN_BAR));
     ASSERT_NE(bar, nullptr);
-    for (const int id : {100, 101, 102, 300, 400, 401, 408, 407, 406, 409, 206, 412}) {
+    for (const int id : {100, 101, 102, 300, 110, 115, 400, 401, 408, 407, 406, 409, 206, 412}) {
         wxAuiToolBarItem* item = bar->FindTool(id);
         ASSERT_NE(item, nullptr) << "tool " << id;
         const wxImage image = item->GetBitmapBundle().GetBitmap(wxDefaultSize).ConvertToImage();
@@ -188,46 +207,9 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
 
 // ---- Find and Replace -----------------------------------------------------
 
-// The dialog's controls, as the user fills them, then a button.
-struct DialogStep {
-    const char* find;
-    const char* replace;
-    bool match_case;
-    int button;  // 13 Find Next, 14 Replace, 15 Replace All, 2 Close
-};
-
-void fill_and_press(const DialogStep& step) {
-    ASSERT_NE(RunningDialog, nullptr);
-    auto* find = dynamic_cast<wxTextCtrl*>(FindBarControl(-1, 10));
-    auto* replace = dynamic_cast<wxTextCtrl*>(FindBarControl(-1, 11));
-    auto* match = dynamic_cast<wxCheckBox*>(FindBarControl(-1, 12));
-    ASSERT_TRUE(find && replace && match);
-    find->ChangeValue(step.find);
-    replace->ChangeValue(step.replace);
-    match->SetValue(step.match_case);
-    wxWindow* button = FindBarControl(-1, step.button);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    RunningDialog->GetEventHandler()->ProcessEvent(click);
-}
-
-// Runs the dialog with the steps, pressed one after the other once it is
-// up, then Close.
-void run_find_dialog(std::vector<DialogStep> steps) {
-    steps.push_back({"", "", false, 2});
-    std::function<void(size_t)> press = [&](size_t i) {
-        fill_and_press(steps[i]);
-        if (i + 1 < steps.size()) wxTheApp->CallAfter([&press, i] { press(i + 1); });
-    };
-    wxTheApp->CallAfter([&press] { press(0); });
-    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_FIND), 0);
-    EXPECT_EQ(RunningDialog, nullptr) << "the dialog closed";
-}
-
 struct FindCase {
     const char* name;
-    std::vector<DialogStep> steps;
+    std::vector<FindDialogStep> steps;
     TextPos cursor;  // where the caret starts
     std::string result;
     TextPos region_start, region_end;  // the selection afterwards
@@ -249,7 +231,7 @@ TEST_P(FindReplace, WorksOnTheSource) {
     short column;
     buf_inserttext(view->buffer, 0, 0, kText, static_cast<int>(std::string(kText).size()) - 1, &line, &column, 0);
     view->cursor = view->regionstart = view->regionend = GetParam().cursor;
-    run_find_dialog(GetParam().steps);
+    RunFindDialog(MENU_FIND, GetParam().steps);
     EXPECT_EQ(text_of(view->buffer), GetParam().result);
     EXPECT_EQ(view->regionstart.line, GetParam().region_start.line);
     EXPECT_EQ(view->regionstart.column, GetParam().region_start.column);

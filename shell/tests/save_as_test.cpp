@@ -40,8 +40,9 @@ bool pick(const wxString&, const wxString&, bool save, wxString* path) {
     return !answer.empty();
 }
 
-// Closing a changed document asks whether to save it: No.
-int answer_no(const wxString&, const wxString&, long) { return wxID_NO; }
+// Closing a changed document asks whether to save it.
+int box_answer = wxID_NO;
+int answer_box(const wxString&, const wxString&, long) { return box_answer; }
 
 // The file's text with its line ends as "\n" (a new file gets CR LF).
 std::string saved_text(const std::string& path) {
@@ -70,7 +71,8 @@ class SaveAs : public PreviewPane {
 protected:
     void SetUp() override {
         file_before_ = Chooser_SetFile(pick);
-        box_before_ = MessageBox_SetShow(answer_no);
+        box_before_ = MessageBox_SetShow(answer_box);
+        box_answer = wxID_NO;
         answer.clear();
         asked = 0;
         asked_to_save = false;
@@ -78,7 +80,9 @@ protected:
         mkdir(folder_.c_str(), 0700);
     }
     void TearDown() override {
-        // Each case leaves no document open for the next.
+        // Each case leaves no document open for the next, its changes given
+        // up.
+        box_answer = wxID_NO;
         for (TextBuffer* b = buf_first; b;) {
             TextBuffer* next = b->next;
             if (b->views && !(b->flags & BUF_INMEMORY)) {
@@ -96,6 +100,15 @@ protected:
         std::ofstream(path) << text;
         EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
         Viewport* view = view_named(path);
+        Shell_Events.main_source_view = view;
+        return view;
+    }
+    // File > New, the main view.
+    static Viewport* new_document() {
+        EXPECT_EQ(menu(MENU_NEW), 0);
+        Viewport* view = nullptr;
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
         Shell_Events.main_source_view = view;
         return view;
     }
@@ -121,10 +134,16 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
     EXPECT_EQ(file_text(folder_ + "/first.tex"), "\\relax\n") << "the old file keeps its text";
     EXPECT_EQ(tab_titles(), "second.tex;");
 
+    // Unchanged since, Save As still makes the file of the next name.
+    answer = folder_ + "/third.tex";
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    EXPECT_EQ(file_text(answer), "% edited \\relax\n");
+    EXPECT_EQ(tab_titles(), "third.tex;");
+
     // Save now writes to the new name without asking.
     type(view, "x");
     ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(file_text(answer), "% edited x\\relax\n");
 }
 
@@ -149,12 +168,8 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     ASSERT_NE(getcwd(kept, sizeof kept), nullptr);
     ASSERT_EQ(chdir(start.c_str()), 0);
 
-    ASSERT_EQ(menu(MENU_NEW), 0);
-    Viewport* view = nullptr;
-    for (TextBuffer* b = buf_first; b; b = b->next)
-        if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
+    Viewport* view = new_document();
     ASSERT_NE(view, nullptr) << "File > New made no buffer";
-    Shell_Events.main_source_view = view;
     type(view, "new text");
 
     // Cancel: nothing written, still without a name.
@@ -180,6 +195,26 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(saved_text(answer), "new text!\n");
     ASSERT_EQ(chdir(kept), 0);
+}
+
+// Closing a changed new document and answering Yes to saving it asks for
+// a name; Cancel there keeps the document open and writes nothing.
+TEST_F(SaveAs, ClosingAChangedNewDocumentAsksForItsName) {
+    Viewport* view = new_document();
+    ASSERT_NE(view, nullptr);
+    TextBuffer* buffer = view->buffer;
+    type(view, "kept");
+    box_answer = wxID_YES;
+    answer.clear();
+    ASSERT_EQ(menu(MENU_CLOSE), 0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(buf_isview(view)) << "Cancel keeps the document open";
+
+    answer = folder_ + "/closed.tex";
+    ASSERT_EQ(menu(MENU_CLOSE), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(saved_text(answer), "kept\n");
+    for (TextBuffer* b = buf_first; b; b = b->next) EXPECT_NE(b, buffer) << "the document was closed";
 }
 
 }  // namespace

@@ -11,10 +11,6 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
-#include <wx/utils.h>
 
 #include "dvi/preview/texview.h"
 #include "editor/text_buffer.h"
@@ -29,6 +25,7 @@
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -45,30 +42,8 @@ public:
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
 
-        // A failed toolkit assertion would wait for a click on its dialog.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
-                              const wxString& message) {
-            ADD_FAILURE() << "wx assertion at " << file << ":" << line << ": " << condition << " " << message;
-        });
-        static int argc = 1;
-        static char name[] = "preview_pane_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        {
-            wxLogNull quiet;
-            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-                if (attempt > 0) wxMilliSleep(50);
-                wxApp::SetInstance(new wxApp);
-                up = wxEntryStart(argc, argv);
-            }
-        }
-        if (!up) {
-            std::fprintf(stderr, "preview_pane_tests: the toolkit cannot open the display %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(none)");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("preview_pane_tests");
         LKDFind("!MakeAlways");
-        wxInitAllImageHandlers();
         Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
             CloseViewWindow(view);
             return 0;

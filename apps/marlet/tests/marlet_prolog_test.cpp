@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,7 +15,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/init.h>
-#include <wx/utils.h>
 
 #include "apps/marlet/marlet_frame.h"
 #include "apps/marlet/marlet_hooks.h"
@@ -32,6 +30,7 @@
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/tests/find_dialog_driver.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -72,24 +71,7 @@ MyFrame* frame = nullptr;
 class InstalledMarletProlog : public ::testing::Environment {
 public:
     void SetUp() override {
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
-                              const wxString& message) {
-            ADD_FAILURE() << "wx assertion at " << file << ":" << line << ": " << condition << " " << message;
-        });
-        static int argc = 1;
-        static char name[] = "marlet_prolog_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-            if (attempt > 0) wxMilliSleep(50);
-            wxApp::SetInstance(new wxApp);
-            up = wxEntryStart(argc, argv);
-        }
-        if (!up) {
-            std::fprintf(stderr, "marlet_prolog_tests: the toolkit cannot open the display\n");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("marlet_prolog_tests");
         const std::string config = std::getenv("XDG_CONFIG_HOME");
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";

@@ -185,7 +185,8 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
     for (TextBuffer* b = buf_first; b; b = b->next)
         if (std::string(b->name).find("Untitled-") != std::string::npos && b->views) view = b->views;
     ASSERT_NE(view, nullptr);
-    Shell_Events.main_source_view = view;
+    // No source typeset yet, the buttons type into the page the user sees.
+    Shell_Events.main_source_view = nullptr;
     // Which button types what; the caret goes into the first braces.
     const auto button = [](int id) {
         wxWindow* control = FindBarControl(MATH_BAR, id);

@@ -174,9 +174,32 @@ void collect_header(DVI_PageState* s, const std::string& text)
     }
 }
 
+// hyperref's destinations for dvips: "ps:SDict begin [/View [/XYZ H.V]/Dest
+// (name) cvn /DEST pdfmark end". The name, or empty for any other text.
+std::string pdfmark_destination(const std::string& text)
+{
+    if (!starts_with_nocase(text, "ps:") || text.find("/DEST pdfmark") == std::string::npos)
+        return {};
+    const size_t open = text.find("/Dest (");
+    if (open == std::string::npos)
+        return {};
+    const size_t start = open + 7, close = text.find(')', start);
+    if (close == std::string::npos)
+        return {};
+    const std::string name = text.substr(start, close - start);
+    // Names with escapes or parentheses of their own are not read here.
+    return name.find_first_of("\\(") == std::string::npos ? name : std::string();
+}
+
 void anchor_name(DVI_PageState* s, int64_t offset, const std::string& text)
 {
-    if (!starts_with_nocase(text, "html:<a") || !s->hooks.on_anchor_name)
+    if (!s->hooks.on_anchor_name)
+        return;
+    if (const std::string name = pdfmark_destination(text); !name.empty()) {
+        s->hooks.on_anchor_name(offset, name, s->r.v);
+        return;
+    }
+    if (!starts_with_nocase(text, "html:<a"))
         return;
     std::string pairs = text.substr(7);
     if (!pairs.empty() && pairs.back() == '>')

@@ -46,7 +46,8 @@ const PSOpName PSGraph_OpNames[PSGRAPH_OPERATORS + 1] = {
     {139, "PDFWrite.SaveObject"}, {140, "PDFWrite.RegisterAnnotation"}, {141, "settextoutmode"},
     {142, "currentworldtransformflags"}, {143, "setworldtransformflags"}, {144, "shfill"},
     {145, "setsmoothness"}, {146, "currentsmoothness"}, {147, "svgmark"}, {148, "svgstatus"},
-    {149, "svgframe"}, {150, ".exec4cache"}, {151, ".exec2cache"}, {152, ".fontmapline"}, {0, nullptr},
+    {149, "svgframe"}, {150, ".exec4cache"}, {151, ".exec2cache"}, {152, ".fontmapline"}, {153, "pdfmark"},
+    {0, nullptr},
 };
 
 const PSOpFamily PSGraph_Family = {PSGraph_OpNames, PSGraph_Init, PSGraph_Dispatch, PSGraph_SaveHook,

@@ -6,7 +6,7 @@
 #include "graphics/writer_link.h"
 #include "ps/names.h"
 
-GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr, nullptr, nullptr};
+GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -85,6 +85,22 @@ int32_t svgframe(GraphCall& call) {
     return 0;
 }
 
+// mark key value ... name pdfmark -: what no document writer takes is
+// dropped, as a printer's interpreter drops it.
+int32_t pdfmark(GraphCall& call) {
+    const int mark = find_mark();
+    if (mark < 0) return call.fail(PSE_unmatchedmark);
+    const int top = PS_ocount - 1;
+    if (top <= mark) return call.fail(PSE_stackunderflow);
+    if (PS_typeof(PS_ostack[top]) != PS_NAME) return call.fail(PSE_typecheck);
+    const std::string kind = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
+    const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
+    PS_ocount = mark;
+    if (Graphics_WriterLink.pdf_mark)
+        Graphics_WriterLink.pdf_mark(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));
+    return 0;
+}
+
 }  // namespace
 
 int32_t OPG_writer_group(int id, GraphCall& call) {
@@ -94,6 +110,7 @@ int32_t OPG_writer_group(int id, GraphCall& call) {
     case 140: return register_annotation(call);
     case 147: return svgmark(call);
     case 149: return svgframe(call);
+    case 153: return pdfmark(call);
     default: return OPG_NOT_HERE;
     }
 }

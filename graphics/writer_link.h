@@ -1,7 +1,8 @@
 // The graphics operators that hand their work to the document writer:
 // PDFWrite.PageObject, PDFWrite.SaveObject and PDFWrite.RegisterAnnotation,
 // with which a prolog writes PDF objects itself, and svgmark and svgframe
-// for SVG output. The document writer fills this table when it is
+// for SVG output, and pdfmark, with which documents made for Distiller
+// give their links, destinations and bookmarks. The document writer fills this table when it is
 // installed; until then the operators behave as the writer does with no
 // document open.
 #pragma once
@@ -22,6 +23,9 @@ struct GraphicsWriterLink {
     int32_t (*svg_mark)(const char* element, const PSObject* pairs, int count, int mode, PSExecFrame* frame);
     // command Start, Next, End or Params (with its pairs).
     int (*svg_frame)(const char* command, const PSObject* pairs, int count);
+    // A pdfmark of the kind (ANN, DEST, OUT, DOCINFO, ...) with its
+    // key/value pairs; kinds the writer does not take are dropped.
+    void (*pdf_mark)(const char* kind, const PSObject* pairs, int count);
 };
 
 extern GraphicsWriterLink Graphics_WriterLink;

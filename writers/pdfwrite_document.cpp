@@ -17,6 +17,7 @@
 #include "writers/pdf_crypt.h"
 #include "writers/pdf_object_packing.h"
 #include "writers/pdfwrite_document.h"
+#include "writers/pdfwrite_pdfmark.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_objects.h"
@@ -240,6 +241,7 @@ int PDFWrite_StartDoc(const char* path, int page_count) {
         w.next_object = 0;
         return 0;
     }
+    PDFWrite_ResetMarks();
     publish_document_file();
     write_header(path);
     if (w.format == PDFWRITE_SVG) PDFWrite_LoadUnicodeMaps();

@@ -1,5 +1,6 @@
 // The driver record and its parameters.
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_pdfmark.h"
 
 #include <strings.h>
 
@@ -75,7 +76,7 @@ DeviceDriver PDFWrite_Driver = {
 void PDFWrite_Install() {
     Driver_Install(DRIVER_SLOT_PDFWRITE, &PDFWrite_Driver);
     Graphics_WriterLink = GraphicsWriterLink{PDFWrite_PageObject, PDFWrite_SaveObject, PDFWrite_RegisterAnnotation,
-                                             SVGWrite_Mark, SVGWrite_Frame};
+                                             SVGWrite_Mark, SVGWrite_Frame, PDFWrite_Mark};
 }
 
 int PDFWrite_Attach(void*) {

@@ -57,7 +57,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "IN.dvi -o OUT.{pdf,svg,ps} [--pages FROM-TO] [--physical]",
     "Exports a DVI document to PDF, SVG (one file a page) or PostScript by OUT's extension, as the\n"
     "word processor's export does.",
-    "  -o OUT             the output file; its extension (.pdf, .svg, .svgz, .ps) picks the format\n"
+    "  -o OUT             the output file; its extension (.pdf, .svg, .svgz, .ps) picks the format;\n"
+    "                     .html or .htm: SVG pages in a frame page beside the outline and page list\n"
     "  --pages FROM-TO    the pages whose TeX page number lies in FROM..TO (default: every page)\n"
     "  --physical         FROM and TO count pages in document order from 1\n",
     "  0  exported\n"
@@ -146,11 +147,11 @@ bool start_interpreter() {
 }
 
 // The writer's switches: Flate level 9 where the format compresses
-// (never for .svg, which stays plain XML), embedded fonts, ToUnicode maps,
+// (never for SVG pages, which stay plain XML), embedded fonts, ToUnicode maps,
 // and in a PDF the fonts in their compact (CFF) form, a third of a Type 1
 // program's size.
 int writer_flags(const std::string& ext, bool physical) {
-    const int compression = ext == ".svg" ? 0 : 9;
+    const int compression = ext == ".svg" || ext == ".html" || ext == ".htm" ? 0 : 9;
     const int embed_fonts = 1 << 8, compact_fonts = ext == ".pdf" ? 1 << 9 : 0, unicode_maps = 1 << 14;
     return compression | embed_fonts | compact_fonts | unicode_maps | (physical ? EXPORT_FLAG_PHYSICAL : 0);
 }
@@ -162,8 +163,10 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, &options)) return usage();
     const std::string ext = extension_of(options.out);
-    if (ext != ".pdf" && ext != ".svg" && ext != ".svgz" && ext != ".ps") {
-        std::fprintf(stderr, "dviexport: the output must end in .pdf, .svg, .svgz or .ps: %s\n", escape_control_bytes(options.out).c_str());
+    const bool html = ext == ".html" || ext == ".htm";
+    if (ext != ".pdf" && ext != ".svg" && ext != ".svgz" && ext != ".ps" && !html) {
+        std::fprintf(stderr, "dviexport: the output must end in .pdf, .svg, .svgz, .ps, .html or .htm: %s\n",
+                     escape_control_bytes(options.out).c_str());
         return 2;
     }
     if (!Render_FileExists(options.in)) {

@@ -316,6 +316,75 @@ TEST_F(DviexportPeer, HyperrefDocumentExportsWithItsSymbolsAsUnicode) {
         EXPECT_NE(svg.find(expected), std::string::npos) << expected;
 }
 
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The object number that "KEY": "N 0 R" or "KEY": ["N 0 R" names after
+// `from` in qpdf's JSON; 0 when there is none.
+int reference_after(const std::string& json, const std::string& key, size_t from = 0) {
+    const size_t at = json.find("\"" + key + "\": ", from);
+    if (at == std::string::npos) return 0;
+    size_t digits = json.find_first_of("0123456789", at + key.size() + 4);
+    return digits == std::string::npos ? 0 : std::atoi(json.c_str() + digits);
+}
+
+// hyperref's dvips pdfmarks: \ref and \href links, the destinations of
+// its sections and its bookmarks reach the PDF (annotations with their
+// targets, named destinations on the right pages, the outline tree) and
+// the SVG pages (links between the page files and to the web, the
+// outline page of an HTML export).
+TEST_F(DviexportPeer, HyperrefLinksDestinationsAndBookmarksReachThePdfAndTheSvg) {
+    const std::string dvi = latex("marks",
+                                  "\\documentclass{article}\n\\usepackage{hyperref}\n\\begin{document}\n"
+                                  "\\section{First}\\label{one}\nSee \\ref{two} and \\href{https://example.org}{a site}.\n"
+                                  "\\subsection{Inner}\nText.\n\\newpage\n"
+                                  "\\section{Second}\\label{two}\nBack to \\ref{one}.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("marks.pdf")}));
+    std::string check;
+    EXPECT_TRUE(run({"qpdf", "--check", file("marks.pdf")}, &check)) << check;
+    std::string json;
+    ASSERT_TRUE(run({"qpdf", "--json", file("marks.pdf")}, &json));
+    for (const char* link : {"\"/Dest\": \"/section.2\"", "\"/Dest\": \"/section.1\"",
+                             "\"/URI\": \"u:https://example.org\"", "\"/Subtype\": \"/Link\""})
+        EXPECT_NE(json.find(link), std::string::npos) << link;
+    // Each destination on its page: the page tree's kids in order.
+    const size_t kids = json.find("\"/Kids\": [");
+    ASSERT_NE(kids, std::string::npos);
+    const int page1 = reference_after(json, "/Kids", kids);
+    const size_t second_kid = json.find_first_of("0123456789", json.find(" 0 R", kids) + 4);
+    ASSERT_NE(second_kid, std::string::npos);
+    const int second = std::atoi(json.c_str() + second_kid);
+    const size_t dests = json.find("\"/section.2\": {");
+    ASSERT_NE(dests, std::string::npos) << "no named destination section.2";
+    EXPECT_EQ(reference_after(json, "/D", dests), second);
+    EXPECT_EQ(reference_after(json, "/D", json.find("\"/section.1\": {")), page1);
+    // The outline: two top items, the first with its subsection.
+    EXPECT_NE(json.find("\"/Outlines\": "), std::string::npos);
+    for (const char* title : {"\"/Title\": \"u:First\"", "\"/Title\": \"u:Inner\"", "\"/Title\": \"u:Second\""})
+        EXPECT_NE(json.find(title), std::string::npos) << title;
+    EXPECT_NE(json.find("\"/Count\": -1"), std::string::npos) << "the first item holds one child";
+
+    const std::string folder = file("site");
+    mkdir(folder.c_str(), 0700);
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", folder + "/marks.html"}));
+    const std::string first = text_of(folder + "/marks.svg"), last = text_of(folder + "/marks_p1.svg");
+    EXPECT_NE(first.find("<a xlink:href=\"marks_p1.svg\">"), std::string::npos) << "\\ref{two}";
+    EXPECT_NE(first.find("<a xlink:href=\"https://example.org\">"), std::string::npos);
+    EXPECT_NE(last.find("<a xlink:href=\"marks.svg\">"), std::string::npos) << "\\ref{one}";
+    for (const char* page : {"marks.svg", "marks_p1.svg"})
+        EXPECT_TRUE(run({"rsvg-convert", "-o", folder + "/" + page + ".png", folder + "/" + page})) << page;
+    const std::string toc = text_of(folder + "/marks_toc.html");
+    for (const char* item : {"<a href=\"marks.svg\" target=\"rod2ire-main\">First</a>",
+                             "<a href=\"marks.svg\" target=\"rod2ire-main\">Inner</a>",
+                             "<a href=\"marks_p1.svg\" target=\"rod2ire-main\">Second</a>",
+                             "<a href=\"marks_p1.svg\" target=\"rod2ire-main\">2</a>"})
+        EXPECT_NE(toc.find(item), std::string::npos) << item << " in:\n" << toc;
+    EXPECT_NE(text_of(folder + "/marks.html").find("marks_toc.html"), std::string::npos);
+}
+
 TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
     const std::string dvi = sample2e();
     ASSERT_FALSE(dvi.empty());

@@ -90,7 +90,10 @@ void SVGWrite_IndexPage() {
     PDFWrite_PutString(s, " Document Outline and Page Index</title>\n</head>\n\n<body bgcolor=\"#C0C0C0\">\n<ul>\n");
     outline_list(s, PDFWrite_OutlineRoot(), true);
     PDFWrite_PutString(s, "<li>Pages\n<ul>\n");
-    for (int page = 0; page <= w.last_page && page < w.page_capacity; ++page) {
+    // A PostScript file without a %%Pages comment leaves the last page
+    // of the range unknown: the last page drawn is the end then.
+    const int last = w.last_page > w.current_page ? w.last_page : w.current_page;
+    for (int page = 0; page <= last && page < w.page_capacity; ++page) {
         if (w.page_objects[page] == 0) continue;
         char line[320];
         std::snprintf(line, sizeof line, "<li><a href=\"%s\" target=\"rod2ire-main\">%d</a>\n",

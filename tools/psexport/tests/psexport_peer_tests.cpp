@@ -519,6 +519,20 @@ TEST_F(PsexportPeer, SvgParsesAndRenders) {
     EXPECT_GT(ic::ink_coverage(ours, 250), 0.01);
 }
 
+// An HTML export of a file that never says how many pages it has: the
+// index page lists every page the export wrote.
+TEST_F(PsexportPeer, TheIndexPageListsEveryPageWithoutAPagesComment) {
+    const std::string three = write_file("three.ps", "%!PS\n100 700 50 50 rectfill showpage\n"
+                                                     "200 700 50 50 rectfill showpage\n300 700 50 50 rectfill showpage\n");
+    psexport({"-f", "0x100"}, home() + "/three.html", three);
+    std::ifstream in(home() + "/three_toc.html");
+    const std::string index((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* page : {"<a href=\"three.svg\" target=\"rod2ire-main\">1</a>",
+                             "<a href=\"three_p1.svg\" target=\"rod2ire-main\">2</a>",
+                             "<a href=\"three_p2.svg\" target=\"rod2ire-main\">3</a>"})
+        EXPECT_NE(index.find(page), std::string::npos) << page << " in:\n" << index;
+}
+
 TEST_F(PsexportPeer, AnOutputThatCannotBeCreatedEndsTheExport) {
     const std::string out = home() + "/no/such/folder/out.pdf";
     const std::string printed = psexport({}, out, original, 1);

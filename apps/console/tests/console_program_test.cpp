@@ -1,5 +1,6 @@
 // Starts the console program itself: a first start runs its command line,
 // a second start hands its line over and ends without a window.
+#include "platform/dde_path.h"
 #include "platform/process.h"
 #include "platform/runtime_dir.h"
 
@@ -74,7 +75,10 @@ TEST(ConsoleProgram, SecondStartHandsItsLineToTheRunningConsole) {
 TEST(ConsoleProgram, StartWithoutCommandRunsNothingAndStays) {
     std::optional<Process> first = Process::start({kProgram, "-only-options"});
     ASSERT_TRUE(first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The second start must find the first one serving: on a busy machine
+    // it would otherwise become the console itself.
+    const std::string service = DDE_ServicePath("Pellix.DDE.Console");
+    ASSERT_TRUE(WaitFor([&] { return Exists(service) || !first->running(); }));
     EXPECT_TRUE(first->running());
     // The empty line of a second start is still handed over and run (and
     // fails to start, which the console reports in its window).

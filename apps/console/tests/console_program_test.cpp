@@ -3,6 +3,7 @@
 #include "platform/dde_path.h"
 #include "platform/process.h"
 #include "platform/runtime_dir.h"
+#include "tests/gtest_main/case_world.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,11 @@
 #include <unistd.h>
 
 namespace {
+
+// Each case has runtime and configuration folders of its own: run whole, a
+// case would find the service socket the console of the case before left,
+// and take it for a console that serves.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld();
 
 using pellix::platform::Process;
 using pellix::platform::run_command;

@@ -68,6 +68,7 @@ void forget_processes(Engine& engine)
     engine.runner = RunnerState::None;
     engine.runner_parent = -1;
     engine.resume_from = -1;
+    engine.spare_holder = -1;
     engine.refresh.clear();
     engine.state = ORVANE_IDLE;
 }
@@ -95,12 +96,24 @@ void go_back_to(Engine& engine, int index)
     engine.resume_from = index;
 }
 
+// A resumed snapshot keeps a runner ready for its next resume; only the
+// one resumed last does, so that their memory stays bounded.
+void release_spare_but(Engine& engine, pid_t resumed)
+{
+    if (engine.spare_holder != resumed)
+        for (size_t i = 0; i < engine.snapshots.size(); ++i)
+            if (engine.snapshots[i].pid == engine.spare_holder && engine.snapshots[i].socket >= 0)
+                Wire_Send(engine.snapshots[i].socket, Wire::Release, "");
+    engine.spare_holder = resumed;
+}
+
 bool start_runner(Engine& engine)
 {
     if (engine.resume_from >= 0 && engine.tree.alive()) {
         int index = engine.resume_from;
         engine.resume_from = -1;
         if (engine.tree.resume(engine.snapshots[index])) {
+            release_spare_but(engine, engine.snapshots[index].pid);
             engine.runner_parent = index;
             engine.resumed_after = engine.snapshots[index].pages;
             engine.rerun_certain = engine.snapshots[index].rerun_certain;

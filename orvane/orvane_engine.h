@@ -47,6 +47,7 @@ struct Engine {
     int resumed_after = 0;       // the pages before the latest pass's start
     bool rerun_certain = false;  // the runner's pass will be typeset again
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
+    pid_t spare_holder = -1;     // the snapshot that keeps a runner ready
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;

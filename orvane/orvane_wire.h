@@ -31,6 +31,7 @@ enum class Wire : uint32_t {
     Lines,           // text, save-state line
     PageReply,       // flags
     Resume,          // carries the new runner's socket
+    Release,         // a snapshot no longer keeps a runner ready
 };
 
 // What Found says about a name.

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_document.h"
@@ -32,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 // Edits typed into one paragraph per place: 21 in all.
 constexpr int EDITS_PER_PLACE = 7;
 const char* const DOCUMENT = "doc.tex";
+// The pause before each edit (--pause MS): a typist's pause between keys,
+// in which the engine may make ready for the next one.
+int pause_ms = 0;
 
 double ms_since(Clock::time_point start)
 {
@@ -116,6 +121,8 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     for (int place = 0; place < 3; ++place) {
         int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + inserted;
         for (int k = 1; k <= EDITS_PER_PLACE; ++k) {
+            if (pause_ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
             TexincrEdit edit{true, line, "Words typed here, number " + std::to_string(k) + "."};
             EditResult done = session.apply(edit);
             if (done.applied) {
@@ -149,8 +156,12 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
 int main(int argc, char** argv)
 {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
+            pause_ms = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {10, 50, 150, 500};
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);

@@ -27,9 +27,13 @@
 
 #include <fcntl.h>
 
+#include <sys/mman.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "orvane/preload/preload_runner.h"
 
@@ -84,31 +88,135 @@ void send_hello_and_continue()
     Apply_Continue(message);
 }
 
+// Goes on as the runner the program talks to on `channel`.
+void run_on(int channel)
+{
+    The_Runner().channel = channel;
+    send_hello_and_continue();
+    // Lines not yet read may have changed.
+    for (auto& entry : The_Runner().texts)
+        Refresh_Text(entry.second.get());
+}
+
+bool has_message(int socket)
+{
+    pollfd p{socket, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Makes the resident pages of the process's private writable memory its
+// own, writing each back unchanged: a fork shares them, and the first
+// write to each then costs a copy-on-write fault. Stops as soon as a
+// message comes on `socket`: the runner is wanted now.
+void own_written_memory(int socket)
+{
+    FILE* maps = Real_Fopen("/proc/self/maps", "r");
+    if (!maps)
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident;
+    char line[512];
+    while (fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = "";
+        if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) != 3 || std::strcmp(perms, "rw-p") != 0)
+            continue;
+        resident.assign((end - start) / static_cast<unsigned long>(page), 0);
+        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+            continue;
+        for (size_t i = 0; i < resident.size(); ++i) {
+            if (i % 64 == 0 && has_message(socket))
+                break;
+            if (resident[i] & 1) {
+                auto* byte = reinterpret_cast<volatile unsigned char*>(start + i * static_cast<unsigned long>(page));
+                *byte = *byte;
+            }
+        }
+        if (has_message(socket))
+            break;
+    }
+    fclose(maps);
+}
+
+// A runner forked ahead of the next resume of a snapshot, which makes its
+// memory its own while the program waits: typing resumes the same
+// snapshot key after key, and the faults a fresh fork costs would fall
+// between the edit and its page.
+struct Spare {
+    pid_t pid = -1;
+    int socket = -1;   // the snapshot's end; the resume comes through it
+};
+
+void release(Spare* spare)
+{
+    if (spare->pid > 0) {
+        close(spare->socket);   // the spare's receive fails: it leaves
+        kill(spare->pid, SIGKILL);
+    }
+    *spare = Spare{};
+}
+
+// In the spare, returns true once it is resumed as the runner.
+bool fork_spare(int commands, Spare* spare)
+{
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+        return false;
+    pid_t me = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        become_runner(me);
+        close(commands);
+        close(sockets[0]);
+        own_written_memory(sockets[1]);
+        WireMessage message;
+        if (!orvane::Wire_Receive(sockets[1], &message) || message.type != Wire::Resume || message.fd < 0)
+            Leave(0);
+        close(sockets[1]);
+        run_on(message.fd);
+        return true;
+    }
+    close(sockets[1]);
+    if (pid < 0)
+        close(sockets[0]);
+    else
+        *spare = Spare{pid, sockets[0]};
+    return false;
+}
+
 // Waits as a snapshot; returns only in a runner resumed from it.
 void wait_as_snapshot(int commands)
 {
+    Spare spare;
     for (;;) {
         WireMessage message;
         if (!orvane::Wire_Receive(commands, &message))
             Leave(0);
+        if (message.type == Wire::Release)
+            release(&spare);
         if (message.type != Wire::Resume || message.fd < 0) {
             if (message.fd >= 0)
                 close(message.fd);
             continue;
         }
-        pid_t me = getpid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            become_runner(me);
-            close(commands);
-            The_Runner().channel = message.fd;
-            send_hello_and_continue();
-            // Lines not yet read may have changed.
-            for (auto& entry : The_Runner().texts)
-                Refresh_Text(entry.second.get());
-            return;
+        bool handed = spare.pid > 0 && orvane::Wire_Send(spare.socket, Wire::Resume, "", message.fd);
+        if (handed) {
+            close(spare.socket);
+            spare = Spare{};
+        } else {
+            release(&spare);
+            pid_t me = getpid();
+            pid_t pid = fork();
+            if (pid == 0) {
+                become_runner(me);
+                close(commands);
+                run_on(message.fd);
+                return;
+            }
         }
         close(message.fd);
+        if (fork_spare(commands, &spare))
+            return;
     }
 }
 

@@ -8,9 +8,9 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/export/export_selection.h"
-#include "dvi/export/export_targets.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/search/dvi_searches.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/win32_printer.h"
 #include "graphics/gstate.h"
@@ -26,7 +26,9 @@ namespace {
 bool running = false;
 DVI_Document* current_document = nullptr;
 
-void collect_targets() { Export_CollectTargets(current_document); }
+// The named destinations of the whole document reach the writer before
+// its first page, so that links of early pages can lead to later ones.
+void collect_targets() { DVI_Collect_Targets(current_document, Preview.top_pt); }
 
 void progress_start(const char* title) {
     if (Export_Hooks.progress_start) Export_Hooks.progress_start(title);

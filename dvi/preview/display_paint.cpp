@@ -16,6 +16,7 @@
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
@@ -175,9 +176,10 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
         // frame, and the rows end.
         return 0;
     }
+    const int first_stop = Preview_Stops().count;
     if (placement_count < PREVIEW_MAX_PLACEMENTS) {
         PagePlacement& p = placements[placement_count++];
-        p = PagePlacement{page, Preview_Stops().count, origin[0], origin[1], origin[0] + width,
+        p = PagePlacement{page, first_stop, origin[0], origin[1], origin[0] + width,
                           origin[1] + (height < 0 ? -height : height),
                           Preview.page_pt.width, Preview.page_pt.height};
     }
@@ -188,6 +190,7 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
             Append_Page_Stops(drawn.points.data(), drawn.count, drawn.files, origin[0], origin[1]);
         }
     }
+    Select_Found_Text(page, first_stop);
 
     // A one-pixel black frame round the page, the shadow below and right.
     dc.SetPen(*wxBLACK_PEN);

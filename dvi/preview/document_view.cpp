@@ -1,10 +1,10 @@
 #include "dvi/preview/document_view.h"
 
 #include "dvi/dvi_document.h"
-#include "dvi/dvi_page_label.h"
 #include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
 #include "ps/runner.h"
@@ -26,6 +26,7 @@ void Reload_Outline(DVI_Document* document) {
     Preview_Post("INFO: Reload_Outline ...", "", LKD_KIND_PLAIN);
     if (!document) return;
     const KeptStacks kept;
+    Forget_Found_Text();
     PDFWrite_ResetOutlines();
     PS_ResetStacksCustom();
     DVI_Document* previous = Preview.document;
@@ -77,9 +78,9 @@ void Preview_Show_Document(DVI_Document* document, const std::string& label, con
     Set_Zoom_Factor(document->zoom);
     SetScrollRanges(nullptr);
     if (!label.empty()) {
-        const int page = Find_Label_Page(label.c_str(), 1);
-        if (page >= 0) {
-            Jump_To(page, 0);
+        int page = 0, top = 0;
+        if (Find_Label(document, label, 1, &page, &top)) {
+            Jump_To(page, top);
         } else {
             Preview_Post("ERROR: Can't find hyper label: ", label.c_str(), LKD_KIND_ERROR);
             New_Page(reason);
@@ -91,18 +92,19 @@ void Preview_Show_Document(DVI_Document* document, const std::string& label, con
     }
 }
 
-int Find_Label_Page(const char* label, int) {
-    return label ? DVI_Page_By_Number(Preview.document, label) : -1;
+int Find_Label_Page(const char* label, int approximate) {
+    int page = 0, top = 0;
+    return label && Find_Label(Preview.document, label, approximate, &page, &top) ? page : -1;
 }
 
 int Goto_Label(const char* label) {
     Preview_Post("INFO: Goto_Label = ", label ? label : "", LKD_KIND_END);
-    const int page = Find_Label_Page(label, 0);
-    if (page < 0) {
+    int page = 0, top = 0;
+    if (!label || !Find_Label(Preview.document, label, 0, &page, &top)) {
         Preview_Post("ERROR: Goto_Label - Not found label = ", label ? label : "", LKD_KIND_ERROR);
         return 0;
     }
     Push_DVIState();
-    Jump_To(page, 0);
+    Jump_To(page, top);
     return 1;
 }

@@ -26,10 +26,11 @@ void Reload_Outline(DVI_Document* document);
 // Positive while "OpenDoc" runs.
 int Outline_Rebuild_Counter();
 
-// The page of a label of the current document: a page number as
-// DVI_Page_By_Number reads it. -1 when there is none.
+// The page of a label of the current document (see Find_Label), -1 when
+// there is none. The document writer asks it for destinations it has no
+// page for.
 int Find_Label_Page(const char* label, int approximate);
 
-// Jumps to the label's page, remembering the position before. 1 found,
-// 0 not (reported).
+// Jumps to the label's page and line, remembering the position before.
+// 1 found, 0 not (reported).
 int Goto_Label(const char* label);

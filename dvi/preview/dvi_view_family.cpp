@@ -12,6 +12,7 @@
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/family_call.h"
 #include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
@@ -22,6 +23,7 @@
 #include "ps/objtext.h"
 #include "ps/opstack.h"
 #include "ps/vm.h"
+#include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_outline.h"
 
 const PSOpName DVI_OpNames[] = {
@@ -162,14 +164,27 @@ int32_t current_mag(const FamilyCall& c) {
     return 0;
 }
 
-// text map dvi.searchtext bool: both strings or both unicode strings.
+// text map dvi.searchtext bool: both strings or both unicode strings. A
+// unicode text is matched through the map (character code to Unicode);
+// a string text folds case and the map is not used.
 int32_t search_text(const FamilyCall& c) {
     if (int32_t e = c.need({OPERAND_TEXT, OPERAND_TEXT})) return c.fail(e);
     if (PS_typeof(c.at(0)) != PS_typeof(c.at(1))) return c.fail(PSE_typecheck);
     if (c.at(0).length != 256) return c.fail(PSE_rangecheck);
-    c.pop(2);
-    Report_Not_Available("dvi.searchtext", "the text search");
-    PS_push_bool(false);
+    const PSObject text = c.at(1), map_object = c.at(0);
+    int found = 0;
+    if (PS_typeof(text) == PS_STRING) {
+        const std::string bytes(reinterpret_cast<const char*>(text.value.string), text.length);
+        c.pop(2);
+        found = DVI_Search_Text(bytes, {}, nullptr);
+    } else {
+        CodeMap map;
+        for (int i = 0; i < 256; ++i) map[i] = map_object.value.unicode[i];
+        const std::u16string units(reinterpret_cast<const char16_t*>(text.value.unicode), text.length);
+        c.pop(2);
+        found = DVI_Search_Text({}, units, &map);
+    }
+    PS_push_bool(found != 0);
     return 0;
 }
 
@@ -217,13 +232,16 @@ int32_t search_hyper_label(const FamilyCall& c) {
     const std::string label = c.text(1);
     const int approximate = c.boolean(0) ? 1 : 0;
     c.pop(2);
-    const int page = Find_Label_Page(label.c_str(), approximate);
-    if (page < 0) {
+    int page = 0, top = 0;
+    if (!Find_Label(Preview.document, label, approximate, &page, &top)) {
         PS_push_bool(false);
         return 0;
     }
     PS_push_int(page);
-    for (int i = 0; i < 4; ++i) PS_push_int(0);
+    for (int i = 0; i < 2; ++i) {
+        PS_push_int(0);
+        PS_push_int(top);
+    }
     PS_push_bool(true);
     return 0;
 }
@@ -347,6 +365,9 @@ int DVI_Operators_Init() {
         character_map[27 + i] = static_cast<uint16_t>(0xFB00 + i);
     }
     DVI_History_Clear();
+    // The document writer asks for the pages of destinations it met
+    // before their anchors.
+    PDFWrite_Hooks.find_label_page = [](const char* name) { return Find_Label_Page(name, 0); };
     Init_Special_Table();
     Load_Show_Flags();
     return 0;

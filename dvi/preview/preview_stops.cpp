@@ -20,6 +20,9 @@ StopPointList scratch;
 // The caret by page across a paint.
 PagePosition caret_position;
 bool caret_on_page = false;
+int caret_index_at_begin = -2;
+const PagePlacement* shown_placements = nullptr;
+int shown_placement_count = 0;
 
 constexpr int HIT_DISTANCE = 1000;      // squared pixels
 constexpr int COLUMN_DISTANCE = 20;
@@ -71,7 +74,7 @@ StopPointList& Preview_Scratch_Stops() { return scratch; }
 void Begin_Stop_Paint(const PagePlacement* placements, int count)
 {
     caret_position = PagePosition{};
-    caret_position.index = Preview.caret_stop_index;
+    caret_position.index = caret_index_at_begin = Preview.caret_stop_index;
     caret_on_page = Preview.caret_stop_index >= 0
         && Slide_To_Page_Pos(&caret_position, placements, count) != 0;
     shown.count = 0;
@@ -94,7 +97,12 @@ void Append_Page_Stops(const StopPoint* points, int count,
 
 void End_Stop_Paint(const PagePlacement* placements, int count)
 {
-    if (caret_on_page && Page_To_Slide_Pos(&caret_position, placements, count)) {
+    shown_placements = placements;
+    shown_placement_count = count;
+    if (Preview.caret_stop_index != caret_index_at_begin) {
+        // Put on this paint's stop points while it drew (a found match).
+        Set_SP_Caret(0);
+    } else if (caret_on_page && Page_To_Slide_Pos(&caret_position, placements, count)) {
         Preview.caret_stop_index = caret_position.index;
         Set_SP_Caret(0);
     } else if (Preview.caret_stop_index >= 0) {
@@ -103,6 +111,12 @@ void End_Stop_Paint(const PagePlacement* placements, int count)
         if (Preview.window.set_caret)
             Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
     }
+}
+
+const PagePlacement* Shown_Placements(int* count)
+{
+    *count = shown_placement_count;
+    return shown_placements;
 }
 
 void Complete_Page_Stops(StopPointList* list)

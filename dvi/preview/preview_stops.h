@@ -25,7 +25,11 @@ void Begin_Stop_Paint(const PagePlacement* placements, int count);
 void Append_Page_Stops(const StopPoint* points, int count,
                        const std::vector<std::pair<uint32_t, std::string>>& files, int x, int y);
 // The paint ended: the caret index is found again and the caret placed.
+// The placements stay the shown pages' until the next paint ends.
 void End_Stop_Paint(const PagePlacement* placements, int count);
+// The last paint's page placements (count records, then the end marker),
+// or none before the first paint.
+const PagePlacement* Shown_Placements(int* count);
 
 // A freshly drawn page in the scratch list gets its source columns and
 // its glyph-less heights.

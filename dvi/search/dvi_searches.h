@@ -58,7 +58,8 @@ using TargetSink = void (*)(const char* name, int page, float y);
 // The sink in use; the document writer's named destinations by default.
 extern TargetSink Collect_Target_Sink;
 
-// Hands every anchor name of the document to the sink. 1, -1 when the file
-// cannot be opened, 0 without a document.
-int DVI_Collect_Targets(DVI_Document* document);
+// Hands every anchor name of the document to the sink, placed as the page
+// is drawn with TeX's origin `origin_top_pt` big points below its top. 1,
+// -1 when the file cannot be opened, 0 without a document.
+int DVI_Collect_Targets(DVI_Document* document, float origin_top_pt = 72.0f);
 

@@ -20,16 +20,14 @@ void to_writer(const char* name, int page, float y)
 }
 
 // The distance of baseline v below the top of the page in 1/1000 inch:
-// v counts from TeX's reference point one inch below the top, in units of
-// num/den * 10^-7 m, magnified by mag/1000.
-float thousandths_below_top(const DVI_Document* document, int32_t v)
+// v counts from TeX's reference point, `origin_top_pt` below the top, in
+// units of num/den * 10^-7 m, magnified by mag/1000.
+float thousandths_below_top(const DVI_Document* document, int32_t v, float origin_top_pt)
 {
-    if (document->den == 0)
-        return 1000.0f;
-    double inches = v * (double(document->num) / document->den) / 254000.0;
+    double inches = document->den ? v * (double(document->num) / document->den) / 254000.0 : 0;
     if (document->mag > 0)
         inches *= document->mag / 1000.0;
-    return static_cast<float>(1000.0 * (1.0 + inches));
+    return static_cast<float>(1000.0 * (origin_top_pt / 72.0 + inches));
 }
 
 }  // namespace
@@ -72,7 +70,7 @@ int DVI_Find_Target(DVI_Document* document, DVI_SearchRecord* record, int search
     return 1;
 }
 
-int DVI_Collect_Targets(DVI_Document* document)
+int DVI_Collect_Targets(DVI_Document* document, float origin_top_pt)
 {
     if (!document)
         return 0;
@@ -83,7 +81,7 @@ int DVI_Collect_Targets(DVI_Document* document)
     DVI_ScanHooks hooks;
     hooks.on_anchor_name = [&](int64_t, const std::string& name, int32_t v) {
         if (Collect_Target_Sink)
-            Collect_Target_Sink(name.c_str(), page, thousandths_below_top(document, v));
+            Collect_Target_Sink(name.c_str(), page, thousandths_below_top(document, v, origin_top_pt));
     };
     for (; page < document->page_count; ++page)
         DVI_Scan_Page(document, page, DVI_SCAN_TARGETS, hooks);

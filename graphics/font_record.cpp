@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "graphics/glyph_cache.h"
 #include "graphics/gstate.h"
 #include "graphics/ops_support.h"
 #include "graphics/report.h"
@@ -204,6 +205,9 @@ int32_t Font_MakeID() {
     if ((error = make_widths(r)) != 0) return error;
 
     r->serial = ++PS_Graphics.font_serial;
+    // A record made again (a font redefined, or made anew after a restore)
+    // never meets the bitmaps of the one before.
+    r->glyph_cache_id = GlyphCache_NewFont();
     PS_ocount -= 2;
     fill_kind_part(r, integers);
     PSObject fid = PS_make(PS_EXTENDED);

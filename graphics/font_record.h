@@ -29,6 +29,7 @@ enum FontDeviceField {
 struct FontRecord {
     PSExtended header;      // type name "fonttype"
     uint32_t serial;
+    uint64_t glyph_cache_id;  // the glyph cache's key: unlike the serial, never given again
     PSDict* dict;
     int16_t kind;
     float units;            // glyph-space unit in text-space units

@@ -11,8 +11,6 @@
 
 namespace {
 
-int32_t cache_limit = 0;
-
 int32_t set_line_code(GraphCall& call, uint8_t* field) {
     if (int32_t e = Op_Need(1)) return call.fail(e);
     const PSObject& v = PS_top();
@@ -188,16 +186,6 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         if (int32_t e = PS_currentgstate(PS_top())) return call.fail(e);
         return 0;
     }
-    case 109:  // cachestatus
-        for (int i = 0; i < 6; ++i) PS_push_int(10);
-        PS_push_int(cache_limit);
-        return 0;
-    case 112:  // setcachelimit
-        if (int32_t e = Op_Need(1)) return call.fail(e);
-        if (PS_typeof(PS_top()) != PS_INTEGER) return call.fail(PSE_typecheck);
-        cache_limit = PS_top().value.integer;
-        --PS_ocount;
-        return 0;
     case 115:  // sethatchtype
         if (int32_t e = Op_Need(1)) return call.fail(e);
         if (PS_typeof(PS_top()) != PS_INTEGER) return call.fail(PSE_typecheck);

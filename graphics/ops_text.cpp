@@ -1,8 +1,11 @@
 // The font and text operators of the graphics family.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/font_charpath.h"
 #include "graphics/font_record.h"
+#include "graphics/glyph_cache.h"
 #include "graphics/matrix_array.h"
 #include "graphics/ops_support.h"
 #include "graphics/ops_text.h"
@@ -242,6 +245,22 @@ int32_t op_setcharwidth(GraphCall& call, int operands) {
     return PS_Show.stringwidth_depth > 0 ? PSE_invalidexit : 0;
 }
 
+int32_t clamped(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
+
+// The glyph cache as the language reports a font cache: bytes kept and
+// their bound, font-and-matrix pairs kept (there is no bound of their
+// own), glyphs kept (likewise), and the bound again as the largest
+// bitmap kept.
+int32_t op_cachestatus(GraphCall& call) {
+    if (PS_ocount + 7 > PS_OSTACK_SIZE) return call.fail(PSE_stackoverflow);
+    const GlyphCacheStats stats = GlyphCache_Stats();
+    const int32_t limit = clamped(GlyphCache_Limit());
+    const int32_t fonts = clamped(static_cast<int64_t>(stats.fonts));
+    const int32_t glyphs = clamped(static_cast<int64_t>(stats.glyphs));
+    for (int32_t value : {clamped(stats.bytes), limit, fonts, fonts, glyphs, glyphs, limit}) PS_push_int(value);
+    return 0;
+}
+
 }  // namespace
 
 int32_t OPG_text_group(int id, GraphCall& call) {
@@ -314,18 +333,16 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         return op_cshow(call);
     case 108:
         return op_stringwidth(call);
-    case 109:  // cachestatus
-        for (int i = 0; i < 6; ++i) PS_push_int(10);
-        PS_push_int(PS_Show.cache_limit);
-        return 0;
+    case 109:  // - cachestatus bsize bmax msize mmax csize cmax blimit
+        return op_cachestatus(call);
     case 110:
         return op_setcharwidth(call, 6);
     case 111:
         return op_setcharwidth(call, 2);
-    case 112:  // int setcachelimit
+    case 112:  // bytes setcachelimit -: the glyph cache's memory bound
         if (int32_t e = Op_Need(1)) return call.fail(e);
         if (PS_typeof(PS_top()) != PS_INTEGER) return call.fail(PSE_typecheck);
-        PS_Show.cache_limit = PS_top().value.integer;
+        GlyphCache_SetLimit(PS_top().value.integer);
         --PS_ocount;
         return 0;
     case 113:

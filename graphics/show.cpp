@@ -6,6 +6,7 @@
 #include "graphics/bbox_tracker.h"
 #include "graphics/font_charpath.h"
 #include "graphics/font_record.h"
+#include "graphics/glyph_show.h"
 #include "graphics/gstate.h"
 #include "graphics/ops_support.h"
 #include "graphics/report.h"
@@ -15,7 +16,7 @@
 #include "ps/save.h"
 #include "ps/scanner.h"
 
-ShowState PS_Show = {{0, 0}, 0, 0, 1000.0f, {0, 0, 0, 0}, 0};
+ShowState PS_Show = {{0, 0}, 0, 1000.0f, {0, 0, 0, 0}, 0};
 
 namespace {
 
@@ -67,8 +68,17 @@ int32_t show_outline(FontRecord* r, const uint8_t* bytes, int32_t count, int32_t
     if (stroked && r->stroke_width > 0) PS_GState.line_width = r->stroke_width;
     int32_t error = 0;
     const int n = bytes ? count : 1;
+    Matrix units_to_pixels;
+    const bool bitmaps = draw && GlyphShow_Possible(r, &units_to_pixels);
     for (int i = 0; i < n && !error; ++i) {
         Path_Reset(&PS_GState.path);
+        if (bitmaps) {
+            const int32_t result = GlyphShow_Paint(r, units_to_pixels, bytes ? bytes + i : nullptr, glyph_name);
+            if (result != GLYPH_SHOW_DECLINED) {
+                error = result;
+                continue;
+            }
+        }
         error = bytes ? Font_CharPath(r->dict, &PS_GState.font_matrix, bytes + i, 1, 0)
                       : Font_CharPath(r->dict, &PS_GState.font_matrix, nullptr, 0, glyph_name);
         if (!error && draw && PS_GState.path.count > 1) {  // a lone moveto paints nothing

@@ -4,7 +4,8 @@
 // Outline fonts become paths glyph by glyph and are filled (or stroked,
 // PaintType 2); procedure fonts run BuildGlyph or BuildChar; composite
 // fonts select each descendant in turn; device fonts go to the driver's
-// TextOut in one call per run. There is no glyph cache.
+// TextOut in one call per run. Filled outline glyphs are painted from the
+// glyph cache when the driver sets glyphs into pixels itself.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ constexpr int32_t SHOW_RUN_BYTES = 256;
 struct ShowState {
     float char_width[2];       // procedure fonts: from setcharwidth / setcachedevice, device space
     int32_t stringwidth_depth; // above 0 while a procedure font is measured
-    int32_t cache_limit;
     float funit;               // 1 / units of the last device font shown
     float device_ctm[4];       // a b c d of the CTM at the last SelectFont
     int32_t filling_glyph;     // set while an outline glyph is filled, for drivers that rasterise glyphs apart

@@ -15,7 +15,9 @@
 #include "graphics/packed_color.h"
 #include "graphics/path_element.h"
 
+struct GlyphBitmap;
 struct ImageRecord;
+struct Matrix;
 struct ShadingRecord;
 
 // What SetIcon draws: a cached icon handle and the icon's resource name.
@@ -79,4 +81,16 @@ struct DeviceDriver {
     int (*SetIcon)(float x, float y, DriverIcon* icon, int dx, int dy);
 
     void* context;  // driver-private
+
+    // Glyph bitmaps, for a driver that sets filled glyphs into pixels
+    // itself; without these slots glyphs go to Fill as paths.
+    // The map from device units to the pixels drawn on, with 1; 0 when
+    // glyphs are not set as bitmaps now (antialiased drawing, no surface).
+    int (*GlyphSpace)(Matrix* units_to_pixels);
+    // Sets a nonzero-filled glyph outline given in pixels as a bitmap, as
+    // Fill would set it; 0 when it cannot (a glyph too large for one).
+    int (*GlyphRaster)(const PathElement* path, int count, GlyphBitmap* out);
+    // Paints the bitmap in the current colour inside the clip, the pixel
+    // of the glyph's origin at (x, y).
+    int (*GlyphPaint)(const GlyphBitmap* glyph, int x, int y);
 };

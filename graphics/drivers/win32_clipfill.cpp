@@ -17,15 +17,15 @@ using namespace pellix::gdi;
 
 namespace win32_driver {
 
-namespace {
-
-PolyFillMode fill_mode(int rule) { return rule == PATH_CLIP_EVENODD ? ALTERNATE : WINDING; }
-
-Brush fill_brush(const GState& g) {
+Brush FillBrush(const GState& g) {
     if (g.hatch_type >= 0)
         if (std::optional<Brush> hatch = CreateHatchBrush(g.hatch_type, g.color)) return *hatch;
     return CreateSolidBrush(g.color);
 }
+
+namespace {
+
+PolyFillMode fill_mode(int rule) { return rule == PATH_CLIP_EVENODD ? ALTERNATE : WINDING; }
 
 void fill_region(DeviceContext& dc, Region& region) {
     ClipFillWarning("Info FillRegion");
@@ -34,7 +34,7 @@ void fill_region(DeviceContext& dc, Region& region) {
     SaveDC(dc);
     SetMapMode(dc, MM_TEXT);
     OffsetRgn(region, -origin.x, -origin.y);
-    if (!FillRgn(dc, region, fill_brush(PS_GState))) ClipFillWarning("FillRgn has been failed...");
+    if (!FillRgn(dc, region, FillBrush(PS_GState))) ClipFillWarning("FillRgn has been failed...");
     RestoreDC(dc, -1);
 }
 
@@ -148,7 +148,7 @@ void polygon_mode(DeviceContext& dc, const ::PathElement* path, int count, ClipF
         for (int c : n) total += c;
         for (int i = 0; i < total; ++i) points.push_back(PointF{static_cast<double>(f.points[i].x), static_cast<double>(f.points[i].y)});
         if (n.empty()) return;
-        const Brush previous_brush = SelectBrush(dc, fill_brush(PS_GState));
+        const Brush previous_brush = SelectBrush(dc, FillBrush(PS_GState));
         std::optional<Pen> pen = CreatePen(PS_SOLID, 0, PS_GState.color);
         const Pen previous_pen = SelectPen(dc, pen ? *pen : Pen{});
         SetPolyFillMode(dc, fill_mode(rule));
@@ -197,7 +197,7 @@ const char* end_path_failure(int error) {
 // so that thin shapes never vanish. Glyphs are rasterised as fonts are:
 // outlined they would come out a pixel bolder than the font's design.
 bool fill_path(DeviceContext& dc, int rule) {
-    const Brush previous_brush = SelectBrush(dc, fill_brush(PS_GState));
+    const Brush previous_brush = SelectBrush(dc, FillBrush(PS_GState));
     std::optional<Pen> pen = CreatePen(PS_SOLID, 0, PS_GState.color);
     const Pen previous_pen = SelectPen(dc, pen ? *pen : Pen{});
     SetPolyFillMode(dc, fill_mode(rule));

@@ -45,6 +45,7 @@ DeviceDriver Win32_Driver = {
     Win32_SetParam, Win32_GetParam, Win32_SelectFont, Win32_SetColor, Win32_TextOut, Win32_LPtoDP,
     Win32_Stroke, Win32_Fill, Win32_Shading, Win32_Clip, image_begin_after_text, Win32_Image_Data, Win32_Image_End,
     Win32_Emphasize, Win32_SetIcon, nullptr,
+    Win32_GlyphSpace, Win32_GlyphRaster, Win32_GlyphPaint,
 };
 
 void Win32_Install() { Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver); }

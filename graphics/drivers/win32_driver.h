@@ -59,6 +59,11 @@ int Win32_Shading(ShadingRecord* shading);
 int Win32_Clip(const PathElement* path, int count, int rule);
 int Win32_Emphasize(PackedColor colour);
 int Win32_SetIcon(float x, float y, DriverIcon* icon, int dx, int dy);
+// Glyph bitmaps: aliased drawing sets filled glyphs itself, as Fill sets
+// glyph outlines.
+int Win32_GlyphSpace(Matrix* units_to_pixels);
+int Win32_GlyphRaster(const PathElement* path, int count, GlyphBitmap* out);
+int Win32_GlyphPaint(const GlyphBitmap* glyph, int x, int y);
 
 // Icons are PNG files named after their resource in this folder (the
 // program's own resources); none until set.

@@ -9,6 +9,9 @@ namespace win32_driver {
 
 enum class ClipFillMode { clip, fill };
 
+// The brush fills paint with: the colour, hatched when a hatch is set.
+pellix::gdi::Brush FillBrush(const GState& g);
+
 // The stroke of the current graphics state's line parameters along path.
 void StrokeFill(pellix::gdi::DeviceContext& dc, const PathElement* path, int count);
 // Fills (rule 5 or 6) or makes the clip region of path, whose rule

@@ -150,7 +150,59 @@ TEST_P(DvipsPeer, BitmapFontsRenderAsGhostscriptRendersThem) {
     expect_same_page(file, std::string(GetParam()) + "-pk", 0.1);
 }
 
+// The glyph cache's count of the glyphs it keeps, printed last by the
+// page; `limit` below 0 keeps the default.
+std::string with_cache_limit(const std::string& file, int limit, const std::string& name) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = home() + "/" + name;
+    std::ofstream(out) << (limit >= 0 ? std::to_string(limit) + " setcachelimit\n" : std::string()) << text.str()
+                       << "\ncachestatus 7 array astore 4 get =\n";
+    return out;
+}
+
+// A page drawn with glyphs from the cache has the pixels of the page
+// whose glyphs are all set afresh.
+void expect_cache_keeps_pixels(const std::string& file, const std::string& name) {
+    ic::Image cached, fresh;
+    std::string printed_cached, printed_fresh;
+    ASSERT_TRUE(render_ours(with_cache_limit(file, -1, name + "-cached.ps"), A4, &cached, &printed_cached));
+    ASSERT_TRUE(render_ours(with_cache_limit(file, 0, name + "-fresh.ps"), A4, &fresh, &printed_fresh));
+    const std::vector<double> kept_cached = numbers(printed_cached), kept_fresh = numbers(printed_fresh);
+    ASSERT_FALSE(kept_cached.empty()) << printed_cached;
+    ASSERT_FALSE(kept_fresh.empty()) << printed_fresh;
+    EXPECT_GT(kept_cached.back(), 20) << name << ": the page kept few glyphs";
+    EXPECT_EQ(kept_fresh.back(), 0) << name;
+    ASSERT_EQ(cached.width, fresh.width);
+    ASSERT_EQ(cached.height, fresh.height);
+    EXPECT_GT(ic::ink_coverage(fresh, 250), 0.001) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i < cached.pixels.size(); ++i) differing += !(cached.pixels[i] == fresh.pixels[i]);
+    EXPECT_EQ(differing, 0u) << name;
+}
+
+TEST_P(DvipsPeer, GlyphCacheKeepsThePixelsOfATeXPage) {
+    expect_cache_keeps_pixels(dvips({"-Ppdf"}, "type1.ps"), std::string(GetParam()) + "-glyphcache");
+}
+
 INSTANTIATE_TEST_SUITE_P(LatexSamples, DvipsPeer, ::testing::Values("sample2e", "small2e"));
+
+// Text turned, slanted, scaled and mirrored, at positions that fall on
+// every phase of a pixel.
+TEST_F(TextRenderPeer, GlyphCacheKeepsThePixelsOfTurnedSlantedAndScaledText) {
+    const std::string file = home() + "/transformed.ps";
+    std::ofstream(file) << "%!PS\n"
+                           "/Times-Roman findfont 11 scalefont setfont\n"
+                           "0 1 40 { dup 0.37 mul 72 add exch 17.3 mul 80 add moveto (Glyphs set once, drawn often) show } for\n"
+                           "gsave 300 400 translate 0 15 345 { gsave rotate 20 0 moveto (turned text) show grestore } for grestore\n"
+                           "/Times-Italic findfont [14 0 5 14 0 0] makefont setfont 80 760 moveto (slanted Times text) show\n"
+                           "/Times-Bold findfont [30 0 0 -12 0 0] makefont setfont 300 760 moveto (mirrored) show\n"
+                           "gsave 100 100 translate 1.7 0.6 scale 30 rotate /Times-Roman findfont 20 scalefont setfont\n"
+                           "0 0 moveto (scaled and turned) show 0.3 0.2 moveto (scaled and turned) show grestore\n"
+                           "showpage\n";
+    expect_cache_keeps_pixels(file, "transformed");
+}
 
 // Small Times text: thin serifs and hairlines, many glyphs a page.
 TEST_F(TextRenderPeer, GroffManPageRendersAsGhostscriptRendersIt) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -172,6 +173,23 @@ bool StrokeAndFillPath(DC& dc);
 // with dropout control keeping strokes thinner than a pixel; no outline.
 // Paths under the even-odd rule, and very large ones, are filled plainly.
 bool FillGlyphPath(DC& dc);
+
+// A glyph set into device pixels: one byte per pixel, 0 or 255, over the
+// box whose top-left pixel is (x0, y0), in rows of `stride` bytes (a
+// stride cairo takes for an A8 surface). An empty glyph has no box.
+struct GlyphCoverage {
+    int x0 = 0, y0 = 0, width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> alpha;
+};
+// Whether FillGlyphPath sets glyphs into pixels on the context (aliased
+// drawing on an image) rather than filling their outlines as paths.
+bool SetsGlyphPixels(DC& dc);
+// Sets a nonzero-filled outline given in device pixels as FillGlyphPath
+// does; false when it is too large for a glyph or FreeType cannot set it.
+bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage);
+// Paints coverage bytes (as GlyphCoverage holds them) with the selected
+// brush, their top-left pixel at device (x, y), inside the clip.
+void PaintGlyphCoverage(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y);
 // Filled and outlined like GDI's polygons; they use no path bracket.
 bool Polygon(DC& dc, const PointF* points, int count);
 bool PolyPolygon(DC& dc, const PointF* points, const int* counts, int polygons);

@@ -40,12 +40,6 @@ FT_Library rasteriser() {
     return library.get();
 }
 
-struct PixelBox {
-    int x0, y0, x1, y1;
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
-};
-
 // The glyph's outline for FreeType: y grows upwards from the bottom of
 // the pixel box, in 26.6 fixed point. Figures of one point are dropped.
 struct GlyphOutline {
@@ -54,11 +48,11 @@ struct GlyphOutline {
     std::vector<short> contour_ends;
 };
 
-GlyphOutline outline_of(const DevicePath& path, const PixelBox& box) {
+GlyphOutline outline_of(const DevicePath& path, int x0, int y1) {
     GlyphOutline out;
     std::size_t figure_start = 0;
     auto add = [&](const PointF& p, char tag) {
-        out.points.push_back({std::lround((p.x - box.x0) * 64), std::lround((box.y1 - p.y) * 64)});
+        out.points.push_back({std::lround((p.x - x0) * 64), std::lround((y1 - p.y) * 64)});
         out.tags.push_back(tag);
     };
     auto end_figure = [&] {
@@ -87,11 +81,11 @@ GlyphOutline outline_of(const DevicePath& path, const PixelBox& box) {
     return out;
 }
 
-// The mono bitmap of the outline over the box, one byte per pixel (0 or
-// 255) as a cairo A8 surface; null when FreeType cannot draw it.
-cairo_surface_t* rasterise(GlyphOutline& glyph, const PixelBox& box) {
+// The mono bitmap of the outline over the coverage's box, spread to one
+// byte per pixel (0 or 255) in rows of the coverage's stride.
+bool rasterise(GlyphOutline& glyph, GlyphCoverage* coverage) {
     FT_Library library = rasteriser();
-    if (!library) return nullptr;
+    if (!library) return false;
     FT_Outline outline{};
     outline.n_points = static_cast<short>(glyph.points.size());
     outline.n_contours = static_cast<short>(glyph.contour_ends.size());
@@ -100,40 +94,66 @@ cairo_surface_t* rasterise(GlyphOutline& glyph, const PixelBox& box) {
     outline.contours = glyph.contour_ends.data();
     outline.flags = FT_OUTLINE_NONE;
 
-    const int pitch = (box.width() + 7) / 8;
-    std::vector<unsigned char> bits(static_cast<std::size_t>(pitch) * box.height());
+    const int pitch = (coverage->width + 7) / 8;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(pitch) * coverage->height);
     FT_Bitmap bitmap{};
-    bitmap.rows = box.height();
-    bitmap.width = box.width();
+    bitmap.rows = coverage->height;
+    bitmap.width = coverage->width;
     bitmap.pitch = pitch;
     bitmap.buffer = bits.data();
     bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
     bitmap.num_grays = 2;
-    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0) return nullptr;
+    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0) return false;
 
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height());
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return nullptr;
-    }
-    cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (int row = 0; row < box.height(); ++row)
-        for (int column = 0; column < box.width(); ++column)
+    coverage->alpha.assign(static_cast<std::size_t>(coverage->stride) * coverage->height, 0);
+    for (int row = 0; row < coverage->height; ++row)
+        for (int column = 0; column < coverage->width; ++column)
             if (bits[static_cast<std::size_t>(row) * pitch + column / 8] & (0x80 >> (column % 8)))
-                data[static_cast<std::size_t>(row) * stride + column] = 255;
-    cairo_surface_mark_dirty(mask);
-    return mask;
-}
-
-// A device of pixels: a printer's or a file's vector surface takes the
-// outline itself, which its own rasteriser fills at its resolution.
-bool raster_target(DC& dc) {
-    return cairo_surface_get_type(cairo_get_target(dc.cairo())) == CAIRO_SURFACE_TYPE_IMAGE;
+                coverage->alpha[static_cast<std::size_t>(row) * coverage->stride + column] = 255;
+    return true;
 }
 
 }  // namespace
+
+// Only a device of pixels: a printer's or a file's vector surface takes
+// the outline itself, which its own rasteriser fills at its resolution.
+bool SetsGlyphPixels(DC& dc) {
+    return !dc.antialias && cairo_surface_get_type(cairo_get_target(dc.cairo())) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
+bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage) {
+    const DeviceBox reach = box_around(path, 1);
+    coverage->x0 = static_cast<int>(std::floor(reach.x0));
+    coverage->y0 = static_cast<int>(std::floor(reach.y0));
+    coverage->width = static_cast<int>(std::ceil(reach.x1)) - coverage->x0;
+    coverage->height = static_cast<int>(std::ceil(reach.y1)) - coverage->y0;
+    coverage->alpha.clear();
+    if (coverage->width <= 0 || coverage->height <= 0) {
+        coverage->width = coverage->height = coverage->stride = 0;
+        return true;
+    }
+    if (coverage->width > kMaxGlyphSide || coverage->height > kMaxGlyphSide) return false;
+    coverage->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage->width);
+    GlyphOutline glyph = outline_of(path, coverage->x0, coverage->y0 + coverage->height);
+    return glyph.points.size() <= kMaxOutlinePoints && rasterise(glyph, coverage);
+}
+
+void PaintGlyphCoverage(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y) {
+    if (width <= 0 || height <= 0) return;
+    if (dc.image_surface() && (x + width <= 0 || y + height <= 0 || x >= dc.width() || y >= dc.height())) return;
+    // cairo only reads the bytes; the surface lives for this call.
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<uint8_t*>(alpha), CAIRO_FORMAT_A8,
+                                                                width, height, stride);
+    if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+        PaintScope scope(dc, DeviceBox{static_cast<double>(x), static_cast<double>(y), static_cast<double>(x + width),
+                                       static_cast<double>(y + height)});
+        if (!scope.nothing()) {
+            set_source_brush(dc.cairo(), dc.state.brush, dc.state.bk_mode == OPAQUE, dc.state.bk_color);
+            cairo_mask_surface(dc.cairo(), mask, x, y);
+        }
+    }
+    cairo_surface_destroy(mask);
+}
 
 bool FillGlyphPath(DC& dc) {
     if (dc.path_state != PathState::closed) {
@@ -144,33 +164,15 @@ bool FillGlyphPath(DC& dc) {
     dc.path = DevicePath{};
     dc.path_state = PathState::none;
 
-    const DeviceBox reach = box_around(path, 1);
-    const PixelBox box{static_cast<int>(std::floor(reach.x0)), static_cast<int>(std::floor(reach.y0)),
-                       static_cast<int>(std::ceil(reach.x1)), static_cast<int>(std::ceil(reach.y1))};
-    const bool on_surface = box.x1 > 0 && box.y1 > 0 && box.x0 < dc.width() && box.y0 < dc.height();
-    if (box.width() <= 0 || box.height() <= 0 || (dc.image_surface() && !on_surface)) return true;
-
-    GlyphOutline glyph;
-    cairo_surface_t* mask = nullptr;
     // The monochrome rasteriser fills by the winding rule only, as fonts'
     // outlines are filled; even-odd paths take the plain fill.
-    if (!dc.antialias && dc.state.fill_mode == WINDING && box.width() <= kMaxGlyphSide &&
-        box.height() <= kMaxGlyphSide && raster_target(dc)) {
-        glyph = outline_of(path, box);
-        if (glyph.points.size() <= kMaxOutlinePoints) mask = rasterise(glyph, box);
-    }
-    if (!mask) {
+    GlyphCoverage coverage;
+    if (!SetsGlyphPixels(dc) || dc.state.fill_mode != WINDING || !RasteriseGlyph(path, &coverage)) {
         paint_fill(dc, path, dc.state.fill_mode, dc.state.brush);
         return true;
     }
-    {
-        PaintScope scope(dc, reach);
-        if (!scope.nothing()) {
-            set_source_brush(dc.cairo(), dc.state.brush, dc.state.bk_mode == OPAQUE, dc.state.bk_color);
-            cairo_mask_surface(dc.cairo(), mask, box.x0, box.y0);
-        }
-    }
-    cairo_surface_destroy(mask);
+    PaintGlyphCoverage(dc, coverage.alpha.data(), coverage.stride, coverage.width, coverage.height, coverage.x0,
+                       coverage.y0);
     return true;
 }
 

@@ -14,30 +14,30 @@ bool ends_with(const std::string& s, const char* suffix) {
 }
 
 // The surface is opaque (painted white first), so its premultiplied
-// pixels are the colours themselves.
+// pixels are the colours themselves. The page goes out in one write: a
+// document of many pages writes hundreds of megabytes.
 bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* error) {
     cairo_surface_flush(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    char header[64];
+    const int header_size = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+    std::vector<unsigned char> image(static_cast<size_t>(header_size) + static_cast<size_t>(width) * height * 3);
+    std::memcpy(image.data(), header, static_cast<size_t>(header_size));
+    unsigned char* to = image.data() + header_size;
     for (int y = 0; y < height; ++y) {
         const uint32_t* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+        for (int x = 0; x < width; ++x, to += 3) {
+            to[0] = static_cast<unsigned char>(pixels[x] >> 16);
+            to[1] = static_cast<unsigned char>(pixels[x] >> 8);
+            to[2] = static_cast<unsigned char>(pixels[x]);
         }
-        std::fwrite(row.data(), 1, row.size(), out);
     }
-    const bool ok = std::fclose(out) == 0;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool ok = out && std::fwrite(image.data(), 1, image.size(), out) == image.size();
+    if (out && std::fclose(out) != 0) ok = false;
     if (!ok) *error = "cannot write " + path;
     return ok;
 }

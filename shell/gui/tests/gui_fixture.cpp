@@ -27,23 +27,6 @@ std::string without_prefix(const char* text) {
 
 }  // namespace
 
-void StartToolkit(const char* program) {
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>(program), nullptr};
-    // A busy X server refuses a connection now and then; wait for one.
-    bool up = false;
-    for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-        if (attempt > 0) wxMilliSleep(50);
-        wxApp::SetInstance(new wxApp);
-        up = wxEntryStart(argc, argv);
-    }
-    if (!up) {
-        std::fprintf(stderr, "%s: the toolkit cannot open the display\n", program);
-        std::exit(1);
-    }
-    wxTheApp->CallOnInit();
-}
-
 void ExitWithMessages(const char* why) {
     const char* texts[LKD_MESSAGE_CAPACITY];
     const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);

@@ -10,9 +10,6 @@
 
 #include "shell/my_frame.h"
 
-// Starts the toolkit on the display; StopToolkit, once the windows are
-// gone, ends it (which frees its own tables).
-void StartToolkit(const char* program);
 void StopToolkit();
 
 // Ends the test program with the reason and the message ring on the

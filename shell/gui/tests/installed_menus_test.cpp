@@ -22,6 +22,7 @@
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ public:
         std::ofstream ini(config + "/Pellix/texmf.ini");
         ini << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";
         ini.close();
-        StartToolkit("installed_menus_tests");
+        pellix::testing::Start_Wx_Toolkit("installed_menus_tests");
         PSEditShellHooks hooks{};
         hooks.attach_window = AttachWindow;
         PSEdit_SetShellHooks(hooks);

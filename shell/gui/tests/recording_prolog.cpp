@@ -11,6 +11,7 @@
 
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/startup_ps.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 // Toolbar tools name their images without an extension: their programs
 // look them up with the installation's default extension.
@@ -31,7 +32,7 @@ public:
         ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR "/VM//\n"
             << "Bitmap=" << bitmaps << "//" BITMAP_EXTENSIONS "\n";
         ini.close();
-        StartToolkit("gui_ops_tests");
+        pellix::testing::Start_Wx_Toolkit("gui_ops_tests");
         wxImage::AddHandler(new wxPNGHandler);
         if (App_StartPS("") != 1) ExitWithMessages("the prolog did not run");
     }

@@ -44,6 +44,7 @@
 #include "shell/startup_ps.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace ic = pellix::image_compare;
 
@@ -104,24 +105,7 @@ public:
         mkdir((config + "/Pellix").c_str(), 0700);
         std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
 
-        static int argc = 1;
-        static char name[] = "export_menu_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        {
-            wxLogNull quiet;
-            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-                if (attempt > 0) wxMilliSleep(50);
-                wxApp::SetInstance(new wxApp);
-                up = wxEntryStart(argc, argv);
-            }
-        }
-        if (!up) {
-            std::fprintf(stderr, "export_menu_tests: the toolkit cannot open the display\n");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
-        wxInitAllImageHandlers();
+        pellix::testing::Start_Wx_Toolkit("export_menu_tests");
         LKDFind("!MakeAlways");
         Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
             CloseViewWindow(view);

@@ -43,6 +43,7 @@
 #include "ps/runner.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace ic = pellix::image_compare;
 
@@ -150,20 +151,7 @@ protected:
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
         setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
-        static int argc = 1;
-        static char name[] = "preview_window_tests";
-        static char* argv[] = {name, nullptr};
-        bool up = false;
-        {
-            wxLogNull quiet;
-            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-                if (attempt > 0) wxMilliSleep(50);
-                wxApp::SetInstance(new wxApp);
-                up = wxEntryStart(argc, argv);
-            }
-        }
-        ASSERT_TRUE(up) << "no display";
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit("preview_window_tests");
         ::testing::AddGlobalTestEnvironment(new ToolkitEnd);
 
         DVI_Use_Lokadis_Fonts();

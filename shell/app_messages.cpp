@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lokadis/lokadis.h"
+#include "shell/shell_post.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int App_PrintMessage(const char* text, const char* suffix) {
     std::snprintf(message + used, sizeof message - used, "%s", suffix ? suffix : "");
     int kind;
     if (!take_colour_escape(message, &kind)) kind = kind_of(message);
-    return LKDMessage("Scrivla: ", message, kind);
+    return LKDMessage(Shell_MessagePrefix(), message, kind);
 }
 
 int App_MessageContext(const char* text, const char* suffix) {

@@ -21,7 +21,8 @@ void App_SetDVIContextSource(AppDVIContextSource source);
 // changed since the last message, then the message.
 int App_MessageContext(const char* text, const char* suffix);
 
-// Posts text + suffix (255 bytes at most) under "Scrivla: ". A colour
+// Posts text + suffix (255 bytes at most) under the program's prefix
+// (Shell_MessagePrefix). A colour
 // escape (ESC, up to three numbers r,g,b separated by commas, then 'C') is
 // cut out and colours the message; otherwise the kind comes from the words
 // "Run" or "INFO" (2), "WARNING" (4), "ERROR" (5), else 1.

@@ -23,15 +23,17 @@ void DDE_SetServiceName(unsigned handle) {
     std::snprintf(service_name, sizeof service_name, "Pellix.DDE.Scrivla-%u", handle);
 }
 
-MyServer* StartDDEServer() {
+MyServer* StartDDEServer() { return StartDDEServerAs(service_name); }
+
+MyServer* StartDDEServerAs(const char* service) {
     MyServer* server = new MyServer;
-    const std::string path = DDE_ServicePath(service_name);
+    const std::string path = DDE_ServicePath(service);
     if (path.empty() || !server->Create(wxString::FromUTF8(path.c_str()))) {
-        post("ERROR: DDE server failed to start ", service_name, LKD_KIND_ERROR);
+        post("ERROR: DDE server failed to start ", service, LKD_KIND_ERROR);
         delete server;
         return nullptr;
     }
-    post("INFO: DDE server started ", service_name);
+    post("INFO: DDE server started ", service);
     post("INFO: DDE server ", "uses DDE");
     return server;
 }

@@ -48,6 +48,8 @@ void DDE_SetServiceName(unsigned handle);
 
 // Starts the server under DDE_ServiceName(); none when it cannot start.
 MyServer* StartDDEServer();
+// Starts a server under the given service name; none when it cannot start.
+MyServer* StartDDEServerAs(const char* service);
 
 // The reply to a Request item: false for an item the server lacks. size
 // is -1 for a NUL-terminated text, else the byte count.

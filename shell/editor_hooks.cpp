@@ -23,11 +23,6 @@
 
 namespace {
 
-void status_text(int field_id, const char* text) {
-    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
-        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
-}
-
 void update_view(Viewport* view) { update(view); }
 
 void repaint_now(Viewport* view) {
@@ -76,7 +71,7 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     windows.redraw = redraw;
     windows.update_caret = ScrUpdateCaret;
     windows.update_scroll_bars = ScrScrollUpdateBars;
-    windows.status_text = status_text;
+    windows.status_text = SetScriptStatusText;
     windows.typing_ahead = TextView_KeysTypedAhead;
     windows.when_idle = [](void (*task)()) { wxTheApp->CallAfter(task); };
     Shell_SetWindowHooks(windows);

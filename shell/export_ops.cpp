@@ -20,12 +20,13 @@ namespace {
 void show_failure(const char* text, const char* caption) { App_MessageBox(text, caption, 0, 0, 1); }
 
 // The job writes beside the chosen file and replaces it only when the
-// whole document is written.
+// whole document is written. Failures go to the job's message box, which
+// a program without windows replaces.
 bool export_to(const char* device, int from, int to, int flags, const char* path) {
     ExportStaging staging(path);
     if (!staging.ready()) {
         const std::string why = std::string(path) + ": " + std::strerror(errno);
-        show_failure(why.c_str(), "Can't write the export");
+        Export_Hooks.message_box(why.c_str(), "Can't write the export");
         return false;
     }
     const std::string staged = staging.path();
@@ -38,7 +39,7 @@ bool export_to(const char* device, int from, int to, int flags, const char* path
     if (!App_Export(job)) return false;
     if (!staging.publish()) {
         const std::string why = std::string(path) + ": " + std::strerror(errno);
-        show_failure(why.c_str(), "Can't write the export");
+        Export_Hooks.message_box(why.c_str(), "Can't write the export");
         return false;
     }
     Shell_Post("INFO: Exported ", path, LKD_KIND_RUN);

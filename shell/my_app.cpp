@@ -5,10 +5,7 @@
 #include <string>
 
 #include <wx/config.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "dvi/export/export_job.h"
@@ -21,6 +18,7 @@
 #include "editor/viewport.h"
 #include "ps/message.h"
 #include "shell/app_close.h"
+#include "shell/app_startup.h"
 #include "shell/app_timer.h"
 #include "shell/cancel_window.h"
 #include "shell/command_line.h"
@@ -33,7 +31,6 @@
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
-#include "shell/question_box.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 #include "shell/splash_screen.h"
@@ -57,20 +54,6 @@ const char* const failure_text =
 
 void set_window_variable(LKDWindow handle) {
     setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
-}
-
-// The store of vendor "Pellix", application "Scrivla": the file
-// "Pellix/Scrivla.conf" in the user's configuration folder.
-void install_config_store() {
-    wxStandardPaths& paths = wxStandardPaths::Get();
-    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    wxFileName file(paths.GetUserConfigDir(), "Scrivla.conf");
-    file.AppendDir("Pellix");
-    wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
-    if (!wxConfigBase::Get(false))
-        wxConfigBase::Set(new wxFileConfig("Scrivla", "Pellix", file.GetFullPath(), wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE));
-    wxConfigBase::Get()->SetRecordDefaults(true);
 }
 
 int close_window(Viewport* view) {
@@ -129,7 +112,7 @@ bool MyApp::OnInit() {
     LKDMessage("INFO: Scrivla Started: ", "GO...", LKD_KIND_RUN);
     SetVendorName("Pellix");
     SetAppName("Scrivla");
-    install_config_store();
+    Shell_InstallConfigStore("Scrivla");
     wxInitAllImageHandlers();
     // The editor's copy and paste go to the desktop's clipboard.
     Clipboard_SetAccess(Clipboard_WxAccess());
@@ -182,13 +165,7 @@ bool MyApp::OnInit() {
 
 bool MyApp::FailedStart() {
     ReleaseStartupLock();
-    if (Shell_AskYesNo(failure_text, "Pellix Scrivla Initialization Error", wxICON_ERROR)) {
-        if (const char* path = LKDearch("Program", "messages")) {
-            const std::string program = path;
-            Shell_Post("INFO: Launch ", program.c_str(), LKD_KIND_RUN);
-            wxExecute(wxString::FromUTF8(program.c_str()), wxEXEC_ASYNC);
-        }
-    }
+    Shell_ReportFailedStart(failure_text, "Pellix Scrivla Initialization Error");
     if (splash) splash->Destroy();
     splash = nullptr;
     if (frame_) frame_->Destroy();

@@ -1,6 +1,8 @@
 #include "shell/script_events.h"
 
 #include <cstdio>
+#include <deque>
+#include <string>
 #include <strings.h>
 
 #include "editor/psedit_state.h"
@@ -31,6 +33,15 @@ struct DeferredEvent {
     intptr_t args[4];
 };
 DeferredEvent deferred{};
+
+// String events (command lines) that arrive while another event runs: each
+// is kept with copies of its strings and runs after it, in order.
+struct QueuedStringEvent {
+    std::string name;
+    int count;
+    std::string args[2];
+};
+std::deque<QueuedStringEvent> queued;
 
 int32_t window_type_id, preview_id, text_id, service_id;
 
@@ -134,7 +145,11 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     const intptr_t args[4] = {a1, a2, a3, a4};
     if (Shell_Events.run_level > 0) {
         if (mode == 2) {
-            Shell_Post("ERROR: Can't handle nested event: ", name, LKD_KIND_PLAIN);
+            Shell_Post("INFO: Nested event waits for the running one: ", name, LKD_KIND_RUN);
+            QueuedStringEvent event{name, count, {}};
+            for (int i = 0; i < count && i < 2; ++i)
+                if (args[i]) event.args[i] = reinterpret_cast<const char*>(args[i]);
+            queued.push_back(std::move(event));
             return 1;
         }
         deferred = DeferredEvent{true, name, mode, count, {a1, a2, a3, a4}};
@@ -148,7 +163,15 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     set_window_type();
 
     int32_t result = run_once(name, mode, count, args);
-    while (deferred.pending) {
+    while (deferred.pending || !queued.empty()) {
+        if (!queued.empty()) {
+            const QueuedStringEvent next = std::move(queued.front());
+            queued.pop_front();
+            const intptr_t strings[4] = {reinterpret_cast<intptr_t>(next.args[0].c_str()),
+                                         reinterpret_cast<intptr_t>(next.args[1].c_str()), 0, 0};
+            result = run_once(next.name.c_str(), 2, next.count, strings);
+            continue;
+        }
         const DeferredEvent next = deferred;
         deferred.pending = false;
         result = run_once(next.name, next.mode, next.count, next.args);

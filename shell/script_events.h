@@ -5,8 +5,9 @@
 //           userdict), up to 4 integers pushed first to last;
 //   mode 1: stacks kept, customdict second on the dictionary stack, up to
 //           4 integers;
-//   mode 2: stacks reset, up to 2 strings (a1, a2 are const char*), never
-//           nested;
+//   mode 2: stacks reset, up to 2 strings (a1, a2 are const char*); one
+//           that arrives while another event runs (a command line handed
+//           over during a dialog) is copied and queued, and runs after it;
 //   mode 3: no script call, only the preview selection is balanced.
 #pragma once
 
@@ -18,7 +19,7 @@ struct Viewport;
 // main source view), then the update step. Returns 0 when ignored (prolog
 // running, preview busy) or run without error, the error id of the run,
 // or 1 when the event had to wait for the running one (deferred, a later
-// one replacing it) or was refused as a nested string event.
+// one replacing it; string events queued, none lost).
 int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0,
              intptr_t a4 = 0);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "shell/my_frame.h"
 #include "shell/script_events.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyStatusBar, wxStatusBar);
@@ -76,3 +77,8 @@ void MyStatusBar::OnSize(wxSizeEvent& event) {
 }
 
 void MyStatusBar::OnAlarmButton(wxCommandEvent& event) { ScrEvent(nullptr, "$AlarmButton", 1, event.GetId()); }
+
+void SetScriptStatusText(int field_id, const char* text) {
+    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
+        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
+}

@@ -37,3 +37,7 @@ private:
 public:
     MyStatusBar() : fields_(0), extra_(0) {}
 };
+
+// The script's status-bar field 301.. of the main frame's bar; nothing
+// without a frame or for a field the bar lacks.
+void SetScriptStatusText(int field_id, const char* text);

@@ -7,11 +7,8 @@
 #include <string>
 
 #include <wx/config.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "apps/marlet/auto_save.h"
@@ -22,16 +19,16 @@
 #include "apps/sevok/dde_client.h"
 #include "editor/textview_display.h"
 #include "lokadis/lokadis.h"
-#include "platform/dde_path.h"
 #include "platform/runtime_dir.h"
 #include "shell/app_close.h"
+#include "shell/app_startup.h"
 #include "shell/app_timer.h"
 #include "shell/dde_server.h"
 #include "shell/event_pump.h"
 #include "shell/gui/control_bars.h"
 #include "shell/my_frame.h"
-#include "shell/question_box.h"
 #include "shell/script_events.h"
+#include "shell/shell_post.h"
 #include "shell/splash_screen.h"
 
 namespace marlet {
@@ -52,35 +49,6 @@ const char* const failure_text =
     "Do you want to see more information about a problem ?";
 
 void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
-
-// The store of vendor "Pellix", application "Marlet": the file
-// "Pellix/Marlet.conf" in the user's configuration folder.
-void install_config_store() {
-    wxStandardPaths& paths = wxStandardPaths::Get();
-    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    wxFileName file(paths.GetUserConfigDir(), "Marlet.conf");
-    file.AppendDir("Pellix");
-    wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
-    if (!wxConfigBase::Get(false))
-        wxConfigBase::Set(new wxFileConfig("Marlet", "Pellix", file.GetFullPath(), wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE));
-    wxConfigBase::Get()->SetRecordDefaults(true);
-}
-
-// The command server under Marlet's fixed service name; none when the
-// socket cannot be made.
-MyServer* start_command_server() {
-    auto* server = new MyServer;
-    const std::string path = DDE_ServicePath(SERVICE);
-    if (path.empty() || !server->Create(wxString::FromUTF8(path.c_str()))) {
-        LKDMessage("ERROR: DDE server failed to start ", SERVICE, LKD_KIND_ERROR);
-        delete server;
-        return nullptr;
-    }
-    info("INFO: DDE server started ", SERVICE);
-    info("INFO: DDE server ", "uses DDE");
-    return server;
-}
 
 void refresh_page() { ActivateSelectedPage(false); }
 
@@ -106,6 +74,7 @@ int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
 
 bool MyApp::OnInit() {
     wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+    Shell_SetProgramName(FRAME_NAME);
     // Instances are per user: the name carries the login, the lock lives
     // in the user's private runtime folder.
     checker_ = std::make_unique<wxSingleInstanceChecker>();
@@ -121,7 +90,7 @@ bool MyApp::OnInit() {
     Clipboard_SetAccess(Clipboard_WxAccess());
     SetVendorName("Pellix");
     SetAppName("Marlet");
-    install_config_store();
+    Shell_InstallConfigStore("Marlet");
     wxInitAllImageHandlers();
     splash = new Splash_Screen("ombrel.bmp", "Loading Pellix Text Editor (Ombrel)");
     wxYield();
@@ -135,7 +104,7 @@ bool MyApp::OnInit() {
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(FRAME_NAME, handle);
     setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
-    server_ = start_command_server();
+    server_ = StartDDEServerAs(SERVICE);
 
     const std::string line = Join_Command_Line(argc, argv);
     ScrInitDisplay();
@@ -167,13 +136,7 @@ bool MyApp::OnInit() {
 }
 
 bool MyApp::FailedStart() {
-    if (Shell_AskYesNo(failure_text, "Pellix Marlet Initialization Error", wxICON_ERROR)) {
-        if (const char* found = LKDearch("Program", "messages")) {
-            const std::string program = found;
-            info("INFO: Launch ", program.c_str());
-            wxExecute(wxString::FromUTF8(program.c_str()), wxEXEC_ASYNC);
-        }
-    }
+    Shell_ReportFailedStart(failure_text, "Pellix Marlet Initialization Error");
     if (splash) splash->Destroy();
     splash = nullptr;
     if (frame_) frame_->Destroy();

@@ -14,6 +14,7 @@
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
 #include "shell/key_codes.h"
+#include "shell/shell_post.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int run_prolog() {
 }  // namespace
 
 int Marlet_StartPS(const char* command_line) {
+    // The shell's own diagnostics speak for this program.
+    Shell_SetProgramName("Ombrel");
     // The auto-save settings first, then the editor's spell target, which
     // the editor family registers again later (the first one is found).
     AppTimer_RegisterParameters();

@@ -94,11 +94,12 @@ TEST(ScriptEvents, OnlyTheLastNestedEventRunsAfterTheCurrentOne) {
     EXPECT_EQ(EventsSinceMark(), (Events{"TwoNested Preview", "Results 1 1 Preview", "Menu 2 Preview"}));
 }
 
-TEST(ScriptEvents, ANestedCommandLineIsRefused) {
+TEST(ScriptEvents, NestedCommandLinesWaitAndRunInOrderAfterTheCurrentEvent) {
     MarkMessages();
     ScrEvent(nullptr, "NestedString", 0);
-    EXPECT_EQ(EventsSinceMark(), Events{"Results 1 Preview"});
-    EXPECT_TRUE(PostedSinceMark("ERROR: Can't handle nested event: CommandLine"));
+    EXPECT_EQ(EventsSinceMark(),
+              (Events{"Results 1 1 Preview", "CommandLine first Preview", "CommandLine second Preview"}));
+    EXPECT_TRUE(PostedSinceMark("INFO: Nested event waits for the running one: CommandLine"));
 }
 
 TEST(ScriptEvents, HeldBackWhileThePrologRunsOrThePreviewIsBusy) {

@@ -1,0 +1,33 @@
+#include "shell/app_startup.h"
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "lokadis/lokadis.h"
+#include "shell/question_box.h"
+#include "shell/shell_post.h"
+
+void Shell_InstallConfigStore(const std::string& app_name) {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString name = wxString::FromUTF8(app_name.c_str());
+    wxFileName file(paths.GetUserConfigDir(), name + ".conf");
+    file.AppendDir("Pellix");
+    wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    if (!wxConfigBase::Get(false))
+        wxConfigBase::Set(new wxFileConfig(name, "Pellix", file.GetFullPath(), wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+    wxConfigBase::Get()->SetRecordDefaults(true);
+}
+
+void Shell_ReportFailedStart(const char* text, const char* caption) {
+    if (!Shell_AskYesNo(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxICON_ERROR)) return;
+    if (const char* found = LKDearch("Program", "messages")) {
+        const std::string program = found;  // the next search overwrites the answer
+        Shell_Post("INFO: Launch ", program.c_str(), LKD_KIND_RUN);
+        wxExecute(wxString::FromUTF8(program.c_str()), wxEXEC_ASYNC);
+    }
+}

@@ -9,6 +9,8 @@ DVI_ChangeStamp stamp_from(const struct stat& info)
     DVI_ChangeStamp stamp;
     stamp.mtime_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.size = info.st_size;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
     return stamp;
 }
 

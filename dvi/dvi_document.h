@@ -29,6 +29,10 @@ struct DVI_EngineLink {
 struct DVI_ChangeStamp {
     int64_t mtime_ns = 0;
     int64_t size = -1;
+    // A file replaced by another one of the same size and time is a new
+    // file all the same.
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool operator==(const DVI_ChangeStamp&) const = default;
 };
 

@@ -117,14 +117,12 @@ bool prescan(DVI_Document* document, int fd)
 
 int DVI_Prescan(DVI_Document* document, int fd)
 {
-    if (prescan(document, fd)) {
-        document->change_stamp = DVI_Stamp_Of(fd);
-        return 1;
-    }
-    // The postamble may already have set a page count for tables that were
-    // never built; nothing may index them.
-    document->page_count = 0;
-    document->page_offsets.clear();
-    document->page_count0.clear();
-    return 0;
+    // Scanned into a copy: a file TeX is still writing fails its scan and
+    // leaves the document as it was, its pages and its change stamp.
+    DVI_Document scanned = *document;
+    if (!prescan(&scanned, fd))
+        return 0;
+    scanned.change_stamp = DVI_Stamp_Of(fd);
+    *document = std::move(scanned);
+    return 1;
 }

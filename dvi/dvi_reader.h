@@ -27,7 +27,8 @@ int Read_Font_Defs(DVI_Document* document, DVI_Source* source);
 int Walk_Page_Index(int64_t last_bop, DVI_Document* document, int fd);
 // Reads the page index of a "pageindex" global special from the source.
 int Load_Page_Index(DVI_Document* document, DVI_Source* source);
-// The whole file-level read of a DVI file on disk; 1 or 0.
+// The whole file-level read of a DVI file on disk; 1 or 0 (the document
+// then stays as it was).
 int DVI_Prescan(DVI_Document* document, int fd);
 
 // A fnt_def met inside a page; the opcode has been read and `n` (1..4) is

@@ -46,15 +46,22 @@ int dvi_reload(DVI_Document* document)
         return 0;
     }
     DVI_Message("INFO: Rescan Cached document: " + document->path);
-    document->state = 1;
     int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        prescan(document, fd);
-        close(fd);
-    } else {
+    if (fd < 0) {
         DVI_Message("ERROR: dvi_reload can't open to rescan file: " + document->path);
+        document->state = 1;
+        return 1;
     }
-    return document->state == 1 ? 1 : 0;
+    const bool read = prescan(document, fd);
+    close(fd);
+    if (!read) {
+        // TeX is still writing it: the pages of the last whole version stay
+        // until the file reads whole.
+        DVI_Message("WARNING: DVI file is not complete, the old pages stay: " + document->path);
+        return 0;
+    }
+    document->state = 1;
+    return 1;
 }
 
 }  // namespace sevok

@@ -27,8 +27,10 @@ DVI_Document* Open_DVI_Document(const std::string& path, DVI_Document* current, 
 
 // Picks up a file that changed since its last prescan. Returns 1 when the
 // document was rescanned (state 1; also when the file could not be
-// reopened, so the caller still drops its cached pages), else 0 (state 3
-// when unchanged; 0 without a document or when the file is gone).
+// reopened, so the caller still drops its cached pages), else 0: state 3
+// when unchanged; the document as it was while the new version does not
+// read whole (TeX still writing it); 0 without a document or when the
+// file is gone.
 int dvi_reload(DVI_Document* document);
 
 }  // namespace sevok

@@ -74,6 +74,9 @@ struct PreviewShellOps {
     // Deletes that source text: 1 done, -1 refused because its groups do
     // not balance (the user hears a bell), 0 when it cannot be mapped.
     int (*delete_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
+    // A viewer: no source to edit from the page, so Home, End, Backspace
+    // and Delete are the script's keys like any other (its page moves).
+    bool viewer = false;
 };
 
 constexpr int STATUS_FIELD_PAGE = 306;

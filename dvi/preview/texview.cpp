@@ -258,13 +258,18 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         case WXK_DELETE:
             // Typeset text is deleted through its source: a selection by the
             // script's keys on the editor's selection, which follows it.
-            if (Preview_Selection().active)
+            if (Preview_Selection().active || Preview.shell.viewer)
                 script_event("KeyDown", 2, mapped(key), modifiers);
             else if ((key == WXK_DELETE ? Delete_Forward() : Delete_Backward()) < 0)
                 Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);
             break;
         case WXK_HOME:
-        case WXK_END: handled = false; break;
+        case WXK_END:
+            if (Preview.shell.viewer)
+                script_event("KeyDown", 2, mapped(key), modifiers);
+            else
+                handled = false;
+            break;
         default: script_event("KeyDown", 2, mapped(key), modifiers);
         }
     }

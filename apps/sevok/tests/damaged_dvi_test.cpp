@@ -123,30 +123,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFiles, testing::Values(
     }, true}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
-TEST_F(DamagedDvi, AFileCutShortWhileOpenLeavesNoPages)
+TEST_F(DamagedDvi, AFileCutShortWhileOpenKeepsTheOldPagesUntilItIsWhole)
 {
     std::string path = file("shrinking.dvi");
     Write_Bytes(path, *good_);
     DVI_Document* document = sevok::Open_DVI_Document(path, nullptr);
     ASSERT_NE(document, nullptr);
-    ASSERT_GT(document->page_count, 0);
+    const int pages = document->page_count;
+    ASSERT_GT(pages, 0);
+    const std::vector<int64_t> offsets = document->page_offsets;
     Bytes half(good_->begin(), good_->begin() + good_->size() / 2);
     Write_Bytes(path, half);
-    MessageCapture messages;
-    EXPECT_EQ(dvi_reload(document), 1);
-    EXPECT_EQ(document->page_count, 0);
+    {
+        MessageCapture messages;
+        EXPECT_EQ(dvi_reload(document), 0);
+        EXPECT_TRUE(messages.contains("WARNING: DVI file is not complete, the old pages stay: "));
+    }
+    EXPECT_EQ(document->page_count, pages);
+    EXPECT_EQ(document->page_offsets, offsets);
+    // The old offsets do not fit the half file: nothing walks it.
     DVI_SearchRecord record;
     record.text = "sample";
     record.length = 6;
     EXPECT_EQ(DVI_Search_Pages(document, &record, nullptr), 0);
     run_every_operation(document);
+    EXPECT_EQ(document->page_count, pages);
     // A TeX run that completes the file brings the pages back.
     Write_Bytes(path, *good_);
     record = DVI_SearchRecord{};
     record.text = "sample";
     record.length = 6;
     EXPECT_EQ(DVI_Search_Pages(document, &record, nullptr), 1);
-    EXPECT_GT(document->page_count, 0);
+    EXPECT_EQ(document->page_count, pages);
 }
 
 TEST_F(DamagedDvi, AVanishedFileIsReported)

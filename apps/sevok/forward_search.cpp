@@ -1,0 +1,95 @@
+#include "apps/sevok/forward_search.h"
+
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
+#include "dvi/search/dvi_searches.h"
+#include "dvi/dvi_reader.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/preview/texview.h"
+#include "dvi/source_special.h"
+
+namespace sevok {
+
+namespace {
+
+// How far after the asked line a typeset character is looked for (a
+// blank line or a comment typesets nothing).
+constexpr int LINES_AHEAD = 50;
+
+// The shown stop point of the file on the first line from `line` on that
+// has one, its leftmost column nearest to `column`; -1 when none.
+int caret_stop(const std::string& file, int line, int column) {
+    const StopPointList& stops = Preview_Stops();
+    const std::string folder = Preview.document ? DVI_Directory(Preview.document) : std::string("/");
+    std::vector<std::pair<uint32_t, bool>> verdicts;  // each file special read once
+    auto in_file = [&](const StopPoint& p) {
+        for (const auto& v : verdicts)
+            if (v.first == p.file_special) return v.second;
+        const bool same = Same_Source_File(Stop_Source_File(p), file, folder);
+        verdicts.emplace_back(p.file_special, same);
+        return same;
+    };
+    int best = -1;
+    auto better = [&](const StopPoint& p) {
+        if (best < 0) return true;
+        const StopPoint& b = stops.points[static_cast<size_t>(best)];
+        if (p.line != b.line) return p.line < b.line;
+        const int dp = p.column > column ? p.column - column : column - p.column;
+        const int db = b.column > column ? b.column - column : column - b.column;
+        return dp < db;
+    };
+    for (int i = 0; i < stops.count; ++i) {
+        const StopPoint& p = stops.points[static_cast<size_t>(i)];
+        if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.line < line || p.line > line + LINES_AHEAD) continue;
+        if (in_file(p) && better(p)) best = i;
+    }
+    return best;
+}
+
+// The stop points of what the window shows come with a paint; the toolkit
+// may paint later, so the view is painted off the screen now (the pages
+// land in the page cache, and the window's own paint copies them).
+void paint_now() {
+    TeXView* view = Current_Preview();
+    if (!view) return;
+    const wxSize size = view->GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC dc(bitmap);
+    Display_Paint(view, dc);
+}
+
+}  // namespace
+
+SourcePlaceResult Show_Source_Place(const std::string& file, int line, int column, SourcePlace* shown) {
+    *shown = SourcePlace{};
+    DVI_Document* document = Preview.document;
+    if (!document) return SourcePlaceResult::NoDocument;
+    const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
+    if (!found || found->page == -2) return SourcePlaceResult::NoSourceInfo;
+    if (found->page < 0) return SourcePlaceResult::NoFile;
+    shown->page = found->page;
+    document->current_page = found->page;
+    Preview.slide.first_page = found->page;
+    New_Page("Forward search");
+    paint_now();
+    const int index = caret_stop(file, line, column);
+    if (index >= 0) {
+        const StopPoint& p = Preview_Stops().points[static_cast<size_t>(index)];
+        shown->line = p.line;
+        shown->column = p.column;
+        Preview.caret_stop_index = index;
+        // Scrolled into view when it lies outside; the caret is placed
+        // again on the new place.
+        Set_SP_Caret(1);
+        paint_now();
+        Set_SP_Caret(0);
+    }
+    return SourcePlaceResult::Shown;
+}
+
+}  // namespace sevok

@@ -1,0 +1,162 @@
+#include "apps/sevok/sevok_app.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <wx/config.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+
+#include "apps/sevok/dde_client.h"
+#include "apps/sevok/sevok_frame.h"
+#include "apps/sevok/sevok_instance.h"
+#include "apps/sevok/sevok_reload.h"
+#include "apps/sevok/sevok_startup_ps.h"
+#include "dvi/export/export_job.h"
+#include "lokadis/lokadis.h"
+#include "platform/runtime_dir.h"
+#include "ps/message.h"
+#include "shell/app_close.h"
+#include "shell/app_startup.h"
+#include "shell/command_line.h"
+#include "shell/dde_server.h"
+#include "shell/event_pump.h"
+#include "shell/export_ops.h"
+#include "shell/gui/control_bars.h"
+#include "shell/my_frame.h"
+#include "shell/print_wx.h"
+#include "shell/script_events.h"
+#include "shell/shell_post.h"
+
+namespace sevok {
+
+namespace {
+
+constexpr int RELOAD_TIMER_ID = 5;
+// How often the shown file is looked at for a TeX run's new version.
+constexpr int RELOAD_INTERVAL_MS = 500;
+
+const char* const failure_text =
+    "There is an error in initialization of Pellix DVI Viewer.\n"
+    "The problem is in startup prologs or unaccessible resources.\n"
+    "In this reason, running of the program is impossible.\n"
+    "To show more information about an error press [YES] button.\n\n"
+    "Do you want to see more information about a problem ?";
+
+void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MyApp, wxApp)
+    EVT_ACTIVATE_APP(MyApp::OnActivateApp)
+    EVT_TIMER(RELOAD_TIMER_ID, MyApp::OnReloadTimer)
+wxEND_EVENT_TABLE()
+
+MyApp::MyApp() : reload_timer_(this, RELOAD_TIMER_ID) {}
+
+int MyApp::OnRun() { return ended_ ? exit_code_ : wxApp::OnRun(); }
+
+bool MyApp::OnInit() {
+    wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+    const InstanceNames names = Instance_Names(argc, argv);
+    Set_Current_Instance(names);
+    Shell_SetProgramName(names.frame_name.c_str());
+    info("INFO: SEVOK Started: ", "");
+    if (names.console) info("INFO: SEVOK is running in Console mode...", "");
+    info("INFO: SEVOK AppID: ", names.app_id.c_str());
+    info("INFO: SEVOK Frame Name: ", names.frame_name.c_str());
+    const std::string line = Join_Command_Line(argc, argv);
+
+    if (!names.console) {
+        // Instances are per user: the lock lives in the private runtime folder.
+        checker_ = std::make_unique<wxSingleInstanceChecker>();
+        checker_->Create(wxString::FromUTF8(names.app_id.c_str()),
+                         wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
+        if (checker_->IsAnotherRunning()) {
+            Set_Command_Service(names.service_name);
+            const bool handed_over = SendCommand(line.c_str());
+            if (!handed_over) info("ERROR: SEVOK could not hand its command line to ", names.service_name.c_str());
+            ended_ = true;
+            exit_code_ = handed_over ? 0 : 1;
+            return true;
+        }
+    }
+
+    info("INFO: SEVOK Started: ", "GO...");
+    SetVendorName("Pellix");
+    SetAppName(wxString::FromUTF8(names.frame_name.c_str()));
+    Shell_InstallConfigStore(names.frame_name);
+    wxInitAllImageHandlers();
+    Shell_InstallEventPump();
+    Shell_InstallExportOps();
+    if (names.console) {
+        // Console mode shows no window, not even the export's progress.
+        Export_Hooks.progress_start = nullptr;
+        Export_Hooks.progress_message = nullptr;
+        Export_Hooks.progress_end = nullptr;
+        Export_Hooks.message_box = [](const char* text, const char* caption) {
+            LKDMessage((std::string("ERROR: ") + caption + ": ").c_str(), text, LKD_KIND_ERROR);
+        };
+    }
+    Shell_InstallPrinting();
+
+    frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix DVI Viewer - prototype", wxDefaultPosition, wxSize(1000, 700),
+                         wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
+    ArrangeFrame(frame_);
+    SetTopWindow(frame_);
+    const LKDWindow handle = frame_->Handle();
+    RegisterFrame(names.frame_name.c_str(), handle);
+    setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
+    if (!names.console) server_ = StartDDEServerAs(names.service_name.c_str());
+
+    if (!Sevok_StartPS(line.c_str())) return FailedStart();
+    frame_->SaveDefaultPerspective();
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath("/MainFrame");
+    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    if (!layout.empty()) frame_->RestorePerspective(layout);
+    if (!names.console) frame_->Show();
+
+    const int command_result = ReceiveCommandLine(line.c_str());
+    App_StartupFinished = true;
+    CreateControlBars();
+    if (names.console) return FinishConsoleMode(command_result);
+    reload_timer_.Start(RELOAD_INTERVAL_MS);
+    return true;
+}
+
+bool MyApp::FinishConsoleMode(int command_result) {
+    frame_->Close(false);
+    // A close the prolog refused still ends console mode.
+    if (frame_ && !frame_->IsBeingDeleted()) frame_->Destroy();
+    frame_ = nullptr;
+    ended_ = true;
+    exit_code_ = command_result == 0 ? 0 : 1;
+    return true;
+}
+
+bool MyApp::FailedStart() {
+    Shell_ReportFailedStart(failure_text, "Pellix DVI Viewer Initialization Error");
+    if (frame_) frame_->Destroy();
+    frame_ = nullptr;
+    return false;
+}
+
+int MyApp::OnExit() {
+    reload_timer_.Stop();
+    delete wxConfigBase::Set(nullptr);
+    checker_.reset();
+    delete server_;
+    server_ = nullptr;
+    return 0;
+}
+
+void MyApp::OnActivateApp(wxActivateEvent& event) {
+    info("INFO: SEVOK is now ", event.GetActive() ? "Activated" : "Disactivated");
+    Reload_DVI_Document();
+    event.Skip();
+}
+
+void MyApp::OnReloadTimer(wxTimerEvent&) { Reload_If_Changed(); }
+
+}  // namespace sevok

@@ -1,0 +1,304 @@
+// The viewer as its user meets it, in the test's own process: a DVI file
+// named on the command line shows its first page as dvirender draws it,
+// the prolog's menus and toolbar are there, the keys of a DVI viewer turn
+// pages, scroll and zoom, and a damaged file is reported while the
+// document shown stays usable.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/window.h>
+#include <wx/caret.h>
+#include <wx/menu.h>
+
+#include "apps/sevok/sevok_reload.h"
+#include "apps/sevok/tests/viewer_fixture.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/dvi_document.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/texview.h"
+#include "ps/runner.h"
+#include "shell/my_frame.h"
+#include "shell/script_events.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+
+namespace ic = pellix::image_compare;
+using namespace sevok_test;
+
+namespace {
+
+// The two renderings agree pixel for pixel (within a pixel's shift) and
+// carry the same ink within 2%.
+void expect_same_page(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
+    ASSERT_EQ(ours.width, reference.width) << what;
+    ASSERT_EQ(ours.height, reference.height) << what;
+    const double ink = ic::ink_coverage(reference);
+    ASSERT_GT(ink, 0.001) << what << ": the reference shows nothing";
+    EXPECT_LE(std::fabs(ic::ink_coverage(ours) - ink), 0.02 * ink) << what;
+    const ic::MatchResult match = ic::match_images(ours, reference);
+    if (match.mismatch_fraction() > 0.003) {
+        std::string error;
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/sevok-" + what + "-diff.png", match.diff, &error);
+        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/sevok-" + what + ".png", ours, &error);
+    }
+    EXPECT_LE(match.mismatch_fraction(), 0.003) << what;
+}
+
+// The document of a case: sample2e with source specials (latex
+// -src-specials), and plain TeX's story.
+struct Document {
+    const char* name;
+    const char* source;
+    const char* engine;
+    std::vector<std::string> options;
+};
+
+const std::string& dvi_of(const Document& d) {
+    static std::vector<std::pair<std::string, std::string>> made;
+    for (const auto& m : made)
+        if (m.first == d.name) return m.second;
+    // story.tex leaves the end to its reader ("tex story \\bye").
+    const std::string end = std::string(d.engine) == "tex" ? "\n\\bye\n" : "";
+    made.emplace_back(d.name,
+                      Typeset(Home() + "/" + d.name, d.name, TexLiveSource(d.source) + end, d.engine, d.options));
+    return made.back().second;
+}
+
+const Document kSample{"sample2e", "sample2e.tex", "latex", {"-src-specials"}};
+const Document kStory{"story", "story.tex", "tex", {}};
+
+int32_t command_line(const std::string& line) { return ReceiveCommandLine(line.c_str()); }
+
+void set_zoom(float zoom) {
+    const std::string text = std::to_string(zoom) + " setzoomfactor";
+    ASSERT_EQ(PS_runstring(text.c_str()), 0);
+}
+
+TeXView* preview() { return Current_Preview(); }
+
+void key_down(int key) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = key;
+    preview()->GetEventHandler()->ProcessEvent(event);
+}
+
+void typed(int character) {
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = character;
+    event.m_uniChar = static_cast<wxChar>(character);
+    preview()->GetEventHandler()->ProcessEvent(event);
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TakeMessageBoxes();
+        set_zoom(1.0f);
+    }
+};
+
+class FirstPage : public Viewer, public ::testing::WithParamInterface<Document> {};
+
+TEST_P(FirstPage, IsShownAsDvirenderDrawsIt) {
+    const std::string dvi = dvi_of(GetParam());
+    ASSERT_EQ(command_line(dvi), 0);
+    DVI_Document* document = Preview.document;
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->path, dvi);
+    ASSERT_GT(document->page_count, 0);
+    EXPECT_EQ(Preview.slide.first_page, 0);
+    EXPECT_EQ(StatusField(306), " 1 / " + std::to_string(document->page_count));
+
+    // The window at zoom 1 (144 dpi): its first page against dvirender.
+    Preview.slide.scroll_x = 0;
+    DVIScrollUpdateBars(&Preview.slide);
+    const ic::Image window = WindowPixels();
+    ASSERT_GE(Preview_Placement_Count(), 1);
+    const PagePlacement& placed = Preview_Placements()[0];
+    EXPECT_EQ(placed.page, 0);
+    const ic::Image reference = ReferencePage(dvi, 1, 144);
+    ASSERT_EQ(reference.width, placed.x1 - placed.x0);
+    ASSERT_GE(placed.x0, 0);
+    ASSERT_GE(placed.y0, 0);
+    const int w = std::min(window.width - placed.x0, reference.width);
+    const int h = std::min(window.height - placed.y0, reference.height);
+    expect_same_page(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), GetParam().name);
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FirstPage, ::testing::Values(kSample, kStory),
+                         [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
+
+TEST_F(Viewer, ThePrologsMenusAndToolbarAreThere) {
+    wxMenuBar* bar = App_MainFrame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    struct Item {
+        const char* menu;
+        const char* label;
+    };
+    const Item items[] = {
+        {"File", "Open..."},      {"File", "Reload"},          {"File", "Export PDF..."},
+        {"File", "Export SVG..."}, {"File", "Export PostScript..."}, {"File", "Print..."},
+        {"File", "Exit"},         {"View", "Zoom In"},         {"View", "Fit Page"},
+        {"Go", "Next Page"},      {"Go", "Last Page"},         {"Search", "Find Text..."},
+        {"Search", "Go to Page..."}, {"Help", "About Sevok..."},
+    };
+    for (const Item& item : items)
+        EXPECT_NE(bar->FindMenuItem(item.menu, item.label), wxNOT_FOUND) << item.menu << " > " << item.label;
+    wxAuiPaneInfo& toolbar = App_MainFrame->Panes().GetPane("toolbar_0");
+    ASSERT_TRUE(toolbar.IsOk()) << "no toolbar pane";
+    EXPECT_TRUE(toolbar.IsShown());
+    EXPECT_FALSE(App_MainFrame->Panes().GetPane("Sources").IsShown()) << "a viewer has no source notebooks";
+}
+
+TEST_F(Viewer, KeysTurnPagesScrollAndZoom) {
+    ASSERT_EQ(command_line(dvi_of(kSample)), 0);
+    const int last = Preview.document->page_count - 1;
+    ASSERT_GE(last, 2);
+    auto page = [] { return Preview.slide.first_page; };
+    typed(' ');
+    EXPECT_EQ(page(), 1) << "space";
+    typed(' ');
+    EXPECT_EQ(page(), 2) << "space again";
+    key_down(WXK_BACK);
+    EXPECT_EQ(page(), 1) << "backspace";
+    key_down(WXK_END);
+    EXPECT_EQ(page(), last) << "end";
+    typed(' ');
+    EXPECT_EQ(page(), last) << "space on the last page";
+    key_down(WXK_HOME);
+    EXPECT_EQ(page(), 0) << "home";
+
+    const float zoom = Preview.slide.zoom;
+    typed('+');
+    EXPECT_NEAR(Preview.slide.zoom, zoom * 1.25f, 0.01f) << "plus";
+    typed('-');
+    EXPECT_NEAR(Preview.slide.zoom, zoom, 0.01f) << "minus";
+
+    const int top = Preview.slide.scroll_y;
+    key_down(WXK_PAGEDOWN);
+    EXPECT_GT(Preview.slide.scroll_y, top) << "page down";
+    const int after_page_down = Preview.slide.scroll_y;
+    key_down(WXK_UP);
+    EXPECT_LT(Preview.slide.scroll_y, after_page_down) << "arrow up";
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    const int before_wheel = Preview.slide.scroll_y;
+    preview()->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_GT(Preview.slide.scroll_y, before_wheel) << "wheel down";
+    key_down(WXK_PAGEUP);
+    EXPECT_LT(Preview.slide.scroll_y, before_wheel + 1) << "page up";
+}
+
+TEST_F(Viewer, ADamagedFileIsReportedAndTheDocumentShownStays) {
+    const std::string good = dvi_of(kStory);
+    ASSERT_EQ(command_line(good), 0);
+    const int pages = Preview.document->page_count;
+    const std::string broken = Home() + "/broken.dvi";
+    {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(broken, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    std::ofstream(Home() + "/notdvi.dvi") << "This is not a DVI file.\n";
+    for (const std::string& bad : {broken, Home() + "/notdvi.dvi", Home() + "/missing.dvi"}) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(command_line(bad), 0);
+        const std::vector<std::string> shown = TakeMessageBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Can't open " + bad + " as a DVI file"), std::string::npos) << shown[0];
+        ASSERT_NE(Preview.document, nullptr);
+        EXPECT_EQ(Preview.document->path, good);
+        EXPECT_EQ(Preview.document->page_count, pages);
+        typed(' ');
+        EXPECT_EQ(Preview.slide.first_page, std::min(1, pages - 1)) << "the viewer still turns pages";
+        key_down(WXK_HOME);
+    }
+    const ic::Image window = WindowPixels();
+    EXPECT_GT(ic::ink_coverage(window), 0.001) << "the page still draws";
+}
+
+// A LaTeX document of n pages, each with the word.
+std::string pages(int n, const std::string& word) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int i = 1; i <= n; ++i) text += word + " on page " + std::to_string(i) + ".\n\\newpage\n";
+    return text + "\\end{document}\n";
+}
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Viewer, ARerunFollowsTheFileOnTheSamePageAndAHalfWrittenFileKeepsTheOldPages) {
+    const std::string folder = Home() + "/grow";
+    const std::string dvi = Typeset(folder, "grow", pages(2, "Zebra"), "latex");
+    ASSERT_EQ(command_line(dvi), 0);
+    ASSERT_EQ(Preview.document->page_count, 2);
+    typed(' ');
+    ASSERT_EQ(Preview.slide.first_page, 1);
+    EXPECT_EQ(sevok::Reload_DVI_Document(), 0) << "nothing changed";
+
+    // A rerun that adds a page.
+    Typeset(folder, "grow", pages(3, "Zebra"), "latex");
+    EXPECT_EQ(sevok::Reload_DVI_Document(), 1);
+    EXPECT_EQ(Preview.document->page_count, 3);
+    EXPECT_EQ(Preview.slide.first_page, 1) << "the same page stays shown";
+    EXPECT_EQ(StatusField(306), " 2 / 3");
+    const ic::Image before = WindowPixels();
+
+    // A rewrite of the same size: other words of the same length.
+    const size_t size = bytes_of(dvi).size();
+    Typeset(folder, "grow", pages(3, "Quail"), "latex");
+    ASSERT_EQ(bytes_of(dvi).size(), size) << "the rerun was meant to keep the size";
+    EXPECT_EQ(sevok::Reload_DVI_Document(), 1) << "a same-size rewrite is a new version";
+    const ic::Image after = WindowPixels();
+    EXPECT_GT(ic::match_images(after, before).mismatched, 0) << "the page shows the new words";
+
+    // TeX has written half of the next version: the pages shown stay.
+    const std::string whole = bytes_of(dvi);
+    std::ofstream(dvi, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    EXPECT_EQ(sevok::Reload_DVI_Document(), 0);
+    EXPECT_EQ(Preview.document->page_count, 3);
+    EXPECT_EQ(ic::match_images(WindowPixels(), after).mismatched, 0) << "the old page is still shown";
+    // ...until the file is whole again.
+    Typeset(folder, "grow", pages(4, "Quail"), "latex");
+    EXPECT_EQ(sevok::Reload_DVI_Document(), 1);
+    EXPECT_EQ(Preview.document->page_count, 4);
+    EXPECT_EQ(Preview.slide.first_page, 1);
+}
+
+TEST_F(Viewer, ForwardSearchShowsThePageOfTheSourceLineWithTheCaretOnIt) {
+    const std::string dvi = dvi_of(kSample);
+    ASSERT_EQ(command_line(dvi), 0);
+    key_down(WXK_END);
+    ASSERT_GT(Preview.slide.first_page, 0);
+    const std::string folder = dvi.substr(0, dvi.rfind('/'));
+    // Line 40 is blank: the caret goes to the next line that typesets
+    // something ("Since any number of consecutive spaces ...").
+    for (const std::string& source : {folder + "/sample2e.tex", std::string("sample2e.tex")}) {
+        SCOPED_TRACE(source);
+        key_down(WXK_END);
+        ASSERT_EQ(command_line(source + ":40"), 0);
+        EXPECT_EQ(Preview.slide.first_page, 0);
+        ASSERT_GE(Preview.caret_stop_index, 0) << "no caret";
+        const StopPoint& caret = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)];
+        EXPECT_EQ(caret.line, 41);
+        EXPECT_LE(caret.column, 2);
+        ASSERT_NE(preview()->GetCaret(), nullptr);
+        const wxPoint at = preview()->GetCaret()->GetPosition();
+        const wxSize client = preview()->GetClientSize();
+        EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x < client.x && at.y < client.y)
+            << "the caret box is in the window: " << at.x << "," << at.y;
+    }
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include "apps/marlet/auto_save.h"
+#include "apps/marlet/gdi_driver_variant.h"
 #include "apps/marlet/marlet_command_line.h"
 #include "apps/marlet/marlet_frame.h"
 #include "apps/marlet/marlet_hooks.h"
@@ -100,6 +101,7 @@ bool MyApp::OnInit() {
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Text Editor (Ombrel)", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     ArrangeFrame(frame_);
+    Marlet_UseGDIDriver();
     SetTopWindow(frame_);
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(FRAME_NAME, handle);

@@ -8,6 +8,7 @@
 #include <wx/intl.h>
 
 #include "apps/sevok/dde_client.h"
+#include "apps/sevok/inverse_search.h"
 #include "apps/sevok/sevok_frame.h"
 #include "apps/sevok/sevok_instance.h"
 #include "apps/sevok/sevok_reload.h"
@@ -103,6 +104,7 @@ bool MyApp::OnInit() {
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix DVI Viewer - prototype", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     ArrangeFrame(frame_);
+    SetSourceSender(Send_Source_Place);
     SetTopWindow(frame_);
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(names.frame_name.c_str(), handle);
@@ -110,6 +112,11 @@ bool MyApp::OnInit() {
     if (!names.console) server_ = StartDDEServerAs(names.service_name.c_str());
 
     if (!Sevok_StartPS(line.c_str())) return FailedStart();
+    // Console mode exports: the writer takes every font the pages load as
+    // text. In the window the pages are drawn with the fonts of the
+    // screen (with the writer's fonts the first pages would show the
+    // desktop's substitutes until their fonts are installed).
+    if (names.console) Export_PrepareWriter();
     frame_->SaveDefaultPerspective();
     wxConfigBase* config = wxConfigBase::Get();
     config->SetPath("/MainFrame");

@@ -56,12 +56,16 @@ void on_key_down(wxKeyEvent& event) {
 
 SourceSender source_sender = nullptr;
 
+// The place goes to the editor; the preview's caret then stays on the
+// clicked character (0: no source view here was moved).
+int show_source(const char* file, int line, int column) {
+    if (source_sender) source_sender(file, line, column);
+    return 0;
+}
+
 }  // namespace
 
-void SetSourceSender(SourceSender sender) {
-    source_sender = sender;
-    Preview.shell.show_source = sender;
-}
+void SetSourceSender(SourceSender sender) { source_sender = sender; }
 
 void ArrangeFrame(MyFrame* frame) {
     frame->SetTitle("Pellix DVI Viewer - prototype");
@@ -80,7 +84,7 @@ void ArrangeFrame(MyFrame* frame) {
     shell.source_lines = nullptr;
     shell.select_source = nullptr;
     shell.delete_source = nullptr;
-    shell.show_source = source_sender;
+    shell.show_source = show_source;
     shell.viewer = true;
     shell.status_text = SetScriptStatusText;
     ShellWindowHooks windows{};

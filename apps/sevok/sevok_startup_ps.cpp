@@ -4,7 +4,6 @@
 
 #include "apps/sevok/sevok_families.h"
 #include "apps/sevok/sevok_instance.h"
-#include "dvi/export/export_job.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/kernel.h"
@@ -59,7 +58,5 @@ int Sevok_StartPS(const char* command_line) {
     ++Shell_Events.prolog_counter;
     const int ran = run_prolog();
     --Shell_Events.prolog_counter;
-    // Before the first page is drawn, so that exports embed every font as text.
-    if (ran) Export_PrepareWriter();
     return ran;
 }

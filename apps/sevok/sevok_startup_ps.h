@@ -9,6 +9,6 @@ constexpr const char* SEVOK_PROLOG = "sevok/StartUp.ctr";
 // families (customdict is globaldict), defines the names older prologs
 // use (redrawwindow, sethlcolor, currenthlcolor, currentdock, setdock,
 // currentmousetool, setmousetool) and runs the prolog with events held
-// off, then readies the document writer for exports. 1 when the prolog
-// ran without error, else 0 (the reason is in the message ring).
+// off. 1 when the prolog ran without error, else 0 (the reason is in the
+// message ring).
 int Sevok_StartPS(const char* command_line);

@@ -23,6 +23,7 @@ DeviceContext* context = nullptr;
 Win32Page page;
 bool painting_screen = false;
 PackedColor background = Color_Pack(255, 255, 255);
+const DriverParam* params = Win32_Params;
 int trace_bits = 0;
 
 bool on_device(const char* name) {
@@ -54,6 +55,8 @@ void Win32_SetPage(const Win32Page& p) { page = p; }
 void Win32_SetPaintingScreen(bool on) { painting_screen = on; }
 bool Win32_PaintingScreen() { return painting_screen; }
 void Win32_SetBackground(PackedColor colour) { background = colour; }
+
+void Win32_UseParams(const DriverParam* table) { params = table ? table : Win32_Params; }
 void Win32_SetTrace(int bits) { trace_bits = bits; }
 int Win32_Trace() { return trace_bits; }
 DeviceContext* Win32_Context() { return context; }
@@ -103,17 +106,17 @@ int Win32_EndPage() {
 }
 
 int Win32_SetParam(const char* name, int value) {
-    if (!DriverParam_Set(Win32_Params, name, value)) {
+    if (!DriverParam_Set(params, name, value)) {
         Graphics_Report("ERROR: Win32_SetParam - no parameter name - ", name ? name : "");
         return 0;
     }
     // Setting "PrintSetup" shows the printer set-up dialog.
-    if (DriverParam_Find(Win32_Params, "PrintSetup") == DriverParam_Find(Win32_Params, name)) Win32_PrintSetup();
+    if (DriverParam_Find(params, "PrintSetup") == DriverParam_Find(params, name)) Win32_PrintSetup();
     return 1;
 }
 
 int Win32_GetParam(const char* name, int* value) {
-    if (!DriverParam_Get(Win32_Params, name, value)) {
+    if (!DriverParam_Get(params, name, value)) {
         Graphics_Report("ERROR: Win32_GetParam - no parameter name - ", name ? name : "");
         return 0;
     }

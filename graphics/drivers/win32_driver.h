@@ -10,6 +10,7 @@
 #pragma once
 
 #include "graphics/drivers/device_driver.h"
+#include "graphics/drivers/driver_params.h"
 
 namespace pellix::gdi {
 class DeviceContext;
@@ -36,6 +37,9 @@ void Win32_SetPaintingScreen(bool on);
 bool Win32_PaintingScreen();
 // The preview's background colour, set on the context by BeginPage.
 void Win32_SetBackground(PackedColor colour);
+// The table SetParam and GetParam search (Win32_Params unless a program
+// without printing gives a shorter one).
+void Win32_UseParams(const DriverParam* table);
 // Trace bits of the DVI view: 16 logs dashed paths the driver dashes itself.
 constexpr int WIN32_TRACE_DASHES = 16;
 void Win32_SetTrace(int bits);

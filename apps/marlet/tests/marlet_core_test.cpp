@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "apps/marlet/auto_save.h"
+#include "apps/marlet/gdi_driver_variant.h"
 #include "apps/marlet/marlet_command_line.h"
 #include "apps/marlet/marlet_families.h"
 #include "apps/marlet/marlet_startup_ps.h"
 #include "apps/marlet/window_conf_family.h"
+#include "graphics/drivers/driver_params.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/report.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
@@ -279,5 +283,42 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"ComingBackWithoutAutoSave", 0, true, "INFO: Marlet(AS-) is now Activated",
                        "written\nby another\nprogram\n", 1}),
     [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- The GDI driver's parameters ----------------------------------------
+
+std::string driver_reports;
+
+int record_report(const char* text, const char* suffix) {
+    driver_reports += std::string(text ? text : "") + (suffix ? suffix : "") + "\n";
+    return 0;
+}
+
+TEST(MarletGDIDriver, HasNoPrintingParametersAndKeepsTheOthers) {
+    Marlet_UseGDIDriver();
+    const GraphicsReportSink kept = Graphics_SetReportSink(record_report);
+    for (const char* name : {"MaxChars", "Print_via_Bitmap", "Print_Mirror", "Print_Negative"}) {
+        driver_reports.clear();
+        EXPECT_EQ(Win32_SetParam(name, 7), 0) << name;
+        int value = -1;
+        EXPECT_EQ(Win32_GetParam(name, &value), 0) << name;
+        EXPECT_NE(driver_reports.find(std::string("ERROR: Win32_SetParam - no parameter name - ") + name),
+                  std::string::npos)
+            << name;
+    }
+    Graphics_SetReportSink(kept);
+    EXPECT_NE(Win32_Settings.MaxChars, 7);
+    for (const char* name : {"clip", "TextOutMode", "Graph_NT", "Graph_Warn", "FromPage", "ToPage"}) {
+        EXPECT_EQ(Win32_SetParam(name, 1), 1) << name;
+        int value = -1;
+        EXPECT_EQ(Win32_GetParam(name, &value), 1) << name;
+        EXPECT_EQ(value, 1) << name;
+    }
+    Win32_UseParams(nullptr);
+    EXPECT_EQ(Win32_SetParam("MaxChars", 4), 1) << "the other programs keep theirs";
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/sevok/inverse_search.h"
 #include "apps/sevok/sevok_instance.h"
 #include "apps/sevok/sevok_startup_ps.h"
 #include "lokadis/lokadis.h"
@@ -81,6 +82,17 @@ TEST(InstanceIdLength, IsCutTo253Characters) {
     const sevok::InstanceNames names = sevok::Instance_Names(2, argv);
     EXPECT_EQ(names.id.size(), 253u);
     EXPECT_EQ(names.frame_name.size(), 259u);
+}
+
+// ---- The editor's command line for inverse search ----------------------
+
+TEST(InverseSearch, TheTemplateIsSplitBeforeThePlaceIsFilledIn) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(sevok::Editor_Arguments("editor +%l %f", "/a b/c;rm x.tex", 12, 3),
+              (Args{"editor", "+12", "/a b/c;rm x.tex"}));
+    EXPECT_EQ(sevok::Editor_Arguments("\"my editor\" --line=%l:%c %%f %f", "x.tex", 7, 2),
+              (Args{"my editor", "--line=7:2", "%f", "x.tex"}));
+    EXPECT_TRUE(sevok::Editor_Arguments("", "x.tex", 1, 1).empty());
 }
 
 // ---- The viewer's PSEdit family ---------------------------------------

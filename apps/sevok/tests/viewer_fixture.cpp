@@ -15,6 +15,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "apps/sevok/inverse_search.h"
 #include "apps/sevok/sevok_frame.h"
 #include "apps/sevok/sevok_instance.h"
 #include "apps/sevok/sevok_startup_ps.h"
@@ -77,6 +78,7 @@ public:
         auto* frame = new MyFrame(nullptr, wxID_ANY, "sevok", wxDefaultPosition, wxSize(1000, 700),
                                   wxDEFAULT_FRAME_STYLE);
         sevok::ArrangeFrame(frame);
+        sevok::SetSourceSender(sevok::Send_Source_Place);
         frame->Show();
         ASSERT_EQ(Sevok_StartPS(""), 1) << "the installed prolog did not run";
         App_StartupFinished = true;

@@ -4,6 +4,10 @@
 // pages, scroll and zoom, and a damaged file is reported while the
 // document shown stays usable.
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 
 #include <wx/window.h>
 #include <wx/caret.h>
+#include <wx/app.h>
 #include <wx/menu.h>
 
 #include "apps/sevok/sevok_reload.h"
@@ -21,6 +26,8 @@
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
 #include "ps/runner.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
@@ -102,37 +109,37 @@ protected:
     }
 };
 
-class FirstPage : public Viewer, public ::testing::WithParamInterface<Document> {};
+// First of the cases, so that no earlier case's caret or view remains
+// when the cases run in one process.
+TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
+    for (const Document& d : {kSample, kStory}) {
+        SCOPED_TRACE(d.name);
+        const std::string dvi = dvi_of(d);
+        ASSERT_EQ(command_line(dvi), 0);
+        DVI_Document* document = Preview.document;
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->path, dvi);
+        ASSERT_GT(document->page_count, 0);
+        EXPECT_EQ(Preview.slide.first_page, 0);
+        EXPECT_EQ(StatusField(306), " 1 / " + std::to_string(document->page_count));
 
-TEST_P(FirstPage, IsShownAsDvirenderDrawsIt) {
-    const std::string dvi = dvi_of(GetParam());
-    ASSERT_EQ(command_line(dvi), 0);
-    DVI_Document* document = Preview.document;
-    ASSERT_NE(document, nullptr);
-    EXPECT_EQ(document->path, dvi);
-    ASSERT_GT(document->page_count, 0);
-    EXPECT_EQ(Preview.slide.first_page, 0);
-    EXPECT_EQ(StatusField(306), " 1 / " + std::to_string(document->page_count));
-
-    // The window at zoom 1 (144 dpi): its first page against dvirender.
-    Preview.slide.scroll_x = 0;
-    DVIScrollUpdateBars(&Preview.slide);
-    const ic::Image window = WindowPixels();
-    ASSERT_GE(Preview_Placement_Count(), 1);
-    const PagePlacement& placed = Preview_Placements()[0];
-    EXPECT_EQ(placed.page, 0);
-    const ic::Image reference = ReferencePage(dvi, 1, 144);
-    ASSERT_EQ(reference.width, placed.x1 - placed.x0);
-    ASSERT_GE(placed.x0, 0);
-    ASSERT_GE(placed.y0, 0);
-    const int w = std::min(window.width - placed.x0, reference.width);
-    const int h = std::min(window.height - placed.y0, reference.height);
-    expect_same_page(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), GetParam().name);
+        // The window at zoom 1 (144 dpi): its first page against dvirender.
+        Preview.slide.scroll_x = 0;
+        DVIScrollUpdateBars(&Preview.slide);
+        const ic::Image window = WindowPixels();
+        ASSERT_GE(Preview_Placement_Count(), 1);
+        const PagePlacement& placed = Preview_Placements()[0];
+        EXPECT_EQ(placed.page, 0);
+        const ic::Image reference = ReferencePage(dvi, 1, 144);
+        ASSERT_EQ(reference.width, placed.x1 - placed.x0);
+        ASSERT_GE(placed.x0, 0);
+        ASSERT_GE(placed.y0, 0);
+        const int w = std::min(window.width - placed.x0, reference.width);
+        const int h = std::min(window.height - placed.y0, reference.height);
+        expect_same_page(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), d.name);
+    }
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Documents, FirstPage, ::testing::Values(kSample, kStory),
-                         [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.name); });
 
 TEST_F(Viewer, ThePrologsMenusAndToolbarAreThere) {
     wxMenuBar* bar = App_MainFrame->GetMenuBar();
@@ -299,6 +306,87 @@ TEST_F(Viewer, ForwardSearchShowsThePageOfTheSourceLineWithTheCaretOnIt) {
             << "the caret box is in the window: " << at.x << "," << at.y;
     }
     EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool posted(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    for (int i = 0; i < n; ++i)
+        if (std::string(texts[i]).find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string recent_messages() {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), 40);
+    std::string all;
+    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
+    return all;
+}
+
+// Shows sample2e's line 41 by forward search and clicks on its first
+// typeset character.
+void click_on_line_41(std::string* folder) {
+    const std::string dvi = dvi_of(kSample);
+    *folder = dvi.substr(0, dvi.rfind('/'));
+    ASSERT_EQ(command_line(dvi), 0);
+    ASSERT_EQ(command_line("sample2e.tex:41"), 0);
+    ASSERT_GE(Preview.caret_stop_index, 0);
+    const StopPoint caret = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)];
+    ASSERT_EQ(caret.line, 41);
+    key_down(WXK_END);  // the caret leaves; the click brings it back
+    ASSERT_EQ(command_line("sample2e.tex:41"), 0);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent click(type);
+        click.m_x = caret.x + 2;
+        click.m_y = caret.y - 3;
+        click.m_leftDown = type == wxEVT_LEFT_DOWN;
+        preview()->GetEventHandler()->ProcessEvent(click);
+    }
+}
+
+TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = Home();
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    std::string why;
+    std::optional<pellix::platform::Process> marlet =
+        pellix::platform::Process::start({MARLET_PATH}, options, &why);
+    ASSERT_TRUE(marlet) << why;
+    ASSERT_TRUE(wait_until([] { return FindFrame("Ombrel") != 0 && posted("Ombrel: INFO: DDE server started"); }))
+        << marlet->read_all_output();
+    std::string folder;
+    click_on_line_41(&folder);
+    // Marlet's report runs over two lines of the message window.
+    EXPECT_TRUE(wait_until([&] { return posted("Ombrel: : INFO: Caret at line 41 of"); }))
+        << "Marlet did not show the line:\n" << recent_messages();
+    EXPECT_TRUE(posted("Ombrel: : INFO: Opened " + folder + "/sample2e.tex"));
+    EXPECT_TRUE(posted("INFO: Inverse search to " + folder + "/sample2e.tex:41:"));
+    marlet->kill();
+}
+
+TEST_F(Viewer, AClickRunsTheProlgsEditorTemplateWithoutAShell) {
+    // The "editor" copies the source: the copy's name carries the line,
+    // and a blank in the folder's name does not split the argument.
+    const std::string target = Home() + "/copies of sources";
+    std::filesystem::create_directories(target);
+    ASSERT_EQ(PS_runstring(("/InverseSearchCommand (cp %f \"" + target + "/line-%l.tex\") def").c_str()), 0);
+    std::string folder;
+    click_on_line_41(&folder);
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(target + "/line-41.tex"); }))
+        << "the template's command did not run";
+    ASSERT_EQ(PS_runstring("/InverseSearchCommand () def"), 0);
 }
 
 }  // namespace

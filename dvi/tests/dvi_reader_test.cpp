@@ -273,22 +273,26 @@ TEST_F(DviReaderTest, BackPointerLoopFailsInsteadOfWalkingForever)
     EXPECT_EQ(document.page_count, 0);
 }
 
-TEST_F(DviReaderTest, FailedRescanLeavesNoPages)
+TEST_F(DviReaderTest, FailedRescanKeepsTheLastWholeVersion)
 {
     DviBuilder dvi = three_pages();
     dvi.postamble();
     ASSERT_TRUE(prescan(dvi.bytes));
     ASSERT_EQ(document.page_count, 3);
-    // The file is rewritten with a broken second page: the walk fails
-    // midway after the postamble already announced three pages.
+    const DVI_Document before = document;
+    // The file is rewritten with a broken second page (TeX still writing
+    // it): the walk fails midway after the postamble already announced
+    // three pages, and the document stays the version that read whole,
+    // with that version's stamp, so nothing walks the new file by it.
     auto broken = dvi.bytes;
     broken[document.page_offsets[1]] = 0;
     Write_Bytes(path, broken);
     EXPECT_FALSE(rescan());
     EXPECT_TRUE(capture.contains("Bad page counters(j=0)"));
-    EXPECT_EQ(document.page_count, 0);
-    EXPECT_TRUE(document.page_offsets.empty());
-    EXPECT_TRUE(document.page_count0.empty());
+    EXPECT_EQ(document.page_count, 3);
+    EXPECT_EQ(document.page_offsets, before.page_offsets);
+    EXPECT_EQ(document.page_count0, before.page_count0);
+    EXPECT_TRUE(document.change_stamp == before.change_stamp);
 }
 
 TEST_F(DviReaderTest, FirstPageHeadersAreCollected)

@@ -1,7 +1,6 @@
 // The program entry of the word processor Scrivla.
-#include <wx/log.h>
-
 #include "platform/program_help.h"
+#include "shell/program_entry.h"
 #include "shell/my_app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
@@ -20,9 +19,4 @@ const pellix::platform::ProgramHelp kHelp = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
-    wxSetAssertHandler(nullptr);
-    wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
-}
+int main(int argc, char** argv) { return Shell_RunProgram(argc, argv, kHelp); }

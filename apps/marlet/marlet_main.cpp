@@ -1,8 +1,7 @@
 // The program entry of the TeX source editor Marlet.
-#include <wx/log.h>
-
 #include "apps/marlet/marlet_app.h"
 #include "platform/program_help.h"
+#include "shell/program_entry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(marlet::MyApp);
 
@@ -21,9 +20,4 @@ const pellix::platform::ProgramHelp kHelp = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
-    wxSetAssertHandler(nullptr);
-    wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
-}
+int main(int argc, char** argv) { return Shell_RunProgram(argc, argv, kHelp); }

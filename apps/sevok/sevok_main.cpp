@@ -1,8 +1,7 @@
 // The program entry of the DVI viewer Sevok.
-#include <wx/log.h>
-
 #include "apps/sevok/sevok_app.h"
 #include "platform/program_help.h"
+#include "shell/program_entry.h"
 
 wxIMPLEMENT_APP_NO_MAIN(sevok::MyApp);
 
@@ -25,9 +24,4 @@ const pellix::platform::ProgramHelp kHelp = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (auto answered = pellix::platform::answer_help_or_version(argc, argv, kHelp)) return *answered;
-    wxSetAssertHandler(nullptr);
-    wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
-}
+int main(int argc, char** argv) { return Shell_RunProgram(argc, argv, kHelp); }

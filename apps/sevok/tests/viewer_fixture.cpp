@@ -29,6 +29,7 @@
 #include "shell/my_frame.h"
 #include "shell/status_bar.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace ic = pellix::image_compare;
 
@@ -56,22 +57,8 @@ public:
         static int argc = 1;
         static char name[] = "sevok_viewer_tests";
         static char* argv[] = {name, nullptr};
-        bool up = false;
-        {
-            wxLogNull quiet;
-            for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-                if (attempt > 0) wxMilliSleep(50);
-                wxApp::SetInstance(new wxApp);
-                up = wxEntryStart(argc, argv);
-            }
-        }
-        if (!up) {
-            std::fprintf(stderr, "sevok_viewer_tests: the toolkit cannot open the display\n");
-            std::exit(1);
-        }
-        wxTheApp->CallOnInit();
+        pellix::testing::Start_Wx_Toolkit(name);
         LKDFind("!MakeAlways");
-        wxInitAllImageHandlers();
         sevok::Set_Current_Instance(sevok::Instance_Names(argc, argv));
         MessageBox_SetShow(answer_box);
         Shell_InstallExportOps();

@@ -113,7 +113,9 @@ bool plain_body(const std::string& data, const Object& object, std::string* body
     return true;
 }
 
-void put_object_stream(std::string* out, int number, const std::vector<std::pair<int, std::string>>& members,
+// Appends object stream `number` holding members; false when the
+// compressor fails.
+bool put_object_stream(std::string* out, int number, const std::vector<std::pair<int, std::string>>& members,
                        std::map<int, std::pair<int, int>>* packed_at) {
     std::string header, bodies;
     for (size_t i = 0; i < members.size(); ++i) {
@@ -123,10 +125,11 @@ void put_object_stream(std::string* out, int number, const std::vector<std::pair
     }
     header.back() = '\n';
     std::string packed;
-    deflate_text(header + bodies, &packed);
+    if (!deflate_text(header + bodies, &packed)) return false;
     *out += std::to_string(number) + " 0 obj\r\n<<\r\n/Type /ObjStm\r\n/N " + std::to_string(members.size()) +
             "\r\n/First " + std::to_string(header.size()) + "\r\n/Filter /FlateDecode\r\n/Length " +
             std::to_string(packed.size()) + "\r\n>>\r\nstream\r\n" + packed + STREAM_END;
+    return true;
 }
 
 void put_big_endian(std::string* out, uint64_t value, int bytes) {
@@ -166,7 +169,7 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
         const std::vector<std::pair<int, std::string>> members(
             plain.begin() + first, plain.begin() + std::min(plain.size(), first + OBJECTS_PER_STREAM));
         offsets[next] = out.size();
-        put_object_stream(&out, next, members, &packed_at);
+        if (!put_object_stream(&out, next, members, &packed_at)) return fail(why, "the compressor failed");
         ++next;
     }
 

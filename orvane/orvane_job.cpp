@@ -82,7 +82,7 @@ std::vector<std::string> Engine_Command(const JobSpec& job)
     argv.push_back("-fmt=" + job.format);
     argv.push_back("-progname=" + job.progname);
     argv.insert(argv.end(), {"-src-specials", "-interaction=nonstopmode", "-file-line-error",
-                             "-recorder", "-no-shell-escape"});
+                             "-no-shell-escape"});
     if (!job.tcx.empty())
         argv.push_back("-translate-file=" + job.tcx);
     // A name that begins with '-' would be read as an option.

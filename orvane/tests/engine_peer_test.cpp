@@ -154,6 +154,10 @@ TEST_F(EnginePeerTest, Sample2eFromABufferReadsBackAsLatexWritesIt)
     EXPECT_NE(side.terminal.find("sample2e.tex"), std::string::npos);
     EXPECT_TRUE(side.errors.empty());
     EXPECT_STREQ(GetTeXString(ORVANE_STRING_JOB), "sample2e");
+    // Only the document's own files become working files: no engine
+    // bookkeeping such as a recorder's list under a made-up job name.
+    for (const std::string& name : side.outputs_opened)
+        EXPECT_EQ(name.rfind("sample2e.", 0), 0u) << name;
 }
 
 TEST_F(EnginePeerTest, PageGoalShowsPagesAsTheyAreAskedFor)

@@ -44,6 +44,7 @@ int input_line(TeXFileRec* file, char* destination, int size)
 int output_open(TeXFileRec* file, int32_t position)
 {
     bindings[file] = {file->name->name, ""};
+    ProgramSide::current->outputs_opened.push_back(file->name->name);
     file->position = position;
     file->mode = TEXFILE_MODE_BOUND;
     file->served = 1;

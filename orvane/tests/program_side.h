@@ -22,6 +22,7 @@ struct ProgramSide {
     std::string terminal;
     std::vector<HookedError> errors;
     std::vector<std::string> opened;                // every open asked for
+    std::vector<std::string> outputs_opened;        // every output, kept or not
     int reversions = 0;
 
     // Installs the callbacks in the engine as the program does.

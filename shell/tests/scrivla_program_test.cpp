@@ -21,42 +21,27 @@
 #include <wx/ipc.h>
 
 #include "lokadis/lokadis.h"
-#include "platform/dde_path.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
-#include "shell/dde_server.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/program_kit/command_server.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/program_kit.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
+using namespace pellix::testing;
 
 const std::string kProgram = PELLIX_BINARY_DIR "/shell/scrivla";
 
 // Run whole, each case starts from a clean world: no instance, lock, store,
 // command server or kept geometry of the cases before. The programs a case
 // started are killed when their Process goes at its end.
-const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
-
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-bool posted(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos) return true;
-    return false;
-}
+const bool kOwnWorlds = GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 
@@ -64,19 +49,10 @@ std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 // and may name the folder where programs are found.
 void use_prologs_from(const std::string& folder, const std::string& programs = "",
                       const std::string& bitmaps = "") {
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    mkdir((config + "/Pellix").c_str(), 0700);
-    std::ofstream ini(config + "/Pellix/texmf.ini");
-    ini << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
-    if (!programs.empty()) ini << "Program=" << programs << "//\n";
-    if (!bitmaps.empty()) ini << "Bitmap=" << bitmaps << "//\n";
-}
-
-// An X server that many clients reach at once refuses a connection now and
-// then; a program that meets it ends at once saying so.
-bool display_refused(const std::string& output) {
-    return output.find("Unable to initialize GTK") != std::string::npos ||
-           output.find("cannot open display") != std::string::npos;
+    std::string entries = "VM=" + folder + "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    if (!programs.empty()) entries += "Program=" + programs + "//\n";
+    if (!bitmaps.empty()) entries += "Bitmap=" + bitmaps + "//\n";
+    Write_User_Texmf_Ini(entries);
 }
 
 ProcessOptions program_options(const char* answer = "no") {
@@ -87,50 +63,30 @@ ProcessOptions program_options(const char* answer = "no") {
     return options;
 }
 
-struct Ended {
-    int code;
-    std::string output;
-};
+std::vector<std::string> scrivla_with(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
 
 // Runs the program to its end (it is expected to end by itself).
 std::optional<Ended> run_to_end(const std::vector<std::string>& args, const char* answer = "no") {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::vector<std::string> argv{kProgram};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::optional<Process> p = Process::start(argv, program_options(answer));
-        if (!p) return std::nullopt;
-        std::optional<int> code = p->wait_for(30s);
-        if (!code) return std::nullopt;
-        std::string output = p->read_all_output();
-        if (!display_refused(output)) return Ended{*code, output};
-    }
-    return std::nullopt;
+    return Run_Program_To_End(scrivla_with(args), program_options(answer));
 }
 
 // Starts an instance and waits until it is registered under name; the
 // process, or nullopt with the reason in *why.
 std::optional<Process> start_registered(const std::string& name, const std::vector<std::string>& args,
                                         std::string* why) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::vector<std::string> argv{kProgram};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::optional<Process> p = Process::start(argv, program_options(), why);
-        if (!p) return std::nullopt;
-        wait_until([&] { return FindFrame(name.c_str()) != 0 || !p->running(); });
-        if (FindFrame(name.c_str()) && p->running()) return p;
-        p->kill();
-        *why = p->read_all_output();
-        if (!display_refused(*why)) return std::nullopt;
-    }
-    return std::nullopt;
+    return Start_Program_Until(scrivla_with(args), program_options(),
+                               [&] { return FindFrame(name.c_str()) != 0; }, why);
 }
+
+std::string service_of(LKDWindow window) { return "Pellix.DDE.Scrivla-" + std::to_string(window); }
 
 // A conversation with an instance's command server.
 std::unique_ptr<wxConnectionBase> connect(LKDWindow window, const char* topic = "CommandLine") {
-    const std::string service = "Pellix.DDE.Scrivla-" + std::to_string(window);
-    wxClient client;
-    return std::unique_ptr<wxConnectionBase>(
-        client.MakeConnection("localhost", wxString::FromUTF8(DDE_ServicePath(service.c_str()).c_str()), topic));
+    return Connect_Command_Server(service_of(window), topic);
 }
 
 std::optional<std::string> request(LKDWindow window, const char* item, size_t* size = nullptr) {
@@ -145,13 +101,7 @@ std::optional<std::string> request(LKDWindow window, const char* item, size_t* s
     return answer;
 }
 
-bool execute(LKDWindow window, const char* text) {
-    std::unique_ptr<wxConnectionBase> c = connect(window);
-    if (!c) return false;
-    const bool done = c->Execute(text);
-    c->Disconnect();
-    return done;
-}
+bool execute(LKDWindow window, const char* text) { return Execute_Command(service_of(window), text); }
 
 class ScrivlaProgram : public ::testing::Test {
 protected:
@@ -166,8 +116,8 @@ TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
     ASSERT_TRUE(first) << why;
     const LKDWindow window = FindFrame("Scrivla-0");
     EXPECT_EQ(window >> 10, static_cast<LKDWindow>(first->pid()));
-    EXPECT_TRUE(posted("INFO: Scrivla Started: GO..."));
-    EXPECT_TRUE(wait_until([&] { return posted("INFO: Opened " + source); })) << "the command line reached the prolog";
+    EXPECT_TRUE(Posted("INFO: Scrivla Started: GO..."));
+    EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + source); })) << "the command line reached the prolog";
 
     // Answers come from the running event loop.
     size_t size = 0;
@@ -184,7 +134,7 @@ TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
     EXPECT_FALSE(connect(window, "commandline")) << "topics compare with their case";
 
     EXPECT_TRUE(execute(window, "handed-over.tex"));
-    EXPECT_TRUE(wait_until([] { return posted("INFO: Opened handed-over.tex"); }));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Opened handed-over.tex"); }));
 }
 
 TEST_F(ScrivlaProgram, StartsWithoutItsSplashBitmap) {
@@ -192,7 +142,7 @@ TEST_F(ScrivlaProgram, StartsWithoutItsSplashBitmap) {
     std::string why;
     std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(p) << why;
-    EXPECT_TRUE(posted("ERROR: not found splash image: scrivla.bmp"));
+    EXPECT_TRUE(Posted("ERROR: not found splash image: scrivla.bmp"));
 }
 
 TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {
@@ -200,9 +150,9 @@ TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {
     std::optional<Process> first = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(first) << why;
     LKDMessage("Sevok: ", "WARNING: font not found", LKD_KIND_WARNING);
-    EXPECT_TRUE(wait_until([] { return posted("INFO: Messages state 1"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 1"); }, 10s));
     LKDMessage("Sevok: ", "ERROR: page lost", LKD_KIND_ERROR);
-    EXPECT_TRUE(wait_until([] { return posted("INFO: Messages state 2"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 2"); }, 10s));
 }
 
 TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextName) {
@@ -213,7 +163,7 @@ TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextNam
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(FindFrame("Scrivla-0"), 0u) << "registered while another start-up held the lock";
     lock.unlock();
-    ASSERT_TRUE(wait_until([] { return FindFrame("Scrivla-0") != 0; })) << first->read_all_output();
+    ASSERT_TRUE(Wait_Until([] { return FindFrame("Scrivla-0") != 0; })) << first->read_all_output();
 
     std::string why;
     std::optional<Process> second = start_registered("Scrivla-1", {}, &why);
@@ -239,9 +189,9 @@ TEST_P(ScrivlaFailedStart, AsksAboutTheProblemAndEnds) {
     std::optional<Ended> ended = run_to_end({});
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_EQ(ended->code, 255) << "the toolkit's code for a start that ends in its initialisation\n" << ended->output;
-    EXPECT_TRUE(posted(GetParam().reason));
-    EXPECT_TRUE(posted("INFO: Question: Pellix Scrivla Initialization Error"));
-    EXPECT_FALSE(posted("INFO: Launch ")) << "answered No: the messages program is not started";
+    EXPECT_TRUE(Posted(GetParam().reason));
+    EXPECT_TRUE(Posted("INFO: Question: Pellix Scrivla Initialization Error"));
+    EXPECT_FALSE(Posted("INFO: Launch ")) << "answered No: the messages program is not started";
     EXPECT_EQ(FindFrame("Scrivla-0"), 0u);
 }
 
@@ -260,9 +210,9 @@ TEST_F(ScrivlaFailedStartYes, AnsweringYesStartsTheMessagesProgram) {
     std::optional<Ended> ended = run_to_end({}, "yes");
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_EQ(ended->code, 255) << ended->output;
-    EXPECT_TRUE(posted("INFO: Launch " + messages));
+    EXPECT_TRUE(Posted("INFO: Launch " + messages));
     struct stat info;
-    EXPECT_TRUE(wait_until([&] { return stat((messages + ".started").c_str(), &info) == 0; }, 10s));
+    EXPECT_TRUE(Wait_Until([&] { return stat((messages + ".started").c_str(), &info) == 0; }, 10s));
 }
 
 TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
@@ -271,11 +221,11 @@ TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
     std::optional<Process> p = start_registered("Scrivla-0", {"first.tex"}, &why);
     ASSERT_TRUE(p) << why;
     const LKDWindow window = FindFrame("Scrivla-0");
-    EXPECT_TRUE(wait_until([] { return posted("EVENT CommandLine first.tex Preview"); }));
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT CommandLine first.tex Preview"); }));
     ASSERT_TRUE(execute(window, ""));
     ASSERT_TRUE(execute(window, "-d \"/tmp/a b\" x.tex"));
-    EXPECT_TRUE(wait_until([] { return posted("EVENT CommandLine -d \"/tmp/a b\" x.tex Preview"); }));
-    EXPECT_TRUE(posted("EVENT CommandLine  Preview")) << "an empty line is an event too";
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT CommandLine -d \"/tmp/a b\" x.tex Preview"); }));
+    EXPECT_TRUE(Posted("EVENT CommandLine  Preview")) << "an empty line is an event too";
 }
 
 TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
@@ -323,8 +273,8 @@ TEST_F(ScrivlaProgram, ShowsItsSourceTakesTypedCharactersAndSavesThemOnControlS)
     std::string why;
     std::optional<Process> p = start_registered("Scrivla-0", {source}, &why);
     ASSERT_TRUE(p) << why;
-    ASSERT_TRUE(wait_until([&] { return posted("INFO: Opened " + source); }));
-    EXPECT_TRUE(wait_until([] { return red_pixels_on_screen() > 50; }, 10s)) << "the commands painted in red";
+    ASSERT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + source); }));
+    EXPECT_TRUE(Wait_Until([] { return red_pixels_on_screen() > 50; }, 10s)) << "the commands painted in red";
 
     // The keys go to the window that has the X focus; the prolog gave the
     // opened source's page the toolkit's focus within it.
@@ -343,7 +293,7 @@ TEST_F(ScrivlaProgram, ShowsItsSourceTakesTypedCharactersAndSavesThemOnControlS)
         now << std::ifstream(source).rdbuf();
         return now.str();
     };
-    EXPECT_TRUE(wait_until([&] { return saved() == "Hi" + text; }, 10s)) << "on disk:\n" << saved();
+    EXPECT_TRUE(Wait_Until([&] { return saved() == "Hi" + text; }, 10s)) << "on disk:\n" << saved();
 }
 
 }  // namespace

@@ -6,94 +6,49 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/init.h>
-#include <wx/ipc.h>
 #include <wx/utils.h>
 
 #include "apps/marlet/marlet_app.h"
 #include "lokadis/lokadis.h"
-#include "platform/dde_path.h"
 #include "platform/process.h"
-#include "shell/dde_server.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/program_kit/command_server.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/program_kit.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
+using namespace pellix::testing;
 
 const std::string kProgram = PELLIX_BINARY_DIR "/apps/marlet/marlet";
 
 // Run whole, each case starts from a clean world: no instance, lock, store,
 // command server or kept geometry of the cases before. The programs a case
 // started are killed when their Process goes at its end.
-const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
-
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-bool posted(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos) return true;
-    return false;
-}
-
-int count_posted(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos) ++count;
-    return count;
-}
-
-// The newest messages of the ring, oldest first, one a line.
-std::string recent_messages() {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), 40);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
-    return all;
-}
+const bool kOwnWorlds = GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 
 // The user's INI puts a folder of test prologs before the installation's.
 void use_prologs_from(const std::string& folder) {
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    mkdir((config + "/Pellix").c_str(), 0700);
-    std::ofstream ini(config + "/Pellix/texmf.ini");
-    ini << "[LKD]\nVM=" << folder << "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    Write_User_Texmf_Ini("VM=" + folder + "//;" PELLIX_TEXMF_DIR "/VM//\n");
 }
 
 const std::string kData = PELLIX_SOURCE_DIR "/apps/marlet/tests/data/";
-
-bool display_refused(const std::string& output) {
-    return output.find("Unable to initialize GTK") != std::string::npos ||
-           output.find("cannot open display") != std::string::npos;
-}
 
 ProcessOptions program_options(const std::string& folder) {
     ProcessOptions options;
@@ -103,52 +58,24 @@ ProcessOptions program_options(const std::string& folder) {
     return options;
 }
 
-struct Ended {
-    int code;
-    std::string output;
-};
+std::vector<std::string> marlet_with(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
 
 std::optional<Ended> run_to_end(const std::vector<std::string>& args, const std::string& folder) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::vector<std::string> argv{kProgram};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::optional<Process> p = Process::start(argv, program_options(folder));
-        if (!p) return std::nullopt;
-        std::optional<int> code = p->wait_for(30s);
-        if (!code) return std::nullopt;
-        std::string output = p->read_all_output();
-        if (!display_refused(output)) return Ended{*code, output};
-    }
-    return std::nullopt;
+    return Run_Program_To_End(marlet_with(args), program_options(folder));
 }
 
-// Starts the first instance and waits until its window is registered.
+// Starts the first instance and waits until its window is registered and
+// its command server is up (start-up has run the command line then).
 std::optional<Process> start_first(const std::vector<std::string>& args, std::string* why) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::vector<std::string> argv{kProgram};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::optional<Process> p = Process::start(argv, program_options(test_root()), why);
-        if (!p) return std::nullopt;
-        wait_until([&] { return FindFrame("Ombrel") != 0 || !p->running(); });
-        // The command server is up once start-up has run the command line.
-        if (FindFrame("Ombrel") && p->running() && wait_until([] { return posted("EVENT CommandLine "); }))
-            return p;
-        p->kill();
-        *why = p->read_all_output();
-        if (!display_refused(*why)) return std::nullopt;
-    }
-    return std::nullopt;
+    return Start_Program_Until(marlet_with(args), program_options(test_root()),
+                               [] { return FindFrame("Ombrel") != 0 && Posted("EVENT CommandLine "); }, why);
 }
 
-bool execute(const char* text) {
-    wxClient client;
-    std::unique_ptr<wxConnectionBase> c(client.MakeConnection(
-        "localhost", wxString::FromUTF8(DDE_ServicePath("Pellix.DDE.Marlet").c_str()), "CommandLine"));
-    if (!c) return false;
-    const bool done = c->Execute(text);
-    c->Disconnect();
-    return done;
-}
+bool execute(const char* text) { return Execute_Command("Pellix.DDE.Marlet", text); }
 
 class MarletProgram : public ::testing::Test {
 protected:
@@ -165,9 +92,9 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     std::optional<Process> first = start_first({"first.tex"}, &why);
     ASSERT_TRUE(first) << why;
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid()));
-    EXPECT_TRUE(posted("INFO: Marlet Started: GO..."));
-    EXPECT_TRUE(posted("EVENT CommandLine \"-d" + test_root() + "\" first.tex"));
-    EXPECT_TRUE(posted("INFO: DDE server started Pellix.DDE.Marlet"));
+    EXPECT_TRUE(Posted("INFO: Marlet Started: GO..."));
+    EXPECT_TRUE(Posted("EVENT CommandLine \"-d" + test_root() + "\" first.tex"));
+    EXPECT_TRUE(Posted("INFO: DDE server started Pellix.DDE.Marlet"));
 
     const std::string elsewhere = test_root() + "/other place";
     mkdir(elsewhere.c_str(), 0700);
@@ -176,9 +103,9 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     EXPECT_EQ(second->code, 0) << "a hand-off that went through is a success\n" << second->output;
     // The script's print breaks long lines: the whole line shows where
     // the server hands it on, its start where the prolog got it.
-    EXPECT_TRUE(wait_until([&] { return posted("Received Cmd: \"-d" + elsewhere + "\" \"my file.tex\" b.tex"); }))
-        << "the first instance got the line:\n" << recent_messages() << second->output;
-    EXPECT_TRUE(wait_until([&] { return posted("EVENT CommandLine \"-d" + elsewhere + "\""); }));
+    EXPECT_TRUE(Wait_Until([&] { return Posted("Received Cmd: \"-d" + elsewhere + "\" \"my file.tex\" b.tex"); }))
+        << "the first instance got the line:\n" << Recent_Messages() << second->output;
+    EXPECT_TRUE(Wait_Until([&] { return Posted("EVENT CommandLine \"-d" + elsewhere + "\""); }));
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
 }
@@ -194,20 +121,20 @@ TEST_F(MarletProgram, ViewlessEventsRunForTheSelectedSourcePage) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     auto which = [](const std::string& name, int times) {
-        return wait_until([&] { return count_posted("WHICH " + name) == times; }, 10s);
+        return Wait_Until([&] { return Count_Posted("WHICH " + name) == times; }, 10s);
     };
     ASSERT_TRUE(execute("which"));
-    EXPECT_TRUE(which("none", 1)) << recent_messages();
+    EXPECT_TRUE(which("none", 1)) << Recent_Messages();
     ASSERT_TRUE(execute(("open " + a).c_str()));
     ASSERT_TRUE(execute(("open " + b).c_str()));
     ASSERT_TRUE(execute("which"));
-    EXPECT_TRUE(which(b, 1)) << "the newest page is selected\n" << recent_messages();
+    EXPECT_TRUE(which(b, 1)) << "the newest page is selected\n" << Recent_Messages();
     ASSERT_TRUE(execute("kill"));
     ASSERT_TRUE(execute("which"));
-    EXPECT_TRUE(which(a, 1)) << "the remaining page took over\n" << recent_messages();
+    EXPECT_TRUE(which(a, 1)) << "the remaining page took over\n" << Recent_Messages();
     ASSERT_TRUE(execute("kill"));
     ASSERT_TRUE(execute("which"));
-    EXPECT_TRUE(which("none", 2)) << recent_messages();
+    EXPECT_TRUE(which("none", 2)) << Recent_Messages();
     EXPECT_TRUE(p->running());
 }
 
@@ -218,8 +145,8 @@ TEST_F(MarletProgram, TheTimerSavesAModifiedBufferAfterAQuietSecond) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(execute(("edit " + source).c_str()));
-    ASSERT_TRUE(wait_until([] { return posted("INFO: changed"); }));
-    EXPECT_TRUE(wait_until([&] {
+    ASSERT_TRUE(Wait_Until([] { return Posted("INFO: changed"); }));
+    EXPECT_TRUE(Wait_Until([&] {
         std::ostringstream text;
         text << std::ifstream(source).rdbuf();
         return text.str().rfind("saved by the timer\n", 0) == 0;
@@ -231,7 +158,7 @@ TEST_F(MarletProgram, TellsTheScriptWhenErrorsArrive) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     LKDMessage("Sevok: ", "ERROR: page lost", LKD_KIND_ERROR);
-    EXPECT_TRUE(wait_until([] { return posted("EVENT $MessagesState 2"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT $MessagesState 2"); }, 10s));
 }
 
 TEST_F(MarletProgram, ClosesInOrderWhenTheScriptEndsIt) {
@@ -255,22 +182,13 @@ TEST(MarletInstalledProlog, OpensFilesNamedRelativeToTheStartFolder) {
     const std::string source = test_root() + "/paper.tex";
     std::ofstream(source) << "\\documentclass{article}\n";
     std::string why;
-    std::optional<Process> p;
-    for (int attempt = 0; attempt < 10 && !p; ++attempt) {
-        p = Process::start({kProgram, "paper.tex"}, program_options(test_root()), &why);
-        ASSERT_TRUE(p) << why;
-        if (!wait_until([&] { return posted("INFO: Opened ") || !p->running(); }) || !p->running()) {
-            p->kill();
-            why = p->read_all_output();
-            p.reset();
-            if (!display_refused(why)) break;
-        }
-    }
+    std::optional<Process> p = Start_Program_Until({kProgram, "paper.tex"}, program_options(test_root()),
+                                                   [] { return Posted("INFO: Opened "); }, &why);
     ASSERT_TRUE(p) << why;
-    EXPECT_TRUE(posted("INFO: Opened " + source)) << recent_messages();
-    EXPECT_TRUE(posted("INFO: AutoSave: Disabled, delay 20 sec, idle delay 1 sec"))
+    EXPECT_TRUE(Posted("INFO: Opened " + source)) << Recent_Messages();
+    EXPECT_TRUE(Posted("INFO: AutoSave: Disabled, delay 20 sec, idle delay 1 sec"))
         << "reported before the prolog set its own values";
-    EXPECT_FALSE(posted("ERROR: not found splash image")) << "the installation has the splash bitmap";
+    EXPECT_FALSE(Posted("ERROR: not found splash image")) << "the installation has the splash bitmap";
 }
 
 struct FailedStart {
@@ -288,8 +206,8 @@ TEST_P(MarletFailedStart, AsksAboutTheProblemAndEnds) {
     std::optional<Ended> ended = run_to_end({}, test_root());
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_NE(ended->code, 0) << ended->output;
-    EXPECT_TRUE(posted(GetParam().reason));
-    EXPECT_TRUE(posted("INFO: Question: Pellix Marlet Initialization Error"));
+    EXPECT_TRUE(Posted(GetParam().reason));
+    EXPECT_TRUE(Posted("INFO: Question: Pellix Marlet Initialization Error"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Prologs, MarletFailedStart,

@@ -2,55 +2,30 @@
 // instance id hands its command line to the first and ends with 0, console
 // mode ("-!!") exports a PDF without a window, and a prolog error shows the
 // failure box and ends the program.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/program_kit.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
+using namespace pellix::testing;
 
 const std::string kProgram = PELLIX_BINARY_DIR "/apps/sevok/sevok";
-const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
-
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-bool posted(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos) return true;
-    return false;
-}
-
-std::string recent_messages() {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), 40);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
-    return all;
-}
+const bool kOwnWorlds = GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string home() { return std::getenv("HOME"); }
 
@@ -70,10 +45,7 @@ Ran run(const std::vector<std::string>& argv, const std::string& folder, std::ch
 
 // The installed prolog, or the folder's "sevok/StartUp.ctr" before it.
 void use_prologs(const std::string& folder) {
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    mkdir((config + "/Pellix").c_str(), 0700);
-    std::ofstream ini(config + "/Pellix/texmf.ini");
-    ini << "[LKD]\nVM=" << (folder.empty() ? "" : folder + "//;") << PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    Write_User_Texmf_Ini("VM=" + (folder.empty() ? "" : folder + "//;") + PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
 }
 
 // A plain TeX document of one page in the home folder; its DVI path.
@@ -102,16 +74,16 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     options.working_dir = home();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     std::string why;
-    std::optional<Process> first = Process::start({kProgram, "-!3", first_file}, options, &why);
-    ASSERT_TRUE(first) << why;
-    ASSERT_TRUE(wait_until([] { return FindFrame("SEVOK-3") != 0 && posted("INFO: Opened "); }))
-        << recent_messages() << first->read_all_output();
-    EXPECT_TRUE(posted("INFO: SEVOK AppID: Pellix.SEVOK.ID.3"));
+    std::optional<Process> first = Start_Program_Until(
+        {kProgram, "-!3", first_file}, options, [] { return FindFrame("SEVOK-3") != 0 && Posted("INFO: Opened "); },
+        &why, 30s);
+    ASSERT_TRUE(first) << Recent_Messages() << why;
+    EXPECT_TRUE(Posted("INFO: SEVOK AppID: Pellix.SEVOK.ID.3"));
 
     const Ran second = run({kProgram, "-!3", second_file}, home(), 60s);
     EXPECT_EQ(second.code, 0) << second.output;
-    EXPECT_TRUE(wait_until([&] { return posted("Received Cmd: -!3 " + second_file); })) << recent_messages();
-    EXPECT_TRUE(wait_until([&] { return posted("INFO: Opened " + second_file); })) << recent_messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("Received Cmd: -!3 " + second_file); }, 30s)) << Recent_Messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + second_file); }, 30s)) << Recent_Messages();
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("SEVOK-3") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
 }
@@ -120,9 +92,9 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
     const std::string dvi = typeset("tale", "Once upon a time there was a viewer.");
     const std::string pdf = home() + "/tale.pdf";
     const Ran console = run({kProgram, "-!!", dvi, "-export:" + pdf}, home());
-    ASSERT_EQ(console.code, 0) << console.output << recent_messages();
-    EXPECT_TRUE(posted("INFO: SEVOK is running in Console mode..."));
-    EXPECT_FALSE(posted("MyFrame::OnShow: ...Shown")) << "a window was shown";
+    ASSERT_EQ(console.code, 0) << console.output << Recent_Messages();
+    EXPECT_TRUE(Posted("INFO: SEVOK is running in Console mode..."));
+    EXPECT_FALSE(Posted("MyFrame::OnShow: ...Shown")) << "a window was shown";
     const Ran check = run({"qpdf", "--check", pdf}, home());
     EXPECT_EQ(check.code, 0) << check.output;
     const Ran text = run({"pdftotext", pdf, "-"}, home());
@@ -137,8 +109,8 @@ TEST_F(Program, APrologErrorShowsTheFailureBoxAndEnds) {
     use_prologs(PELLIX_SOURCE_DIR "/apps/sevok/tests/data/broken");
     const Ran failed = run({kProgram}, home(), 60s);
     EXPECT_NE(failed.code, 0) << failed.output;
-    EXPECT_TRUE(posted("INFO: Question: Pellix DVI Viewer Initialization Error")) << recent_messages();
-    EXPECT_TRUE(posted("ERROR: Problems with execution of prolog: ")) << recent_messages();
+    EXPECT_TRUE(Posted("INFO: Question: Pellix DVI Viewer Initialization Error")) << Recent_Messages();
+    EXPECT_TRUE(Posted("ERROR: Problems with execution of prolog: ")) << Recent_Messages();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +15,6 @@
 
 #include <wx/window.h>
 #include <wx/caret.h>
-#include <wx/app.h>
 #include <wx/menu.h>
 
 #include "apps/sevok/sevok_reload.h"
@@ -33,9 +31,14 @@
 #include "shell/script_events.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/program_kit.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace ic = pellix::image_compare;
 using namespace sevok_test;
+using pellix::testing::Posted;
+using pellix::testing::Recent_Messages;
 
 namespace {
 
@@ -308,31 +311,7 @@ TEST_F(Viewer, ForwardSearchShowsThePageOfTheSourceLineWithTheCaretOnIt) {
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
-bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-bool posted(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos) return true;
-    return false;
-}
-
-std::string recent_messages() {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), 40);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
-    return all;
-}
+bool wait_until(const std::function<bool()>& done) { return pellix::testing::Run_Wx_Events_Until(done, 60); }
 
 // Shows sample2e's line 41 by forward search and clicks on its first
 // typeset character.
@@ -361,18 +340,17 @@ TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
     options.working_dir = Home();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     std::string why;
-    std::optional<pellix::platform::Process> marlet =
-        pellix::platform::Process::start({MARLET_PATH}, options, &why);
+    std::optional<pellix::platform::Process> marlet = pellix::testing::Start_Program_Until(
+        {MARLET_PATH}, options,
+        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, &why, std::chrono::seconds(60));
     ASSERT_TRUE(marlet) << why;
-    ASSERT_TRUE(wait_until([] { return FindFrame("Ombrel") != 0 && posted("Ombrel: INFO: DDE server started"); }))
-        << marlet->read_all_output();
     std::string folder;
     click_on_line_41(&folder);
     // Marlet's report runs over two lines of the message window.
-    EXPECT_TRUE(wait_until([&] { return posted("Ombrel: : INFO: Caret at line 41 of"); }))
-        << "Marlet did not show the line:\n" << recent_messages();
-    EXPECT_TRUE(posted("Ombrel: : INFO: Opened " + folder + "/sample2e.tex"));
-    EXPECT_TRUE(posted("INFO: Inverse search to " + folder + "/sample2e.tex:41:"));
+    EXPECT_TRUE(wait_until([&] { return Posted("Ombrel: : INFO: Caret at line 41 of"); }))
+        << "Marlet did not show the line:\n" << Recent_Messages();
+    EXPECT_TRUE(Posted("Ombrel: : INFO: Opened " + folder + "/sample2e.tex"));
+    EXPECT_TRUE(Posted("INFO: Inverse search to " + folder + "/sample2e.tex:41:"));
     marlet->kill();
 }
 

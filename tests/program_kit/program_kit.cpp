@@ -1,0 +1,57 @@
+#include "tests/program_kit/program_kit.h"
+
+#include <thread>
+
+namespace pellix::testing {
+
+using namespace std::chrono_literals;
+using platform::Process;
+
+bool Wait_Until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool Display_Refused(const std::string& output) {
+    return output.find("Unable to initialize GTK") != std::string::npos ||
+           output.find("cannot open display") != std::string::npos;
+}
+
+// How often a program whose display was refused is started again.
+constexpr int kStarts = 10;
+
+std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
+                                        const platform::ProcessOptions& options,
+                                        std::chrono::milliseconds limit) {
+    for (int attempt = 0; attempt < kStarts; ++attempt) {
+        std::optional<Process> p = Process::start(argv, options);
+        if (!p) return std::nullopt;
+        std::optional<int> code = p->wait_for(limit);
+        if (!code) return std::nullopt;
+        std::string output = p->read_all_output();
+        if (!Display_Refused(output)) return Ended{*code, output};
+    }
+    return std::nullopt;
+}
+
+std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
+                                           const platform::ProcessOptions& options,
+                                           const std::function<bool()>& ready, std::string* why,
+                                           std::chrono::milliseconds limit) {
+    for (int attempt = 0; attempt < kStarts; ++attempt) {
+        std::optional<Process> p = Process::start(argv, options, why);
+        if (!p) return std::nullopt;
+        Wait_Until([&] { return ready() || !p->running(); }, limit);
+        if (p->running() && ready()) return p;
+        p->kill();
+        *why = p->read_all_output();
+        if (!Display_Refused(*why)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace pellix::testing

@@ -1,0 +1,46 @@
+// Test programs that start one of the suite's programs and watch it: the
+// program is started again when the X server refused its display, a start
+// counts once the program shows what the test waits for, and the shared
+// message ring tells what the program reported.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace pellix::testing {
+
+// Asks done() every 20 ms until it holds or `limit` passes; returns done().
+// Nothing of the test's own toolkit runs meanwhile (Run_Wx_Events_Until
+// does that).
+bool Wait_Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// An X server that many clients reach at once refuses a connection now and
+// then; a program that meets it ends at once saying so.
+bool Display_Refused(const std::string& output);
+
+struct Ended {
+    int code;
+    std::string output;
+};
+
+// Runs argv (a program expected to end by itself) to its end, again when
+// its display was refused. nullopt when it could not start or ran longer
+// than `limit` (it is killed then).
+std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
+                                        const platform::ProcessOptions& options,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Starts argv and waits until ready() holds while the program runs, again
+// when its display was refused. The running program, or nullopt with the
+// reason (the program's output when it ended or never got ready) in *why.
+std::optional<platform::Process> Start_Program_Until(const std::vector<std::string>& argv,
+                                                     const platform::ProcessOptions& options,
+                                                     const std::function<bool()>& ready, std::string* why,
+                                                     std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+}  // namespace pellix::testing

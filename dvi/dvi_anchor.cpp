@@ -1,12 +1,15 @@
 #include "dvi/dvi_anchor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 #include <vector>
 
+#include "dvi/display_list.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/stop_points.h"
 
 namespace {
 
@@ -33,6 +36,27 @@ void reset_tracker(DVI_LinkTracker* t, bool on)
 {
     *t = DVI_LinkTracker{};
     t->on = on;
+}
+
+// The anchor's rectangles join the page's display list, when the preview
+// records one.
+void record_display_items(DVI_PageState* s, const std::vector<DVI_Rect>& rects)
+{
+    if (!s->stops || s->scan != DVI_SCAN_RENDER)
+        return;
+    const DVI_AnchorState& a = s->anchor;
+    for (const DVI_Rect& r : rects) {
+        DisplayItem item;
+        item.kind = static_cast<int>(a.kind);
+        item.offset = static_cast<uint32_t>(a.offset);
+        item.x0 = static_cast<int32_t>(std::floor(r.x0));
+        item.y0 = static_cast<int32_t>(std::floor(r.y0));
+        item.x1 = static_cast<int32_t>(std::ceil(r.x1));
+        item.y1 = static_cast<int32_t>(std::ceil(r.y1));
+        item.text = a.text;
+        if (!Add_Display_Item(&s->stops->display, item))
+            return;
+    }
 }
 
 // What the draw target is told of an anchor; valid while the state is.
@@ -85,6 +109,7 @@ void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, doub
     if (a.kind == DVI_AnchorKind::None)
         return;
     a.offset = offset;
+    a.text = text;
     reset_tracker(&a.trackers[0], true);
     if (a.kind != DVI_AnchorKind::Name) {
         reset_tracker(&a.trackers[1], true);
@@ -155,6 +180,7 @@ void DVI_Close_Anchor(DVI_PageState* s, int64_t offset)
         if (!inside_other)
             rects.push_back(box);
     }
+    record_display_items(s, rects);
     if (s->target && s->target->anchor)
         s->target->anchor(s->target->context, anchor_of(a), rects.data(), static_cast<int>(rects.size()));
     a = DVI_AnchorState{};

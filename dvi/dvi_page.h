@@ -92,6 +92,7 @@ struct DVI_LinkTracker {
 struct DVI_AnchorState {
     DVI_AnchorKind kind = DVI_AnchorKind::None;
     std::string target;
+    std::string text;                   // the opening special's text
     std::string saved_color;
     int64_t offset = 0;
     double x = 0, y = 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dvi/display_list.h"
+
 struct TeXFont;
 
 struct StopPoint {
@@ -69,6 +71,8 @@ struct StopPointList {
     int32_t last_v = 0, last_end_h = 0;
     // The file names the page's specials gave, by the special's offset.
     std::vector<std::pair<uint32_t, std::string>> files;
+    // The page's anchors and links.
+    std::vector<DisplayItem> display;
 };
 
 // The list the page interpreter records into while it draws, or none.

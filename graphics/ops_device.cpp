@@ -89,6 +89,7 @@ int32_t add_active_rectangle(GraphCall& call) {
 }  // namespace
 
 void ActiveRectangles_SetSink(ActiveRectangleSink sink) { active_sink = sink; }
+ActiveRectangleSink ActiveRectangles_Sink() { return active_sink; }
 
 int32_t OPG_device_group(int id, GraphCall& call) {
     switch (id) {

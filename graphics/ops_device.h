@@ -12,3 +12,4 @@ int32_t OPG_device_group(int id, GraphCall& call);
 // collects its display list; none when nothing collects.
 using ActiveRectangleSink = void (*)(const int corners[4]);
 void ActiveRectangles_SetSink(ActiveRectangleSink sink);
+ActiveRectangleSink ActiveRectangles_Sink();

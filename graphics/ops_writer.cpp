@@ -7,6 +7,7 @@
 #include "ps/names.h"
 
 GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+void (*Graphics_MarkObserver)(const char* kind, const PSObject* pairs, int count) = nullptr;
 
 namespace {
 
@@ -96,6 +97,7 @@ int32_t pdfmark(GraphCall& call) {
     const std::string kind = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
     const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
     PS_ocount = mark;
+    if (Graphics_MarkObserver) Graphics_MarkObserver(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));
     if (Graphics_WriterLink.pdf_mark)
         Graphics_WriterLink.pdf_mark(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));
     return 0;

@@ -29,3 +29,8 @@ struct GraphicsWriterLink {
 };
 
 extern GraphicsWriterLink Graphics_WriterLink;
+
+// Besides the writer, whatever draws pages for the screen may take the
+// pdfmarks too (the preview's links): called with each pdfmark before the
+// writer gets it; none when unset.
+extern void (*Graphics_MarkObserver)(const char* kind, const PSObject* pairs, int count);

@@ -179,6 +179,20 @@ void outline(const PSObject* pairs, int count) {
 
 }  // namespace
 
+bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, double rect[4]) {
+    if (text(find(pairs, count, "Subtype")) != "Link" || !numbers(find(pairs, count, "Rect"), rect, 4)) return false;
+    *target = link_target(pairs, count);
+    if (target->empty()) {
+        const PSObject* action = find(pairs, count, "Action");
+        if (!action) action = find(pairs, count, "A");
+        if (action && PS_typeof(*action) == PS_DICT && text(lookup(action, "S")) == "Launch") {
+            const std::string file = text(lookup(action, "F"));
+            if (!file.empty()) *target = "run:" + file;
+        }
+    }
+    return !target->empty() && *target != "#";
+}
+
 void PDFWrite_ResetMarks() { PDFWrite_Marks = PDFMarkState{}; }
 
 void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count) {

@@ -2,6 +2,7 @@
 // Distiller give, taken into the open document.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ps/object.h"
@@ -19,3 +20,10 @@ void PDFWrite_ResetMarks();
 // The pdfmark operator's body: kind ANN, DEST or OUT with its
 // key/value pairs; nothing without an open document.
 void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count);
+
+// What the preview takes of a /Link annotation's pairs: where it goes
+// ("#name" for a destination of this document, the URI of a web link,
+// "run:" and the file for a Launch action, which the preview only starts
+// when the user confirms) and its /Rect in the current user space. False
+// for anything else.
+bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, double rect[4]);

@@ -16,6 +16,7 @@
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
@@ -73,6 +74,7 @@ int render_recorded(wxDC& dc, int width, int height, int page, const int origin[
     StopPointList& scratch = Preview_Scratch_Stops();
     scratch.count = 0;
     scratch.files.clear();
+    scratch.display.clear();
     int drawn = 0;
     {
         const StopPointRecording recording(&scratch);
@@ -115,6 +117,7 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
     dc.DrawBitmap(*static_cast<wxBitmap*>(entry.image), origin[0], origin[1], false);
     Append_Page_Stops(entry.stops.data(), static_cast<int>(entry.stops.size()), entry.stop_files, origin[0],
                       origin[1]);
+    Append_Page_Links(entry.display, origin[0], origin[1]);
     return true;
 }
 
@@ -188,6 +191,7 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
         if (render_recorded(dc, width, height, page, origin, false)) {
             const StopPointList& drawn = Preview_Scratch_Stops();
             Append_Page_Stops(drawn.points.data(), drawn.count, drawn.files, origin[0], origin[1]);
+            Append_Page_Links(drawn.display, origin[0], origin[1]);
         }
     }
     Select_Found_Text(page, first_stop);
@@ -223,6 +227,7 @@ void Display_Paint(TeXView* window, wxDC& dc) {
     ++Preview.paint_depth;
     refused_paints = 0;
     Begin_Stop_Paint(placements, placement_count);
+    Begin_Link_Paint();
     placement_count = 0;
     const wxSize client = window->GetClientSize();
     PaintPass pass{window, &dc, wxRegion(0, 0, client.x, client.y)};

@@ -126,5 +126,6 @@ void PageCache_Keep_Stops(int index, const StopPointList& list) {
     PageCacheEntry& e = entries[static_cast<size_t>(index)];
     e.stops.assign(list.points.begin(), list.points.begin() + list.count);
     e.stop_files = list.files;
+    e.display = list.display;
 }
 const PageCacheEntry& PageCache_Entry(int index) { return entries[static_cast<size_t>(index)]; }

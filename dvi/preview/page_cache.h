@@ -36,6 +36,8 @@ struct PageCacheEntry {
     // their specials.
     std::vector<StopPoint> stops;
     std::vector<std::pair<uint32_t, std::string>> stop_files;
+    // Its anchors and links, in page-image pixels.
+    std::vector<DisplayItem> display;
 };
 
 // The budget in pixels; 0 turns the cache off.
@@ -64,5 +66,6 @@ void PageCache_Clear();
 
 int PageCache_Count();
 const PageCacheEntry& PageCache_Entry(int index);
-// Keeps a copy of the list's stop points with entry index.
+// Keeps a copy of the list's stop points and display items with entry
+// index.
 void PageCache_Keep_Stops(int index, const StopPointList& list);

@@ -6,6 +6,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
+#include "dvi/render/dvi_mark_links.h"
 #include "dvi/render/dvi_ps_headers.h"
 #include "dvi/render/dvi_select_font.h"
 #include "ps/safe_mode.h"
@@ -48,6 +49,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
 
     DVI_PS_Run_Headers(document);
     const DVI_DrawTarget target = DVI_PS_Target(options);
+    const DVI_MarkLinkScope mark_links;
     Redraw_DVI_Page(document, page, h_start, v_start, hdiv, vdiv, &target);
     result.drawn = true;
     result.timed_out = PS_ContentTimedOut();

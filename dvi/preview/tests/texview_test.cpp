@@ -29,6 +29,8 @@
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/page_render.h"
+#include "dvi/preview/preview_links.h"
+#include "dvi/preview/preview_stops.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "dvi/texpk/texpk_family.h"
@@ -367,6 +369,48 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
     editing->Destroy();
     run_events(50);
     EXPECT_EQ(Current_Preview(), nullptr);
+}
+
+// hyperref's links are found under their text as the hypertex driver
+// writes them (html: anchors) and as the dvips driver does (pdfmark
+// /Link annotations): a web link, a link to a section of the document
+// and a run: link (the hypertex driver writes it as a file: link), each
+// with the html: text the link tool reads.
+TEST_F(TeXViewTest, LinksAreFoundUnderTheirText) {
+    struct Driver {
+        const char* name;
+        const char* option;
+        const char* run_link;
+    } drivers[] = {{"links-hypertex", "[hypertex]", "\"file:./tool.sh\""}, {"links-dvips", "", "\"run:./tool.sh\""}};
+    for (const Driver& driver : drivers) {
+        SCOPED_TRACE(driver.name);
+        const std::string text = std::string("\\documentclass{article}\\usepackage") + driver.option +
+                                 "{hyperref}\\begin{document}\\section{Intro}\\label{s}\n"
+                                 "Go to \\href{https://example.org/x}{Qlink} and \\hyperref[s]{Qsec}, or "
+                                 "\\href{run:./tool.sh}{Qrun}.\n\\end{document}\n";
+        ASSERT_FALSE(latex(driver.name, text).empty());
+        const std::string dvi = latex(driver.name, "");  // the label known
+        show(dvi, 0, 0);
+        painted(view);
+        const StopPointList& stops = Preview_Stops();
+        std::vector<const StopPoint*> words;  // Qlink, Qsec, Qrun, then Go
+        for (int i = 0; i < stops.count; ++i)
+            if (stops.points[static_cast<size_t>(i)].code == 'Q') words.push_back(&stops.points[static_cast<size_t>(i)]);
+        for (int i = 0; i < stops.count; ++i)
+            if (stops.points[static_cast<size_t>(i)].code == 'G') words.push_back(&stops.points[static_cast<size_t>(i)]);
+        ASSERT_EQ(words.size(), 4u);
+        const char* targets[] = {"\"https://example.org/x\"", "\"#section.1\"", driver.run_link};
+        for (int w = 0; w < 3; ++w) {
+            char found[256];
+            EXPECT_EQ(Find_Link_At(words[w]->x + 3, words[w]->y - 3, found, sizeof found), DISPLAY_HREF) << targets[w];
+            EXPECT_EQ(std::string(found), std::string("html:<a href=") + targets[w] + ">");
+        }
+        EXPECT_EQ(Find_Link_At(words[3]->x + 3, words[3]->y - 3), nullptr);
+        // Far off any text: nothing; a buffer is left empty.
+        char none[8] = "x";
+        EXPECT_EQ(Find_Link_At(2, 2, none, sizeof none), 0);
+        EXPECT_STREQ(none, "");
+    }
 }
 
 TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {

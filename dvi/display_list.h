@@ -1,0 +1,38 @@
+// The display list of a page: the places where a click on the preview
+// means more than placing the caret (hypertext anchors and links, as the
+// html: anchors and the pdfmark links of a page give them, and the
+// rectangles its PostScript marks active). It is recorded
+// with the page's stop points while the preview draws the page, in the
+// same page pixels, and kept with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum DisplayItemKind : int {
+    DISPLAY_DO = 2,      // html:<a do=...>
+    DISPLAY_NAME = 3,    // html:<a name=...>, a label
+    DISPLAY_HREF = 4,    // a link: html:<a href=...> or a pdfmark /Link
+    DISPLAY_ACTIVE = 6,  // a rectangle the page's PostScript marked active
+};
+
+struct DisplayItem {
+    int kind = 0;
+    uint32_t offset = 0;           // DVI offset of the anchor's opening special (0: none)
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the rectangle, corners included
+    // The anchor as an html: special ("html:<a href=\"...\">"): the
+    // opening special's own text, or one made for a pdfmark link.
+    std::string text;
+};
+
+// A page keeps at most this many items; further ones are dropped.
+constexpr int DISPLAY_LIST_LIMIT = 1024;
+
+// Adds an item when the list has room; false when it is full.
+bool Add_Display_Item(std::vector<DisplayItem>* list, const DisplayItem& item);
+
+// The html: text of a link to target ("#name" for a label of the
+// document); empty when the target cannot be quoted (it holds both quote
+// characters).
+std::string Display_Link_Text(const std::string& target);

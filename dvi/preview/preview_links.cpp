@@ -1,0 +1,45 @@
+#include "dvi/preview/preview_links.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::vector<DisplayItem> shown;
+
+}  // namespace
+
+void Begin_Link_Paint() { shown.clear(); }
+
+void Append_Page_Links(const std::vector<DisplayItem>& items, int x, int y)
+{
+    for (DisplayItem item : items) {
+        item.x0 += x;
+        item.x1 += x;
+        item.y0 += y;
+        item.y1 += y;
+        shown.push_back(std::move(item));
+    }
+}
+
+const std::vector<DisplayItem>& Preview_Display_Items() { return shown; }
+
+const DisplayItem* Find_Link_At(int x, int y)
+{
+    for (const DisplayItem& item : shown)
+        if (item.kind != DISPLAY_ACTIVE && item.x0 <= x && x <= item.x1 && item.y0 <= y && y <= item.y1)
+            return &item;
+    return nullptr;
+}
+
+int Find_Link_At(int x, int y, char* text, int size)
+{
+    const DisplayItem* item = Find_Link_At(x, y);
+    if (text && size > 0) {
+        const std::string& found = item ? item->text : std::string();
+        const size_t n = std::min(found.size(), static_cast<size_t>(size - 1));
+        std::memcpy(text, found.data(), n);
+        text[n] = '\0';
+    }
+    return item ? item->kind : 0;
+}

@@ -1,0 +1,27 @@
+// The anchors and links of what the preview shows: each paint gathers the
+// display lists of the pages it draws (recorded with their stop points,
+// kept with their page images), moved to window pixels, and a point of
+// the window finds the link under it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dvi/display_list.h"
+
+// A paint begins: the list of the last paint is dropped.
+void Begin_Link_Paint();
+// A drawn page's items (page pixels) join the paint's list, moved by the
+// page's origin.
+void Append_Page_Links(const std::vector<DisplayItem>& items, int x, int y);
+// The last paint's items, in window pixels.
+const std::vector<DisplayItem>& Preview_Display_Items();
+
+// The first anchor or link of the last paint whose rectangle holds the
+// window point (its edges included; active rectangles are not links), or
+// none. Valid until the next paint.
+const DisplayItem* Find_Link_At(int x, int y);
+// The same as the kind of that item (0 when none); with a buffer, the
+// item's html: text is copied into it (cut to size - 1 bytes, always
+// NUL-terminated).
+int Find_Link_At(int x, int y, char* text, int size);

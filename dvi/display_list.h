@@ -21,8 +21,10 @@ struct DisplayItem {
     int kind = 0;
     uint32_t offset = 0;           // DVI offset of the anchor's opening special (0: none)
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the rectangle, corners included
+    int page = -1;                 // the page (0-based), once a paint placed it
     // The anchor as an html: special ("html:<a href=\"...\">"): the
-    // opening special's own text, or one made for a pdfmark link.
+    // opening special's own text, or one made for a pdfmark link or
+    // destination.
     std::string text;
 };
 
@@ -36,3 +38,7 @@ bool Add_Display_Item(std::vector<DisplayItem>* list, const DisplayItem& item);
 // document); empty when the target cannot be quoted (it holds both quote
 // characters).
 std::string Display_Link_Text(const std::string& target);
+// The same for a label ("html:<a name=...>").
+std::string Display_Name_Text(const std::string& name);
+// The name of a label item ("" for other items).
+std::string Display_Item_Name(const DisplayItem& item);

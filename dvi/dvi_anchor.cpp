@@ -38,25 +38,32 @@ void reset_tracker(DVI_LinkTracker* t, bool on)
     t->on = on;
 }
 
+// The anchor's rectangle joins the page's display list.
+void record_display_item(DVI_PageState* s, const DVI_Rect& r)
+{
+    const DVI_AnchorState& a = s->anchor;
+    DisplayItem item;
+    item.kind = static_cast<int>(a.kind);
+    item.offset = static_cast<uint32_t>(a.offset);
+    item.x0 = static_cast<int32_t>(std::floor(r.x0));
+    item.y0 = static_cast<int32_t>(std::floor(r.y0));
+    item.x1 = static_cast<int32_t>(std::ceil(r.x1));
+    item.y1 = static_cast<int32_t>(std::ceil(r.y1));
+    item.text = a.text;
+    Add_Display_Item(&s->stops->display, item);
+}
+
 // The anchor's rectangles join the page's display list, when the preview
-// records one.
+// records one; a label around nothing drawn is the point where it stands.
 void record_display_items(DVI_PageState* s, const std::vector<DVI_Rect>& rects)
 {
     if (!s->stops || s->scan != DVI_SCAN_RENDER)
         return;
     const DVI_AnchorState& a = s->anchor;
-    for (const DVI_Rect& r : rects) {
-        DisplayItem item;
-        item.kind = static_cast<int>(a.kind);
-        item.offset = static_cast<uint32_t>(a.offset);
-        item.x0 = static_cast<int32_t>(std::floor(r.x0));
-        item.y0 = static_cast<int32_t>(std::floor(r.y0));
-        item.x1 = static_cast<int32_t>(std::ceil(r.x1));
-        item.y1 = static_cast<int32_t>(std::ceil(r.y1));
-        item.text = a.text;
-        if (!Add_Display_Item(&s->stops->display, item))
-            return;
-    }
+    if (rects.empty() && a.kind == DVI_AnchorKind::Name)
+        record_display_item(s, DVI_Rect{a.x, a.y, a.x, a.y});
+    for (const DVI_Rect& r : rects)
+        record_display_item(s, r);
 }
 
 // What the draw target is told of an anchor; valid while the state is.

@@ -193,6 +193,8 @@ bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, 
     return !target->empty() && *target != "#";
 }
 
+std::string PDFMark_DestinationName(const PSObject* pairs, int count) { return text(find(pairs, count, "Dest")); }
+
 void PDFWrite_ResetMarks() { PDFWrite_Marks = PDFMarkState{}; }
 
 void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count) {

@@ -27,3 +27,5 @@ void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count);
 // when the user confirms) and its /Rect in the current user space. False
 // for anything else.
 bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, double rect[4]);
+// The name a /DEST pdfmark's pairs give the destination; empty when none.
+std::string PDFMark_DestinationName(const PSObject* pairs, int count);

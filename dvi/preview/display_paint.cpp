@@ -117,7 +117,7 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
     dc.DrawBitmap(*static_cast<wxBitmap*>(entry.image), origin[0], origin[1], false);
     Append_Page_Stops(entry.stops.data(), static_cast<int>(entry.stops.size()), entry.stop_files, origin[0],
                       origin[1]);
-    Append_Page_Links(entry.display, origin[0], origin[1]);
+    Append_Page_Links(entry.display, page, origin[0], origin[1]);
     return true;
 }
 
@@ -132,6 +132,15 @@ void subtract(wxRegion& region, const wxRect& rect, const char* error, const cha
 }
 
 PaintPass* current_pass = nullptr;
+
+// The label the preview last went to, framed four pixels outside.
+void frame_goto_target(wxDC& dc) {
+    const DisplayItem* target = Goto_Target_Item(Preview.document);
+    if (!target) return;
+    dc.SetPen(wxPen(colour_of(DVI_COLOR_LABEL_FRAME, *wxBLACK)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(target->x0 - 4, target->y0 - 4, target->x1 - target->x0 + 9, target->y1 - target->y0 + 9);
+}
 
 }  // namespace
 
@@ -191,7 +200,7 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
         if (render_recorded(dc, width, height, page, origin, false)) {
             const StopPointList& drawn = Preview_Scratch_Stops();
             Append_Page_Stops(drawn.points.data(), drawn.count, drawn.files, origin[0], origin[1]);
-            Append_Page_Links(drawn.display, origin[0], origin[1]);
+            Append_Page_Links(drawn.display, page, origin[0], origin[1]);
         }
     }
     Select_Found_Text(page, first_stop);
@@ -241,6 +250,7 @@ void Display_Paint(TeXView* window, wxDC& dc) {
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
     for (wxRegionIterator it(pass.background); it; ++it) dc.DrawRectangle(it.GetRect());
     current_pass = nullptr;
+    frame_goto_target(dc);
 
     const double took = ms_since(start);
     if (took >= 1) {

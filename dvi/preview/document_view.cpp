@@ -4,6 +4,7 @@
 #include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
@@ -104,6 +105,7 @@ int Goto_Label(const char* label) {
         Preview_Post("ERROR: Goto_Label - Not found label = ", label ? label : "", LKD_KIND_ERROR);
         return 0;
     }
+    Set_Goto_Target(Preview.document, page, label);
     Push_DVIState();
     Jump_To(page, top);
     return 1;

@@ -7,13 +7,20 @@ namespace {
 
 std::vector<DisplayItem> shown;
 
+struct GotoTarget {
+    const DVI_Document* document = nullptr;
+    int page = -1;
+    std::string label;
+} goto_target;
+
 }  // namespace
 
 void Begin_Link_Paint() { shown.clear(); }
 
-void Append_Page_Links(const std::vector<DisplayItem>& items, int x, int y)
+void Append_Page_Links(const std::vector<DisplayItem>& items, int page, int x, int y)
 {
     for (DisplayItem item : items) {
+        item.page = page;
         item.x0 += x;
         item.x1 += x;
         item.y0 += y;
@@ -42,4 +49,19 @@ int Find_Link_At(int x, int y, char* text, int size)
         text[n] = '\0';
     }
     return item ? item->kind : 0;
+}
+
+void Set_Goto_Target(const DVI_Document* document, int page, const std::string& label)
+{
+    goto_target = GotoTarget{document, page, label};
+}
+
+const DisplayItem* Goto_Target_Item(const DVI_Document* shown_document)
+{
+    if (!shown_document || shown_document != goto_target.document)
+        return nullptr;
+    for (const DisplayItem& item : shown)
+        if (item.page == goto_target.page && Display_Item_Name(item) == goto_target.label)
+            return &item;
+    return nullptr;
 }

@@ -59,9 +59,23 @@ void take_active_rectangle(const int corners[4]) {
     if (list && page_corner(corner)) add_item(list, DISPLAY_ACTIVE, corners, corners + 2, corner, "");
 }
 
+// A destination is a label at the current point (where the special that
+// made it stands).
+void take_destination(StopPointList* list, const PSObject* pairs, int count) {
+    std::string text = Display_Name_Text(PDFMark_DestinationName(pairs, count));
+    DeviceDriver* driver = PS_GState.driver;
+    int point[1][2] = {{static_cast<int>(std::lround(PS_GState.point[0])),
+                        static_cast<int>(std::lround(PS_GState.point[1]))}};
+    int corner[2];
+    if (text.empty() || !driver || !driver->LPtoDP || !driver->LPtoDP(point, 1) || !page_corner(corner)) return;
+    add_item(list, DISPLAY_NAME, point[0], point[0], corner, std::move(text));
+}
+
 void take_mark(const char* kind, const PSObject* pairs, int count) {
     StopPointList* list = Stop_Recording_List();
-    if (!list || !kind || std::strcmp(kind, "ANN") != 0) return;
+    if (!list || !kind) return;
+    if (std::strcmp(kind, "DEST") == 0) take_destination(list, pairs, count);
+    if (std::strcmp(kind, "ANN") != 0) return;
     std::string target;
     double r[4];
     if (!PDFMark_PreviewLink(pairs, count, &target, r)) return;

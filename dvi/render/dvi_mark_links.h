@@ -1,5 +1,5 @@
-// The pdfmark links of a DVI page (hyperref with the dvips driver writes
-// them as "ps:" specials) and the rectangles the page's PostScript marks
+// The pdfmark links and destinations of a DVI page (hyperref with the
+// dvips driver writes them as "ps:" specials) and the rectangles the page's PostScript marks
 // active (.addactiverectangle) join the page's display list while the
 // preview records one, as the html: anchors do.
 #pragma once

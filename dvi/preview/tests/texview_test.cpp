@@ -28,6 +28,7 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/document_view.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_stops.h"
@@ -375,7 +376,8 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
 // writes them (html: anchors) and as the dvips driver does (pdfmark
 // /Link annotations): a web link, a link to a section of the document
 // and a run: link (the hypertex driver writes it as a file: link), each
-// with the html: text the link tool reads.
+// with the html: text the link tool reads; the label a jump went to is
+// framed.
 TEST_F(TeXViewTest, LinksAreFoundUnderTheirText) {
     struct Driver {
         const char* name;
@@ -410,6 +412,17 @@ TEST_F(TeXViewTest, LinksAreFoundUnderTheirText) {
         char none[8] = "x";
         EXPECT_EQ(Find_Link_At(2, 2, none, sizeof none), 0);
         EXPECT_STREQ(none, "");
+
+        // Going to the section's label frames it, four pixels outside.
+        EXPECT_EQ(Goto_Target_Item(Preview.document), nullptr);
+        ASSERT_EQ(Goto_Label("section.1"), 1);
+        const ic::Image image = painted(view);
+        const DisplayItem* label = Goto_Target_Item(Preview.document);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->kind, DISPLAY_NAME);
+        EXPECT_LT(image.at(label->x0 - 4, (label->y0 + label->y1) / 2).r, 64);
+        EXPECT_LT(image.at(label->x1 + 4, label->y0 - 4).r, 64);
+        EXPECT_GT(image.at(label->x0 - 6, (label->y0 + label->y1) / 2).r, 192);
     }
 }
 

@@ -72,6 +72,15 @@ void point_at(wxWindow* window) {
     run_some_events();
 }
 
+// The menu bar reads as desktop programs' do: File first, Help last,
+// whatever order the prolog's parts set their items in.
+TEST(AltKeys, MenuBarRunsFromFileToHelp) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_GE(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "File");
+    EXPECT_EQ(bar->GetMenuLabelText(bar->GetMenuCount() - 1), "Help");
+}
+
 TEST(AltKeys, AltFOpensTheFileMenu) {
     frame->Show();
     const int file = frame->GetMenuBar()->FindMenu("File");

@@ -1,8 +1,7 @@
 // The viewer's DVI view family: the preview's operators on a DVI file from
 // disk. Those that need the editor or the writers' hyperlinks are refused
 // ("unregistered"): atomicregion, misspelledregion, dvi.hyperlink,
-// dvi.export and with.dvi.catcodes. dvi.searchsrcinfo is the viewer's
-// forward search: it shows the page of a source place with the caret on it.
+// dvi.export and with.dvi.catcodes.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,8 @@
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/preview/source_place.h"
 #include "lokadis/lokadis.h"
 #include "ps/composite.h"
 #include "ps/dict.h"
@@ -188,12 +190,52 @@ int32_t search_text(const FamilyCall& c) {
     return 0;
 }
 
-// col line file dvi.searchsrcinfo /nosrcinfo
+void push_name(const char* name) { PS_push(PS_make_name(PS_intern(name, 1), false)); }
+
+// col line file dvi.searchsrcinfo page line col status /point | /nosrcinfo |
+// /nofile: the forward search. The page holding the place is shown with
+// the caret on it; status 1 when the caret was placed, 0 when the page
+// shows no typeset character of that line.
 int32_t search_source_info(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_STRING})) return c.fail(e);
+    const int column = c.integer(2), line = c.integer(1);
+    const std::string file = c.text(0);
+    SourcePlace shown;
+    const SourcePlaceResult result = Show_Source_Place(file, line, column, &shown);
+    if (result == SourcePlaceResult::NoDocument) return c.fail(PSE_rangecheck);
     c.pop(3);
-    Report_Not_Available("dvi.searchsrcinfo", "the source synchronisation");
-    PS_push(PS_make_name(PS_intern("nosrcinfo", 1), false));
+    if (result == SourcePlaceResult::NoSourceInfo) {
+        push_name("nosrcinfo");
+        return 0;
+    }
+    if (result == SourcePlaceResult::NoFile) {
+        push_name("nofile");
+        return 0;
+    }
+    PS_push_int(shown.page);
+    PS_push_int(shown.line);
+    PS_push_int(shown.column);
+    PS_push_int(shown.line > 0 ? 1 : 0);
+    push_name("point");
+    return 0;
+}
+
+// x y findnearestsource file line col true | false: the source of the
+// typeset character nearest to the window point.
+int32_t find_nearest_source(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER})) return c.fail(e);
+    const int x = c.integer(1), y = c.integer(0);
+    c.pop(2);
+    const int index = Find_StopPoint_At(x, y, true);
+    const StopPoint* point = index >= 0 ? &Preview_Stops().points[static_cast<size_t>(index)] : nullptr;
+    if (!point || !Stop_Has_Source(*point) || point->column < 0) {
+        PS_push_bool(false);
+        return 0;
+    }
+    PS_push_string(Stop_Source_File(*point).substr(0, 256).c_str(), 1);
+    PS_push_int(point->line);
+    PS_push_int(point->column);
+    PS_push_bool(true);
     return 0;
 }
 
@@ -388,7 +430,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
         return 0;
     case 5: PS_push_int(Preview_Settings.trace_state); return 0;
     case 6: return font_encoding_map(c);
-    case 7: return not_found(c, {PS_INTEGER, PS_INTEGER}, "findnearestsource", "the source synchronisation");
+    case 7: return find_nearest_source(c);
     case 8: return not_found(c, {}, "atomicregion", "the source synchronisation");
     case 9: return not_found(c, {}, "misspelledregion", "spelling in the preview");
     case 10: return not_found(c, {}, "dvi.hyperlink", "the preview's link tools");

@@ -31,6 +31,9 @@ struct PreviewWindowOps {
     void (*update)(void* window) = nullptr;
     // Places and sizes the window's caret (window pixels).
     void (*set_caret)(void* window, int x, int y, int w, int h) = nullptr;
+    // Paints what the window shows now, off the screen: the stop points
+    // of a paint are there when it returns (the toolkit may paint later).
+    void (*paint_now)(void* window) = nullptr;
 };
 
 // What the preview asks of the shell; an empty slot does nothing.

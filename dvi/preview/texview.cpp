@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include <wx/bitmap.h>
 #include <wx/caret.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
 #include "dvi/preview/preview_editing.h"
@@ -39,6 +41,15 @@ const PreviewWindowOps window_ops = {
     },
     [](void* w) { as_view(w)->Update(); },
     [](void*, int x, int y, int w, int h) { Set_DVI_Caret(x, y, w, h); },
+    // The pages land in the page cache, and the window's own paint copies
+    // them.
+    [](void* w) {
+        const wxSize size = as_view(w)->GetClientSize();
+        if (size.x <= 0 || size.y <= 0) return;
+        wxBitmap bitmap(size.x, size.y, 24);
+        wxMemoryDC dc(bitmap);
+        Display_Paint(as_view(w), dc);
+    },
 };
 
 // Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.

@@ -19,6 +19,7 @@
 #include "dvi/preview/preview_family.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
 #include "dvi/tests/dvi_builder.h"
 #include "lokadis/lokadis.h"
 #include "ps/errors.h"
@@ -164,6 +165,7 @@ TEST_F(Families, OperandErrorsLeaveTheOperands) {
         {"(a) 5 dvi.searchtext", &PSE_typecheck, {"(a)", "5"}},
         {"1 2 3 dvi.searchsrcinfo", &PSE_typecheck, {"1", "2", "3"}},
         {"1 2 dvi.searchsrcinfo", &PSE_stackunderflow, {"1", "2"}},
+        {"1 2 (x.tex) dvi.searchsrcinfo", &PSE_rangecheck, {"1", "2", "(x.tex)"}},  // no document
         {"1 2 dvi.selectsrcinfo", &PSE_stackunderflow, {"1", "2"}},
         {"1 2 (x) dvi.selectsrcinfo", &PSE_typecheck, {"1", "2", "(x)"}},
         {"1 searchpage", &PSE_stackunderflow, {"1"}},
@@ -258,6 +260,36 @@ TEST_F(Families, PageMovesAndLookupsOnADocument) {
         ASSERT_EQ(run(c.script), 0) << c.script;
         EXPECT_EQ(stack(), c.result) << c.script;
     }
+}
+
+// The source of the typeset character nearest to a window point: its
+// file as its special names it, line and column; none without one.
+TEST_F(Families, NearestSourceOfAWindowPoint) {
+    StopPointList& shown = Preview_Stops();
+    shown.count = 0;
+    shown.files = {{42, "chapter.tex"}};
+    StopPoint with_source;
+    with_source.x = 100;
+    with_source.y = 200;
+    with_source.code = 'a';
+    with_source.file_special = 42;
+    with_source.line = 7;
+    with_source.column = 3;
+    StopPoint without_source = with_source;
+    without_source.x = 400;
+    without_source.file_special = 0;
+    without_source.line = 0;
+    shown.points[0] = with_source;
+    shown.points[1] = without_source;
+    shown.count = 2;
+    ASSERT_EQ(run("102 198 findnearestsource"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"(chapter.tex)", "7", "3", "true"}));
+    ASSERT_EQ(run("398 200 findnearestsource"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false"}));
+    shown.count = 0;
+    shown.files.clear();
+    ASSERT_EQ(run("102 198 findnearestsource"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false"}));
 }
 
 TEST_F(Families, ThePositionHistoryGoesBack) {

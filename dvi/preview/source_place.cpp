@@ -1,18 +1,12 @@
-#include "apps/sevok/forward_search.h"
+#include "dvi/preview/source_place.h"
 
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-
-#include "dvi/search/dvi_searches.h"
 #include "dvi/dvi_reader.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
-#include "dvi/preview/texview.h"
+#include "dvi/search/dvi_searches.h"
 #include "dvi/source_special.h"
-
-namespace sevok {
 
 namespace {
 
@@ -51,16 +45,9 @@ int caret_stop(const std::string& file, int line, int column) {
 }
 
 // The stop points of what the window shows come with a paint; the toolkit
-// may paint later, so the view is painted off the screen now (the pages
-// land in the page cache, and the window's own paint copies them).
+// may paint later, so the window paints now.
 void paint_now() {
-    TeXView* view = Current_Preview();
-    if (!view) return;
-    const wxSize size = view->GetClientSize();
-    if (size.x <= 0 || size.y <= 0) return;
-    wxBitmap bitmap(size.x, size.y, 24);
-    wxMemoryDC dc(bitmap);
-    Display_Paint(view, dc);
+    if (Preview.window.paint_now) Preview.window.paint_now(Preview.window.window);
 }
 
 }  // namespace
@@ -92,4 +79,3 @@ SourcePlaceResult Show_Source_Place(const std::string& file, int line, int colum
     return SourcePlaceResult::Shown;
 }
 
-}  // namespace sevok

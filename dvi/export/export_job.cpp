@@ -59,8 +59,10 @@ bool prepare_writer_once() {
     const char* found = LKDearch("PS", "pdfwrite.ps");
     const std::string path = found ? found : std::string(PELLIX_EXPORT_TEXMF_DIR) + "/writers/pdfwrite.ps";
     // The writer fetches the fonts it embeds by name at the end of the
-    // document, through the font procedures of the page drawing.
+    // document, through the font procedures of the page drawing. Its
+    // text fonts are made only while a job writes (WriterTextFonts).
     prepared = PS_runfile(path.c_str()) == 0 && PS_runstring(".previewdict begin PDFWrite.TextFonts end") == 0 &&
+               PS_runstring("userdict /PDFWrite.TextFontsOn false put") == 0 &&
                PS_runstring("/PDF.LoadFont { .previewdict begin { findfont } stopped end { stop } if } def") == 0;
     if (!prepared) Preview_Post("ERROR: Can't load the writer's procedures ", path.c_str(), LKD_KIND_ERROR);
     return prepared;
@@ -86,6 +88,25 @@ pellix::gdi::PrintOffer print_offer(const DVI_Document& document) {
     offer.from_page = offer.to_page = std::abs(document.page_count0[at]);
     return offer;
 }
+
+// While a document writer writes, the Type 1 fonts its pages load are its
+// text fonts: copies it embeds, which the screen cannot draw. The font
+// procedures keep them apart from the screen's and the printer's outline
+// fonts of the same files and names, and make them only in this scope.
+class WriterTextFonts {
+public:
+    explicit WriterTextFonts(bool writing) : writing_(writing) {
+        if (writing_) PS_runstring("userdict /PDFWrite.TextFontsOn true put");
+    }
+    ~WriterTextFonts() {
+        if (writing_) PS_runstring("userdict /PDFWrite.TextFontsOn false put");
+    }
+    WriterTextFonts(const WriterTextFonts&) = delete;
+    WriterTextFonts& operator=(const WriterTextFonts&) = delete;
+
+private:
+    bool writing_;
+};
 
 // Restores what the job changed around it; shared by both endings.
 class JobScope {
@@ -171,13 +192,9 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         getdevparam(job.device, "ToPage", &to);
         progress_start("Printing ...");
     }
-    // A document writer embeds the text's fonts, and a printer's
-    // resolution is not the screen's: the pages take outline fonts before
-    // bitmaps.
-    const bool outlines = writing || printing_on_paper;
-    if (outlines) PS_runstring("userdict /DVIoutlines true put");
+    // The writer fetches its fonts again as it finishes the document.
+    const WriterTextFonts text_fonts(writing);
     play_pages(*document, from, to);
-    if (outlines) PS_runstring("userdict /DVIoutlines false put");
     progress("Finishing ...", 100);
     // A device that cannot finish its file has not exported it.
     const bool finished = !driver->EndDoc || driver->EndDoc();

@@ -264,6 +264,28 @@ TEST_F(TextPeer, EmbeddedType1ProgramIsCompactAndCarriesTheFontsWidths) {
     EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
+// A program that draws on the screen too switches the writer's text fonts
+// on only while it writes: the same font file then gives a text font for
+// the writer and an outline font for the screen, each found again under
+// its name, whichever came first, with no save level in between.
+TEST_F(TextPeer, TheWritersTextFontsAndTheScreensOutlinesOfOneFileStayApart) {
+    const struct {
+        bool writing;
+        const char* font;
+    } steps[] = {{false, "CMR10"}, {true, "CMR10"}, {false, "CMR10"}, {true, "CMBX10"}, {false, "CMBX10"},
+                 {true, "CMBX10"}, {true, "CMR10"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.font) + (step.writing ? " for the writer" : " for the screen"));
+        const std::string on = step.writing ? "true" : "false";
+        const std::string check = "userdict /PDFWrite.TextFontsOn " + on + " put /" + step.font +
+                                  " findfont dup /FontName get /" + step.font +
+                                  " ne { /not-the-font-asked-for undefined } if /Metrics known " + on +
+                                  " ne { /not-the-kind-of-font-asked-for undefined } if";
+        ASSERT_EQ(RunPS(check.c_str()), 0);
+    }
+    ASSERT_EQ(RunPS("userdict /PDFWrite.TextFontsOn undef"), 0);
+}
+
 // In SVG the page carries the glyphs it shows as an SVG font whose
 // glyphs have the characters the text was written with.
 TEST_F(TextPeer, SvgPageCarriesTheUsedGlyphsAsAnSvgFont) {

@@ -1,0 +1,218 @@
+// The document writer's fonts and the screen's fonts in one process, as
+// Scrivla has them: the writer prepared at start-up, pages saved as
+// images (the screen's painter) before and after an export to PDF. The
+// images must not change through the writer (its text fonts would draw
+// with a substitute face), and the PDF must carry the text in embedded
+// fonts whichever of the two loaded a font first.
+//
+// Each order runs in a child process of this program (the interpreter's
+// fonts live for the life of a process): the child does the steps its
+// scenario names and leaves its files in a folder; the test checks them
+// with poppler's tools against a page saved by a child that never
+// prepared the writer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/export/export_job.h"
+#include "dvi/export/save_page.h"
+#include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/texpk/texpk_family.h"
+#include "graphics/drivers/win32_driver.h"
+#include "graphics/graphics_family.h"
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "ps/kernel.h"
+#include "ps/kernel_search.h"
+#include "ps/message.h"
+#include "tests/image_compare/compare.h"
+#include "tests/image_compare/image_io.h"
+#include "tools/psrender/render_support.h"
+#include "writers/pdfwrite_driver.h"
+
+namespace ic = pellix::image_compare;
+
+namespace {
+
+constexpr int DPI = 100;
+constexpr const char* kScenario = "PELLIX_WRITER_FONTS_SCENARIO";
+
+std::string home() { return std::getenv("HOME"); }
+
+struct Result {
+    int exit_code;
+    std::string output;
+};
+
+Result run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    options.extra_env = env;
+    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
+    return {r.exit_code, r.output};
+}
+
+// ---- The child: one scenario's steps in a process of its own -------------
+
+bool save_page(const std::string& path) { return App_SavePage(0, DPI, 0, path.c_str()) == 1; }
+
+bool export_pdf(const std::string& path) {
+    ExportJob job;
+    job.from_page = 1;
+    job.to_page = 3;
+    // Flate, embedded fonts in their compact form, ToUnicode maps: what
+    // Scrivla's File > Export PDF asks for.
+    job.flags = 9 | 1 << 8 | 1 << 9 | 1 << 14;
+    job.device = "PDF";
+    job.path = path.c_str();
+    return App_Export(job) == 1;
+}
+
+bool start_document(const std::string& dvi) {
+    PS_SetMessageHook(Render_Messages);
+    PS_SetFileSearch(Render_KernelFiles);
+    static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
+    if (PS_Init("writer_screen_fonts", families, 0) != 1) return false;
+    Win32_Install();
+    PDFWrite_Install();
+    DVI_Use_Lokadis_Fonts();
+    Init_Special_Table();
+    Preview.document = Open_DVI_Document(dvi, nullptr);
+    Preview.page_pt = SlidePageSize{612, 792};
+    Preview.slide.scale = 2;
+    Preview.slide.zoom = 1;
+    return Preview.document != nullptr;
+}
+
+// Steps by letter: w prepares the writer, s saves page 1 as the next
+// image (1.png, 2.png, ...), e exports the document to out.pdf.
+int run_scenario(const std::string& steps, const std::string& folder) {
+    wxInitializer toolkit;
+    wxImage::AddHandler(new wxPNGHandler);
+    if (!start_document(home() + "/sample2e.dvi")) return 2;
+    int image = 0;
+    for (const char step : steps) {
+        bool ok = false;
+        if (step == 'w') ok = Export_PrepareWriter();
+        if (step == 's') ok = save_page(folder + "/" + std::to_string(++image) + ".png");
+        if (step == 'e') ok = export_pdf(folder + "/out.pdf");
+        if (!ok) {
+            std::fprintf(stderr, "step %c failed\n", step);
+            return 3;
+        }
+    }
+    return 0;
+}
+
+// ---- The tests -----------------------------------------------------------
+
+class WriterFontsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (const char* scenario = std::getenv(kScenario)) {
+            const std::string text = scenario;
+            const size_t colon = text.find(':');
+            std::_Exit(run_scenario(text.substr(0, colon), text.substr(colon + 1)));
+        }
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        Result found = run({"kpsewhich", "sample2e.tex"});
+        ASSERT_EQ(found.exit_code, 0);
+        found.output.erase(found.output.find_last_not_of('\n') + 1);
+        std::ifstream in(found.output);
+        std::ofstream(home() + "/sample2e.tex") << in.rdbuf();
+        ASSERT_EQ(run({"latex", "-interaction=nonstopmode", "sample2e.tex"}).exit_code, 0);
+    }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new WriterFontsEnvironment);
+
+ic::Image read_png(const std::string& path) {
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_png(path, &image, &error)) << path << ": " << error;
+    return image;
+}
+
+bool same_pixels(const ic::Image& a, const ic::Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const ic::Rgb p = a.at(x, y), q = b.at(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+        }
+    return true;
+}
+
+// The folder of a scenario's files, after the child ran its steps.
+std::string run_child(const std::string& steps) {
+    const std::string folder = home() + "/" + steps;
+    EXPECT_EQ(run({"mkdir", "-p", folder}).exit_code, 0);
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    const Result r = run({std::string(self, length > 0 ? static_cast<size_t>(length) : 0)},
+                         {std::string(kScenario) + "=" + steps + ":" + folder});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return folder;
+}
+
+class WriterScreenFonts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { reference_ = new ic::Image(read_png(run_child("s") + "/1.png")); }
+    static void TearDownTestSuite() {
+        delete reference_;
+        reference_ = nullptr;
+    }
+
+    // The document's text: sample2e's opening words, in order.
+    static void expect_text(const std::string& pdf) {
+        const Result text = run({"pdftotext", "-f", "1", "-l", "1", pdf, "-"});
+        EXPECT_EQ(text.exit_code, 0) << text.output;
+        EXPECT_NE(text.output.find("An Example Document"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("This is an example input file."), std::string::npos) << text.output;
+    }
+    // Every font of the PDF embedded as a subset; some are listed.
+    static void expect_embedded_fonts(const std::string& pdf) {
+        const Result fonts = run({"pdffonts", pdf});
+        EXPECT_EQ(fonts.exit_code, 0) << fonts.output;
+        EXPECT_NE(fonts.output.find("CMR10"), std::string::npos) << fonts.output;
+        EXPECT_EQ(fonts.output.find(" no  "), std::string::npos) << fonts.output;
+    }
+
+    static ic::Image* reference_;
+};
+ic::Image* WriterScreenFonts::reference_ = nullptr;
+
+// Scrivla's order: the writer prepared before any page is drawn.
+TEST_F(WriterScreenFonts, TheWriterPreparedFirstChangesNoPageImageAndItsExportHasText) {
+    ASSERT_GT(ic::ink_coverage(*reference_), 0.001);
+    const std::string folder = run_child("wses");
+    EXPECT_TRUE(same_pixels(read_png(folder + "/1.png"), *reference_)) << "before the export";
+    EXPECT_TRUE(same_pixels(read_png(folder + "/2.png"), *reference_)) << "after the export";
+    expect_text(folder + "/out.pdf");
+    expect_embedded_fonts(folder + "/out.pdf");
+}
+
+// Fonts the screen loaded before the writer was prepared and before its
+// first export are written as text all the same.
+TEST_F(WriterScreenFonts, FontsTheScreenLoadedFirstAreWrittenAsText) {
+    const std::string folder = run_child("swes");
+    EXPECT_TRUE(same_pixels(read_png(folder + "/2.png"), *reference_)) << "after the export";
+    expect_text(folder + "/out.pdf");
+    expect_embedded_fonts(folder + "/out.pdf");
+}
+
+}  // namespace

@@ -9,10 +9,12 @@
 // fonts live for the life of a process): the child does the steps its
 // scenario names and leaves its files in a folder; the test checks them
 // with poppler's tools against a page saved by a child that never
-// prepared the writer.
+// prepared the writer. That page itself is checked against dvips and
+// ghostscript, whole and cropped to its ink.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -67,7 +69,7 @@ Result run(const std::vector<std::string>& argv, const std::vector<std::string>&
 
 // ---- The child: one scenario's steps in a process of its own -------------
 
-bool save_page(const std::string& path) { return App_SavePage(0, DPI, 0, path.c_str()) == 1; }
+bool save_page(const std::string& path, bool crop) { return App_SavePage(0, DPI, crop ? 1 : 0, path.c_str()) == 1; }
 
 bool export_pdf(const std::string& path) {
     ExportJob job;
@@ -98,7 +100,8 @@ bool start_document(const std::string& dvi) {
 }
 
 // Steps by letter: w prepares the writer, s saves page 1 as the next
-// image (1.png, 2.png, ...), e exports the document to out.pdf.
+// image (1.png, 2.png, ...), c saves it cropped to its ink as the next
+// image, e exports the document to out.pdf.
 int run_scenario(const std::string& steps, const std::string& folder) {
     wxInitializer toolkit;
     wxImage::AddHandler(new wxPNGHandler);
@@ -107,7 +110,7 @@ int run_scenario(const std::string& steps, const std::string& folder) {
     for (const char step : steps) {
         bool ok = false;
         if (step == 'w') ok = Export_PrepareWriter();
-        if (step == 's') ok = save_page(folder + "/" + std::to_string(++image) + ".png");
+        if (step == 's' || step == 'c') ok = save_page(folder + "/" + std::to_string(++image) + ".png", step == 'c');
         if (step == 'e') ok = export_pdf(folder + "/out.pdf");
         if (!ok) {
             std::fprintf(stderr, "step %c failed\n", step);
@@ -171,7 +174,7 @@ std::string run_child(const std::string& steps) {
 
 class WriterScreenFonts : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { reference_ = new ic::Image(read_png(run_child("s") + "/1.png")); }
+    static void SetUpTestSuite() { reference_ = new ic::Image(read_png(run_child("sc") + "/1.png")); }
     static void TearDownTestSuite() {
         delete reference_;
         reference_ = nullptr;
@@ -213,6 +216,61 @@ TEST_F(WriterScreenFonts, FontsTheScreenLoadedFirstAreWrittenAsText) {
     EXPECT_TRUE(same_pixels(read_png(folder + "/2.png"), *reference_)) << "after the export";
     expect_text(folder + "/out.pdf");
     expect_embedded_fonts(folder + "/out.pdf");
+}
+
+// dvips | gs at the same resolution on the same paper, outlines aliased
+// as the screen draws them.
+ic::Image dvips_gs() {
+    const std::string ps = home() + "/dvips.ps", ppm = home() + "/gs.ppm";
+    const std::string dpi = std::to_string(DPI);
+    EXPECT_EQ(run({"dvips", "-q", "-D", dpi, "-t", "letter", "-pp", "1", "-o", ps, "sample2e.dvi"}).exit_code, 0);
+    const Result r = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-dTextAlphaBits=1",
+                          "-dGraphicsAlphaBits=1", "-r" + dpi, "-g" + std::to_string(DPI * 17 / 2) + "x" +
+                          std::to_string(DPI * 11), "-dFIXEDMEDIA", "-sOutputFile=" + ppm, ps});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    ic::Image image;
+    std::string error;
+    EXPECT_TRUE(ic::read_ppm(ppm, &image, &error)) << error;
+    return image;
+}
+
+TEST_F(WriterScreenFonts, ASavedPageImageMatchesDvipsAndGhostscript) {
+    const ic::Image reference = dvips_gs();
+    ASSERT_EQ(reference_->width, reference.width);
+    ASSERT_EQ(reference_->height, reference.height);
+    const double ink = ic::ink_coverage(reference, 250);
+    ASSERT_GT(ink, 0);
+    EXPECT_NEAR(ic::ink_coverage(*reference_, 250), ink, ink * 0.1);
+    const ic::MatchResult m = ic::match_images(*reference_, reference);
+    EXPECT_LE(m.mismatch_fraction(), 0.005) << m.mismatched << " pixels differ";
+    if (m.mismatched > 0) {
+        std::string error;
+        ic::write_png(home() + "/saved-page.diff.png", m.diff, &error);
+    }
+}
+
+// The cropped image is the box of the whole page's non-white pixels.
+TEST_F(WriterScreenFonts, ACroppedPageImageIsThePagesInkBox) {
+    const ic::Image& page = *reference_;
+    int left = page.width, top = page.height, right = 0, bottom = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const ic::Rgb p = page.at(x, y);
+            if (p.r == 255 && p.g == 255 && p.b == 255) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    ASSERT_LT(left, right);
+    const ic::Image cropped = read_png(home() + "/sc/2.png");
+    ASSERT_EQ(cropped.width, right - left);
+    ASSERT_EQ(cropped.height, bottom - top);
+    for (int y = 0; y < cropped.height; ++y)
+        for (int x = 0; x < cropped.width; ++x) {
+            const ic::Rgb p = cropped.at(x, y), q = page.at(x + left, y + top);
+            ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << x << "," << y;
+        }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "shell/console/run_view.h"
 #include "shell/event_state.h"
 #include "shell/frame_geometry.h"
+#include "shell/gui/message_box.h"
 #include "shell/key_codes.h"
 #include "shell/question_box.h"
 #include "shell/script_events.h"
@@ -81,6 +82,11 @@ wxWindow* new_preview(MyFrame* frame) {
     shell.write_option = WriteOptionInt;
     shell.rebuild_outline = [] { BuildOutlineTree(PDFWrite_OutlineRoot()); };
     shell.show_outline = [](bool show) { ShowOutline(show ? 1 : 0); };
+    shell.message_box = [](const char* text, const char* caption, int type) {
+        const int answer =
+            MessageBox_Show()(wxString::FromUTF8(text), wxString::FromUTF8(caption), MessageBox_Style(type));
+        return MessageBox_Result(type, answer);
+    };
     Preview_Use_Bitmap_Cache();
     return preview;
 }

@@ -45,7 +45,21 @@ PSOpFamily DVI_View_Family() { return {DVI_OpNames, DVI_Operators_Init, DVI_Oper
 
 namespace {
 
-uint16_t character_map[256];
+// Identity but for TeX's ligature codes; what fontenc2unicode hands out,
+// set before the family's init so that the copy tool never sees zeros.
+struct CharacterMap {
+    uint16_t codes[256];
+    CharacterMap() { reset(); }
+    void reset() {
+        for (int i = 0; i < 256; ++i) codes[i] = static_cast<uint16_t>(i);
+        for (int i = 0; i < 5; ++i) {
+            codes[11 + i] = static_cast<uint16_t>(0xFB00 + i);
+            codes[27 + i] = static_cast<uint16_t>(0xFB00 + i);
+        }
+    }
+};
+CharacterMap character_map_store;
+uint16_t (&character_map)[256] = character_map_store.codes;
 
 constexpr size_t PATH_LIMIT = 260;
 
@@ -401,11 +415,7 @@ int32_t outline_for_all(const FamilyCall& c) {
 const uint16_t* Preview_Character_Map() { return character_map; }
 
 int DVI_Operators_Init() {
-    for (int i = 0; i < 256; ++i) character_map[i] = static_cast<uint16_t>(i);
-    for (int i = 0; i < 5; ++i) {
-        character_map[11 + i] = static_cast<uint16_t>(0xFB00 + i);
-        character_map[27 + i] = static_cast<uint16_t>(0xFB00 + i);
-    }
+    character_map_store.reset();
     DVI_History_Clear();
     // The document writer asks for the pages of destinations it met
     // before their anchors.

@@ -4,6 +4,7 @@
 
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/selection_highlight.h"
 #include "lokadis/lokadis.h"
 
 namespace {
@@ -53,11 +54,17 @@ void selection_changed(const char* by)
 
 PreviewSelection& Preview_Selection() { return selection; }
 
+void Set_Preview_Selection(int first, int last)
+{
+    selection = first < last ? PreviewSelection{true, first, last} : PreviewSelection{};
+    Set_Selection_Highlight(first, last);
+}
+
 void DVI_Hide_Selection()
 {
     if (!selection.active)
         return;
-    selection = PreviewSelection{};
+    Set_Preview_Selection(-1, -1);
     selection_changed("DVI_Hide_Selection");
 }
 
@@ -66,7 +73,7 @@ int Text_Tool_Begin(TextToolState* state, int x, int y)
     if (Preview_Stops().count == 0)
         return 0;
     if (selection.active) {
-        selection = PreviewSelection{};
+        Set_Preview_Selection(-1, -1);
         selection_changed("Text_Tool");
     }
     state->anchor = state->current = Find_StopPoint_At(x, y, false);
@@ -80,18 +87,21 @@ int Text_Tool(TextToolState* state, int x, int y, bool release)
     const int at = Find_StopPoint_At(x, y, false);
     if (at >= 0)
         state->current = at;
+    const int from = std::min(state->anchor, state->current), to = std::max(state->anchor, state->current);
+    // The highlight follows the pointer: always anchor..current.
+    Set_Selection_Highlight(from, to);
     if (!release)
         return 0;
-    const int from = std::min(state->anchor, state->current), to = std::max(state->anchor, state->current);
     if (from == to)
         return 1;
     const std::string first_file = Stop_Source_File(*point(from)), last_file = Stop_Source_File(*point(to));
     if (first_file != last_file) {
         Preview_Post("WARNING: Selection among different files is disabled", "", LKD_KIND_WARNING);
+        Set_Preview_Selection(-1, -1);
         state->current = state->anchor;
         return 1;
     }
-    selection = PreviewSelection{true, from, to};
+    Set_Preview_Selection(from, to);
     selection_changed("Text_Tool");
     const StopPoint& a = *point(from);
     const StopPoint& b = *point(to);

@@ -9,6 +9,9 @@ struct PreviewSelection {
     int first = -1, last = -1;
 };
 PreviewSelection& Preview_Selection();
+// The selection becomes [first, last) (none when first >= last) and is
+// highlighted so on the window.
+void Set_Preview_Selection(int first, int last);
 
 // The text tool between a left press and its release.
 struct TextToolState {

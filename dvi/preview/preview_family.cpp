@@ -34,9 +34,9 @@ constexpr int LAYOUT_PAGE_TURN = 1;
 constexpr int LAYOUT_TWO_PAGES = 2;
 constexpr int LAYOUT_ALWAYS_REDRAW = 8;
 
+// - copyselectedtext -
 int32_t copy_selected_text(const FamilyCall&) {
-    Preview_Post("ERROR: ", "'TeXView::Copy_SelectedText_To_Clipboard' is untexted function.", LKD_KIND_ERROR);
-    Report_Not_Available("copyselectedtext", "the copy tool");
+    if (Preview.window.copy_selected_text) Preview.window.copy_selected_text(Preview.window.window);
     return 0;
 }
 

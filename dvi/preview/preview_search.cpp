@@ -94,7 +94,7 @@ void Select_Found_Text(int page, int first_stop)
     if (first < 0 || last < 0)
         return;
     Preview_Post("INFO: Set cursor at found position", "", LKD_KIND_END);
-    Preview_Selection() = PreviewSelection{true, first, last};
+    Set_Preview_Selection(first, last);
     DVI_Update_Caret(last < stops.count ? last : last - 1, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dvi/preview/slide.h"
+#include "dvi/preview/xor_pixels.h"
 
 struct DVI_Document;
 
@@ -34,6 +35,12 @@ struct PreviewWindowOps {
     // Paints what the window shows now, off the screen: the stop points
     // of a paint are there when it returns (the toolkit may paint later).
     void (*paint_now)(void* window) = nullptr;
+    // XORs the colour (0x00RRGGBB) over the rectangles of what the window
+    // shows and refreshes them.
+    void (*xor_rects)(void* window, const XorRect* rects, int count, uint32_t rgb) = nullptr;
+    // The copy tool: the selected text to the clipboard; false without a
+    // selection or when the clipboard is busy.
+    bool (*copy_selected_text)(void* window) = nullptr;
 };
 
 // What the preview asks of the shell; an empty slot does nothing.
@@ -77,6 +84,9 @@ struct PreviewShellOps {
     // Deletes that source text: 1 done, -1 refused because its groups do
     // not balance (the user hears a bell), 0 when it cannot be mapped.
     int (*delete_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
+    // A message box: Win32 type word in (buttons and icon), Win32 result
+    // out (1 OK, 6 Yes, 7 No, 2 Cancel).
+    int (*message_box)(const char* text, const char* caption, int type) = nullptr;
     // A viewer: no source to edit from the page, so Home, End, Backspace
     // and Delete are the script's keys like any other (its page moves).
     bool viewer = false;

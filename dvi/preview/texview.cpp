@@ -9,11 +9,14 @@
 #include <wx/caret.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcgraph.h>
 #include <wx/graphics.h>
+#include <wx/settings.h>
 
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/selection_highlight.h"
 #include "dvi/preview/slide.h"
 #include "lokadis/lokadis.h"
 
@@ -50,6 +53,8 @@ const PreviewWindowOps window_ops = {
         wxMemoryDC dc(bitmap);
         Display_Paint(as_view(w), dc);
     },
+    [](void* w, const XorRect* rects, int count, uint32_t rgb) { as_view(w)->XorRects(rects, count, rgb); },
+    [](void* w) { return as_view(w)->Copy_SelectedText_To_Clipboard(); },
 };
 
 // Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.
@@ -110,6 +115,7 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
 TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
 
 TeXView::~TeXView() {
+    if (composed_) cairo_surface_destroy(composed_);
     if (current_preview != this) return;
     current_preview = nullptr;
     Preview_Detach();
@@ -291,43 +297,36 @@ bool TeXView::CaretBoxShown() const {
     return edit_mode_ && !focused_ && GetCaret() && GetCaret()->IsVisible();
 }
 
-void TeXView::DrawUnfocusedCaretBox(wxDC& dc) {
-    if (!CaretBoxShown()) return;
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    if (!cr) return;
-    const wxPoint at = GetCaret()->GetPosition();
-    const wxSize size = GetCaret()->GetSize();
-    // White by difference inverts every channel: the XOR of a white brush.
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_rectangle(cr, at.x - 1, at.y - 1, size.x + 2, size.y + 2);
-    cairo_fill(cr);
-    cairo_restore(cr);
+void TeXView::UpdateCaretBox() {
+    XorRect wanted{};
+    if (CaretBoxShown()) {
+        const wxPoint at = GetCaret()->GetPosition();
+        const wxSize size = GetCaret()->GetSize();
+        wanted = XorRect{at.x - 1, at.y - 1, size.x + 2, size.y + 2};
+    }
+    const bool shown = wanted.w > 0 && wanted.h > 0;
+    if (shown == caret_box_drawn_ && (!shown || (wanted.x == caret_box_.x && wanted.y == caret_box_.y &&
+                                                 wanted.w == caret_box_.w && wanted.h == caret_box_.h)))
+        return;
+    // White by XOR inverts every channel.
+    if (caret_box_drawn_) XorRects(&caret_box_, 1, 0xFFFFFF);
+    caret_box_drawn_ = shown;
+    caret_box_ = wanted;
+    if (shown) XorRects(&caret_box_, 1, 0xFFFFFF);
 }
 
 void TeXView::OnFocus(wxFocusEvent& event) {
-    if (edit_mode_ && GetCaret() && GetCaret()->IsVisible()) {
-        const bool gained = event.GetEventType() == wxEVT_SET_FOCUS;
-        wxClientDC dc(this);
-        if (gained) DrawUnfocusedCaretBox(dc);  // erased while still unfocused
-        focused_ = gained;
-        if (!gained) DrawUnfocusedCaretBox(dc);
-    } else {
-        focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
-    }
+    focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+    UpdateCaretBox();
     event.Skip();
 }
 
 void Set_DVI_Caret(int x, int y, int w, int h) {
     TeXView* view = current_preview;
     if (!view || !view->EditMode() || !view->GetCaret()) return;
-    wxClientDC dc(view);
-    view->DrawUnfocusedCaretBox(dc);
     view->GetCaret()->Move(x, y);
     view->GetCaret()->SetSize(w, h);
-    view->DrawUnfocusedCaretBox(dc);
+    view->UpdateCaretBox();
 }
 
 void Move_DVI_Caret(int x, int y, int h) {
@@ -342,6 +341,84 @@ void Move_DVI_Caret(int x, int y, int h) {
         Set_DVI_Caret(x, y, size.x, h > 1 ? h : size.y);
 }
 
+PixelImage TeXView::Pixels() const {
+    PixelImage image;
+    if (!composed_) return image;
+    image.data = cairo_image_surface_get_data(composed_);
+    image.width = cairo_image_surface_get_width(composed_);
+    image.height = cairo_image_surface_get_height(composed_);
+    image.stride = cairo_image_surface_get_stride(composed_);
+    return image;
+}
+
+void TeXView::XorRects(const XorRect* rects, int count, uint32_t rgb) {
+    // While the pages are composed the image is not yet what the window
+    // shows; what is XOR-drawn goes on it once they are.
+    if (!composed_ || composing_ || composed_stale_) return;
+    cairo_surface_flush(composed_);
+    const PixelImage image = Pixels();
+    XorRect changed{};
+    for (int i = 0; i < count; ++i) {
+        Xor_Fill(image, rects[i], rgb);
+        changed = Union_Rect(changed, rects[i]);
+    }
+    cairo_surface_mark_dirty(composed_);
+    if (changed.w > 0 && changed.h > 0) {
+        const wxRect area(changed.x, changed.y, changed.w, changed.h);
+        wxWindow::Refresh(false, &area);
+    }
+}
+
+void TeXView::Refresh(bool eraseBackground, const wxRect* rect) {
+    composed_stale_ = true;
+    wxWindow::Refresh(eraseBackground, rect);
+}
+
+void TeXView::ScrollWindow(int, int, const wxRect*) {
+    // The pages are composed afresh at their new place.
+    Refresh(false);
+}
+
+void TeXView::Compose() {
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0) return;
+    if (composed_ && (cairo_image_surface_get_width(composed_) != client.x ||
+                      cairo_image_surface_get_height(composed_) != client.y)) {
+        cairo_surface_destroy(composed_);
+        composed_ = nullptr;
+    }
+    if (!composed_) composed_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.x, client.y);
+    composing_ = true;
+    {
+        cairo_t* cr = cairo_create(composed_);
+        // A fresh start: frames and shadows blend with what lies below.
+        const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
+        cairo_set_source_rgb(cr, face.Red() / 255.0, face.Green() / 255.0, face.Blue() / 255.0);
+        cairo_paint(cr);
+        wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+        wxGCDC dc(gc);
+        Display_Paint(this, dc);
+        cairo_destroy(cr);
+    }
+    composing_ = false;
+    composed_stale_ = false;
+    // What was XOR-drawn goes on the new pages again.
+    cairo_surface_flush(composed_);
+    const PixelImage image = Pixels();
+    Xor_Fill_All(image, Selection_Highlight_Boxes(), Selection_XOR_Color());
+    if (caret_box_drawn_) Xor_Fill(image, caret_box_, 0xFFFFFF);
+    cairo_surface_mark_dirty(composed_);
+}
+
+PixelImage TeXView::ComposedImage() {
+    if (composed_stale_ || !composed_) {
+        BindSlide();
+        Compose();
+    }
+    if (composed_) cairo_surface_flush(composed_);
+    return Pixels();
+}
+
 void TeXView::OnEraseBackground(wxEraseEvent&) {}
 
 void TeXView::OnPaint(wxPaintEvent&) {
@@ -350,9 +427,17 @@ void TeXView::OnPaint(wxPaintEvent&) {
     BindSlide();
     const auto start = std::chrono::steady_clock::now();
     Preview_Post("INFO: OnPaint starts at ", "", LKD_KIND_END);
-    DrawUnfocusedCaretBox(dc);
-    Display_Paint(this, dc);
-    DrawUnfocusedCaretBox(dc);
+    if (composed_stale_ || !composed_ || GetClientSize() != wxSize(cairo_image_surface_get_width(composed_),
+                                                                    cairo_image_surface_get_height(composed_)))
+        Compose();
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (cr && composed_) {
+        cairo_save(cr);
+        cairo_set_source_surface(cr, composed_, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     char line[64];
     std::snprintf(line, sizeof line, "(painted in %g ms)",
                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -10,6 +10,9 @@
 
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/xor_pixels.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 class TeXView : public wxWindow {
 public:
@@ -27,10 +30,26 @@ public:
     void DoScroll(bool horizontal, int kind, int value);
 
     // Without the focus a visible caret shows as a box one pixel larger on
-    // every side, inverted on the window's pixels, so drawing it twice
-    // takes it away.
-    void DrawUnfocusedCaretBox(wxDC& dc);
+    // every side, inverted on the window's pixels.
     bool CaretBoxShown() const;
+    // Draws or takes away the caret box as the caret and the focus now
+    // say.
+    void UpdateCaretBox();
+
+    // What the window shows is composed in an image: the pages, then what
+    // is XOR-drawn over them (the selection, the caret box, the tracking
+    // rectangle). XOR drawing changes the image's pixels and refreshes
+    // their rectangle; any other refresh composes the image anew.
+    void XorRects(const XorRect* rects, int count, uint32_t rgb);
+    // The composed image, composed now when it is out of date.
+    PixelImage ComposedImage();
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+
+    // The copy tool: the selection's typeset text to the clipboard (line
+    // feeds between lines); false without a selection or when the
+    // clipboard cannot be opened, which a message box says.
+    bool Copy_SelectedText_To_Clipboard();
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
     void OnKeyDown(wxKeyEvent& event);
@@ -44,6 +63,8 @@ private:
     void OnScrollWin(wxScrollWinEvent& event);
     void OnFocus(wxFocusEvent& event);
     void BindSlide();
+    void Compose();
+    PixelImage Pixels() const;
 
     bool edit_mode_ = false;
     bool focused_ = false;
@@ -51,6 +72,12 @@ private:
     int wheel_remainder_ = 0;
     bool slide_bound_ = false;
     TextToolState text_tool_;
+    cairo_surface_t* composed_ = nullptr;
+    bool composed_stale_ = true;
+    bool composing_ = false;
+    // The caret box drawn on the composed image, if any.
+    bool caret_box_drawn_ = false;
+    XorRect caret_box_{};
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(TeXView);
     wxDECLARE_EVENT_TABLE();

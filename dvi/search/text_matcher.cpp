@@ -30,20 +30,6 @@ void record_match(DVI_SearchRecord* record, int start, int end, int32_t v)
     record->top = v / 65536;
 }
 
-// The letters a code stands for: the f-ligatures U+FB00..U+FB06 are spelled
-// out, so "fi" in a pattern finds the ligature.
-int spell_out(uint16_t code, char16_t* letters)
-{
-    static const char16_t* const ligatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
-    if (code < 0xFB00 || code > 0xFB06) {
-        letters[0] = code;
-        return 1;
-    }
-    int n = 0;
-    for (const char16_t* p = ligatures[code - 0xFB00]; *p; ++p)
-        letters[n++] = *p;
-    return n;
-}
 
 // After a mismatch inside a partial match: the longest shorter prefix of
 // the pattern that ends with what was just read (the matched units and
@@ -118,7 +104,7 @@ void DVI_Match_Unicode_Text(TextMatcher* m, const uint32_t* codes, int count, in
         if (code == '-')
             continue;
         char16_t letters[3];
-        int n = spell_out(code, letters);
+        int n = Spell_Out_Ligature(code, letters);
         int index = first + i;
         for (int l = 0; l < n; ++l) {
             if (pattern[m->matched] == letters[l]) {
@@ -134,3 +120,17 @@ void DVI_Match_Unicode_Text(TextMatcher* m, const uint32_t* codes, int count, in
     }
 }
 
+// The letters a code stands for: the f-ligatures U+FB00..U+FB06 are spelled
+// out, so "fi" in a pattern finds the ligature.
+int Spell_Out_Ligature(uint16_t code, char16_t* letters)
+{
+    static const char16_t* const ligatures[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+    if (code < 0xFB00 || code > 0xFB06) {
+        letters[0] = code;
+        return 1;
+    }
+    int n = 0;
+    for (const char16_t* p = ligatures[code - 0xFB00]; *p; ++p)
+        letters[n++] = *p;
+    return n;
+}

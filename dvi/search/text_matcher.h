@@ -17,6 +17,10 @@ const std::array<uint8_t, 256>& Search_Case_Table();
 
 using CodeMap = std::array<uint16_t, 256>;
 
+// The letters a character stands for: the ligatures U+FB00..U+FB06
+// spelled out, any other character itself. Returns their count (at most 3).
+int Spell_Out_Ligature(uint16_t code, char16_t* letters);
+
 // The matching state of one page; `record` receives a match.
 struct TextMatcher {
     DVI_SearchRecord* record = nullptr;

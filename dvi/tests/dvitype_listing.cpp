@@ -33,9 +33,10 @@ DvitypeListing Run_Dvitype_Listing(const std::string& dvi)
         }
         if (std::regex_search(line, m, font))
             current_font = m[1];
-        if (std::regex_search(line, m, character))
+        const bool is_character = std::regex_search(line, m, character);
+        if (is_character)
             listing.chars.push_back(
-                {current_font, static_cast<uint32_t>(std::stoul(m[1].matched ? m[1] : m[2])), h, v, page});
+                {current_font, static_cast<uint32_t>(std::stoul(m[1].matched ? m[1] : m[2])), h, v, page, h});
         if (std::regex_search(line, m, rule)) {
             int32_t height = std::stoi(m[2]), width = std::stoi(m[3]);
             listing.rules.push_back({h, v, width, height});
@@ -44,8 +45,11 @@ DvitypeListing Run_Dvitype_Listing(const std::string& dvi)
         }
         if (std::regex_match(line, m, special))
             listing.specials.push_back(m[1]);
-        if (std::regex_search(line, m, h_change))
+        if (std::regex_search(line, m, h_change)) {
             h = std::stoi(m[1]);
+            if (is_character)
+                listing.chars.back().end_h = h;
+        }
         if (std::regex_search(line, m, v_change))
             v = std::stoi(m[1]);
     }

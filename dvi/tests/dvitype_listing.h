@@ -11,6 +11,7 @@ struct DvitypeChar {
     uint32_t code;
     int32_t h, v;
     int page;  // 0-based
+    int32_t end_h = 0;  // h after it (h itself for a put)
 };
 
 struct DvitypeRule {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -47,59 +48,14 @@
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "dvi/preview/tests/preview_window_fixture.h"
 
 namespace ic = pellix::image_compare;
 
 namespace {
 
-std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
+using TeXViewTest = PreviewWindowTest;
 
-pellix::platform::ProcessOptions in_home() {
-    pellix::platform::ProcessOptions options;
-    options.capture_output = true;
-    options.working_dir = home();
-    return options;
-}
-
-bool run(const std::vector<std::string>& argv) {
-    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), in_home());
-    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
-    return r.exit_code == 0;
-}
-
-std::string latex(const std::string& name, const std::string& text) {
-    if (!text.empty()) std::ofstream(home() + "/" + name + ".tex") << text;
-    if (!run({"latex", "-interaction=nonstopmode", name + ".tex"})) return "";
-    return home() + "/" + name + ".dvi";
-}
-
-void run_events(int milliseconds) {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        for (int events = 0; events < 100 && loop.Pending(); ++events) loop.DispatchTimeout(10);
-        wxTheApp->ProcessPendingEvents();
-        loop.ProcessIdle();
-        wxMilliSleep(5);
-    }
-}
-
-// What the window paints, through the same routine as its paint handler.
-ic::Image painted(TeXView* view) {
-    const wxSize size = view->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        Display_Paint(view, dc);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    ic::Image out(image.GetWidth(), image.GetHeight());
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.at(x, y) = ic::Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-    return out;
-}
 
 ic::Image crop(const ic::Image& image, int x0, int y0, int w, int h) {
     ic::Image out(w, h);
@@ -140,59 +96,6 @@ void reset_errors() {
     if (LKDMsgInfo()) LKDMsgInfo()->errors = 0;
 }
 
-// The toolkit's own start-up allocations go when it is cleaned up.
-class ToolkitEnd : public ::testing::Environment {
-public:
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-class TeXViewTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // PK fonts at the preview's resolution are made through maklet
-        // into the test's own TEXMFVAR.
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
-        pellix::testing::Start_Wx_Toolkit("preview_window_tests");
-        ::testing::AddGlobalTestEnvironment(new ToolkitEnd);
-
-        DVI_Use_Lokadis_Fonts();
-        Init_Special_Table();
-        LKDFind("!MakeAlways");
-        static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
-        ASSERT_EQ(PS_Init("preview_window_tests", families, 0), 1);
-        Win32_Install();
-    }
-
-    void SetUp() override {
-        frame = new wxFrame(nullptr, wxID_ANY, "preview");
-        view = new TeXView(frame, 0, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), nullptr);
-        frame->SetClientSize(700, 600);
-        frame->Show();
-        run_events(300);
-        Preview.page_pt = SlidePageSize{612, 792};  // US Letter, as dvirender draws it
-        Preview.slide.zoom = 1;
-        Update_Slide_Size(&Preview.slide, Preview.page_pt);
-    }
-    void TearDown() override {
-        Preview.document = nullptr;
-        frame->Destroy();
-        run_events(50);
-    }
-
-    void show(const std::string& dvi, int scroll_x, int scroll_y) {
-        Preview.document = Open_DVI_Document(dvi, nullptr);
-        ASSERT_NE(Preview.document, nullptr) << dvi;
-        Preview.slide.first_page = 0;
-        Preview.slide.scroll_x = scroll_x;
-        Preview.slide.scroll_y = scroll_y;
-        DVIScrollUpdateBars(&Preview.slide);
-    }
-
-    wxFrame* frame = nullptr;
-    TeXView* view = nullptr;
-};
 
 TEST_F(TeXViewTest, PagePixelsMatchDvirender) {
     const std::string dvi = latex("sample2e", "");
@@ -351,22 +254,26 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
         EXPECT_EQ(caret->GetPosition(), c.at) << c.h;
         EXPECT_EQ(caret->GetSize(), c.size) << c.h;
     }
-    // Unfocused, the caret shows as a box one pixel larger all round.
+    // Unfocused, the caret shows as a box one pixel larger all round,
+    // inverted on the composed image of the window; moved, the box goes
+    // with it and leaves nothing behind.
     ASSERT_TRUE(editing->CaretBoxShown());
-    wxBitmap bitmap(100, 100, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    editing->DrawUnfocusedCaretBox(dc);
-    wxColour inside, outside;
-    dc.GetPixel(39, 49, &inside);
-    dc.GetPixel(44, 49, &outside);
-    EXPECT_EQ(inside, *wxBLACK);
-    EXPECT_EQ(outside, *wxWHITE);
-    editing->DrawUnfocusedCaretBox(dc);
-    dc.GetPixel(39, 49, &inside);
-    EXPECT_EQ(inside, *wxWHITE);
-    dc.SelectObject(wxNullBitmap);
+    Move_DVI_Caret(-50, -50, 1);  // out of the window while composing
+    PixelImage image = editing->ComposedImage();
+    ASSERT_NE(image.data, nullptr);
+    auto pixel = [&](int x, int y) {
+        image = editing->ComposedImage();
+        uint32_t value;
+        std::memcpy(&value, image.data + y * image.stride + 4 * x, 4);
+        return value & 0xFFFFFF;
+    };
+    const uint32_t page_inside = pixel(40, 50), page_outside = pixel(45, 50);
+    Move_DVI_Caret(40, 50, 12);
+    EXPECT_EQ(pixel(39, 49), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(43, 62), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(45, 50), page_outside);
+    Move_DVI_Caret(-50, -50, 1);
+    EXPECT_EQ(pixel(39, 49), page_inside);
     editing->Destroy();
     run_events(50);
     EXPECT_EQ(Current_Preview(), nullptr);

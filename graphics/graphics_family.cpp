@@ -60,7 +60,7 @@ int32_t PSGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
     if (id < 0 || id >= PSGRAPH_OPERATORS) return call.fail(PSE_unregistered);
     for (auto group : {OPG_gstate_group, OPG_matrix_group, OPG_path_group, OPG_color_group, OPG_shading_group,
                         OPG_image_group, OPG_text_group, OPG_device_group, OPG_writer_group,
-                        OPG_cache_group}) {
+                        OPG_cache_group, OPG_picture_group}) {
         const int32_t result = group(id, call);
         if (result != OPG_NOT_HERE) return result;
     }

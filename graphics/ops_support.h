@@ -54,5 +54,6 @@ int32_t OPG_path_group(int id, GraphCall& call);
 int32_t OPG_color_group(int id, GraphCall& call);
 int32_t OPG_shading_group(int id, GraphCall& call);
 int32_t OPG_writer_group(int id, GraphCall& call);
+int32_t OPG_picture_group(int id, GraphCall& call);
 // The result of a group that does not hold the id.
 constexpr int32_t OPG_NOT_HERE = -1;

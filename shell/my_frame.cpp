@@ -88,6 +88,7 @@ wxWindow* new_preview(MyFrame* frame) {
         return MessageBox_Result(type, answer);
     };
     Preview_Use_Bitmap_Cache();
+    Preview_Use_Picture_Reader();
     return preview;
 }
 

@@ -101,6 +101,8 @@ int Draw_Page(TeXView* window, wxDC& dc, int width, int height, int page, const 
 
 // Page-cache images are the toolkit's bitmaps at screen depth.
 void Preview_Use_Bitmap_Cache();
+// loadmetafile reads its pictures with the toolkit's image reader.
+void Preview_Use_Picture_Reader();
 
 // What the last paint placed, for hit-testing.
 int Preview_Placement_Count();

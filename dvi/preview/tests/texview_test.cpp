@@ -39,6 +39,7 @@
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
+#include "graphics/picture.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "ps/dict.h"
@@ -331,6 +332,26 @@ TEST_F(TeXViewTest, LinksAreFoundUnderTheirText) {
         EXPECT_LT(image.at(label->x1 + 4, label->y0 - 4).r, 64);
         EXPECT_GT(image.at(label->x0 - 6, (label->y0 + label->y1) / 2).r, 192);
     }
+}
+
+// loadmetafile's pictures come through the toolkit's reader: a PNG file
+// gives its size and its pixels; a file of text is not a picture.
+TEST_F(TeXViewTest, PicturesAreReadByTheToolkit) {
+    Preview_Use_Picture_Reader();
+    wxImage image(3, 2);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y) image.SetRGB(x, y, static_cast<unsigned char>(80 * x), static_cast<unsigned char>(100 * y), 7);
+    const std::string png = home() + "/picture.png";
+    ASSERT_TRUE(image.SaveFile(png, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(Load_Picture(png.c_str()), nullptr);
+    int width = 0, height = 0;
+    ASSERT_EQ(Picture_Size(&width, &height), 1);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, -2);
+    const std::string text = home() + "/picture.txt";
+    std::ofstream(text) << "not a picture";
+    EXPECT_STREQ(Load_Picture(text.c_str()), "Image was not loaded");
+    Picture_SetReader(nullptr);
 }
 
 TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {

@@ -5,19 +5,23 @@
 #include "graphics/ops_support.h"
 #include "graphics/picture.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
 constexpr int OP_LOADMETAFILE = 129;
 constexpr int OP_PLAYMETAFILE = 130;
 
-// path loadmetafile width height true | text false
+// path loadmetafile width height true | text false; invalidfileaccess for
+// a file document content may not read
 int32_t load_metafile(GraphCall& call) {
     if (PS_ocount < 1) return call.fail(PSE_stackunderflow);
     const PSObject& path = PS_top();
     if (PS_typeof(path) != PS_STRING) return call.fail(PSE_typecheck);
     const std::string name(path.value.string, path.length);
     if (name.find('\0') != std::string::npos) return call.fail(PSE_rangecheck);
+    // Document content reads only where the safe mode lets it.
+    if (int32_t e = PS_SafeReadCheck(name.c_str())) return call.fail(e);
     --PS_ocount;
     const char* error = Load_Picture(name.c_str());
     int width = 0, height = 0;

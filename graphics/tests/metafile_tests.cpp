@@ -16,6 +16,7 @@
 #include "graphics/picture.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "ps/errors.h"
+#include "ps/safe_mode.h"
 
 using namespace gtest_graphics;
 
@@ -129,6 +130,18 @@ TEST_F(Metafiles, APlayedPictureDrawsWhatColorimageDrawsAndTheLoaderSaysWhyNot) 
     // The picture is drawn at all.
     const std::string blank = take_page();
     EXPECT_NE(played, blank);
+}
+
+// Document content (the safe mode) reads no picture outside the TeX tree
+// and the document's folder.
+TEST_F(Metafiles, DocumentContentLoadsNoPictureFromElsewhere) {
+    const std::string path = picture_file("outside.ppm");
+    const int token = PS_BeginDocument();
+    PS_SafeSetDocumentFolder("/nonexistent-document-folder");
+    const int32_t error = RunPS(("(" + path + ") loadmetafile").c_str());
+    PS_EndDocument(token);
+    EXPECT_EQ(error, PSE_invalidfileaccess);
+    EXPECT_EQ(Stack(), "-stringtype-");
 }
 
 }  // namespace

@@ -68,3 +68,10 @@ void AppTimer_MessageTick(const LKDMsgCounters* counters) {
 }
 
 void AppTimer_ResetMessageState() { sent_state = 0; }
+
+LKDMsgCounters* AppTimer_Begin() {
+    AppTimer_ResetMessageState();
+    App_Save.autosave_ms = 0;
+    App_Save.idle_ms = 0;
+    return LKDMsgInfo();
+}

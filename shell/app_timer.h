@@ -47,3 +47,8 @@ int AppTimer_MessageState(const LKDMsgCounters* counters);
 void AppTimer_MessageTick(const LKDMsgCounters* counters);
 // The state last sent, back to 0 (before the first tick).
 void AppTimer_ResetMessageState();
+
+// Before the first tick of a started program: the state last sent and the
+// save counters back to 0. The shared message counters, which the ticks
+// watch from now on.
+LKDMsgCounters* AppTimer_Begin();

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <wx/config.h>
-#include <wx/image.h>
 #include <wx/utils.h>
 
 #include "dvi/export/export_job.h"
@@ -110,10 +108,7 @@ void ReleaseStartupLock() {
 bool MyApp::OnInit() {
     std::fputs("Scrivla - MyApp::OnInit Started\n", stderr);
     LKDMessage("INFO: Scrivla Started: ", "GO...", LKD_KIND_RUN);
-    SetVendorName("Pellix");
-    SetAppName("Scrivla");
-    Shell_InstallConfigStore("Scrivla");
-    wxInitAllImageHandlers();
+    Shell_NameApplication(*this, "Scrivla");
     // The editor's copy and paste go to the desktop's clipboard.
     Clipboard_SetAccess(Clipboard_WxAccess());
 
@@ -147,37 +142,28 @@ bool MyApp::OnInit() {
     counters_ = nullptr;
     ReceiveCommandLine(line);
     frame_->SaveDefaultPerspective();
-    wxConfigBase* config = wxConfigBase::Get();
-    config->SetPath("/MainFrame");
-    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) frame_->RestorePerspective(layout);
     App_StartupFinished = true;
     CreateControlBars();
     ReleaseStartupLock();
 
-    counters_ = LKDMsgInfo();
-    AppTimer_ResetMessageState();
-    App_Save.autosave_ms = 0;
-    App_Save.idle_ms = 0;
+    counters_ = AppTimer_Begin();
     timer_.Start(1000);
     return true;
 }
 
 bool MyApp::FailedStart() {
     ReleaseStartupLock();
-    Shell_ReportFailedStart(failure_text, "Pellix Scrivla Initialization Error");
-    if (splash) splash->Destroy();
+    Shell_EndFailedStart(failure_text, "Pellix Scrivla Initialization Error", {splash, frame_});
     splash = nullptr;
-    if (frame_) frame_->Destroy();
     frame_ = nullptr;
     return false;
 }
 
 int MyApp::OnExit() {
     timer_.Stop();
-    delete wxConfigBase::Set(nullptr);
-    delete server_;
-    server_ = nullptr;
+    Shell_ReleaseApplication(server_);
     return 0;
 }
 

@@ -236,6 +236,12 @@ bool MyFrame::ResetPerspective() { return panes_.LoadPerspective(default_perspec
 
 void MyFrame::RestorePerspective(const wxString& perspective) { panes_.LoadPerspective(perspective, true); }
 
+wxString MyFrame::KeptPerspective() {
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath("/MainFrame");
+    return config->Read("WinConf-933", wxEmptyString);
+}
+
 void MyFrame::FocusSourcePage() {
     const int selected = sources_->GetSelection();
     if (selected != wxNOT_FOUND) sources_->GetPage(selected)->SetFocus();

@@ -43,6 +43,8 @@ public:
     void SaveDefaultPerspective();
     bool ResetPerspective();
     void RestorePerspective(const wxString& perspective);
+    // The pane layout the frame kept when it closed last, or empty.
+    static wxString KeptPerspective();
 
     void FocusSourcePage();
     // The view of the selected "Sources" page, or none.

@@ -1,7 +1,5 @@
 #include "shell/startup_ps.h"
 
-#include <string>
-
 #include "dvi/preview/page_cache.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
@@ -9,29 +7,18 @@
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/optparam.h"
-#include "ps/runner.h"
 #include "shell/app_messages.h"
-#include "shell/event_state.h"
 #include "shell/family_table.h"
 #include "shell/key_codes.h"
+#include "shell/prolog_run.h"
 #include "shell/shell_post.h"
 
 namespace {
 
-int run_prolog() {
-    const char* found = LKDearch("VM", APP_PROLOG);
-    if (!found) {
-        Shell_Post("ERROR: Can't locate prolog: ", "'<VM>Scrivla/StartUp.ctr'", LKD_KIND_PLAIN);
-        return 0;
-    }
-    const std::string path = found;  // the search's answer is overwritten by the next one
-    Shell_Post("Execute StartUp file: ", path.c_str(), LKD_KIND_PLAIN);
-    PS_ResetStacksCustom();
-    if (PS_runfile(path.c_str()) != 0) {  // handleerror has reported the error
-        Shell_Post("ERROR: Problems with execution of prolog: ", path.c_str(), LKD_KIND_PLAIN);
-        return 0;
-    }
-    return 1;
+// The prolog's reports go to the message ring as plain messages.
+int post(const char* text, const char* suffix) {
+    Shell_Post(text, suffix, LKD_KIND_PLAIN);
+    return 0;
 }
 
 }  // namespace
@@ -47,9 +34,7 @@ int App_StartPS(const char* command_line) {
     }
     PS_def(PS_systemdict, PS_intern("customdict", 0), PS_dictobject(PS_customdict));
     PS_RegisterOptParam("UndefinedKey", &App_UndefinedKey);
-    ++Shell_Events.prolog_counter;
-    const int ran = run_prolog();
-    --Shell_Events.prolog_counter;
+    const int ran = Shell_RunProlog({APP_PROLOG, "'<VM>Scrivla/StartUp.ctr'", post, PS_ResetStacksCustom});
     if (!ran) Invalidate_PageCache(0, "Exit");
     return ran;
 }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <wx/config.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
 
@@ -89,10 +87,7 @@ bool MyApp::OnInit() {
     info("INFO: Marlet Started: ", "GO...");
     // The editor's copy and paste go to the desktop's clipboard.
     Clipboard_SetAccess(Clipboard_WxAccess());
-    SetVendorName("Pellix");
-    SetAppName("Marlet");
-    Shell_InstallConfigStore("Marlet");
-    wxInitAllImageHandlers();
+    Shell_NameApplication(*this, "Marlet");
     splash = new Splash_Screen("ombrel.bmp", "Loading Pellix Text Editor (Ombrel)");
     wxYield();
 
@@ -114,9 +109,7 @@ bool MyApp::OnInit() {
 
     frame_->SaveDefaultPerspective();
     ReceiveCommandLine(line.c_str());
-    wxConfigBase* config = wxConfigBase::Get();
-    config->SetPath("/MainFrame");
-    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) {
         info("INFO: Loading Perspective: ", layout.utf8_str());
         frame_->RestorePerspective(layout);
@@ -129,29 +122,22 @@ bool MyApp::OnInit() {
     App_StartupFinished = true;
     CreateControlBars();
 
-    counters_ = LKDMsgInfo();
-    AppTimer_ResetMessageState();
-    App_Save.autosave_ms = 0;
-    App_Save.idle_ms = 0;
+    counters_ = AppTimer_Begin();
     timer_.Start(1000);
     return true;
 }
 
 bool MyApp::FailedStart() {
-    Shell_ReportFailedStart(failure_text, "Pellix Marlet Initialization Error");
-    if (splash) splash->Destroy();
+    Shell_EndFailedStart(failure_text, "Pellix Marlet Initialization Error", {splash, frame_});
     splash = nullptr;
-    if (frame_) frame_->Destroy();
     frame_ = nullptr;
     return false;
 }
 
 int MyApp::OnExit() {
     timer_.Stop();
-    delete wxConfigBase::Set(nullptr);
     checker_.reset();
-    delete server_;
-    server_ = nullptr;
+    Shell_ReleaseApplication(server_);
     return 0;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <wx/config.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 
 #include "apps/sevok/dde_client.h"
@@ -84,10 +82,7 @@ bool MyApp::OnInit() {
     }
 
     info("INFO: SEVOK Started: ", "GO...");
-    SetVendorName("Pellix");
-    SetAppName(wxString::FromUTF8(names.frame_name.c_str()));
-    Shell_InstallConfigStore(names.frame_name);
-    wxInitAllImageHandlers();
+    Shell_NameApplication(*this, names.frame_name);
     Shell_InstallEventPump();
     Shell_InstallExportOps();
     if (names.console) {
@@ -118,9 +113,7 @@ bool MyApp::OnInit() {
     // desktop's substitutes until their fonts are installed).
     if (names.console) Export_PrepareWriter();
     frame_->SaveDefaultPerspective();
-    wxConfigBase* config = wxConfigBase::Get();
-    config->SetPath("/MainFrame");
-    const wxString layout = config->Read("WinConf-933", wxEmptyString);
+    const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) frame_->RestorePerspective(layout);
     if (!names.console) frame_->Show();
 
@@ -143,18 +136,15 @@ bool MyApp::FinishConsoleMode(int command_result) {
 }
 
 bool MyApp::FailedStart() {
-    Shell_ReportFailedStart(failure_text, "Pellix DVI Viewer Initialization Error");
-    if (frame_) frame_->Destroy();
+    Shell_EndFailedStart(failure_text, "Pellix DVI Viewer Initialization Error", {frame_});
     frame_ = nullptr;
     return false;
 }
 
 int MyApp::OnExit() {
     reload_timer_.Stop();
-    delete wxConfigBase::Set(nullptr);
     checker_.reset();
-    delete server_;
-    server_ = nullptr;
+    Shell_ReleaseApplication(server_);
     return 0;
 }
 

@@ -4,15 +4,14 @@
 
 #include "apps/sevok/sevok_families.h"
 #include "apps/sevok/sevok_instance.h"
-#include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/kernel.h"
 #include "ps/message.h"
 #include "ps/optparam.h"
 #include "ps/runner.h"
 #include "shell/app_messages.h"
-#include "shell/event_state.h"
 #include "shell/key_codes.h"
+#include "shell/prolog_run.h"
 #include "shell/shell_post.h"
 
 namespace {
@@ -30,19 +29,7 @@ const char* const aliases[] = {
 
 int run_prolog() {
     for (const char* alias : aliases) PS_runstring(alias);
-    const char* found = LKDearch("VM", SEVOK_PROLOG);
-    if (!found) {
-        PS_Message("ERROR: Can't locate prolog: <VM>", SEVOK_PROLOG);
-        return 0;
-    }
-    const std::string path = found;  // the next search overwrites the answer
-    PS_Message("Execute StartUp file: ", path.c_str());
-    PS_ResetStacks();
-    if (PS_runfile(path.c_str()) != 0) {  // handleerror has reported the error
-        PS_Message("ERROR: Problems with execution of prolog: ", path.c_str());
-        return 0;
-    }
-    return 1;
+    return Shell_RunProlog({SEVOK_PROLOG, "<VM>sevok/StartUp.ctr", PS_Message, PS_ResetStacks});
 }
 
 }  // namespace
@@ -55,8 +42,5 @@ int Sevok_StartPS(const char* command_line) {
     PS_Message("Init PS: ", frame_name.c_str());
     if (PS_Init(frame_name.c_str(), Sevok_FamilyTable(), 0) != 1) return 0;
     PS_RegisterOptParam("UndefinedKey", &App_UndefinedKey);
-    ++Shell_Events.prolog_counter;
-    const int ran = run_prolog();
-    --Shell_Events.prolog_counter;
-    return ran;
+    return run_prolog();
 }

@@ -9,6 +9,7 @@
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_outline.h"
+#include "writers/pdfwrite_pdfmark.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_state.h"
@@ -32,13 +33,12 @@ void PDFWrite_WriteDocumentObjects() {
     PDFWrite_RunInternal("PDFWrite_Pages", 0);
     PDFWrite_PutString(s, ">>\nendobj\n");
 
+    // The document's own entries (pdfmark /DOCINFO), then the prolog's.
     PDFWrite_BeginObject(PDF_OBJ_INFO);
-    const int32_t info = PS_fileposition(s);
+    PDFWrite_PutString(s, "<<\n");
+    PDFWrite_PutDocumentInfo();
     PDFWrite_RunInternal("PDFWrite_DocInfo", 0);
-    // An object must hold something: a procedure that failed or is
-    // missing leaves an empty dictionary.
-    if (PS_fileposition(s) == info) PDFWrite_PutString(s, "<<\n>>");
-    PDFWrite_PutString(s, "\nendobj\n");
+    PDFWrite_PutString(s, ">>\nendobj\n");
 
     if (w.encrypt) {
         w.encrypt_object = PDFWrite_NewObject();

@@ -1,8 +1,9 @@
 // pdfmark, as documents made for Distiller give their hypertext (hyperref
 // with the dvips driver writes them as "ps:" specials): /ANN links become
 // the page's link annotations in PDF and link elements in SVG, /DEST named
-// destinations at the current point, /OUT the document outline. Other
-// kinds are dropped. Coordinates are those of the user
+// destinations at the current point, /OUT the document outline, /DOCINFO
+// the entries of the information dictionary (hyperref's pdftitle,
+// pdfauthor, ...). Other kinds are dropped. Coordinates are those of the user
 // space the pdfmark runs in, as Distiller takes them. Actions that would
 // start programs or open other documents (Launch, GoToR) are dropped.
 #include "writers/pdfwrite_pdfmark.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/gstate.h"
@@ -19,6 +21,7 @@
 #include "ps/names.h"
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_outline.h"
+#include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
 
@@ -177,7 +180,38 @@ void outline(const PSObject* pairs, int count) {
         open.push_back(static_cast<int>(std::fmin(std::fabs(children), 1e6)));
 }
 
+// String entries only; the producer is the writer's own. A document gives
+// a handful of them: more than kMaxInfo are dropped.
+constexpr size_t kMaxInfo = 64;
+
+void document_info(const PSObject* pairs, int count) {
+    std::vector<std::pair<std::string, std::string>>& info = PDFWrite_Marks.info;
+    for (int i = 0; i + 1 < count; i += 2) {
+        if (PS_typeof(pairs[i]) != PS_NAME || PS_typeof(pairs[i + 1]) != PS_STRING) continue;
+        const std::string key = text(&pairs[i]);
+        if (key.empty() || key == "Producer") continue;
+        std::string value = text(&pairs[i + 1]);
+        bool replaced = false;
+        for (auto& entry : info)
+            if (entry.first == key) {
+                entry.second = value;
+                replaced = true;
+            }
+        if (!replaced && info.size() < kMaxInfo) info.emplace_back(key, std::move(value));
+    }
+}
+
 }  // namespace
+
+void PDFWrite_PutDocumentInfo() {
+    PSStream* s = PDFWrite.object_stream;
+    for (const auto& [key, value] : PDFWrite_Marks.info) {
+        PDFWrite_PutName(s, key.c_str());
+        PDFWrite_PutByte(s, ' ');
+        PDFWrite_PutTextString(reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+        PDFWrite_PutByte(s, '\n');
+    }
+}
 
 bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, double rect[4]) {
     if (text(find(pairs, count, "Subtype")) != "Link" || !numbers(find(pairs, count, "Rect"), rect, 4)) return false;
@@ -202,4 +236,5 @@ void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count) {
     if (std::strcmp(kind, "ANN") == 0) annotation(pairs, count);
     else if (std::strcmp(kind, "DEST") == 0) destination(pairs, count);
     else if (std::strcmp(kind, "OUT") == 0) outline(pairs, count);
+    else if (std::strcmp(kind, "DOCINFO") == 0) document_info(pairs, count);
 }

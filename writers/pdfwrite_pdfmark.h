@@ -1,25 +1,31 @@
-// pdfmark: the links, destinations and bookmarks that documents made for
-// Distiller give, taken into the open document.
+// pdfmark: the links, destinations, bookmarks and document information
+// that documents made for Distiller give, taken into the open document.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ps/object.h"
 
-// Per document: the outline items still waiting for children, and whether
-// the document's bookmarks replaced the outline.
+// Per document: the outline items still waiting for children, whether
+// the document's bookmarks replaced the outline, and the entries of its
+// information dictionary (key, text bytes) in the order first given.
 struct PDFMarkState {
     std::vector<int> open_children;
     bool outline_taken = false;
+    std::vector<std::pair<std::string, std::string>> info;
 };
 extern PDFMarkState PDFWrite_Marks;
 
 // At the start of a document.
 void PDFWrite_ResetMarks();
-// The pdfmark operator's body: kind ANN, DEST or OUT with its
+// The pdfmark operator's body: kind ANN, DEST, OUT or DOCINFO with its
 // key/value pairs; nothing without an open document.
 void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count);
+// The document's information entries (/Title, /Author, ...) into the
+// information dictionary being written, as text strings of the object.
+void PDFWrite_PutDocumentInfo();
 
 // What the preview takes of a /Link annotation's pairs: where it goes
 // ("#name" for a destination of this document, the URI of a web link,

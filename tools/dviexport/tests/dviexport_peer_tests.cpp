@@ -331,13 +331,16 @@ int reference_after(const std::string& json, const std::string& key, size_t from
 }
 
 // hyperref's dvips pdfmarks: \ref and \href links, the destinations of
-// its sections and its bookmarks reach the PDF (annotations with their
-// targets, named destinations on the right pages, the outline tree) and
-// the SVG pages (links between the page files and to the web, the
-// outline page of an HTML export).
+// its sections, its bookmarks and its document information reach the PDF
+// (annotations with their targets, named destinations on the right pages,
+// the outline tree, the title and author in /Info) and the SVG pages
+// (links between the page files and to the web, the outline page of an
+// HTML export).
 TEST_F(DviexportPeer, HyperrefLinksDestinationsAndBookmarksReachThePdfAndTheSvg) {
     const std::string dvi = latex("marks",
-                                  "\\documentclass{article}\n\\usepackage{hyperref}\n\\begin{document}\n"
+                                  "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+                                  "\\usepackage[pdftitle={Marks and Links},pdfauthor={J\xC3\xBCrgen Writer}]{hyperref}\n"
+                                  "\\begin{document}\n"
                                   "\\section{First}\\label{one}\nSee \\ref{two} and \\href{https://example.org}{a site}.\n"
                                   "\\subsection{Inner}\nText.\n\\newpage\n"
                                   "\\section{Second}\\label{two}\nBack to \\ref{one}.\n\\end{document}\n");
@@ -345,6 +348,11 @@ TEST_F(DviexportPeer, HyperrefLinksDestinationsAndBookmarksReachThePdfAndTheSvg)
     ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("marks.pdf")}));
     std::string check;
     EXPECT_TRUE(run({"qpdf", "--check", file("marks.pdf")}, &check)) << check;
+    std::string info;
+    ASSERT_TRUE(run({"pdfinfo", file("marks.pdf")}, &info));
+    for (const char* entry : {"Title:           Marks and Links\n", "Author:          J\xC3\xBCrgen Writer\n",
+                              "Producer:        Pellix\n"})
+        EXPECT_NE(info.find(entry), std::string::npos) << entry << " in:\n" << info;
     std::string json;
     ASSERT_TRUE(run({"qpdf", "--json", file("marks.pdf")}, &json));
     for (const char* link : {"\"/Dest\": \"/section.2\"", "\"/Dest\": \"/section.1\"",

@@ -44,7 +44,7 @@
 #include "shell/startup_ps.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
-#include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "tests/preview_kit/preview_kit.h"
 
 namespace ic = pellix::image_compare;
 
@@ -54,7 +54,7 @@ constexpr int KEY_F5 = 172;
 constexpr int MENU_EXPORT_PDF = 110, MENU_EXPORT_SVG = 111, MENU_EXPORT_PS = 112;
 constexpr int MENU_ALL_PAGES = 113, MENU_CURRENT_PAGE = 114, MENU_PRINT = 115;
 
-std::string home() { return std::getenv("HOME"); }
+using pellix::testing::Home;
 
 struct Result {
     int exit_code;
@@ -98,15 +98,7 @@ int record_box(const wxString& text, const wxString& caption, long) {
 class ExportEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
-
-        pellix::testing::Start_Wx_Toolkit("export_menu_tests");
-        LKDFind("!MakeAlways");
+        pellix::testing::Prepare_Preview_World("export_menu_tests");
         Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
             CloseViewWindow(view);
             return 0;
@@ -127,8 +119,7 @@ public:
     void TearDown() override {
         Chooser_SetFile(nullptr);
         MessageBox_SetShow(nullptr);
-        if (App_MainFrame) App_MainFrame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        pellix::testing::Close_Main_Frame();
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ExportEnvironment);
@@ -141,7 +132,7 @@ protected:
         ASSERT_EQ(found.exit_code, 0);
         std::string source = found.output;
         while (!source.empty() && (source.back() == '\n' || source.back() == '\r')) source.pop_back();
-        const std::string folder = home() + "/doc";
+        const std::string folder = Home() + "/doc";
         mkdir(folder.c_str(), 0700);
         const std::string path = folder + "/sample2e.tex";
         std::ofstream(path) << file_text(source);
@@ -171,8 +162,8 @@ protected:
 
 TEST_F(ExportMenu, ExportPdfWritesTheTypesetPagesUnderTheChosenName) {
     // The name without its extension gets it.
-    answer = home() + "/out/sample";
-    mkdir((home() + "/out").c_str(), 0700);
+    answer = Home() + "/out/sample";
+    mkdir((Home() + "/out").c_str(), 0700);
     menu(MENU_EXPORT_PDF);
     EXPECT_TRUE(asked_to_save);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -187,14 +178,14 @@ TEST_F(ExportMenu, ExportPdfWritesTheTypesetPagesUnderTheChosenName) {
                               "Mathematical formulas may also be displayed", "x \xE2\x88\x92 3y + z = 7"})
         EXPECT_NE(text.output.find(words), std::string::npos) << words << " in:\n" << text.output;
     // Nothing but the document is left beside it.
-    const Result listing = run({"ls", "-A", home() + "/out"});
+    const Result listing = run({"ls", "-A", Home() + "/out"});
     EXPECT_EQ(listing.output, "sample.pdf\n");
 }
 
 TEST_F(ExportMenu, CurrentPageOnlyExportsTheShownPage) {
     menu(MENU_CURRENT_PAGE);
     ASSERT_EQ(PS_runstring("1 dvi.setpage"), 0);
-    answer = home() + "/page2.pdf";
+    answer = Home() + "/page2.pdf";
     menu(MENU_EXPORT_PDF);
     ASSERT_TRUE(exists(answer));
     EXPECT_EQ(pdf_pages(answer), 1);
@@ -204,13 +195,13 @@ TEST_F(ExportMenu, CurrentPageOnlyExportsTheShownPage) {
 }
 
 TEST_F(ExportMenu, SvgAndPostScriptExportsAreFoundByTheirNames) {
-    answer = home() + "/pages.svg";
+    answer = Home() + "/pages.svg";
     menu(MENU_EXPORT_SVG);
     ASSERT_TRUE(exists(answer));
-    const Result svg = run({"rsvg-convert", "-o", home() + "/pages.png", answer});
+    const Result svg = run({"rsvg-convert", "-o", Home() + "/pages.png", answer});
     EXPECT_EQ(svg.exit_code, 0) << svg.output;
 
-    answer = home() + "/doc.ps";
+    answer = Home() + "/doc.ps";
     menu(MENU_EXPORT_PS);
     ASSERT_TRUE(exists(answer));
     EXPECT_EQ(file_text(answer).rfind("%!PS", 0), 0u);
@@ -220,7 +211,7 @@ TEST_F(ExportMenu, SvgAndPostScriptExportsAreFoundByTheirNames) {
 // File > Print goes through the main window's print command to the
 // printer device; the file backend takes the job without a dialog.
 TEST_F(ExportMenu, PrintWritesTheDocumentsPagesThroughTheFileBackend) {
-    const std::string pdf = home() + "/printed.pdf";
+    const std::string pdf = Home() + "/printed.pdf";
     setenv("PELLIX_PRINT_FILE", pdf.c_str(), 1);
     setenv("PELLIX_PRINT_PAPER", "a4", 1);
     menu(MENU_PRINT);
@@ -235,7 +226,7 @@ TEST_F(ExportMenu, PrintWritesTheDocumentsPagesThroughTheFileBackend) {
 }
 
 TEST_F(ExportMenu, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
-    answer = home() + "/no/such/folder/x.pdf";
+    answer = Home() + "/no/such/folder/x.pdf";
     menu(MENU_EXPORT_PDF);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Can't write the export"), std::string::npos) << boxes[0];
@@ -254,7 +245,7 @@ int events_during_job = 0;
 void (*progress_before)(const char*, int) = nullptr;
 void progress_with_event(const char* text, int value) {
     ++events_during_job;
-    answer = home() + "/second.pdf";
+    answer = Home() + "/second.pdf";
     EXPECT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_EXPORT_PDF), 0);
     if (progress_before) progress_before(text, value);
 }
@@ -263,17 +254,17 @@ TEST_F(ExportMenu, EventsDuringAJobAreDroppedAndTakenAgainAfterIt) {
     progress_before = Export_Hooks.progress_message;
     Export_Hooks.progress_message = progress_with_event;
     events_during_job = 0;
-    answer = home() + "/first.pdf";
+    answer = Home() + "/first.pdf";
     menu(MENU_EXPORT_PDF);
     Export_Hooks.progress_message = progress_before;
     EXPECT_GT(events_during_job, 0);
-    EXPECT_TRUE(exists(home() + "/first.pdf"));
-    EXPECT_FALSE(exists(home() + "/second.pdf"));
+    EXPECT_TRUE(exists(Home() + "/first.pdf"));
+    EXPECT_FALSE(exists(Home() + "/second.pdf"));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
-    answer = home() + "/second.pdf";
+    answer = Home() + "/second.pdf";
     menu(MENU_EXPORT_PDF);
-    EXPECT_TRUE(exists(home() + "/second.pdf"));
+    EXPECT_TRUE(exists(Home() + "/second.pdf"));
 }
 
 ic::Image read_png(const std::string& path) {
@@ -284,7 +275,7 @@ ic::Image read_png(const std::string& path) {
 }
 
 TEST_F(ExportMenu, ACroppedPageImageIsCutToItsInk) {
-    const std::string full = home() + "/full.png", cropped = home() + "/cropped.png";
+    const std::string full = Home() + "/full.png", cropped = Home() + "/cropped.png";
     ASSERT_EQ(PS_runstring(("0 100.0 false (" + full + ") SavePageImage").c_str()), 0);
     ASSERT_EQ(PS_runstring(("0 100.0 true (" + cropped + ") SavePageImage").c_str()), 0);
     const ic::Image page = read_png(full), cut = read_png(cropped);

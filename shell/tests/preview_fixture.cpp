@@ -34,16 +34,7 @@ constexpr int KEY_F5 = 172;
 class PreviewEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        // PK fonts at the preview's resolutions are made through maklet.
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
-
-        pellix::testing::Start_Wx_Toolkit("preview_pane_tests");
-        LKDFind("!MakeAlways");
+        pellix::testing::Prepare_Preview_World("preview_pane_tests");
         Shell_InstallEditorHooks(AttachWindow, [](Viewport* view) {
             CloseViewWindow(view);
             return 0;
@@ -57,39 +48,14 @@ public:
         ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
         ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
     }
-    void TearDown() override {
-        if (App_MainFrame) App_MainFrame->Destroy();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
+    void TearDown() override { pellix::testing::Close_Main_Frame(); }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new PreviewEnvironment);
 
 }  // namespace
 
-std::string home() { return std::getenv("HOME"); }
-
-std::string run_output(const std::vector<std::string>& argv, const std::string& folder) {
-    pellix::platform::ProcessOptions options;
-    options.capture_output = true;
-    options.working_dir = folder;
-    const auto r = pellix::platform::run_command(argv, std::chrono::minutes(5), options);
-    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
-    return r.exit_code == 0 ? r.output : std::string();
-}
-
-std::string texlive_source(const char* name) {
-    std::string path = run_output({"kpsewhich", name}, home());
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return PreviewPane::file_text(path);
-}
-
 std::string latex_dvi(const std::string& name, const std::string& text) {
-    const std::string folder = home() + "/reference-" + name;
-    mkdir(folder.c_str(), 0700);
-    std::ofstream(folder + "/" + name + ".tex") << text;
-    run_output({"latex", "-interaction=nonstopmode", name + ".tex"}, folder);
-    return folder + "/" + name + ".dvi";
+    return pellix::testing::Typeset(Home() + "/reference-" + name, name, text, "latex");
 }
 
 std::string PreviewPane::file_text(const std::string& path) {
@@ -108,7 +74,7 @@ void PreviewPane::paint() {
 }
 
 Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::string& text) {
-    const std::string folder = home() + "/" + name;
+    const std::string folder = Home() + "/" + name;
     mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/" + name + ".tex";
     std::ofstream(path) << text;
@@ -122,16 +88,8 @@ Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::stri
     }
     Shell_Events.main_source_view = view;
     const int32_t error = ScrEvent(view, "KeyDown", 2, KEY_F5, 0);
-    if (error) ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << recent_messages();
+    if (error) ADD_FAILURE() << "typesetting ended with an error; the newest messages:\n" << Recent_Messages();
     return view;
-}
-
-std::string PreviewPane::recent_messages(int count) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    std::string recent;
-    for (int i = std::min(n, count) - 1; i >= 0; --i) recent += std::string(texts[i]) + "\n";
-    return recent;
 }
 
 int PreviewPane::menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }

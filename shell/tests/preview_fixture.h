@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/preview_kit/preview_kit.h"
+#include "tests/program_kit/message_ring.h"
+
 struct Viewport;
 
-std::string home();
-// Runs a program in folder; its output, "" (and a failure) when it fails.
-std::string run_output(const std::vector<std::string>& argv, const std::string& folder);
-// The text of a file of TeX Live found by kpsewhich.
-std::string texlive_source(const char* name);
+using pellix::testing::Home;
+using pellix::testing::Recent_Messages;
+using pellix::testing::RunOutput;
+using pellix::testing::TexLiveSource;
 // The DVI file latex makes of text, as NAME.tex in a folder of its own.
 std::string latex_dvi(const std::string& name, const std::string& text);
 
@@ -30,7 +32,5 @@ protected:
     // with F5.
     static Viewport* open_and_typeset(const std::string& name, const std::string& text);
     static int menu(int id);
-    // The newest messages, oldest first, to tell why a step failed.
-    static std::string recent_messages(int count = 40);
     static void zoom(float z);
 };

@@ -48,9 +48,13 @@
 #include "shell/status_bar.h"
 #include "shell/tests/preview_fixture.h"
 #include "tests/image_compare/compare.h"
-#include "tests/image_compare/image_io.h"
 
 namespace ic = pellix::image_compare;
+using pellix::testing::Crop;
+using pellix::testing::ExpectSamePage;
+using pellix::testing::FromBitmap;
+using pellix::testing::ReferencePage;
+using pellix::testing::WindowPixels;
 
 namespace {
 
@@ -59,37 +63,7 @@ constexpr int KEY_RETURN = 13;
 // dvirender of page (1-based) of the file that latex makes of text in a
 // folder of its own.
 ic::Image reference_page(const std::string& name, const std::string& text, int page, int dpi) {
-    const std::string dvi = latex_dvi(name, text);
-    const std::string folder = dvi.substr(0, dvi.rfind('/'));
-    const std::string png = folder + "/page" + std::to_string(page) + ".png";
-    run_output({DVIRENDER_PATH, "-r", std::to_string(dpi), "-p", std::to_string(page), "-o", png,
-                dvi},
-               folder);
-    ic::Image image;
-    std::string error;
-    EXPECT_TRUE(ic::read_png(png, &image, &error)) << error;
-    return image;
-}
-
-ic::Image from_bitmap(const wxBitmap& bitmap) {
-    const wxImage image = bitmap.ConvertToImage();
-    ic::Image out(image.GetWidth(), image.GetHeight());
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.at(x, y) = ic::Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-    return out;
-}
-
-// What the preview window paints, through its paint routine.
-ic::Image window_pixels() {
-    TeXView* view = Current_Preview();
-    const wxSize size = view->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        Display_Paint(view, dc);
-    }
-    return from_bitmap(bitmap);
+    return ReferencePage(latex_dvi(name, text), page, dpi, "page");
 }
 
 // One page as the preview draws it (through its page cache), alone.
@@ -101,7 +75,7 @@ ic::Image page_pixels(int page) {
         const int origin[2] = {0, 0};
         EXPECT_EQ(Draw_Page(Current_Preview(), dc, w, h, page, origin), 1) << "page " << page;
     }
-    return from_bitmap(bitmap);
+    return FromBitmap(bitmap);
 }
 
 // A page after an edit: its paint asks for it, and the program's idle
@@ -120,30 +94,6 @@ ic::Image page_pixels_once_idle(int page) {
 // How often the engine has typeset, by its own count.
 int engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }
 
-ic::Image crop(const ic::Image& image, int x0, int y0, int w, int h) {
-    ic::Image out(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) out.at(x, y) = image.at(x0 + x, y0 + y);
-    return out;
-}
-
-// The two renderings agree pixel for pixel (within a pixel's shift) and
-// carry the same ink within 2%.
-void expect_same_page(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
-    ASSERT_EQ(ours.width, reference.width) << what;
-    ASSERT_EQ(ours.height, reference.height) << what;
-    const double ink = ic::ink_coverage(reference);
-    ASSERT_GT(ink, 0.001) << what << ": the reference shows nothing";
-    EXPECT_LE(std::fabs(ic::ink_coverage(ours) - ink), 0.02 * ink) << what;
-    const ic::MatchResult match = ic::match_images(ours, reference);
-    if (match.mismatch_fraction() > 0.003) {
-        std::string error;
-        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-pane-" + what + "-diff.png", match.diff, &error);
-        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/preview-pane-" + what + ".png", ours, &error);
-    }
-    EXPECT_LE(match.mismatch_fraction(), 0.003) << what;
-}
-
 std::string status_field(int id) {
     return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
 }
@@ -151,7 +101,7 @@ std::string status_field(int id) {
 TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
     for (const char* name : {"sample2e", "small2e"}) {
         SCOPED_TRACE(name);
-        const std::string text = texlive_source((std::string(name) + ".tex").c_str());
+        const std::string text = TexLiveSource((std::string(name) + ".tex").c_str());
         ASSERT_FALSE(text.empty());
         ASSERT_NE(open_and_typeset(name, text), nullptr);
         Preview.slide.scroll_x = 0;
@@ -164,7 +114,7 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
         EXPECT_EQ(status_field(306), " 1 / " + std::to_string(document->page_count));
 
         // The window at zoom 1 (144 dpi): its first page against dvirender.
-        const ic::Image window = window_pixels();
+        const ic::Image window = WindowPixels();
         ASSERT_GE(Preview_Placement_Count(), 1);
         const PagePlacement& placed = Preview_Placements()[0];
         EXPECT_EQ(placed.page, 0);
@@ -174,12 +124,12 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
         ASSERT_GE(placed.y0, 0);
         const int w = std::min(window.width - placed.x0, reference.width);
         const int h = std::min(window.height - placed.y0, reference.height);
-        expect_same_page(crop(window, placed.x0, placed.y0, w, h), crop(reference, 0, 0, w, h),
-                         std::string(name) + "-window");
+        ExpectSamePage(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), "preview-pane",
+                       std::string(name) + "-window");
 
         // "Save DVI" keeps the pages beside the source.
         ASSERT_EQ(menu(105), 0);
-        std::ifstream saved(home() + "/" + name + "/" + name + ".dvi", std::ios::binary);
+        std::ifstream saved(Home() + "/" + name + "/" + name + ".dvi", std::ios::binary);
         ASSERT_TRUE(saved.good()) << "Save DVI wrote no file";
         EXPECT_EQ(saved.get(), 247) << "a DVI preamble";
 
@@ -187,8 +137,8 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
         // cache.
         for (int page = 0; page < document->page_count; ++page) {
             const ic::Image first = page_pixels(page);
-            expect_same_page(first, reference_page(name, text, page + 1, 144),
-                             std::string(name) + "-page" + std::to_string(page + 1));
+            ExpectSamePage(first, reference_page(name, text, page + 1, 144), "preview-pane",
+                           std::string(name) + "-page" + std::to_string(page + 1));
             const int cached = Find_PageCache(page, Preview.slide.page_width, Preview.slide.page_height);
             EXPECT_GE(cached, 0) << "page " << page << " was kept";
             EXPECT_EQ(ic::match_images(page_pixels(page), first).mismatched, 0);
@@ -197,7 +147,7 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
 }
 
 TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     Viewport* view = open_and_typeset("edit2e", text);
     ASSERT_NE(view, nullptr);
     const int last = Preview.document->page_count - 1;
@@ -222,13 +172,13 @@ TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
     // typeset it again.
     const ic::Image after = page_pixels_once_idle(last);
     ASSERT_EQ(Preview.document->page_count, last + 1) << "the paragraph fits on the last page";
-    expect_same_page(after, reference_page("edited2e", edited, last + 1, 144), "edited");
+    ExpectSamePage(after, reference_page("edited2e", edited, last + 1, 144), "preview-pane", "edited");
     EXPECT_GT(ic::match_images(after, before).mismatched, 200) << "the new words show";
 
     // Deleted again, key by key: the page is as before.
     for (size_t i = 0; i < paragraph.size() + 2; ++i) ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 8, 0), 0);
     const ic::Image restored = page_pixels_once_idle(last);
-    expect_same_page(restored, before, "restored");
+    ExpectSamePage(restored, before, "preview-pane", "restored");
     EXPECT_GT(ic::match_images(restored, after).mismatched, 200) << "the new words went";
 }
 

@@ -80,23 +80,23 @@ wxMenu* popped = nullptr;
 
 TEST_F(PreviewProlog, FindAgainGoToPageAndShowInPreview)
 {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     Viewport* view = open_and_typeset("prolog2e", text);
     ASSERT_NE(view, nullptr);
     paint();
-    ASSERT_GE(Preview.document ? Preview.document->page_count : 0, 3) << recent_messages();
+    ASSERT_GE(Preview.document ? Preview.document->page_count : 0, 3) << Recent_Messages();
 
     // Find again searches the pages for the text last asked for.
     ASSERT_EQ(PS_runstring("/.findtext (ellipsis) def"), 0);
-    ASSERT_EQ(menu(208), 0) << recent_messages();
+    ASSERT_EQ(menu(208), 0) << Recent_Messages();
     paint();
     EXPECT_TRUE(Preview_Selection().active);
     EXPECT_EQ(source_caret_line(), source_line_of(text, "ellipsis"));
 
     // Go to Page asks for the page's number.
-    ASSERT_EQ(answer_asked(413, "3"), 0) << recent_messages();
-    EXPECT_EQ(Preview.slide.first_page, 2) << recent_messages();
-    ASSERT_EQ(answer_asked(413, "1"), 0) << recent_messages();
+    ASSERT_EQ(answer_asked(413, "3"), 0) << Recent_Messages();
+    EXPECT_EQ(Preview.slide.first_page, 2) << Recent_Messages();
+    ASSERT_EQ(answer_asked(413, "1"), 0) << Recent_Messages();
     EXPECT_EQ(Preview.slide.first_page, 0);
 
     // Show in Preview: the page of the cursor's line, the preview caret on
@@ -107,14 +107,14 @@ TEST_F(PreviewProlog, FindAgainGoToPageAndShowInPreview)
     ASSERT_TRUE(buf_searchlinecol(view->buffer, line - 1, 10, &physical, &column));
     view->cursor = TextPos{physical, column};
     view->regionstart = view->regionend = view->cursor;
-    ASSERT_EQ(menu(301), 0) << recent_messages();
-    EXPECT_GT(Preview.slide.first_page, 0) << recent_messages();
-    EXPECT_EQ(preview_caret_line(), line) << recent_messages();
+    ASSERT_EQ(menu(301), 0) << Recent_Messages();
+    EXPECT_GT(Preview.slide.first_page, 0) << Recent_Messages();
+    EXPECT_EQ(preview_caret_line(), line) << Recent_Messages();
 }
 
 TEST_F(PreviewProlog, PageMenuGoesToTheSourceOfTheWordClicked)
 {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     Viewport* view = open_and_typeset("menu2e", text);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(PS_runstring("0 .gotopage"), 0);
@@ -143,8 +143,8 @@ TEST_F(PreviewProlog, PageMenuGoesToTheSourceOfTheWordClicked)
 
     // The source cursor is elsewhere; Go to Source puts it on the word.
     view->cursor = view->regionstart = view->regionend = TextPos{0, 0};
-    ASSERT_EQ(menu(420), 0) << recent_messages();
-    EXPECT_EQ(source_caret_line(), source_line_of(text, "ellipsis")) << recent_messages();
+    ASSERT_EQ(menu(420), 0) << Recent_Messages();
+    EXPECT_EQ(source_caret_line(), source_line_of(text, "ellipsis")) << Recent_Messages();
 
     // Copying the preview's text waits for a selection on the page.
     wxMenuBar* bar = App_MainFrame->GetMenuBar();

@@ -69,7 +69,7 @@ int source_line_of(const std::string& text, const std::string& word)
 
 TEST_F(PreviewSearch, FoundTextIsSelectedOnItsPageAndTheSourceCaretFollows)
 {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     ASSERT_NE(open_and_typeset("search2e", text), nullptr);
     paint();
     // Case folded: the page has it in lower case.
@@ -82,7 +82,7 @@ TEST_F(PreviewSearch, FoundTextIsSelectedOnItsPageAndTheSourceCaretFollows)
 
 TEST_F(PreviewSearch, SearchingAgainGoesOnAndWrapsToTheFirstMatch)
 {
-    ASSERT_NE(open_and_typeset("again2e", texlive_source("sample2e.tex")), nullptr);
+    ASSERT_NE(open_and_typeset("again2e", TexLiveSource("sample2e.tex")), nullptr);
     paint();
     std::vector<std::pair<int, int>> matches;   // page, first stop point's y
     for (int i = 0; i < 12; ++i) {
@@ -104,7 +104,7 @@ TEST_F(PreviewSearch, SearchingAgainGoesOnAndWrapsToTheFirstMatch)
 
 TEST_F(PreviewSearch, LabelsGivePagesAndOperandsAreChecked)
 {
-    ASSERT_NE(open_and_typeset("label2e", texlive_source("sample2e.tex")), nullptr);
+    ASSERT_NE(open_and_typeset("label2e", TexLiveSource("sample2e.tex")), nullptr);
     paint();
     ASSERT_EQ(PS_runstring("(page=2) false searchhyperlabel"), 0);
     ASSERT_GE(PS_ocount, 6);

@@ -76,7 +76,7 @@ protected:
         answer.clear();
         asked = 0;
         asked_to_save = false;
-        folder_ = home() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = Home() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(folder_.c_str(), 0700);
     }
     void TearDown() override {
@@ -125,7 +125,7 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
     ASSERT_NE(view, nullptr);
     type(view, "% edited ");
     answer = folder_ + "/second.tex";
-    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(asked_to_save) << "a save dialog, which asks before replacing a file";
     ASSERT_TRUE(buf_isview(view));
@@ -136,13 +136,13 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
 
     // Unchanged since, Save As still makes the file of the next name.
     answer = folder_ + "/third.tex";
-    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
     EXPECT_EQ(file_text(answer), "% edited \\relax\n");
     EXPECT_EQ(tab_titles(), "third.tex;");
 
     // Save now writes to the new name without asking.
     type(view, "x");
-    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(file_text(answer), "% edited x\\relax\n");
 }
@@ -152,17 +152,17 @@ TEST_F(SaveAs, CancelWritesNothing) {
     ASSERT_NE(view, nullptr);
     type(view, "y");
     answer.clear();
-    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(std::string(view->buffer->name), folder_ + "/kept.tex");
     EXPECT_EQ(file_text(folder_ + "/kept.tex"), "\\relax\n");
-    EXPECT_EQ(run_output({"ls", "-A", folder_}, folder_), "kept.tex\n");
+    EXPECT_EQ(RunOutput({"ls", "-A", folder_}, folder_), "kept.tex\n");
 }
 
 // Started in a folder of its own, a new document's first save must not
 // land there: the dialog asks for a name, by the menu and by Control+S.
 TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
-    const std::string start = home() + "/started-here";
+    const std::string start = Home() + "/started-here";
     mkdir(start.c_str(), 0700);
     char kept[4096];
     ASSERT_NE(getcwd(kept, sizeof kept), nullptr);
@@ -177,21 +177,21 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_S, MOD_CONTROL), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(asked_to_save);
-    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 2) << "a cancelled first save asks again next time";
-    EXPECT_EQ(run_output({"ls", "-A", start}, start), "");
+    EXPECT_EQ(RunOutput({"ls", "-A", start}, start), "");
 
     answer = folder_ + "/named.tex";
-    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(saved_text(answer), "new text\n");
     EXPECT_EQ(std::string(view->buffer->name), answer);
     EXPECT_EQ(tab_titles(), "named.tex;");
-    EXPECT_EQ(run_output({"ls", "-A", start}, start), "");
+    EXPECT_EQ(RunOutput({"ls", "-A", start}, start), "");
 
     // From now on it is a file like any other.
     type(view, "!");
-    ASSERT_EQ(menu(MENU_SAVE), 0) << recent_messages();
+    ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(saved_text(answer), "new text!\n");
     ASSERT_EQ(chdir(kept), 0);

@@ -253,7 +253,7 @@ class SourceSync : public PreviewPane {};
 
 TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSource)
 {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     ASSERT_FALSE(text.empty());
     Viewport* source_view = open_and_typeset("sample2e", text);
     ASSERT_NE(source_view, nullptr);
@@ -262,7 +262,7 @@ TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSourc
 
     // The pages the preview shows, saved beside the source ("Save DVI").
     ASSERT_EQ(menu(105), 0);
-    const DvitypeListing listing = Run_Dvitype_Listing(home() + "/sample2e/sample2e.dvi");
+    const DvitypeListing listing = Run_Dvitype_Listing(Home() + "/sample2e/sample2e.dvi");
     ASSERT_TRUE(listing.ok);
     // Words of four letters or more that the source holds once, spread
     // evenly over the document.
@@ -323,7 +323,7 @@ TEST_F(SourceSync, ClickedWordsPutTheSourceCaretOnThemAndTheCaretFollowsTheSourc
 
 TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
 {
-    const std::string text = texlive_source("sample2e.tex");
+    const std::string text = TexLiveSource("sample2e.tex");
     Viewport* source_view = open_and_typeset("typed2e", text);
     ASSERT_NE(source_view, nullptr);
     TextBuffer* buffer = source_view->buffer;

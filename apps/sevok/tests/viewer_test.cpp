@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +29,6 @@
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "tests/image_compare/compare.h"
-#include "tests/image_compare/image_io.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
@@ -41,23 +39,6 @@ using pellix::testing::Posted;
 using pellix::testing::Recent_Messages;
 
 namespace {
-
-// The two renderings agree pixel for pixel (within a pixel's shift) and
-// carry the same ink within 2%.
-void expect_same_page(const ic::Image& ours, const ic::Image& reference, const std::string& what) {
-    ASSERT_EQ(ours.width, reference.width) << what;
-    ASSERT_EQ(ours.height, reference.height) << what;
-    const double ink = ic::ink_coverage(reference);
-    ASSERT_GT(ink, 0.001) << what << ": the reference shows nothing";
-    EXPECT_LE(std::fabs(ic::ink_coverage(ours) - ink), 0.02 * ink) << what;
-    const ic::MatchResult match = ic::match_images(ours, reference);
-    if (match.mismatch_fraction() > 0.003) {
-        std::string error;
-        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/sevok-" + what + "-diff.png", match.diff, &error);
-        ic::write_png(std::string(PELLIX_BINARY_DIR) + "/sevok-" + what + ".png", ours, &error);
-    }
-    EXPECT_LE(match.mismatch_fraction(), 0.003) << what;
-}
 
 // The document of a case: sample2e with source specials (latex
 // -src-specials), and plain TeX's story.
@@ -139,7 +120,8 @@ TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
         ASSERT_GE(placed.y0, 0);
         const int w = std::min(window.width - placed.x0, reference.width);
         const int h = std::min(window.height - placed.y0, reference.height);
-        expect_same_page(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), d.name);
+        pellix::testing::ExpectSamePage(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), "sevok",
+                                        d.name);
     }
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }

@@ -51,9 +51,12 @@ enum OrvaneString {
     ORVANE_STRING_RESUMED_AFTER = 3, /* where the latest pass began: "N" when it
                                        resumed a snapshot taken after page N,
                                        "0" at the document's start */
-    ORVANE_STRING_PASSES = 4      /* how often the engine has typeset since the
+    ORVANE_STRING_PASSES = 4,     /* how often the engine has typeset since the
                                      library was loaded: each start, resume or
                                      going on of a paused engine counts one */
+    ORVANE_STRING_RESTORES = 5    /* how many of the resumes the paused runner
+                                     made by taking the snapshot's state in
+                                     place, without a new process */
 };
 
 typedef void (*TeXInputSeek_Proc)(TeXFileRec *file, int32_t line);

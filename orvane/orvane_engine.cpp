@@ -67,6 +67,7 @@ void forget_processes(Engine& engine)
     engine.snapshots.clear();
     engine.runner = RunnerState::None;
     engine.runner_parent = -1;
+    engine.runner_origin = -1;
     engine.resume_from = -1;
     engine.spare_holder = -1;
     engine.refresh.clear();
@@ -74,10 +75,14 @@ void forget_processes(Engine& engine)
 }
 
 // Goes back to snapshot `index` (-1: the very beginning): the outputs and
-// pages it had, the snapshots after it ended; the next request resumes it.
-void go_back_to(Engine& engine, int index)
+// pages it had, the snapshots after it ended; the next request resumes it,
+// in the paused runner itself with `keep_runner`.
+void go_back_to(Engine& engine, int index, bool keep_runner = false)
 {
-    engine.tree.drop_runner();
+    if (!keep_runner) {
+        engine.tree.drop_runner();
+        engine.runner_origin = -1;
+    }
     engine.runner = RunnerState::None;
     engine.refresh.clear();
     engine.colors_current = false;
@@ -107,13 +112,30 @@ void release_spare_but(Engine& engine, pid_t resumed)
     engine.spare_holder = resumed;
 }
 
+void send_continue(Engine& engine)
+{
+    WireWriter body;
+    body.i32(engine.page_goal).i32(static_cast<int32_t>(engine.refresh.size()));
+    for (const auto& name : engine.refresh)
+        body.bytes(name);
+    engine.refresh.clear();
+    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
+}
+
 bool start_runner(Engine& engine)
 {
     if (engine.resume_from >= 0 && engine.tree.alive()) {
         int index = engine.resume_from;
         engine.resume_from = -1;
-        if (engine.tree.resume(engine.snapshots[index])) {
-            release_spare_but(engine, engine.snapshots[index].pid);
+        bool restored = engine.tree.runner() >= 0 && engine.tree.restore(engine.snapshots[index]);
+        if (restored || engine.tree.resume(engine.snapshots[index])) {
+            if (restored) {
+                ++engine.restores;
+                send_continue(engine);
+            } else {
+                release_spare_but(engine, engine.snapshots[index].pid);
+                engine.runner_origin = index;
+            }
             engine.runner_parent = index;
             engine.resumed_after = engine.snapshots[index].pages;
             engine.rerun_certain = engine.snapshots[index].rerun_certain;
@@ -139,16 +161,6 @@ bool start_runner(Engine& engine)
         return false;
     }
     return true;
-}
-
-void send_continue(Engine& engine)
-{
-    WireWriter body;
-    body.i32(engine.page_goal).i32(static_cast<int32_t>(engine.refresh.size()));
-    for (const auto& name : engine.refresh)
-        body.bytes(name);
-    engine.refresh.clear();
-    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
 }
 
 std::map<std::string, int32_t> read_table(WireReader* reader)
@@ -226,8 +238,8 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     bool parent_of_runner = snapshot.kind == SNAPSHOT_START;
     engine.snapshots.add(std::move(snapshot));
     if (parent_of_runner)
-        engine.runner_parent = static_cast<int>(engine.snapshots.size()) - 1;
-    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent, NEAR_EDIT_PAGES);
+        engine.runner_parent = engine.runner_origin = static_cast<int>(engine.snapshots.size()) - 1;
+    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent, &engine.runner_origin, NEAR_EDIT_PAGES);
 }
 
 // Answers the runner until it pauses, ends or fails.
@@ -496,7 +508,13 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         engine.refresh.push_back(name);
         return;
     }
-    go_back_to(engine, engine.snapshots.newest_before(name, line));
+    int index = engine.snapshots.newest_before(name, line);
+    // A paused runner (or one kept by an edit before) whose own snapshot
+    // stays takes the state in place.
+    bool runner_waits = engine.runner == RunnerState::Paused ||
+                        (engine.runner == RunnerState::None && engine.tree.runner() >= 0);
+    bool keep_runner = runner_waits && engine.runner_origin >= 0 && engine.runner_origin <= index;
+    go_back_to(engine, index, keep_runner);
     if (engine.visible == 0)
         engine.buffer.prescan_marker = 0;
     Engine_Publish(engine);

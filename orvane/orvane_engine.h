@@ -44,6 +44,7 @@ struct Engine {
     Snapshots snapshots;
     RunnerState runner = RunnerState::None;
     int runner_parent = -1;      // the snapshot the runner was resumed from
+    int runner_origin = -1;      // the snapshot the runner was forked from: it lives while the runner does
     int resumed_after = 0;       // the pages before the latest pass's start
     bool rerun_certain = false;  // the runner's pass will be typeset again
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
@@ -65,6 +66,7 @@ struct Engine {
 
     std::string banner;
     int passes = 0;              // every pass typeset, for the program to count
+    int restores = 0;            // resumes by the paused runner in place
 };
 
 Engine& The_Engine();

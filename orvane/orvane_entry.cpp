@@ -169,7 +169,7 @@ ORVANE_EXPORT int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** sta
 
 ORVANE_EXPORT const char* GetTeXString(int which)
 {
-    static std::string job_name, resumed_after, passes;
+    static std::string job_name, resumed_after, passes, restores;
     Engine& engine = The_Engine();
     switch (which) {
     case ORVANE_STRING_JOB:
@@ -183,6 +183,9 @@ ORVANE_EXPORT const char* GetTeXString(int which)
     case ORVANE_STRING_PASSES:
         passes = std::to_string(engine.passes);
         return passes.c_str();
+    case ORVANE_STRING_RESTORES:
+        restores = std::to_string(engine.restores);
+        return restores.c_str();
     }
     return nullptr;
 }

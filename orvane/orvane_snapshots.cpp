@@ -48,7 +48,7 @@ void Snapshots::discard_after(int index)
     }
 }
 
-void Snapshots::thin(size_t limit, int* keep, int32_t near)
+void Snapshots::thin(size_t limit, int* keep, int* also_keep, int32_t near)
 {
     auto protected_near_keep = [&](int i) {
         int32_t from = *keep >= 0 ? list_[*keep].pages : 0;
@@ -67,7 +67,7 @@ void Snapshots::thin(size_t limit, int* keep, int32_t near)
         for (int i = 0; i + 1 < static_cast<int>(list_.size()); ++i) {
             if (list_[i].kind != SNAPSHOT_PAGE)
                 continue;
-            if (previous >= 0 && i != *keep && !protected_near_keep(i)) {
+            if (previous >= 0 && i != *keep && i != *also_keep && !protected_near_keep(i)) {
                 int gap = list_[i].pages - list_[previous].pages;
                 if (victim < 0 || gap < closest) {
                     victim = i;
@@ -82,6 +82,8 @@ void Snapshots::thin(size_t limit, int* keep, int32_t near)
         list_.erase(list_.begin() + victim);
         if (*keep > victim)
             --*keep;
+        if (*also_keep > victim)
+            --*also_keep;
     }
 }
 

@@ -46,10 +46,11 @@ public:
     void discard_after(int index);
     void clear() { discard_after(-1); }
     // Ends page snapshots until at most `limit` remain: each time the
-    // younger of the two closest neighbours, never `keep`, the newest, nor
-    // those of the `near` pages after `keep`'s (where the latest edit was,
-    // and the next keystrokes most likely are).
-    void thin(size_t limit, int* keep, int32_t near);
+    // younger of the two closest neighbours, never `keep`, `also_keep`, the
+    // newest, nor those of the `near` pages after `keep`'s (where the
+    // latest edit was, and the next keystrokes most likely are). The two
+    // indexes follow the snapshots they name.
+    void thin(size_t limit, int* keep, int* also_keep, int32_t near);
 
 private:
     void end(Snapshot& snapshot);

@@ -2,12 +2,20 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "orvane/orvane_wire.h"
 
 namespace orvane {
+
+namespace {
+
+// How long a paused runner may take to restore a snapshot's state.
+constexpr int RESTORE_WAIT_MS = 10000;
+
+}  // namespace
 
 std::string Preload_Library_Path()
 {
@@ -62,6 +70,25 @@ bool Tree::resume(Snapshot& snapshot)
         return false;
     }
     runner_ = sockets[0];
+    return true;
+}
+
+bool Tree::restore(const Snapshot& snapshot)
+{
+    if (runner_ < 0 || snapshot.pid <= 0 || snapshot.socket < 0 ||
+        !Wire_Send(runner_, Wire::Restore, WireWriter().i32(snapshot.pid).body())) {
+        drop_runner();
+        return false;
+    }
+    // The copy is bounded work; a runner that takes longer is not waited for.
+    pollfd answer{runner_, POLLIN, 0};
+    WireMessage reply;
+    if (poll(&answer, 1, RESTORE_WAIT_MS) <= 0 || !Wire_Receive(runner_, &reply) || reply.type != Wire::Hello) {
+        if (reply.fd >= 0)
+            close(reply.fd);
+        drop_runner();
+        return false;
+    }
     return true;
 }
 

@@ -30,6 +30,10 @@ public:
     int output() const { return process_ ? process_->output_fd() : -1; }
     // Makes a new runner from `snapshot`; false when the snapshot is gone.
     bool resume(Snapshot& snapshot);
+    // Makes the paused runner take the state of `snapshot` in place (its
+    // pages are its own already: no fork, no copy-on-write faults); false,
+    // the runner gone, when it could not.
+    bool restore(const Snapshot& snapshot);
     // A paused runner leaves when its socket closes.
     void drop_runner();
     // Ends every process of the job at once and reaps the first.

@@ -32,6 +32,7 @@ enum class Wire : uint32_t {
     PageReply,       // flags
     Resume,          // carries the new runner's socket
     Release,         // a snapshot no longer keeps a runner ready
+    Restore,         // a snapshot's pid: the paused runner takes its state, then says Hello
 };
 
 // What Found says about a name.

@@ -94,6 +94,7 @@ struct Result {
     double latex_ms = 0, full_ms = 0;
     std::vector<double> places[3];   // start, middle, end
     GroupMemory memory;
+    int in_place = 0;   // edits resumed by the paused runner itself
     std::string same;
 };
 
@@ -132,6 +133,7 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         }
     }
     result->memory = Group_Memory(Only_Child());
+    result->in_place = std::atoi(engine.GetTeXString(5));
     session.finish();
     std::vector<std::string> pages = Engine_Pages(session.buffer(), engine.DVIBUF_Get);
     std::string final_text;
@@ -167,8 +169,8 @@ int main(int argc, char** argv)
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
     std::string figure = figure_file();
     std::printf("figure: %s\n", figure.empty() ? "none found" : figure.c_str());
-    std::printf("%6s %9s %9s %9s %9s %9s %9s %7s %6s %8s %8s  %s\n", "pages", "latex_ms", "full_ms", "start_ms",
-                "middle_ms", "end_ms", "median", "ratio", "procs", "pss_mb", "priv_mb", "same as latex");
+    std::printf("%6s %9s %9s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms", "full_ms", "start_ms",
+                "middle_ms", "end_ms", "median", "ratio", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
     std::map<int, double> medians;
     for (int wanted : sizes) {
         BenchDocument document = Bench_Document(sections_for(wanted, figure), figure);
@@ -184,9 +186,10 @@ int main(int argc, char** argv)
             all.insert(all.end(), place.begin(), place.end());
         double typical = median(all);
         medians[wanted] = typical;
-        std::printf("%6d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %7.3f %6d %8.0f %8.0f  %s\n", result.pages,
+        std::printf("%6d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n", result.pages,
                     result.latex_ms, result.full_ms, median(result.places[0]), median(result.places[1]),
-                    median(result.places[2]), typical, typical / result.latex_ms, result.memory.processes,
+                    median(result.places[2]), typical, typical / result.latex_ms, result.in_place, all.size(),
+                    result.memory.processes,
                     result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());
         std::fflush(stdout);
         if (chdir("/") != 0)

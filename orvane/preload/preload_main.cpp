@@ -72,6 +72,10 @@ void become_runner(pid_t parent)
 // A snapshot's children (its resumed runners) are reaped by the kernel.
 void become_snapshot()
 {
+    // A runner restored in place reads the snapshot's memory; where the
+    // system lets only ancestors do that, the job's first process and all
+    // under it may.
+    prctl(PR_SET_PTRACER, The_Runner().leader, 0, 0, 0);
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     ignore.sa_flags = SA_NOCLDWAIT;
@@ -311,7 +315,14 @@ void pause(bool snapshot_due)
     if (!orvane::Wire_Send(runner.channel, Wire::Paused, body.body()))
         Leave(0);
     WireMessage message;
-    receive_or_leave(Wire::Continue, &message);
+    if (!orvane::Wire_Receive(runner.channel, &message))
+        Leave(0);
+    if (message.type == Wire::Restore) {
+        Restore_Into(WireReader(message.body).i32());
+        Leave(0);   // the program sees the channel close and forks a runner instead
+    }
+    if (message.type != Wire::Continue)
+        Leave(0);
     // A runner resumed from that snapshot has its own goal.
     if (snapshot_due && Take_Snapshot(orvane::SNAPSHOT_PAGE))
         return;
@@ -405,6 +416,12 @@ bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent)
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
         return false;
+    if (setjmp(Snapshot_Point()) != 0) {
+        // This is a paused runner that took the snapshot's state in place.
+        Finish_Restore();
+        run_on(The_Runner().channel);
+        return true;
+    }
     pid_t before = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -486,6 +503,8 @@ __attribute__((constructor)) static void preload_start()
     sigaction(SIGCHLD, nullptr, &runner.sigchld);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     runner.active = true;
+    runner.leader = getpid();
+    Restore_Prepare();
     stdout = Open_Terminal(true);
     stderr = Open_Terminal(false);
     std::atexit(at_exit);

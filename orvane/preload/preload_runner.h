@@ -4,6 +4,7 @@
 // and the short-lived flusher that makes the DVI of a pause readable.
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -66,6 +67,7 @@ struct Runner {
     Output* terminal = nullptr;
     std::vector<pid_t> snapshot_children;
 
+    pid_t leader = -1;            // the job's first engine process
     bool flushing = false;        // the flusher: every document input ends
     int flush_fd = -1;
     struct sigaction sigchld{};   // the engine's own disposition
@@ -100,6 +102,18 @@ void Note_Dvi_Write(const void* data, size_t length);
 // holds (the whole ring, read on from there: those after the last page
 // are stale); false when the ring is not known.
 bool Dvi_Ring_Tail(int64_t written, std::string* tail);
+
+// Maps the area the in-place restore works from; before the first fork.
+void Restore_Prepare();
+// The point a snapshot waits behind: Take_Snapshot sets it right before
+// it forks, so in each snapshot's memory it is that snapshot's own.
+jmp_buf& Snapshot_Point();
+// Makes this paused runner take the state of `snapshot` (a process of the
+// same job) and jump to its snapshot point. Returns, with nothing changed,
+// when that can't be done; ends the process when it failed half done.
+void Restore_Into(pid_t snapshot);
+// In a runner just restored: its own channel and children again.
+void Finish_Restore();
 
 // Ends the process without running anything of the engine's.
 [[noreturn]] void Leave(int code);

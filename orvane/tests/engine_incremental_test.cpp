@@ -260,3 +260,45 @@ TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLe
 }
 
 }  // namespace
+
+namespace {
+
+int line_holding(const std::string& text, const std::string& what)
+{
+    std::vector<std::string> lines = lines_of(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(what) != std::string::npos)
+            return static_cast<int>(i) + 1;
+    return -1;
+}
+
+// Typing in the middle of the document, the viewer asking only for the
+// pages up to the edit: the runner waits at its page goal, and the next
+// keystroke's resume is made by that runner taking the snapshot's state
+// in place. The pages still equal latex's, and stopping leaves no process.
+TEST_F(EngineIncrementalTest, TypingInThePausedRunnerGivesLatexPagesAndLeavesNoProcess)
+{
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+    int line = line_holding(files["book.tex"], "\\section{Part 7}") + 1;
+    ASSERT_GT(line, 1);
+    int restores_before = std::atoi(GetTeXString(ORVANE_STRING_RESTORES));
+    for (int key = 1; key <= 5; ++key) {
+        std::string text = "Words typed here, number " + std::to_string(key) + ".";
+        apply({"typing", "book.tex", line + key - 1, text.c_str()});
+        TeXPauseRequest shown = goal(buffer->page_count + 2);
+        EXPECT_EQ(ContinueTeX(&shown), ORVANE_PAGE_GOAL) << "key " << key;
+    }
+    // The first resume forks a runner from the snapshot; the later ones
+    // find it waiting.
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores_before, 1);
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    expect_pages_as_latex("typing in the middle");
+
+    StopTeX();
+    EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+}  // namespace

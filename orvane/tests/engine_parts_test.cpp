@@ -287,13 +287,15 @@ TEST(Snapshots, ThinningKeepsTheNewestTheRunnersOwnAndEvenSpacing)
     list.add(snapshot_at(orvane::SNAPSHOT_START, 0, {}));
     for (int page : {1, 2, 3, 4, 10, 20})
         list.add(snapshot_at(orvane::SNAPSHOT_PAGE, page, {}));
-    int keep = 2;   // the snapshot of page 2 has a runner
-    list.thin(4, &keep, 0);
+    int keep = 2;     // the runner took the state of page 2's snapshot
+    int origin = 3;   // and was forked from page 3's: it dies with it
+    list.thin(4, &keep, &origin, 0);
     std::vector<int> pages;
     for (size_t i = 0; i < list.size(); ++i)
         pages.push_back(list[i].pages);
-    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 10, 20}));
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 20}));
     EXPECT_EQ(list[keep].pages, 2);
+    EXPECT_EQ(list[origin].pages, 3);
 }
 
 // Typing resumes the same snapshot again and again: the snapshots of the
@@ -305,7 +307,8 @@ TEST(Snapshots, ThinningSparesThePagesAfterTheLatestResume)
     for (int page : {1, 2, 3, 4, 5, 20, 21, 22, 23, 24, 30})
         list.add(snapshot_at(orvane::SNAPSHOT_PAGE, page, {}));
     int keep = 6;   // page 20 was resumed for the latest edit
-    list.thin(7, &keep, 3);
+    int origin = keep;
+    list.thin(7, &keep, &origin, 3);
     std::vector<int> pages;
     for (size_t i = 0; i < list.size(); ++i)
         pages.push_back(list[i].pages);

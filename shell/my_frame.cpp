@@ -87,6 +87,7 @@ wxWindow* new_preview(MyFrame* frame) {
             MessageBox_Show()(wxString::FromUTF8(text), wxString::FromUTF8(caption), MessageBox_Style(type));
         return MessageBox_Result(type, answer);
     };
+    shell.command_line = [](const char* text) { ReceiveCommandLine(text); };
     Preview_Use_Bitmap_Cache();
     Preview_Use_Picture_Reader();
     return preview;

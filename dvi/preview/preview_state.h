@@ -87,11 +87,14 @@ struct PreviewShellOps {
     // A message box: Win32 type word in (buttons and icon), Win32 result
     // out (1 OK, 6 Yes, 7 No, 2 Cancel).
     int (*message_box)(const char* text, const char* caption, int type) = nullptr;
+    // Runs a command line of the program as if it had come from outside.
+    void (*command_line)(const char* text) = nullptr;
     // A viewer: no source to edit from the page, so Home, End, Backspace
     // and Delete are the script's keys like any other (its page moves).
     bool viewer = false;
 };
 
+constexpr int STATUS_FIELD_LINK = 305;
 constexpr int STATUS_FIELD_PAGE = 306;
 constexpr int STATUS_FIELD_POSITION = 307;
 

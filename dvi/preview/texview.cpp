@@ -5,15 +5,15 @@
 #include <chrono>
 #include <cstdio>
 
-#include <wx/bitmap.h>
 #include <wx/caret.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
+#include "dvi/preview/hyperlink.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
@@ -44,15 +44,8 @@ const PreviewWindowOps window_ops = {
     },
     [](void* w) { as_view(w)->Update(); },
     [](void*, int x, int y, int w, int h) { Set_DVI_Caret(x, y, w, h); },
-    // The pages land in the page cache, and the window's own paint copies
-    // them.
-    [](void* w) {
-        const wxSize size = as_view(w)->GetClientSize();
-        if (size.x <= 0 || size.y <= 0) return;
-        wxBitmap bitmap(size.x, size.y, 24);
-        wxMemoryDC dc(bitmap);
-        Display_Paint(as_view(w), dc);
-    },
+    // The pages are composed now; the window's own paint copies them.
+    [](void* w) { as_view(w)->ComposedImage(); },
     [](void* w, const XorRect* rects, int count, uint32_t rgb) { as_view(w)->XorRects(rects, count, rgb); },
     [](void* w) { return as_view(w)->Copy_SelectedText_To_Clipboard(); },
 };
@@ -180,28 +173,106 @@ void TeXView::OnMouseWheel(wxMouseEvent& event) {
     DoScroll(false, lines > 0 ? SCROLL_LINE_UP : SCROLL_LINE_DOWN, 1);
 }
 
+void TeXView::SetToolCursor(wxStockCursor cursor) { SetCursor(cursor == wxCURSOR_NONE ? wxNullCursor : wxCursor(cursor)); }
+
+void TeXView::EndCapture(const char* tool) {
+    SetToolCursor(wxCURSOR_NONE);
+    if (HasCapture())
+        ReleaseMouse();
+    else
+        Preview_Post("WARNING: Window has no mouse capture at end of ", tool, LKD_KIND_WARNING);
+}
+
+void TeXView::OnPointerOverPage(int x, int y) {
+    const DisplayItem* item = Find_Link_At(x, y);
+    if (!item)
+        SetToolCursor(wxCURSOR_NONE);
+    else if (item->kind == DISPLAY_DO || item->kind == DISPLAY_HREF || item->kind == 5)
+        SetToolCursor(wxCURSOR_HAND);
+    else
+        SetToolCursor(wxCURSOR_QUESTION_ARROW);
+    if (item && Preview.shell.status_text) Preview.shell.status_text(STATUS_FIELD_LINK, item->text.c_str());
+    Show_Mouse_Position(x, y, Preview_Placements(), Preview_Placement_Count(), false);
+}
+
 void TeXView::OnMouse(wxMouseEvent& event) {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MOTION && !event.Dragging())
-        Show_Mouse_Position(event.GetX(), event.GetY(), Preview_Placements(), Preview_Placement_Count(), false);
-    if (type == wxEVT_LEFT_DOWN) {
-        Caret_At_Point(event.GetX(), event.GetY());
-        if (Text_Tool_Begin(&text_tool_, event.GetX(), event.GetY()) && !HasCapture()) CaptureMouse();
-    } else if (type == wxEVT_MOTION && event.LeftIsDown() && text_tool_.anchor >= 0) {
-        Text_Tool(&text_tool_, event.GetX(), event.GetY(), false);
-    } else if (type == wxEVT_LEFT_UP) {
-        const bool click = text_tool_.anchor < 0 || text_tool_.anchor == text_tool_.current;
-        if (text_tool_.anchor >= 0) {
-            Text_Tool(&text_tool_, event.GetX(), event.GetY(), true);
-            text_tool_ = TextToolState{};
-            if (HasCapture())
-                ReleaseMouse();
-            else
-                Preview_Post("WARNING: Window has no mouse capture at end of ", "Text_Tool", LKD_KIND_WARNING);
+    const int x = event.GetX(), y = event.GetY();
+    if (type == wxEVT_MOTION && !event.Dragging() && active_tool_ == TOOL_NONE) {
+        OnPointerOverPage(x, y);
+    } else if (type == wxEVT_LEFT_DOWN && active_tool_ == TOOL_NONE) {
+        const DisplayItem* link = edit_mode_ ? nullptr : Find_Link_At(x, y);
+        if (link) {
+            DVI_HyperLink(link->text.c_str());
+        } else {
+            Caret_At_Point(x, y);
+            if (event.RawControlDown())
+                StartTrack(TRACK_SNAPSHOT, x, y);
+            else if (Text_Tool_Begin(&text_tool_, x, y))
+                StartTool(TOOL_TEXT, wxCURSOR_IBEAM);
         }
-        if (click) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), event.GetX(), event.GetY());
+    } else if (type == wxEVT_RIGHT_DOWN && active_tool_ == TOOL_NONE) {
+        Remember_Right_Link(Find_Link_At(x, y));
+        Caret_At_Point(x, y);
+        if (event.RawControlDown())
+            StartTrack(TRACK_ZOOM, x, y);
+        else if (Hand_Tool_Begin(&hand_tool_, x, y))
+            StartTool(TOOL_HAND, wxCURSOR_SIZING);
+    } else if (type == wxEVT_MOTION && event.Dragging()) {
+        if (active_tool_ == TOOL_TEXT) Text_Tool(&text_tool_, x, y, false);
+        if (active_tool_ == TOOL_HAND) Hand_Tool(&hand_tool_, x, y, false);
+        if (active_tool_ == TOOL_TRACK) Track_Tool(&track_tool_, x, y, false, nullptr);
+    } else if (type == wxEVT_LEFT_UP) {
+        bool send = true;
+        if (active_tool_ == TOOL_TEXT) {
+            send = text_tool_.anchor == text_tool_.current;
+            Text_Tool(&text_tool_, x, y, true);
+            text_tool_ = TextToolState{};
+            FinishTool("Text_Tool");
+        } else if (active_tool_ == TOOL_TRACK) {
+            send = EndTrack(x, y) == 0;
+        }
+        if (send) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), x, y);
+    } else if (type == wxEVT_RIGHT_UP) {
+        if (active_tool_ == TOOL_HAND) {
+            Hand_Tool(&hand_tool_, x, y, true);
+            FinishTool("Hand_Tool");
+            if (!hand_tool_.moved) script_event("DVI_RBUTTONUP", 3, script_modifiers(event), x, y);
+        } else if (active_tool_ == TOOL_TRACK) {
+            if (EndTrack(x, y) == 0) script_event("DVI_MBUTTONUP", 3, script_modifiers(event), x, y);
+        } else {
+            // A page that fits the window gives the hand nothing to do: a
+            // right click is still a right click (the page's context menu).
+            script_event("DVI_RBUTTONUP", 3, script_modifiers(event), x, y);
+        }
     }
-    event.Skip();
+    if (focus_by_click_ || (type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN)) event.Skip();
+}
+
+void TeXView::StartTool(int tool, wxStockCursor cursor) {
+    active_tool_ = tool;
+    SetToolCursor(cursor);
+    if (!HasCapture()) CaptureMouse();
+}
+
+void TeXView::FinishTool(const char* name) {
+    active_tool_ = TOOL_NONE;
+    EndCapture(name);
+}
+
+void TeXView::StartTrack(int kind, int x, int y) {
+    const wxSize client = GetClientSize();
+    Track_Tool_Begin(&track_tool_, kind, x, y, client.x, client.y);
+    StartTool(TOOL_TRACK, kind == TRACK_ZOOM ? wxCURSOR_MAGNIFIER : kind == TRACK_SNAPSHOT ? wxCURSOR_CROSS
+                                                                                           : wxCURSOR_WAIT);
+}
+
+int TeXView::EndTrack(int x, int y) {
+    FinishTool("Track_Tool");
+    return Track_Tool(&track_tool_, x, y, true, [](const TrackToolState& state) {
+        TeXView* view = Current_Preview();
+        return view ? view->Snapshot(state) : 0;
+    });
 }
 
 void TeXView::OnChar(wxKeyEvent& event) {
@@ -407,6 +478,10 @@ void TeXView::Compose() {
     const PixelImage image = Pixels();
     Xor_Fill_All(image, Selection_Highlight_Boxes(), Selection_XOR_Color());
     if (caret_box_drawn_) Xor_Fill(image, caret_box_, 0xFFFFFF);
+    std::vector<XorRect> pen, fill;
+    Track_Tool_Shown(&pen, &fill);
+    Xor_Fill_All(image, pen, TRACK_PEN_RGB);
+    Xor_Fill_All(image, fill, TRACK_FILL_RGB);
     cairo_surface_mark_dirty(composed_);
 }
 

@@ -6,10 +6,13 @@
 // on it.
 #pragma once
 
+#include <wx/cursor.h>
 #include <wx/window.h>
 
+#include "dvi/preview/hand_tool.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/track_tool.h"
 #include "dvi/preview/xor_pixels.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -49,6 +52,11 @@ public:
     // feeds between lines); false without a selection or when the
     // clipboard cannot be opened, which a message box says.
     bool Copy_SelectedText_To_Clipboard();
+    // The snapshot tool: the rectangle of the window as a picture on the
+    // clipboard; a message box tells how it went. 1 when it is there.
+    int Snapshot(const TrackToolState& state);
+    // Whether a click also gives the window the focus (on by default).
+    void SetFocusByClick(bool on) { focus_by_click_ = on; }
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
@@ -63,6 +71,14 @@ private:
     void OnScrollWin(wxScrollWinEvent& event);
     void OnFocus(wxFocusEvent& event);
     void BindSlide();
+    enum { TOOL_NONE, TOOL_TEXT, TOOL_HAND, TOOL_TRACK };
+    void OnPointerOverPage(int x, int y);
+    void SetToolCursor(wxStockCursor cursor);
+    void StartTool(int tool, wxStockCursor cursor);
+    void FinishTool(const char* name);
+    void EndCapture(const char* tool);
+    void StartTrack(int kind, int x, int y);
+    int EndTrack(int x, int y);
     void Compose();
     PixelImage Pixels() const;
 
@@ -71,7 +87,12 @@ private:
     void* owner_data_ = nullptr;
     int wheel_remainder_ = 0;
     bool slide_bound_ = false;
+    // Exactly one tool is active between a press and its release.
+    int active_tool_ = TOOL_NONE;
     TextToolState text_tool_;
+    HandToolState hand_tool_;
+    TrackToolState track_tool_;
+    bool focus_by_click_ = true;
     cairo_surface_t* composed_ = nullptr;
     bool composed_stale_ = true;
     bool composing_ = false;

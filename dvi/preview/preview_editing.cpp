@@ -1,6 +1,7 @@
 #include "dvi/preview/preview_editing.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
@@ -155,4 +156,52 @@ int Delete_Backward()
     const int caret = Preview.caret_stop_index;
     const int previous = previous_position(caret);
     return previous < 0 ? 0 : DVI_DELETE(previous, caret);
+}
+
+namespace {
+
+// The character on the nearest baseline below (direction +1) or above
+// (-1) the caret's whose x lies closest to the caret's.
+int line_neighbour(int index, int direction)
+{
+    const StopPoint* at = point(index);
+    if (!at)
+        return -1;
+    const StopPointList& list = Preview_Stops();
+    bool found_line = false;
+    int32_t line_y = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const StopPoint& p = list.points[static_cast<size_t>(i)];
+        if (!Stop_Is_Char(p) || (direction > 0 ? p.y <= at->y : p.y >= at->y))
+            continue;
+        if (!found_line || (direction > 0 ? p.y < line_y : p.y > line_y)) {
+            line_y = p.y;
+            found_line = true;
+        }
+    }
+    int best = -1;
+    for (int i = 0; found_line && i < list.count; ++i) {
+        const StopPoint& p = list.points[static_cast<size_t>(i)];
+        if (Stop_Is_Char(p) && p.y == line_y && (best < 0 || std::abs(p.x - at->x) < std::abs(point(best)->x - at->x)))
+            best = i;
+    }
+    return best;
+}
+
+}  // namespace
+
+int Move_Caret_By_Key(bool vertical, int direction)
+{
+    const int caret = Preview.caret_stop_index;
+    if (!point(caret))
+        return 0;
+    const int to = vertical ? line_neighbour(caret, direction)
+                            : (direction > 0 ? next_position(caret) : previous_position(caret));
+    if (to < 0)
+        return 0;
+    if (selection.active)
+        DVI_Hide_Selection();
+    DVI_Update_Caret(to, 0);
+    Set_SP_Caret(1);
+    return 1;
 }

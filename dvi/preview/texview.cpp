@@ -335,11 +335,20 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         // The caret moves through the typeset text once stop points exist;
         // until then the arrows scroll, as they do when the caret cannot
         // move.
+        const bool caret_keys = edit_mode_ && !Preview.shell.viewer;
         switch (key) {
-        case WXK_LEFT: DoScroll(true, SCROLL_LINE_UP, 1); break;
-        case WXK_RIGHT: DoScroll(true, SCROLL_LINE_DOWN, 1); break;
-        case WXK_UP: DoScroll(false, SCROLL_LINE_UP, 1); break;
-        case WXK_DOWN: DoScroll(false, SCROLL_LINE_DOWN, 1); break;
+        case WXK_LEFT:
+            if (!caret_keys || !Move_Caret_By_Key(false, -1)) DoScroll(true, SCROLL_LINE_UP, 1);
+            break;
+        case WXK_RIGHT:
+            if (!caret_keys || !Move_Caret_By_Key(false, 1)) DoScroll(true, SCROLL_LINE_DOWN, 1);
+            break;
+        case WXK_UP:
+            if (!caret_keys || !Move_Caret_By_Key(true, -1)) DoScroll(false, SCROLL_LINE_UP, 1);
+            break;
+        case WXK_DOWN:
+            if (!caret_keys || !Move_Caret_By_Key(true, 1)) DoScroll(false, SCROLL_LINE_DOWN, 1);
+            break;
         case WXK_PAGEUP: DoScroll(false, SCROLL_PAGE_UP, 1); break;
         case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;
         case WXK_BACK:

@@ -363,4 +363,39 @@ TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
     EXPECT_FALSE(reveal("forgotten", &first, &end)) << "typeset again, the word is gone";
 }
 
+// The arrows move the caret through the typeset text, the source caret
+// following: right and left by a character, down and up by a line.
+TEST_F(SourceSync, CaretKeysMoveTheCaretAndTheSourceFollows)
+{
+    const std::string text = TexLiveSource("sample2e.tex");
+    Viewport* source_view = open_and_typeset("keys2e", text);
+    ASSERT_NE(source_view, nullptr);
+    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<SourcePlace> places = source_places(lines, "ellipsis");
+    ASSERT_EQ(places.size(), 1u);
+    int first = 0, end = 0;
+    ASSERT_TRUE(reveal("ellipsis", &first, &end));
+    const StopPoint start = Preview_Stops().points[static_cast<size_t>(first)];
+    mouse(wxEVT_LEFT_DOWN, start.x + 1, start.y - 3, true);
+    mouse(wxEVT_LEFT_UP, start.x + 1, start.y - 3, false);
+    ASSERT_EQ(source_caret().line, places[0].line);
+    ASSERT_EQ(source_caret().column, places[0].column);
+
+    for (int i = 0; i < 3; ++i) key(wxEVT_KEY_DOWN, WXK_RIGHT);
+    EXPECT_EQ(source_caret().line, places[0].line);
+    EXPECT_EQ(source_caret().column, places[0].column + 3);
+    key(wxEVT_KEY_DOWN, WXK_LEFT);
+    EXPECT_EQ(source_caret().column, places[0].column + 2);
+
+    const int32_t baseline = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)].y;
+    key(wxEVT_KEY_DOWN, WXK_DOWN);
+    const StopPoint below = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)];
+    EXPECT_GT(below.y, baseline);
+    EXPECT_EQ(source_caret().line, below.line);
+    EXPECT_GT(source_caret().line * 1000 + source_caret().column, places[0].line * 1000 + places[0].column);
+    key(wxEVT_KEY_DOWN, WXK_UP);
+    EXPECT_EQ(Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)].y, baseline);
+    EXPECT_EQ(source_caret().line, places[0].line);
+}
+
 }  // namespace

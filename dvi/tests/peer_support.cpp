@@ -124,3 +124,22 @@ std::vector<std::string> Split_Lines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+bool Run_Latex(const std::string& folder, const std::string& job, const std::string& source,
+               const std::vector<std::string>& options)
+{
+    Write_Text(folder + "/" + job + ".tex", source);
+    std::vector<std::string> argv = {"latex", "-interaction=nonstopmode"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(job + ".tex");
+    return Run_Program(argv, folder).exit_code == 0;
+}
+
+bool Typeset_Sample2e(const TempFolder& folder)
+{
+    const std::string sample = Kpsewhich("sample2e.tex");
+    if (sample.empty())
+        return false;
+    std::filesystem::copy_file(sample, folder.file("sample2e.tex"));
+    return Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder.path()).exit_code == 0;
+}

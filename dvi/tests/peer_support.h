@@ -43,3 +43,12 @@ std::vector<unsigned char> Read_Bytes(const std::string& path);
 void Write_Bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void Write_Text(const std::string& path, const std::string& text);
 std::vector<std::string> Split_Lines(const std::string& text);
+
+// Writes `source` as folder/job.tex and runs latex there, with `options`
+// before the file's name; true when latex ended without error.
+bool Run_Latex(const std::string& folder, const std::string& job, const std::string& source,
+               const std::vector<std::string>& options = {});
+
+// TeX Live's sample2e.tex copied into `folder` and typeset there; false
+// when kpsewhich does not find it or latex fails.
+bool Typeset_Sample2e(const TempFolder& folder);

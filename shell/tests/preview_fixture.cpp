@@ -94,6 +94,18 @@ Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::stri
 
 int PreviewPane::menu(int id) { return ScrEvent(nullptr, "Menu", 1, id); }
 
+void PreviewPane::close_documents() {
+    constexpr int MENU_CLOSE = 104;
+    for (TextBuffer* b = buf_first; b;) {
+        TextBuffer* next = b->next;
+        if (b->views && !(b->flags & BUF_INMEMORY)) {
+            Shell_Events.main_source_view = b->views;
+            menu(MENU_CLOSE);
+        }
+        b = next;
+    }
+}
+
 void PreviewPane::zoom(float z) {
     char text[64];
     std::snprintf(text, sizeof text, "%g setzoomfactor", static_cast<double>(z));

@@ -32,5 +32,8 @@ protected:
     // with F5.
     static Viewport* open_and_typeset(const std::string& name, const std::string& text);
     static int menu(int id);
+    // Closes every document shown in a window through File > Close, so
+    // that the next case starts with none open.
+    static void close_documents();
     static void zoom(float z);
 };

@@ -27,12 +27,13 @@
 #include "shell/status_bar.h"
 #include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/preview_fixture.h"
+#include "shell/tests/buffer_text.h"
 
 namespace {
 
 constexpr int MAIN_BAR = 0, MATH_BAR = 1, ERROR_BAR = 2;
 constexpr int ERROR_LIST = 1301;
-constexpr int MENU_NEW = 100, MENU_CLOSE = 104, MENU_FIND = 206, MENU_MATH_BAR = 412;
+constexpr int MENU_NEW = 100, MENU_FIND = 206, MENU_MATH_BAR = 412;
 
 std::vector<std::string> boxes;
 int record_box(const wxString& text, const wxString& caption, long) {
@@ -40,20 +41,10 @@ int record_box(const wxString& text, const wxString& caption, long) {
     return wxID_NO;
 }
 
-std::string text_of(const TextBuffer* b) {
-    std::string s;
-    for (int i = 0; i < b->lines; ++i) {
-        const LineBody* body = buf_line(b, i);
-        s.append(LineBody_text(body), body->length);
-        s += '\n';
-    }
-    return s;
-}
-
 // What the engine wrote on its terminal, to tell why a case failed.
 std::string console_text() {
     for (TextBuffer* b = buf_first; b; b = b->next)
-        if (std::string(b->name) == "* Console *") return text_of(b);
+        if (std::string(b->name) == "* Console *") return buffer_text(b);
     return {};
 }
 
@@ -79,14 +70,7 @@ protected:
         box_before_ = MessageBox_SetShow(record_box);
     }
     void TearDown() override {
-        for (TextBuffer* b = buf_first; b;) {
-            TextBuffer* next = b->next;
-            if (b->views && !(b->flags & BUF_INMEMORY)) {
-                Shell_Events.main_source_view = b->views;
-                menu(MENU_CLOSE);
-            }
-            b = next;
-        }
+        close_documents();
         MessageBox_SetShow(box_before_);
     }
     static void tool(int slot, int id) {
@@ -196,10 +180,10 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
         control->ProcessWindowEvent(click);
     };
     button(1207);  // a fraction
-    EXPECT_EQ(text_of(view->buffer), "\\frac{}{}\n");
+    EXPECT_EQ(buffer_text(view->buffer), "\\frac{}{}\n");
     EXPECT_EQ(view->cursor.column, 6);
     button(1201);  // alpha, inside the numerator
-    EXPECT_EQ(text_of(view->buffer), "\\frac{\\alpha}{}\n");
+    EXPECT_EQ(buffer_text(view->buffer), "\\frac{\\alpha}{}\n");
     EXPECT_EQ(view->cursor.column, 12);
 
     ASSERT_EQ(menu(MENU_MATH_BAR), 0);
@@ -233,7 +217,7 @@ TEST_P(FindReplace, WorksOnTheSource) {
     buf_inserttext(view->buffer, 0, 0, kText, static_cast<int>(std::string(kText).size()) - 1, &line, &column, 0);
     view->cursor = view->regionstart = view->regionend = GetParam().cursor;
     RunFindDialog(MENU_FIND, GetParam().steps);
-    EXPECT_EQ(text_of(view->buffer), GetParam().result);
+    EXPECT_EQ(buffer_text(view->buffer), GetParam().result);
     EXPECT_EQ(view->regionstart.line, GetParam().region_start.line);
     EXPECT_EQ(view->regionstart.column, GetParam().region_start.column);
     EXPECT_EQ(view->regionend.line, GetParam().region_end.line);

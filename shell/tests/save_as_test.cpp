@@ -83,14 +83,7 @@ protected:
         // Each case leaves no document open for the next, its changes given
         // up.
         box_answer = wxID_NO;
-        for (TextBuffer* b = buf_first; b;) {
-            TextBuffer* next = b->next;
-            if (b->views && !(b->flags & BUF_INMEMORY)) {
-                Shell_Events.main_source_view = b->views;
-                menu(MENU_CLOSE);
-            }
-            b = next;
-        }
+        close_documents();
         Chooser_SetFile(file_before_);
         MessageBox_SetShow(box_before_);
     }

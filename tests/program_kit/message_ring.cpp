@@ -17,9 +17,9 @@ int Count_Posted(const std::string& text) {
 
 bool Posted(const std::string& text) { return Count_Posted(text) > 0; }
 
-std::string Recent_Messages() {
+std::string Recent_Messages(int count) {
     const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), 40);
+    const int n = std::min(LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count);
     std::string all;
     for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
     return all;

@@ -12,8 +12,8 @@ bool Posted(const std::string& text);
 // How many messages of the ring hold `text`.
 int Count_Posted(const std::string& text);
 
-// The newest 40 messages, oldest first, one a line: what a failed
+// The newest `count` messages, oldest first, one a line: what a failed
 // expectation shows.
-std::string Recent_Messages();
+std::string Recent_Messages(int count = 40);
 
 }  // namespace pellix::testing

@@ -1,8 +1,6 @@
 // Marlet's start-up without windows: the command line it hands over, the
 // interpreter with its families, the auto-save settings the prolog leaves,
 // and the window-configuration operators.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -29,26 +27,19 @@
 #include "shell/app_close.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
-// The messages of the ring, oldest first, one a line.
-std::string messages() {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
-    return all;
-}
+// All the ring's messages, oldest first.
+std::string messages() { return pellix::testing::Recent_Messages(LKD_MESSAGE_CAPACITY); }
 
 class MarletEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/recording//;" PELLIX_TEXMF_DIR "/VM//\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/recording//;" PELLIX_TEXMF_DIR
+                                              "/VM//\n");
         ASSERT_EQ(Marlet_StartPS("\"-d/tmp\""), 1) << "the recording prolog did not run:\n" << messages();
     }
 };

@@ -31,6 +31,7 @@
 #include "shell/script_events.h"
 #include "shell/tests/find_dialog_driver.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "shell/tests/buffer_text.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ std::string file_text(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string text_of(const TextBuffer* b) {
-    std::string s;
-    for (int i = 0; i < b->lines; ++i) {
-        const LineBody* body = buf_line(b, i);
-        s.append(LineBody_text(body), body->length);
-        s += '\n';
-    }
-    return s;
 }
 
 std::string answer;
@@ -148,7 +139,7 @@ TEST(MarletProlog, FindAndReplaceWorkOnThePage) {
     EXPECT_EQ(view->regionstart.column, 4);
     EXPECT_EQ(view->regionend.column, 7);
     RunFindDialog(MENU_FIND, {{"one", "three", true, 15}});
-    EXPECT_EQ(text_of(view->buffer).substr(0, 16), "three two three\n");
+    EXPECT_EQ(buffer_text(view->buffer).substr(0, 16), "three two three\n");
 }
 
 }  // namespace

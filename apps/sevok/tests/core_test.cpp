@@ -1,10 +1,7 @@
 // The viewer without windows: the instance id and the names made from it,
 // and its own "PSEdit" family of character tables, through the
 // interpreter started as the program starts it.
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -15,24 +12,19 @@
 #include "lokadis/lokadis.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
-std::string messages() {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i) all += std::string(texts[i]) + "\n";
-    return all;
-}
+// All the ring's messages, oldest first.
+std::string messages() { return pellix::testing::Recent_Messages(LKD_MESSAGE_CAPACITY); }
 
 class SevokEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini")
-            << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/apps/sevok/tests/data/minimal//;" PELLIX_TEXMF_DIR "/VM//\n";
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/sevok/tests/data/minimal//;" PELLIX_TEXMF_DIR
+                                              "/VM//\n");
         static char program[] = "sevok", id[] = "-!5";
         static char* argv[] = {program, id, nullptr};
         sevok::Set_Current_Instance(sevok::Instance_Names(2, argv));

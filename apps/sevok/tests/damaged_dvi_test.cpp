@@ -43,10 +43,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempFolder;
-        std::string sample = Kpsewhich("sample2e.tex");
-        ASSERT_FALSE(sample.empty());
-        std::filesystem::copy_file(sample, folder_->file("sample2e.tex"));
-        ASSERT_EQ(Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder_->path()).exit_code, 0);
+        ASSERT_TRUE(Typeset_Sample2e(*folder_)) << "sample2e.tex typeset by latex";
         good_ = new Bytes(Read_Bytes(folder_->file("sample2e.dvi")));
         ASSERT_GT(good_->size(), 1000u);
     }

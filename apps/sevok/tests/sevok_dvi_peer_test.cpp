@@ -28,12 +28,6 @@ std::string page_document(int pages, const std::string& last_word)
     return text + last_word + "\n\\end{document}\n";
 }
 
-bool run_latex(const std::string& folder, const std::string& job, const std::string& source)
-{
-    Write_Text(folder + "/" + job + ".tex", source);
-    return Run_Program({"latex", "-interaction=nonstopmode", job + ".tex"}, folder).exit_code == 0;
-}
-
 struct DvitypePage {
     int count0 = 0;
     std::vector<uint32_t> codes;
@@ -82,11 +76,8 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempFolder;
-        std::string sample = Kpsewhich("sample2e.tex");
-        ASSERT_FALSE(sample.empty());
-        std::filesystem::copy_file(sample, folder_->file("sample2e.tex"));
-        ASSERT_EQ(Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder_->path()).exit_code, 0);
-        ASSERT_TRUE(run_latex(folder_->path(), "two", page_document(2, "two")));
+        ASSERT_TRUE(Typeset_Sample2e(*folder_)) << "sample2e.tex typeset by latex";
+        ASSERT_TRUE(Run_Latex(folder_->path(), "two", page_document(2, "two")));
     }
     static void TearDownTestSuite()
     {
@@ -154,7 +145,7 @@ TEST_F(SevokDocuments, EngineAndOverlongPathsOpenNothing)
 
 TEST_F(SevokDocuments, AFileRewrittenByASecondRunIsRescanned)
 {
-    ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(1, "first")));
+    ASSERT_TRUE(Run_Latex(folder_->path(), "grow", page_document(1, "first")));
     DVI_Document* document = sevok::Open_DVI_Document(file("grow.dvi"), nullptr);
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->page_count, 1);
@@ -164,7 +155,7 @@ TEST_F(SevokDocuments, AFileRewrittenByASecondRunIsRescanned)
         EXPECT_EQ(document->state, 3);
         EXPECT_TRUE(messages.contains("INFO: Already opened document: "));
     }
-    ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(3, "Omega")));
+    ASSERT_TRUE(Run_Latex(folder_->path(), "grow", page_document(3, "Omega")));
     MessageCapture messages;
     EXPECT_EQ(dvi_reload(document), 1);
     EXPECT_EQ(document->state, 1);
@@ -173,7 +164,7 @@ TEST_F(SevokDocuments, AFileRewrittenByASecondRunIsRescanned)
     EXPECT_EQ(scanned_codes(document, 2), dvitype_view(file("grow.dvi")).pages[2].codes);
 
     // Drawing a page and searching pick up a rewrite by themselves too.
-    ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(5, "Sigma")));
+    ASSERT_TRUE(Run_Latex(folder_->path(), "grow", page_document(5, "Sigma")));
     int runs = 0;
     DVI_DrawTarget counting;
     counting.context = &runs;
@@ -182,7 +173,7 @@ TEST_F(SevokDocuments, AFileRewrittenByASecondRunIsRescanned)
     EXPECT_EQ(document->page_count, 5);
     EXPECT_GT(runs, 0);
 
-    ASSERT_TRUE(run_latex(folder_->path(), "grow", page_document(7, "Sigma")));
+    ASSERT_TRUE(Run_Latex(folder_->path(), "grow", page_document(7, "Sigma")));
     DVI_SearchRecord record;
     record.text = "sigma";
     record.length = 5;

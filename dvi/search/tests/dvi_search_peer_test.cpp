@@ -2,7 +2,6 @@
 // disk, and handed out page by page as the engine's document.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -63,30 +62,16 @@ gamma
 \end{document}
 )";
 
-bool run_latex(const std::string& folder, const std::string& job, const std::string& source,
-               bool source_specials = false)
-{
-    Write_Text(folder + "/" + job + ".tex", source);
-    std::vector<std::string> argv = {"latex", "-interaction=nonstopmode"};
-    if (source_specials)
-        argv.push_back("-src-specials");
-    argv.push_back(job + ".tex");
-    return Run_Program(argv, folder).exit_code == 0;
-}
-
 class DviSearch : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempFolder;
-        std::string sample = Kpsewhich("sample2e.tex");
-        ASSERT_FALSE(sample.empty());
-        std::filesystem::copy_file(sample, folder_->file("sample2e.tex"));
-        ASSERT_EQ(Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder_->path()).exit_code, 0);
-        ASSERT_TRUE(run_latex(folder_->path(), "linked", kLinkedSource, true));
-        ASSERT_TRUE(run_latex(folder_->path(), "search", kSearchSource));
-        ASSERT_TRUE(run_latex(folder_->path(), "narrow", kNarrowSource));
-        ASSERT_TRUE(run_latex(folder_->path(), "folio", kFolioSource));
+        ASSERT_TRUE(Typeset_Sample2e(*folder_)) << "sample2e.tex typeset by latex";
+        ASSERT_TRUE(Run_Latex(folder_->path(), "linked", kLinkedSource, {"-src-specials"}));
+        ASSERT_TRUE(Run_Latex(folder_->path(), "search", kSearchSource));
+        ASSERT_TRUE(Run_Latex(folder_->path(), "narrow", kNarrowSource));
+        ASSERT_TRUE(Run_Latex(folder_->path(), "folio", kFolioSource));
     }
     static void TearDownTestSuite()
     {

@@ -23,6 +23,8 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
+// Pages from one page snapshot to the next.
+constexpr int32_t SNAPSHOT_SPACING = 2;
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -293,9 +295,21 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            // Every page gets its snapshot: an edit then resumes at most
-            // one page before the one it changes (more when thinned).
-            int32_t flags = engine.rerun_certain ? 0 : PAGE_SNAPSHOT;
+            // A snapshot after the first page and then every
+            // SNAPSHOT_SPACING pages: an edit then resumes at most that many
+            // pages before the one it changes (more when thinned). A fork
+            // costs the runner a fault for every page of memory it writes
+            // afterwards, and the runner restored in place typesets the
+            // pages in between at full speed.
+            bool first_page = true;
+            int32_t newest = 0;
+            if (engine.snapshots.size() > 0) {
+                const Snapshot& last = engine.snapshots[engine.snapshots.size() - 1];
+                first_page = last.kind != SNAPSHOT_PAGE;
+                newest = last.pages;
+            }
+            bool due = !engine.rerun_certain && (first_page || pages - newest >= SNAPSHOT_SPACING);
+            int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
             Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());

@@ -21,6 +21,11 @@ namespace {
 
 TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
 
+// Pages an edit may resume before the page it changes: snapshots are two
+// pages apart, and TeX may have read the line while it finished the page
+// before.
+constexpr int RESUME_SLACK = 3;
+
 // A document of some twenty pages: contents, sections with labels and
 // references back and forth, lists, displayed maths, a table and a file
 // it inputs.
@@ -209,15 +214,14 @@ TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
     for (const auto& edit : edits) {
         int kept_before = buffer->page_count;
         apply(edit);
-        // The late edit resumes from the snapshot of a page just before
-        // it (TeX may have read the line while it finished the page
-        // before): every earlier page stays.
+        // The late edit resumes from a snapshot a few pages before it:
+        // every earlier page stays.
         if (&edit == &edits[0]) {
-            EXPECT_GE(buffer->page_count, kept_before - 2) << edit.what;
+            EXPECT_GE(buffer->page_count, kept_before - RESUME_SLACK) << edit.what;
         }
         EXPECT_GE(ContinueTeX(&all), 0) << edit.what;
         if (&edit == &edits[0]) {
-            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), kept_before - 2) << edit.what;
+            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), kept_before - RESUME_SLACK) << edit.what;
         }
         expect_pages_as_latex(edit.what);
     }
@@ -252,7 +256,7 @@ TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLe
     clicker.join();
     EXPECT_EQ(processes_left_in_group(group), 0);
     // The pages typeset before the loop stay.
-    EXPECT_GE(buffer->page_count, pages - 2);
+    EXPECT_GE(buffer->page_count, pages - RESUME_SLACK);
 
     apply({"the loop taken out", "book.tex", line, nullptr});
     EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);

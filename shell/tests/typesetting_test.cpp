@@ -164,8 +164,10 @@ TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     ASSERT_EQ(document->page_count, pages);
     EXPECT_NE(page_bytes(pages - 1).find("QQQQ"), std::string::npos);
     EXPECT_TRUE(page_one() == first_page) << "the first page changed";
+    // Snapshots are two pages apart, and TeX may have read the line while
+    // it finished the page before: at most three pages are typeset again.
     const int resumed_after = std::atoi(TeXLink::State().entry.GetTeXString(3));
-    EXPECT_GE(resumed_after, pages - 2) << "the engine typeset again from page " << resumed_after + 1;
+    EXPECT_GE(resumed_after, pages - 3) << "the engine typeset again from page " << resumed_after + 1;
 }
 
 std::vector<std::string> tex_field;

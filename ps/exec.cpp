@@ -114,6 +114,8 @@ int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
     if (exec_depth >= depth_limit())
         return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
     if (int32_t error = time_check(parent, parent ? &parent->object : objects)) return error;
+    if (int32_t error = PS_ResourceProcedureCheck(objects))
+        return PS_raise(error, parent, parent ? &parent->object : objects, PS_ocount);
     executing[exec_depth] = objects;
     DepthGuard guard;
     PSExecFrame frame{parent, {}};

@@ -18,6 +18,7 @@
 #include "ps/errors.h"
 #include "ps/kernel_search.h"
 #include "ps/safe_roots.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 bool process_safe = false;
 int document_depth = 0;
+// The save level below the outermost document scope: what local VM
+// handed out after it is the document's. -1 when there was no save.
+int document_save_level = -1;
+int resource_depth = 0;
 bool quit_ends_run = false;
 bool quit_pending = false;
 
@@ -104,7 +109,10 @@ bool PS_SafeMode() { return process_safe || document_depth > 0; }
 
 void PS_SetSafeMode() { process_safe = true; }
 
-int PS_BeginDocument() { return document_depth++; }
+int PS_BeginDocument() {
+    if (document_depth == 0) document_save_level = PS_SaveLevel() - 1;
+    return document_depth++;
+}
 
 void PS_EndDocument(int token) {
     document_depth = token < 0 ? 0 : token;
@@ -117,12 +125,35 @@ void PS_EndDocument(int token) {
 int32_t PS_SafeCheck() { return PS_SafeMode() ? PSE_invalidaccess : 0; }
 
 int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value) {
-    if (!PS_SafeMode() || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
+    if (!PS_SafeMode() || resource_depth > 0 || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
     if (value && PS_isexec(*value)) return PSE_invalidaccess;
     return PS_lookup(PS_systemdict, key) ? PSE_invalidaccess : 0;
 }
 
-int32_t PS_SafeArrayStoreCheck(bool global_array) { return global_array ? PS_SafeCheck() : 0; }
+int32_t PS_SafeArrayStoreCheck(bool global_array) {
+    return global_array && resource_depth == 0 ? PS_SafeCheck() : 0;
+}
+
+PSResourceLoad PS_BeginResourceLoad() {
+    const PSResourceLoad before{PS_AllocMode, PS_DynaContext};
+    PS_AllocMode = 1;
+    PS_DynaContext = nullptr;
+    ++resource_depth;
+    return before;
+}
+
+void PS_EndResourceLoad(const PSResourceLoad& before) {
+    if (resource_depth > 0) --resource_depth;
+    PS_AllocMode = before.alloc_mode;
+    PS_DynaContext = before.dyna_context;
+}
+
+bool PS_ResourceLoading() { return resource_depth > 0; }
+
+int32_t PS_ResourceProcedureCheck(const void* body) {
+    if (resource_depth == 0 || document_depth == 0) return 0;
+    return VM_MadeSince(&PS_LocalVM, document_save_level, body) ? PSE_invalidaccess : 0;
+}
 
 void PS_SafeSetDocumentFolder(const std::string& folder) {
     document_folder = folder.empty() ? std::string() : resolved(folder);

@@ -30,6 +30,31 @@ void PS_EndDocument(int token);
 // "invalidaccess" when safe, else 0.
 int32_t PS_SafeCheck();
 
+// ---- Installation resources loaded during a document's page ----------
+
+// Fonts (and their encodings) that the program itself loads from the TeX
+// tree while a page is drawn go into global VM, as a printer keeps
+// downloaded fonts, so that the restore ending the page does not take
+// them back and the next page finds them loaded. Between Begin and End
+// allocation is global, "setglobal" is honoured and global dictionaries
+// and arrays take any value; reading stays confined as before. What the
+// document defined itself must not run meanwhile, or it could leave
+// values in global VM that outlive its page: a procedure made in local
+// VM since the save below the outermost document scope raises
+// "invalidaccess" (a document scope opened without a save of its own
+// has no such mark, and none is refused). Scopes nest.
+struct PSResourceLoad {
+    int alloc_mode;
+    PSDict* dyna_context;
+};
+PSResourceLoad PS_BeginResourceLoad();
+void PS_EndResourceLoad(const PSResourceLoad& before);
+bool PS_ResourceLoading();
+
+// "invalidaccess" when a resource is loading and body, the elements of a
+// procedure about to run, belongs to the document; else 0.
+int32_t PS_ResourceProcedureCheck(const void* body);
+
 // What document content changes in global VM outlives its page, where
 // it could redirect the program's later lookups. In the safe mode a
 // global dictionary takes no executable value and no key that systemdict

@@ -62,7 +62,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
 
     PS_EndDocument(safe);
     PS_restore(level, 1);
-    // What the page bound lived in the VM the restore took back.
+    // The page's TeX fonts are bound again on the next page.
     Forget_DVI_Font_Bindings();
     DVI_PS_Forget_Prolog();
     return result;

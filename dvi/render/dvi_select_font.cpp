@@ -11,6 +11,7 @@
 #include "ps/exec.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/vm.h"
 
 namespace {
@@ -37,7 +38,11 @@ void give_tex_widths(FontRecord* record, const TeXFont* font)
     record->widths = widths;
 }
 
-int32_t bind_font(TeXFont* font)
+// The prolog's font for the TeX font made current. The fonts, their
+// records and widths load into global VM: they outlive the restore that
+// ends the page, and the next page binds them again at the cost of a
+// dictionary lookup.
+int32_t find_and_set_font(TeXFont* font)
 {
     // The name goes on the stack as a name object, never into a text.
     if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
@@ -45,16 +50,25 @@ int32_t bind_font(TeXFont* font)
     int32_t error = DVI_PS_Run_Prolog("findDVIfont");
     if (!error)
         error = DVI_PS_Run_Operator("setfont");
+    if (!error && !PS_GState.font)
+        error = PSE_invalidfont;
+    if (!error)
+        give_tex_widths(PS_GState.font, font);
+    return error;
+}
+
+int32_t bind_font(TeXFont* font)
+{
+    const PSResourceLoad before = PS_BeginResourceLoad();
+    const int32_t error = find_and_set_font(font);
+    PS_EndResourceLoad(before);
     if (error)
         return error;
     FontRecord* record = PS_GState.font;
-    if (!record)
-        return PSE_invalidfont;
     const Matrix& m = PS_GState.font_matrix;
     const float values[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
     for (int k = 0; k < 6; ++k)
         font->font_matrix[k] = values[k];
-    give_tex_widths(record, font);
     font->ps_font = record;
     bound_fonts.push_back(font);
     return 0;

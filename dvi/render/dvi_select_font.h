@@ -14,6 +14,8 @@ struct TeXFont;
 // interpreter's error id (the font then stays unbound).
 int32_t Select_DVI_Font(TeXFont* font, double size);
 
-// Unbinds every font bound so far: their records lived in VM that a
-// restore has taken back, and the next selection binds them again.
+// Unbinds every font bound so far, as each page ends. The fonts stay
+// loaded (in global VM) for the next page, but the TeX font records
+// belong to documents that may go away; the next selection binds again
+// through the prolog's table of loaded fonts.
 void Forget_DVI_Font_Bindings();

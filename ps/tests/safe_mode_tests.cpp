@@ -9,6 +9,7 @@
 #include "filter_test_support.h"
 #include "ps/safe_mode.h"
 #include "ps/safe_roots.h"
+#include "ps/save.h"
 
 using namespace pstest;
 
@@ -135,6 +136,32 @@ TEST_F(SafeMode, GlobalVMIsOutOfReach) {
     PS_ResetStacks();
     EXPECT_EQ(Outcome("globaldict /exec known { stop } if globaldict /mine known { stop } if"), "ok");
     EXPECT_EQ(Outcome("globaldict /pgfdelta undef"), "ok");
+}
+
+// Fonts the program loads while a page is drawn go into global VM and
+// outlive the page's restore; procedures the document defined do not run
+// meanwhile, so they cannot leave anything there.
+TEST_F(SafeMode, ResourcesLoadIntoGlobalVMWithoutTheDocumentsProcedures) {
+    ASSERT_EQ(Outcome("/LoadFont { 1 dict dup /BuildChar [ 1 ] cvx put globaldict /Loaded 3 -1 roll put } def "
+                      "/CallFontHook { FontHook } def"),
+              "ok");
+    const int level = PS_save();
+    ASSERT_GE(level, 0);
+    const int scope = PS_BeginDocument();
+    ASSERT_EQ(Outcome("/FontHook { globaldict /Planted { 2 } put } def"), "ok");
+    const PSResourceLoad before = PS_BeginResourceLoad();
+    EXPECT_EQ(Outcome("LoadFont currentglobal not { stop } if"), "ok");
+    EXPECT_EQ(Outcome("false setglobal currentglobal { stop } if true setglobal"), "ok");
+    EXPECT_EQ(Outcome("CallFontHook"), "invalidaccess");
+    EXPECT_EQ(Outcome("FontHook"), "invalidaccess");
+    PS_EndResourceLoad(before);
+    EXPECT_EQ(Outcome("currentglobal { stop } if"), "ok");
+    PS_EndDocument(scope);
+    PS_ResetStacks();
+    ASSERT_EQ(PS_restore(level, 1), 0);
+    EXPECT_EQ(Outcome("globaldict /Loaded get /BuildChar get exec 1 eq not { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /Planted known { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /Loaded undef"), "ok");
 }
 
 // Content that runs past its limit is interrupted, through stopped, and

@@ -320,6 +320,60 @@ TEST_F(DvirenderPeer, AllPagesInOneRunFromRelativePaths)
     EXPECT_NE(beyond.output.find("has no page 4"), std::string::npos) << beyond.output;
 }
 
+// A document in Latin Modern (Type 1 fonts, which one run loads once and
+// keeps for its later pages) whose PostScript defines things: a header
+// file, a literal header, and page specials that leave values in
+// userdict, try to plant one in global VM through the prolog's font
+// loading while a font first used on that page loads, and look for both
+// on the pages after. Drawn all in one run, each page is the page a run
+// of its own draws: nothing a page defines reaches the next. (The second
+// page is the exception: the fonts it loads fail while the document's
+// procedure stands in the way, and alone it loads all of its fonts, in
+// one run only those the first page did not.)
+const char* const KEEPING_DOCUMENT = R"(\documentclass{article}
+\usepackage[T1]{fontenc}
+\usepackage{lmodern}
+\special{header=boxes.pro}
+\special{!userdict /Tint { 0.1 0.6 0.3 setrgbcolor } put}
+\newcommand\leaked[1]{\special{ps: #1 { gsave 1 0 0 setrgbcolor currentpoint translate 0 0 80 80 rectfill grestore } if}}
+\begin{document}
+\special{ps: userdict /Leaked true put /PageOneFont /Courier findfont def}
+Roman text on the first page \special{ps: gsave Tint currentpoint translate BoxAt grestore}\hskip 60pt and more.
+\newpage
+\special{ps: TeXDict /DVIreencode { globaldict /Planted true put } put}
+\leaked{userdict /Leaked known}\leaked{/PageOneFont where { pop true } { false } ifelse}
+Roman and \textbf{bold text first seen here} on the second page.
+\newpage
+\leaked{globaldict /Planted known}\leaked{userdict /Leaked known}
+\textit{Italic} and \textbf{bold} on the third page \special{ps: gsave Tint currentpoint translate BoxAt grestore}.
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, PagesInOneRunAreThePagesDrawnAlone)
+{
+    std::ofstream(home() + "/boxes.pro") << HEADER_PRO;
+    const std::string dvi = latex("keeping", KEEPING_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", home() + "/keeping-%d.ppm", dvi}));
+    for (int page = 1; page <= 3; ++page) {
+        const std::string alone_path = home() + "/keeping-alone.ppm";
+        ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", std::to_string(page), "-o", alone_path, dvi}));
+        ic::Image together, alone;
+        std::string error;
+        ASSERT_TRUE(ic::read_ppm(home() + "/keeping-" + std::to_string(page) + ".ppm", &together, &error)) << error;
+        ASSERT_TRUE(ic::read_ppm(alone_path, &alone, &error)) << error;
+        if (page != 2) {
+            EXPECT_GT(ic::ink_coverage(alone, 250), 0) << page;
+            EXPECT_TRUE(together.pixels == alone.pixels) << "page " << page;
+        }
+        // The marks of what leaked are red.
+        size_t red = 0;
+        for (const ic::Rgb& pixel : together.pixels)
+            red += pixel.r > 200 && pixel.g < 60 && pixel.b < 60;
+        EXPECT_EQ(red, 0u) << "page " << page;
+    }
+}
+
 size_t lines_with(const std::string& text, const char* a, const char* b)
 {
     std::istringstream lines(text);

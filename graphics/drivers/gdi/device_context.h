@@ -187,7 +187,7 @@ bool SetsGlyphPixels(DC& dc);
 // Sets a nonzero-filled outline given in device pixels as FillGlyphPath
 // does; false when it is too large for a glyph or FreeType cannot set it.
 bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage);
-// Paints coverage bytes (as GlyphCoverage holds them) with the selected
+// Paints coverage bytes (0 or 255, as GlyphCoverage holds them) with the selected
 // brush, their top-left pixel at device (x, y), inside the clip.
 void PaintGlyphCoverage(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y);
 // Filled and outlined like GDI's polygons; they use no path bracket.

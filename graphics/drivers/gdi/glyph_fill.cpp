@@ -138,8 +138,47 @@ bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage) {
     return glyph.points.size() <= kMaxOutlinePoints && rasterise(glyph, coverage);
 }
 
+namespace {
+
+// A glyph of a plain colour wholly inside the clip on the context's own
+// image: its pixels are set in place. Through cairo each glyph costs a
+// mask surface, a source pattern and a composite, several times the
+// work of the few hundred pixels a glyph of text has; the result is the
+// same, as the mask's bytes are 0 or 255 and the colour is opaque.
+bool set_glyph_pixels(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y) {
+    cairo_surface_t* surface = dc.image_surface();
+    if (!surface || dc.state.brush.kind != BrushKind::solid || cairo_get_group_target(dc.cairo()) != surface)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    if (x < 0 || y < 0 || x + width > cairo_image_surface_get_width(surface) ||
+        y + height > cairo_image_surface_get_height(surface))
+        return false;
+    if (dc.state.clip) {
+        const cairo_rectangle_int_t box{x, y, width, height};
+        if (cairo_region_contains_rectangle(dc.state.clip->get(), &box) != CAIRO_REGION_OVERLAP_IN) return false;
+    }
+    const ColorRef c = dc.state.brush.color;
+    const uint32_t pixel = 0xff000000u | static_cast<uint32_t>(red_of(c)) << 16 |
+                           static_cast<uint32_t>(green_of(c)) << 8 | static_cast<uint32_t>(blue_of(c));
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int surface_stride = cairo_image_surface_get_stride(surface);
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* from = alpha + static_cast<size_t>(row) * stride;
+        auto* to = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y + row) * surface_stride) + x;
+        for (int column = 0; column < width; ++column)
+            if (from[column]) to[column] = pixel;
+    }
+    cairo_surface_mark_dirty_rectangle(surface, x, y, width, height);
+    return true;
+}
+
+}  // namespace
+
 void PaintGlyphCoverage(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y) {
     if (width <= 0 || height <= 0) return;
+    if (set_glyph_pixels(dc, alpha, stride, width, height, x, y)) return;
     if (dc.image_surface() && (x + width <= 0 || y + height <= 0 || x >= dc.width() || y >= dc.height())) return;
     // cairo only reads the bytes; the surface lives for this call.
     cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<uint8_t*>(alpha), CAIRO_FORMAT_A8,

@@ -130,10 +130,17 @@ protected:
         if (run({"kpsewhich", "cmr10.pfb"}).exit_code != 0) GTEST_SKIP() << "cmr10.pfb is needed";
         ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run PDFWrite.TextFonts"), 0);
     }
-    // The font program defines internaldict in userdict, which outlives
-    // the test; the next test's prolog asks for the interpreter's own.
+    // What a test leaves in userdict outlives it in a program run whole:
+    // the font program defines internaldict there, whereas the next test's
+    // prolog asks for the interpreter's own; a test may stop before it
+    // switches the writer's text fonts back to always on; and the fonts
+    // in FontDirectory, made as text fonts or outlines by this test's
+    // switch, would be found instead of loaded by the next test with its
+    // own. The prolog run again makes its other directories afresh.
     void TearDown() override {
-        RunPS("userdict /internaldict known { userdict /internaldict undef } if");
+        RunPS("userdict /internaldict known { userdict /internaldict undef } if "
+              "userdict /PDFWrite.TextFontsOn undef "
+              "[ FontDirectory { pop } forall ] { FontDirectory exch undef } forall");
         WriterTest::TearDown();
     }
 };

@@ -112,6 +112,7 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     }
     Install_Program_Side(&program, &engine);
     TexincrSession session(engine, program, DOCUMENT);
+    const int restores_before = std::atoi(engine.GetTeXString(5));   // counted since the library was loaded
     FullRun full = session.typeset_all();
     if (!full.typeset)
         return false;
@@ -133,7 +134,7 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         }
     }
     result->memory = Group_Memory(Only_Child());
-    result->in_place = std::atoi(engine.GetTeXString(5));
+    result->in_place = std::atoi(engine.GetTeXString(5)) - restores_before;
     session.finish();
     std::vector<std::string> pages = Engine_Pages(session.buffer(), engine.DVIBUF_Get);
     std::string final_text;

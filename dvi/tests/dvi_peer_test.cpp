@@ -37,31 +37,23 @@ struct DviCase {
 };
 
 // Every DVI file is made once for the whole suite.
-class PeerDvis {
+class PeerDvis : public PeerDocumentFolder {
 public:
     static PeerDvis& get()
     {
         static PeerDvis instance;
         return instance;
     }
-    std::string path(const std::string& name) const { return folder.file(name + ".dvi"); }
-    TempFolder folder;
 
 private:
     PeerDvis()
     {
-        const std::string dir = folder.path();
-        auto latex = [&](std::vector<std::string> args) {
-            std::vector<std::string> argv = {"latex", "-interaction=batchmode"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            Run_Program(argv, dir);
-        };
         latex({Kpsewhich("sample2e.tex")});
         latex({Kpsewhich("small2e.tex")});
         latex({"-src-specials", "-jobname=srcsample", Kpsewhich("sample2e.tex")});
-        Run_Program({"tex", "-interaction=batchmode", "\\input story \\bye"}, dir);
+        tex({"\\input story \\bye"});
         Write_Text(folder.file("long300.tex"), LONG_DOCUMENT);
-        Run_Program({"tex", "-interaction=batchmode", "long300.tex"}, dir);
+        tex({"long300.tex"});
     }
 };
 

@@ -72,30 +72,22 @@ const char* const HOSTILE_DOCUMENT = R"(x\special{ps: (HACKED-ps) (w) file close
 \bye
 )";
 
-class PeerDocuments {
+class PeerDocuments : public PeerDocumentFolder {
 public:
     static PeerDocuments& get()
     {
         static PeerDocuments instance;
         return instance;
     }
-    std::string path(const std::string& name) const { return folder.file(name + ".dvi"); }
-    TempFolder folder;
 
 private:
     PeerDocuments()
     {
-        const std::string dir = folder.path();
-        auto latex = [&](std::vector<std::string> args) {
-            std::vector<std::string> argv = {"latex", "-interaction=batchmode"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            Run_Program(argv, dir);
-        };
         latex({Kpsewhich("sample2e.tex")});
-        Run_Program({"tex", "-interaction=batchmode", "\\input story \\bye"}, dir);
+        tex({"\\input story \\bye"});
         Write_Text(folder.file("times.tex"), TIMES_DOCUMENT);
         latex({"times.tex"});
-        Run_Program({"dvicopy", "times.dvi", "times-copy.dvi"}, dir);
+        Run_Program({"dvicopy", "times.dvi", "times-copy.dvi"}, folder.path());
         Write_Text(folder.file("colors.tex"), COLOR_DOCUMENT);
         latex({"colors.tex"});
         Write_Text(folder.file("box.eps"), BOX_EPS);
@@ -103,7 +95,7 @@ private:
         latex({"-src-specials", "specials.tex"});
         latex({"-src-specials", "specials.tex"});
         Write_Text(folder.file("hostile.tex"), HOSTILE_DOCUMENT);
-        Run_Program({"tex", "-interaction=batchmode", "hostile.tex"}, dir);
+        tex({"hostile.tex"});
     }
 };
 

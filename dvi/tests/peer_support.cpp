@@ -143,3 +143,10 @@ bool Typeset_Sample2e(const TempFolder& folder)
     std::filesystem::copy_file(sample, folder.file("sample2e.tex"));
     return Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder.path()).exit_code == 0;
 }
+
+void PeerDocumentFolder::batch(const char* engine, const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv = {engine, "-interaction=batchmode"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Run_Program(argv, folder.path());
+}

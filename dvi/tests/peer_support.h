@@ -52,3 +52,20 @@ bool Run_Latex(const std::string& folder, const std::string& job, const std::str
 // TeX Live's sample2e.tex copied into `folder` and typeset there; false
 // when kpsewhich does not find it or latex fails.
 bool Typeset_Sample2e(const TempFolder& folder);
+
+// DVI files that a test program makes once for all its cases, in a
+// folder of their own.
+class PeerDocumentFolder {
+public:
+    std::string path(const std::string& name) const { return folder.file(name + ".dvi"); }
+    TempFolder folder;
+
+protected:
+    // latex or tex in batch mode in the folder, with these arguments
+    // (options, then the file or the first line).
+    void latex(const std::vector<std::string>& args) const { batch("latex", args); }
+    void tex(const std::vector<std::string>& args) const { batch("tex", args); }
+
+private:
+    void batch(const char* engine, const std::vector<std::string>& args) const;
+};

@@ -158,7 +158,9 @@ int Find_StopPoint_At(int x, int y, bool forced)
     }
     if (found < 0 || best >= limit)
         return -1;
-    if (at(found).line == 0)
+    // A character whose special gave a file but no line stands for its
+    // group; characters of a page without source specials stand alone.
+    if (at(found).line == 0 && at(found).file_special != 0)
         found = group_start(found);
     return found;
 }

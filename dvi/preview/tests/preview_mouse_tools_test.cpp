@@ -14,6 +14,7 @@
 #include <wx/evtloop.h>
 
 #include "dvi/preview/hyperlink.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
@@ -157,6 +158,38 @@ protected:
     }
     std::vector<uint8_t> before_;
 };
+
+// On a page without source specials (latex's own DVI file) the text tool
+// selects from the character pressed on to the one released on, and the
+// selection shows on the window.
+TEST_F(MouseTools, TextToolSelectsWhatIsDraggedOver) {
+    const StopPointList& stops = Preview_Stops();
+    ASSERT_GT(stops.count, 100);
+    // Two characters 20 apart on one line.
+    int first = 0;
+    auto on_one_line = [&](int i) {
+        const StopPoint& a = stops.points[static_cast<size_t>(i)];
+        const StopPoint& b = stops.points[static_cast<size_t>(i) + 20];
+        return Stop_Is_Char(a) && Stop_Is_Char(b) && a.y == b.y && b.x - a.x > 60;
+    };
+    while (first + 20 < stops.count && !on_one_line(first)) ++first;
+    ASSERT_LT(first + 20, stops.count);
+    const StopPoint from = stops.points[static_cast<size_t>(first)];
+    const StopPoint to = stops.points[static_cast<size_t>(first) + 20];
+    mouse(view, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
+          {wxPoint(from.x + 1, from.y - 3), wxPoint((from.x + to.x) / 2, to.y - 3), wxPoint(to.x + 1, to.y - 3)});
+    const PreviewSelection& selection = Preview_Selection();
+    ASSERT_TRUE(selection.active);
+    EXPECT_EQ(selection.first, first);
+    EXPECT_EQ(selection.last, first + 20);
+    EXPECT_NE(bytes(), before_);
+    EXPECT_TRUE(events.empty()) << "a drag is not a click";
+    // A click drops it and is a button-up for the script.
+    mouse(view, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, {wxPoint(from.x + 1, from.y - 3)});
+    EXPECT_FALSE(Preview_Selection().active);
+    EXPECT_EQ(bytes(), before_);
+    EXPECT_EQ(events, (std::vector<std::string>{"DVI_LBUTTONUP"}));
+}
 
 TEST_F(MouseTools, HandDragsThePagesAndAClickIsAButtonUp) {
     mouse(view, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, {wxPoint(300, 300), wxPoint(280, 260), wxPoint(250, 200)});

@@ -1,4 +1,5 @@
 // Operators 0..7: the menu bar and the context menus.
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -43,9 +44,12 @@ int32_t op_setmenuitem(const GuiCall& c) {
     MenuPath_PendingBitmap = extra ? Gui_TextOf(c.at(0), MAX_BITMAP_NAME) : wxString();
     c.pop(2 + extra);
     const wxUniChar separator = Menu_PathSeparator(path);
-    if (!path.empty() && path[0] == separator)
-        AddContextMenuPath(path.Mid(1), id, separator);
-    else if (wxMenuBar* bar = main_menu_bar())
+    // Menus are the toolkit's: a prolog run without it (a program or test
+    // with no windows) builds no context menu, as its menu bar items go
+    // nowhere without a main window.
+    if (!path.empty() && path[0] == separator) {
+        if (wxTheApp) AddContextMenuPath(path.Mid(1), id, separator);
+    } else if (wxMenuBar* bar = main_menu_bar())
         AddMenuBarPath(bar, path, id, separator);
     MenuPath_PendingBitmap.clear();
     return 0;

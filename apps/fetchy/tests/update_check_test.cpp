@@ -261,17 +261,26 @@ protected:
     void SetUp() override {
         UpdateFolderTest::SetUp();
         program_ = root_ / "bin" / "Setup.exe";
+        // A held program waits until the test releases it (or 30 s pass),
+        // so a launch that waited for its end reads "not released". The
+        // list appears whole, by a rename. Programs start released.
         WriteFile(program_,
-                  "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n");
+                  "#!/bin/sh\n"
+                  "n=0; while [ ! -e \"$0.go\" ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done\n"
+                  "if [ -e \"$0.go\" ]; then for a in \"$@\"; do echo \"$a\"; done; else echo not released; fi"
+                  " > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
         fs::permissions(program_, fs::perms::owner_all);
+        Release();
     }
+
+    void Hold() { fs::remove(program_.string() + ".go"); }
+    void Release() { WriteFile(program_.string() + ".go", ""); }
 
     std::string Arguments(std::chrono::milliseconds patience) {
         const fs::path args = program_.string() + ".args";
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (!fs::exists(args) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return ReadFile(args);
     }
 
@@ -289,10 +298,10 @@ TEST_F(LaunchTest, WaitingStartRunsTheProgramWithItsArguments) {
 }
 
 TEST_F(LaunchTest, StartForUpdateOutlivesTheCall) {
-    const auto started = std::chrono::steady_clock::now();
+    Hold();
     fetchy::StartSetupForUpdate((root_ / "bin" / "fetchy").string(), ui_);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
-    EXPECT_EQ(Arguments(std::chrono::seconds(10)), "-update\n");
+    Release();  // only now: the program is still waiting when the call returns
+    EXPECT_EQ(Arguments(std::chrono::seconds(60)), "-update\n");
     EXPECT_TRUE(ui_.boxes.empty());
 }
 

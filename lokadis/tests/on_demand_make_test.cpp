@@ -71,9 +71,11 @@ protected:
         write_script(root_ + "/liar", "echo /etc/passwd\necho " + root_ + "/made/other\n");
         write_script(root_ + "/slowmake", "echo $$ > " + root_ + "/slow.pid\nexec sleep 60\n");
         write_script(root_ + "/failmake", "echo \"$@\" >> " + root_ + "/runs.log\nexit 1\n");
-        // Make commands are run as written: no variables in them.
+        // Make commands are run as written: no variables in them. Only the
+        // hung make may reach the time limit: the others are short scripts,
+        // given seconds enough for a busy machine.
         set_up_store("[common]\n"
-                     "AutoMakeTimeout=1\n"
+                     "AutoMakeTimeout=5\n"
                      "[lokadis_tests]\nAutoMake=1\n"
                      "[lkdtool]\nAutoMake=1\n"
                      "[LKD]\n"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,14 +128,18 @@ TEST_F(WriterTest, TimeStampedBackupTakesTheNextLetterWhenTheNameIsTaken)
 {
     BackupMode = 2;
     auto file = Load("@misc{k, note={n}}\n");
-    // Occupy this second's name and the next two, so the save cannot
-    // slip into a fresh second.
+    // Occupy the names of this second and of the next two minutes, so the
+    // save cannot slip into a fresh second however busy the machine is.
+    const std::string first = BackupName(*file, 0);
+    const std::string base = first.substr(0, first.size() - std::strlen("YYYYMMDD-hhmmss"));
     std::vector<std::string> taken;
-    for (int s = 0; s < 3; ++s) {
-        std::string name = BackupName(*file, 0);
-        taken.push_back(name);
-        WriteFile(std::filesystem::path(name).filename().string(), "older run");
-        if (s < 2) sleep(1);
+    for (std::time_t second = std::time(nullptr), end = second + 120; second <= end; ++second) {
+        std::tm local{};
+        localtime_r(&second, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        taken.push_back(base + stamp);
+        WriteFile(std::filesystem::path(taken.back()).filename().string(), "older run");
     }
     ASSERT_EQ(SaveBibFile(*file), 1);
     bool found = false;

@@ -7,16 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/drivers/gdi/device_context.h"
-#include "graphics/drivers/win32_image.h"
-#include "graphics/tests/graphics_kernel.h"
+#include "graphics/tests/win32_image_page.h"
 #include "ps/names.h"
 
 using namespace gtest_graphics;
 
 namespace {
 
-constexpr int kPage = 100;  // pixels at 72 dpi: one point each
+constexpr int kPage = kImagePage;
 
 uint8_t header[IMAGE_HEADER_BYTES];
 
@@ -28,30 +26,12 @@ int end_and_keep_header(ImageRecord* image, uint8_t* block, int components, int 
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
-class Win32Images : public GraphicsKernel {
+class Win32Images : public Win32ImagePage {
 protected:
     void SetUp() override {
-        GraphicsKernel::SetUp();
+        Win32ImagePage::SetUp();
         std::fill(std::begin(header), std::end(header), 0);
-        dc = pellix::gdi::DeviceContext::create_image(kPage, kPage, 72);
-        ASSERT_TRUE(dc);
-        pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
-        driver = RecordingDriver_Make("Win32Images");
-        driver.Image_Begin = Win32_Image_Begin;
-        driver.Image_Data = Win32_Image_Data;
-        driver.Image_End = end_and_keep_header;
-        PS_GState.driver = &driver;
-        Win32Image_SetContext(dc.get());
-        Win32Image_SetTestMode(true);
-        // Points, y up from the bottom of the page.
-        char setup[96];
-        std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix", 1000.0 / 72, 1000.0 / 72, -kPage * 1000.0 / 72);
-        ASSERT_EQ(RunPS(setup), 0);
-    }
-    void TearDown() override {
-        Win32Image_SetContext(nullptr);
-        Win32Image_SetTestMode(false);
-        GraphicsKernel::TearDown();
+        Open_Page("Win32Images", end_and_keep_header);
     }
     // The page pixel at (x, y) from the top left as 0xRRGGBB.
     uint32_t pixel(int x, int y) const {
@@ -66,8 +46,6 @@ protected:
             for (int x = 0; x < kPage; ++x) n += pixel(x, y) == 0xff0000;
         return n;
     }
-    std::unique_ptr<pellix::gdi::DeviceContext> dc;
-    DeviceDriver driver{};
 };
 
 TEST_F(Win32Images, TwoBitGrayBecomesAFourBitBitmapWithFourColours) {

@@ -11,10 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "graphics/drivers/gdi/device_context.h"
-#include "graphics/drivers/win32_image.h"
 #include "graphics/picture.h"
-#include "graphics/tests/graphics_kernel.h"
+#include "graphics/tests/win32_image_page.h"
 #include "ps/errors.h"
 #include "ps/safe_mode.h"
 
@@ -22,7 +20,7 @@ using namespace gtest_graphics;
 
 namespace {
 
-constexpr int kPage = 100;  // pixels at 72 dpi: one point each
+constexpr int kPage = kImagePage;
 
 // Binary PPM ("P6 width height 255" and the rows).
 bool read_ppm(const char* path, Picture* picture) {
@@ -58,31 +56,16 @@ std::string rows_hex() {
     return hex;
 }
 
-class Metafiles : public GraphicsKernel {
+class Metafiles : public Win32ImagePage {
 protected:
     void SetUp() override {
-        GraphicsKernel::SetUp();
+        Win32ImagePage::SetUp();
         Picture_SetReader(read_ppm);
-        dc = pellix::gdi::DeviceContext::create_image(kPage, kPage, 72);
-        ASSERT_TRUE(dc);
-        pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
-        driver = RecordingDriver_Make("Metafiles");
-        driver.Image_Begin = Win32_Image_Begin;
-        driver.Image_Data = Win32_Image_Data;
-        driver.Image_End = Win32_Image_End;
-        PS_GState.driver = &driver;
-        Win32Image_SetContext(dc.get());
-        Win32Image_SetTestMode(true);
-        // Points, y up from the bottom of the page.
-        char setup[96];
-        std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix", 1000.0 / 72, 1000.0 / 72, -kPage * 1000.0 / 72);
-        ASSERT_EQ(RunPS(setup), 0);
+        Open_Page("Metafiles");
     }
     void TearDown() override {
-        Win32Image_SetContext(nullptr);
-        Win32Image_SetTestMode(false);
         Picture_SetReader(nullptr);
-        GraphicsKernel::TearDown();
+        Win32ImagePage::TearDown();
     }
     // The page's pixels, and a white page again.
     std::string take_page() {
@@ -98,8 +81,6 @@ protected:
         cairo_surface_mark_dirty(s);
         return pixels;
     }
-    std::unique_ptr<pellix::gdi::DeviceContext> dc;
-    DeviceDriver driver{};
 };
 
 TEST_F(Metafiles, APlayedPictureDrawsWhatColorimageDrawsAndTheLoaderSaysWhyNot) {

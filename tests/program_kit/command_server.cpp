@@ -1,5 +1,8 @@
 #include "tests/program_kit/command_server.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dde_path.h"
 
 namespace pellix::testing {
@@ -11,7 +14,14 @@ std::unique_ptr<wxConnectionBase> Connect_Command_Server(const std::string& serv
 }
 
 bool Execute_Command(const std::string& service, const char* text) {
-    std::unique_ptr<wxConnectionBase> c = Connect_Command_Server(service);
+    // A server busy with a long event accepts late, and a full listen queue
+    // refuses a connect at once: the line goes only over an accepted
+    // conversation, so trying again can't hand it over twice.
+    std::unique_ptr<wxConnectionBase> c;
+    for (int attempt = 0; attempt < 40 && !c; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        c = Connect_Command_Server(service);
+    }
     if (!c) return false;
     const bool done = c->Execute(text);
     c->Disconnect();

@@ -135,13 +135,15 @@ bool Run_Latex(const std::string& folder, const std::string& job, const std::str
     return Run_Program(argv, folder).exit_code == 0;
 }
 
-bool Typeset_Sample2e(const TempFolder& folder)
+bool Typeset_Sample2e(const std::string& folder)
 {
     const std::string sample = Kpsewhich("sample2e.tex");
     if (sample.empty())
         return false;
-    std::filesystem::copy_file(sample, folder.file("sample2e.tex"));
-    return Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder.path()).exit_code == 0;
+    std::error_code error;
+    std::filesystem::copy_file(sample, folder + "/sample2e.tex", std::filesystem::copy_options::overwrite_existing,
+                               error);
+    return !error && Run_Program({"latex", "-interaction=nonstopmode", "sample2e.tex"}, folder).exit_code == 0;
 }
 
 void PeerDocumentFolder::batch(const char* engine, const std::vector<std::string>& args) const

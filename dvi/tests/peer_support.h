@@ -49,9 +49,10 @@ std::vector<std::string> Split_Lines(const std::string& text);
 bool Run_Latex(const std::string& folder, const std::string& job, const std::string& source,
                const std::vector<std::string>& options = {});
 
-// TeX Live's sample2e.tex copied into `folder` and typeset there; false
-// when kpsewhich does not find it or latex fails.
-bool Typeset_Sample2e(const TempFolder& folder);
+// TeX Live's sample2e.tex copied into `folder` and typeset there (it
+// leaves sample2e.dvi); false when kpsewhich does not find it or latex
+// fails.
+bool Typeset_Sample2e(const std::string& folder);
 
 // DVI files that a test program makes once for all its cases, in a
 // folder of their own.

@@ -43,7 +43,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempFolder;
-        ASSERT_TRUE(Typeset_Sample2e(*folder_)) << "sample2e.tex typeset by latex";
+        ASSERT_TRUE(Typeset_Sample2e(folder_->path())) << "sample2e.tex typeset by latex";
         good_ = new Bytes(Read_Bytes(folder_->file("sample2e.dvi")));
         ASSERT_GT(good_->size(), 1000u);
     }

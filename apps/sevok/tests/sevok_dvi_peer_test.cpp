@@ -76,7 +76,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new TempFolder;
-        ASSERT_TRUE(Typeset_Sample2e(*folder_)) << "sample2e.tex typeset by latex";
+        ASSERT_TRUE(Typeset_Sample2e(folder_->path())) << "sample2e.tex typeset by latex";
         ASSERT_TRUE(Run_Latex(folder_->path(), "two", page_document(2, "two")));
     }
     static void TearDownTestSuite()

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "dvi/export/save_page.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/tests/peer_support.h"
 #include "dvi/texpk/texpk_family.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
@@ -132,12 +132,7 @@ public:
         }
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        Result found = run({"kpsewhich", "sample2e.tex"});
-        ASSERT_EQ(found.exit_code, 0);
-        found.output.erase(found.output.find_last_not_of('\n') + 1);
-        std::ifstream in(found.output);
-        std::ofstream(home() + "/sample2e.tex") << in.rdbuf();
-        ASSERT_EQ(run({"latex", "-interaction=nonstopmode", "sample2e.tex"}).exit_code, 0);
+        ASSERT_TRUE(Typeset_Sample2e(home())) << "sample2e.tex typeset by latex";
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new WriterFontsEnvironment);

@@ -26,6 +26,7 @@
 #include "shell/event_state.h"
 #include "shell/shell_post.h"
 #include "shell/gui/gui_mappings.h"
+#include "shell/preview_spelling.h"
 #include "shell/timing_trace.h"
 #include "shell/update_step.h"
 
@@ -259,6 +260,7 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.source_lines = source_lines;
     Preview.shell.select_source = select_source;
     Preview.shell.delete_source = delete_source;
+    Preview.shell.page_spelling = Preview_Page_Spelling;
 
     ShellPreviewLink link = Shell_PreviewLink();
     if (!link.restart) link.restart = TeXLink::Restart_Engine;

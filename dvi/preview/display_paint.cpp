@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
@@ -14,8 +15,11 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/dvi_view_family.h"
+#include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/page_render.h"
+#include "dvi/preview/page_spelling.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
@@ -68,8 +72,31 @@ int render_page(wxDC& dc, int width, int height, int page, const int origin[2], 
     return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
 }
 
+// The words of the page just drawn go to the spelling checker; those it
+// rejects are marked in the list and underlined in red on the page.
+void spell_page(wxDC& dc, StopPointList* list, const int origin[2]) {
+    PageSpelling checker;
+    const bool on = Preview.shell.page_spelling && Preview.shell.page_spelling(&checker);
+    const auto start = std::chrono::steady_clock::now();
+    if (on) Preview_Post("Spell Stop Points ", "[Begin]", LKD_KIND_PLAIN);
+    std::vector<SpellUnderline> underlines;
+    {
+        // The checker runs the dictionary's PostScript.
+        const KeptStacks kept;
+        underlines = Spell_StopPoints(list, 0, list->count, Preview_Character_Map(), on ? &checker : nullptr);
+    }
+    if (!on) return;
+    dc.SetPen(*wxRED_PEN);
+    for (const SpellUnderline& u : underlines)
+        dc.DrawLine(origin[0] + u.x0, origin[1] + u.y, origin[0] + u.x1, origin[1] + u.y);
+    char line[64];
+    std::snprintf(line, sizeof line, " %d words marked in %d ms", static_cast<int>(underlines.size()),
+                  static_cast<int>(ms_since(start)));
+    Preview_Post("Spell: scanned ", line, LKD_KIND_PLAIN);
+}
+
 // The page drawn with its stop points recorded into the scratch list (in
-// page pixels) and completed there.
+// page pixels), spell-checked and completed there.
 int render_recorded(wxDC& dc, int width, int height, int page, const int origin[2], bool to_cache) {
     StopPointList& scratch = Preview_Scratch_Stops();
     scratch.count = 0;
@@ -80,7 +107,10 @@ int render_recorded(wxDC& dc, int width, int height, int page, const int origin[
         const StopPointRecording recording(&scratch);
         drawn = render_page(dc, width, height, page, origin, to_cache);
     }
-    if (drawn) Complete_Page_Stops(&scratch);
+    if (drawn) {
+        spell_page(dc, &scratch, origin);
+        Complete_Page_Stops(&scratch);
+    }
     return drawn;
 }
 

@@ -11,6 +11,7 @@
 #include "dvi/dvi_special_table.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/family_call.h"
+#include "dvi/preview/hyperlink.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
@@ -253,6 +254,19 @@ int32_t find_nearest_source(const FamilyCall& c) {
     return 0;
 }
 
+// - dvi.hyperlink text kind true | false: the link under the last right
+// press (its html: text and its kind), for the page's context menu.
+int32_t right_press_link(const FamilyCall&) {
+    int kind = 0;
+    const std::string& text = Right_Link_Text(&kind);
+    if (kind != 0) {
+        PS_push_string(text.c_str(), 1);
+        PS_push_int(kind);
+    }
+    PS_push_bool(kind != 0);
+    return 0;
+}
+
 // n m top dvi.selectsrcinfo -
 int32_t select_source_info(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
@@ -443,7 +457,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 7: return find_nearest_source(c);
     case 8: return not_found(c, {}, "atomicregion", "the source synchronisation");
     case 9: return not_found(c, {}, "misspelledregion", "spelling in the preview");
-    case 10: return not_found(c, {}, "dvi.hyperlink", "the preview's link tools");
+    case 10: return right_press_link(c);
     case 11: return set_page(c);
     case 12: return set_page_position(c);
     case 13: PS_push_int(Preview.slide.first_page); return 0;

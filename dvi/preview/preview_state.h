@@ -15,6 +15,7 @@
 #include "dvi/preview/xor_pixels.h"
 
 struct DVI_Document;
+struct PageSpelling;
 
 // What the layout asks of the window. Scroll bars are the toolkit's: the
 // position read back after setting wins over the one set.
@@ -89,6 +90,9 @@ struct PreviewShellOps {
     int (*message_box)(const char* text, const char* caption, int type) = nullptr;
     // Runs a command line of the program as if it had come from outside.
     void (*command_line)(const char* text) = nullptr;
+    // The spelling checker for the words of a page just drawn; false
+    // while the program checks no spelling on the page.
+    bool (*page_spelling)(PageSpelling* checker) = nullptr;
     // A viewer: no source to edit from the page, so Home, End, Backspace
     // and Delete are the script's keys like any other (its page moves).
     bool viewer = false;

@@ -32,6 +32,7 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/line_body.h"
+#include "editor/spell.h"
 #include "editor/textview_window.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
@@ -91,6 +92,19 @@ ic::Image page_pixels_once_idle(int page) {
     return page_pixels(page);
 }
 
+// dvirender draws no spelling marks: while it lives, pages are drawn
+// without the preview's underlines of unknown words.
+class NoSpellingMarks {
+public:
+    NoSpellingMarks() : kept_(spell_params.target) { spell_params.target &= ~2; }
+    ~NoSpellingMarks() { spell_params.target = kept_; }
+    NoSpellingMarks(const NoSpellingMarks&) = delete;
+    NoSpellingMarks& operator=(const NoSpellingMarks&) = delete;
+
+private:
+    int32_t kept_;
+};
+
 // How often the engine has typeset, by its own count.
 int engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }
 
@@ -99,6 +113,7 @@ std::string status_field(int id) {
 }
 
 TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
+    const NoSpellingMarks as_dvirender;
     for (const char* name : {"sample2e", "small2e"}) {
         SCOPED_TRACE(name);
         const std::string text = TexLiveSource((std::string(name) + ".tex").c_str());
@@ -147,6 +162,7 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
 }
 
 TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
+    const NoSpellingMarks as_dvirender;
     const std::string text = TexLiveSource("sample2e.tex");
     Viewport* view = open_and_typeset("edit2e", text);
     ASSERT_NE(view, nullptr);

@@ -156,4 +156,26 @@ TEST_F(PreviewProlog, PageMenuGoesToTheSourceOfTheWordClicked)
     EXPECT_FALSE(bar->IsEnabled(209));
 }
 
+// The prolog loads the English dictionary: a word it does not know is
+// marked on the typeset page, the words it knows are not, capitalised or
+// not.
+TEST_F(PreviewProlog, WordsTheDictionaryDoesNotKnowAreMarkedOnThePage)
+{
+    const std::string text = "\\documentclass{article}\\begin{document}\n"
+                             "This text has one Qwzrtx word.\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("spelled", text), nullptr);
+    ASSERT_EQ(PS_runstring("0 .gotopage"), 0);
+    paint();
+    const StopPointList& stops = Preview_Stops();
+    std::string marked, unmarked;
+    for (int i = 0; i < stops.count; ++i) {
+        const StopPoint& p = stops.points[static_cast<size_t>(i)];
+        if (!Stop_Is_Char(p)) continue;
+        ((p.flags & STOP_MISSPELLED) ? marked : unmarked).push_back(static_cast<char>(p.code));
+    }
+    EXPECT_EQ(marked, "Qwzrtx") << Recent_Messages();
+    // A capitalised word is known when its lower-case form is.
+    EXPECT_NE(unmarked.find("Thistexthasone"), std::string::npos) << unmarked;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/preview/dvi_view_family.h"
+#include "dvi/preview/hyperlink.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_family.h"
@@ -289,6 +290,20 @@ TEST_F(Families, NearestSourceOfAWindowPoint) {
     shown.count = 0;
     shown.files.clear();
     ASSERT_EQ(run("102 198 findnearestsource"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false"}));
+}
+
+// The script's context menu asks for the link under the last right
+// press: its html: text and kind, or false once a press found none.
+TEST_F(Families, TheLinkOfTheLastRightPress) {
+    DisplayItem link;
+    link.kind = DISPLAY_HREF;
+    link.text = "html:<a href=\"https://example.org/\">";
+    Remember_Right_Link(&link);
+    ASSERT_EQ(run("dvi.hyperlink"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"(html:<a href=\"https://example.org/\">)", "4", "true"}));
+    Remember_Right_Link(nullptr);
+    ASSERT_EQ(run("dvi.hyperlink"), 0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"false"}));
 }
 

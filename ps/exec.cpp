@@ -77,6 +77,17 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
             PS_closefile(index);
             return error;
         }
+        case PS_FILE | PS_EXEC: {
+            // An executable file runs token by token, as "run" runs the file
+            // it opens, and is closed once it has run to its end (unless it
+            // closed itself, and its slot may be another file's by now).
+            PSStream* stream;
+            if (int32_t error = PS_streamof(work, &stream)) return PS_raise(error, &frame, &work, count);
+            int index = PS_fileindex(stream);
+            int32_t error = PS_runstream(index, &frame, 1);
+            if (!error && PS_streamof(work, &stream) == 0) PS_closefile(index);
+            return error;
+        }
         case PS_DELETE:
         case PS_DELETE | PS_EXEC:
             PS_Message("Strange object type", nullptr);

@@ -1,14 +1,19 @@
 // The font procedures of texmf/fonts/fonts.ps on the native makefontID and
 // setfont: definefont, findfont from FontDirectory, makefont and
 // scalefont, undefinefont, selectfont, their errors, and a Type 1 font
-// whose enciphered part is read from the running text up to its trailer.
+// whose enciphered part is read from the running text up to its trailer,
+// and font files whose enciphered part is longer than the longest string.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "graphics/tests/charstring_test_asm.h"
 #include "graphics/tests/graphics_kernel.h"
 
 using namespace gtest_graphics;
@@ -125,27 +130,48 @@ TEST_F(FontProlog, StandardEncodingsHaveTheirNames) {
 }
 
 // Type 1 encryption (key 55665, the published constants) of text after
-// four zero bytes, as hexadecimal lines of 64 digits.
-std::string EexecHex(const std::string& plain) {
+// four zero bytes.
+std::string EexecBinary(const std::string& plain) {
     std::string bytes(4, '\0');
     bytes += plain;
     uint16_t r = 55665;
+    for (char& byte : bytes) {
+        const auto c = static_cast<uint8_t>(static_cast<uint8_t>(byte) ^ (r >> 8));
+        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+        byte = static_cast<char>(c);
+    }
+    return bytes;
+}
+
+// The same as hexadecimal lines of 64 digits.
+std::string EexecHex(const std::string& plain) {
+    const std::string bytes = EexecBinary(plain);
     std::string hex;
     char digits[3];
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<uint8_t>(static_cast<uint8_t>(bytes[i]) ^ (r >> 8));
-        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
-        std::snprintf(digits, sizeof digits, "%02X", c);
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(bytes[i]));
         hex += digits;
         if (i % 32 == 31) hex += '\n';
     }
     return hex + '\n';
 }
 
-// A Type 1 font in the form dvips embeds one: a square glyph "A" of width
-// 500 in clear charstrings (lenIV -1), the enciphered part ended by the
-// usual 512 zeros and cleartomark, then more text of the program.
-std::string DocumentWithType1Font() {
+// The clear text of a Type 1 font up to "eexec", and the trailer that
+// follows its enciphered part.
+std::string ClearText(const std::string& name) {
+    return "12 dict begin /FontName /" + name + " def /FontType 1 def /PaintType 0 def "
+           "/FontMatrix [0.001 0 0 0.001 0 0] readonly def /FontBBox {0 0 500 700} readonly def "
+           "/Encoding StandardEncoding def currentdict end\ncurrentfile eexec\n";
+}
+std::string Trailer() {
+    std::string zeros;
+    for (int i = 0; i < 8; ++i) zeros += std::string(64, '0') + '\n';
+    return zeros + "cleartomark\n";
+}
+
+// The enciphered program of a Type 1 font with a square glyph "A" of
+// width 500 in clear charstrings (lenIV -1).
+std::string SquareFontProgram() {
     const std::string notdef = {'\x8b', '\xf8', '\x88', '\x0d', '\x0e'};  // 0 500 hsbw endchar
     const std::string square = {'\x8b', '\xf8', '\x88', '\x0d',           // 0 500 hsbw
                                 '\xef', '\x8b', '\x15',                   // 100 0 rmoveto
@@ -163,12 +189,13 @@ std::string DocumentWithType1Font() {
         "/A " + std::to_string(square.size()) + " RD " + square + " ND\n"
         "end\nend\nreadonly put\nnoaccess put\n"
         "dup /FontName get exch definefont pop\nmark currentfile closefile\n";
-    std::string zeros;
-    for (int i = 0; i < 8; ++i) zeros += std::string(64, '0') + '\n';
-    return "12 dict begin /FontName /TestSquare def /FontType 1 def /PaintType 0 def "
-           "/FontMatrix [0.001 0 0 0.001 0 0] readonly def /FontBBox {0 0 500 700} readonly def "
-           "/Encoding StandardEncoding def currentdict end\ncurrentfile eexec\n" +
-           EexecHex(plain) + zeros + "cleartomark\n/after true def\n";
+    return plain;
+}
+
+// The font in the form dvips embeds one: the enciphered part ended by the
+// usual 512 zeros and cleartomark, then more text of the program.
+std::string DocumentWithType1Font() {
+    return ClearText("TestSquare") + EexecHex(SquareFontProgram()) + Trailer() + "/after true def\n";
 }
 
 TEST_F(FontProlog, EexecRunsTheEncipheredPartAndStopsAtItsTrailer) {
@@ -196,6 +223,104 @@ TEST_F(FontProlog, BrokenEncipheredPartsEndWithAnError) {
         RunPS("clear");
         EXPECT_EQ(StackAfter("1 2 add"), "3");
     }
+}
+
+// The enciphered program of a Type 1 font as large as the largest that TeX
+// distributions ship (cm-super's, TeX Gyre's): thousands of Subrs whose
+// charstrings are enciphered without leading bytes (lenIV 0) and read
+// through "-|", as in cm-super's fonts,
+// so that the program is longer than the longest string. Glyph "A" draws
+// the square of the last Subr, which comes out whole only when every byte
+// before it was read as it should.
+std::string LargeFontProgram() {
+    using charstring_test::Assemble;
+    const int count = 3000;
+    std::string padding;
+    for (int i = 0; i < 30; ++i) padding += "0 0 rmoveto ";
+    const std::vector<uint8_t> filler = Assemble(padding + "return");
+    const std::vector<uint8_t> square =
+        Assemble("100 0 rmoveto 300 0 rlineto 0 700 rlineto -300 0 rlineto closepath return");
+    auto binary = [](const std::vector<uint8_t>& plain) {
+        const std::vector<uint8_t> bytes = charstring_test::Encrypt(plain, 0);
+        return std::to_string(bytes.size()) + " -| " + std::string(bytes.begin(), bytes.end());
+    };
+    std::string text = "dup /Private 8 dict dup begin\n"
+                       "/-| {string currentfile exch readstring pop} executeonly def\n"
+                       "/|- {noaccess def} executeonly def\n/| {noaccess put} executeonly def\n"
+                       "/lenIV 0 def\n/Subrs " + std::to_string(count) + " array\n";
+    for (int i = 0; i < count; ++i)
+        text += "dup " + std::to_string(i) + " " + binary(i + 1 < count ? filler : square) + " |\n";
+    text += "|-\n2 index /CharStrings 2 dict dup begin\n/.notdef " + binary(Assemble("0 500 hsbw endchar")) +
+            " |-\n/A " + binary(Assemble("0 500 hsbw " + std::to_string(count - 1) + " callsubr endchar")) +
+            " |-\nend\nend\nreadonly put\nnoaccess put\n"
+            "dup /FontName get exch definefont pop\nmark currentfile closefile\n";
+    return text;
+}
+
+std::string PfbSegment(int type, const std::string& data) {
+    std::string segment = {'\x80', static_cast<char>(type)};
+    for (int shift = 0; shift < 32; shift += 8) segment += static_cast<char>((data.size() >> shift) & 0xFF);
+    return segment + data;
+}
+
+// A file name of this process's own, in the test's own folder when it runs
+// isolated.
+std::string Scratch(const std::string& name) {
+    const char* root = std::getenv("PELLIX_TEST_ROOT");
+    std::string dir = root ? std::string(root) + "/" : std::string(::testing::TempDir());
+    return dir + "font_prolog_" + std::to_string(getpid()) + "_" + name;
+}
+
+const char* const SQUARE_A = "newpath 0 0 moveto (A) false charpath flattenpath pathbbox";
+
+TEST_F(FontProlog, FontFilesLongerThanTheLongestStringLoadWhole) {
+    const std::string program = LargeFontProgram();
+    const struct {
+        const char* file;
+        const char* font;
+        std::string text;
+    } cases[] = {
+        {"large.pfb", "LargePFB",
+         PfbSegment(1, ClearText("LargePFB")) + PfbSegment(2, EexecBinary(program)) + PfbSegment(1, Trailer()) +
+             "\x80\x03"},
+        {"large.pfa", "LargePFA", ClearText("LargePFA") + EexecHex(program) + Trailer()},
+        {"binary.pfa", "LargeBinary", ClearText("LargeBinary") + EexecBinary(program) + Trailer()},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Scratch(c.file);
+        std::ofstream(path, std::ios::binary) << c.text;
+        // in global VM, as fonts read from files load
+        EXPECT_EQ(StackAfter("true setglobal (" + path + ") .loadfontfile false setglobal "
+                             "dup /FontName get exch 1000 scalefont setfont (A) stringwidth count"),
+                  "/" + std::string(c.font) + " 500 0 3")
+            << c.file;
+        EXPECT_EQ(StackAfter(SQUARE_A), "100 0 400 700") << c.file;
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(FontProlog, LargeFontInTheRunningTextStopsAtItsTrailer) {
+    ASSERT_EQ(RunPS("clear /after false def"), 0);
+    const std::string text = ClearText("LargeInText") + EexecHex(LargeFontProgram()) + Trailer() + "/after true def\n";
+    ASSERT_EQ(RunPS(text.c_str()), 0) << LastErrorName();
+    EXPECT_EQ(StackAfter("count after"), "0 true");
+    EXPECT_EQ(StackAfter("/LargeInText findfont 1000 scalefont setfont " + std::string(SQUARE_A)), "100 0 400 700");
+}
+
+// Font files test whether their font is loaded already ("save true" when
+// it is, and "{restore} if" after the trailer); a file read again still
+// gives its font.
+TEST_F(FontProlog, AFontFileReadAgainStillGivesItsFont) {
+    const std::string path = Scratch("once.pfa");
+    std::ofstream(path, std::ios::binary) << "FontDirectory /TestOnce known {save true} {false} ifelse\n" +
+                                                 ClearText("TestOnce") + EexecHex(SquareFontProgram()) +
+                                                 Trailer() + "{restore} if\n";
+    for (int round = 1; round <= 2; ++round)
+        EXPECT_EQ(StackAfter("(" + path + ") .loadfontfile dup /FontName get exch 1000 scalefont setfont "
+                             "(A) stringwidth count"),
+                  "/TestOnce 500 0 3")
+            << "round " << round;
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -151,6 +151,28 @@ TEST_F(PsExec, ExecLeavesLiteralsAndRunsExecutables) {
     EXPECT_EQ(Stack(), "3 4");
 }
 
+// An executable file runs token by token and is closed at its end; while
+// it runs it is currentfile, so a procedure can read the bytes that follow
+// its name, as Type 1 fonts read their charstrings.
+TEST_F(PsExec, ExecutableFileRunsAsCurrentfileAndIsClosedAtItsEnd) {
+    const std::string text = "/rd {string currentfile exch readstring pop} def 3 rd xyz 4 5 add";
+    ASSERT_EQ(Execute({S(text), I(0), S(""), L("SubFileDecode"), X("filter"), X("dup"), X("cvx"), X("exec"),
+                       I(3), I(-1), X("roll"), X("status")}),
+              0);
+    EXPECT_EQ(Stack(), "(xyz) 9 false");
+    // An error inside stops the run and comes back to the caller, the file
+    // left open.
+    PS_ocount = 0;
+    ASSERT_EQ(Execute({S("1 0 idiv 7"), I(0), S(""), L("SubFileDecode"), X("filter"), X("dup"), X("cvx"),
+                       Proc({X("exec")}), X("stopped")}),
+              0);
+    EXPECT_EQ(LastErrorName(), "undefinedresult");
+    EXPECT_EQ(Stack(), "-filetype- 1 0 true");
+    ASSERT_EQ(Execute({X("pop"), X("pop"), X("pop"), X("dup"), X("status"), X("exch"), X("closefile")}), 0);
+    EXPECT_EQ(Stack(), "true");
+    PS_ocount = 0;
+}
+
 // A family of two operators: index 1 pushes 99; index 2 fails after
 // popping its operand, as the dispatcher protocol allows.
 int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {

@@ -232,14 +232,16 @@ TEST_F(TextRenderPeer, FindfontReachesTexLiveFontsAndSubstitutesTheRest) {
 }
 
 // The advance and the outline box of every glyph of the standard fonts,
-// as findfont finds them, against gs given the same font files.
+// as findfont finds them, against gs given the same font files; and of a
+// font larger than the longest string (TeX Gyre Pagella, found by its file
+// name).
 TEST_F(TextRenderPeer, StandardFontWidthsAndBoxesAgreeWithGhostscript) {
     if (!have("kpsewhich") || !have("t1ascii")) GTEST_SKIP() << "needs kpsewhich and t1ascii";
     const struct {
         const char* name;
         const char* file;
     } fonts[] = {{"Times-Roman", "utmr8a.pfb"}, {"Helvetica-Bold", "uhvb8a.pfb"}, {"Courier", "ucrr8a.pfb"},
-                 {"CMR10", "cmr10.pfb"}, {"CMMI10", "cmmi10.pfb"}};
+                 {"CMR10", "cmr10.pfb"}, {"CMMI10", "cmmi10.pfb"}, {"qplr", "qplr.pfb"}};
     for (const auto& font : fonts) {
         const auto found = run({"kpsewhich", font.file});
         if (found.exit_code != 0) continue;

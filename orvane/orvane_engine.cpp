@@ -23,8 +23,16 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
-// Pages from one page snapshot to the next.
-constexpr int32_t SNAPSHOT_SPACING = 2;
+// Pages from one page snapshot to the next near an edit, and elsewhere.
+// Every snapshot costs the runner a copy-on-write fault for each page of
+// memory it writes afterwards, as much time as typesetting several pages:
+// near the place being typed the next keystrokes resume one or two pages
+// before their page, while the rest of the document, the first run
+// included, is typeset with few of them.
+constexpr int32_t SNAPSHOT_SPACING_NEAR = 2;
+constexpr int32_t SNAPSHOT_SPACING_FAR = 8;
+// The pages after an edit's resume point with the near spacing.
+constexpr int32_t NEAR_SPACING_PAGES = 8;
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -96,6 +104,7 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
         return;
     }
     engine.snapshots.discard_after(index);
+    engine.resume_for_edit = false;
     Snapshot& snapshot = engine.snapshots[index];
     engine.outputs.rollback(snapshot.outputs);
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
@@ -128,9 +137,11 @@ bool start_runner(Engine& engine)
 {
     if (engine.resume_from >= 0 && engine.tree.alive()) {
         int index = engine.resume_from;
+        bool for_edit = engine.resume_for_edit;
         engine.resume_from = -1;
+        engine.resume_for_edit = false;
         bool restored = engine.tree.runner() >= 0 && engine.tree.restore(engine.snapshots[index]);
-        if (restored || engine.tree.resume(engine.snapshots[index])) {
+        if (restored || engine.tree.resume(engine.snapshots[index], for_edit)) {
             if (restored) {
                 ++engine.restores;
                 send_continue(engine);
@@ -140,6 +151,8 @@ bool start_runner(Engine& engine)
             }
             engine.runner_parent = index;
             engine.resumed_after = engine.snapshots[index].pages;
+            if (for_edit)
+                engine.edit_page = engine.resumed_after;
             engine.rerun_certain = engine.snapshots[index].rerun_certain;
             engine.dvi_written = engine.snapshots[index].dvi_bytes;
             return true;
@@ -295,12 +308,10 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            // A snapshot after the first page and then every
-            // SNAPSHOT_SPACING pages: an edit then resumes at most that many
-            // pages before the one it changes (more when thinned). A fork
-            // costs the runner a fault for every page of memory it writes
-            // afterwards, and the runner restored in place typesets the
-            // pages in between at full speed.
+            // A snapshot after the first page and then every few pages: an
+            // edit then resumes at most that many pages before the one it
+            // changes (more when thinned), and the runner restored in place
+            // typesets the pages in between at full speed.
             bool first_page = true;
             int32_t newest = 0;
             if (engine.snapshots.size() > 0) {
@@ -308,7 +319,9 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
                 first_page = last.kind != SNAPSHOT_PAGE;
                 newest = last.pages;
             }
-            bool due = !engine.rerun_certain && (first_page || pages - newest >= SNAPSHOT_SPACING);
+            bool near = engine.edit_page >= 0 && pages >= engine.edit_page && pages <= engine.edit_page + NEAR_SPACING_PAGES;
+            int32_t spacing = near ? SNAPSHOT_SPACING_NEAR : SNAPSHOT_SPACING_FAR;
+            bool due = !engine.rerun_certain && (first_page || pages - newest >= spacing);
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
@@ -451,6 +464,7 @@ void Engine_Stop(Engine& engine)
     engine.folder.reset();
     engine.texts.reset();
     engine.started = false;
+    engine.edit_page = -1;
     engine.cut_short = false;
     engine.image = DviImage{};
     engine.visible = 0;
@@ -520,6 +534,7 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         // The paused runner has not read the line yet: it goes on with the
         // new text, every page stays.
         engine.refresh.push_back(name);
+        engine.edit_page = engine.image.page_count();
         return;
     }
     int index = engine.snapshots.newest_before(name, line);
@@ -529,6 +544,7 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
                         (engine.runner == RunnerState::None && engine.tree.runner() >= 0);
     bool keep_runner = runner_waits && engine.runner_origin >= 0 && engine.runner_origin <= index;
     go_back_to(engine, index, keep_runner);
+    engine.resume_for_edit = true;
     if (engine.visible == 0)
         engine.buffer.prescan_marker = 0;
     Engine_Publish(engine);

@@ -133,9 +133,18 @@ TextAnswer Texts::find(const std::string& name, bool already)
     for (const auto& candidate : candidates)
         if (Served* served = open(candidate)) {
             load(served);
-            answer.kind = FOUND_PROGRAM_TEXT;
             answer.name = candidate;
             answer.text = join(*served, 0);
+            if (answer.version == 0) {
+                // The job's file as an earlier run left it in the document's
+                // folder: the first version of it, so that a pass writing it
+                // unchanged is not typeset again.
+                store(name, answer.text);
+                answer.kind = FOUND_JOB_FILE;
+                answer.version = stored_.at(name).version;
+                return answer;
+            }
+            answer.kind = FOUND_PROGRAM_TEXT;
             answer.save_state_line = served->save_state_line;
             return answer;
         }

@@ -57,13 +57,13 @@ bool Tree::spawn(const std::vector<std::string>& argv, const std::string& folder
     return true;
 }
 
-bool Tree::resume(Snapshot& snapshot)
+bool Tree::resume(Snapshot& snapshot, bool keep_spare)
 {
     drop_runner();
     int sockets[2];
     if (snapshot.socket < 0 || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
         return false;
-    bool sent = Wire_Send(snapshot.socket, Wire::Resume, "", sockets[1]);
+    bool sent = Wire_Send(snapshot.socket, Wire::Resume, WireWriter().i32(keep_spare ? 1 : 0).body(), sockets[1]);
     close(sockets[1]);
     if (!sent) {
         close(sockets[0]);

@@ -28,8 +28,9 @@ public:
     int runner() const { return runner_; }
     // The output descriptor of the processes (only helpers write there).
     int output() const { return process_ ? process_->output_fd() : -1; }
-    // Makes a new runner from `snapshot`; false when the snapshot is gone.
-    bool resume(Snapshot& snapshot);
+    // Makes a new runner from `snapshot`, which then keeps another one
+    // ready with `keep_spare`; false when the snapshot is gone.
+    bool resume(Snapshot& snapshot, bool keep_spare);
     // Makes the paused runner take the state of `snapshot` in place (its
     // pages are its own already: no fork, no copy-on-write faults); false,
     // the runner gone, when it could not.

@@ -30,7 +30,7 @@ enum class Wire : uint32_t {
     Found,           // kind, name, text, save-state line, store version
     Lines,           // text, save-state line
     PageReply,       // flags
-    Resume,          // carries the new runner's socket
+    Resume,          // keep a spare runner ready (flag); carries the new runner's socket
     Release,         // a snapshot no longer keeps a runner ready
     Restore,         // a snapshot's pid: the paused runner takes its state, then says Hello
 };

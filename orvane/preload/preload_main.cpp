@@ -21,6 +21,7 @@
 // after each page it ships out, and flushes the terminal after each.
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +68,6 @@ void become_runner(pid_t parent)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         Leave(1);
-    runner.snapshot_children.clear();
 }
 
 // A snapshot's children (its resumed runners) are reaped by the kernel.
@@ -219,20 +220,29 @@ void wait_as_snapshot(int commands)
             }
         }
         close(message.fd);
-        if (fork_spare(commands, &spare))
+        // Only an edit's resume keeps a spare: typing resumes the same
+        // snapshot again, while a rerun of the document rarely does, and
+        // the spare's copying would slow the run down.
+        bool spare_wanted = WireReader(message.body).i32() != 0;
+        if (spare_wanted && fork_spare(commands, &spare))
             return;
     }
 }
 
-void reap_snapshots()
+// A fork whose child is a sibling of this process (CLONE_PARENT): the
+// child goes on as the runner, this process stays as the snapshot. The
+// runner is then always the youngest process: on a machine that flushes
+// the TLB of every CPU a process ever ran on (as the virtual machines
+// here do, through the hypervisor), each copy-on-write fault of a
+// process that has moved between CPUs for long costs several times that
+// of a fresh one, and TeX writes hundreds of pages after each snapshot.
+// As a sibling, the runner keeps the parent (and the parent-death
+// signal) its predecessor had, so a long chain of snapshots never makes
+// the runner depend on one of them. The engine is single-threaded; glibc's
+// fork handlers have nothing to do in it.
+pid_t fork_sibling()
 {
-    auto& children = The_Runner().snapshot_children;
-    for (size_t i = 0; i < children.size();) {
-        if (waitpid(children[i], nullptr, WNOHANG) != 0)
-            children.erase(children.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
+    return static_cast<pid_t>(syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
 }
 
 // Forks the flusher and returns the DVI bytes it wrote after the ones
@@ -333,7 +343,6 @@ void page_shipped()
 {
     Runner& runner = The_Runner();
     ++runner.pages_done;
-    reap_snapshots();
     Sync_Outputs();
     WireMessage reply;
     if (!orvane::Wire_Send(runner.channel, Wire::Page, WireWriter().i32(runner.pages_done).body()))
@@ -409,7 +418,7 @@ void Write_Consumed(WireWriter* writer)
         writer->bytes(name).i32(lines);
 }
 
-bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent)
+bool Take_Snapshot(orvane::SnapshotKind kind)
 {
     Runner& runner = The_Runner();
     Sync_Outputs();
@@ -422,32 +431,35 @@ bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent)
         run_on(The_Runner().channel);
         return true;
     }
-    pid_t before = getpid();
-    pid_t pid = fork();
+    // The first snapshot is the job's first process, and every runner its
+    // child or a descendant's sibling.
+    const bool first = kind == orvane::SNAPSHOT_START;
+    pid_t snapshot = getpid();
+    pid_t parent = first ? snapshot : getppid();
+    pid_t pid = first ? fork() : fork_sibling();
     if (pid < 0) {
         close(sockets[0]);
         close(sockets[1]);
         return false;
     }
-    bool in_snapshot = snapshot_is_parent ? pid > 0 : pid == 0;
-    if (in_snapshot) {
+    if (pid > 0) {
         close(sockets[1]);
         close(runner.channel);
         runner.channel = -1;
-        if (snapshot_is_parent)
-            // Snapshots whose runner ended come to this one, the job's
-            // first process, and the kernel reaps them when they go.
+        if (first)
+            // Snapshots whose parent ended come to this one, and the
+            // kernel reaps them when they go.
             prctl(PR_SET_CHILD_SUBREAPER, 1);
+        else
+            // A snapshot waits on its socket and leaves when the program
+            // closes it, whichever process made it.
+            prctl(PR_SET_PDEATHSIG, 0);
         become_snapshot();
         wait_as_snapshot(sockets[0]);
         return true;
     }
     close(sockets[0]);
-    pid_t snapshot = snapshot_is_parent ? before : pid;
-    if (snapshot_is_parent)
-        become_runner(before);
-    else
-        runner.snapshot_children.push_back(pid);
+    become_runner(parent);
     WireWriter body;
     body.i32(kind).i32(runner.pages_done).i32(snapshot);
     Write_Consumed(&body);

@@ -43,7 +43,6 @@ namespace orvane_preload {
 namespace {
 
 constexpr size_t MAX_RANGES = 1024;
-constexpr size_t MAX_CHILDREN = 4096;
 constexpr size_t BATCH_PAGES = 16;     // pages read from the snapshot at once
 constexpr size_t MAP_PAGES = 4096;     // page table entries read at once
 constexpr size_t STACK_BYTES = 256 * 1024;
@@ -65,8 +64,6 @@ struct Plan {
     uintptr_t heap_start = 0, heap_end = 0;   // the snapshot's break; 0: no heap
     size_t range_count = 0;
     Range ranges[MAX_RANGES];
-    size_t child_count = 0;
-    pid_t children[MAX_CHILDREN];
     ucontext_t context;
     uint64_t theirs[MAP_PAGES], own[MAP_PAGES];   // page table entries
     alignas(PAGE) unsigned char scratch[BATCH_PAGES * PAGE];
@@ -321,9 +318,6 @@ void Restore_Into(pid_t snapshot)
     std::string proc = "/proc/" + std::to_string(snapshot);
     if (!plan_ranges(read_maps(proc + "/maps"), read_maps("/proc/self/maps"), plan) || !same_files(snapshot))
         return;
-    const auto& children = The_Runner().snapshot_children;
-    if (children.size() > MAX_CHILDREN)
-        return;
     plan->snapshot_pagemap = open((proc + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
     plan->own_pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (plan->snapshot_pagemap < 0 || plan->own_pagemap < 0) {
@@ -333,8 +327,6 @@ void Restore_Into(pid_t snapshot)
     }
     plan->snapshot = snapshot;
     plan->channel = The_Runner().channel;
-    plan->child_count = children.size();
-    std::copy(children.begin(), children.end(), plan->children);
     getcontext(&plan->context);
     plan->context.uc_stack.ss_sp = plan->stack;
     plan->context.uc_stack.ss_size = sizeof plan->stack;
@@ -349,7 +341,6 @@ void Finish_Restore()
     Runner& runner = The_Runner();
     Plan* plan = the_plan;
     runner.channel = plan->channel;
-    runner.snapshot_children.assign(plan->children, plan->children + plan->child_count);
 }
 
 }  // namespace orvane_preload

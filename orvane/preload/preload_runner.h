@@ -65,7 +65,6 @@ struct Runner {
     std::list<Output> outputs;
     DviRing dvi_ring;
     Output* terminal = nullptr;
-    std::vector<pid_t> snapshot_children;
 
     pid_t leader = -1;            // the job's first engine process
     bool flushing = false;        // the flusher: every document input ends
@@ -82,11 +81,11 @@ char* Real_Find_File(const char* name, int format, int must_exist);
 
 // Sends what every output holds back to the program.
 void Sync_Outputs();
-// Forks a paused snapshot of this moment; in the runner it returns at
-// once, in the snapshot it returns only as a new runner resumed from it.
-// With `snapshot_is_parent` this process stays the snapshot. True when
+// Makes a paused snapshot of this moment: this process stays as the
+// snapshot and a fork goes on as the runner, returning at once; in the
+// snapshot it returns only as a new runner resumed from it. True when
 // returning in a resumed runner.
-bool Take_Snapshot(orvane::SnapshotKind kind, bool snapshot_is_parent = false);
+bool Take_Snapshot(orvane::SnapshotKind kind);
 // Applies a Continue message: the page goal and the files to fetch again.
 void Apply_Continue(const orvane::WireMessage& message);
 // Called by the terminal's flushes: a page shipped out, a pause.
@@ -112,7 +111,7 @@ jmp_buf& Snapshot_Point();
 // same job) and jump to its snapshot point. Returns, with nothing changed,
 // when that can't be done; ends the process when it failed half done.
 void Restore_Into(pid_t snapshot);
-// In a runner just restored: its own channel and children again.
+// In a runner just restored: its own channel again.
 void Finish_Restore();
 
 // Ends the process without running anything of the engine's.

@@ -424,7 +424,7 @@ extern "C" __attribute__((visibility("default"))) char* kpse_find_file(const cha
         runner.started = true;
         runner.consumed.clear();
         runner.read_versions.clear();
-        Take_Snapshot(orvane::SNAPSHOT_START, true);
+        Take_Snapshot(orvane::SNAPSHOT_START);
     }
     Found found = find(asked);
     note_lookup(asked, found);

@@ -21,9 +21,10 @@ namespace {
 
 TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
 
-// Pages an edit may resume before the page it changes: snapshots are two
-// pages apart, and TeX may have read the line while it finished the page
-// before.
+// Pages an edit may resume before the page it changes: the first run keeps
+// a snapshot every eight pages, the pages after an edit one every two, and
+// TeX may have read the line while it finished the page before.
+constexpr int FIRST_RESUME_SLACK = 9;
 constexpr int RESUME_SLACK = 3;
 
 // A document of some twenty pages: contents, sections with labels and
@@ -214,14 +215,17 @@ TEST_F(EngineIncrementalTest, EveryEditGivesTheSamePagesAsLatex)
     for (const auto& edit : edits) {
         int kept_before = buffer->page_count;
         apply(edit);
-        // The late edit resumes from a snapshot a few pages before it:
-        // every earlier page stays.
-        if (&edit == &edits[0]) {
-            EXPECT_GE(buffer->page_count, kept_before - RESUME_SLACK) << edit.what;
+        // The late edits resume from a snapshot a few pages before them,
+        // the second from one of those the first left near it: every
+        // earlier page stays.
+        const bool late = &edit == &edits[0] || &edit == &edits[1];
+        const int slack = &edit == &edits[0] ? FIRST_RESUME_SLACK : RESUME_SLACK;
+        if (late) {
+            EXPECT_GE(buffer->page_count, kept_before - slack) << edit.what;
         }
         EXPECT_GE(ContinueTeX(&all), 0) << edit.what;
-        if (&edit == &edits[0]) {
-            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), kept_before - RESUME_SLACK) << edit.what;
+        if (late) {
+            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), kept_before - slack) << edit.what;
         }
         expect_pages_as_latex(edit.what);
     }
@@ -256,7 +260,7 @@ TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLe
     clicker.join();
     EXPECT_EQ(processes_left_in_group(group), 0);
     // The pages typeset before the loop stay.
-    EXPECT_GE(buffer->page_count, pages - RESUME_SLACK);
+    EXPECT_GE(buffer->page_count, pages - FIRST_RESUME_SLACK);
 
     apply({"the loop taken out", "book.tex", line, nullptr});
     EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
@@ -303,6 +307,43 @@ TEST_F(EngineIncrementalTest, TypingInThePausedRunnerGivesLatexPagesAndLeavesNoP
 
     StopTeX();
     EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A document opened again: the program serves the .aux and .toc an earlier
+// run left in its folder, as the editor loads them. When they hold what
+// the run writes, the document is typeset once, not again for them; when
+// they hold an older text's contents and references, once more, and the
+// pages are latex's either way.
+TEST_F(EngineIncrementalTest, TheFilesOfAnEarlierRunSpareTheRunAgain)
+{
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const std::string settled_aux = side.outputs["book.aux"], settled_toc = side.outputs["book.toc"];
+    ASSERT_NE(settled_aux.find("sec:late"), std::string::npos);
+    StopTeX();
+
+    struct Case {
+        const char* what;
+        std::string aux, toc;
+        int passes;
+    };
+    const Case cases[] = {
+        {"the files the text writes", settled_aux, settled_toc, 1},
+        {"the files of a text with another late section", settled_aux + "\\newlabel{sec:gone}{{14}{9}}\n",
+         settled_toc + "\\contentsline {section}{\\numberline {14}Gone}{9}\n", 2},
+    };
+    for (const Case& c : cases) {
+        side.set_text("book.aux", c.aux);
+        side.set_text("book.toc", c.toc);
+        const int passes_before = std::atoi(GetTeXString(ORVANE_STRING_PASSES));
+        ASSERT_EQ(start_book(), ORVANE_FINISHED) << c.what;
+        EXPECT_EQ(std::atoi(GetTeXString(ORVANE_STRING_PASSES)) - passes_before, c.passes) << c.what;
+        expect_pages_as_latex(c.what);
+        StopTeX();
+    }
 }
 
 }  // namespace

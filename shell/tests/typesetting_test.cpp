@@ -135,7 +135,7 @@ TEST_F(Typesetting, AReloadedSourceDropsThePagesFromItsChange) {
 // before it, not from the first page.
 TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
-    for (int section = 1; section <= 16; ++section) {
+    for (int section = 1; section <= 40; ++section) {
         text += "\\section{Section " + std::to_string(section) + "}\n";
         for (int paragraph = 0; paragraph < 5; ++paragraph)
             text += "Words set in paragraphs fill the pages one after another as the engine ships them out, "
@@ -148,7 +148,7 @@ TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     DVI_Document* document = TeXLink::Engine_Document();
     ASSERT_NE(document, nullptr);
     const int pages = document->page_count;
-    ASSERT_GE(pages, 5);
+    ASSERT_GE(pages, 12);
     // The first page alone, bop to eop.
     auto page_one = [] {
         const DVIBUF* dvi = TeXLink::State().dvibuf;
@@ -164,10 +164,11 @@ TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     ASSERT_EQ(document->page_count, pages);
     EXPECT_NE(page_bytes(pages - 1).find("QQQQ"), std::string::npos);
     EXPECT_TRUE(page_one() == first_page) << "the first page changed";
-    // Snapshots are two pages apart, and TeX may have read the line while
-    // it finished the page before: at most three pages are typeset again.
+    // The first run keeps a snapshot every eight pages, and TeX may have
+    // read the line while it finished the page before: at most nine pages
+    // are typeset again.
     const int resumed_after = std::atoi(TeXLink::State().entry.GetTeXString(3));
-    EXPECT_GE(resumed_after, pages - 3) << "the engine typeset again from page " << resumed_after + 1;
+    EXPECT_GE(resumed_after, pages - 9) << "the engine typeset again from page " << resumed_after + 1;
 }
 
 std::vector<std::string> tex_field;

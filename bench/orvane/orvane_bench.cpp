@@ -1,6 +1,8 @@
 // The incremental engine against latex on generated documents of 10, 50,
 // 150 and 500 pages (or the page counts given): for each, the time of one
-// latex run over the settled document, the engine's first whole run, the
+// latex run over the settled document and of the three that settle it,
+// the engine's first whole run with no files of an earlier run and again
+// when the document is opened once more (its .aux and .toc saved), the
 // median time from an edit to its page being readable for edits typed
 // near the start, the middle and the end (driven through liborvane.so as
 // texincr drives it), the memory of every engine process with its
@@ -57,16 +59,20 @@ std::vector<std::string> latex_command()
     return {"latex", "-src-specials", "-interaction=nonstopmode", "-file-line-error", "-no-shell-escape", DOCUMENT};
 }
 
-// Runs latex three times (so that contents and references settle) and
-// times the last run; its page count.
-int time_latex(const std::string& folder, const std::string& text, double* ms)
+// Runs latex three times from an empty folder (so that contents and
+// references settle): the time of the three (`settle_ms`) and of the last
+// (`ms`); its page count.
+int time_latex(const std::string& folder, const std::string& text, double* ms, double* settle_ms = nullptr)
 {
     Write_Text(folder + "/" + DOCUMENT, text);
+    auto first = Clock::now();
     for (int run = 0; run < 2; ++run)
         Run_Program(latex_command(), folder);
     auto start = Clock::now();
     Run_Program(latex_command(), folder);
     *ms = ms_since(start);
+    if (settle_ms)
+        *settle_ms = ms_since(first);
     return static_cast<int>(Dvi_File_Pages(folder + "/doc.dvi").size());
 }
 
@@ -91,7 +97,9 @@ int sections_for(int pages, const std::string& figure)
 
 struct Result {
     int pages = 0;
-    double latex_ms = 0, full_ms = 0;
+    double latex_ms = 0, latex_settle_ms = 0;
+    double full_ms = 0;     // the first run with no file of an earlier run
+    double reopen_ms = 0;   // the first run of a session after that one
     std::vector<double> places[3];   // start, middle, end
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
@@ -111,12 +119,24 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         return false;
     }
     Install_Program_Side(&program, &engine);
+    {
+        TexincrSession first(engine, program, DOCUMENT);
+        FullRun full = first.typeset_all();
+        if (!full.typeset)
+            return false;
+        result->full_ms = full.ms;
+        engine.StopTeX();
+    }
+    // The document opened again: its folder holds the contents and
+    // references the first session wrote, as the word processor saves them.
+    for (const char* job_file : {"doc.aux", "doc.toc"})
+        Write_Text(folder + "/" + job_file, program.outputs[job_file]);
     TexincrSession session(engine, program, DOCUMENT);
     const int restores_before = std::atoi(engine.GetTeXString(5));   // counted since the library was loaded
-    FullRun full = session.typeset_all();
-    if (!full.typeset)
+    FullRun reopened = session.typeset_all();
+    if (!reopened.typeset)
         return false;
-    result->full_ms = full.ms;
+    result->reopen_ms = reopened.ms;
     const std::vector<int>& lines = document.paragraph_lines;
     const double where[3] = {0.05, 0.5, 0.92};
     int inserted = 0;
@@ -170,14 +190,15 @@ int main(int argc, char** argv)
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
     std::string figure = figure_file();
     std::printf("figure: %s\n", figure.empty() ? "none found" : figure.c_str());
-    std::printf("%6s %9s %9s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms", "full_ms", "start_ms",
-                "middle_ms", "end_ms", "median", "ratio", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
+    std::printf("%6s %9s %9s %9s %7s %9s %7s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms",
+                "latex3_ms", "full_ms", "full_x", "reopen_ms", "reopen_x", "start_ms", "middle_ms", "end_ms", "median",
+                "ratio", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
     std::map<int, double> medians;
     for (int wanted : sizes) {
         BenchDocument document = Bench_Document(sections_for(wanted, figure), figure);
         TempFolder latex_folder, engine_folder;
         Result result;
-        result.pages = time_latex(latex_folder.path(), document.text, &result.latex_ms);
+        result.pages = time_latex(latex_folder.path(), document.text, &result.latex_ms, &result.latex_settle_ms);
         if (chdir(engine_folder.path().c_str()) != 0 || !run_engine(document, engine_folder.path(), &result)) {
             std::fprintf(stderr, "orvane_bench: the engine failed on %d pages\n", wanted);
             return 1;
@@ -187,8 +208,10 @@ int main(int argc, char** argv)
             all.insert(all.end(), place.begin(), place.end());
         double typical = median(all);
         medians[wanted] = typical;
-        std::printf("%6d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n", result.pages,
-                    result.latex_ms, result.full_ms, median(result.places[0]), median(result.places[1]),
+        std::printf("%6d %9.0f %9.0f %9.0f %7.2f %9.0f %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
+                    result.pages, result.latex_ms, result.latex_settle_ms, result.full_ms,
+                    result.full_ms / result.latex_settle_ms, result.reopen_ms, result.reopen_ms / result.latex_ms,
+                    median(result.places[0]), median(result.places[1]),
                     median(result.places[2]), typical, typical / result.latex_ms, result.in_place, all.size(),
                     result.memory.processes,
                     result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());

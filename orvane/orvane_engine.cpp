@@ -23,16 +23,17 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
-// Pages from one page snapshot to the next near an edit, and elsewhere.
-// Every snapshot costs the runner a copy-on-write fault for each page of
-// memory it writes afterwards, as much time as typesetting several pages:
-// near the place being typed the next keystrokes resume one or two pages
-// before their page, while the rest of the document, the first run
-// included, is typeset with few of them.
+// Pages from one page snapshot to the next on the way to the latest
+// edit, and elsewhere. Every snapshot costs the runner a copy-on-write
+// fault for each page of memory it writes afterwards, as much time as
+// typesetting several pages: the next keystrokes resume one or two pages
+// before the edited line, while the rest of the document, the first run
+// included, is typeset with few snapshots. A snapshot that has read the
+// edited line serves no keystroke there (each resumes before it), so none
+// is taken between that line and the page goal: typing in one place then
+// costs no fork at all.
 constexpr int32_t SNAPSHOT_SPACING_NEAR = 2;
 constexpr int32_t SNAPSHOT_SPACING_FAR = 8;
-// The pages after an edit's resume point with the near spacing.
-constexpr int32_t NEAR_SPACING_PAGES = 8;
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -151,8 +152,6 @@ bool start_runner(Engine& engine)
             }
             engine.runner_parent = index;
             engine.resumed_after = engine.snapshots[index].pages;
-            if (for_edit)
-                engine.edit_page = engine.resumed_after;
             engine.rerun_certain = engine.snapshots[index].rerun_certain;
             engine.dvi_written = engine.snapshots[index].dvi_bytes;
             return true;
@@ -308,6 +307,7 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
+            std::map<std::string, int32_t> consumed = read_table(&reader);
             // A snapshot after the first page and then every few pages: an
             // edit then resumes at most that many pages before the one it
             // changes (more when thinned), and the runner restored in place
@@ -319,9 +319,12 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
                 first_page = last.kind != SNAPSHOT_PAGE;
                 newest = last.pages;
             }
-            bool near = engine.edit_page >= 0 && pages >= engine.edit_page && pages <= engine.edit_page + NEAR_SPACING_PAGES;
-            int32_t spacing = near ? SNAPSHOT_SPACING_NEAR : SNAPSHOT_SPACING_FAR;
-            bool due = !engine.rerun_certain && (first_page || pages - newest >= spacing);
+            bool edited = !engine.edit_file.empty();
+            auto read = consumed.find(engine.edit_file);
+            bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
+            bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
+            int32_t spacing = before_edit ? SNAPSHOT_SPACING_NEAR : SNAPSHOT_SPACING_FAR;
+            bool due = !engine.rerun_certain && !typing_ahead && (first_page || pages - newest >= spacing);
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
@@ -464,7 +467,7 @@ void Engine_Stop(Engine& engine)
     engine.folder.reset();
     engine.texts.reset();
     engine.started = false;
-    engine.edit_page = -1;
+    engine.edit_file.clear();
     engine.cut_short = false;
     engine.image = DviImage{};
     engine.visible = 0;
@@ -528,13 +531,14 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
     if (!served && !looked_up)
         return;
     engine.cut_short = false;
+    engine.edit_file = name;
+    engine.edit_line = line;
     auto consumed = engine.runner_consumed.find(name);
     if (engine.runner == RunnerState::Paused &&
         (consumed == engine.runner_consumed.end() || consumed->second < line)) {
         // The paused runner has not read the line yet: it goes on with the
         // new text, every page stays.
         engine.refresh.push_back(name);
-        engine.edit_page = engine.image.page_count();
         return;
     }
     int index = engine.snapshots.newest_before(name, line);

@@ -46,7 +46,8 @@ struct Engine {
     int runner_parent = -1;      // the snapshot the runner was resumed from
     int runner_origin = -1;      // the snapshot the runner was forked from: it lives while the runner does
     int resumed_after = 0;       // the pages before the latest pass's start
-    int edit_page = -1;          // the pages before the latest edit's resume point, -1: no edit yet
+    std::string edit_file;       // the latest edit's file ("": no edit yet) and line
+    int edit_line = 0;
     bool rerun_certain = false;  // the runner's pass will be typeset again
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
     bool resume_for_edit = false;  // that resume follows an edit: the snapshot keeps a spare runner

@@ -20,7 +20,7 @@ enum class Wire : uint32_t {
     Refresh,         // name, first line; answered by Lines
     Out,             // name ("" the terminal), offset, bytes
     Close,           // name, the file's length
-    Page,            // pages done; answered by PageReply
+    Page,            // pages done, consumed table; answered by PageReply
     Snapshot,        // kind, pages done, consumed table; carries the snapshot's socket
     DviPeek,         // offset, bytes, pages done
     Paused,          // pages done, consumed table; answered by Continue

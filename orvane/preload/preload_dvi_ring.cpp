@@ -7,6 +7,21 @@
 // read on from the end of what was written. Writes of any other shape
 // (the end of the job) mean the ring is no longer known. The buffer keeps
 // its size: TeX's choice of DVI movement commands depends on it.
+//
+// Before the first write (the first 16 KB of a document, its first four
+// pages or so) the buffer is found by its contents instead: the DVI
+// preamble TeX put at its start, looked for once in the process's memory.
+// Otherwise every pause there would fork a flusher that ends the run to
+// make TeX write them out.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "orvane/preload/preload_runner.h"
 
 namespace orvane_preload {
@@ -24,6 +39,97 @@ void Note_Dvi_Write(const void* data, size_t length)
     }
     ring.broken = ring.broken || length == 0;
     ring.written += static_cast<int64_t>(length);
+}
+
+namespace {
+
+// The start of every DVI file TeX writes: pre, the format's id 2, num
+// 25400000 and den 473628672 (TeX's units). The magnification and the
+// comment (" TeX output ...") follow.
+const unsigned char DVI_PREAMBLE[] = {247, 2, 0x01, 0x83, 0x92, 0xC0, 0x1C, 0x3B, 0x00, 0x00};
+const char DVI_COMMENT[] = " TeX output ";
+constexpr size_t COMMENT_AT = 15;
+// TeX Live's dvi_buf_size when texmf.cnf does not set it.
+constexpr size_t DEFAULT_DVI_BUF_SIZE = 16384;
+
+size_t dvi_buf_size()
+{
+    using Lookup = char* (*)(const char*);
+    auto lookup = reinterpret_cast<Lookup>(dlsym(RTLD_DEFAULT, "kpse_var_value"));
+    char* value = lookup ? lookup("dvi_buf_size") : nullptr;
+    size_t size = value ? std::strtoul(value, nullptr, 10) : 0;
+    std::free(value);
+    return size > 0 ? size : DEFAULT_DVI_BUF_SIZE;
+}
+
+// The one place of the private writable memory that holds a DVI preamble
+// with room for the whole buffer after it in the same mapping; nullptr
+// when none or several. Only resident pages are searched: reading the
+// others would map them.
+const char* find_preamble(size_t room)
+{
+    FILE* maps = Real_Fopen("/proc/self/maps", "r");
+    if (!maps)
+        return nullptr;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const char* found = nullptr;
+    bool several = false;
+    std::vector<unsigned char> resident;
+    char line[512];
+    while (!several && std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = "";
+        if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) != 3 || std::strcmp(perms, "rw-p") != 0)
+            continue;
+        resident.assign((end - start) / page, 0);
+        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+            continue;
+        // Runs of resident pages, searched whole.
+        for (size_t first = 0; first < resident.size() && !several;) {
+            if (!(resident[first] & 1)) {
+                ++first;
+                continue;
+            }
+            size_t last = first;
+            while (last < resident.size() && (resident[last] & 1))
+                ++last;
+            const char* from = reinterpret_cast<const char*>(start + first * page);
+            const char* to = reinterpret_cast<const char*>(start + last * page);
+            const char* mapping_end = reinterpret_cast<const char*>(end);
+            for (const char* at = from; at < to && !several;) {
+                const void* hit = memmem(at, static_cast<size_t>(to - at), DVI_PREAMBLE, sizeof DVI_PREAMBLE);
+                if (!hit)
+                    break;
+                const char* candidate = static_cast<const char*>(hit);
+                bool whole = static_cast<size_t>(mapping_end - candidate) >= room &&
+                             std::memcmp(candidate + COMMENT_AT, DVI_COMMENT, sizeof DVI_COMMENT - 1) == 0;
+                if (whole) {
+                    several = found != nullptr;
+                    found = candidate;
+                }
+                at = candidate + 1;
+            }
+            first = last;
+        }
+    }
+    fclose(maps);
+    return several ? nullptr : found;
+}
+
+}  // namespace
+
+bool Find_Dvi_Buffer()
+{
+    DviRing& ring = The_Runner().dvi_ring;
+    if (ring.start || ring.broken || ring.written != 0)
+        return ring.start != nullptr && !ring.broken;
+    size_t size = dvi_buf_size();
+    const char* start = find_preamble(size);
+    if (!start)
+        return false;
+    ring.start = start;
+    ring.half = size / 2;
+    return true;
 }
 
 bool Dvi_Ring_Tail(int64_t written, std::string* tail)

@@ -15,8 +15,9 @@
 //     the aux files and the DVI;
 //   - when the program's page goal is reached it pauses, and the DVI bytes
 //     TeX holds back are read from TeX's buffer, found through TeX's writes
-//     of the DVI; before the first write a throwaway fork ends the run at
-//     its next input so that TeX writes them out.
+//     of the DVI or, before the first, by the preamble at its start; when
+//     neither finds it, a throwaway fork ends the run at its next input so
+//     that TeX writes them out.
 // A pause is seen from the terminal: TeX prints "[count" before and "]"
 // after each page it ships out, and flushes the terminal after each.
 #include <sys/prctl.h>
@@ -311,7 +312,7 @@ void pause(bool snapshot_due)
     if (Output* dvi = dvi_output()) {
         int64_t sent = dvi->length;
         std::string tail;
-        if (!Dvi_Ring_Tail(sent, &tail))
+        if (!(Find_Dvi_Buffer() && Dvi_Ring_Tail(sent, &tail)))
             tail = flush_dvi();
         if (runner.flushing)
             return;   // this is the flusher: TeX goes on to its end
@@ -345,7 +346,10 @@ void page_shipped()
     ++runner.pages_done;
     Sync_Outputs();
     WireMessage reply;
-    if (!orvane::Wire_Send(runner.channel, Wire::Page, WireWriter().i32(runner.pages_done).body()))
+    WireWriter page;
+    page.i32(runner.pages_done);
+    Write_Consumed(&page);
+    if (!orvane::Wire_Send(runner.channel, Wire::Page, page.body()))
         Leave(0);
     receive_or_leave(Wire::PageReply, &reply);
     int32_t flags = WireReader(reply.body).i32();

@@ -97,6 +97,9 @@ void Refresh_Text(ServedLines* text);
 
 // Called for each fwrite of TeX to the DVI file, before it is written.
 void Note_Dvi_Write(const void* data, size_t length);
+// Finds TeX's DVI buffer before its first write, by the DVI preamble at
+// its start; whether the ring is known.
+bool Find_Dvi_Buffer();
 // The bytes after the first `written` ones of the DVI file that TeX still
 // holds (the whole ring, read on from there: those after the last page
 // are stale); false when the ring is not known.

@@ -308,14 +308,14 @@ TEST_F(FontProlog, LargeFontInTheRunningTextStopsAtItsTrailer) {
 }
 
 // Font files test whether their font is loaded already ("save true" when
-// it is, and "{restore} if" after the trailer); a file read again still
-// gives its font.
+// it is, and "{restore} if" after the trailer); a file read again, more
+// often than there are save levels, gives its font every time.
 TEST_F(FontProlog, AFontFileReadAgainStillGivesItsFont) {
     const std::string path = Scratch("once.pfa");
     std::ofstream(path, std::ios::binary) << "FontDirectory /TestOnce known {save true} {false} ifelse\n" +
                                                  ClearText("TestOnce") + EexecHex(SquareFontProgram()) +
                                                  Trailer() + "{restore} if\n";
-    for (int round = 1; round <= 2; ++round)
+    for (int round = 1; round <= 20; ++round)
         EXPECT_EQ(StackAfter("(" + path + ") .loadfontfile dup /FontName get exch 1000 scalefont setfont "
                              "(A) stringwidth count"),
                   "/TestOnce 500 0 3")

@@ -11,6 +11,23 @@ namespace {
 // TeX Live's own input buffer size: a longer line is cut by the callback,
 // as the engine would cut it.
 constexpr int LINE_ROOM = 200000;
+// Earlier versions of a job's file kept to compare a pass's reading with.
+constexpr size_t KEPT_VERSIONS = 4;
+
+// The text without the lines that begin with \@writefile.
+std::string without_writefile_lines(const std::string& text)
+{
+    static const std::string writefile = "\\@writefile{";
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, writefile.size(), writefile) != 0)
+            kept.append(text, at, end - at);
+        at = end;
+    }
+    return kept;
+}
 
 bool has_extension(const std::string& name)
 {
@@ -194,9 +211,24 @@ void Texts::store(const std::string& name, const std::string& content)
 {
     Stored& stored = stored_[name];
     if (stored.version == 0 || stored.content != content) {
+        if (stored.version > 0) {
+            stored.earlier[stored.version] = std::move(stored.content);
+            if (stored.earlier.size() > KEPT_VERSIONS)
+                stored.earlier.erase(stored.earlier.begin());
+        }
         stored.content = content;
         ++stored.version;
     }
+}
+
+bool Texts::changed_in_effect(const std::string& name, const Stored& stored, int32_t version) const
+{
+    if (stored.version == version)
+        return false;
+    auto earlier = stored.earlier.find(version);
+    if (name != job_prefix_ + "aux" || earlier == stored.earlier.end())
+        return true;
+    return without_writefile_lines(earlier->second) != without_writefile_lines(stored.content);
 }
 
 std::vector<std::string> Texts::changed_since(const std::map<std::string, int32_t>& read_versions) const
@@ -204,7 +236,7 @@ std::vector<std::string> Texts::changed_since(const std::map<std::string, int32_
     std::vector<std::string> changed;
     for (const auto& [name, version] : read_versions) {
         auto stored = stored_.find(name);
-        if (stored != stored_.end() && stored->second.version != version)
+        if (stored != stored_.end() && changed_in_effect(name, stored->second, version))
             changed.push_back(name);
     }
     return changed;

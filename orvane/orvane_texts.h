@@ -55,7 +55,11 @@ public:
 
     // A file the job wrote and closed: later lookups read it.
     void store(const std::string& name, const std::string& content);
-    // The names whose stored version differs from the one a pass read.
+    // The names whose stored version differs from the one a pass read in
+    // what that read does. The document's .aux read at \begin{document}
+    // ignores its \@writefile lines (they fill the .toc, .lof and .lot when
+    // it is read again at \end{document}): an .aux changed only there does
+    // not count, and the contents files it changes do.
     std::vector<std::string> changed_since(const std::map<std::string, int32_t>& read_versions) const;
 
 private:
@@ -74,7 +78,11 @@ private:
     struct Stored {
         std::string content;
         int32_t version = 0;
+        std::map<int32_t, std::string> earlier;   // the last few versions before
     };
+    // Whether `name` changed from `version` to its stored version in more
+    // than the lines its read at \begin{document} ignores.
+    bool changed_in_effect(const std::string& name, const Stored& stored, int32_t version) const;
     bool is_job_file(const std::string& name) const;
     Served* open(const std::string& name);
     void load(Served* served);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -343,6 +344,60 @@ TEST_F(EngineIncrementalTest, TheFilesOfAnEarlierRunSpareTheRunAgain)
         EXPECT_EQ(std::atoi(GetTeXString(ORVANE_STRING_PASSES)) - passes_before, c.passes) << c.what;
         expect_pages_as_latex(c.what);
         StopTeX();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose contents come on its third page: reruns for the files
+// latex writes go back to the state before the file that changed was read,
+// never to the format. A changed section title changes only the contents
+// (the .aux read at \begin{document} ignores the lines that fill the
+// .toc): the rerun starts at \tableofcontents, the pages before it stay. A
+// renamed label changes what \begin{document} reads: the rerun starts
+// there. The packages are not read again, and the pages are latex's.
+TEST_F(EngineIncrementalTest, ARerunStartsWhereTheChangedFileIsRead)
+{
+    std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                       "See section~\\ref{sec:late} on page~\\pageref{sec:late}.\n\\newpage\n"
+                       "A page before the contents.\n\\newpage\n\\tableofcontents\n";
+    for (int section = 1; section <= 8; ++section) {
+        text += "\\section{Part " + std::to_string(section) + "}\n";
+        for (int paragraph = 0; paragraph < 3; ++paragraph)
+            text += "Words that fill the pages after the contents, one paragraph after another, and more words.\n\n";
+    }
+    text += "\\section{Late}\\label{sec:late}\nThe end.\n\\end{document}\n";
+    files["book.tex"] = text;
+    side.set_text("book.tex", text);
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const int pages_before_contents = 2;
+
+    struct Case {
+        const char* what;
+        const char* old_line;
+        const char* new_line;
+        int resumed_after;
+    };
+    const Case cases[] = {
+        {"a late section's title changed", "\\section{Part 8}", "\\section{Part Eight}", pages_before_contents},
+        {"the late label renamed", "\\section{Late}\\label{sec:late}", "\\section{Late}\\label{sec:later}", 0},
+    };
+    for (const Case& c : cases) {
+        int line = line_holding(files["book.tex"], c.old_line);
+        ASSERT_GT(line, 0) << c.what;
+        apply({c.what, "book.tex", line, nullptr});
+        apply({c.what, "book.tex", line, c.new_line});
+        auto package_lookups = [&] { return std::count(side.opened.begin(), side.opened.end(), "amsmath.sty"); };
+        const auto lookups_before = package_lookups();
+        const int passes_before = std::atoi(GetTeXString(ORVANE_STRING_PASSES));
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.what;
+        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_PASSES)) - passes_before, 2) << c.what << ": no rerun";
+        EXPECT_EQ(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), c.resumed_after) << c.what;
+        EXPECT_EQ(package_lookups(), lookups_before) << c.what << ": typeset again from the format";
+        expect_pages_as_latex(c.what);
     }
 }
 

@@ -263,6 +263,36 @@ TEST(Texts, ReadingOnAfterAnEditStartsAtTheChangedLinesFirstPiece)
     EXPECT_EQ(texts.lines_from("doc.tex", 0, &save_state_line), "one two\nTHREE\nsix\nseven\n");
 }
 
+// What a pass read of the job's files against what it wrote: the .aux
+// counts as changed only where its read at \begin{document} sees it, not
+// in the \@writefile lines that fill the contents files.
+TEST(Texts, AnAuxChangedOnlyInItsContentsLinesIsNoChangeButTheContentsAre)
+{
+    const std::string aux = "\\relax \n\\newlabel{a}{{1}{1}}\n\\@writefile{toc}{\\contentsline {section}{A}{1}}\n";
+    struct Case {
+        const char* what;
+        std::string aux;
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"the same files", aux, {}},
+        {"a contents line changed", "\\relax \n\\newlabel{a}{{1}{1}}\n\\@writefile{toc}{\\contentsline {section}{B}{1}}\n",
+         {"doc.toc"}},
+        {"a label changed", "\\relax \n\\newlabel{a}{{1}{2}}\n\\@writefile{toc}{\\contentsline {section}{A}{2}}\n",
+         {"doc.aux", "doc.toc"}},
+    };
+    for (const Case& c : cases) {
+        orvane::Texts texts;
+        texts.reset("doc.tex");
+        texts.store("doc.aux", aux);
+        texts.store("doc.toc", "\\contentsline {section}{A}{1}\n");
+        const std::map<std::string, int32_t> read = {{"doc.aux", 1}, {"doc.toc", 1}};
+        texts.store("doc.aux", c.aux);
+        texts.store("doc.toc", c.aux == aux ? "\\contentsline {section}{A}{1}\n" : "\\contentsline {section}{B}{1}\n");
+        EXPECT_EQ(texts.changed_since(read), c.changed) << c.what;
+    }
+}
+
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)
 {
     orvane::Snapshots list;

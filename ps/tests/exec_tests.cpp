@@ -173,6 +173,21 @@ TEST_F(PsExec, ExecutableFileRunsAsCurrentfileAndIsClosedAtItsEnd) {
     PS_ocount = 0;
 }
 
+TEST_F(PsExec, FileThatRunsItselfAgainRaisesExecstackoverflow) {
+    MessageCapture quiet;
+    std::string again;
+    for (int i = 0; i < PS_MAX_EXEC_DEPTH + 100; ++i) again += "currentfile cvx exec\n";
+    ASSERT_EQ(Execute({L("f"), S(again), I(0), S(""), L("SubFileDecode"), X("filter"), X("def"), X("f"), X("cvx"),
+                       Proc({X("exec")}), X("stopped")}),
+              0);
+    EXPECT_EQ(LastErrorName(), "execstackoverflow");
+    EXPECT_EQ(PS_ExecDepth(), 0);
+    PS_ocount = 0;
+    ASSERT_EQ(Execute({X("f"), X("closefile"), I(2), I(3), X("add")}), 0);
+    EXPECT_EQ(Stack(), "5");
+    PS_ocount = 0;
+}
+
 // A family of two operators: index 1 pushes 99; index 2 fails after
 // popping its operand, as the dispatcher protocol allows.
 int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {

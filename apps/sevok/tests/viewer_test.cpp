@@ -15,6 +15,7 @@
 #include <wx/window.h>
 #include <wx/caret.h>
 #include <wx/menu.h>
+#include <wx/image.h>
 
 #include "apps/sevok/sevok_reload.h"
 #include "apps/sevok/tests/viewer_fixture.h"
@@ -25,6 +26,7 @@
 #include "dvi/preview/texview.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
+#include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
@@ -347,6 +349,21 @@ TEST_F(Viewer, AClickRunsTheProlgsEditorTemplateWithoutAShell) {
     EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(target + "/line-41.tex"); }))
         << "the template's command did not run";
     ASSERT_EQ(PS_runstring("/InverseSearchCommand () def"), 0);
+}
+
+// loadmetafile reads pictures through the toolkit's image reader in the
+// viewer as in the word processor.
+TEST_F(Viewer, APictureLoadsThroughTheToolkitsReader) {
+    wxImage image(3, 2);
+    const std::string png = Home() + "/picture.png";
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(png.c_str()), wxBITMAP_TYPE_PNG));
+    PS_ocount = 0;
+    ASSERT_EQ(PS_runstring(("(" + png + ") loadmetafile").c_str()), 0);
+    ASSERT_EQ(PS_ocount, 3) << Recent_Messages();
+    EXPECT_EQ(PS_ostack[0].value.integer, 3);
+    EXPECT_EQ(PS_ostack[1].value.integer, -2);
+    EXPECT_TRUE(PS_ostack[2].value.word != 0) << "the picture was not loaded";
+    PS_ocount = 0;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "dvi/dvi_special_args.h"
 
+AnchorLook Preview_Anchor_Look;
+
 bool Add_Display_Item(std::vector<DisplayItem>* list, const DisplayItem& item)
 {
     if (!list || static_cast<int>(list->size()) >= DISPLAY_LIST_LIMIT)

@@ -26,7 +26,20 @@ struct DisplayItem {
     // opening special's own text, or one made for a pdfmark link or
     // destination.
     std::string text;
+    uint32_t colour = 0;           // the colour its frame is drawn in (0x00BBGGRR), 0 none
 };
+
+// How the preview shows the anchors of the pages it draws (only while it
+// records their stop points: exports, prints and searches are not
+// touched): the colour special the text inside an anchor is set in, by
+// the anchor's kind ("" keeps the document's colour), and the colour the
+// anchor's display items carry for their frames (0 none). The preview
+// sets it from its show flags and colours before it draws a page.
+struct AnchorLook {
+    std::string name_color, href_color, do_color;
+    uint32_t link_color = 0;
+};
+extern AnchorLook Preview_Anchor_Look;
 
 // A page keeps at most this many items; further ones are dropped.
 constexpr int DISPLAY_LIST_LIMIT = 1024;

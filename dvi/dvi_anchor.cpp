@@ -50,6 +50,7 @@ void record_display_item(DVI_PageState* s, const DVI_Rect& r)
     item.x1 = static_cast<int32_t>(std::ceil(r.x1));
     item.y1 = static_cast<int32_t>(std::ceil(r.y1));
     item.text = a.text;
+    item.colour = Preview_Anchor_Look.link_color;
     Add_Display_Item(&s->stops->display, item);
 }
 
@@ -64,6 +65,20 @@ void record_display_items(DVI_PageState* s, const std::vector<DVI_Rect>& rects)
         record_display_item(s, DVI_Rect{a.x, a.y, a.x, a.y});
     for (const DVI_Rect& r : rects)
         record_display_item(s, r);
+}
+
+// The colour the preview sets the text of an anchor of that kind in, ""
+// for the document's own.
+const std::string& look_color(DVI_AnchorKind kind)
+{
+    static const std::string none;
+    const AnchorLook& look = Preview_Anchor_Look;
+    switch (kind) {
+    case DVI_AnchorKind::Name: return look.name_color;
+    case DVI_AnchorKind::Href: return look.href_color;
+    case DVI_AnchorKind::Do: return look.do_color;
+    default: return none;
+    }
 }
 
 // What the draw target is told of an anchor; valid while the state is.
@@ -126,6 +141,13 @@ void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, doub
     }
     if (s->target && s->target->anchor_open)
         s->target->anchor_open(s->target->context, anchor_of(a));
+    // On the preview's pages the anchor's text takes the colour of its
+    // kind; its end gives the document's colour back.
+    const std::string& color = s->stops && s->scan == DVI_SCAN_RENDER ? look_color(a.kind) : std::string();
+    if (!color.empty()) {
+        a.saved_color = DVI_Color_Stack_Top(s->colors);
+        DVI_Set_Color(s, color);
+    }
 }
 
 }  // namespace
@@ -172,6 +194,8 @@ void DVI_Close_Anchor(DVI_PageState* s, int64_t offset)
         add_to(&a.trackers[0].box, DVI_Rect{std::min(a.x, x), std::min(a.y, y) - height,
                                             std::max(a.x, x), std::max(a.y, y)});
     }
+    if (!a.saved_color.empty())
+        DVI_Set_Color(s, a.saved_color);
     a.trackers[0].on = false;
     if (offset == 0 && a.tracker_count > 2)
         a.tracker_count = 2;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -72,6 +73,43 @@ int render_page(wxDC& dc, int width, int height, int page, const int origin[2], 
     return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
 }
 
+// A colour special of the colour table's entry, "" when it is undefined.
+std::string colour_special(int entry) {
+    if (!DVI_Color_Defined(entry)) return "";
+    const uint32_t ref = DVI_Color_Ref(entry);
+    char text[64];
+    std::snprintf(text, sizeof text, "rgb %g %g %g", (ref & 0xFF) / 255.0, (ref >> 8 & 0xFF) / 255.0,
+                  (ref >> 16 & 0xFF) / 255.0);
+    return text;
+}
+
+// How the anchors of the pages drawn now look: with anchors coloured,
+// their text in the colours of entries 2 (labels), 3 (links) and 4
+// (commands); with links coloured, their frames' colour from entry 9.
+AnchorLook anchor_look() {
+    AnchorLook look;
+    if (Show_Flag(SHOW_ANCHOR_COLOURS)) {
+        look.name_color = colour_special(DVI_COLOR_LABEL);
+        look.href_color = colour_special(DVI_COLOR_HREF);
+        look.do_color = colour_special(DVI_COLOR_DO);
+    }
+    // Black is 0x010000 here: 0 would mean no colour.
+    if (Show_Flag(SHOW_LINK_COLOURS)) look.link_color = DVI_Color_Ref(DVI_COLOR_LINK) ? DVI_Color_Ref(DVI_COLOR_LINK) : 0x10000;
+    return look;
+}
+
+// With frames shown, every display item that carries a colour is framed
+// in it.
+void frame_coloured_items(wxDC& dc) {
+    if (!Show_Flag(SHOW_FRAME_ITEMS)) return;
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (const DisplayItem& item : Preview_Display_Items()) {
+        if (!item.colour) continue;
+        dc.SetPen(wxPen(wxColour(item.colour & 0xFF, item.colour >> 8 & 0xFF, item.colour >> 16 & 0xFF)));
+        dc.DrawRectangle(item.x0, item.y0, item.x1 - item.x0 + 1, item.y1 - item.y0 + 1);
+    }
+}
+
 // The words of the page just drawn go to the spelling checker; those it
 // rejects are marked in the list and underlined in red on the page.
 void spell_page(wxDC& dc, StopPointList* list, const int origin[2]) {
@@ -105,7 +143,9 @@ int render_recorded(wxDC& dc, int width, int height, int page, const int origin[
     int drawn = 0;
     {
         const StopPointRecording recording(&scratch);
+        Preview_Anchor_Look = anchor_look();
         drawn = render_page(dc, width, height, page, origin, to_cache);
+        Preview_Anchor_Look = AnchorLook{};
     }
     if (drawn) {
         spell_page(dc, &scratch, origin);
@@ -280,6 +320,7 @@ void Display_Paint(TeXView* window, wxDC& dc) {
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
     for (wxRegionIterator it(pass.background); it; ++it) dc.DrawRectangle(it.GetRect());
     current_pass = nullptr;
+    frame_coloured_items(dc);
     frame_goto_target(dc);
 
     const double took = ms_since(start);

@@ -7,11 +7,14 @@
 constexpr int DVI_COLORS = 64;
 enum DVIColorEntry {
     DVI_COLOR_TEXT = 1,
+    DVI_COLOR_LABEL = 2,  // text inside html:<a name=...>
+    DVI_COLOR_HREF = 3,   // text inside html:<a href=...>
+    DVI_COLOR_DO = 4,     // text inside html:<a do=...>
     DVI_COLOR_TEXT_BACKGROUND = 5,
     DVI_COLOR_LABEL_FRAME = 6,
     DVI_COLOR_PAGE = 7,
     DVI_COLOR_SELECTION = 8,
-    DVI_COLOR_LINK = 9,
+    DVI_COLOR_LINK = 9,   // the frames of links
 };
 
 // Defines entry index (0..63) as (r, g, b); false for an index outside.

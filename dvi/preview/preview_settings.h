@@ -17,9 +17,11 @@ constexpr int SHOW_FLAGS = 15;
 // read the others.
 enum ShowFlag {
     SHOW_FRAME_ITEMS = 0,
+    SHOW_ANCHOR_COLOURS = 3,
     SHOW_PAGE_CACHE = 4,
     SHOW_SOURCE_HIGHLIGHT = 5,
     SHOW_PHYSICAL_PAGES = 10,
+    SHOW_LINK_COLOURS = 12,
     SHOW_POSITION_FROM_BOTTOM = 13,
 };
 // Flags 3, 4, 5, 6 and 11 on.

@@ -50,6 +50,8 @@ void add_item(StopPointList* list, int kind, const int a[2], const int b[2], con
     item.y0 = std::min(a[1], b[1]) - corner[1];
     item.y1 = std::max(a[1], b[1]) - corner[1];
     item.text = std::move(text);
+    if (kind == DISPLAY_HREF)
+        item.colour = Preview_Anchor_Look.link_color;
     Add_Display_Item(&list->display, item);
 }
 

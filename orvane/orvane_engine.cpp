@@ -23,17 +23,18 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
-// Pages from one page snapshot to the next on the way to the latest
-// edit, and elsewhere. Every snapshot costs the runner a copy-on-write
-// fault for each page of memory it writes afterwards, as much time as
-// typesetting several pages: the next keystrokes resume one or two pages
-// before the edited line, while the rest of the document, the first run
-// included, is typeset with few snapshots. A snapshot that has read the
-// edited line serves no keystroke there (each resumes before it), so none
-// is taken between that line and the page goal: typing in one place then
-// costs no fork at all.
-constexpr int32_t SNAPSHOT_SPACING_NEAR = 2;
-constexpr int32_t SNAPSHOT_SPACING_FAR = 8;
+// Pages from one page snapshot to the next. Every snapshot costs the
+// runner a copy-on-write fault for each page of memory it writes
+// afterwards, as much time as typesetting several pages, so the document,
+// the first run included, is typeset with few of them. Only on the last
+// pages before the latest edit's line (as the layout before the edit had
+// it) a snapshot comes after every page that has not read the line yet:
+// the next keystrokes resume right before their page. A snapshot that has
+// read the edited line serves no keystroke there (each resumes before it),
+// so none is taken between that line and the page goal: typing in one
+// place then costs no fork at all.
+constexpr int32_t SNAPSHOT_SPACING = 8;
+constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -322,8 +323,9 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
             bool edited = !engine.edit_file.empty();
             auto read = consumed.find(engine.edit_file);
             bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
+            bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
             bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
-            int32_t spacing = before_edit ? SNAPSHOT_SPACING_NEAR : SNAPSHOT_SPACING_FAR;
+            int32_t spacing = close_to_edit ? 1 : SNAPSHOT_SPACING;
             bool due = !engine.rerun_certain && !typing_ahead && (first_page || pages - newest >= spacing);
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
@@ -539,9 +541,14 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         // The paused runner has not read the line yet: it goes on with the
         // new text, every page stays.
         engine.refresh.push_back(name);
+        engine.edit_read_by = engine.image.page_count() + 1;
         return;
     }
     int index = engine.snapshots.newest_before(name, line);
+    // The snapshot after it had read the line: its pages were typeset then.
+    engine.edit_read_by = index + 1 < static_cast<int>(engine.snapshots.size())
+                              ? engine.snapshots[static_cast<size_t>(index + 1)].pages
+                              : engine.image.page_count();
     // A paused runner (or one kept by an edit before) whose own snapshot
     // stays takes the state in place.
     bool runner_waits = engine.runner == RunnerState::Paused ||

@@ -48,6 +48,7 @@ struct Engine {
     int resumed_after = 0;       // the pages before the latest pass's start
     std::string edit_file;       // the latest edit's file ("": no edit yet) and line
     int edit_line = 0;
+    int edit_read_by = 0;        // the pages typeset when that line had been read, before the edit
     bool rerun_certain = false;  // the runner's pass will be typeset again
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
     bool resume_for_edit = false;  // that resume follows an edit: the snapshot keeps a spare runner

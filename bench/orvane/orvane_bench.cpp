@@ -100,6 +100,7 @@ struct Result {
     double latex_ms = 0, latex_settle_ms = 0;
     double full_ms = 0;     // the first run with no file of an earlier run
     double reopen_ms = 0;   // the first run of a session after that one
+    int reopen_passes = 0;
     std::vector<double> places[3];   // start, middle, end
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
@@ -133,10 +134,12 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         Write_Text(folder + "/" + job_file, program.outputs[job_file]);
     TexincrSession session(engine, program, DOCUMENT);
     const int restores_before = std::atoi(engine.GetTeXString(5));   // counted since the library was loaded
+    const int passes_before = std::atoi(engine.GetTeXString(4));
     FullRun reopened = session.typeset_all();
     if (!reopened.typeset)
         return false;
     result->reopen_ms = reopened.ms;
+    result->reopen_passes = std::atoi(engine.GetTeXString(4)) - passes_before;
     const std::vector<int>& lines = document.paragraph_lines;
     const double where[3] = {0.05, 0.5, 0.92};
     int inserted = 0;
@@ -190,8 +193,8 @@ int main(int argc, char** argv)
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
     std::string figure = figure_file();
     std::printf("figure: %s\n", figure.empty() ? "none found" : figure.c_str());
-    std::printf("%6s %9s %9s %9s %7s %9s %7s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms",
-                "latex3_ms", "full_ms", "full_x", "reopen_ms", "reopen_x", "start_ms", "middle_ms", "end_ms", "median",
+    std::printf("%6s %9s %9s %9s %7s %9s %6s %7s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms",
+                "latex3_ms", "full_ms", "full_x", "reopen_ms", "passes", "reopen_x", "start_ms", "middle_ms", "end_ms", "median",
                 "ratio", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
     std::map<int, double> medians;
     for (int wanted : sizes) {
@@ -208,9 +211,10 @@ int main(int argc, char** argv)
             all.insert(all.end(), place.begin(), place.end());
         double typical = median(all);
         medians[wanted] = typical;
-        std::printf("%6d %9.0f %9.0f %9.0f %7.2f %9.0f %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
+        std::printf("%6d %9.0f %9.0f %9.0f %7.2f %9.0f %6d %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
                     result.pages, result.latex_ms, result.latex_settle_ms, result.full_ms,
-                    result.full_ms / result.latex_settle_ms, result.reopen_ms, result.reopen_ms / result.latex_ms,
+                    result.full_ms / result.latex_settle_ms, result.reopen_ms, result.reopen_passes,
+                    result.reopen_ms / result.latex_ms,
                     median(result.places[0]), median(result.places[1]),
                     median(result.places[2]), typical, typical / result.latex_ms, result.in_place, all.size(),
                     result.memory.processes,

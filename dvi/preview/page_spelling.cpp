@@ -198,7 +198,8 @@ private:
     }
 };
 
-MisspelledWord last_hit;
+// The records of the misspelled word the last hit test found.
+std::vector<StopPoint> last_hit;
 
 }  // namespace
 
@@ -216,24 +217,34 @@ std::vector<SpellUnderline> Spell_StopPoints(StopPointList* list, int from, int 
     return std::move(scan.underlines);
 }
 
-MisspelledWord Misspelled_Word_At(const StopPointList& list, int index, const uint16_t* map)
+namespace {
+
+// The stop points [first, last] of the marked word around index of the
+// records; false when the record bears no mark.
+bool word_span(const StopPoint* points, int count, int index, int* first, int* last)
+{
+    if (index < 0 || index >= count || !(points[index].flags & STOP_MISSPELLED))
+        return false;
+    const bool toggle = toggle_of(points[index]);
+    auto in_word = [&](int i) {
+        return i >= 0 && i < count && (points[i].flags & STOP_MISSPELLED) && toggle_of(points[i]) == toggle;
+    };
+    *first = *last = index;
+    while (in_word(*first - 1))
+        --*first;
+    while (in_word(*last + 1))
+        ++*last;
+    return true;
+}
+
+// The word of the records [first, last].
+MisspelledWord word_of(const StopPoint* points, int first, int last, const uint16_t* map)
 {
     MisspelledWord word;
-    if (index < 0 || index >= list.count || !(at(list, index).flags & STOP_MISSPELLED))
-        return word;
-    const bool toggle = toggle_of(at(list, index));
-    auto in_word = [&](int i) {
-        return i >= 0 && i < list.count && (at(list, i).flags & STOP_MISSPELLED) && toggle_of(at(list, i)) == toggle;
-    };
-    int first = index, last = index;
-    while (in_word(first - 1))
-        --first;
-    while (in_word(last + 1))
-        ++last;
     const StopPoint* first_char = nullptr;
     const StopPoint* last_char = nullptr;
     for (int i = first; i <= last; ++i) {
-        const StopPoint& p = at(list, i);
+        const StopPoint& p = points[i];
         if (!Stop_Is_Char(p))
             continue;
         char16_t letters[4];
@@ -258,6 +269,27 @@ MisspelledWord Misspelled_Word_At(const StopPointList& list, int index, const ui
     return word;
 }
 
-void Remember_Misspelled_Hit(const MisspelledWord& word) { last_hit = word; }
+}  // namespace
 
-const MisspelledWord& Last_Misspelled_Hit() { return last_hit; }
+MisspelledWord Misspelled_Word_At(const StopPointList& list, int index, const uint16_t* map)
+{
+    int first = 0, last = 0;
+    if (!word_span(list.points.data(), list.count, index, &first, &last))
+        return {};
+    return word_of(list.points.data(), first, last, map);
+}
+
+void Remember_Misspelled_Hit(const StopPointList& list, int index)
+{
+    int first = 0, last = 0;
+    last_hit.clear();
+    if (word_span(list.points.data(), list.count, index, &first, &last))
+        last_hit.assign(list.points.begin() + first, list.points.begin() + last + 1);
+}
+
+MisspelledWord Last_Misspelled_Hit(const uint16_t* map)
+{
+    if (last_hit.empty())
+        return {};
+    return word_of(last_hit.data(), 0, static_cast<int>(last_hit.size()) - 1, map);
+}

@@ -55,7 +55,9 @@ struct MisspelledWord {
 // no mark.
 MisspelledWord Misspelled_Word_At(const StopPointList& list, int index, const uint16_t* map);
 
-// What the last hit test of the preview found of a misspelled word; the
-// hit test keeps it, misspelledregion reads it.
-void Remember_Misspelled_Hit(const MisspelledWord& word);
-const MisspelledWord& Last_Misspelled_Hit();
+// The preview's hit test found the stop point index of the list (-1:
+// none): the misspelled word there, if any, is kept for misspelledregion.
+void Remember_Misspelled_Hit(const StopPointList& list, int index);
+// The misspelled word the last hit test found, its characters through
+// map; not found when it found none.
+MisspelledWord Last_Misspelled_Hit(const uint16_t* map);

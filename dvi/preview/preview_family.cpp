@@ -45,8 +45,12 @@ int32_t set_dvi_color(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
     const int index = c.integer(0);
     if (index < 0 || index >= DVI_COLORS) return c.fail(PSE_rangecheck);
+    const bool was_defined = DVI_Color_Defined(index);
+    const uint32_t before = DVI_Color_Ref(index);
     DVI_Set_Color(index, c.integer(3) & 0xFF, c.integer(2) & 0xFF, c.integer(1) & 0xFF);
     c.pop(4);
+    // The kept page images show the colours they were drawn in.
+    if (!was_defined || DVI_Color_Ref(index) != before) Invalidate_PageCache(0, "setdvicolor");
     return 0;
 }
 

@@ -11,6 +11,10 @@ bool Show_Flag(int index) {
 
 void Set_Show_Flag(int index, bool on) {
     if (index < 0 || index >= SHOW_FLAGS) return;
+    // The kept page images and their links show how anchors looked when
+    // they were drawn.
+    if ((index == SHOW_ANCHOR_COLOURS || index == SHOW_LINK_COLOURS) && Show_Flag(index) != on)
+        Invalidate_PageCache(0, "dvi.setflag");
     if (on)
         Preview_Settings.show_flags |= 1 << index;
     else

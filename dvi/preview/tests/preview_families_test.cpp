@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dvi/dvi_document_cache.h"
+#include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/dvi_view_family.h"
 #include "dvi/preview/hyperlink.h"
 #include "dvi/preview/page_cache.h"
@@ -228,6 +229,25 @@ TEST_F(Families, ThePageCacheFollowsItsSizeAndTheCacheFlag) {
     ASSERT_EQ(run("true 4 dvi.setflag"), 0);
     EXPECT_EQ(PageCache_Budget(), 7000);
     EXPECT_EQ(written_options.back().second & 16, 16);
+}
+
+// A page image kept in the cache shows the colours and the anchors' look
+// it was drawn with: changing them draws the pages again.
+TEST_F(Families, ColoursAndTheAnchorsLookDropTheKeptPages) {
+    PageCache_SetImageOps(PageCacheImageOps{[](int, int) -> void* { return new int; },
+                                            [](void* image) { delete static_cast<int*>(image); }});
+    const char* changes[] = {"0 0 255 3 setdvicolor", "0 0 192 3 setdvicolor", "true 12 dvi.setflag",
+                             "false 3 dvi.setflag"};
+    for (const char* change : changes) {
+        ASSERT_GE(Alloc_PageCache(0, 10, 10), 0);
+        ASSERT_EQ(run(change), 0);
+        EXPECT_LT(Find_PageCache(0, 10, 10), 0) << change;
+    }
+    ASSERT_GE(Alloc_PageCache(0, 10, 10), 0);
+    ASSERT_EQ(run("0 0 192 3 setdvicolor true 12 dvi.setflag true 1 dvi.setflag"), 0);
+    EXPECT_GE(Find_PageCache(0, 10, 10), 0) << "nothing that shows changed";
+    PageCache_Clear();
+    DVI_Clear_Colors();
 }
 
 TEST_F(Families, ExportsThatAreNotThereTakeTheirOperandsAndAnswerFalse) {

@@ -123,6 +123,9 @@ int32_t show_procedure(FontRecord* r, const uint8_t* bytes, int32_t count, int32
         Matrix_Translate(&PS_GState.CTM, ox, oy);
         PS_Show.char_width[0] = PS_Show.char_width[1] = 0;
         const int operands = PS_ocount;
+        // Measuring stops the glyph procedure at its setcharwidth: a
+        // dictionary it began before that is ended here.
+        const int dictionaries = PS_dictcount;
         if (!draw) ++PS_Show.stringwidth_depth;
         PS_push(PS_dictobject(font));
         if (PS_typeof(r->build_glyph) != PS_NULL) {
@@ -147,6 +150,7 @@ int32_t show_procedure(FontRecord* r, const uint8_t* bytes, int32_t count, int32
         }
         if (!draw) {
             if (error == PSE_invalidexit) error = 0;
+            if (PS_dictcount > dictionaries) PS_dictcount = dictionaries;
             --PS_Show.stringwidth_depth;
             if (PS_ocount > operands) PS_ocount = operands;
         }

@@ -115,8 +115,41 @@ void put_descriptor(PSStream* s, const std::string& name, const PDFFontDescripto
     PDFWrite_PutString(s, "\n>>\n");
 }
 
+void put_encoding_entries(PSStream* s, const PDFFontResource* f) {
+    if (!f->encoding) return;
+    PDFWrite_PutString(s, "/Encoding ");
+    PDFWrite_PutInt(s, f->encoding->object);
+    PDFWrite_PutString(s, " 0 R\n");
+    if (f->encoding->cmap) {
+        PDFWrite_PutString(s, "/ToUnicode ");
+        PDFWrite_PutInt(s, f->encoding->cmap);
+        PDFWrite_PutString(s, " 0 R\n");
+    }
+}
+
+// A Type 3 font: its glyph procedures in thousandths of the em, named
+// through its encoding's differences.
+void put_type3_font(const PDFFontResource* f, const PDFFontDescriptor& d, int procedures) {
+    PSStream* s = PDFWrite.object_stream;
+    PDFWrite_BeginObject(f->object);
+    PDFWrite_PutString(s, "<<\n/Type /Font\n/Subtype /Type3\n/Name /F");
+    PDFWrite_PutInt(s, f->number);
+    PDFWrite_PutString(s, "\n/FontMatrix [0.001 0 0 0.001 0 0]\n/FontBBox [");
+    for (int i = 0; i < 4; ++i) PDFWrite_PutRealSp(s, d.bbox[i]);
+    PDFWrite_PutString(s, "]\n/CharProcs ");
+    PDFWrite_PutInt(s, procedures);
+    PDFWrite_PutString(s, " 0 R\n/Resources << /ProcSet [/PDF /ImageB] >>\n");
+    put_encoding_entries(s, f);
+    put_widths(s, f);
+    PDFWrite_PutString(s, ">>\nendobj\n");
+}
+
 void put_pdf_font(const PDFFontResource* f, const std::string& name, EmbedMode mode, const PDFFontDescriptor& d,
                   int program) {
+    if (program && std::strcmp(d.font_file_key, PDF_TYPE3_PROCEDURES) == 0) {
+        put_type3_font(f, d, program);
+        return;
+    }
     PSStream* s = PDFWrite.object_stream;
     PDFWrite_BeginObject(f->object);
     PDFWrite_PutString(s, std::strchr(d.font_file_key, '2') ? "<<\n/Type /Font\n/Subtype /TrueType\n/Name "
@@ -126,16 +159,7 @@ void put_pdf_font(const PDFFontResource* f, const std::string& name, EmbedMode m
     PDFWrite_PutString(s, "\n/BaseFont ");
     PDFWrite_PutName(s, name.c_str());
     PDFWrite_PutString(s, "\n");
-    if (f->encoding) {
-        PDFWrite_PutString(s, "/Encoding ");
-        PDFWrite_PutInt(s, f->encoding->object);
-        PDFWrite_PutString(s, " 0 R\n");
-        if (f->encoding->cmap) {
-            PDFWrite_PutString(s, "/ToUnicode ");
-            PDFWrite_PutInt(s, f->encoding->cmap);
-            PDFWrite_PutString(s, " 0 R\n");
-        }
-    }
+    put_encoding_entries(s, f);
     if (mode != RESIDENT) {
         put_widths(s, f);
         put_descriptor(s, name, d, program);
@@ -226,6 +250,8 @@ int PDFWrite_LoadFont(PDFFontResource* font, PDFFontResource* const* instances, 
                 PS_Message("WARNING: Inconsistent font: ", "Invalid type of Type entry");
             } else if (type->value.integer == 1) {
                 result = PDFWrite_Type1Font(dict, instances, count, descriptor);
+            } else if (type->value.integer == 3) {
+                result = PDFWrite_Type3Font(dict, instances, count, descriptor);
             } else if (type->value.integer == 42 && PDFWrite.format == PDFWRITE_PDF) {
                 // The whole TrueType file goes in: no subset, no prefix.
                 result = PDFWrite_StoreTrueType(dict, font->ps_name, &descriptor->font_file_key);

@@ -56,9 +56,14 @@ int PDFWrite_FontDicts(int page_mode);
 // the glyph maps could not be obtained.
 int PDFWrite_ToUnicode();
 
+// The font_file_key of a Type 3 font: its program is a /CharProcs
+// dictionary, and its font dictionary has no descriptor.
+constexpr const char* PDF_TYPE3_PROCEDURES = "CharProcs";
+
 // What the embedding of one font program writes into its descriptor.
 struct PDFFontDescriptor {
-    const char* font_file_key;  // "FontFile", "FontFile2", "FontFile3" or "PSFont"
+    // "FontFile", "FontFile2", "FontFile3", PDF_TYPE3_PROCEDURES or "PSFont"
+    const char* font_file_key;
     float cap_height, x_height, ascent, descent, stem_v, stem_h;
     float bbox[4];
     uint32_t subset_tag;        // 0 when the program is no subset
@@ -71,3 +76,8 @@ int PDFWrite_LoadFont(PDFFontResource* font, PDFFontResource* const* instances, 
                       PDFFontDescriptor* descriptor);
 // The Type 1 branch of PDFWrite_LoadFont, for a font dictionary.
 int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int count, PDFFontDescriptor* descriptor);
+// The branch of PDFWrite_LoadFont for a Type 3 font of bitmap glyphs
+// (BuildChar painting image masks): the glyphs the instances use as glyph
+// procedures. PDF: the /CharProcs object, the box into the descriptor;
+// PostScript: 1, the font defined in the document; SVG: 0.
+int PDFWrite_Type3Font(PSDict* font, PDFFontResource* const* instances, int count, PDFFontDescriptor* descriptor);

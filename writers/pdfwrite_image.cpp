@@ -34,12 +34,7 @@ Matrix then(const Matrix& first, const Matrix& second) {
 
 // The unit square (row 0 at its top) onto the page, in points.
 Matrix placement(const ImageRecord* image) {
-    const float w = static_cast<float>(image->Width), h = static_cast<float>(image->Height);
-    Matrix inverse = image->ImageMatrix;
-    Matrix_Invert(&inverse);
-    Matrix m = then(Matrix{w, 0, 0, -h, 0, h}, inverse);
-    m = then(m, PS_GState.CTM);
-    return then(m, Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
+    return then(PDFWrite_ImageUnitSquare(image), Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
 }
 
 bool one_component(const ImageRecord* image) { return !image->ImageMask && Image_Components(image) == 1; }
@@ -218,6 +213,13 @@ void close_data_stream() {
 }
 
 }  // namespace
+
+Matrix PDFWrite_ImageUnitSquare(const ImageRecord* image) {
+    const float w = static_cast<float>(image->Width), h = static_cast<float>(image->Height);
+    Matrix inverse = image->ImageMatrix;
+    Matrix_Invert(&inverse);
+    return then(then(Matrix{w, 0, 0, -h, 0, h}, inverse), PS_GState.CTM);
+}
 
 int PDFWrite_Image_Begin(ImageRecord* image, int encoded, void** stream, uint8_t* palette) {
     PDFWriteState& w = PDFWrite;

@@ -16,6 +16,10 @@ int PDFWrite_Image_Data(ImageRecord* image, const uint8_t* row, int length);
 // image's palette.
 int PDFWrite_Image_End(ImageRecord* image, uint8_t* colour_block, int components, int, int);
 
+// The unit square, row 0 at its top, onto device space under the current
+// CTM: where the image's samples go.
+Matrix PDFWrite_ImageUnitSquare(const ImageRecord* image);
+
 // One row of the image being written: hexadecimal lines into the content
 // for an inline image, the bytes into the data stream of an XObject,
 // nothing for SVG.

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/drivers/driver_params.h"
 #include "ps/dict.h"
-#include "ps/filter.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -14,6 +12,7 @@
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/pdfwrite_stream_object.h"
 #include "writers/pdfwrite_text.h"
 
 namespace {
@@ -80,16 +79,9 @@ std::string entries(const PDFEncoding* e, int* count) {
 }
 
 void write_cmap(PDFEncoding* e) {
-    int buffer = -1, flate = -1;
-    if (PS_newfilter(PS_intern("BufferWrite", 0), &buffer)) return;
-    PSStream* out = PS_fileptr(buffer);
-    if (PDFWrite_Settings.PDF_Compression != 0) {
-        PS_push(PS_fileobject(buffer));
-        if (PS_newfilter(PS_intern("FlateEncode", 0), &flate))
-            --PS_ocount;
-        else
-            out = PS_fileptr(flate);
-    }
+    PDFBufferedStream stream;
+    if (!PDFWrite_OpenBufferedStream(&stream)) return;
+    PSStream* out = stream.out;
     int count = 0;
     const std::string bfchar = entries(e, &count);
     PDFWrite_PutString(out, CMAP_HEAD);
@@ -98,20 +90,7 @@ void write_cmap(PDFEncoding* e) {
     PDFWrite_PutString(out, (std::to_string(count) + " beginbfchar\n").c_str());
     PDFWrite_PutString(out, bfchar.c_str());
     PDFWrite_PutString(out, CMAP_TAIL);
-    if (flate >= 0) PS_closefile(flate);
-    const long length = PS_fileposition(PS_fileptr(buffer));
-    PS_closefile(buffer);
-
-    PSStream* s = PDFWrite.object_stream;
-    e->cmap = PDFWrite_NewObject();
-    PDFWrite_BeginObject(e->cmap);
-    PDFWrite_PutString(s, "<<\n/Length ");
-    PDFWrite_PutLong(s, length);
-    if (flate >= 0) PDFWrite_PutString(s, "\n/Filter /FlateDecode");
-    PDFWrite_PutString(s, "\n>>\nstream\n");
-    PDFWrite_FlushStream(s, e->cmap);
-    PDFWrite_PutByte(s, '\n');
-    PDFWrite_PutString(s, "endstream\nendobj\n");
+    e->cmap = PDFWrite_WriteBufferedStream(&stream);
 }
 
 }  // namespace

@@ -59,11 +59,16 @@ bool prepare_writer_once() {
     const char* found = LKDearch("PS", "pdfwrite.ps");
     const std::string path = found ? found : std::string(PELLIX_EXPORT_TEXMF_DIR) + "/writers/pdfwrite.ps";
     // The writer fetches the fonts it embeds by name at the end of the
-    // document, through the font procedures of the page drawing. Its
-    // text fonts are made only while a job writes (WriterTextFonts).
+    // document: its bitmap fonts from the DVI fonts made for it, the
+    // others through the font procedures of the page drawing. Its text
+    // fonts are made only while a job writes (WriterTextFonts).
     prepared = PS_runfile(path.c_str()) == 0 && PS_runstring(".previewdict begin PDFWrite.TextFonts end") == 0 &&
                PS_runstring("userdict /PDFWrite.TextFontsOn false put") == 0 &&
-               PS_runstring("/PDF.LoadFont { .previewdict begin { findfont } stopped end { stop } if } def") == 0;
+               PS_runstring("/PDF.LoadFont { .previewdict begin /TeXDict where {\n"
+                            "  /TeXDict get dup /DVIwriterfonts known { /DVIwriterfonts get 1 index 2 copy known\n"
+                            "  { get } { pop pop null } ifelse } { pop null } ifelse } { null } ifelse\n"
+                            "  dup type /dicttype eq { dup /FontType get 3 eq } { false } ifelse\n"
+                            "  { exch pop false } { pop { findfont } stopped } ifelse end { stop } if } def") == 0;
     if (!prepared) Preview_Post("ERROR: Can't load the writer's procedures ", path.c_str(), LKD_KIND_ERROR);
     return prepared;
 }

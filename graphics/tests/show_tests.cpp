@@ -189,6 +189,20 @@ TEST_F(ShowOps, CharpathOfAProcedureFontCollectsItsPaths) {
     EXPECT_EQ(Stack(), "14 0 0 0 /m 7 0 /l 7 7 /l /z 7 0 /m 14 0 /l 14 7 /l /z");
 }
 
+// Measuring a procedure font stops each glyph procedure at its
+// setcharwidth: a dictionary the procedure began (as bitmap fonts' do)
+// is ended with it, so that measuring many glyphs never fills the
+// dictionary stack.
+TEST_F(ShowOps, MeasuringAProcedureFontLeavesTheDictionaryStackAsItWas) {
+    ASSERT_EQ(RunPS("/P << /FontType 3 /FontMatrix [1 0 0 1 0 0] /Encoding E "
+                    "/BuildChar { exch begin pop 7 0 setcharwidth 0 0 moveto 7 7 lineto fill end } "
+                    ">> def /x 3 P makefontID P exch /FID exch put P setfont"),
+              0) << LastErrorName();
+    ASSERT_EQ(RunPS("countdictstack 0 1 99 { pop (ab) stringwidth pop pop } for countdictstack sub"), 0)
+        << LastErrorName();
+    EXPECT_EQ(Stack(), "0");
+}
+
 TEST_F(ShowOps, CshowMeasuresEachCharacter) {
     ASSERT_EQ(RunPS("0 0 moveto {} (ab) cshow currentpoint"), 0) << LastErrorName();
     EXPECT_EQ(Stack(), "97 5 0 98 3 0 0 0");

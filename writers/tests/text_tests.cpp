@@ -231,7 +231,11 @@ TEST_F(TextTest, FontProgramsThatCannotBeEmbeddedAreLeftOutWithTheirReason) {
         {"5", "Not a dictionary"},
         {"<< >>", "Unknown font type"},
         {"<< /FontType /One >>", "Invalid type of Type entry"},
-        {"<< /FontType 3 >>", "ERROR: Unsupported Font Type = 3"},
+        {"<< /FontType 5 >>", "ERROR: Unsupported Font Type = 5"},
+        {"<< /FontType 3 >>", "No BuildChar"},
+        // A glyph procedure that fills a path is no bitmap glyph.
+        {"<< /FontType 3 /BuildChar { pop pop 500 0 setcharwidth 0 0 100 100 rectfill } >>",
+         "drawn by what a Type 3 glyph cannot hold"},
         {"<< /FontType 1 /Encoding [] /Private << /Subrs [] >> >>", "No CharStrings"},
         {"<< /FontType 1 /CharStrings << >> /Private << /Subrs [] >> >>", "No Encoding"},
         {"<< /FontType 1 /CharStrings << >> /Encoding [] >>", "No Private"},
@@ -279,6 +283,39 @@ TEST_F(TextTest, ToUnicodeMapsCarryTheGlyphMapsValues) {
               0);
     file = ExportPage("nocmap.pdf", "/Blank findfont 10 scalefont setfont 100 700 moveto ( ) show");
     EXPECT_EQ(file.find("/ToUnicode"), std::string::npos) << file;
+}
+
+// A bitmap font drawn as text: its program is a Type 3 font whose
+// BuildChar paints an image mask. The document gets a Type 3 font of the
+// glyphs shown (here A, not B), each a glyph procedure with its advance and
+// box (d1) and the mask inline, named through the text's encoding and read
+// through its ToUnicode map.
+TEST_F(TextTest, BitmapFontBecomesAType3FontOfTheGlyphsShown) {
+    PDFWrite_SetParam("Generate_Cmaps", 1);
+    PDFWrite_SetParam("PDF_Compression", 0);
+    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 16#2022 >> << >> } def"), 0);
+    // Glyph space is the text font's: 1000 units to the em. The 2 x 2
+    // mask paints its top left and bottom right samples.
+    ASSERT_EQ(RunPS("/PDF.LoadFont { pop << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0] /Encoding "
+                    "/TestSans findfont /Encoding get /BuildChar { pop pop 500 0 setcharwidth 100 -50 translate "
+                    "300 400 scale 2 2 true [2 0 0 -2 0 2] <8040> imagemask } >> } def"),
+              0);
+    const std::string file =
+        ExportPage("bitmap.pdf", "/TestSans findfont 10 scalefont setfont 100 700 moveto (AA) show");
+    EXPECT_NE(file.find("/Subtype /Type3\r\n/Name /F0\r\n/FontMatrix [0.001 0 0 0.001 0 0]\r\n"
+                        "/FontBBox [100 -50 400 350 ]\r\n/CharProcs "),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("/ToUnicode "), std::string::npos) << file;
+    EXPECT_NE(file.find("/FirstChar 32\r\n/LastChar 97\r\n/Widths [250 "), std::string::npos) << file;
+    const size_t procedures = file.find("<<\r\n/A ");
+    ASSERT_NE(procedures, std::string::npos) << file;
+    EXPECT_EQ(file.find("/B ", procedures), std::string::npos) << "only the glyphs shown";
+    EXPECT_NE(file.find("500 0 100 -50 400 350 d1\r\nq\r\n300 0 0 400 100 -50 cm\r\nBI\r\n/W 2\r\n/H 2\r\n"
+                        "/IM true\r\n/BPC 1\r\n/F /AHx\r\nID\r\n7F\r\nBF\r\n>\r\nEI\r\nQ\r\n"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("/FontDescriptor"), std::string::npos) << file;
 }
 
 }  // namespace

@@ -170,26 +170,41 @@ TEST_F(DviexportPeer, Sample2eToPdfReadsLikeDvipdfmx) {
     EXPECT_TRUE(run({"qpdf", "--check", pdf}));
     EXPECT_EQ(page_count(pdf), "3");
 
-    // Every font embedded as a subset ("ABCDEF+Name", emb and sub yes).
+    // Every outline font embedded as a subset ("ABCDEF+Name", emb and sub
+    // yes); the bitmap font of \textbullet (TS1's tcrm1000, which has only
+    // PK bitmaps without cm-super) as a Type 3 font with a Unicode map.
     std::string fonts;
     ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
     std::istringstream in(fonts);
-    int listed = 0;
+    int listed = 0, type3 = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
         ++listed;
         const auto fields = words_of(line);
-        ASSERT_GE(fields.size(), 5u) << line;
-        EXPECT_EQ(fields[0].find('+'), 6u) << line;
+        ASSERT_GE(fields.size(), 6u) << line;
         const size_t n = fields.size();
         EXPECT_EQ(fields[n - 5], "yes") << "embedded: " << line;
+        EXPECT_EQ(fields[n - 3], "yes") << "Unicode map: " << line;
+        if (line.find("Type 3") != std::string::npos) {
+            ++type3;
+            continue;
+        }
+        EXPECT_EQ(fields[0].find('+'), 6u) << line;
         EXPECT_EQ(fields[n - 4], "yes") << "subset: " << line;
     }
     EXPECT_GT(listed, 0);
+    EXPECT_EQ(type3, 1) << fonts;
 
     ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", reference, dvi}));
     const auto ours = pdf_words(pdf), theirs = pdf_words(reference);
     EXPECT_GE(common_share(ours, theirs), 0.99) << ours.size() << " words against " << theirs.size();
+    // The itemize bullets and the TS1 dollar sign copy as their
+    // characters (dvipdfmx gives the bullet as the control code U+0088).
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    for (const char* expected : {"\xE2\x80\xA2 This is the first item of an itemized list",
+                                 "\xE2\x80\xA2 This is the third item of the list", "the following: $"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
 
     std::string error;
     ic::Image page;

@@ -436,8 +436,8 @@ bool Take_Snapshot(orvane::SnapshotKind kind)
         return true;
     }
     // The first snapshot is the job's first process, and every runner its
-    // child or a descendant's sibling.
-    const bool first = kind == orvane::SNAPSHOT_START;
+    // child or a descendant's sibling (never the program's child).
+    const bool first = kind == orvane::SNAPSHOT_START || !runner.started;
     pid_t snapshot = getpid();
     pid_t parent = first ? snapshot : getppid();
     pid_t pid = first ? fork() : fork_sibling();

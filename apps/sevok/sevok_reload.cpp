@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apps/sevok/sevok_documents.h"
+#include "dvi/preview/document_view.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
 
@@ -19,6 +20,8 @@ int Reload_DVI_Document() {
     DVI_Document* document = Preview.document;
     if (!Preview.current || !document || !dvi_reload(document)) return 0;
     Invalidate_PageCache(0, "Reload_DVI_Document");
+    // A rerun may have chosen another paper.
+    if (Preview_Take_Paper(document)) Set_Zoom_Factor(Preview.slide.zoom);
     // The same page, unless the new version is shorter.
     DVI_Slide& slide = Preview.slide;
     slide.first_page = std::max(0, std::min(slide.first_page, document->page_count - 1));

@@ -1,6 +1,7 @@
 #include "dvi/preview/document_view.h"
 
 #include "dvi/dvi_document.h"
+#include "dvi/dvi_paper_size.h"
 #include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
@@ -64,6 +65,14 @@ void Reload_Outline(DVI_Document* document) {
     s.first_page = previous_page;
 }
 
+bool Preview_Take_Paper(const DVI_Document* document) {
+    const PaperSize paper = Paper_SizeOf(document);
+    const SlidePageSize page{static_cast<float>(paper.width), static_cast<float>(paper.height)};
+    const bool changed = page.width != Preview.page_pt.width || page.height != Preview.page_pt.height;
+    Preview.page_pt = page;
+    return changed;
+}
+
 void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason) {
     if (!document) return;
     DVI_Document* previous = Preview.document;
@@ -73,8 +82,7 @@ void Preview_Show_Document(DVI_Document* document, const std::string& label, con
     // a file rewritten since, must not show them.
     if (previous != document || document->state <= 1) Invalidate_PageCache(0, reason);
     Preview.document = document;
-    if (previous != document)
-        Preview.page_pt = SlidePageSize{PREVIEW_DEFAULT_PAGE_WIDTH, PREVIEW_DEFAULT_PAGE_HEIGHT};
+    if (previous != document || document->state <= 1) Preview_Take_Paper(document);
     Preview.slide.first_page = document->current_page;
     Set_Zoom_Factor(document->zoom);
     SetScrollRanges(nullptr);

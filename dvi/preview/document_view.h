@@ -7,17 +7,18 @@
 
 struct DVI_Document;
 
-// US Letter, the page TeX assumes when a document names no paper.
-constexpr float PREVIEW_DEFAULT_PAGE_WIDTH = 612.0f;
-constexpr float PREVIEW_DEFAULT_PAGE_HEIGHT = 792.0f;
-
 // Makes an opened document the preview's current one: the position
-// before goes on the history, the document's page and zoom are taken,
+// before goes on the history, the document's paper, page and zoom are taken,
 // and a new or reactivated document gets its outline script. With a label
 // the view jumps there ("ERROR: Can't find hyper label: " when it is
 // absent, the page indicator updated under `reason`); without one a
 // document other than the previous is shown from the top of its page.
 void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason);
+
+// Takes the document's paper (its papersize special, US Letter without
+// one) as the preview's page size; true when the size changed, which the
+// caller lays the slide out again for.
+bool Preview_Take_Paper(const DVI_Document* document);
 
 // Runs the prolog's "OpenDoc" for the document (and "StartDoc" the first
 // time it is opened) with the document current for the script, then

@@ -35,7 +35,7 @@
 #include "ps/kernel_search.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
-#include "tools/dvirender/paper_size.h"
+#include "dvi/dvi_paper_size.h"
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/svg_features.h"

@@ -42,7 +42,7 @@
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
-#include "tools/dvirender/paper_size.h"
+#include "dvi/dvi_paper_size.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"

@@ -43,12 +43,14 @@ using pellix::testing::Recent_Messages;
 namespace {
 
 // The document of a case: sample2e with source specials (latex
-// -src-specials), and plain TeX's story.
+// -src-specials), plain TeX's story, and documents of other papers than
+// US Letter. A document's text is a TeX Live file's (`source`) or its own.
 struct Document {
     const char* name;
     const char* source;
     const char* engine;
     std::vector<std::string> options;
+    std::string text = {};
 };
 
 const std::string& dvi_of(const Document& d) {
@@ -57,13 +59,22 @@ const std::string& dvi_of(const Document& d) {
         if (m.first == d.name) return m.second;
     // story.tex leaves the end to its reader ("tex story \\bye").
     const std::string end = std::string(d.engine) == "tex" ? "\n\\bye\n" : "";
-    made.emplace_back(d.name,
-                      Typeset(Home() + "/" + d.name, d.name, TexLiveSource(d.source) + end, d.engine, d.options));
+    const std::string text = d.source ? TexLiveSource(d.source) + end : d.text;
+    made.emplace_back(d.name, Typeset(Home() + "/" + d.name, d.name, text, d.engine, d.options));
     return made.back().second;
 }
 
 const Document kSample{"sample2e", "sample2e.tex", "latex", {"-src-specials"}};
 const Document kStory{"story", "story.tex", "tex", {}};
+// Paragraphs enough for the comparison with dvirender to see ink.
+const std::string kParagraphs =
+    "\\def\\s{Words on the paper the document asks for. }\\def\\p{\\s\\s\\s\\s\\s\\s\\s\\s\\par}"
+    "\\p\\p\\p\\p\\p\\p\\p\\p\n";
+const Document kA5{"a5", nullptr, "latex", {},
+                   "\\documentclass{article}\\usepackage[a5paper]{geometry}\\begin{document}\n" + kParagraphs +
+                       "\\end{document}\n"};
+const Document kHalfLetter{"halfletter", nullptr, "tex", {},
+                           "\\special{papersize=5.5in,8.5in}\\hsize=4in \\vsize=6.5in\n" + kParagraphs + "\\bye\n"};
 
 int32_t command_line(const std::string& line) { return ReceiveCommandLine(line.c_str()); }
 
@@ -96,9 +107,10 @@ protected:
 };
 
 // First of the cases, so that no earlier case's caret or view remains
-// when the cases run in one process.
+// when the cases run in one process. The page is laid out on the paper
+// the document asks for, as dvirender draws it.
 TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
-    for (const Document& d : {kSample, kStory}) {
+    for (const Document& d : {kSample, kStory, kA5, kHalfLetter}) {
         SCOPED_TRACE(d.name);
         const std::string dvi = dvi_of(d);
         ASSERT_EQ(command_line(dvi), 0);
@@ -118,6 +130,8 @@ TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
         EXPECT_EQ(placed.page, 0);
         const ic::Image reference = ReferencePage(dvi, 1, 144);
         ASSERT_EQ(reference.width, placed.x1 - placed.x0);
+        // The slide truncates the page's pixels, dvirender rounds them.
+        ASSERT_NEAR(reference.height, placed.y1 - placed.y0, 1);
         ASSERT_GE(placed.x0, 0);
         ASSERT_GE(placed.y0, 0);
         const int w = std::min(window.width - placed.x0, reference.width);
@@ -267,6 +281,29 @@ TEST_F(Viewer, ARerunFollowsTheFileOnTheSamePageAndAHalfWrittenFileKeepsTheOldPa
     EXPECT_EQ(sevok::Reload_DVI_Document(), 1);
     EXPECT_EQ(Preview.document->page_count, 4);
     EXPECT_EQ(Preview.slide.first_page, 1);
+}
+
+TEST_F(Viewer, ARerunOnOtherPaperLaysThePageOutOnIt) {
+    const std::string folder = Home() + "/paper";
+    auto page_on = [&](const char* paper) {
+        return Typeset(folder, "paper", std::string("\\special{papersize=") + paper + "}Words.\n\\bye\n", "tex");
+    };
+    const std::string dvi = page_on("5.5in,8.5in");
+    ASSERT_EQ(command_line(dvi), 0);
+    EXPECT_EQ(Preview.slide.page_width, 2 * 396);
+    EXPECT_EQ(Preview.slide.page_height, 2 * 612);
+
+    page_on("210mm,297mm");
+    ASSERT_EQ(sevok::Reload_DVI_Document(), 1);
+    EXPECT_NEAR(Preview.page_pt.width, 595.28, 0.01);
+    EXPECT_NEAR(Preview.page_pt.height, 841.89, 0.01);
+    EXPECT_EQ(Preview.slide.page_width, 1190);
+    EXPECT_EQ(Preview.slide.page_height, 1683);
+    WindowPixels();
+    ASSERT_GE(Preview_Placement_Count(), 1);
+    const PagePlacement& placed = Preview_Placements()[0];
+    EXPECT_EQ(placed.x1 - placed.x0, 1190);
+    EXPECT_EQ(placed.y1 - placed.y0, 1683);
 }
 
 TEST_F(Viewer, ForwardSearchShowsThePageOfTheSourceLineWithTheCaretOnIt) {

@@ -14,5 +14,7 @@ struct PaperSize {
 // inch); false when the text is not one.
 bool Paper_Dimension(const std::string& text, double* points);
 
-// The last papersize special of the first page, or US Letter.
+// The last papersize special of the first page, or US Letter (also when
+// the file is no longer the version that was scanned). Reads the engine's
+// buffer for a document the engine makes.
 PaperSize Paper_SizeOf(const DVI_Document* document);

@@ -1,4 +1,4 @@
-#include "tools/dvirender/paper_size.h"
+#include "dvi/dvi_paper_size.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,10 +44,8 @@ bool Paper_Dimension(const std::string& text, double* points)
 PaperSize Paper_SizeOf(const DVI_Document* document)
 {
     PaperSize size;
-    if (!document || document->page_offsets.empty())
-        return size;
-    const int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // An offset of 0 is a first page the engine has not made yet.
+    if (!document || document->page_offsets.empty() || document->page_offsets[0] <= 0)
         return size;
     DVI_PageWalk walk;
     walk.on_special = [&](int64_t, const std::string& text) {
@@ -62,9 +60,20 @@ PaperSize Paper_SizeOf(const DVI_Document* document)
             size = PaperSize{width, height};
     };
     DVI_Source source;
-    DVI_Source_Open_File(&source, fd, document->page_offsets[0]);
     std::string error;
-    DVI_Walk_Page(&source, walk, &error);
+    if (document->engine) {
+        DVI_Source_Open_Engine(&source, document->engine->buffer, document->engine->get, document->page_offsets[0]);
+        DVI_Walk_Page(&source, walk, &error);
+        return size;
+    }
+    const int fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return size;
+    // The page offset belongs to the version of the file that was scanned.
+    if (DVI_Stamp_Of(fd) == document->change_stamp) {
+        DVI_Source_Open_File(&source, fd, document->page_offsets[0]);
+        DVI_Walk_Page(&source, walk, &error);
+    }
     close(fd);
     return size;
 }

@@ -1,0 +1,103 @@
+// The paper of a DVI document: TeX dimensions of papersize specials in
+// points, and which special of a made-up file counts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dvi/dvi_paper_size.h"
+#include "dvi/dvi_reader.h"
+#include "dvi_builder.h"
+#include "message_capture.h"
+#include "peer_support.h"
+
+TEST(PaperDimension, UnitsAndRefusedTexts)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double points;
+    } cases[] = {
+        {"614.295pt", true, 612.0},   {"794.96999pt", true, 792.0},  {"210mm", true, 595.2756},
+        {"29.7cm", true, 841.8898},   {"8.5truein", true, 612.0},    {"72bp", true, 72.0},
+        {"1pc", true, 11.9552},       {"65536sp", true, 0.99626},    {"12", false, 0},
+        {"-3pt", false, 0},           {"3ptx", false, 0},            {"", false, 0},
+        {"1e9in", false, 0},
+    };
+    for (const Case& c : cases) {
+        double points = 0;
+        EXPECT_EQ(Paper_Dimension(c.text, &points), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(points, c.points, 0.001) << c.text;
+        }
+    }
+}
+
+namespace {
+
+// A two-page file whose pages carry the given specials, scanned as the
+// programs open it.
+class PaperOfDocument : public ::testing::Test {
+protected:
+    PaperSize paper_of(const std::vector<std::string>& first_page, const std::vector<std::string>& second_page)
+    {
+        DviBuilder dvi;
+        dvi.preamble();
+        for (const std::vector<std::string>* specials : {&first_page, &second_page}) {
+            dvi.bop(1);
+            for (const std::string& text : *specials)
+                dvi.special(text);
+            dvi.eop();
+        }
+        dvi.postamble();
+        // Written beside and moved into place, as TeX's output is
+        // replaced: each version is a file of its own.
+        path = folder.file("paper.dvi");
+        Write_Bytes(path + ".new", dvi.bytes);
+        std::filesystem::rename(path + ".new", path);
+        document = DVI_Document{};
+        document.path = path;
+        const int fd = open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(DVI_Prescan(&document, fd), 1);
+        close(fd);
+        return Paper_SizeOf(&document);
+    }
+
+    TempFolder folder;
+    std::string path;
+    DVI_Document document;
+    MessageCapture capture;
+};
+
+TEST_F(PaperOfDocument, TheLastPapersizeOfTheFirstPageCounts)
+{
+    struct Case {
+        std::vector<std::string> first, second;
+        double width, height;
+    } cases[] = {
+        {{"papersize=421.10078pt,597.50787pt"}, {}, 419.53, 595.28},
+        {{"papersize=8.5in,11in", "header=x.pro", " papersize=148mm,210mm"}, {}, 419.53, 595.28},
+        {{}, {"papersize=148mm,210mm"}, 612, 792},
+        {{"papersize=148mm"}, {}, 612, 792},
+        {{"papersize=wide,tall"}, {}, 612, 792},
+    };
+    for (const Case& c : cases) {
+        const PaperSize paper = paper_of(c.first, c.second);
+        EXPECT_NEAR(paper.width, c.width, 0.01) << ::testing::PrintToString(c.first);
+        EXPECT_NEAR(paper.height, c.height, 0.01) << ::testing::PrintToString(c.first);
+    }
+}
+
+TEST_F(PaperOfDocument, AFileRewrittenSinceTheScanIsNotReadAtItsOldOffsets)
+{
+    ASSERT_NEAR(paper_of({"papersize=210mm,297mm"}, {}).width, 595.28, 0.01);
+    const DVI_Document scanned = document;
+    // The same layout with another paper: the old offsets would find it.
+    paper_of({"papersize=148mm,210mm"}, {});
+    const PaperSize paper = Paper_SizeOf(&scanned);
+    EXPECT_EQ(paper.width, 612);
+    EXPECT_EQ(paper.height, 792);
+}
+
+}  // namespace

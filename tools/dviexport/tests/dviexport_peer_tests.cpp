@@ -421,4 +421,28 @@ TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
         EXPECT_NE(output.find(words), std::string::npos) << words;
 }
 
+// Times through its virtual fonts: the map gives the raw font under the
+// 8r encoding, so the writer's font is a re-encoded copy, which must stay
+// text (an embedded subset with its letters), not become outlines.
+TEST_F(DviexportPeer, ReencodedMapFontsStayText) {
+    const std::string dvi = latex("times", "\\documentclass{article}\n\\usepackage{times}\n\\begin{document}\n"
+                                           "Hello World, a fine office.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("times.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    EXPECT_TRUE(run({"qpdf", "--check", pdf}));
+    std::string fonts;
+    ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
+    EXPECT_NE(fonts.find("+NimbusRomNo9L-Regu"), std::string::npos) << fonts;
+    const std::vector<std::string> expected = {"Hello", "World,", "a", "fine", "office.", "1"};
+    EXPECT_EQ(pdf_words(pdf), expected);
+
+    std::string error;
+    ic::Image page;
+    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
+                     "-singlefile", "-png", pdf, file("times-pdf")}));
+    ASSERT_TRUE(ic::read_png(file("times-pdf.png"), &page, &error)) << error;
+    expect_matches_dvirender(page, dvi, "times-pdf");
+}
+
 }  // namespace

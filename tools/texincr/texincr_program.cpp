@@ -30,10 +30,12 @@ bool is_buffered_input(const std::string& name)
 int input_open(TeXFileRec* file)
 {
     std::string name = file->name->name;
+    program->opened.push_back(name);
     auto found = program->buffers.find(name);
     if (found == program->buffers.end()) {
         std::vector<std::string> lines;
-        if (!is_buffered_input(name) || !Load_Lines(program->folder + "/" + name, &lines))
+        if (program->folder.empty() || !is_buffered_input(name) ||
+            !Load_Lines(program->folder + "/" + name, &lines))
             return 0;
         found = program->buffers.emplace(name, std::move(lines)).first;
     }
@@ -64,6 +66,7 @@ int input_line(TeXFileRec* file, char* destination, int size)
 
 int output_open(TeXFileRec* file, int32_t position)
 {
+    program->outputs_opened.push_back(file->name->name);
     std::string& text = writing[file];
     text.resize(std::min<size_t>(text.size(), static_cast<size_t>(std::max(position, 0))));
     file->position = position;
@@ -91,10 +94,12 @@ int output_seek(TeXFileRec* file, int32_t position)
 {
     if (file->mode != TEXFILE_MODE_BOUND || position >= file->position)
         return 1;
-    if (file->kind == TEXFILE_KIND_TERMINAL)
+    if (file->kind == TEXFILE_KIND_TERMINAL) {
         program->terminal.resize(std::max<int32_t>(position, 0));
-    else
+        program->errors.clear();   // the terminal text that named them is gone
+    } else {
         writing[file].resize(std::max<int32_t>(position, 0));
+    }
     file->position = position;
     return 1;
 }
@@ -109,9 +114,17 @@ int output_close(TeXFileRec* file, int keep)
     return 1;
 }
 
-int reversion(const char*, int, int, int) { return 1; }
+int reversion(const char*, int, int, int)
+{
+    ++program->reversions;
+    return 1;
+}
 
-int error_hook(const char*, int, int) { return 1; }
+int error_hook(const char* file, int line, int column)
+{
+    program->errors.push_back({file, line, column});
+    return 1;
+}
 
 }  // namespace
 
@@ -129,10 +142,24 @@ bool Load_Lines(const std::string& path, std::vector<std::string>* lines)
     return true;
 }
 
+void ProgramBuffers::set_text(const std::string& name, const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    buffers[name] = std::move(lines);
+}
+
 void Install_Program_Side(ProgramBuffers* side, const EngineEntries* entries)
 {
     program = side;
     engine = entries;
+    writing.clear();
     engine->Set_Input_Procs(input_open, input_line);
     engine->Enable_StdIn_Redirection(1);
     engine->Set_Output_Procs(output_open, output_write);

@@ -1,8 +1,10 @@
 // The word processor's side of the engine's file callbacks, as texincr
-// plays it: named buffers of lines serve the document's inputs (loaded
-// from the document's folder on first use, as the editor loads them),
-// output files are kept as text, and the line after "\begin{document}"
-// asks the engine for a state to resume from.
+// and the engine's tests play it: named buffers of lines serve the
+// document's inputs (loaded from the document's folder on first use, as
+// the editor loads them), output files and the terminal are kept as text,
+// the errors the hook reports and the names asked for are recorded, and
+// the line after "\begin{document}" asks the engine for a state to resume
+// from.
 #pragma once
 
 #include <map>
@@ -11,11 +13,26 @@
 
 #include "tools/texincr/texincr_engine.h"
 
+// An error the engine's hook reported.
+struct HookedError {
+    std::string file;
+    int line;
+    int column;
+    bool operator==(const HookedError&) const = default;
+};
+
 struct ProgramBuffers {
-    std::string folder;                                   // the document's folder
+    std::string folder;   // the document's folder ("": only the buffers are served)
     std::map<std::string, std::vector<std::string>> buffers;
     std::map<std::string, std::string> outputs;           // closed and kept
     std::string terminal;
+    std::vector<HookedError> errors;                      // since the terminal text that named them
+    std::vector<std::string> opened;                      // every input asked for
+    std::vector<std::string> outputs_opened;              // every output, kept or not
+    int reversions = 0;
+
+    // The buffer `name` holds `text`, as lines.
+    void set_text(const std::string& name, const std::string& text);
 };
 
 // Installs the callbacks in the engine; `program` and `engine` must live

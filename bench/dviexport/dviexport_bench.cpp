@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ const char* const FIGURE = R"(%!PS-Adobe-3.0 EPSF-3.0
 1 0 0 setrgbcolor 90 40 25 0 360 arc fill
 )";
 
+// Sections of the article: about 1.2 pages each, 150 pages with the title.
+constexpr int SECTIONS = 124;
+
 std::string article() {
     std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{graphicx}\n"
                        "\\begin{document}\n\\title{A Long Article}\\author{Bench}\\maketitle\n";
@@ -73,7 +77,7 @@ std::string article() {
         "The quick brown fox jumps over the lazy dog while a sphinx of black quartz judges my vow; "
         "fine flowers officially affect efficient waffles, and ``quoted'' text --- with dashes --- "
         "runs on to fill the line with ligatures fi, fl, ffi and ffl. ";
-    for (int section = 1; section <= 75; ++section) {
+    for (int section = 1; section <= SECTIONS; ++section) {
         text += "\\section{Section " + std::to_string(section) + "}\n";
         for (int p = 0; p < 3; ++p) text += paragraph + paragraph + paragraph + "\n\n";
         text += "\\begin{align}\n  \\int_0^\\infty e^{-x^2}\\,dx &= \\frac{\\sqrt{\\pi}}{2} \\\\\n"
@@ -84,6 +88,15 @@ std::string article() {
         for (int p = 0; p < 2; ++p) text += paragraph + paragraph + "\n\n";
     }
     return text + "\\end{document}\n";
+}
+
+// The page count latex reports in the log, 0 when it is not there.
+int pages_typeset(const std::string& log_path) {
+    std::ifstream log(log_path);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string said = "Output written on article.dvi (";
+    const size_t at = text.find(said);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + said.size());
 }
 
 void report(const char* what, const Measure& ours, const Measure& theirs, const char* peer) {
@@ -121,7 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a run failed in %s\n", folder.c_str());
         return 1;
     }
-    std::printf("150-page article in %s, best of %d runs\n", folder.c_str(), runs);
+    std::printf("%d-page article in %s, best of %d runs\n", pages_typeset(folder + "/article.log"), folder.c_str(),
+                runs);
     report("PDF", pdf, dvipdfmx, "dvipdfmx");
     report("SVG", svg, dvisvgm, "dvisvgm");
     const auto ours_size = std::filesystem::file_size(folder + "/ours.pdf");

@@ -1,5 +1,6 @@
 #include "dvi/dvi_document_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -89,23 +90,7 @@ bool prescan_file(DVI_Document* document, int fd)
 void take_engine_tables(DVI_Document* document)
 {
     const DVIBUF* buffer = document->engine->buffer;
-    int pages = buffer->page_count > 0 ? buffer->page_count : 0;
-    document->page_count = pages;
-    document->page_offsets.assign(pages + 1, 0);
-    document->page_count0.assign(pages, 0);
-    document->color_stacks.assign(pages, {});
-    document->backgrounds.assign(pages, {});
-    for (int page = 0; page < pages; ++page) {
-        if (buffer->page_offsets)
-            document->page_offsets[page] = buffer->page_offsets[page];
-        if (buffer->page_count0)
-            document->page_count0[page] = buffer->page_count0[page];
-        if (buffer->page_color_stacks && buffer->page_color_stacks[page])
-            document->color_stacks[page] = buffer->page_color_stacks[page];
-        if (buffer->page_backgrounds && buffer->page_backgrounds[page])
-            document->backgrounds[page] = buffer->page_backgrounds[page];
-    }
-    document->page_offsets[pages] = buffer->total_bytes;
+    DVI_Take_Engine_Pages(document, buffer);
     document->num = buffer->num;
     document->den = buffer->den;
     document->mag = buffer->mag;
@@ -150,6 +135,27 @@ bool background_unsettled(const DVI_PageState& state)
 }
 
 }  // namespace
+
+void DVI_Take_Engine_Pages(DVI_Document* document, const DVIBUF* buffer)
+{
+    const int pages = std::max(buffer->page_count, 0);
+    document->page_count = pages;
+    document->page_offsets.assign(pages + 1, 0);
+    document->page_count0.assign(pages, 0);
+    document->color_stacks.assign(pages, {});
+    document->backgrounds.assign(pages, {});
+    for (int page = 0; page < pages; ++page) {
+        if (buffer->page_offsets)
+            document->page_offsets[page] = buffer->page_offsets[page];
+        if (buffer->page_count0)
+            document->page_count0[page] = buffer->page_count0[page];
+        if (buffer->page_color_stacks && buffer->page_color_stacks[page])
+            document->color_stacks[page] = buffer->page_color_stacks[page];
+        if (buffer->page_backgrounds && buffer->page_backgrounds[page])
+            document->backgrounds[page] = buffer->page_backgrounds[page];
+    }
+    document->page_offsets[pages] = buffer->total_bytes;
+}
 
 DVI_Document* Open_DVI_Document(const std::string& given, DVI_Document* current,
                                 const DVI_EngineLink* engine)

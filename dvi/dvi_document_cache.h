@@ -22,6 +22,11 @@
 DVI_Document* Open_DVI_Document(const std::string& path, DVI_Document* current,
                                 const DVI_EngineLink* engine = nullptr);
 
+// The page tables of the engine's DVI buffer copied into the document:
+// the pages made so far with their offsets, \count0 values, starting
+// colour stacks and backgrounds, and the end of the last page.
+void DVI_Take_Engine_Pages(DVI_Document* document, const DVIBUF* buffer);
+
 // The colour stack each page starts with and each page's background,
 // from one walk over the specials of all pages: a page drawn first gets
 // the colours that the pages before it left. A damaged page is reported

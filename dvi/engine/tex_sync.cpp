@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dvi/dvi_document_cache.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "editor/positions.h"
@@ -37,23 +38,7 @@ void Sync_DVI(DVI_Document* document, bool drop_fonts)
     if (!document || !buffer)
         return;
     TeX_Message("Syncing ...", "INFO: Sync_DVI - ");
-    int pages = std::max(buffer->page_count, 0);
-    document->page_count = pages;
-    document->page_offsets.assign(pages + 1, 0);
-    document->page_count0.assign(pages, 0);
-    document->color_stacks.assign(pages, {});
-    document->backgrounds.assign(pages, {});
-    for (int page = 0; page < pages; ++page) {
-        if (buffer->page_offsets)
-            document->page_offsets[page] = buffer->page_offsets[page];
-        if (buffer->page_count0)
-            document->page_count0[page] = buffer->page_count0[page];
-        if (buffer->page_color_stacks && buffer->page_color_stacks[page])
-            document->color_stacks[page] = buffer->page_color_stacks[page];
-        if (buffer->page_backgrounds && buffer->page_backgrounds[page])
-            document->backgrounds[page] = buffer->page_backgrounds[page];
-    }
-    document->page_offsets[pages] = buffer->total_bytes;
+    DVI_Take_Engine_Pages(document, buffer);
     if (drop_fonts) {
         int32_t count = buffer->font_count;
         auto& defs = document->font_defs;

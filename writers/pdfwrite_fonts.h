@@ -79,5 +79,6 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
 // The branch of PDFWrite_LoadFont for a Type 3 font of bitmap glyphs
 // (BuildChar painting image masks): the glyphs the instances use as glyph
 // procedures. PDF: the /CharProcs object, the box into the descriptor;
-// PostScript: 1, the font defined in the document; SVG: 0.
+// PostScript: 1, the font defined in the document; SVG: 0, the glyphs
+// written as an SVG font.
 int PDFWrite_Type3Font(PSDict* font, PDFFontResource* const* instances, int count, PDFFontDescriptor* descriptor);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "fontconv/embed/svg_font.h"
 #include "fontconv/type1/font_name_map.h"
 #include "graphics/font_record.h"
 #include "ps/message.h"
@@ -15,6 +16,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/pdfwrite_stream_object.h"
+#include "writers/pdfwrite_text.h"
 #include "writers/type3_glyph_capture.h"
 
 namespace {
@@ -172,6 +174,61 @@ void ps_font_definition(const char* ps_name, const GlyphTable& glyphs, const PDF
                           "currentdict end definefont pop\n");
 }
 
+// SVG: a font element whose glyphs are the masks' painted runs, a
+// rectangle for each run of a row, in the same glyph space (1000 units to
+// the em, y up, as SVG fonts have it), each carrying its text as the Type
+// 1 fonts' glyphs do.
+void put_run(PSStream* s, const Type3Mask& mask, int row, int from, int to) {
+    const float w = static_cast<float>(mask.width), h = static_cast<float>(mask.height);
+    const float top = 1 - static_cast<float>(row) / h, bottom = 1 - static_cast<float>(row + 1) / h;
+    const float corners[4][2] = {{from / w, bottom}, {to / w, bottom}, {to / w, top}, {from / w, top}};
+    for (int i = 0; i < 4; ++i) {
+        float x = corners[i][0], y = corners[i][1];
+        Matrix_Transform(&mask.placement, &x, &y);
+        PDFWrite_PutString(s, i ? "L" : "M");
+        PDFWrite_PutReal(s, x);
+        PDFWrite_PutString(s, ",");
+        PDFWrite_PutReal(s, y);
+    }
+    PDFWrite_PutString(s, "Z");
+}
+
+bool paints(const Type3Mask& mask, int row, int column) {
+    const uint8_t byte = mask.rows[static_cast<size_t>(row * ((mask.width + 7) / 8) + column / 8)];
+    return (byte & (0x80 >> (column % 8))) == 0;
+}
+
+void put_mask_outline(PSStream* s, const Type3Mask& mask) {
+    for (int row = 0; row < mask.height; ++row) {
+        for (int column = 0; column < mask.width;) {
+            if (!paints(mask, row, column)) {
+                ++column;
+                continue;
+            }
+            const int from = column;
+            while (column < mask.width && paints(mask, row, column)) ++column;
+            put_run(s, mask, row, from, column);
+        }
+    }
+}
+
+void svg_font(const GlyphTable& glyphs, const PDFFontResource* font) {
+    PSStream* s = PDFWrite.object_stream;
+    SVGFontFace face;
+    face.fontName = font->ps_name;
+    face.familyName = font->base_name;
+    face.weight = font->weight;
+    face.italic = font->italic != 0;
+    SVGWrite_BeginFont(face, s);
+    for (const auto& [name, glyph] : glyphs) {
+        SVGWrite_GlyphStart(SVGWrite_MapGlyph(name.c_str(), font), name.c_str(), glyph.width, s);
+        PDFWrite_PutString(s, "d=\"");
+        for (const Type3Mask& mask : glyph.masks) put_mask_outline(s, mask);
+        PDFWrite_PutString(s, "\"/>\n");
+    }
+    SVGWrite_EndFont(s);
+}
+
 }  // namespace
 
 int PDFWrite_Type3Font(PSDict* font, PDFFontResource* const* instances, int count, PDFFontDescriptor* d) {
@@ -195,7 +252,10 @@ int PDFWrite_Type3Font(PSDict* font, PDFFontResource* const* instances, int coun
         d->font_file_key = "PSFont";
         return 1;
     }
-    if (PDFWrite.format != PDFWRITE_PDF) return 0;
+    if (PDFWrite.format == PDFWRITE_SVG) {
+        svg_font(glyphs, instances[0]);
+        return 0;
+    }
     d->font_file_key = PDF_TYPE3_PROCEDURES;
     return pdf_char_procs(glyphs);
 }

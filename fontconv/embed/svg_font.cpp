@@ -44,19 +44,10 @@ void PutGlyph(PSDict* font, const SVGFontFace& face, const Matrix& glyphSpace, i
     const PathDescriptor& path = PS_GState.path;
     int32_t count = path.count;
     if (count > 1 && path.elements[count - 1].kind == PATH_MOVETO) --count;
-    std::string text = face.glyphText ? face.glyphText(font, name) : std::string();
-    PDFWrite_PutString(out, "    <glyph ");
-    if (text == "\"") text = "&#34;";
-    if (!text.empty()) {
-        PutAttribute(out, "unicode", text);
-    } else {
-        size_t length = 0;
-        const char* glyph = PS_nametext(name, &length);
-        PutAttribute(out, "name", std::string(glyph ? glyph : "", glyph ? length : 0));
-    }
-    PDFWrite_PutString(out, "horiz-adv-x=\"");
-    PDFWrite_PutReal(out, PS_GState.point[0]);
-    PDFWrite_PutString(out, "\" ");
+    const std::string text = face.glyphText ? face.glyphText(font, name) : std::string();
+    size_t length = 0;
+    const char* glyph = PS_nametext(name, &length);
+    SVGWrite_GlyphStart(text, std::string(glyph ? glyph : "", glyph ? length : 0).c_str(), PS_GState.point[0], out);
     SVGWrite_PathData(path.elements, count, out);
     PDFWrite_PutString(out, "/>\n");
 }
@@ -71,15 +62,7 @@ int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
     }
     FontSubset_Reset(&Subset, FONT_SUBSET_PDF_BUFFER);
     FontSubset_Fill(&Subset, font);
-
-    PDFWrite_PutString(out, "  <font horiz-adv-x=\"1000\">\n    <font-face ");
-    PutAttribute(out, "font-family", Family(face.familyName));
-    PutAttribute(out, "font-weight", std::to_string(face.weight));
-    PDFWrite_PutString(out, "font-style=\"");
-    PDFWrite_PutString(out, face.italic ? "italic" : "normal");
-    PDFWrite_PutString(out, "\"\n      units-per-em=\"");
-    PDFWrite_PutReal(out, face.unitsPerEm);
-    PDFWrite_PutString(out, "\">\n    </font-face>\n");
+    SVGWrite_BeginFont(face, out);
 
     // Glyph units: the font's matrix scaled by units-per-em, on a device
     // of identity.
@@ -103,8 +86,34 @@ int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
         PutGlyph(font, face, glyphSpace, int32_t(e.key), out);
     }
     PS_grestore();
+    SVGWrite_EndFont(out);
+    return 0;
+}
+
+void SVGWrite_BeginFont(const SVGFontFace& face, PSStream* out) {
+    PDFWrite_PutString(out, "  <font horiz-adv-x=\"1000\">\n    <font-face ");
+    PutAttribute(out, "font-family", Family(face.familyName));
+    PutAttribute(out, "font-weight", std::to_string(face.weight));
+    PDFWrite_PutString(out, "font-style=\"");
+    PDFWrite_PutString(out, face.italic ? "italic" : "normal");
+    PDFWrite_PutString(out, "\"\n      units-per-em=\"");
+    PDFWrite_PutReal(out, face.unitsPerEm);
+    PDFWrite_PutString(out, "\">\n    </font-face>\n");
+}
+
+void SVGWrite_GlyphStart(const std::string& text, const char* name, double advance, PSStream* out) {
+    PDFWrite_PutString(out, "    <glyph ");
+    if (!text.empty())
+        PutAttribute(out, "unicode", text == "\"" ? "&#34;" : text);
+    else
+        PutAttribute(out, "name", name);
+    PDFWrite_PutString(out, "horiz-adv-x=\"");
+    PDFWrite_PutReal(out, advance);
+    PDFWrite_PutString(out, "\" ");
+}
+
+void SVGWrite_EndFont(PSStream* out) {
     PDFWrite_PutString(out, "    <glyph unicode=\" \" d=\"M0,0\"/>\n");
     PDFWrite_PutString(out, "    <missing-glyph><path d=\"M0,0h200v200h-200z\"/></missing-glyph>\n");
     PDFWrite_PutString(out, "  </font>\n");
-    return 0;
 }

@@ -28,3 +28,12 @@ struct SVGFontFace {
 // Inconsistent font: " when the font lacks CharStrings, Encoding, Private
 // or Subrs.
 int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out);
+
+// The pieces of a font element, for fonts whose glyphs come from
+// elsewhere: the element with its font-face; a glyph element up to its
+// outline (the caller writes the d attribute and "/>"), with its text as
+// unicode or, without one, its name; the space glyph, the missing glyph
+// and the end of the element.
+void SVGWrite_BeginFont(const SVGFontFace& face, PSStream* out);
+void SVGWrite_GlyphStart(const std::string& text, const char* name, double advance, PSStream* out);
+void SVGWrite_EndFont(PSStream* out);

@@ -153,6 +153,11 @@ void expect_matches_dvirender(const ic::Image& ours, const std::string& dvi, con
     }
 }
 
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class DviexportPeer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -302,6 +307,19 @@ TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
             << page;
     }
     EXPECT_FALSE(exists(file("sample2e_p3.svg")));
+    // The itemize bullets of page 2, from the bitmap font tcrm1000, are
+    // text as the outline fonts' glyphs are: the character in the page's
+    // text, and a glyph of that character in an SVG font of the family
+    // (its outline the bitmap's painted runs).
+    const std::string svg = text_of(file("sample2e_p1.svg"));
+    const size_t run = svg.find("<tspan fill=\"#000000\" font-family=\"tcrm1000\"");
+    ASSERT_NE(run, std::string::npos) << svg;
+    EXPECT_EQ(svg.find("\">&#x2022;</tspan>", run), svg.find("</tspan>", run) - 10) << svg.substr(run, 200);
+    const size_t family = svg.find("<font-face font-family=\"tcrm1000\"");
+    ASSERT_NE(family, std::string::npos);
+    const size_t glyph = svg.find("<glyph unicode=\"&#x2022;\" horiz-adv-x=\"499.88\" d=\"M", family);
+    EXPECT_NE(glyph, std::string::npos);
+    EXPECT_LT(glyph, svg.find("</font>", family));
 }
 
 // A hyperref document (its links and bookmarks as dvips pdfmarks, its
@@ -329,11 +347,6 @@ TEST_F(DviexportPeer, HyperrefDocumentExportsWithItsSymbolsAsUnicode) {
     const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* expected : {"&#x2212;", "&#x2264;"})
         EXPECT_NE(svg.find(expected), std::string::npos) << expected;
-}
-
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The object number that "KEY": "N 0 R" or "KEY": ["N 0 R" names after
@@ -417,7 +430,10 @@ TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
     ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
                      file("sample2e.ps")},
                     &output));
-    for (const char* words : {"An Example Document", "Ordinary Text", "Displayed Text"})
+    // The bullets too: the bitmap font is a Type 3 font in the file, its
+    // glyphs named by their Unicode values.
+    for (const char* words : {"An Example Document", "Ordinary Text", "Displayed Text",
+                              "\xE2\x80\xA2 This is the third item of the list"})
         EXPECT_NE(output.find(words), std::string::npos) << words;
 }
 

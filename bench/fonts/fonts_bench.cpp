@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_runs/peer_runs.h"
 #include "platform/process.h"
 
 namespace {
@@ -19,22 +20,6 @@ pellix::platform::RunResult run_in(const std::string& dir, const std::vector<std
     options.capture_output = true;
     options.working_dir = dir;
     return pellix::platform::run_command(argv, std::chrono::minutes(5), options);
-}
-
-// Seconds of the fastest of `runs` runs, or a negative value when a run fails.
-double best_of(int runs, const std::string& dir, const std::vector<std::string>& argv) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto r = run_in(dir, argv);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r.exit_code != 0) {
-            std::fprintf(stderr, "%s failed (%d): %s\n", argv[0].c_str(), r.exit_code, r.output.c_str());
-            return -1;
-        }
-        if (best < 0 || seconds < best) best = seconds;
-    }
-    return best;
 }
 
 }  // namespace
@@ -59,15 +44,14 @@ int main(int argc, char** argv) {
         }
     }
     const std::string size = std::to_string(612 * dpi / 72) + "x" + std::to_string(792 * dpi / 72);
-    const double ours = best_of(runs, dir, {PSRENDER_PATH, "-r", std::to_string(dpi), "-g", size, "-o", "ours.ppm",
-                                            "page.ps"});
-    const double gs = best_of(runs, dir, {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
-                                          "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
-                                          "-g" + size, "-dFIXEDMEDIA", "-sOutputFile=gs.ppm", "page.ps"});
+    const double ours = Bench_Best_Of(runs, {PSRENDER_PATH, "-r", std::to_string(dpi), "-g", size, "-o", "ours.ppm", "page.ps"}, dir);
+    const double gs = Bench_Best_Of(runs,
+                                    {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-dTextAlphaBits=1",
+                                     "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi), "-g" + size, "-dFIXEDMEDIA",
+                                     "-sOutputFile=gs.ppm", "page.ps"},
+                                    dir);
     if (ours < 0 || gs < 0) return 1;
     std::printf("page.tex in 13 Type 1 fonts at %d dpi (%s pixels), best of %d\n", dpi, size.c_str(), runs);
-    std::printf("psrender  %8.3f s\n", ours);
-    std::printf("gs        %8.3f s\n", gs);
-    std::printf("ratio     %8.2f (psrender / gs)\n", ours / gs);
+    Bench_Report_Against_Gs(ours, gs);
     return 0;
 }

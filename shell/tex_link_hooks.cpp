@@ -153,70 +153,93 @@ bool source_lines(const char* file, std::vector<std::string>* lines) {
     return true;
 }
 
-int show_source(const char* file, int line, int column) {
-    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
-    Viewport* view = buffer ? buffer->views : nullptr;
+// The buffer of a stop point's source file and its first view.
+Viewport* source_view_of(uint32_t file_special) {
+    TextBuffer* buffer = Preview.document ? TeXLink::TeXFile_Buffer(Preview.document, file_special) : nullptr;
+    return buffer ? buffer->views : nullptr;
+}
+
+int show_source(uint32_t file_special, const char*, int line, int column) {
+    Viewport* view = source_view_of(file_special);
     int physical = 0;
     short at = 0;
-    if (!view || !buf_searchlinecol(buffer, line - 1, column - 1, &physical, &at)) return -1;
+    if (!view || !buf_searchlinecol(view->buffer, line - 1, column - 1, &physical, &at)) return -1;
     view->cursor.line = physical;
     view->cursor.column = at;
     view->regionstart = view->regionend = view->cursor;
-    make_current(buffer, view);
+    make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     return update(view);
 }
 
-// The view of the file with its physical positions of two 1-based
-// logical source positions; none when they cannot be mapped.
-Viewport* source_region(const char* file, int line1, int column1, int line2, int column2, int* l1, short* c1,
-                        int* l2, short* c2) {
-    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
-    Viewport* view = buffer ? buffer->views : nullptr;
-    if (!view || !buf_searchlinecol(buffer, line1 - 1, column1 - 1, l1, c1) ||
-        !buf_searchlinecol(buffer, line2 - 1, column2 - 1, l2, c2))
-        return nullptr;
-    if (*l2 < *l1 || (*l2 == *l1 && *c2 < *c1)) {
-        std::swap(*l1, *l2);
-        std::swap(*c1, *c2);
-    }
-    return view;
-}
-
-int select_source(const char* file, int line1, int column1, int line2, int column2) {
+// The physical places of two 1-based logical source positions in a view's
+// buffer; false when either cannot be mapped.
+bool map_positions(Viewport* view, int line1, int column1, int line2, int column2, TextPos* first, TextPos* second) {
     int l1 = 0, l2 = 0;
     short c1 = 0, c2 = 0;
-    Viewport* view = source_region(file, line1, column1, line2, column2, &l1, &c1, &l2, &c2);
-    if (!view) return 0;
+    if (!view || !buf_searchlinecol(view->buffer, line1 - 1, column1 - 1, &l1, &c1) ||
+        !buf_searchlinecol(view->buffer, line2 - 1, column2 - 1, &l2, &c2))
+        return false;
+    *first = TextPos{l1, c1};
+    *second = TextPos{l2, c2};
+    return true;
+}
+
+bool before(const TextPos& a, const TextPos& b) { return a.line < b.line || (a.line == b.line && a.column < b.column); }
+
+int select_source(uint32_t file_special, const char*, int line1, int column1, int line2, int column2) {
+    Viewport* view = source_view_of(file_special);
+    TextPos anchor{}, caret{};
+    if (!map_positions(view, line1, column1, line2, column2, &anchor, &caret)) return 0;
+    const bool caret_first = before(caret, anchor);
+    int l1 = caret_first ? caret.line : anchor.line, l2 = caret_first ? anchor.line : caret.line;
+    short c1 = caret_first ? caret.column : anchor.column, c2 = caret_first ? anchor.column : caret.column;
     Scan_BalanceRegion(view->buffer, &l1, &c1, &l2, &c2);
     view->regionstart = TextPos{l1, c1};
     view->regionend = TextPos{l2, c2};
-    view->cursor = view->regionend;
+    view->cursor = caret_first ? view->regionstart : view->regionend;
     make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     update(view);
     return 1;
 }
 
-int delete_source(const char* file, int line1, int column1, int line2, int column2) {
-    int l1 = 0, l2 = 0;
-    short c1 = 0, c2 = 0;
-    Viewport* view = source_region(file, line1, column1, line2, column2, &l1, &c1, &l2, &c2);
-    if (!view) {
+int delete_source(uint32_t file_special, const char*, int line1, int column1, int line2, int column2) {
+    Viewport* view = source_view_of(file_special);
+    TextPos first{}, second{};
+    if (!map_positions(view, line1, column1, line2, column2, &first, &second)) {
         Shell_Post("DVI_DELETE-WARNING: Can't convert TeX Line/COl to Buffer Position", "", LKD_KIND_WARNING);
         return 0;
     }
-    if (Check_TeXGroups(view->buffer, l1, c1, l2, c2) != 0) {
+    if (before(second, first)) std::swap(first, second);
+    if (Check_TeXGroups(view->buffer, first.line, first.column, second.line, second.column) != 0) {
         Shell_Post("DELETE-WARNING: Can't delete incomplete syntax construction.", "", LKD_KIND_WARNING);
         PS_runstring_customdict("(Can't delete incomplete syntax construction.) BellMsg");
         return -1;
     }
-    Scan_DeleteRegion(view->buffer, l1, c1, l2, c2);
-    view->cursor = TextPos{l1, c1};
+    Scan_DeleteRegion(view->buffer, first.line, first.column, second.line, second.column);
+    view->cursor = first;
     view->regionstart = view->regionend = view->cursor;
     make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     update(view);
+    return 1;
+}
+
+// Positions of the current buffer only, where the script uses them.
+int map_source_region(uint32_t file_special, const char*, int line1, int column1, int line2, int column2,
+                      int out[4]) {
+    TextBuffer* current = Shell_Events.current_buffer;
+    if (!current) return -1;
+    Viewport* view = source_view_of(file_special);
+    TextPos first{}, second{};
+    if (!view || view->buffer != current ||
+        !map_positions(view, line1, column1, line2, column2, &first, &second))
+        return 0;
+    out[0] = first.line;
+    out[1] = first.column;
+    out[2] = second.line;
+    out[3] = second.column;
     return 1;
 }
 
@@ -261,6 +284,7 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.select_source = select_source;
     Preview.shell.delete_source = delete_source;
     Preview.shell.page_spelling = Preview_Page_Spelling;
+    Preview.shell.map_source_region = map_source_region;
 
     ShellPreviewLink link = Shell_PreviewLink();
     if (!link.restart) link.restart = TeXLink::Restart_Engine;

@@ -58,7 +58,7 @@ SourceSender source_sender = nullptr;
 
 // The place goes to the editor; the preview's caret then stays on the
 // clicked character (0: no source view here was moved).
-int show_source(const char* file, int line, int column) {
+int show_source(uint32_t, const char* file, int line, int column) {
     if (source_sender) source_sender(file, line, column);
     return 0;
 }
@@ -84,6 +84,7 @@ void ArrangeFrame(MyFrame* frame) {
     shell.source_lines = nullptr;
     shell.select_source = nullptr;
     shell.delete_source = nullptr;
+    shell.map_source_region = nullptr;
     shell.show_source = show_source;
     shell.viewer = true;
     shell.status_text = SetScriptStatusText;

@@ -9,6 +9,7 @@
 
 #include "dvi/dvibuf.h"
 
+struct DVI_Document;
 struct TextBuffer;
 struct Viewport;
 
@@ -71,6 +72,10 @@ std::string Full_TeX_Name(const std::string& name);
 bool Is_Buffered_TeX_Input(const std::string& name);
 // The buffer whose name is `name` (after Full_TeX_Name), or none.
 TextBuffer* Find_TeX_Buffer(const std::string& name);
+// The buffer of the source file that the source special at `offset` of
+// the document names (a stop point's file special); none for offset 0, a
+// special that cannot be read or names no file, or a file no buffer holds.
+TextBuffer* TeXFile_Buffer(DVI_Document* document, uint32_t offset);
 
 // The callbacks.
 int Input_Open(TeXFileRec* file);

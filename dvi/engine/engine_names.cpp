@@ -1,8 +1,10 @@
 // File names as the engine and the buffers spell them.
 #include <cctype>
 
+#include "dvi/dvi_reader.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/source_special.h"
 #include "editor/text_buffer.h"
 
 namespace TeXLink {
@@ -63,6 +65,23 @@ TextBuffer* Find_TeX_Buffer(const std::string& name)
         if (buffer->name && Same_TeX_Name(buffer->name, full))
             return buffer;
     return nullptr;
+}
+
+TextBuffer* TeXFile_Buffer(DVI_Document* document, uint32_t offset)
+{
+    if (offset == 0) {
+        TeX_Message("TeXFile == 0", "WARNING-TeXFile_Buffer: ");
+        return nullptr;
+    }
+    char text[512];
+    if (!document || !DVI_Read_Special(document, offset, text, sizeof text)) {
+        TeX_Message(" [special isn't accesible]", "SRC_File=");
+        return nullptr;
+    }
+    const SourceSpecial special = Parse_Source_Special(text);
+    if (!special.names_file || special.file.empty())
+        return nullptr;
+    return Find_TeX_Buffer(special.file);
 }
 
 }  // namespace TeXLink

@@ -13,6 +13,7 @@
 #include "dvi/preview/family_call.h"
 #include "dvi/preview/hyperlink.h"
 #include "dvi/preview/position_history.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
@@ -267,6 +268,42 @@ int32_t right_press_link(const FamilyCall&) {
     return 0;
 }
 
+// - atomicregion line1 col1 line2 col2 true | false: the source of what
+// the last hit test found, as places of the current editor buffer
+// (physical line and column, as the editor's operators take them);
+// false when the hit found nothing or its source is not in that buffer.
+int32_t atomic_region(const FamilyCall& c) {
+    const HitRange& hit = Last_Hit_Range();
+    if (!Preview.shell.map_source_region) return c.fail(PSE_nobuffer);
+    if (!hit.found) {
+        PS_push_bool(false);
+        return 0;
+    }
+    int places[4];
+    StopPoint named;
+    named.file_special = hit.file_special;
+    const std::string file = Stop_Source_File(named);
+    const int mapped = Preview.shell.map_source_region(hit.file_special, file.c_str(), hit.line1, hit.column1,
+                                                       hit.line2, hit.column2, places);
+    if (mapped < 0) return c.fail(PSE_nobuffer);
+    if (mapped > 0)
+        for (int place : places) PS_push_int(place);
+    PS_push_bool(mapped > 0);
+    return 0;
+}
+
+// file line col dvi.setcaret -: the caret to the character typeset from
+// that source position (file: the DVI offset of the special naming the
+// source file, 0 for any), the words around it selected.
+int32_t set_caret(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
+    const int32_t file = c.integer(2);
+    const int line = c.integer(1), column = c.integer(0);
+    c.pop(3);
+    DVI_Search(static_cast<uint32_t>(file), line, column);
+    return 0;
+}
+
 // n m top dvi.selectsrcinfo -
 int32_t select_source_info(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
@@ -455,7 +492,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 5: PS_push_int(Preview_Settings.trace_state); return 0;
     case 6: return font_encoding_map(c);
     case 7: return find_nearest_source(c);
-    case 8: return not_found(c, {}, "atomicregion", "the source synchronisation");
+    case 8: return atomic_region(c);
     case 9: return not_found(c, {}, "misspelledregion", "spelling in the preview");
     case 10: return right_press_link(c);
     case 11: return set_page(c);
@@ -473,14 +510,10 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 20: return select_source_info(c);
     case 21: return search_page(c);
     case 22: return search_hyper_label(c);
-    case 23:
-        if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER})) return c.fail(e);
-        c.pop(3);
-        Report_Not_Available("dvi.setcaret", "the preview's caret");
-        return 0;
+    case 23: return set_caret(c);
     case 24: return export_dvi(c);
     case 25: return update_window(c);
-    case 26: PS_push_bool(false); return 0;  // no caret, so never in math
+    case 26: PS_push_bool(Caret_In_Math()); return 0;
     case 27: return with_dvi_catcodes(c);
     case 28: Push_DVIState(); return 0;
     case 29: Pop_DVIState(1); return 0;

@@ -1,7 +1,9 @@
 #include "dvi/preview/preview_editing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
@@ -46,12 +48,16 @@ int next_position(int index)
     return -1;
 }
 
-void selection_changed(const char* by)
+}  // namespace
+
+void Selection_Changed(const char* by)
 {
     Preview_Post("Selection changed by ", by, LKD_KIND_PLAIN);
+    if (Preview.shell.run_procedure)
+        Preview.shell.run_procedure(selection.active
+                                        ? "true /EnableRegionCommands where { pop EnableRegionCommands } { pop } ifelse"
+                                        : "false /EnableRegionCommands where { pop EnableRegionCommands } { pop } ifelse");
 }
-
-}  // namespace
 
 PreviewSelection& Preview_Selection() { return selection; }
 
@@ -66,7 +72,7 @@ void DVI_Hide_Selection()
     if (!selection.active)
         return;
     Set_Preview_Selection(-1, -1);
-    selection_changed("DVI_Hide_Selection");
+    Selection_Changed("DVI_Hide_Selection");
 }
 
 int Text_Tool_Begin(TextToolState* state, int x, int y)
@@ -75,7 +81,7 @@ int Text_Tool_Begin(TextToolState* state, int x, int y)
         return 0;
     if (selection.active) {
         Set_Preview_Selection(-1, -1);
-        selection_changed("Text_Tool");
+        Selection_Changed("Text_Tool");
     }
     state->anchor = state->current = Find_StopPoint_At(x, y, false);
     return state->anchor >= 0 ? 1 : 0;
@@ -103,12 +109,13 @@ int Text_Tool(TextToolState* state, int x, int y, bool release)
         return 1;
     }
     Set_Preview_Selection(from, to);
-    selection_changed("Text_Tool");
+    Selection_Changed("Text_Tool");
     const StopPoint& a = *point(from);
     const StopPoint& b = *point(to);
     if (Stop_Has_Source(a) && Stop_Has_Source(b) && Preview.shell.select_source) {
         Preview_Post("Adjust Selection: ", "[Begin]", LKD_KIND_PLAIN);
-        Preview.shell.select_source(first_file.c_str(), a.line, std::max(a.column, 1), b.line, std::max(b.column, 1));
+        Preview.shell.select_source(a.file_special, first_file.c_str(), a.line, std::max(a.column, 1), b.line,
+                                    std::max(b.column, 1));
         Preview_Post("Adjust Selection: ", "[End]", LKD_KIND_PLAIN);
     }
     return 1;
@@ -133,8 +140,8 @@ int DVI_DELETE(int first, int second)
     }
     if (!Preview.shell.delete_source)
         return 0;
-    const int done = Preview.shell.delete_source(file.c_str(), a->line, std::max(a->column, 1), b->line,
-                                                 std::max(b->column, 1));
+    const int done = Preview.shell.delete_source(a->file_special, file.c_str(), a->line, std::max(a->column, 1),
+                                                 b->line, std::max(b->column, 1));
     if (done > 0)
         DVI_Hide_Selection();
     return done;
@@ -190,7 +197,7 @@ int line_neighbour(int index, int direction)
 
 }  // namespace
 
-int Move_Caret_By_Key(bool vertical, int direction)
+int Move_Caret_By_Key(bool vertical, int direction, bool extend)
 {
     const int caret = Preview.caret_stop_index;
     if (!point(caret))
@@ -199,9 +206,71 @@ int Move_Caret_By_Key(bool vertical, int direction)
                             : (direction > 0 ? next_position(caret) : previous_position(caret));
     if (to < 0)
         return 0;
-    if (selection.active)
-        DVI_Hide_Selection();
-    DVI_Update_Caret(to, 0);
+    DVI_Update_Caret(to, extend ? 1 : 0);
     Set_SP_Caret(1);
+    return 1;
+}
+
+int Selection_Anchor(int caret)
+{
+    if (selection.active && caret == selection.first)
+        return selection.last;
+    if (selection.active && caret == selection.last)
+        return selection.first;
+    if (!point(caret))
+        return -1;
+    if (selection.active)
+        Set_Preview_Selection(-1, -1);
+    return caret;
+}
+
+int Extend_Selection(int anchor, int caret)
+{
+    const StopPoint* a = point(anchor);
+    const StopPoint* b = point(caret);
+    if (!a || !b)
+        return 0;
+    Set_Preview_Selection(std::min(anchor, caret), std::max(anchor, caret));
+    Preview_Post("INFO: DVI_Update_Caret ", "DoSelection > 0", LKD_KIND_RUN);
+    Selection_Changed("DVI_Update_Caret");
+    if (!Stop_Has_Source(*a) || !Stop_Has_Source(*b) || !Preview.shell.select_source)
+        return 0;
+    const std::string anchor_file = Stop_Source_File(*a), caret_file = Stop_Source_File(*b);
+    if (anchor_file != caret_file) {
+        Preview_Post("WARNING: Selection rejected because of referencing on different files:", "", LKD_KIND_WARNING);
+        Preview_Post("INFO: FIle0 = ", anchor_file.c_str(), LKD_KIND_RUN);
+        Preview_Post("INFO: File1 = ", caret_file.c_str(), LKD_KIND_RUN);
+        return -1;
+    }
+    Preview_Post("INFO: DVI_Update_Caret ", "Same file", LKD_KIND_RUN);
+    return Preview.shell.select_source(b->file_special, caret_file.c_str(), a->line, std::max(a->column, 1),
+                                       b->line, std::max(b->column, 1));
+}
+
+int DVI_Search(uint32_t file_special, int line, int column)
+{
+    StopPoint named;
+    named.file_special = file_special;
+    const std::string file = file_special ? Stop_Source_File(named) : std::string();
+    int before = -1, after = -1;
+    if ((file_special && file.empty()) || !Match_StopPoints(file, line, column, &before, &after)) {
+        char where[64];
+        std::snprintf(where, sizeof where, "f=%u,l=%d,c=%d", file_special, line, column);
+        Preview_Post("WARNING: Can't find Source for: ", where, LKD_KIND_WARNING);
+        return 0;
+    }
+    Preview.caret_stop_index = before;
+    Set_SP_Caret(1);
+    // The words around the place: back to the first character that the
+    // source special of the one before it placed, on to the last that the
+    // special of the one after it placed.
+    int first = before, last = after;
+    while (first > 0 && Stop_Info_Offset(*point(first - 1)) == Stop_Info_Offset(*point(before)))
+        --first;
+    while (point(last + 1) && Stop_Is_Char(*point(last + 1))
+           && Stop_Info_Offset(*point(last + 1)) == Stop_Info_Offset(*point(after)))
+        ++last;
+    Set_Preview_Selection(first, last + 1);
+    Selection_Changed("DVI_Search");
     return 1;
 }

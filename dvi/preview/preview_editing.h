@@ -3,6 +3,8 @@
 // order), and deleting typeset text, which deletes its source.
 #pragma once
 
+#include <cstdint>
+
 // The selection of the paint's stop points: [first, last).
 struct PreviewSelection {
     bool active = false;
@@ -28,6 +30,25 @@ int Text_Tool_Begin(TextToolState* state, int x, int y);
 int Text_Tool(TextToolState* state, int x, int y, bool release);
 // Drops the selection.
 void DVI_Hide_Selection();
+// The selection was made or changed by `by`: the script hears whether one
+// is shown now (its procedure "EnableRegionCommands").
+void Selection_Changed(const char* by);
+
+// Selecting with the caret: the end of the selection that a caret at
+// `caret` holds stays as the anchor while the caret moves; without a
+// selection, or with the caret on neither end, the caret itself.
+int Selection_Anchor(int caret);
+// The selection becomes the stop points between the anchor and the caret
+// (in page order) and the editor selects their source, its caret at the
+// caret's end. 1 when the editor's selection followed, 0 when there was
+// no source to select, -1 when the ends are of two source files.
+int Extend_Selection(int anchor, int caret);
+
+// The caret and the selection go to a source position (the caret record's
+// file special, 0 for any file, and 1-based line and column): the caret
+// on the character there, the typeset words around it selected. 1 when
+// the position was found among the stop points.
+int DVI_Search(uint32_t file_special, int line, int column);
 
 // Deletes the source of the stop points [first, second): both must have
 // a source position in one file. 1 done, 0 refused (no source, two
@@ -42,5 +63,6 @@ int Delete_Backward();
 // (-1) source position of the typeset text, or (vertical) to the
 // character nearest above or below it on the next line, and the editor's
 // caret follows. 1 when the caret moved; 0 when there is no caret or no
-// place to go (the keys then scroll).
-int Move_Caret_By_Key(bool vertical, int direction);
+// place to go (the keys then scroll). With extend (Shift) the selection
+// grows or shrinks from the caret's first place instead of going away.
+int Move_Caret_By_Key(bool vertical, int direction, bool extend);

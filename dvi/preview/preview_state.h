@@ -8,6 +8,7 @@
 // current, and those that need a document do nothing without one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,21 +71,34 @@ struct PreviewShellOps {
     // none when the program has no pane.
     void (*rebuild_outline)() = nullptr;
     void (*show_outline)(bool show) = nullptr;
+    // The hooks below that work on the source of stop points get the
+    // stop point's file special (the DVI offset of the source special
+    // that names its file) and the file name that special gives.
+    //
     // The editor's caret to 1-based (line, column) of the source file
     // named by a source special, its view made current and shown, and the
     // shell's update step run: the step's result (1 when the preview's
     // caret was found again), -1 when no buffer holds the file.
-    int (*show_source)(const char* file, int line, int column) = nullptr;
+    int (*show_source)(uint32_t file_special, const char* file, int line, int column) = nullptr;
     // The logical lines of the editor's buffer of that file; false when
     // no buffer holds it (the file is then read from disk).
     bool (*source_lines)(const char* file, std::vector<std::string>* lines) = nullptr;
-    // The editor's selection to the source from (line1, column1) to
-    // (line2, column2), widened until its groups balance; the view made
-    // current and the update step run. 1 when both ends were mapped.
-    int (*select_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
+    // The editor's selection to the source between (line1, column1) and
+    // (line2, column2) in source order, widened until its groups balance,
+    // with the caret at the second end; the view made current and the
+    // update step run. 1 when both ends were mapped.
+    int (*select_source)(uint32_t file_special, const char* file, int line1, int column1, int line2,
+                         int column2) = nullptr;
     // Deletes that source text: 1 done, -1 refused because its groups do
     // not balance (the user hears a bell), 0 when it cannot be mapped.
-    int (*delete_source)(const char* file, int line1, int column1, int line2, int column2) = nullptr;
+    int (*delete_source)(uint32_t file_special, const char* file, int line1, int column1, int line2,
+                         int column2) = nullptr;
+    // The editor buffer's places (physical line, column; 0-based) of two
+    // 1-based source positions of the file: out[0..3] = line1, column1,
+    // line2, column2. 1 mapped, 0 not mappable, -1 when the editor has no
+    // buffer at all.
+    int (*map_source_region)(uint32_t file_special, const char* file, int line1, int column1, int line2,
+                             int column2, int out[4]) = nullptr;
     // A message box: Win32 type word in (buttons and icon), Win32 result
     // out (1 OK, 6 Yes, 7 No, 2 Cancel).
     int (*message_box)(const char* text, const char* caption, int type) = nullptr;

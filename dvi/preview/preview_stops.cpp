@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_reader.h"
 #include "dvi/source_special.h"
 #include "dvi/stop_point_columns.h"
 #include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
 
@@ -31,13 +33,87 @@ const StopPoint& at(int index) { return shown.points[static_cast<size_t>(index)]
 
 bool valid_index(int index) { return index >= 0 && index < shown.count; }
 
+bool same_position(const StopPoint& a, const StopPoint& b)
+{
+    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
+}
+
 // The first record of the (line, column) group that holds index.
 int group_start(int index)
 {
-    while (index > 0 && at(index - 1).line == at(index).line && at(index - 1).column == at(index).column
-           && at(index - 1).file_special == at(index).file_special)
+    while (index > 0 && same_position(at(index - 1), at(index)))
         --index;
     return index;
+}
+
+// Source positions in one order: line, then column.
+long source_key(int line, int column) { return static_cast<long>(line) * 65536 + column; }
+
+// Whether stop points come from one source file, each file special's
+// name read and compared once. An empty name takes every file.
+class SourceFileFilter {
+public:
+    explicit SourceFileFilter(std::string file) : file_(std::move(file)) {}
+    bool operator()(const StopPoint& p)
+    {
+        if (file_.empty())
+            return true;
+        for (const auto& v : verdicts_)
+            if (v.first == p.file_special)
+                return v.second;
+        const std::string name = Stop_Source_File(p);
+        const std::string folder = Preview.document ? DVI_Directory(Preview.document) : std::string("/");
+        const bool same = !name.empty() && Same_Source_File(name, file_, folder);
+        verdicts_.emplace_back(p.file_special, same);
+        return same;
+    }
+
+private:
+    std::string file_;
+    std::vector<std::pair<uint32_t, bool>> verdicts_;
+};
+
+// The source of the thing the last hit test found.
+HitRange last_hit;
+// Whether the caret was last on a character typeset in math.
+bool caret_in_math = false;
+
+// What a hit on index stands for in the source: its group of characters
+// set from one source position, up to the next position of the file
+// typeset after it (the whole "\LaTeX" for its logo).
+HitRange group_range(int index)
+{
+    const int start = group_start(index);
+    const StopPoint& first = at(start);
+    if (!Stop_Has_Source(first) || first.column <= 0)
+        return {};
+    HitRange range{true, first.file_special, first.line, first.column, first.line, first.column};
+    int next = start;
+    while (next < shown.count && same_position(at(next), first))
+        ++next;
+    if (next < shown.count && Stop_Has_Source(at(next)) && at(next).file_special == first.file_special
+        && at(next).column > 0 && source_key(at(next).line, at(next).column) > source_key(first.line, first.column)) {
+        range.line2 = at(next).line;
+        range.column2 = at(next).column;
+    }
+    return range;
+}
+
+// A point inside the box of a picture (a box entry and the record after
+// it): the nearer end, and the picture's source between the two ends'
+// positions when both are of one file. -1 when no box holds the point.
+int box_hit(int x, int y)
+{
+    for (int i = 0; i + 1 < shown.count; ++i) {
+        const StopPoint& box = at(i);
+        const StopPoint& next = at(i + 1);
+        if (box.code != STOP_BOX_ENTRY || x < box.x || x > next.x || y > box.y || y < box.y - box.height)
+            continue;
+        if (box.file_special == next.file_special && Stop_Has_Source(box) && Stop_Has_Source(next))
+            last_hit = HitRange{true, box.file_special, box.line, box.column, next.line, next.column};
+        return x - box.x <= next.x - x ? i : i + 1;
+    }
+    return -1;
 }
 
 // A source file named relative to the document, read from disk.
@@ -142,6 +218,10 @@ std::string Stop_Source_File(const StopPoint& point)
 
 int Find_StopPoint_At(int x, int y, bool forced)
 {
+    last_hit = HitRange{};
+    const int in_box = box_hit(x, y);
+    if (in_box >= 0)
+        return in_box;
     const long limit = forced ? 100000000L : HIT_DISTANCE;
     long best = LONG_MAX;
     int found = -1;
@@ -162,15 +242,19 @@ int Find_StopPoint_At(int x, int y, bool forced)
     // group; characters of a page without source specials stand alone.
     if (at(found).line == 0 && at(found).file_special != 0)
         found = group_start(found);
+    last_hit = group_range(found);
     return found;
 }
+
+const HitRange& Last_Hit_Range() { return last_hit; }
 
 int Caret_At_Point(int x, int y)
 {
     const int index = Find_StopPoint_At(x, y, false);
     if (index < 0)
         return 0;
-    DVI_Update_Caret(index, 0);
+    // The selection stays: a right click's menu copies it.
+    DVI_Update_Caret(index, -1);
     return 1;
 }
 
@@ -200,11 +284,21 @@ int Set_SP_Caret(int mode)
     return 1;
 }
 
+bool Caret_In_Math()
+{
+    const int index = Preview.caret_stop_index;
+    if (valid_index(index) && Stop_Has_Source(at(index)))
+        caret_in_math = (at(index).flags & STOP_MATH) != 0;
+    return caret_in_math;
+}
+
 int DVI_Update_Caret(int index, int mode)
 {
     if (!valid_index(index))
         return 0;
-    (void)mode;
+    const int anchor = mode > 0 ? Selection_Anchor(Preview.caret_stop_index) : -1;
+    if (mode == 0)
+        DVI_Hide_Selection();
     Preview.caret_stop_index = index;
     const StopPoint& p = at(index);
     const std::string file = Stop_Source_File(p);
@@ -212,13 +306,15 @@ int DVI_Update_Caret(int index, int mode)
     std::snprintf(line, sizeof line, "SP %s Col=%d, Line=%d, File=", (p.flags & STOP_MATH) ? "Math" : "Text",
                   p.column, p.line);
     Preview_Post(line, file.c_str(), LKD_KIND_PLAIN);
+    if (anchor >= 0 && Extend_Selection(anchor, index) > 0)
+        return 1;  // the editor's selection and caret follow
     if (!Stop_Has_Source(p) || file.empty()) {
         Preview_Post("DVI_Update_Caret ", "No Src", LKD_KIND_PLAIN);
         Set_SP_Caret(1);
         return 0;
     }
     const int shown_source = Preview.shell.show_source
-        ? Preview.shell.show_source(file.c_str(), p.line, p.column > 0 ? p.column : 1)
+        ? Preview.shell.show_source(p.file_special, file.c_str(), p.line, p.column > 0 ? p.column : 1)
         : -1;
     if (shown_source < 0)
         Preview_Post("WARNING: not found source file: ", file.c_str(), LKD_KIND_WARNING);
@@ -233,20 +329,7 @@ int Find_Source_StopPoint(const std::string& file, int line, int column, int sta
         return -1;
     if (start < 0 || start >= shown.count)
         start = 0;
-    // The file's specials, each read once.
-    std::vector<std::pair<uint32_t, bool>> verdicts;
-    auto in_file = [&](const StopPoint& p) {
-        if (file.empty())
-            return true;
-        for (const auto& v : verdicts)
-            if (v.first == p.file_special)
-                return v.second;
-        const std::string name = Stop_Source_File(p);
-        const std::string folder = Preview.document ? DVI_Directory(Preview.document) : std::string("/");
-        const bool same = !name.empty() && Same_Source_File(name, file, folder);
-        verdicts.emplace_back(p.file_special, same);
-        return same;
-    };
+    SourceFileFilter in_file(file);
     int best = -1, best_distance = COLUMN_DISTANCE;
     for (int step = 0; step < shown.count; ++step) {
         for (int index : {start - step, start + step}) {
@@ -276,5 +359,35 @@ int Preview_Follow_Source(const std::string& file, int line, int column)
     }
     Preview.caret_stop_index = index;
     Set_SP_Caret(0);
+    return 1;
+}
+
+int Match_StopPoints(const std::string& file, int line, int column, int* before, int* after)
+{
+    const long target = source_key(line, column);
+    long before_key = -1, after_key = LONG_MAX;
+    *before = *after = -1;
+    SourceFileFilter in_file(file);
+    for (int i = 0; i < shown.count; ++i) {
+        const StopPoint& p = at(i);
+        if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.column <= 0 || !in_file(p))
+            continue;
+        const long key = source_key(p.line, p.column);
+        if (key <= target && key > before_key) {
+            before_key = key;
+            *before = i;
+        } else if (key > target && key < after_key) {
+            after_key = key;
+            *after = i;
+        }
+    }
+    if (*before < 0 || *after < 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Pre=%d(%d.%d), Post=%d(%d.%d)", *before,
+                      *before < 0 ? 0 : at(*before).line, *before < 0 ? 0 : at(*before).column, *after,
+                      *after < 0 ? 0 : at(*after).line, *after < 0 ? 0 : at(*after).column);
+        Preview_Post("WARNING: One of matchers is not found: ", text, LKD_KIND_WARNING);
+        return 0;
+    }
     return 1;
 }

@@ -39,8 +39,21 @@ void Complete_Page_Stops(StopPointList* list);
 std::string Stop_Source_File(const StopPoint& point);
 
 // The stop point nearest to the window point: within a squared distance
-// of 1000 pixels (any distance when forced); -1 when none.
+// of 1000 pixels (any distance when forced); -1 when none. A point on a
+// picture's box takes the nearer of the box's two ends.
 int Find_StopPoint_At(int x, int y, bool forced);
+
+// The source of what the last hit test found, as 1-based positions of the
+// file its file special names: a group of characters set from one source
+// position runs to the next position typeset after it, a picture from the
+// position before it to the one after it.
+struct HitRange {
+    bool found = false;
+    uint32_t file_special = 0;
+    int line1 = 0, column1 = 0;
+    int line2 = 0, column2 = 0;
+};
+const HitRange& Last_Hit_Range();
 // Moves the caret to the stop point under the point (and the editor to
 // its source): 1 when one was hit.
 int Caret_At_Point(int x, int y);
@@ -49,6 +62,9 @@ int Caret_At_Point(int x, int y);
 // position. mode < 0 leaves the selection, 0 hides it, > 0 extends it.
 // 1 when the editor found the source, else 0.
 int DVI_Update_Caret(int index, int mode);
+// Whether the caret is in math: the math mark of the last character with
+// a source that the caret stood on.
+bool Caret_In_Math();
 // Places the window's caret on the caret's stop point; mode 1 scrolls it
 // into view first. 1 when there is a caret stop point.
 int Set_SP_Caret(int mode);
@@ -58,6 +74,11 @@ int Set_SP_Caret(int mode);
 // outward from start. file "" takes any file. The index of the first
 // record of its (line, column) group, or -1.
 int Find_Source_StopPoint(const std::string& file, int line, int column, int start);
+
+// The characters that stand nearest around a source position: the first
+// of the last position at or before it and the first of the next one
+// after it (file "" takes any file). 1 when both exist.
+int Match_StopPoints(const std::string& file, int line, int column, int* before, int* after);
 
 // The editor's caret moved to (line, column) of file: the preview's caret
 // follows when the position is on a page shown. 1 when it was found.

@@ -338,16 +338,16 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         const bool caret_keys = edit_mode_ && !Preview.shell.viewer;
         switch (key) {
         case WXK_LEFT:
-            if (!caret_keys || !Move_Caret_By_Key(false, -1)) DoScroll(true, SCROLL_LINE_UP, 1);
+            if (!caret_keys || !Move_Caret_By_Key(false, -1, event.ShiftDown())) DoScroll(true, SCROLL_LINE_UP, 1);
             break;
         case WXK_RIGHT:
-            if (!caret_keys || !Move_Caret_By_Key(false, 1)) DoScroll(true, SCROLL_LINE_DOWN, 1);
+            if (!caret_keys || !Move_Caret_By_Key(false, 1, event.ShiftDown())) DoScroll(true, SCROLL_LINE_DOWN, 1);
             break;
         case WXK_UP:
-            if (!caret_keys || !Move_Caret_By_Key(true, -1)) DoScroll(false, SCROLL_LINE_UP, 1);
+            if (!caret_keys || !Move_Caret_By_Key(true, -1, event.ShiftDown())) DoScroll(false, SCROLL_LINE_UP, 1);
             break;
         case WXK_DOWN:
-            if (!caret_keys || !Move_Caret_By_Key(true, 1)) DoScroll(false, SCROLL_LINE_DOWN, 1);
+            if (!caret_keys || !Move_Caret_By_Key(true, 1, event.ShiftDown())) DoScroll(false, SCROLL_LINE_DOWN, 1);
             break;
         case WXK_PAGEUP: DoScroll(false, SCROLL_PAGE_UP, 1); break;
         case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;

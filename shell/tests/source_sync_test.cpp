@@ -22,6 +22,7 @@
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/selection_highlight.h"
 #include "dvi/preview/texview.h"
 #include "dvi/tests/dvitype_listing.h"
 #include "editor/line_body.h"
@@ -218,12 +219,13 @@ void mouse(wxEventType type, int x, int y, bool left_down)
     view->GetEventHandler()->ProcessEvent(event);
 }
 
-void key(wxEventType type, int code, int unicode = 0)
+void key(wxEventType type, int code, int unicode = 0, bool shift = false)
 {
     TeXView* view = Current_Preview();
     wxKeyEvent event(type);
     event.m_keyCode = code;
     event.m_uniChar = static_cast<wxChar>(unicode);
+    event.SetShiftDown(shift);
     event.SetEventObject(view);
     view->GetEventHandler()->ProcessEvent(event);
 }
@@ -396,6 +398,58 @@ TEST_F(SourceSync, CaretKeysMoveTheCaretAndTheSourceFollows)
     key(wxEVT_KEY_DOWN, WXK_UP);
     EXPECT_EQ(Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)].y, baseline);
     EXPECT_EQ(source_caret().line, places[0].line);
+}
+
+// Shift with the arrows selects from the caret: the highlighted
+// characters and the source selection grow and shrink together, in source
+// order either way; an arrow without Shift drops the selection.
+TEST_F(SourceSync, ShiftArrowsSelectFromTheCaret)
+{
+    const std::string text = TexLiveSource("sample2e.tex");
+    Viewport* source_view = open_and_typeset("shift2e", text);
+    ASSERT_NE(source_view, nullptr);
+    int first = 0, end = 0;
+    ASSERT_TRUE(reveal("ellipsis", &first, &end));
+    const StopPoint start = Preview_Stops().points[static_cast<size_t>(first)];
+    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
+    // The source text the editor's view selects.
+    auto source_selection = [] {
+        Viewport* view = Shell_Events.current_view;
+        if (!view || view->regionstart.line != view->regionend.line) return std::string("?");
+        return buffer_line(view->buffer, view->regionstart.line)
+            .substr(static_cast<size_t>(view->regionstart.column),
+                    static_cast<size_t>(view->regionend.column - view->regionstart.column));
+    };
+    auto selected = [] {
+        const PreviewSelection& s = Preview_Selection();
+        return s.active ? s.last - s.first : 0;
+    };
+
+    mouse(wxEVT_LEFT_DOWN, start.x + 1, start.y - 3, true);
+    mouse(wxEVT_LEFT_UP, start.x + 1, start.y - 3, false);
+    for (int i = 0; i < 3; ++i) key(wxEVT_KEY_DOWN, WXK_RIGHT, 0, true);
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(source_selection(), "ell");
+    key(wxEVT_KEY_DOWN, WXK_LEFT, 0, true);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(source_selection(), "el");
+    EXPECT_TRUE(Is_Highlighted(first + 1));
+    EXPECT_FALSE(Is_Highlighted(first + 2));
+    key(wxEVT_KEY_DOWN, WXK_RIGHT);
+    EXPECT_FALSE(Preview_Selection().active);
+    EXPECT_FALSE(Is_Highlighted(first));
+    EXPECT_EQ(source_selection(), "");
+
+    // From just after the word back over it: the source selection is the
+    // word, the source caret at its start.
+    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
+    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    for (int i = 0; i < 8; ++i) key(wxEVT_KEY_DOWN, WXK_LEFT, 0, true);
+    EXPECT_EQ(source_selection(), "ellipsis");
+    EXPECT_TRUE(Is_Highlighted(first) && Is_Highlighted(end - 1));
+    Viewport* view = Shell_Events.current_view;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->cursor.column, view->regionstart.column);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/dvi_document_cache.h"
 #include "dvi/engine/tex_sync.h"
+#include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
 #include "editor/buffer_file.h"
 #include "editor/psedit_state.h"
@@ -189,6 +191,42 @@ TEST_F(EngineLinkTest, InputsComeFromBuffersOrAreLeftToTheEngine)
 
     EXPECT_STREQ(TeXLink::Input_Exists("main.tex"), "main.tex");
     EXPECT_EQ(TeXLink::Input_Exists("absent.tex"), nullptr);
+}
+
+// A stop point's buffer: the source special at its file-special offset
+// names the file, and the buffer of that name (in the base folder) is
+// found; a special without a file, a place that is no special and offset
+// 0 find none.
+TEST_F(EngineLinkTest, AStopPointsFileSpecialFindsItsBuffer)
+{
+    TextBuffer* main = buffer_with(folder.file("main.tex").c_str(), "text");
+    TextBuffer* chapter = buffer_with(folder.file("chapter.tex").c_str(), "more");
+    DviBuilder dvi;
+    dvi.preamble();
+    const int64_t page = dvi.size();
+    dvi.bop(1);
+    const int64_t compact = dvi.size();
+    dvi.special(":4+2:17:chapter.tex");
+    const int64_t src = dvi.size();
+    dvi.special("src:12 main.tex");
+    const int64_t no_file = dvi.size();
+    dvi.special(":4:18");
+    const int64_t unknown = dvi.size();
+    dvi.special("src:3 other.tex");
+    dvi.eop();
+    dvi.postamble();
+    const std::string path = folder.file("doc.dvi");
+    Write_Text(path, std::string(dvi.bytes.begin(), dvi.bytes.end()));
+    DVI_Document* document = Open_DVI_Document(path, nullptr);
+    ASSERT_NE(document, nullptr);
+
+    const std::pair<int64_t, TextBuffer*> cases[] = {
+        {compact, chapter}, {src, main}, {no_file, nullptr}, {unknown, nullptr}, {page, nullptr}, {0, nullptr},
+    };
+    for (const auto& [offset, buffer] : cases)
+        EXPECT_EQ(TeXLink::TeXFile_Buffer(document, static_cast<uint32_t>(offset)), buffer) << offset;
+    EXPECT_TRUE(posted("WARNING-TeXFile_Buffer: TeXFile == 0"));
+    DVI_Document_Cache_Clear();
 }
 
 TEST_F(EngineLinkTest, AWrappedLineIsDeliveredWhole)

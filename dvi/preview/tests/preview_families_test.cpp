@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dvi/preview/dvi_view_family.h"
 #include "dvi/preview/hyperlink.h"
 #include "dvi/preview/page_cache.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_family.h"
 #include "dvi/preview/preview_settings.h"
@@ -349,6 +351,160 @@ TEST_F(Families, TheOutlineIsWalkedDepthFirst) {
 TEST_F(Families, TheCharacterMapShowsLigatures) {
     ASSERT_EQ(run("fontenc2unicode dup length exch dup 11 get exch dup 31 get exch 65 get"), 0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"256", std::to_string(0xFB00), std::to_string(0xFB04), "65"}));
+}
+
+// Stop points of two source files as a page records them: each character
+// 20 pixels right of the one before, with the source position and the
+// compact special (its DVI offset in the flags) that placed it, a run end
+// after each word.
+class SourceStops : public Families {
+protected:
+    void SetUp() override {
+        Families::SetUp();
+        StopPointList& shown = Preview_Stops();
+        shown.count = 0;
+        shown.files = {{40, "main.tex"}, {90, "chapter.tex"}};
+        word(40, 41, 3, 1, "ab");           // 0 1, end 2
+        word(40, 50, 3, 4, "cd");           // 3 4, end 5
+        word(40, 60, 4, 2, "x", 1, true);   // 6, end 7: in math
+        word(90, 91, 3, 1, "ef");           // 8 9, end 10: another file
+        word(40, 70, 5, 7, "TeX", 0);       // 11 12 13, end 14: a logo's letters share its column
+        word(40, 80, 5, 13, "yz");          // 15 16, end 17
+        add(40, 85, 6, 1, STOP_BOX_ENTRY);  // 18: a picture's box, to 19
+        word(40, 86, 6, 30, "w");           // 19, end 20
+        Preview.caret_stop_index = -2;
+        Set_Preview_Selection(-1, -1);
+        mapped.clear();
+        map_answer = 1;
+    }
+    void TearDown() override {
+        Preview_Stops().count = 0;
+        Preview_Stops().files.clear();
+        Set_Preview_Selection(-1, -1);
+        Preview.caret_stop_index = -2;
+        Preview.shell.map_source_region = nullptr;
+        Families::TearDown();
+    }
+    static void add(uint32_t file, uint32_t info, int line, int column, uint16_t code, bool math = false) {
+        StopPointList& shown = Preview_Stops();
+        StopPoint p;
+        p.x = 100 + 20 * shown.count;
+        p.y = 200;
+        p.height = code == STOP_BOX_ENTRY ? 60 : 8;
+        p.code = code;
+        p.file_special = file;
+        p.line = line;
+        p.column = column;
+        p.flags = (info << STOP_INFO_SHIFT) | (math ? STOP_MATH : 0);
+        shown.points[static_cast<size_t>(shown.count++)] = p;
+    }
+    static void word(uint32_t file, uint32_t info, int line, int column, const char* letters, int step = 1,
+                     bool math = false) {
+        for (const char* letter = letters; *letter; ++letter, column += step)
+            add(file, info, line, column, static_cast<uint8_t>(*letter), math);
+        add(file, info, line, column, STOP_RUN_END, math);
+    }
+    static std::vector<int> selected() {
+        const PreviewSelection& s = Preview_Selection();
+        return s.active ? std::vector<int>{s.first, s.last} : std::vector<int>{};
+    }
+    // The editor's side of atomicregion: what it was asked, and places
+    // made from the positions so that the test sees them come through.
+    static int record_map(uint32_t file_special, const char* file, int l1, int c1, int l2, int c2, int out[4]) {
+        mapped.push_back(std::to_string(file_special) + " " + file + " " + std::to_string(l1) + ":" +
+                         std::to_string(c1) + "-" + std::to_string(l2) + ":" + std::to_string(c2));
+        out[0] = l1 - 1;
+        out[1] = c1 - 1;
+        out[2] = l2 - 1;
+        out[3] = c2 - 1;
+        return map_answer;
+    }
+    static bool posted(const std::string& text) {
+        const char* texts[1024];
+        const int n = LKDGetMessages(texts, 1024);
+        for (int i = 0; i < n; ++i)
+            if (std::strstr(texts[i], text.c_str())) return true;
+        return false;
+    }
+    static std::vector<std::string> mapped;
+    static int map_answer;
+};
+std::vector<std::string> SourceStops::mapped;
+int SourceStops::map_answer = 1;
+
+// dvi.setcaret puts the caret on the character typeset from a source
+// position of the file its special names (0: any file) and selects the
+// words around it; a place no character stands at or after changes
+// nothing.
+TEST_F(SourceStops, SetCaretFindsThePlaceAndSelectsItsWords) {
+    struct Case {
+        const char* script;
+        int caret;
+        std::vector<int> selection;
+    } cases[] = {
+        {"40 3 4 dvi.setcaret", 3, {3, 5}},   // on "cd"
+        {"40 3 3 dvi.setcaret", 1, {0, 5}},   // between "ab" and "cd": both words
+        {"90 3 1 dvi.setcaret", 8, {8, 10}},  // "ef" of the other file, not "ab"
+        {"0 3 1 dvi.setcaret", 0, {0, 2}},    // any file: the first in the pages
+        {"40 5 9 dvi.setcaret", 11, {11, 17}},  // inside the logo's source
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.script), 0) << c.script;
+        EXPECT_EQ(PS_ocount, 0) << c.script;
+        EXPECT_EQ(Preview.caret_stop_index, c.caret) << c.script;
+        EXPECT_EQ(selected(), c.selection) << c.script;
+    }
+    for (const char* nowhere : {"40 9 1 dvi.setcaret", "90 4 1 dvi.setcaret", "77 3 1 dvi.setcaret"}) {
+        ASSERT_EQ(run(nowhere), 0) << nowhere;
+        EXPECT_EQ(Preview.caret_stop_index, 11) << nowhere;
+        EXPECT_EQ(selected(), (std::vector<int>{11, 17})) << nowhere;
+    }
+    EXPECT_TRUE(posted("WARNING: Can't find Source for: f=77,l=3,c=1"));
+}
+
+// dvi.inmath follows the caret: in math on a character of a formula,
+// out of it on text.
+TEST_F(SourceStops, InMathFollowsTheCaret) {
+    ASSERT_EQ(run("dvi.inmath 40 4 2 dvi.setcaret dvi.inmath 40 3 4 dvi.setcaret dvi.inmath"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false", "true", "false"}));
+}
+
+// atomicregion gives the source of what the last hit test found, through
+// the editor's mapping into its buffer: one character up to the next
+// one's place, a logo's letters up to the text after it, a picture from
+// its place to the one after it.
+TEST_F(SourceStops, AtomicRegionIsTheSourceOfWhatWasHit) {
+    EXPECT_EQ(run("{ atomicregion } stopped pop $error /errorname get"), 0);
+    EXPECT_EQ(stack().back(), "/nobuffer") << "without an editor";
+    Preview.shell.map_source_region = record_map;
+    struct Case {
+        int x, y;
+        std::vector<std::string> result;
+        std::string asked;
+    } cases[] = {
+        {100, 196, {"2", "0", "2", "1", "true"}, "40 main.tex 3:1-3:2"},
+        {100 + 20 * 12, 196, {"4", "6", "4", "12", "true"}, "40 main.tex 5:7-5:13"},
+        {100 + 20 * 18 + 5, 170, {"5", "0", "5", "29", "true"}, "40 main.tex 6:1-6:30"},
+        {100 + 20 * 8, 196, {"2", "0", "2", "1", "true"}, "90 chapter.tex 3:1-3:2"},
+    };
+    for (const Case& c : cases) {
+        mapped.clear();
+        ASSERT_EQ(run(std::to_string(c.x) + " " + std::to_string(c.y) + " findnearestsource pop pop pop pop atomicregion"),
+                  0);
+        EXPECT_EQ(stack(), c.result) << c.asked;
+        EXPECT_EQ(mapped, std::vector<std::string>{c.asked});
+    }
+    map_answer = 0;
+    ASSERT_EQ(run("100 196 findnearestsource pop pop pop pop atomicregion"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false"})) << "not in the current buffer";
+    map_answer = -1;
+    ASSERT_EQ(run("{ atomicregion } stopped pop $error /errorname get"), 0);
+    EXPECT_EQ(stack().back(), "/nobuffer");
+    Preview_Stops().count = 0;
+    mapped.clear();
+    ASSERT_EQ(run("100 196 findnearestsource atomicregion"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false", "false"})) << "nothing hit";
+    EXPECT_TRUE(mapped.empty());
 }
 
 }  // namespace

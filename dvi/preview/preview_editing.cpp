@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "dvi/preview/caret_moves.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
@@ -18,34 +18,6 @@ const StopPoint* point(int index)
 {
     const StopPointList& list = Preview_Stops();
     return index >= 0 && index < list.count ? &list.points[static_cast<size_t>(index)] : nullptr;
-}
-
-bool same_position(const StopPoint& a, const StopPoint& b)
-{
-    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
-}
-
-// The nearest stop point before index that has another source position.
-int previous_position(int index)
-{
-    const StopPoint* at = point(index);
-    for (int i = index - 1; at && i >= 0; --i)
-        if (Stop_Has_Source(*point(i)) && !same_position(*point(i), *at)) {
-            while (i > 0 && same_position(*point(i - 1), *point(i)))
-                --i;
-            return i;
-        }
-    return -1;
-}
-
-int next_position(int index)
-{
-    const StopPoint* at = point(index);
-    const int count = Preview_Stops().count;
-    for (int i = index + 1; at && i < count; ++i)
-        if (Stop_Has_Source(*point(i)) && !same_position(*point(i), *at))
-            return i;
-    return -1;
 }
 
 }  // namespace
@@ -152,7 +124,7 @@ int Delete_Forward()
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
-    const int next = next_position(caret);
+    const int next = Caret_Move_Target(CaretMove::NextPosition, caret);
     return next < 0 ? 0 : DVI_DELETE(caret, next);
 }
 
@@ -161,54 +133,8 @@ int Delete_Backward()
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
-    const int previous = previous_position(caret);
+    const int previous = Caret_Move_Target(CaretMove::PreviousPosition, caret);
     return previous < 0 ? 0 : DVI_DELETE(previous, caret);
-}
-
-namespace {
-
-// The character on the nearest baseline below (direction +1) or above
-// (-1) the caret's whose x lies closest to the caret's.
-int line_neighbour(int index, int direction)
-{
-    const StopPoint* at = point(index);
-    if (!at)
-        return -1;
-    const StopPointList& list = Preview_Stops();
-    bool found_line = false;
-    int32_t line_y = 0;
-    for (int i = 0; i < list.count; ++i) {
-        const StopPoint& p = list.points[static_cast<size_t>(i)];
-        if (!Stop_Is_Char(p) || (direction > 0 ? p.y <= at->y : p.y >= at->y))
-            continue;
-        if (!found_line || (direction > 0 ? p.y < line_y : p.y > line_y)) {
-            line_y = p.y;
-            found_line = true;
-        }
-    }
-    int best = -1;
-    for (int i = 0; found_line && i < list.count; ++i) {
-        const StopPoint& p = list.points[static_cast<size_t>(i)];
-        if (Stop_Is_Char(p) && p.y == line_y && (best < 0 || std::abs(p.x - at->x) < std::abs(point(best)->x - at->x)))
-            best = i;
-    }
-    return best;
-}
-
-}  // namespace
-
-int Move_Caret_By_Key(bool vertical, int direction, bool extend)
-{
-    const int caret = Preview.caret_stop_index;
-    if (!point(caret))
-        return 0;
-    const int to = vertical ? line_neighbour(caret, direction)
-                            : (direction > 0 ? next_position(caret) : previous_position(caret));
-    if (to < 0)
-        return 0;
-    DVI_Update_Caret(to, extend ? 1 : 0);
-    Set_SP_Caret(1);
-    return 1;
 }
 
 int Selection_Anchor(int caret)

@@ -59,10 +59,3 @@ int DVI_DELETE(int first, int second);
 int Delete_Forward();
 int Delete_Backward();
 
-// The caret keys on the page: the caret goes to the next (+1) or previous
-// (-1) source position of the typeset text, or (vertical) to the
-// character nearest above or below it on the next line, and the editor's
-// caret follows. 1 when the caret moved; 0 when there is no caret or no
-// place to go (the keys then scroll). With extend (Shift) the selection
-// grows or shrinks from the caret's first place instead of going away.
-int Move_Caret_By_Key(bool vertical, int direction, bool extend);

@@ -95,7 +95,7 @@ void Select_Found_Text(int page, int first_stop)
         return;
     Preview_Post("INFO: Set cursor at found position", "", LKD_KIND_END);
     Set_Preview_Selection(first, last);
-    DVI_Update_Caret(last < stops.count ? last : last - 1, 1);
+    DVI_Update_Caret(last < stops.count ? last : last - 1, -1);
 }
 
 void Forget_Found_Text() { match_pending = have_match = false; }

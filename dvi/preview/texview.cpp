@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 
 #include "dvi/preview/hyperlink.h"
+#include "dvi/preview/caret_moves.h"
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_state.h"
@@ -308,13 +309,21 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
     const bool ctrl = event.RawControlDown();
     const int modifiers = script_modifiers(event);
     bool handled = true;
+    // The caret moves through the typeset text once stop points exist;
+    // until then the arrows scroll, as they do when the caret cannot move.
+    // Shift selects from where the caret was.
+    const bool caret_keys = edit_mode_ && !Preview.shell.viewer;
+    const bool shift = event.ShiftDown();
     if (ctrl && edit_mode_) {
         Preview_Post("Ctrl+Key in Editing_Mode", "", LKD_KIND_PLAIN);
         if (key == WXK_TAB) {
             if (Preview.shell.toggle_focus) Preview.shell.toggle_focus();
             return;
         }
-        script_event("KeyDown", 2, mapped(key), modifiers);
+        const bool word_key = key == WXK_LEFT || key == WXK_RIGHT;
+        if (!word_key || !caret_keys ||
+            !Move_Caret(key == WXK_LEFT ? CaretMove::PreviousRun : CaretMove::NextRun, shift))
+            script_event("KeyDown", 2, mapped(key), modifiers);
     } else if (ctrl) {
         Preview_Post("Ctrl+Key in View_Mode", "", LKD_KIND_PLAIN);
         switch (key) {
@@ -332,22 +341,18 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
             event.Skip();  // it arrives as a character
             return;
         }
-        // The caret moves through the typeset text once stop points exist;
-        // until then the arrows scroll, as they do when the caret cannot
-        // move.
-        const bool caret_keys = edit_mode_ && !Preview.shell.viewer;
         switch (key) {
         case WXK_LEFT:
-            if (!caret_keys || !Move_Caret_By_Key(false, -1, event.ShiftDown())) DoScroll(true, SCROLL_LINE_UP, 1);
+            if (!caret_keys || !Move_Caret(CaretMove::PreviousPosition, shift)) DoScroll(true, SCROLL_LINE_UP, 1);
             break;
         case WXK_RIGHT:
-            if (!caret_keys || !Move_Caret_By_Key(false, 1, event.ShiftDown())) DoScroll(true, SCROLL_LINE_DOWN, 1);
+            if (!caret_keys || !Move_Caret(CaretMove::NextPosition, shift)) DoScroll(true, SCROLL_LINE_DOWN, 1);
             break;
         case WXK_UP:
-            if (!caret_keys || !Move_Caret_By_Key(true, -1, event.ShiftDown())) DoScroll(false, SCROLL_LINE_UP, 1);
+            if (!caret_keys || !Move_Caret(CaretMove::LineUp, shift)) DoScroll(false, SCROLL_LINE_UP, 1);
             break;
         case WXK_DOWN:
-            if (!caret_keys || !Move_Caret_By_Key(true, 1, event.ShiftDown())) DoScroll(false, SCROLL_LINE_DOWN, 1);
+            if (!caret_keys || !Move_Caret(CaretMove::LineDown, shift)) DoScroll(false, SCROLL_LINE_DOWN, 1);
             break;
         case WXK_PAGEUP: DoScroll(false, SCROLL_PAGE_UP, 1); break;
         case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;
@@ -364,7 +369,7 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         case WXK_END:
             if (Preview.shell.viewer)
                 script_event("KeyDown", 2, mapped(key), modifiers);
-            else
+            else if (!caret_keys || !Move_Caret(key == WXK_HOME ? CaretMove::LineStart : CaretMove::LineEnd, shift))
                 handled = false;
             break;
         default: script_event("KeyDown", 2, mapped(key), modifiers);

@@ -219,13 +219,15 @@ void mouse(wxEventType type, int x, int y, bool left_down)
     view->GetEventHandler()->ProcessEvent(event);
 }
 
-void key(wxEventType type, int code, int unicode = 0, bool shift = false)
+void key(wxEventType type, int code, int unicode = 0, bool shift = false, bool ctrl = false)
 {
     TeXView* view = Current_Preview();
     wxKeyEvent event(type);
     event.m_keyCode = code;
     event.m_uniChar = static_cast<wxChar>(unicode);
     event.SetShiftDown(shift);
+    event.SetControlDown(ctrl);
+    event.SetRawControlDown(ctrl);
     event.SetEventObject(view);
     view->GetEventHandler()->ProcessEvent(event);
 }
@@ -450,6 +452,37 @@ TEST_F(SourceSync, ShiftArrowsSelectFromTheCaret)
     Viewport* view = Shell_Events.current_view;
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->cursor.column, view->regionstart.column);
+
+    // Ctrl goes by words: from the word's start to the next word's and
+    // back; with Shift the word is selected. End goes to the line's end.
+    ASSERT_TRUE(reveal("ellipsis", &first, &end));
+    const StopPoint word = Preview_Stops().points[static_cast<size_t>(first)];
+    mouse(wxEVT_LEFT_DOWN, word.x + 1, word.y - 3, true);
+    mouse(wxEVT_LEFT_UP, word.x + 1, word.y - 3, false);
+    ASSERT_EQ(Preview.caret_stop_index, first);
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, 0, false, true);
+    // The next word's first character, or the run end before it where
+    // that has the same source position.
+    EXPECT_GE(Preview.caret_stop_index, end);
+    EXPECT_LE(Preview.caret_stop_index, end + 1);
+    EXPECT_FALSE(Preview_Selection().active);
+    key(wxEVT_KEY_DOWN, WXK_LEFT, 0, false, true);
+    EXPECT_EQ(Preview.caret_stop_index, first);
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, 0, true, true);
+    EXPECT_TRUE(Is_Highlighted(first) && Is_Highlighted(end - 1));
+    const int word_line = line_with(view->buffer, "ellipsis");
+    const TextPos word_start{word_line, static_cast<int16_t>(buffer_line(view->buffer, word_line).find("ellipsis"))};
+    EXPECT_EQ(view->regionstart.line, word_start.line);
+    EXPECT_EQ(view->regionstart.column, word_start.column);
+    EXPECT_TRUE(view->regionend.line > word_start.line || view->regionend.column >= word_start.column + 8);
+    key(wxEVT_KEY_DOWN, WXK_END);
+    EXPECT_FALSE(Preview_Selection().active);
+    const StopPointList& stops = Preview_Stops();
+    const int line_end = Preview.caret_stop_index;
+    ASSERT_GT(line_end, first);
+    EXPECT_EQ(stops.points[static_cast<size_t>(line_end)].y, word.y) << "on the word's line";
+    EXPECT_TRUE(line_end + 1 == stops.count || stops.points[static_cast<size_t>(line_end) + 1].y != word.y)
+        << "at its end";
 }
 
 }  // namespace

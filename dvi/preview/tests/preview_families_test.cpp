@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dvi/dvi_document_cache.h"
+#include "dvi/preview/caret_moves.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/dvi_view_family.h"
 #include "dvi/preview/hyperlink.h"
@@ -505,6 +506,33 @@ TEST_F(SourceStops, AtomicRegionIsTheSourceOfWhatWasHit) {
     ASSERT_EQ(run("100 196 findnearestsource atomicregion"), 0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"false", "false"})) << "nothing hit";
     EXPECT_TRUE(mapped.empty());
+}
+
+// Where the caret keys take the caret: by source position, by word, to
+// the ends of its line and to the nearest character of the next line.
+TEST_F(SourceStops, CaretKeysFindTheirTargets) {
+    // The words from "TeX" on make a second line below the first.
+    StopPointList& shown = Preview_Stops();
+    for (int i = 11; i < shown.count; ++i) {
+        shown.points[static_cast<size_t>(i)].y = 240;
+        shown.points[static_cast<size_t>(i)].x = 100 + 20 * (i - 11);
+    }
+    struct Case {
+        CaretMove move;
+        int from, to;
+    } cases[] = {
+        {CaretMove::PreviousPosition, 3, 2},  {CaretMove::NextPosition, 11, 15},
+        {CaretMove::PreviousRun, 4, 3},       {CaretMove::PreviousRun, 3, 0},
+        {CaretMove::PreviousRun, 0, -1},      {CaretMove::NextRun, 0, 3},
+        {CaretMove::NextRun, 2, 3},           {CaretMove::NextRun, 19, -1},
+        {CaretMove::LineEnd, 0, 10},          {CaretMove::LineStart, 13, 11},
+        {CaretMove::LineDown, 4, 15},         {CaretMove::LineUp, 15, 4},
+        {CaretMove::LineUp, 4, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Caret_Move_Target(c.move, c.from), c.to) << static_cast<int>(c.move) << " from " << c.from;
+    shown.points[3].line = 0;
+    EXPECT_EQ(Caret_Move_Target(CaretMove::NextRun, 0), -1) << "a word without a source line";
 }
 
 }  // namespace

@@ -7,25 +7,14 @@
 
 namespace {
 
-const StopPoint* point(int index)
-{
-    const StopPointList& list = Preview_Stops();
-    return index >= 0 && index < list.count ? &list.points[static_cast<size_t>(index)] : nullptr;
-}
-
-bool same_position(const StopPoint& a, const StopPoint& b)
-{
-    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
-}
-
-bool sourced(int index) { return point(index) && Stop_Has_Source(*point(index)); }
+bool sourced(int index) { return Preview_Stop(index) && Stop_Has_Source(*Preview_Stop(index)); }
 
 int previous_position(int index)
 {
-    const StopPoint* at = point(index);
+    const StopPoint* at = Preview_Stop(index);
     for (int i = index - 1; at && i >= 0; --i)
-        if (sourced(i) && !same_position(*point(i), *at)) {
-            while (i > 0 && same_position(*point(i - 1), *point(i)))
+        if (sourced(i) && !Same_Source_Position(*Preview_Stop(i), *at)) {
+            while (i > 0 && Same_Source_Position(*Preview_Stop(i - 1), *Preview_Stop(i)))
                 --i;
             return i;
         }
@@ -34,9 +23,9 @@ int previous_position(int index)
 
 int next_position(int index)
 {
-    const StopPoint* at = point(index);
-    for (int i = index + 1; point(i); ++i)
-        if (sourced(i) && !same_position(*point(i), *at))
+    const StopPoint* at = Preview_Stop(index);
+    for (int i = index + 1; Preview_Stop(i); ++i)
+        if (sourced(i) && !Same_Source_Position(*Preview_Stop(i), *at))
             return i;
     return -1;
 }
@@ -45,7 +34,7 @@ int next_position(int index)
 // that holds index.
 int run_start(int index)
 {
-    while (index > 0 && point(index - 1)->code != STOP_RUN_END)
+    while (index > 0 && Preview_Stop(index - 1)->code != STOP_RUN_END)
         --index;
     return index;
 }
@@ -54,27 +43,27 @@ int previous_run(int index)
 {
     int before = index - 1;
     // The run end before the caret closes the word left of it.
-    if (point(before) && point(before)->code == STOP_RUN_END)
+    if (Preview_Stop(before) && Preview_Stop(before)->code == STOP_RUN_END)
         --before;
-    return point(before) ? run_start(before) : -1;
+    return Preview_Stop(before) ? run_start(before) : -1;
 }
 
 int next_run(int index)
 {
     int end = index;
-    while (point(end) && point(end)->code != STOP_RUN_END)
+    while (Preview_Stop(end) && Preview_Stop(end)->code != STOP_RUN_END)
         ++end;
-    return point(end + 1) ? end + 1 : -1;
+    return Preview_Stop(end + 1) ? end + 1 : -1;
 }
 
 // Along a typeset line the stop points go left to right; the line's ends
 // are where that stops.
 int line_end(int index, int direction)
 {
-    if (!point(index))
+    if (!Preview_Stop(index))
         return -1;
     int at = index;
-    while (sourced(at + direction) && (point(at + direction)->x - point(at)->x) * direction > 0)
+    while (sourced(at + direction) && (Preview_Stop(at + direction)->x - Preview_Stop(at)->x) * direction > 0)
         at += direction;
     return at;
 }
@@ -83,7 +72,7 @@ int line_end(int index, int direction)
 // (-1) the caret's whose x lies closest to the caret's.
 int line_neighbour(int index, int direction)
 {
-    const StopPoint* at = point(index);
+    const StopPoint* at = Preview_Stop(index);
     if (!at)
         return -1;
     const StopPointList& list = Preview_Stops();
@@ -101,7 +90,7 @@ int line_neighbour(int index, int direction)
     int best = -1;
     for (int i = 0; found_line && i < list.count; ++i) {
         const StopPoint& p = list.points[static_cast<size_t>(i)];
-        if (Stop_Is_Char(p) && p.y == line_y && (best < 0 || std::abs(p.x - at->x) < std::abs(point(best)->x - at->x)))
+        if (Stop_Is_Char(p) && p.y == line_y && (best < 0 || std::abs(p.x - at->x) < std::abs(Preview_Stop(best)->x - at->x)))
             best = i;
     }
     return best;
@@ -128,7 +117,7 @@ int Caret_Move_Target(CaretMove move, int index)
 int Move_Caret(CaretMove move, bool extend)
 {
     const int caret = Preview.caret_stop_index;
-    if (!point(caret))
+    if (!Preview_Stop(caret))
         return 0;
     const int to = Caret_Move_Target(move, caret);
     if (to < 0 || to == caret)

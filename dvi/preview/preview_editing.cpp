@@ -14,12 +14,6 @@ namespace {
 
 PreviewSelection selection;
 
-const StopPoint* point(int index)
-{
-    const StopPointList& list = Preview_Stops();
-    return index >= 0 && index < list.count ? &list.points[static_cast<size_t>(index)] : nullptr;
-}
-
 }  // namespace
 
 void Selection_Changed(const char* by)
@@ -73,7 +67,7 @@ int Text_Tool(TextToolState* state, int x, int y, bool release)
         return 0;
     if (from == to)
         return 1;
-    const std::string first_file = Stop_Source_File(*point(from)), last_file = Stop_Source_File(*point(to));
+    const std::string first_file = Stop_Source_File(*Preview_Stop(from)), last_file = Stop_Source_File(*Preview_Stop(to));
     if (first_file != last_file) {
         Preview_Post("WARNING: Selection among different files is disabled", "", LKD_KIND_WARNING);
         Set_Preview_Selection(-1, -1);
@@ -82,8 +76,8 @@ int Text_Tool(TextToolState* state, int x, int y, bool release)
     }
     Set_Preview_Selection(from, to);
     Selection_Changed("Text_Tool");
-    const StopPoint& a = *point(from);
-    const StopPoint& b = *point(to);
+    const StopPoint& a = *Preview_Stop(from);
+    const StopPoint& b = *Preview_Stop(to);
     if (Stop_Has_Source(a) && Stop_Has_Source(b) && Preview.shell.select_source) {
         Preview_Post("Adjust Selection: ", "[Begin]", LKD_KIND_PLAIN);
         Preview.shell.select_source(a.file_special, first_file.c_str(), a.line, std::max(a.column, 1), b.line,
@@ -95,8 +89,8 @@ int Text_Tool(TextToolState* state, int x, int y, bool release)
 
 int DVI_DELETE(int first, int second)
 {
-    const StopPoint* a = point(first);
-    const StopPoint* b = point(second);
+    const StopPoint* a = Preview_Stop(first);
+    const StopPoint* b = Preview_Stop(second);
     if (!a || !Stop_Has_Source(*a) || a->column < 0) {
         Preview_Post("DELETE-WARNING: First Stop Point has no defined source", "", LKD_KIND_WARNING);
         return 0;
@@ -143,7 +137,7 @@ int Selection_Anchor(int caret)
         return selection.last;
     if (selection.active && caret == selection.last)
         return selection.first;
-    if (!point(caret))
+    if (!Preview_Stop(caret))
         return -1;
     if (selection.active)
         Set_Preview_Selection(-1, -1);
@@ -152,8 +146,8 @@ int Selection_Anchor(int caret)
 
 int Extend_Selection(int anchor, int caret)
 {
-    const StopPoint* a = point(anchor);
-    const StopPoint* b = point(caret);
+    const StopPoint* a = Preview_Stop(anchor);
+    const StopPoint* b = Preview_Stop(caret);
     if (!a || !b)
         return 0;
     Set_Preview_Selection(std::min(anchor, caret), std::max(anchor, caret));
@@ -191,10 +185,10 @@ int DVI_Search(uint32_t file_special, int line, int column)
     // source special of the one before it placed, on to the last that the
     // special of the one after it placed.
     int first = before, last = after;
-    while (first > 0 && Stop_Info_Offset(*point(first - 1)) == Stop_Info_Offset(*point(before)))
+    while (first > 0 && Stop_Info_Offset(*Preview_Stop(first - 1)) == Stop_Info_Offset(*Preview_Stop(before)))
         --first;
-    while (point(last + 1) && Stop_Is_Char(*point(last + 1))
-           && Stop_Info_Offset(*point(last + 1)) == Stop_Info_Offset(*point(after)))
+    while (Preview_Stop(last + 1) && Stop_Is_Char(*Preview_Stop(last + 1))
+           && Stop_Info_Offset(*Preview_Stop(last + 1)) == Stop_Info_Offset(*Preview_Stop(after)))
         ++last;
     Set_Preview_Selection(first, last + 1);
     Selection_Changed("DVI_Search");

@@ -33,15 +33,10 @@ const StopPoint& at(int index) { return shown.points[static_cast<size_t>(index)]
 
 bool valid_index(int index) { return index >= 0 && index < shown.count; }
 
-bool same_position(const StopPoint& a, const StopPoint& b)
-{
-    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
-}
-
 // The first record of the (line, column) group that holds index.
 int group_start(int index)
 {
-    while (index > 0 && same_position(at(index - 1), at(index)))
+    while (index > 0 && Same_Source_Position(at(index - 1), at(index)))
         --index;
     return index;
 }
@@ -89,7 +84,7 @@ HitRange group_range(int index)
         return {};
     HitRange range{true, first.file_special, first.line, first.column, first.line, first.column};
     int next = start;
-    while (next < shown.count && same_position(at(next), first))
+    while (next < shown.count && Same_Source_Position(at(next), first))
         ++next;
     if (next < shown.count && Stop_Has_Source(at(next)) && at(next).file_special == first.file_special
         && at(next).column > 0 && source_key(at(next).line, at(next).column) > source_key(first.line, first.column)) {
@@ -146,6 +141,7 @@ bool source_lines(const std::string& file, std::vector<std::string>* lines)
 
 StopPointList& Preview_Stops() { return shown; }
 StopPointList& Preview_Scratch_Stops() { return scratch; }
+const StopPoint* Preview_Stop(int index) { return valid_index(index) ? &at(index) : nullptr; }
 
 void Begin_Stop_Paint(const PagePlacement* placements, int count)
 {

@@ -17,6 +17,14 @@ struct PagePlacement;
 // The paint's list (window pixels) and the list a page is drawn into.
 StopPointList& Preview_Stops();
 StopPointList& Preview_Scratch_Stops();
+// The paint's stop point at index, or none.
+const StopPoint* Preview_Stop(int index);
+
+// Whether two stop points come from one source position.
+inline bool Same_Source_Position(const StopPoint& a, const StopPoint& b)
+{
+    return a.line == b.line && a.column == b.column && a.file_special == b.file_special;
+}
 
 // A paint begins: the list is emptied, the caret remembered by page.
 void Begin_Stop_Paint(const PagePlacement* placements, int count);

@@ -68,16 +68,7 @@ struct CairoCase {
 
 void PrintTo(const CairoCase& c, std::ostream* os) { *os << c.name; }
 
-class CairoShadings : public GraphicsKernel, public ::testing::WithParamInterface<CairoCase> {
-protected:
-    void SetUp() override {
-        GraphicsKernel::SetUp();
-        shading_canvas::reset();
-        driver = shading_canvas::make_driver();
-        PS_GState.driver = &driver;
-    }
-    DeviceDriver driver{};
-};
+class CairoShadings : public shading_peer::CanvasKernel, public ::testing::WithParamInterface<CairoCase> {};
 
 TEST_P(CairoShadings, MatchGhostscript) {
     static const std::string python = python_with_cairo();

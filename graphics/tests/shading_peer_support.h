@@ -1,7 +1,7 @@
 // What the shading tests against ghostscript share: rendering a file with
 // gs at 72 dpi into a pixmap, and comparing the colours the canvas driver
 // (graphics/tests/shading_canvas.h) ended up with at sample points of the
-// same user space.
+// same user space; and the graphics kernel drawing into that canvas.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +12,24 @@
 #include <unistd.h>
 #include <vector>
 
+#include "graphics/tests/graphics_kernel.h"
 #include "graphics/tests/shading_canvas.h"
 #include "platform/process.h"
 
 namespace shading_peer {
+
+// The interpreter with the graphics family, its driver the canvas, which
+// starts empty for each case.
+class CanvasKernel : public gtest_graphics::GraphicsKernel {
+protected:
+    void SetUp() override {
+        gtest_graphics::GraphicsKernel::SetUp();
+        shading_canvas::reset();
+        driver = shading_canvas::make_driver();
+        PS_GState.driver = &driver;
+    }
+    DeviceDriver driver{};
+};
 
 struct Rgb {
     int r, g, b;

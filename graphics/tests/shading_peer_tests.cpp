@@ -36,16 +36,7 @@ struct PeerCase {
 
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
-class ShadingsAgainstGs : public GraphicsKernel, public ::testing::WithParamInterface<PeerCase> {
-protected:
-    void SetUp() override {
-        GraphicsKernel::SetUp();
-        shading_canvas::reset();
-        driver = shading_canvas::make_driver();
-        PS_GState.driver = &driver;
-    }
-    DeviceDriver driver{};
-};
+class ShadingsAgainstGs : public shading_peer::CanvasKernel, public ::testing::WithParamInterface<PeerCase> {};
 
 TEST_P(ShadingsAgainstGs, SameColoursAtSamplePoints) {
     if (!GS_Available()) GTEST_SKIP() << "gs not available";

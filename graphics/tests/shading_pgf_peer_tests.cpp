@@ -73,16 +73,7 @@ std::string pgf_postscript() {
     return dvips.exit_code == 0 ? folder + "/shadings.ps" : "";
 }
 
-class PgfShadings : public GraphicsKernel {
-protected:
-    void SetUp() override {
-        GraphicsKernel::SetUp();
-        shading_canvas::reset();
-        driver = shading_canvas::make_driver();
-        PS_GState.driver = &driver;
-    }
-    DeviceDriver driver{};
-};
+class PgfShadings : public shading_peer::CanvasKernel {};
 
 TEST_F(PgfShadings, MatchGhostscript) {
     if (!have({"kpsewhich", "tikz.sty"}) || !have({"dvips", "--version"}) || !have({"gs", "--version"}))

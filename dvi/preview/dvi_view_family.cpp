@@ -12,6 +12,7 @@
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/family_call.h"
 #include "dvi/preview/hyperlink.h"
+#include "dvi/preview/page_spelling.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_search.h"
@@ -129,16 +130,6 @@ int32_t font_encoding_map(const FamilyCall& c) {
     return 0;
 }
 
-// Operators of the stop points and the source synchronisation, which take
-// their operands and give the "nothing found" answer.
-int32_t not_found(const FamilyCall& c, std::initializer_list<int> kinds, const char* name, const char* feature) {
-    if (int32_t e = c.need(kinds)) return c.fail(e);
-    c.pop(static_cast<int>(kinds.size()));
-    Report_Not_Available(name, feature);
-    PS_push_bool(false);
-    return 0;
-}
-
 // page dvi.setpage -
 int32_t set_page(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
@@ -252,6 +243,38 @@ int32_t find_nearest_source(const FamilyCall& c) {
     PS_push_int(point->line);
     PS_push_int(point->column);
     PS_push_bool(true);
+    return 0;
+}
+
+// - misspelledregion line1 col1 line2 col2 word true | false: the
+// misspelled word the last hit test found, as places of the current
+// editor buffer (as atomicregion gives them; the second just after the
+// word) and its letters; false when the hit found none or the word's
+// source is not in that buffer.
+int32_t misspelled_region(const FamilyCall& c) {
+    if (!Preview.shell.map_source_region) return c.fail(PSE_nobuffer);
+    const MisspelledWord word = Last_Misspelled_Hit(character_map);
+    if (!word.found) {
+        PS_push_bool(false);
+        return 0;
+    }
+    StopPoint named;
+    named.file_special = word.file_special;
+    const std::string file = Stop_Source_File(named);
+    int places[4];
+    const int mapped = Preview.shell.map_source_region(word.file_special, file.c_str(), word.line1, word.column1,
+                                                       word.line2, word.column2, places);
+    if (mapped < 0) return c.fail(PSE_nobuffer);
+    if (mapped > 0) {
+        PSObject letters = PS_make(PS_UNICODESTRING, static_cast<uint32_t>(word.word.size()));
+        letters.value.unicode = static_cast<uint16_t*>(PS_alloc(static_cast<uint32_t>(word.word.size()), 2));
+        if (!letters.value.unicode) return c.fail(PSE_VMerror);
+        std::memcpy(letters.value.unicode, word.word.data(), word.word.size() * 2);
+        PS_stamp(letters);
+        for (int place : places) PS_push_int(place);
+        PS_push(letters);
+    }
+    PS_push_bool(mapped > 0);
     return 0;
 }
 
@@ -493,7 +516,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 6: return font_encoding_map(c);
     case 7: return find_nearest_source(c);
     case 8: return atomic_region(c);
-    case 9: return not_found(c, {}, "misspelledregion", "spelling in the preview");
+    case 9: return misspelled_region(c);
     case 10: return right_press_link(c);
     case 11: return set_page(c);
     case 12: return set_page_position(c);

@@ -12,6 +12,7 @@
 #include "dvi/stop_point_columns.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/page_spelling.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
 
@@ -215,6 +216,7 @@ std::string Stop_Source_File(const StopPoint& point)
 int Find_StopPoint_At(int x, int y, bool forced)
 {
     last_hit = HitRange{};
+    Remember_Misspelled_Hit(shown, -1);
     const int in_box = box_hit(x, y);
     if (in_box >= 0)
         return in_box;
@@ -234,6 +236,7 @@ int Find_StopPoint_At(int x, int y, bool forced)
     }
     if (found < 0 || best >= limit)
         return -1;
+    Remember_Misspelled_Hit(shown, found);
     // A character whose special gave a file but no line stands for its
     // group; characters of a page without source specials stand alone.
     if (at(found).line == 0 && at(found).file_special != 0)

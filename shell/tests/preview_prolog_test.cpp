@@ -17,6 +17,7 @@
 #include "dvi/preview/preview_stops.h"
 #include "editor/positions.h"
 #include "editor/viewport.h"
+#include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
 #include "shell/gui/bar_ops.h"
@@ -176,6 +177,25 @@ TEST_F(PreviewProlog, WordsTheDictionaryDoesNotKnowAreMarkedOnThePage)
     EXPECT_EQ(marked, "Qwzrtx") << Recent_Messages();
     // A capitalised word is known when its lower-case form is.
     EXPECT_NE(unmarked.find("Thistexthasone"), std::string::npos) << unmarked;
+
+    // A click on the word: the spelling menu's question gives its place
+    // in the source's buffer (its second line, from column 18 up to 24,
+    // counted from 0) and the word.
+    const StopPoint* q = nullptr;
+    for (int i = 0; i < stops.count && !q; ++i)
+        if (stops.points[static_cast<size_t>(i)].code == 'Q') q = &stops.points[static_cast<size_t>(i)];
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(Caret_At_Point(q->x + 12, q->y - 3), 1);
+    PS_ocount = 0;
+    ASSERT_EQ(PS_runstring("misspelledregion"), 0);
+    ASSERT_EQ(PS_ocount, 6) << Recent_Messages();
+    std::vector<int> places;
+    for (int i = 0; i < 4; ++i) places.push_back(PS_ostack[i].value.integer);
+    EXPECT_EQ(places, (std::vector<int>{1, 18, 1, 24}));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(PS_ostack[4].value.unicode), PS_ostack[4].length),
+              u"Qwzrtx");
+    EXPECT_TRUE(PS_ostack[5].value.word != 0);
+    PS_ocount = 0;
 }
 
 }  // namespace

@@ -330,6 +330,53 @@ TEST_F(Families, TheLinkOfTheLastRightPress) {
     EXPECT_EQ(stack(), (std::vector<std::string>{"false"}));
 }
 
+// misspelledregion gives the misspelled word the last hit test found: its
+// places in the current buffer through the editor's mapping (the second
+// just after the word) and its letters; false once a hit finds none.
+TEST_F(Families, MisspelledRegionIsTheWordOfTheLastHit) {
+    StopPointList& shown = Preview_Stops();
+    shown.files = {{42, "main.tex"}};
+    const char word[] = "Qwx";
+    for (int i = 0; i < 3; ++i) {
+        StopPoint& p = shown.points[static_cast<size_t>(i)];
+        p = StopPoint{};
+        p.x = 100 + 10 * i;
+        p.y = 200;
+        p.height = 10;
+        p.code = static_cast<uint16_t>(word[i]);
+        p.file_special = 42;
+        p.line = 3;
+        p.column = 5 + i;
+        p.flags = STOP_MISSPELLED;
+    }
+    shown.points[3] = shown.points[2];
+    shown.points[3].code = STOP_RUN_END;
+    shown.points[3].x = 130;
+    shown.points[3].flags = 0;
+    shown.points[4] = shown.points[3];
+    shown.points[4].code = 'a';
+    shown.points[4].x = 200;
+    shown.count = 5;
+    ASSERT_EQ(run("112 196 findnearestsource pop pop pop pop { misspelledregion } stopped pop $error /errorname get"),
+              0);
+    EXPECT_EQ(stack().back(), "/nobuffer") << "without an editor";
+    Preview.shell.map_source_region = [](uint32_t, const char*, int l1, int c1, int l2, int c2, int out[4]) {
+        out[0] = l1 - 1;
+        out[1] = c1 - 1;
+        out[2] = l2 - 1;
+        out[3] = c2 - 1;
+        return 1;
+    };
+    ASSERT_EQ(run("112 196 findnearestsource pop pop pop pop misspelledregion pop dup length exch dup 0 get exch 2 get"),
+              0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"2", "4", "2", "7", "3", "81", "120"}));
+    ASSERT_EQ(run("202 196 findnearestsource pop pop pop pop misspelledregion"), 0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"false"})) << "a correct word";
+    Preview.shell.map_source_region = nullptr;
+    shown.count = 0;
+    shown.files.clear();
+}
+
 TEST_F(Families, ThePositionHistoryGoesBack) {
     open_pages({1, 2, 3});
     ASSERT_EQ(run("1 dvi.setpage pushdviposition 2 dvi.setpage popdviposition dvi.currentpage"), 0);

@@ -1,11 +1,9 @@
 // Alt+letter reaches menus and dialog controls through the toolkit's own
 // mnemonics: the letter after '&' in a label.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <wx/app.h>
@@ -22,6 +20,7 @@
 #include "shell/my_frame.h"
 #include "shell/startup_ps.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
@@ -31,9 +30,7 @@ class ScrivlaMenus : public ::testing::Environment {
 public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("alt_keys_tests");
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
         AppTimer_RegisterParameters();
         frame = new MyFrame(nullptr, wxID_ANY, "Scrivla", wxPoint(0, 0), wxSize(900, 600), wxDEFAULT_FRAME_STYLE);
         if (App_StartPS("") != 1) {

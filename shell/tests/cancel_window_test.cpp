@@ -2,7 +2,6 @@
 // engine work while the program's events keep running, and a click on it
 // stops the run, says so in the status bar and leaves no engine behind.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +32,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
@@ -53,9 +53,7 @@ public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("cancel_window_tests");
 
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
         AppTimer_RegisterParameters();
         if (App_StartPS("") != 1) give_up("the installed prolog did not run");
         if (PS_runstring("/.texengine (" ORVANE_LIBRARY ") def") != 0) give_up("the engine is not set");

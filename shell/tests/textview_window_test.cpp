@@ -2,10 +2,8 @@
 // scroll bars and the mouse become script events with their names and
 // arguments (a recording prolog prints them); the caret, the scroll bars
 // and the view's size follow the view; closing the page detaches the view.
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "shell/key_codes.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
@@ -68,11 +67,8 @@ int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t
 class Interpreter : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/tests/data/textview_recording//;" PELLIX_TEXMF_DIR "/VM//\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/tests/data/textview_recording//;" PELLIX_TEXMF_DIR
+                                              "/VM//\n");
         pellix::testing::Start_Wx_Toolkit("textview_window_tests");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};
         ASSERT_EQ(App_StartPS(""), 1) << "the recording prolog did not run";

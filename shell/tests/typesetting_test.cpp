@@ -2,7 +2,6 @@
 // typeset key starts the engine on the current buffer, unsaved edits
 // included, and the engine's pages and errors reach the program.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
@@ -35,11 +35,7 @@ std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
 class TypesetEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
         AppTimer_RegisterParameters();
         if (App_StartPS("") != 1) {
             const char* texts[LKD_MESSAGE_CAPACITY];

@@ -83,6 +83,10 @@ int Preview_Prepare_Pages() {
         if (error) Preview_Post("ERROR: Can't load page prolog ", path.c_str(), LKD_KIND_ERROR);
     }
     prepared = error == 0;
+    // Pages are drawn at the screen's resolution, for which few bitmap
+    // fonts exist yet: they are made as the page tools make them, or a
+    // program started without a terminal would show none of their glyphs.
+    if (prepared) LKDFind("!MakeAlways");
     return prepared ? 1 : 0;
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,12 +183,17 @@ protected:
         EXPECT_NE(text.output.find("An Example Document"), std::string::npos) << text.output;
         EXPECT_NE(text.output.find("This is an example input file."), std::string::npos) << text.output;
     }
-    // Every font of the PDF embedded as a subset; some are listed.
+    // Every outline font of the PDF embedded as a subset, some listed; the
+    // bitmap font of \textbullet (only PK bitmaps without cm-super) is a
+    // Type 3 font, which pdffonts never calls a subset.
     static void expect_embedded_fonts(const std::string& pdf) {
         const Result fonts = run({"pdffonts", pdf});
         EXPECT_EQ(fonts.exit_code, 0) << fonts.output;
         EXPECT_NE(fonts.output.find("CMR10"), std::string::npos) << fonts.output;
-        EXPECT_EQ(fonts.output.find(" no  "), std::string::npos) << fonts.output;
+        std::istringstream lines(fonts.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("Type 3") == std::string::npos)
+                EXPECT_EQ(line.find(" no  "), std::string::npos) << line;
     }
 
     static ic::Image* reference_;

@@ -54,9 +54,12 @@ enum OrvaneString {
     ORVANE_STRING_PASSES = 4,     /* how often the engine has typeset since the
                                      library was loaded: each start, resume or
                                      going on of a paused engine counts one */
-    ORVANE_STRING_RESTORES = 5    /* how many of the resumes the paused runner
+    ORVANE_STRING_RESTORES = 5,   /* how many of the resumes the paused runner
                                      made by taking the snapshot's state in
                                      place, without a new process */
+    ORVANE_STRING_PAGE_SNAPSHOTS = 6 /* how many snapshots after a page the
+                                        engine has taken since the library
+                                        was loaded */
 };
 
 typedef void (*TeXInputSeek_Proc)(TeXFileRec *file, int32_t line);

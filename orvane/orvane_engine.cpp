@@ -35,6 +35,19 @@ constexpr int32_t NEAR_EDIT_PAGES = 3;
 // place then costs no fork at all.
 constexpr int32_t SNAPSHOT_SPACING = 8;
 constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
+// Until the first edit shows where the user works, the spacing grows with
+// the pages typeset, a quarter of them up to 32: the document's first run
+// takes all of these snapshots (at eight pages apart some 55 at 440
+// pages, the larger part of its time), while an edit far from one only
+// typesets up to that many pages more at full speed (a few ms each) on
+// its first keystroke; the next ones resume from the snapshots taken on
+// the way.
+constexpr int32_t FIRST_RUN_MAX_SPACING = 32;
+
+int32_t first_run_spacing(int32_t newest)
+{
+    return std::clamp(newest / 4, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
+}
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 
@@ -137,6 +150,8 @@ void send_continue(Engine& engine)
 
 bool start_runner(Engine& engine)
 {
+    engine.runner_read.clear();
+    engine.rerun_foreseen = false;
     if (engine.resume_from >= 0 && engine.tree.alive()) {
         int index = engine.resume_from;
         bool for_edit = engine.resume_for_edit;
@@ -199,9 +214,23 @@ void answer_find(Engine& engine, WireReader* reader)
     // pages would only cost time.
     if (answer.kind != FOUND_CHECKPOINT_FIRST && answer.version == 0 && name == Job_Name(engine.job.file) + ".aux")
         engine.rerun_certain = true;
+    if (answer.kind == FOUND_JOB_FILE)
+        engine.runner_read[answer.name] = answer.version;
     WireWriter body;
     body.i32(answer.kind).bytes(answer.name).bytes(answer.text).i32(answer.save_state_line).i32(answer.version);
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
+}
+
+// Whether a job file the runner read comes out different already: its
+// pass is typeset again from before that read, and page snapshots after
+// it would be discarded unused.
+bool rerun_foreseen(const Engine& engine)
+{
+    for (const auto& [name, version] : engine.runner_read)
+        if (const std::string* written = engine.outputs.open_file_text(name))
+            if (!engine.texts.may_end_as_read(name, version, *written))
+                return true;
+    return false;
 }
 
 void answer_refresh(Engine& engine, WireReader* reader)
@@ -250,6 +279,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
             close(snapshot.socket);
         return;
     }
+    engine.page_snapshots += snapshot.kind == SNAPSHOT_PAGE;
     bool parent_of_runner = snapshot.kind == SNAPSHOT_START;
     engine.snapshots.add(std::move(snapshot));
     if (parent_of_runner)
@@ -258,7 +288,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
 }
 
 // Answers the runner until it pauses, ends or fails.
-Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>* read_versions)
+Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<std::string, int32_t>* read_versions)
 {
     auto started = std::chrono::steady_clock::now();
     bool output_open = engine.tree.output() >= 0;
@@ -325,8 +355,11 @@ Outcome serve(Engine& engine, int time_limit_ms, std::map<std::string, int32_t>*
             bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
             bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
             bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
-            int32_t spacing = close_to_edit ? 1 : SNAPSHOT_SPACING;
-            bool due = !engine.rerun_certain && !typing_ahead && (first_page || pages - newest >= spacing);
+            int32_t spacing = close_to_edit ? 1 : edited ? SNAPSHOT_SPACING : first_run_spacing(newest);
+            if (rerun_possible && !engine.rerun_foreseen)
+                engine.rerun_foreseen = rerun_foreseen(engine);
+            bool due = !engine.rerun_certain && !engine.rerun_foreseen && !typing_ahead &&
+                       (first_page || pages - newest >= spacing);
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
@@ -378,7 +411,7 @@ int run(Engine& engine, int goal, int time_limit_ms)
         engine.state = ORVANE_RUNNING;
         ++engine.passes;
         std::map<std::string, int32_t> read_versions;
-        Outcome outcome = serve(engine, time_limit_ms, &read_versions);
+        Outcome outcome = serve(engine, time_limit_ms, reruns < MAX_RERUNS, &read_versions);
         engine.state = ORVANE_IDLE;
         switch (outcome) {
         case Outcome::Paused:

@@ -50,6 +50,8 @@ struct Engine {
     int edit_line = 0;
     int edit_read_by = 0;        // the pages typeset when that line had been read, before the edit
     bool rerun_certain = false;  // the runner's pass will be typeset again
+    std::map<std::string, int32_t> runner_read;   // job files served to the runner, and their versions
+    bool rerun_foreseen = false; // the runner writes one of them otherwise than it read it
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
     bool resume_for_edit = false;  // that resume follows an edit: the snapshot keeps a spare runner
     pid_t spare_holder = -1;     // the snapshot that keeps a runner ready
@@ -71,6 +73,7 @@ struct Engine {
     std::string banner;
     int passes = 0;              // every pass typeset, for the program to count
     int restores = 0;            // resumes by the paused runner in place
+    int page_snapshots = 0;      // snapshots taken after a page
 };
 
 Engine& The_Engine();

@@ -169,7 +169,7 @@ ORVANE_EXPORT int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** sta
 
 ORVANE_EXPORT const char* GetTeXString(int which)
 {
-    static std::string job_name, resumed_after, passes, restores;
+    static std::string job_name, resumed_after, passes, restores, page_snapshots;
     Engine& engine = The_Engine();
     switch (which) {
     case ORVANE_STRING_JOB:
@@ -186,6 +186,9 @@ ORVANE_EXPORT const char* GetTeXString(int which)
     case ORVANE_STRING_RESTORES:
         restores = std::to_string(engine.restores);
         return restores.c_str();
+    case ORVANE_STRING_PAGE_SNAPSHOTS:
+        page_snapshots = std::to_string(engine.page_snapshots);
+        return page_snapshots.c_str();
     }
     return nullptr;
 }

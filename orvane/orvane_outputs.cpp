@@ -175,6 +175,12 @@ std::string Outputs::file_close(const std::string& name, int64_t length)
     return file.content;
 }
 
+const std::string* Outputs::open_file_text(const std::string& name) const
+{
+    auto found = files_.find(name);
+    return found != files_.end() && found->second.open ? &found->second.content : nullptr;
+}
+
 void Outputs::abandon_open_files()
 {
     for (auto& [name, file] : files_) {

@@ -74,6 +74,10 @@ public:
     // is put back.
     void abandon_open_files();
 
+    // What the engine has written so far of the open file `name`;
+    // nullptr when it is not open.
+    const std::string* open_file_text(const std::string& name) const;
+
     OutputsMark mark() const;
     void rollback(const OutputsMark& mark);
 

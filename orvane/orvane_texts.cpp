@@ -1,5 +1,7 @@
 #include "orvane/orvane_texts.h"
 
+#include <string_view>
+
 #include "orvane/orvane_job.h"
 #include "orvane/orvane_names.h"
 #include "orvane/orvane_wire.h"
@@ -14,19 +16,38 @@ constexpr int LINE_ROOM = 200000;
 // Earlier versions of a job's file kept to compare a pass's reading with.
 constexpr size_t KEPT_VERSIONS = 4;
 
+// The lines of the document's .aux that its read at \begin{document}
+// passes over.
+constexpr std::string_view WRITEFILE = "\\@writefile{";
+
 // The text without the lines that begin with \@writefile.
 std::string without_writefile_lines(const std::string& text)
 {
-    static const std::string writefile = "\\@writefile{";
     std::string kept;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end + 1;
-        if (text.compare(at, writefile.size(), writefile) != 0)
+        if (text.compare(at, WRITEFILE.size(), WRITEFILE) != 0)
             kept.append(text, at, end - at);
         at = end;
     }
     return kept;
+}
+
+// The next complete line of `text` from `*at` on, its end included (the
+// lines that begin with \@writefile passed over with `skip_writefile`);
+// false when no complete line is left.
+bool next_line(const std::string& text, bool skip_writefile, size_t* at, std::string_view* line)
+{
+    for (;;) {
+        size_t end = text.find('\n', *at);
+        if (end == std::string::npos)
+            return false;
+        *line = std::string_view(text).substr(*at, end + 1 - *at);
+        *at = end + 1;
+        if (!(skip_writefile && line->substr(0, WRITEFILE.size()) == WRITEFILE))
+            return true;
+    }
 }
 
 bool has_extension(const std::string& name)
@@ -229,6 +250,29 @@ bool Texts::changed_in_effect(const std::string& name, const Stored& stored, int
     if (name != job_prefix_ + "aux" || earlier == stored.earlier.end())
         return true;
     return without_writefile_lines(earlier->second) != without_writefile_lines(stored.content);
+}
+
+bool Texts::may_end_as_read(const std::string& name, int32_t version, const std::string& written) const
+{
+    auto stored = stored_.find(name);
+    if (stored == stored_.end())
+        return true;
+    const std::string* read = &stored->second.content;
+    if (version != stored->second.version) {
+        auto earlier = stored->second.earlier.find(version);
+        if (earlier == stored->second.earlier.end())
+            return true;
+        read = &earlier->second;
+    }
+    const bool skip_writefile = name == job_prefix_ + "aux";
+    size_t at_written = 0, at_read = 0;
+    // Complete lines only: the line being written may yet become the one read.
+    for (std::string_view line; next_line(written, skip_writefile, &at_written, &line);) {
+        std::string_view expected;
+        if (!next_line(*read, skip_writefile, &at_read, &expected) || expected != line)
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> Texts::changed_since(const std::map<std::string, int32_t>& read_versions) const

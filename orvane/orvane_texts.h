@@ -62,6 +62,12 @@ public:
     // not count, and the contents files it changes do.
     std::vector<std::string> changed_since(const std::map<std::string, int32_t>& read_versions) const;
 
+    // Whether `written`, the start of `name` as a pass writes it again,
+    // may still end as `version`, the one that pass read: false once a
+    // complete line of it differs in what the read takes from the file
+    // (as for changed_since), when the pass is sure to be typeset again.
+    bool may_end_as_read(const std::string& name, int32_t version, const std::string& written) const;
+
 private:
     struct Served {
         TeXFileRec record{};

@@ -23,8 +23,9 @@ namespace {
 TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
 
 // Pages an edit may resume before the page it changes: the first run keeps
-// a snapshot every eight pages, the pages after an edit one every two, and
-// TeX may have read the line while it finished the page before.
+// a snapshot every eight pages in a document's first 32, the pages after
+// an edit one every two, and TeX may have read the line while it finished
+// the page before.
 constexpr int FIRST_RESUME_SLACK = 9;
 constexpr int RESUME_SLACK = 3;
 
@@ -345,6 +346,48 @@ TEST_F(EngineIncrementalTest, TheFilesOfAnEarlierRunSpareTheRunAgain)
         expect_pages_as_latex(c.what);
         StopTeX();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first run of a document with contents and page references is
+// typeset three times: without an .aux, with the first pass's (whose
+// page numbers the contents then move by one) and with the settled one.
+// Only the last pass's page snapshots serve edits: the second writes its
+// .aux otherwise than it read it from its first label on, and takes none
+// after that (its first page comes before). The first run then takes one
+// page snapshot more than the one pass of the document opened again with
+// the files it wrote, and gives latex's pages.
+TEST_F(EngineIncrementalTest, OnlyTheFirstRunsLastPassTakesPageSnapshots)
+{
+    std::string text = "\\documentclass{article}\n\\begin{document}\n\\tableofcontents\n\\newpage\n";
+    for (int section = 1; section <= 40; ++section)
+        text += "\\section{Part " + std::to_string(section) + "}\\label{sec:" + std::to_string(section) +
+                "}\nA page of its own, see page~\\pageref{sec:1}.\n\\newpage\n";
+    text += "\\end{document}\n";
+    files["book.tex"] = text;
+    side.set_text("book.tex", text);
+    auto count = [](int which) { return std::atoi(GetTeXString(which)); };
+
+    int snapshots_before = count(ORVANE_STRING_PAGE_SNAPSHOTS);
+    int passes_before = count(ORVANE_STRING_PASSES);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    ASSERT_EQ(count(ORVANE_STRING_PASSES) - passes_before, 3);
+    const int first_run = count(ORVANE_STRING_PAGE_SNAPSHOTS) - snapshots_before;
+    expect_pages_as_latex("the first run");
+    StopTeX();
+
+    side.set_text("book.aux", side.outputs["book.aux"]);
+    side.set_text("book.toc", side.outputs["book.toc"]);
+    snapshots_before = count(ORVANE_STRING_PAGE_SNAPSHOTS);
+    passes_before = count(ORVANE_STRING_PASSES);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    ASSERT_EQ(count(ORVANE_STRING_PASSES) - passes_before, 1);
+    const int opened_again = count(ORVANE_STRING_PAGE_SNAPSHOTS) - snapshots_before;
+    EXPECT_GE(opened_again, 2);
+    EXPECT_EQ(first_run, opened_again + 1);
 }
 
 }  // namespace

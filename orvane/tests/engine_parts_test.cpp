@@ -293,6 +293,41 @@ TEST(Texts, AnAuxChangedOnlyInItsContentsLinesIsNoChangeButTheContentsAre)
     }
 }
 
+// A pass that reads a job's file and writes it again is sure to be
+// typeset again once a complete line of what it wrote differs from the
+// file it read (for the .aux, in what its read at \begin{document} sees).
+TEST(Texts, APassWritingItsFileOtherwiseThanItReadItIsSureToRunAgain)
+{
+    const std::string aux = "\\relax \n\\@writefile{toc}{\\contentsline {section}{A}{1}}\n\\newlabel{a}{{1}{1}}\n";
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string written;
+        bool may_end_as_read;
+    };
+    const Case cases[] = {
+        {"nothing written yet", "doc.aux", "", true},
+        {"the same first lines", "doc.aux", "\\relax \n\\@writefile{toc}{\\contentsline {section}{A}{1}}\n", true},
+        {"a label's line still being written", "doc.aux", "\\relax \n\\newlabel{a}{{1}{", true},
+        {"a label on another page", "doc.aux", "\\relax \n\\newlabel{a}{{1}{2}}\n", false},
+        {"only a contents line differs", "doc.aux", "\\relax \n\\@writefile{toc}{\\contentsline {section}{B}{1}}\n", true},
+        {"a line more than was read", "doc.aux", aux + "\\newlabel{b}{{2}{2}}\n", false},
+        {"a contents line of another file", "doc.toc", "\\contentsline {section}{B}{1}\n", false},
+        {"the contents as read", "doc.toc", "\\contentsline {section}{A}{1}\n", true},
+    };
+    for (const Case& c : cases) {
+        orvane::Texts texts;
+        texts.reset("doc.tex");
+        texts.store("doc.aux", aux);
+        texts.store("doc.toc", "\\contentsline {section}{A}{1}\n");
+        EXPECT_EQ(texts.may_end_as_read(c.name, 1, c.written), c.may_end_as_read) << c.what;
+    }
+    // A version read that is no longer known: nothing is foreseen.
+    orvane::Texts texts;
+    texts.reset("doc.tex");
+    EXPECT_TRUE(texts.may_end_as_read("doc.aux", 1, "\\newlabel{a}{{1}{2}}\n"));
+}
+
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)
 {
     orvane::Snapshots list;

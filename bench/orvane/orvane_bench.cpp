@@ -99,6 +99,7 @@ struct Result {
     int pages = 0;
     double latex_ms = 0, latex_settle_ms = 0;
     double full_ms = 0;     // the first run with no file of an earlier run
+    int full_passes = 0;
     double reopen_ms = 0;   // the first run of a session after that one
     int reopen_passes = 0;
     std::vector<double> places[3];   // start, middle, end
@@ -122,10 +123,12 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     Install_Program_Side(&program, &engine);
     {
         TexincrSession first(engine, program, DOCUMENT);
+        const int passes_before = std::atoi(engine.GetTeXString(4));   // counted since the library was loaded
         FullRun full = first.typeset_all();
         if (!full.typeset)
             return false;
         result->full_ms = full.ms;
+        result->full_passes = std::atoi(engine.GetTeXString(4)) - passes_before;
         engine.StopTeX();
     }
     // The document opened again: its folder holds the contents and
@@ -193,9 +196,9 @@ int main(int argc, char** argv)
     DVI_Set_Message_Sink([](const std::string&, void*) {}, nullptr);
     std::string figure = figure_file();
     std::printf("figure: %s\n", figure.empty() ? "none found" : figure.c_str());
-    std::printf("%6s %9s %9s %9s %7s %9s %6s %7s %9s %9s %9s %9s %7s %8s %6s %8s %8s  %s\n", "pages", "latex_ms",
-                "latex3_ms", "full_ms", "full_x", "reopen_ms", "passes", "reopen_x", "start_ms", "middle_ms", "end_ms", "median",
-                "ratio", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
+    std::printf("%6s %9s %9s %9s %6s %7s %9s %6s %7s %9s %9s %9s %9s %7s %9s %8s %6s %8s %8s  %s\n", "pages", "latex_ms",
+                "latex3_ms", "full_ms", "passes", "full_x", "reopen_ms", "passes", "reopen_x", "start_ms", "middle_ms", "end_ms",
+                "median", "ratio", "new_place", "in_place", "procs", "pss_mb", "priv_mb", "same as latex");
     std::map<int, double> medians;
     for (int wanted : sizes) {
         BenchDocument document = Bench_Document(sections_for(wanted, figure), figure);
@@ -210,13 +213,19 @@ int main(int argc, char** argv)
         for (const auto& place : result.places)
             all.insert(all.end(), place.begin(), place.end());
         double typical = median(all);
+        // The first keystroke at each place resumes the nearest snapshot
+        // before it: the slowest of those three.
+        double new_place = 0;
+        for (const auto& place : result.places)
+            if (!place.empty())
+                new_place = std::max(new_place, place.front());
         medians[wanted] = typical;
-        std::printf("%6d %9.0f %9.0f %9.0f %7.2f %9.0f %6d %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
-                    result.pages, result.latex_ms, result.latex_settle_ms, result.full_ms,
+        std::printf("%6d %9.0f %9.0f %9.0f %6d %7.2f %9.0f %6d %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %9.0f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
+                    result.pages, result.latex_ms, result.latex_settle_ms, result.full_ms, result.full_passes,
                     result.full_ms / result.latex_settle_ms, result.reopen_ms, result.reopen_passes,
                     result.reopen_ms / result.latex_ms,
                     median(result.places[0]), median(result.places[1]),
-                    median(result.places[2]), typical, typical / result.latex_ms, result.in_place, all.size(),
+                    median(result.places[2]), typical, typical / result.latex_ms, new_place, result.in_place, all.size(),
                     result.memory.processes,
                     result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());
         std::fflush(stdout);

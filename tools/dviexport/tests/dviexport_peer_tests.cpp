@@ -437,28 +437,68 @@ TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
         EXPECT_NE(output.find(words), std::string::npos) << words;
 }
 
-// Times through its virtual fonts: the map gives the raw font under the
-// 8r encoding, so the writer's font is a re-encoded copy, which must stay
-// text (an embedded subset with its letters), not become outlines.
-TEST_F(DviexportPeer, ReencodedMapFontsStayText) {
-    const std::string dvi = latex("times", "\\documentclass{article}\n\\usepackage{times}\n\\begin{document}\n"
-                                           "Hello World, a fine office.\n\\end{document}\n");
+// The transform of the <text> element around the first run of `run` in
+// an SVG page ("" for none), or "missing" without that run.
+std::string svg_text_transform(const std::string& svg, const std::string& run) {
+    const size_t at = svg.find(">" + run + "</tspan>");
+    if (at == std::string::npos) return "missing";
+    const size_t element = svg.rfind("<text", at);
+    if (element == std::string::npos) return "missing";
+    const std::string head = svg.substr(element, svg.find('>', element) - element);
+    const size_t transform = head.find(" transform=\"");
+    return transform == std::string::npos ? "" : head.substr(transform + 12, head.size() - transform - 13);
+}
+
+// Fonts the map changes stay text (embedded subsets with their letters),
+// not outlines: Times through 8r (re-encoded), its \textsl (re-encoded and
+// slanted), the mathptmx formula's Greek (the symbol font slanted) and a
+// Palatino the map widens. The slant and the width are the text's matrix:
+// the upright and the slanted Times are one font program.
+TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
+    const std::string dvi = latex("mapfonts", "\\documentclass{article}\n\\usepackage{mathptmx}\n"
+                                              "\\font\\wide=pplrr8re at 12pt\n\\begin{document}\n"
+                                              "Hello World, a fine office, \\textsl{slanted words}.\n\n"
+                                              "{\\wide Widened letters}\n\n$\\alpha$, $\\beta$ and $\\gamma$\n"
+                                              "\\end{document}\n");
     ASSERT_FALSE(dvi.empty());
-    const std::string pdf = file("times.pdf");
+    const std::string pdf = file("mapfonts.pdf");
     ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
     EXPECT_TRUE(run({"qpdf", "--check", pdf}));
     std::string fonts;
     ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
-    EXPECT_NE(fonts.find("+NimbusRomNo9L-Regu"), std::string::npos) << fonts;
-    const std::vector<std::string> expected = {"Hello", "World,", "a", "fine", "office.", "1"};
+    for (const char* program : {"+NimbusRomNo9L-Regu ", "+URWPalladioL-Roma ", "+StandardSymL "}) {
+        const size_t at = fonts.find(program);
+        ASSERT_NE(at, std::string::npos) << program << " in:\n" << fonts;
+        EXPECT_EQ(fonts.find(program, at + 1), std::string::npos) << program << " twice in:\n" << fonts;
+        const auto fields = words_of(fonts.substr(at, fonts.find('\n', at) - at));
+        const size_t n = fields.size();
+        ASSERT_GE(n, 6u);
+        EXPECT_EQ(fields[n - 5] + fields[n - 4] + fields[n - 3], "yesyesyes") << "embedded subset with a map: " << fonts;
+    }
+    EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+    const std::vector<std::string> expected = {"Hello", "World,", "a", "fine", "office,", "slanted", "words.",
+                                               "Widened", "letters", "\xCE\xB1", ",", "\xCE\xB2", "and", "\xCE\xB3",
+                                               "1"};
     EXPECT_EQ(pdf_words(pdf), expected);
+    ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", file("mapfonts-dvipdfmx.pdf"), dvi}));
+    EXPECT_EQ(pdf_words(file("mapfonts-dvipdfmx.pdf")), expected);
 
     std::string error;
     ic::Image page;
     ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
-                     "-singlefile", "-png", pdf, file("times-pdf")}));
-    ASSERT_TRUE(ic::read_png(file("times-pdf.png"), &page, &error)) << error;
-    expect_matches_dvirender(page, dvi, "times-pdf");
+                     "-singlefile", "-png", pdf, file("mapfonts-pdf")}));
+    ASSERT_TRUE(ic::read_png(file("mapfonts-pdf.png"), &page, &error)) << error;
+    expect_matches_dvirender(page, dvi, "mapfonts-pdf");
+
+    // The SVG has the words as text, slanted and widened by their
+    // elements' matrices (y down: a slant to the right is -0.167).
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("mapfonts.svg")}));
+    const std::string svg = text_of(file("mapfonts.svg"));
+    const std::pair<const char*, const char*> runs[] = {{"Hello", ""},
+                                                        {"slanted", "matrix(1 0 -0.167 1 0 0)"},
+                                                        {"&#x3b1;", "matrix(1 0 -0.167 1 0 0)"},
+                                                        {"Widened", "matrix(1.0954 0 0 0.91287 0 0)"}};
+    for (const auto& [words, transform] : runs) EXPECT_EQ(svg_text_transform(svg, words), transform) << words;
 }
 
 }  // namespace

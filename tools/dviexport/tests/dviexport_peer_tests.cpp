@@ -501,4 +501,51 @@ TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
     for (const auto& [words, transform] : runs) EXPECT_EQ(svg_text_transform(svg, words), transform) << words;
 }
 
+// Bitmap fonts of Knuth's coding schemes copy as text. Computer Modern
+// fonts under names no map gives a Type 1 font (Knuth's TFM files copied,
+// each METAFONT source one line that reads the original's) are drawn from
+// PK bitmaps made by METAFONT; the coding scheme in the TFM names their
+// glyphs. Typewriter text has "<" where text has "¡".
+TEST_F(DviexportPeer, BitmapFontsOfKnuthsCodingSchemesCopyAsText) {
+    struct Case {
+        const char* original;
+        const char* tex;
+        const char* text;
+    } cases[] = {
+        {"cmr10", "Office fluffy words---and ``quotes''.", "Office fluffy words\xE2\x80\x94" "and \xE2\x80\x9Cquotes\xE2\x80\x9D."},
+        {"cmtt10", "Typewriter <tags>", "Typewriter <tags>"},
+        {"cmmi10", "\\char11\\char12 xy", "\xCE\xB1\xCE\xB2xy"},
+        {"cmsy10", "\\char0\\char20", "\xE2\x88\x92\xE2\x89\xA4"},
+    };
+    std::string body;
+    for (const Case& c : cases) {
+        const std::string name = std::string("px") + c.original;
+        std::string tfm;
+        ASSERT_TRUE(run({"kpsewhich", std::string(c.original) + ".tfm"}, &tfm));
+        tfm.erase(tfm.find_last_not_of('\n') + 1);
+        ASSERT_TRUE(run({"cp", tfm, file(name + ".tfm")}));
+        std::ofstream(file(name + ".mf")) << "input " << c.original << "\n";
+        body += "\\font\\x=" + name + " \\x " + c.tex + "\n\n";
+    }
+    const std::string dvi = latex("knuth", "\\documentclass{article}\n\\begin{document}\n" + body + "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("knuth.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    EXPECT_TRUE(run({"qpdf", "--check", pdf}));
+    std::string fonts;
+    ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
+    std::istringstream lines(fonts);
+    int type3 = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Type 3") == std::string::npos) continue;
+        ++type3;
+        const auto fields = words_of(line);
+        EXPECT_EQ(fields[fields.size() - 3], "yes") << "Unicode map: " << line;
+    }
+    EXPECT_EQ(type3, 4) << fonts;
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    for (const Case& c : cases) EXPECT_NE(text.find(c.text), std::string::npos) << c.original << " in:\n" << text;
+}
+
 }  // namespace

@@ -482,6 +482,12 @@ TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
     EXPECT_EQ(pdf_words(pdf), expected);
     ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", file("mapfonts-dvipdfmx.pdf"), dvi}));
     EXPECT_EQ(pdf_words(file("mapfonts-dvipdfmx.pdf")), expected);
+    // The text matrices: 10 pt Times slanted by .167, 12 pt Palatino
+    // widened by 1.2 (in big points).
+    ASSERT_TRUE(run({"qpdf", "--qdf", pdf, file("mapfonts-qdf.pdf")}));
+    const std::string uncompressed = text_of(file("mapfonts-qdf.pdf"));
+    for (const char* matrix : {"9.9626 0 1.6638 9.9626 0 0 Tm", "14.346 0 0 11.955 0 0 Tm"})
+        EXPECT_NE(uncompressed.find(matrix), std::string::npos) << matrix;
 
     std::string error;
     ic::Image page;

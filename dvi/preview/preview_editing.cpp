@@ -113,21 +113,21 @@ int DVI_DELETE(int first, int second)
     return done;
 }
 
-int Delete_Forward()
+int Delete_Forward(bool word)
 {
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
-    const int next = Caret_Move_Target(CaretMove::NextPosition, caret);
+    const int next = Caret_Move_Target(word ? CaretMove::NextRun : CaretMove::NextPosition, caret);
     return next < 0 ? 0 : DVI_DELETE(caret, next);
 }
 
-int Delete_Backward()
+int Delete_Backward(bool word)
 {
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
-    const int previous = Caret_Move_Target(CaretMove::PreviousPosition, caret);
+    const int previous = Caret_Move_Target(word ? CaretMove::PreviousRun : CaretMove::PreviousPosition, caret);
     return previous < 0 ? 0 : DVI_DELETE(previous, caret);
 }
 

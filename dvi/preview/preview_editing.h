@@ -55,7 +55,9 @@ int DVI_Search(uint32_t file_special, int line, int column);
 // files), -1 refused by the editor (unbalanced groups).
 int DVI_DELETE(int first, int second);
 // Delete and Backspace on the page: the character after (before) the
-// caret, or the selection when there is one. Results as DVI_DELETE.
-int Delete_Forward();
-int Delete_Backward();
+// caret, with word (Ctrl) up to the next word's start (from the start of
+// the word before the caret), or the selection when there is one. Results
+// as DVI_DELETE.
+int Delete_Forward(bool word);
+int Delete_Backward(bool word);
 

@@ -68,6 +68,16 @@ void clear_undefined_key() {
     if (Preview.shell.undefined_key) *Preview.shell.undefined_key = 0;
 }
 
+// Backspace and Delete, with word for Ctrl. Typeset text is deleted
+// through its source: a selection by the script's keys on the editor's
+// selection, which follows it.
+void delete_key(int key, bool word, int modifiers) {
+    if (Preview_Selection().active || Preview.shell.viewer)
+        script_event("KeyDown", 2, mapped(key), modifiers);
+    else if ((key == WXK_DELETE ? Delete_Forward(word) : Delete_Backward(word)) < 0)
+        Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);
+}
+
 }  // namespace
 
 TeXView* Current_Preview() { return current_preview; }
@@ -321,8 +331,10 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
             return;
         }
         const bool word_key = key == WXK_LEFT || key == WXK_RIGHT;
-        if (!word_key || !caret_keys ||
-            !Move_Caret(key == WXK_LEFT ? CaretMove::PreviousRun : CaretMove::NextRun, shift))
+        if (key == WXK_BACK || key == WXK_DELETE)
+            delete_key(key, true, modifiers);
+        else if (!word_key || !caret_keys ||
+                 !Move_Caret(key == WXK_LEFT ? CaretMove::PreviousRun : CaretMove::NextRun, shift))
             script_event("KeyDown", 2, mapped(key), modifiers);
     } else if (ctrl) {
         Preview_Post("Ctrl+Key in View_Mode", "", LKD_KIND_PLAIN);
@@ -357,14 +369,7 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         case WXK_PAGEUP: DoScroll(false, SCROLL_PAGE_UP, 1); break;
         case WXK_PAGEDOWN: DoScroll(false, SCROLL_PAGE_DOWN, 1); break;
         case WXK_BACK:
-        case WXK_DELETE:
-            // Typeset text is deleted through its source: a selection by the
-            // script's keys on the editor's selection, which follows it.
-            if (Preview_Selection().active || Preview.shell.viewer)
-                script_event("KeyDown", 2, mapped(key), modifiers);
-            else if ((key == WXK_DELETE ? Delete_Forward() : Delete_Backward()) < 0)
-                Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);
-            break;
+        case WXK_DELETE: delete_key(key, false, modifiers); break;
         case WXK_HOME:
         case WXK_END:
             if (Preview.shell.viewer)

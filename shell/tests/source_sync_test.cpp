@@ -367,6 +367,39 @@ TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
     EXPECT_FALSE(reveal("forgotten", &first, &end)) << "typeset again, the word is gone";
 }
 
+// Ctrl with Backspace deletes the word before the caret on the page, Ctrl
+// with Delete the word after it up to the next word: their source goes
+// and nothing else.
+TEST_F(SourceSync, CtrlBackspaceAndCtrlDeleteDeleteWords)
+{
+    const std::string text = TexLiveSource("sample2e.tex");
+    Viewport* source_view = open_and_typeset("words2e", text);
+    ASSERT_NE(source_view, nullptr);
+    TextBuffer* buffer = source_view->buffer;
+    const int line = line_with(buffer, "Generating");
+    ASSERT_GE(line, 0);
+    std::string expected = buffer_line(buffer, line);
+
+    int first = 0, end = 0;
+    ASSERT_TRUE(reveal("Generating", &first, &end));
+    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
+    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
+    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    key(wxEVT_KEY_DOWN, WXK_BACK, 0, false, true);
+    expected.erase(expected.find("Generating"), 10);
+    EXPECT_EQ(buffer_line(buffer, line), expected);
+
+    typeset(source_view);
+    ASSERT_TRUE(reveal("forgotten", &first, &end));
+    const StopPoint start = Preview_Stops().points[static_cast<size_t>(first)];
+    mouse(wxEVT_LEFT_DOWN, start.x + 1, start.y - 3, true);
+    mouse(wxEVT_LEFT_UP, start.x + 1, start.y - 3, false);
+    ASSERT_EQ(Preview.caret_stop_index, first);
+    key(wxEVT_KEY_DOWN, WXK_DELETE, 0, false, true);
+    expected.erase(expected.find("forgotten "), 10);
+    EXPECT_EQ(buffer_line(buffer, line), expected);
+}
+
 // The arrows move the caret through the typeset text, the source caret
 // following: right and left by a character, down and up by a line.
 TEST_F(SourceSync, CaretKeysMoveTheCaretAndTheSourceFollows)

@@ -35,6 +35,22 @@ uint16_t* spell_uccode();       // 65,536 entries
 uint16_t* spell_lccode_8bit();  // 256 entries
 uint16_t* spell_uccode_8bit();  // 256 entries
 
+// While one lives, the 8-bit pair stands in the first 256 entries of the
+// full case tables (what the preview cases its text by, in place of the
+// editor's); its end puts back what stood there, whatever was stored into
+// either table meanwhile.
+class Spell_AlternateCasesScope {
+public:
+    Spell_AlternateCasesScope();
+    ~Spell_AlternateCasesScope();
+    Spell_AlternateCasesScope(const Spell_AlternateCasesScope&) = delete;
+    Spell_AlternateCasesScope& operator=(const Spell_AlternateCasesScope&) = delete;
+
+private:
+    uint16_t lower_[256];
+    uint16_t upper_[256];
+};
+
 // Registers SpellTarget, SpellHighlighting, SpellMinWordLen,
 // SpellHandleAbbrevs and SpellComments with the interpreter and makes the
 // line parser check its words through Spell_CheckWord.

@@ -2,6 +2,8 @@
 // the checker's parameters and the case tables.
 #include "editor/spell.h"
 
+#include <cstring>
+
 #include "editor/tex_line_parser.h"
 #include "ps/optparam.h"
 
@@ -31,6 +33,20 @@ uint16_t* spell_lccode() { return case_tables().lower; }
 uint16_t* spell_uccode() { return case_tables().upper; }
 uint16_t* spell_lccode_8bit() { return case_tables().lower_8bit; }
 uint16_t* spell_uccode_8bit() { return case_tables().upper_8bit; }
+
+Spell_AlternateCasesScope::Spell_AlternateCasesScope() {
+    CaseTables& t = case_tables();
+    std::memcpy(lower_, t.lower, sizeof lower_);
+    std::memcpy(upper_, t.upper, sizeof upper_);
+    std::memcpy(t.lower, t.lower_8bit, sizeof lower_);
+    std::memcpy(t.upper, t.upper_8bit, sizeof upper_);
+}
+
+Spell_AlternateCasesScope::~Spell_AlternateCasesScope() {
+    CaseTables& t = case_tables();
+    std::memcpy(t.lower, lower_, sizeof lower_);
+    std::memcpy(t.upper, upper_, sizeof upper_);
+}
 
 void Spell_RegisterParams() {
     PS_RegisterOptParam("SpellTarget", &spell_params.target);

@@ -18,6 +18,7 @@
 #include "editor/positions.h"
 #include "editor/tex_groups.h"
 #include "editor/psedit_state.h"
+#include "editor/spell.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
@@ -243,6 +244,11 @@ int map_source_region(uint32_t file_special, const char*, int line1, int column1
     return 1;
 }
 
+int32_t with_preview_cases(int32_t (*run)(void*), void* context) {
+    const Spell_AlternateCasesScope cases;
+    return run(context);
+}
+
 int follow_source(Viewport* view, int line, int column, bool, bool) {
     return Preview_Follow_Source(view->buffer->name, line, column);
 }
@@ -284,6 +290,7 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.select_source = select_source;
     Preview.shell.delete_source = delete_source;
     Preview.shell.page_spelling = Preview_Page_Spelling;
+    Preview.shell.with_preview_cases = with_preview_cases;
     Preview.shell.map_source_region = map_source_region;
 
     ShellPreviewLink link = Shell_PreviewLink();

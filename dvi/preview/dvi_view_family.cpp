@@ -398,12 +398,22 @@ int32_t update_window(const FamilyCall&) {
     return 0;
 }
 
-// proc with.dvi.catcodes -
+// proc with.dvi.catcodes -: proc runs with the text cased as the preview
+// cases it; its error is raised once the editor's tables are back.
 int32_t with_dvi_catcodes(const FamilyCall& c) {
     if (int32_t e = c.need({OPERAND_PROC})) return c.fail(e);
-    const PSObject procedure = c.at(0);
+    if (!Preview.shell.with_preview_cases) return c.fail(PSE_unregistered);
+    struct Call {
+        PSObject procedure;
+        PSExecFrame* frame;
+    } call{c.at(0), c.frame};
     c.pop(1);
-    return PS_execobject(procedure, c.frame);
+    return Preview.shell.with_preview_cases(
+        [](void* context) {
+            const Call* call = static_cast<const Call*>(context);
+            return PS_execobject(call->procedure, call->frame);
+        },
+        &call);
 }
 
 // path[#label] opendvifile bool

@@ -107,6 +107,11 @@ struct PreviewShellOps {
     // The spelling checker for the words of a page just drawn; false
     // while the program checks no spelling on the page.
     bool (*page_spelling)(PageSpelling* checker) = nullptr;
+    // Runs `run` with the editor's case tables of the first 256 codes
+    // replaced by its alternate pair (the preview's), putting them back
+    // afterwards, also when run fails: run's result. None without an
+    // editor.
+    int32_t (*with_preview_cases)(int32_t (*run)(void* context), void* context) = nullptr;
     // A viewer: no source to edit from the page, so Home, End, Backspace
     // and Delete are the script's keys like any other (its page moves).
     bool viewer = false;

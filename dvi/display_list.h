@@ -38,6 +38,10 @@ struct DisplayItem {
 struct AnchorLook {
     std::string name_color, href_color, do_color;
     uint32_t link_color = 0;
+    // Links framed as their "pdf" keys ask (while links carry no colour of
+    // the preview's own): a link with a border width takes the keys'
+    // colour (black without one), one without a border none.
+    bool pdf_borders = false;
 };
 extern AnchorLook Preview_Anchor_Look;
 

@@ -50,7 +50,7 @@ void record_display_item(DVI_PageState* s, const DVI_Rect& r)
     item.x1 = static_cast<int32_t>(std::ceil(r.x1));
     item.y1 = static_cast<int32_t>(std::ceil(r.y1));
     item.text = a.text;
-    item.colour = Preview_Anchor_Look.link_color;
+    item.colour = a.link_color;
     Add_Display_Item(&s->stops->display, item);
 }
 
@@ -87,10 +87,34 @@ DVI_Anchor anchor_of(const DVI_AnchorState& a)
     DVI_Anchor anchor;
     anchor.kind = a.kind;
     anchor.target = a.target.c_str();
+    anchor.pdf_keys = a.pdf_keys.c_str();
     anchor.offset = a.offset;
     anchor.x = a.x;
     anchor.y = a.y;
     return anchor;
+}
+
+// Black is 0x010000 in display items: 0 means no colour.
+uint32_t display_colour(const DVI_LinkBorder& border)
+{
+    uint32_t packed = 0;
+    for (int k = 0; k < 3; ++k)
+        packed |= static_cast<uint32_t>(std::lround(border.rgb[k] * 255)) << (8 * k);
+    return packed ? packed : 0x10000;
+}
+
+// The link's frame on the preview's page as its "pdf" keys ask, when the
+// preview frames links so.
+void take_pdf_keys(DVI_PageState* s, const std::string& keys)
+{
+    DVI_AnchorState& a = s->anchor;
+    a.pdf_keys = keys;
+    const bool recording = s->stops && s->scan == DVI_SCAN_RENDER;
+    if (!recording || !Preview_Anchor_Look.pdf_borders || !s->target || !s->target->link_border)
+        return;
+    DVI_LinkBorder border;
+    const bool checked = s->target->link_border(s->target->context, keys.c_str(), &border);
+    a.link_color = checked && border.width > 0 ? display_colour(border) : 0;
 }
 
 void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, double x, double y)
@@ -99,6 +123,7 @@ void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, doub
     a = DVI_AnchorState{};
     a.x = x;
     a.y = y;
+    a.link_color = Preview_Anchor_Look.link_color;
     std::string pairs = text.substr(7);
     if (!pairs.empty() && pairs.back() == '>')
         pairs.pop_back();
@@ -121,7 +146,7 @@ void open_anchor(DVI_PageState* s, int64_t offset, const std::string& text, doub
             a.target = value;
             break;
         } else if (strcasecmp(key.c_str(), "pdf") == 0) {
-            // Border keys belong to the document writer's link.
+            take_pdf_keys(s, value);
             break;
         } else {
             DVI_Message("Unknown Anchor key: " + key);

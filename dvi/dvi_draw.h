@@ -72,8 +72,16 @@ enum class DVI_AnchorKind { None = 0, Do = 2, Name = 3, Href = 4 };
 struct DVI_Anchor {
     DVI_AnchorKind kind = DVI_AnchorKind::None;
     const char* target = "";       // href target or name
+    const char* pdf_keys = "";     // the border keys of its "pdf" value, "" none
     int64_t offset = 0;            // of the opening special
     double x = 0, y = 0;           // where the anchor began
+};
+
+// The frame an anchor's "pdf" keys ask for, once checked.
+struct DVI_LinkBorder {
+    double width = 0;              // of the /Border array; 0 none
+    bool coloured = false;         // /C given
+    double rgb[3] = {0, 0, 0};     // its components, 0..1
 };
 
 // A rectangle in device units (x0 <= x1, y0 <= y1).
@@ -117,4 +125,7 @@ struct DVI_DrawTarget {
     void (*anchor)(void* context, const DVI_Anchor& anchor, const DVI_Rect* rects,
                    int count) = nullptr;
     void (*source_mark)(void* context, const DVI_SourceMark& mark) = nullptr;
+    // An anchor's "pdf" keys checked (they are document PostScript): false
+    // when they are not border and colour pairs.
+    bool (*link_border)(void* context, const char* keys, DVI_LinkBorder* border) = nullptr;
 };

@@ -94,6 +94,8 @@ struct DVI_AnchorState {
     std::string target;
     std::string text;                   // the opening special's text
     std::string saved_color;
+    std::string pdf_keys;               // the "pdf" value
+    uint32_t link_color = 0;            // of its display items (0x00BBGGRR), 0 none
     int64_t offset = 0;
     double x = 0, y = 0;
     int tracker_count = 0;

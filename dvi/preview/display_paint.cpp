@@ -17,7 +17,6 @@
 #include "dvi/dvi_document.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/dvi_view_family.h"
-#include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/page_spelling.h"
@@ -29,6 +28,7 @@
 #include "dvi/preview/texview.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "lokadis/lokadis.h"
+#include "ps/kept_stacks.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ std::string colour_special(int entry) {
 
 // How the anchors of the pages drawn now look: with anchors coloured,
 // their text in the colours of entries 2 (labels), 3 (links) and 4
-// (commands); with links coloured, their frames' colour from entry 9.
+// (commands); with links coloured, their frames' colour from entry 9;
+// otherwise, with frames shown, the frames their "pdf" keys ask for.
 AnchorLook anchor_look() {
     AnchorLook look;
     if (Show_Flag(SHOW_ANCHOR_COLOURS)) {
@@ -95,6 +96,7 @@ AnchorLook anchor_look() {
     }
     // Black is 0x010000 here: 0 would mean no colour.
     if (Show_Flag(SHOW_LINK_COLOURS)) look.link_color = DVI_Color_Ref(DVI_COLOR_LINK) ? DVI_Color_Ref(DVI_COLOR_LINK) : 0x10000;
+    look.pdf_borders = Show_Flag(SHOW_FRAME_ITEMS) && !Show_Flag(SHOW_LINK_COLOURS);
     return look;
 }
 

@@ -2,13 +2,13 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_paper_size.h"
-#include "dvi/preview/kept_stacks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
+#include "ps/kept_stacks.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_outline.h"
 

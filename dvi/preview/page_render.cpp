@@ -9,7 +9,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/preview/dvi_color_table.h"
-#include "dvi/preview/kept_stacks.h"
+#include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_page.h"
 #include "graphics/cache/image_cache.h"
@@ -19,6 +19,7 @@
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
+#include "ps/kept_stacks.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
 
@@ -119,6 +120,9 @@ void Play_DVI_Page(int page, float zoom, int* origin) {
             DVI_PSTargetOptions options;
             options.page_rgb = as_rgb(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
             options.text_rgb = as_rgb(colour_or(DVI_COLOR_TEXT, 0));
+            options.links_coloured = Show_Flag(SHOW_LINK_COLOURS);
+            options.link_rgb = as_rgb(colour_or(DVI_COLOR_LINK, 0));
+            options.pdf_borders = Show_Flag(SHOW_FRAME_ITEMS);
             // TeX's origin is not magnified, as dvips places it.
             const auto left = static_cast<int32_t>(units_per_inch * Preview.left_pt / 72 / mag + 0.5);
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);

@@ -16,7 +16,7 @@ constexpr int SHOW_FLAGS = 15;
 // Show flags the preview reads itself; the page interpreter and printing
 // read the others.
 enum ShowFlag {
-    SHOW_FRAME_ITEMS = 0,
+    SHOW_FRAME_ITEMS = 0,  // also: links take the frames their "pdf" keys ask for
     SHOW_ANCHOR_COLOURS = 3,
     SHOW_PAGE_CACHE = 4,
     SHOW_SOURCE_HIGHLIGHT = 5,

@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/render/dvi_link_border.h"
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
@@ -339,6 +340,11 @@ void keyword_operator(void*, int32_t code, const char* text, double x, double y)
     report(PS_exec(&op, 1, nullptr), std::string("the special ") + text);
 }
 
+bool link_border(void*, const char* keys, DVI_LinkBorder* border)
+{
+    return DVI_Check_Link_Border(keys, border);
+}
+
 }  // namespace
 
 int32_t DVI_PS_Set_Color(const char* spec, const DVI_PSTargetOptions* options)
@@ -442,5 +448,6 @@ DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options)
     target.anchor_open = DVI_Writer_AnchorOpen;
     target.anchor = DVI_Writer_AnchorClose;
     target.svg = DVI_Writer_Svg;
+    target.link_border = link_border;
     return target;
 }

@@ -26,6 +26,13 @@ struct DVI_PSTargetOptions {
     uint32_t text_rgb = 0x000000;   // what "Default" sets
     bool fill_page = false;         // fill pages without a background
     double device_factor = 1.0;
+    // The frames of exported links whose html: anchor has "pdf" keys:
+    // with links coloured one point wide in link_rgb; else, with
+    // pdf_borders, the border and colour the keys ask for (checked); else
+    // none. Links without such keys are never framed.
+    bool links_coloured = false;
+    uint32_t link_rgb = 0;
+    bool pdf_borders = false;
 };
 
 // A target whose procedures run in the started interpreter; `options`

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "dvi/render/dvi_link_border.h"
+#include "dvi/render/dvi_ps_target.h"
 #include "graphics/drivers/device_driver.h"
 #include "graphics/gstate.h"
 #include "graphics/matrix.h"
@@ -41,6 +44,23 @@ void save_links(const DVI_Anchor& anchor, const DVI_Rect* rects, int count) {
     }
 }
 
+// The border entries of an exported link: only a link whose anchor has
+// "pdf" keys is framed, and only their checked border and colour reach
+// the file.
+std::string border_entries(const DVI_PSTargetOptions* options, const DVI_Anchor& anchor) {
+    const std::string none = "/Border[0 0 0]";
+    if (!*anchor.pdf_keys || !options) return none;
+    DVI_LinkBorder border;
+    if (options->links_coloured) {
+        border.width = 1;
+        border.coloured = true;
+        for (int k = 0; k < 3; ++k) border.rgb[k] = (options->link_rgb >> (16 - 8 * k) & 0xFF) / 255.0;
+        return DVI_Link_Border_Entries(border);
+    }
+    if (!options->pdf_borders || !DVI_Check_Link_Border(anchor.pdf_keys, &border)) return none;
+    return DVI_Link_Border_Entries(border);
+}
+
 }  // namespace
 
 void DVI_Writer_SetLinkSink(DVI_SavedLinkSink sink) { saved_link_sink = sink; }
@@ -49,7 +69,7 @@ void DVI_Writer_AnchorOpen(void*, const DVI_Anchor& anchor) {
     if (anchor.kind == DVI_AnchorKind::Href && writing_svg()) SVGWrite_BeginLink(anchor.target);
 }
 
-void DVI_Writer_AnchorClose(void*, const DVI_Anchor& anchor, const DVI_Rect* rects, int count) {
+void DVI_Writer_AnchorClose(void* context, const DVI_Anchor& anchor, const DVI_Rect* rects, int count) {
     if (saved_link_sink && anchor.kind == DVI_AnchorKind::Href) save_links(anchor, rects, count);
     if (!writing()) return;
     if (anchor.kind == DVI_AnchorKind::Name) {
@@ -64,13 +84,14 @@ void DVI_Writer_AnchorClose(void*, const DVI_Anchor& anchor, const DVI_Rect* rec
         SVGWrite_EndLink();
         return;
     }
+    const std::string border = border_entries(static_cast<const DVI_PSTargetOptions*>(context), anchor);
     for (int i = 0; i < count; ++i) {
         float x0, y0, x1, y1;
         to_device(rects[i].x0, rects[i].y0, &x0, &y0);
         to_device(rects[i].x1, rects[i].y1, &x1, &y1);
         PDFWrite_AddLink(static_cast<int>(std::lround(std::min(x0, x1))), static_cast<int>(std::lround(std::min(y0, y1))),
                          static_cast<int>(std::lround(std::max(x0, x1))), static_cast<int>(std::lround(std::max(y0, y1))),
-                         anchor.target, "/Border[0 0 0]");
+                         anchor.target, border.c_str());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dvi/dvi_special_args.h"
+#include "dvi/render/dvi_link_border.h"
 #include "dvi/render/dvi_ps_target.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "message_capture.h"
@@ -172,6 +173,84 @@ TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
     PS_ocount = 0;
     EXPECT_EQ(RunPS(outside_text.c_str()), 0);
     EXPECT_EQ(access(outside.c_str(), F_OK), 0);
+}
+
+// An anchor's "pdf" keys are document PostScript: run in the safe mode
+// on a stack of their own, and only a /Border of three numbers and a /C of
+// three components are taken; anything else is refused with the message
+// that names it and the keys.
+TEST_F(PSTargetTest, LinkBorderKeysAreCheckedPairs)
+{
+    struct Case {
+        const char* keys;
+        bool taken;
+        double width;
+        bool coloured;
+        double rgb[3];
+        const char* message;
+    } cases[] = {
+        {"/Border[0 0 2] /C[1 0 0]", true, 2, true, {1, 0, 0}, ""},
+        {"/C [0 0.5 1] /Border [0 0 1.5]", true, 1.5, true, {0, 0.5, 1}, ""},
+        {"/Border[0 0 2]", true, 2, false, {0, 0, 0}, ""},
+        {"/C[2 -1 0.25] /H /I", true, 0, true, {1, 0, 0.25}, ""},
+        {"", true, 0, false, {0, 0, 0}, ""},
+        {"/Border 5", false, 0, false, {}, "ERROR: Invalid type of Border: /Border 5"},
+        {"/Border[0 0]", false, 0, false, {}, "ERROR: Invalid type of Border: /Border[0 0]"},
+        {"/Border[0 0 (w)]", false, 0, false, {}, "ERROR: Invalid number type of Border width: /Border[0 0 (w)]"},
+        {"/C[1 0]", false, 0, false, {}, "ERROR: Invalid type of 'C': /C[1 0]"},
+        {"/C[1 /x 0]", false, 0, false, {}, "ERROR: Invalid number type of Color component: /C[1 /x 0]"},
+        {"/Border", false, 0, false, {}, "ERROR: Invalid pdf-keys: /Border"},
+        {"(Border) [0 0 1]", false, 0, false, {}, "ERROR: Invalid pdf-keys: (Border) [0 0 1]"},
+        {"/Border [0 0 1 nosuchname", false, 0, false, {}, "ERROR: Invalid pdf-keys: /Border [0 0 1 nosuchname"},
+    };
+    for (const Case& c : cases) {
+        MessageCapture capture;
+        PS_ocount = 0;
+        PS_push_int(7);
+        DVI_LinkBorder border;
+        border.width = 99;
+        EXPECT_EQ(target.link_border(target.context, c.keys, &border), c.taken) << c.keys;
+        EXPECT_EQ(Stack(), "7") << "the caller's operands stay: " << c.keys;
+        EXPECT_EQ(border.width, c.width) << c.keys;
+        EXPECT_EQ(border.coloured, c.coloured) << c.keys;
+        for (int k = 0; k < 3 && c.coloured; ++k)
+            EXPECT_EQ(border.rgb[k], c.rgb[k]) << c.keys;
+        if (*c.message)
+            EXPECT_TRUE(capture.contains(c.message)) << c.keys;
+        else
+            EXPECT_FALSE(capture.contains("pdf-keys")) << c.keys;
+    }
+}
+
+TEST_F(PSTargetTest, LinkBorderKeysCannotReachBeyondTheirRun)
+{
+    const std::string root = std::getenv("PELLIX_TEST_ROOT");
+    const std::string outside = root + "/HACKED-link-border";
+    PS_ocount = 0;
+    PS_push_int(1);
+    PS_push_int(2);
+    DVI_LinkBorder border;
+    const std::string keys = "clear (" + outside + ") (w) file closefile /Border[0 0 1]";
+    EXPECT_FALSE(target.link_border(target.context, keys.c_str(), &border));
+    EXPECT_NE(access(outside.c_str(), F_OK), 0);
+    EXPECT_EQ(Stack(), "1 2");
+    // What the keys define goes with their restore.
+    EXPECT_TRUE(target.link_border(target.context, "/Leftover 1 def", &border));
+    EXPECT_NE(RunPS("Leftover"), 0);
+}
+
+// The entries an exported link gets: numbers as PDF writes them.
+TEST(LinkBorderEntries, NumbersWithoutExponents)
+{
+    DVI_LinkBorder border;
+    border.width = 2;
+    EXPECT_EQ(DVI_Link_Border_Entries(border), "/Border[0 0 2]");
+    border.coloured = true;
+    border.rgb[0] = 1;
+    border.rgb[1] = 0.00001;
+    border.rgb[2] = 1.0 / 3;
+    border.width = 0.5;
+    EXPECT_EQ(DVI_Link_Border_Entries(border), "/Border[0 0 0.5] /C[1 0 0.3333]");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
+#include "dvi/tests/message_capture.h"
 
 namespace ic = pellix::image_compare;
 
@@ -96,6 +97,51 @@ TEST_F(PreviewAnchorLookTest, LinksTakeTheirColourAndTheirFrame) {
 
     Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
     DVI_Clear_Colors();
+}
+
+// With item frames shown and links not coloured, a link is framed as its
+// "pdf" keys ask; keys of another shape are reported and frame nothing.
+TEST_F(PreviewAnchorLookTest, PdfKeysFrameTheirLinkInTheirColour) {
+    const std::string dvi = latex("pdfkeyslook", "\\documentclass{article}\\pagestyle{empty}\\begin{document}\n"
+                                                  "\\noindent Plain text and "
+                                                  "\\special{html:<a href=\"\\string#x\" pdf=\"/Border[0 0 2] /C[0 1 0]\">}Qlink"
+                                                  "\\special{html:</a>} and "
+                                                  "\\special{html:<a href=\"\\string#x\" pdf=\"/Border 5\">}Rlink"
+                                                  "\\special{html:</a>} here.\n"
+                                                  "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT | 1 << SHOW_FRAME_ITEMS;
+    MessageCapture messages;
+    const ic::Image framed = drawn_afresh(view);
+    const StopPoint* link = first_with_code('Q');
+    ASSERT_NE(link, nullptr);
+    const DisplayItem* item = Find_Link_At(link->x + 3, link->y - 3);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->colour, 0x00FF00u);
+    const int middle = (item->y0 + item->y1) / 2;
+    for (const auto& [x, y] : {std::pair{item->x0, middle}, std::pair{item->x1, middle},
+                               std::pair{(item->x0 + item->x1) / 2, item->y1}}) {
+        const ic::Rgb& p = framed.at(x, y);
+        EXPECT_TRUE(p.g > 200 && p.r < 60 && p.b < 60) << "no green frame at " << x << "," << y;
+    }
+    const StopPoint* refused = first_with_code('R');
+    ASSERT_NE(refused, nullptr);
+    const DisplayItem* unframed = Find_Link_At(refused->x + 3, refused->y - 3);
+    ASSERT_NE(unframed, nullptr);
+    EXPECT_EQ(unframed->colour, 0u);
+    EXPECT_TRUE(messages.contains("ERROR: Invalid type of Border: /Border 5"));
+
+    // Without the frames the keys are not read: nothing framed, nothing
+    // reported.
+    Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
+    MessageCapture quiet;
+    drawn_afresh(view);
+    link = first_with_code('Q');
+    item = Find_Link_At(link->x + 3, link->y - 3);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->colour, 0u);
+    EXPECT_FALSE(quiet.contains("pdf-keys") || quiet.contains("Border"));
 }
 
 }  // namespace

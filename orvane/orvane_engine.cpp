@@ -36,18 +36,19 @@ constexpr int32_t NEAR_EDIT_PAGES = 3;
 constexpr int32_t SNAPSHOT_SPACING = 8;
 constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 // Until the first edit shows where the user works, the spacing grows with
-// the pages typeset, a quarter of them up to 32: the document's first run
-// takes all of these snapshots (at eight pages apart some 55 at 440
-// pages, the larger part of its time), while an edit far from one only
-// typesets up to that many pages more at full speed (a few ms each) on
-// its first keystroke; the next ones resume from the snapshots taken on
-// the way.
+// the pages typeset, half of them up to 32: the document's first run
+// takes all of these snapshots, each costing the runner some 450
+// copy-on-write faults (at eight pages apart some 55 at 440 pages, the
+// larger part of its time), while an edit far from one only typesets up to
+// that many pages more at full speed (a few ms each) on its first
+// keystroke; the next ones resume from the snapshots taken on the way.
 constexpr int32_t FIRST_RUN_MAX_SPACING = 32;
 
 int32_t first_run_spacing(int32_t newest)
 {
-    return std::clamp(newest / 4, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
+    return std::clamp(newest / 2, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
 }
+
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
 

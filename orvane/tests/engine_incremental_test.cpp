@@ -23,7 +23,7 @@ namespace {
 TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
 
 // Pages an edit may resume before the page it changes: the first run keeps
-// a snapshot every eight pages in a document's first 32, the pages after
+// a snapshot every eight pages in a document's first 24, the pages after
 // an edit one every two, and TeX may have read the line while it finished
 // the page before.
 constexpr int FIRST_RESUME_SLACK = 9;

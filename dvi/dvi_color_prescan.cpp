@@ -26,35 +26,39 @@ bool has_keyword(const std::string& text, const char* keyword)
 
 }  // namespace
 
+bool DVI_Scan_Page_Colors(DVI_ColorScan* scan, DVI_Source* source, std::string* error)
+{
+    DVI_PageWalk walk;
+    walk.on_special = [scan](int64_t, const std::string& raw) {
+        std::string text = skip_blanks(raw);
+        if (has_keyword(text, "color")) {
+            DVI_Color_Special(&scan->stack, text.size() > 6 ? text.substr(6) : std::string());
+        } else if (has_keyword(text, "background")) {
+            // A background holds for its page and the pages after it,
+            // until another one is given.
+            std::string color = DVI_Background_Argument(text);
+            if (!color.empty())
+                scan->background = color;
+        }
+    };
+    return DVI_Walk_Page(source, walk, error);
+}
+
 int DVI_Prescan_Colors(DVI_Document* document, int fd)
 {
     int pages = document->page_count;
     std::vector<std::string> stacks(pages), backgrounds(pages);
-    DVI_ColorStack stack;
-    std::string background;
-    DVI_PageWalk walk;
-    walk.on_special = [&](int64_t, const std::string& raw) {
-        std::string text = skip_blanks(raw);
-        if (has_keyword(text, "color")) {
-            DVI_Color_Special(&stack, text.size() > 6 ? text.substr(6) : std::string());
-        } else if (has_keyword(text, "background")) {
-            std::string color = DVI_Background_Argument(text);
-            if (!color.empty())
-                background = color;
-        }
-    };
+    DVI_ColorScan scan;
     for (int page = 0; page < pages; ++page) {
-        stacks[page] = DVI_Color_Stack_Join(stack);
+        stacks[page] = DVI_Color_Stack_Join(scan.stack);
         DVI_Source source;
         DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
         std::string error;
         // A damaged page keeps what its specials did up to the damage; the
         // other pages still open.
-        if (!DVI_Walk_Page(&source, walk, &error))
+        if (!DVI_Scan_Page_Colors(&scan, &source, &error))
             DVI_Message("ERROR: page " + std::to_string(page + 1) + ": " + error);
-        // A background holds for its page and the pages after it, until
-        // another one is given.
-        backgrounds[page] = background;
+        backgrounds[page] = scan.background;
     }
     document->color_stacks = std::move(stacks);
     document->backgrounds = std::move(backgrounds);

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dvi/dvi_color_stack.h"
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_draw.h"
 #include "dvi/dvi_page.h"
+#include "dvi/dvi_source.h"
 
 // Opens `path` through the cache. Without `engine` a leading '*' is
 // dropped and the file is read from disk ("NAME" tries "NAME.dvi" too);
@@ -32,6 +34,16 @@ void DVI_Take_Engine_Pages(DVI_Document* document, const DVIBUF* buffer);
 // the colours that the pages before it left. A damaged page is reported
 // and the walk goes on. Returns 1.
 int DVI_Prescan_Colors(DVI_Document* document, int fd);
+
+// The colours the pages walked so far leave to the next one.
+struct DVI_ColorScan {
+    DVI_ColorStack stack;
+    std::string background;
+};
+// Walks the page at `source`'s position, following its colour and
+// background specials in `scan`; false (with `error`) at a damaged page,
+// whose specials up to the damage are followed.
+bool DVI_Scan_Page_Colors(DVI_ColorScan* scan, DVI_Source* source, std::string* error);
 
 // Walks one page with scan type 1..7; hooks receive what the scan finds.
 // Scan type 2 renews the document's header string and literal headers.

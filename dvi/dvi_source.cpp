@@ -10,6 +10,7 @@ void DVI_Source_Open_File(DVI_Source* source, int fd, int64_t offset)
     source->fd = fd;
     source->engine = nullptr;
     source->engine_get = nullptr;
+    source->memory = false;
     source->file_position = offset;
     source->window = source->file_window;
     source->cursor = source->window_end = 0;
@@ -22,9 +23,22 @@ void DVI_Source_Open_Engine(DVI_Source* source, DVIBUF* buffer, DVIBUF_Get_Proc 
     source->fd = -1;
     source->engine = buffer;
     source->engine_get = get;
+    source->memory = false;
     source->next_engine_offset = offset;
     source->window = nullptr;
     source->cursor = source->window_end = 0;
+    source->at_end = false;
+}
+
+void DVI_Source_Open_Memory(DVI_Source* source, const uint8_t* data, int32_t size, int32_t offset)
+{
+    source->fd = -1;
+    source->engine = nullptr;
+    source->engine_get = nullptr;
+    source->memory = true;
+    source->window = data;
+    source->window_end = std::max(size, 0);
+    source->cursor = std::clamp(offset, 0, source->window_end);
     source->at_end = false;
 }
 
@@ -110,6 +124,8 @@ int64_t DVI_Tell(const DVI_Source* source)
         return source->file_position - unread;
     if (source->engine)
         return source->next_engine_offset - unread;
+    if (source->memory)
+        return source->cursor;
     return -unread;
 }
 
@@ -123,6 +139,8 @@ int64_t DVI_Remaining(const DVI_Source* source)
         total = info.st_size;
     } else if (source->engine) {
         total = source->engine->total_bytes;
+    } else if (source->memory) {
+        total = source->window_end;
     }
     return std::max<int64_t>(0, total - DVI_Tell(source));
 }

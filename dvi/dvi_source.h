@@ -1,5 +1,6 @@
 // The byte source the DVI reader pulls from: a window of 512 bytes over a
-// file descriptor, or the runs the TeX engine hands out of its DVI buffer.
+// file descriptor, the runs the TeX engine hands out of its DVI buffer, or
+// bytes already in memory.
 //
 // A source is one object; a scan that runs inside another simply uses its
 // own source, so nothing process-wide has to be saved and put back.
@@ -20,6 +21,7 @@ struct DVI_Source {
     int fd = -1;                       // the file, when it is the source
     DVIBUF* engine = nullptr;          // else the engine's buffer
     DVIBUF_Get_Proc engine_get = nullptr;
+    bool memory = false;               // the window is all the data, from offset 0
     int64_t next_engine_offset = 0;    // engine offset after the current run
     int64_t file_position = 0;         // descriptor offset after the window
     const uint8_t* window = nullptr;
@@ -38,6 +40,10 @@ void DVI_Source_Open_File(DVI_Source* source, int fd, int64_t offset);
 // Makes the engine buffer the source, positioned at `offset`.
 void DVI_Source_Open_Engine(DVI_Source* source, DVIBUF* buffer, DVIBUF_Get_Proc get,
                             int64_t offset);
+
+// Makes `size` bytes at `data` (not owned, offsets from 0) the source,
+// positioned at `offset`.
+void DVI_Source_Open_Memory(DVI_Source* source, const uint8_t* data, int32_t size, int32_t offset);
 
 // Refills the window; the next byte, or -1 when the source is exhausted.
 int DVI_Fill_Byte(DVI_Source* source);

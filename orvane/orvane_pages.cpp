@@ -1,13 +1,9 @@
 #include "orvane/orvane_pages.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "dvi/dvi_document.h"
-#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
 #include "dvi/dvi_opcodes.h"
 
 namespace orvane {
@@ -164,32 +160,26 @@ void DviImage::truncate(int pages, int64_t keep_bytes)
     }
     color_stacks.resize(std::min<size_t>(color_stacks.size(), pages));
     backgrounds.resize(std::min<size_t>(backgrounds.size(), pages));
+    color_scans_.resize(std::min<size_t>(color_scans_.size(), color_stacks.size() + 1));
 }
 
 void DviImage::find_colors()
 {
-    color_stacks.clear();
-    backgrounds.clear();
-    if (offsets.empty())
-        return;
-    // The DVI reader's colour prescan reads from a descriptor.
-    int fd = memfd_create("orvane-dvi", MFD_CLOEXEC);
-    if (fd < 0)
-        return;
-    size_t length = static_cast<size_t>(ends_.back());
-    for (size_t at = 0; at < length;) {
-        ssize_t n = ::write(fd, bytes.data() + at, length - at);
-        if (n <= 0)
-            break;
-        at += static_cast<size_t>(n);
+    if (color_scans_.empty())
+        color_scans_.emplace_back();
+    const int32_t size = offsets.empty() ? 0 : ends_.back();
+    for (size_t page = color_stacks.size(); page < offsets.size(); ++page) {
+        DVI_ColorScan scan = color_scans_[page];
+        color_stacks.push_back(DVI_Color_Stack_Join(scan.stack));
+        DVI_Source source;
+        DVI_Source_Open_Memory(&source, bytes.data(), size, offsets[page]);
+        std::string error;
+        // A damaged page keeps what its specials did up to the damage.
+        if (!DVI_Scan_Page_Colors(&scan, &source, &error))
+            DVI_Message("ERROR: page " + std::to_string(page + 1) + ": " + error);
+        backgrounds.push_back(scan.background);
+        color_scans_.push_back(std::move(scan));
     }
-    DVI_Document document;
-    document.page_count = page_count();
-    document.page_offsets.assign(offsets.begin(), offsets.end());
-    DVI_Prescan_Colors(&document, fd);
-    close(fd);
-    color_stacks = std::move(document.color_stacks);
-    backgrounds = std::move(document.backgrounds);
 }
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dvi/dvi_document_cache.h"
 #include "dvi/dvibuf.h"
 
 namespace orvane {
@@ -21,7 +22,7 @@ public:
     int32_t mag = 0;
     std::vector<int32_t> offsets;        // each complete page's bop
     std::vector<int32_t> count0;
-    std::vector<std::string> color_stacks;   // filled by Find_Colors
+    std::vector<std::string> color_stacks;   // filled by find_colors
     std::vector<std::string> backgrounds;
     std::map<int32_t, TeXFontInfo> fonts;
 
@@ -40,7 +41,9 @@ public:
     // Keeps the first `pages` pages and at least the first `keep_bytes`
     // bytes (those a resumed run will not write again).
     void truncate(int pages, int64_t keep_bytes);
-    // Computes the colour stack and background at the start of every page.
+    // Computes the colour stack and background at the start of every page
+    // not yet walked: the pages before keep theirs, so typing at the end
+    // of a long document walks only the pages typeset again.
     void find_colors();
 
 private:
@@ -48,6 +51,9 @@ private:
     std::vector<int32_t> ends_;
     int32_t preamble_end_ = 0;
     std::map<int32_t, int> font_page_;   // the page that defined each font
+    // The colours the walked pages leave to the next: [p] at the start of
+    // page p, one more than the pages walked.
+    std::vector<DVI_ColorScan> color_scans_;
 };
 
 }  // namespace orvane

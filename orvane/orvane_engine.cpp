@@ -218,7 +218,8 @@ void answer_find(Engine& engine, WireReader* reader)
     if (answer.kind == FOUND_JOB_FILE)
         engine.runner_read[answer.name] = answer.version;
     WireWriter body;
-    body.i32(answer.kind).bytes(answer.name).bytes(answer.text).i32(answer.save_state_line).i32(answer.version);
+    body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
+    body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
 }
 
@@ -238,9 +239,10 @@ void answer_refresh(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
     int32_t first = reader->i32();
-    int32_t save_state_line = -1;
-    std::string text = engine.texts.lines_from(name, first, &save_state_line);
-    Wire_Send(engine.tree.runner(), Wire::Lines, WireWriter().bytes(text).i32(save_state_line).body());
+    TextWindow window = engine.texts.lines_from(name, first);
+    WireWriter body;
+    body.bytes(window.text).i32(window.save_state_line).i32(window.more ? 1 : 0);
+    Wire_Send(engine.tree.runner(), Wire::Lines, body.body());
 }
 
 void take_output(Engine& engine, WireReader* reader)

@@ -1,5 +1,6 @@
 #include "orvane/orvane_texts.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "orvane/orvane_job.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr int LINE_ROOM = 200000;
 // Earlier versions of a job's file kept to compare a pass's reading with.
 constexpr size_t KEPT_VERSIONS = 4;
+// The text one window holds at most (a longer line comes alone): a few
+// pages of a document, what an edit's page usually needs.
+constexpr size_t WINDOW_BYTES = 32 * 1024;
 
 // The lines of the document's .aux that its read at \begin{document}
 // passes over.
@@ -106,29 +110,30 @@ Texts::Served* Texts::open(const std::string& name)
     return &served;
 }
 
-void Texts::load(Served* served)
+bool Texts::load_line(Served* served)
 {
-    std::vector<char> line(LINE_ROOM);
+    if (served->complete || !served->bound)
+        return false;
+    line_room_.resize(LINE_ROOM);
     loading_ = served;
     served->record.position = served->starts.back();
-    while (!served->complete) {
-        int length = procs_.line(&served->record, line.data(), LINE_ROOM);
-        if (length <= 0) {
-            // 0: the buffer went away; it is looked up again next time.
-            if (length == 0)
-                served->bound = false;
-            served->complete = true;
-            break;
-        }
-        std::string text(line.data(), static_cast<size_t>(std::min(length, LINE_ROOM)));
-        // The program ends each line with a blank; TeX drops trailing
-        // blanks anyway.
-        if (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        served->lines.push_back(std::move(text));
-        served->starts.push_back(served->record.position);
-    }
+    int length = procs_.line(&served->record, line_room_.data(), LINE_ROOM);
     loading_ = nullptr;
+    if (length <= 0) {
+        // 0: the buffer went away; it is looked up again next time.
+        if (length == 0)
+            served->bound = false;
+        served->complete = true;
+        return false;
+    }
+    std::string text(line_room_.data(), static_cast<size_t>(std::min(length, LINE_ROOM)));
+    // The program ends each line with a blank; TeX drops trailing blanks
+    // anyway.
+    if (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    served->lines.push_back(std::move(text));
+    served->starts.push_back(served->record.position);
+    return true;
 }
 
 void Texts::save_state_requested()
@@ -137,14 +142,20 @@ void Texts::save_state_requested()
         loading_->save_state_line = static_cast<int32_t>(loading_->lines.size());
 }
 
-std::string Texts::join(const Served& served, int32_t first) const
+TextWindow Texts::window(Served* served, int32_t first, size_t limit)
 {
-    std::string text;
-    for (size_t i = static_cast<size_t>(std::max(first, 0)); i < served.lines.size(); ++i) {
-        text += served.lines[i];
-        text += '\n';
+    TextWindow window;
+    size_t line = static_cast<size_t>(std::max(first, 0));
+    while (served->lines.size() < line && load_line(served)) {
     }
-    return text;
+    while (window.text.size() < limit && (line < served->lines.size() || load_line(served))) {
+        window.text += served->lines[line++];
+        window.text += '\n';
+    }
+    window.more = line < served->lines.size() || (!served->complete && served->bound);
+    if (served->save_state_line >= first)
+        window.save_state_line = served->save_state_line;
+    return window;
 }
 
 TextAnswer Texts::find(const std::string& name, bool already)
@@ -160,7 +171,7 @@ TextAnswer Texts::find(const std::string& name, bool already)
         answer.version = stored == stored_.end() ? 0 : stored->second.version;
         if (stored != stored_.end()) {
             answer.kind = FOUND_JOB_FILE;
-            answer.text = stored->second.content;
+            answer.lines.text = stored->second.content;
             return answer;
         }
     }
@@ -170,20 +181,19 @@ TextAnswer Texts::find(const std::string& name, bool already)
     candidates.push_back(name);
     for (const auto& candidate : candidates)
         if (Served* served = open(candidate)) {
-            load(served);
             answer.name = candidate;
-            answer.text = join(*served, 0);
             if (answer.version == 0) {
                 // The job's file as an earlier run left it in the document's
                 // folder: the first version of it, so that a pass writing it
                 // unchanged is not typeset again.
-                store(name, answer.text);
+                answer.lines = window(served, 0, SIZE_MAX);
+                store(name, answer.lines.text);
                 answer.kind = FOUND_JOB_FILE;
                 answer.version = stored_.at(name).version;
                 return answer;
             }
             answer.kind = FOUND_PROGRAM_TEXT;
-            answer.save_state_line = served->save_state_line;
+            answer.lines = window(served, 0, WINDOW_BYTES);
             return answer;
         }
     answer.kind = FOUND_NONE;
@@ -191,18 +201,10 @@ TextAnswer Texts::find(const std::string& name, bool already)
     return answer;
 }
 
-std::string Texts::lines_from(const std::string& name, int32_t first, int32_t* save_state_line)
+TextWindow Texts::lines_from(const std::string& name, int32_t first)
 {
-    *save_state_line = -1;
     auto found = served_.find(name);
-    if (found == served_.end())
-        return "";
-    Served& served = found->second;
-    if (!served.complete && served.bound)
-        load(&served);
-    if (served.save_state_line >= first)
-        *save_state_line = served.save_state_line;
-    return join(served, first);
+    return found == served_.end() ? TextWindow{} : window(&found->second, first, WINDOW_BYTES);
 }
 
 bool Texts::invalidate(const std::string& name, int line)

@@ -19,11 +19,21 @@ struct InputProcs {
     TeXInputClose_Proc close = nullptr;
 };
 
+// Lines of a program text from a first one on, as many as one window
+// holds: the engine asks for the next window when it has read them all.
+// A resumed snapshot reads on after an edit from its position, often far
+// before the document's end: fetching only what it is about to read keeps
+// an edit's cost the same in a short and a long document.
+struct TextWindow {
+    std::string text;          // lines, each ended by '\n'
+    int32_t save_state_line = -1;
+    bool more = false;         // lines follow the window
+};
+
 struct TextAnswer {
     int32_t kind = 0;          // a FoundKind
     std::string name;          // the name served ("part" may be "part.tex")
-    std::string text;          // lines, each ended by '\n'
-    int32_t save_state_line = -1;
+    TextWindow lines;          // a program text's first lines, a job file's whole text
     int32_t version = -1;      // >= 0: a file the job writes, as stored now
 };
 
@@ -43,8 +53,8 @@ public:
     // is answered, the first time it is looked up in a process's history
     // (`already` false), by asking for a snapshot first.
     TextAnswer find(const std::string& name, bool already);
-    // The lines of `name` from `first` (0-based) on.
-    std::string lines_from(const std::string& name, int32_t first, int32_t* save_state_line);
+    // The window of the lines of `name` from `first` (0-based) on.
+    TextWindow lines_from(const std::string& name, int32_t first);
     // The program changed `name` from `line` (1-based) on; false when the
     // job never read `name` from the program.
     bool invalidate(const std::string& name, int line);
@@ -91,8 +101,11 @@ private:
     bool changed_in_effect(const std::string& name, const Stored& stored, int32_t version) const;
     bool is_job_file(const std::string& name) const;
     Served* open(const std::string& name);
-    void load(Served* served);
-    std::string join(const Served& served, int32_t first) const;
+    // Fetches one more line from the program; false at the text's end.
+    bool load_line(Served* served);
+    // The lines from `first` on, fetched as needed, until `limit` bytes
+    // are reached (at least one line).
+    TextWindow window(Served* served, int32_t first, size_t limit);
 
     InputProcs procs_;
     bool redirect_ = true;
@@ -100,6 +113,7 @@ private:
     std::map<std::string, Served> served_;
     std::map<std::string, Stored> stored_;
     Served* loading_ = nullptr;
+    std::vector<char> line_room_;   // where the program puts a line
 };
 
 }  // namespace orvane

@@ -17,7 +17,7 @@ enum class Wire : uint32_t {
     // engine process -> program
     Hello = 1,       // pid; answered by Continue
     Find,            // name, already-checkpointed flag; answered by Found
-    Refresh,         // name, first line; answered by Lines
+    Refresh,         // name, first line; answered by Lines (a window from there)
     Out,             // name ("" the terminal), offset, bytes
     Close,           // name, the file's length
     Page,            // pages done, consumed table; answered by PageReply
@@ -27,8 +27,8 @@ enum class Wire : uint32_t {
     End,             // the versions of the job's files the pass read
     // program -> engine process
     Continue,        // page goal, invalidated (name, line) list
-    Found,           // kind, name, text, save-state line, store version
-    Lines,           // text, save-state line
+    Found,           // kind, name, text, save-state line, more lines flag, store version
+    Lines,           // text, save-state line, more lines flag
     PageReply,       // flags
     Resume,          // keep a spare runner ready (flag); carries the new runner's socket
     Release,         // a snapshot no longer keeps a runner ready

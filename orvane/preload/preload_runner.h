@@ -19,12 +19,13 @@
 
 namespace orvane_preload {
 
-// A document file the program serves: its lines as the program gave them.
-// The lines before the consumed count never change; the rest is fetched
-// again after an edit.
+// A document file the program serves: its lines as the program gave them,
+// a window at a time. The lines before the consumed count never change;
+// the rest is fetched again after an edit.
 struct ServedLines {
     std::string name;
     std::vector<std::string> lines;
+    bool more = false;              // lines follow: the next window is fetched when TeX gets there
     int32_t save_state_line = -1;   // take a snapshot before TeX reads this line
 };
 

@@ -71,6 +71,42 @@ void note_consumed(const std::string& name, int32_t lines)
     consumed = std::max(consumed, lines);
 }
 
+// The lines of `text` after the first `keep` become those of `window`
+// (each ended by '\n'). The save-state line the program names is counted
+// from the text's start; a window after it names none.
+void put_lines(ServedLines* text, size_t keep, const std::string& window, int32_t save_state_line, bool more)
+{
+    text->lines.resize(std::min(keep, text->lines.size()));
+    for (size_t at = 0; at < window.size();) {
+        size_t end = window.find('\n', at);
+        if (end == std::string::npos)
+            end = window.size();
+        text->lines.push_back(window.substr(at, end - at));
+        at = end + 1;
+    }
+    if (save_state_line >= static_cast<int32_t>(keep) || text->save_state_line >= static_cast<int32_t>(keep))
+        text->save_state_line = save_state_line;
+    text->more = more;
+}
+
+// Asks the program for the window of the lines of `text` from `first` on;
+// the lines before it stay.
+void fetch_window(ServedLines* text, size_t first)
+{
+    Runner& runner = The_Runner();
+    WireMessage reply;
+    WireWriter request;
+    request.bytes(text->name).i32(static_cast<int32_t>(first));
+    if (!orvane::Wire_Send(runner.channel, Wire::Refresh, request.body()) ||
+        !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Lines)
+        Leave(1);
+    WireReader reader(reply.body);
+    std::string window = reader.bytes();
+    int32_t save_state_line = reader.i32();
+    bool more = reader.i32() != 0;
+    put_lines(text, first, window, save_state_line, more);
+}
+
 ssize_t text_read(void* cookie, char* buffer, size_t size)
 {
     auto* stream = static_cast<TextStream*>(cookie);
@@ -79,6 +115,8 @@ ssize_t text_read(void* cookie, char* buffer, size_t size)
         return 0;
     ServedLines* text = stream->text.get();
     if (stream->in_line == 0) {
+        if (stream->delivered >= static_cast<int32_t>(text->lines.size()) && text->more)
+            fetch_window(text, text->lines.size());
         if (stream->delivered >= static_cast<int32_t>(text->lines.size())) {
             note_consumed(text->name, CONSUMED_ALL);
             return 0;
@@ -279,6 +317,7 @@ Found find(const std::string& name)
         found.name = reader.bytes();
         std::string text = reader.bytes();
         int32_t save_state_line = reader.i32();
+        bool more = reader.i32() != 0;
         found.version = reader.i32();
         if (found.kind == orvane::FOUND_CHECKPOINT_FIRST) {
             runner.checkpointed.insert(name);
@@ -292,15 +331,7 @@ Found find(const std::string& name)
             if (!served)
                 served = std::make_shared<ServedLines>();
             served->name = found.name;
-            served->lines.clear();
-            for (size_t at = 0; at < text.size();) {
-                size_t end = text.find('\n', at);
-                if (end == std::string::npos)
-                    end = text.size();
-                served->lines.push_back(text.substr(at, end - at));
-                at = end + 1;
-            }
-            served->save_state_line = save_state_line;
+            put_lines(served.get(), 0, text, save_state_line, more);
             runner.job_files.erase(found.name);
         } else if (found.kind == orvane::FOUND_JOB_FILE) {
             runner.job_files[found.name] = std::move(text);
@@ -367,26 +398,9 @@ void Sync_Outputs()
 
 void Refresh_Text(ServedLines* text)
 {
-    Runner& runner = The_Runner();
-    int32_t consumed = runner.consumed[text->name];
-    int32_t from = std::min<int32_t>(consumed, static_cast<int32_t>(text->lines.size()));
-    if (consumed == CONSUMED_ALL)
-        return;
-    WireMessage reply;
-    if (!orvane::Wire_Send(runner.channel, Wire::Refresh, WireWriter().bytes(text->name).i32(from).body()) ||
-        !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Lines)
-        Leave(1);
-    WireReader reader(reply.body);
-    std::string lines = reader.bytes();
-    text->save_state_line = reader.i32();
-    text->lines.resize(from);
-    for (size_t at = 0; at < lines.size();) {
-        size_t end = lines.find('\n', at);
-        if (end == std::string::npos)
-            end = lines.size();
-        text->lines.push_back(lines.substr(at, end - at));
-        at = end + 1;
-    }
+    int32_t consumed = The_Runner().consumed[text->name];
+    if (consumed != CONSUMED_ALL)
+        fetch_window(text, std::min<size_t>(static_cast<size_t>(consumed), text->lines.size()));
 }
 
 FILE* Open_Terminal(bool buffered)

@@ -119,6 +119,40 @@ TEST(DviImage, PagesComeWhenTheirBytesAreThereAndTrusted)
     EXPECT_EQ(junk.preamble_end(), 0);
 }
 
+// The colours each page starts with: an edit that rolls the pages back
+// and typesets others walks only the new pages, and they get the colours
+// a walk over the whole document gives.
+TEST(DviImage, ColoursAfterARollbackAreThoseOfTheWholeNewDocument)
+{
+    auto document = [](const char* second_page_special) {
+        DviBuilder dvi;
+        dvi.preamble();
+        dvi.bop(1).special("color push rgb 1 0 0").eop();
+        dvi.bop(2).special(second_page_special).special("background gray 0.9").eop();
+        dvi.bop(3).special("color pop").eop();
+        return std::string(dvi.bytes.begin(), dvi.bytes.end());
+    };
+    const std::string before = document("color push gray 0.5");
+    const std::string after = document("color rgb 0 1 0");
+
+    orvane::DviImage typed;
+    typed.write(0, before, static_cast<int64_t>(before.size()));
+    typed.find_colors();
+    EXPECT_EQ(typed.color_stacks[2], "Default:rgb 1 0 0:gray 0.5");
+    typed.truncate(1, 0);
+    typed.write(0, after, static_cast<int64_t>(after.size()));
+    typed.find_colors();
+
+    orvane::DviImage whole;
+    whole.write(0, after, static_cast<int64_t>(after.size()));
+    whole.find_colors();
+    ASSERT_EQ(whole.color_stacks.size(), 3u);
+    EXPECT_EQ(whole.color_stacks[2], "Default:rgb 0 1 0");
+    EXPECT_EQ(whole.backgrounds[1], "gray 0.9");
+    EXPECT_EQ(typed.color_stacks, whole.color_stacks);
+    EXPECT_EQ(typed.backgrounds, whole.backgrounds);
+}
+
 TEST(Wire, MessagesOfAnyLengthArriveWholeWithTheirDescriptor)
 {
     int sockets[2];
@@ -253,17 +287,64 @@ TEST(Texts, ReadingOnAfterAnEditStartsAtTheChangedLinesFirstPiece)
     texts.set_procs({pieces_open, pieces_line, nullptr}, true);
     orvane::TextAnswer answer = texts.find("doc.tex", false);
     ASSERT_EQ(answer.kind, orvane::FOUND_PROGRAM_TEXT);
-    EXPECT_EQ(answer.text, "one two\nthree four five\nsix\n");
+    EXPECT_EQ(answer.lines.text, "one two\nthree four five\nsix\n");
 
     // The second line is typed over: the pieces before it stay.
     pieces = {"one~", "two", "THREE", "six", "seven"};
     ASSERT_TRUE(texts.invalidate("doc.tex", 2));
-    int32_t save_state_line = 0;
-    EXPECT_EQ(texts.lines_from("doc.tex", 1, &save_state_line), "THREE\nsix\nseven\n");
-    EXPECT_EQ(texts.lines_from("doc.tex", 0, &save_state_line), "one two\nTHREE\nsix\nseven\n");
+    EXPECT_EQ(texts.lines_from("doc.tex", 1).text, "THREE\nsix\nseven\n");
+    EXPECT_EQ(texts.lines_from("doc.tex", 0).text, "one two\nTHREE\nsix\nseven\n");
 }
 
-// What a pass read of the job's files against what it wrote: the .aux
+int lines_served = 0;
+
+int numbered_line(TeXFileRec* file, char* destination, int size)
+{
+    if (file->position >= 20000)
+        return -1;
+    ++lines_served;
+    std::string line = "line " + std::to_string(file->position++) + " ";
+    line.resize(std::min<size_t>(line.size(), static_cast<size_t>(size - 1)));
+    std::memcpy(destination, line.c_str(), line.size() + 1);
+    return static_cast<int>(line.size());
+}
+
+// An edit far from a long document's end costs the lines TeX reads on
+// from there, one window at a time, never the rest of the document.
+TEST(Texts, ALongTextIsServedAWindowAtATime)
+{
+    orvane::Texts texts;
+    texts.reset("doc.tex");
+    texts.set_procs({pieces_open, numbered_line, nullptr}, true);
+    lines_served = 0;
+    orvane::TextAnswer answer = texts.find("doc.tex", false);
+    ASSERT_EQ(answer.kind, orvane::FOUND_PROGRAM_TEXT);
+    EXPECT_TRUE(answer.lines.more);
+    EXPECT_EQ(answer.lines.text.compare(0, 14, "line 0\nline 1\n"), 0);
+    const int first_window = lines_served;
+    EXPECT_LT(first_window, 10000);
+
+    // The engine reads on where the window ended.
+    orvane::TextWindow next = texts.lines_from("doc.tex", first_window);
+    const std::string first_line = "line " + std::to_string(first_window) + "\n";
+    EXPECT_EQ(next.text.compare(0, first_line.size(), first_line), 0);
+    EXPECT_LE(lines_served, 2 * first_window + 1);
+
+    // An edit near the start: again only a window is fetched.
+    ASSERT_TRUE(texts.invalidate("doc.tex", 3));
+    lines_served = 0;
+    orvane::TextWindow after_edit = texts.lines_from("doc.tex", 2);
+    EXPECT_TRUE(after_edit.more);
+    EXPECT_LE(lines_served, first_window);
+
+    // The window at the end says so.
+    orvane::TextWindow last = texts.lines_from("doc.tex", 19999);
+    EXPECT_EQ(last.text, "line 19999\n");
+    EXPECT_FALSE(last.more);
+    EXPECT_FALSE(texts.lines_from("doc.tex", 20000).more);
+}
+
+// What a pass read of the job's files against what it wrote// What a pass read of the job's files against what it wrote: the .aux
 // counts as changed only where its read at \begin{document} sees it, not
 // in the \@writefile lines that fill the contents files.
 TEST(Texts, AnAuxChangedOnlyInItsContentsLinesIsNoChangeButTheContentsAre)

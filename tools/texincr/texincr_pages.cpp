@@ -5,16 +5,26 @@
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_source.h"
 
+std::string_view Page_Bytes(const EngineEntries& engine, DVIBUF* buffer, int page)
+{
+    if (page < 0 || page >= buffer->page_count)
+        return {};
+    int32_t start = buffer->page_offsets[page];
+    int32_t end = page + 1 < buffer->page_count ? buffer->page_offsets[page + 1] : buffer->total_bytes;
+    const uint8_t* run = nullptr;
+    if (end < start || engine.DVIBUF_Get(buffer, start, &run) < end - start)
+        return {};
+    return {reinterpret_cast<const char*>(run), static_cast<size_t>(end - start)};
+}
+
 std::vector<std::string> Visible_Pages(const EngineEntries& engine, DVIBUF* buffer)
 {
     std::vector<std::string> pages;
     for (int page = 0; page < buffer->page_count; ++page) {
-        int32_t start = buffer->page_offsets[page];
-        int32_t end = page + 1 < buffer->page_count ? buffer->page_offsets[page + 1] : buffer->total_bytes;
-        const uint8_t* run = nullptr;
-        if (end < start || engine.DVIBUF_Get(buffer, start, &run) < end - start)
+        std::string_view bytes = Page_Bytes(engine, buffer, page);
+        if (bytes.empty())
             break;
-        pages.emplace_back(reinterpret_cast<const char*>(run), end - start);
+        pages.emplace_back(bytes);
     }
     return pages;
 }

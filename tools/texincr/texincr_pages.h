@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/texincr/texincr_engine.h"
 
+// The bytes of page `page` (0-based) of the DVIBUF, bop to eop, where the
+// buffer holds them; empty when they can't be read.
+std::string_view Page_Bytes(const EngineEntries& engine, DVIBUF* buffer, int page);
 // The bytes of every page the DVIBUF shows, bop to eop.
 std::vector<std::string> Visible_Pages(const EngineEntries& engine, DVIBUF* buffer);
 

@@ -99,16 +99,18 @@ int TexincrSession::wait_for_edit_page(const std::vector<std::string>& before, i
     TeXPauseRequest shown = goal(looking_at);
     engine_.ContinueTeX(&shown);
     for (;;) {
-        std::vector<std::string> now = Visible_Pages(engine_, buffer_);
-        for (size_t page = 0; page < now.size(); ++page)
-            if (page >= before.size() || now[page] != before[page])
-                return static_cast<int>(page);
-        for (int page = static_cast<int>(now.size()) - 1; page >= 0; --page)
+        // Compared where the buffer holds them: a copy of every page would
+        // cost the time of a long document's length.
+        const int shown = buffer_->page_count;
+        for (int page = 0; page < shown; ++page)
+            if (page >= static_cast<int>(before.size()) || Page_Bytes(engine_, buffer_, page) != before[page])
+                return page;
+        for (int page = shown - 1; page >= 0; --page)
             for (int at : Source_Lines(engine_, buffer_, page, name_))
                 if (at > line)
                     return page;
         if (!buffer_->more_pages)
-            return std::max(0, static_cast<int>(now.size()) - 1);
+            return std::max(0, shown - 1);
         TeXPauseRequest next = goal(buffer_->page_count + 1);
         engine_.ContinueTeX(&next);
     }

@@ -18,6 +18,7 @@
 #include "ps/runner.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
+#include "shell/preview_spelling.h"
 #include "shell/shell_post.h"
 #include "shell/timing_trace.h"
 #include "shell/update_step.h"
@@ -177,6 +178,7 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
         result = run_once(next.name, next.mode, next.count, next.args);
     }
 
+    Preview_Spelling_Follow();
     update(Shell_Events.current_view);
     if (Shell_Events.restart_request && Shell_PreviewLink().restart) Shell_PreviewLink().restart();
 

@@ -95,6 +95,11 @@ struct GraphicsWorld {
 
 extern GraphicsWorld PS_Graphics;
 
+// Told the page size setpagesize keeps (points): the program's preview
+// lays its pages out on it. None: nobody is told.
+using PageSizeListener = void (*)(float width, float height);
+void PageSize_SetListener(PageSizeListener listener);
+
 // Allocates the stack and buffers (once) and resets the state as the
 // family start does. 0, or 1 after "PS CRASH: Can't allocate memory for
 // some arrays".

@@ -11,6 +11,8 @@
 
 namespace {
 
+PageSizeListener page_size_listener = nullptr;
+
 int32_t set_line_code(GraphCall& call, uint8_t* field) {
     if (int32_t e = Op_Need(1)) return call.fail(e);
     const PSObject& v = PS_top();
@@ -118,6 +120,8 @@ int32_t one_number(GraphCall& call, const char* name, float* out) {
 
 }  // namespace
 
+void PageSize_SetListener(PageSizeListener listener) { page_size_listener = listener; }
+
 int32_t OPG_gstate_group(int id, GraphCall& call) {
     GState& g = PS_GState;
     switch (id) {
@@ -203,6 +207,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         Op_PopNumbers(2, names, size);
         PS_Graphics.page_width = size[0];
         PS_Graphics.page_height = size[1];
+        if (page_size_listener) page_size_listener(size[0], size[1]);
         return 0;
     }
     case 118:

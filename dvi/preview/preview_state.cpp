@@ -53,6 +53,12 @@ void Preview_Detach() {
     Preview.window = PreviewWindowOps{};
 }
 
+void Preview_Take_Page_Size(float width, float height) {
+    if (width == Preview.page_pt.width && height == Preview.page_pt.height) return;
+    Preview.page_pt = SlidePageSize{width, height};
+    Update_Slide_Size(&Preview.slide, Preview.page_pt);
+}
+
 void Preview_Post(const char* text, const char* suffix, int kind) {
     std::string line = text ? text : "";
     if (suffix) line += suffix;

@@ -124,7 +124,7 @@ constexpr int STATUS_FIELD_POSITION = 307;
 struct PreviewState {
     bool current = false;   // a preview window exists
     DVI_Slide slide{};
-    SlidePageSize page_pt;  // the page in big points, shared with the graphics layer
+    SlidePageSize page_pt;  // the page in big points; setpagesize sets it too
     DVI_Document* document = nullptr;
     PreviewWindowOps window;
     PreviewShellOps shell;
@@ -142,6 +142,9 @@ extern PreviewState Preview;
 void Preview_Attach(const PreviewWindowOps& window);
 // No preview is current any more.
 void Preview_Detach();
+// The program's page size (points) that setpagesize gave: the slide is
+// laid out again on it when it differs from the preview's.
+void Preview_Take_Page_Size(float width, float height);
 
 // Posts text + suffix with the kind to the message store.
 void Preview_Post(const char* text, const char* suffix, int kind);

@@ -19,6 +19,7 @@
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
 #include "dvi/preview/slide.h"
+#include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 
 namespace {
@@ -114,6 +115,7 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
     PreviewWindowOps ops = window_ops;
     ops.window = this;
     Preview_Attach(ops);
+    PageSize_SetListener(Preview_Take_Page_Size);
 }
 
 TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
@@ -122,6 +124,7 @@ TeXView::~TeXView() {
     if (composed_) cairo_surface_destroy(composed_);
     if (current_preview != this) return;
     current_preview = nullptr;
+    PageSize_SetListener(nullptr);
     Preview_Detach();
 }
 

@@ -1,6 +1,10 @@
 // setpagesize: the page size every layout divides by.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "graphics/gstate.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
@@ -26,6 +30,19 @@ TEST_F(PageSize, EmptyOrNegativeSizesAreRangeErrors) {
     PS_ocount = 0;
     ASSERT_EQ(RunPS("currentpagesize"), 0);
     EXPECT_EQ(Stack(), "300 400");
+}
+
+// The preview follows the page size through its listener: told each size
+// that is kept, never one that is refused.
+TEST_F(PageSize, TheListenerIsToldEachSizeKept) {
+    static std::vector<std::pair<float, float>> told;
+    told.clear();
+    PageSize_SetListener([](float width, float height) { told.emplace_back(width, height); });
+    ASSERT_EQ(RunPS("612 792 setpagesize 595.5 842 setpagesize"), 0);
+    EXPECT_EQ(RunPS("0 792 setpagesize"), PSE_rangecheck);
+    PageSize_SetListener(nullptr);
+    ASSERT_EQ(RunPS("clear 300 400 setpagesize"), 0);
+    EXPECT_EQ(told, (std::vector<std::pair<float, float>>{{612, 792}, {595.5f, 842}}));
 }
 
 }  // namespace

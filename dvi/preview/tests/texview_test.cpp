@@ -362,6 +362,25 @@ TEST_F(TeXViewTest, ClassFactoryMakesNoPreview) {
     EXPECT_EQ(Current_Preview(), view);
 }
 
+// setpagesize gives the program's page size, on which the preview lays
+// its pages out while it is there.
+TEST_F(TeXViewTest, SetpagesizeLaysThePreviewOutOnThatPage) {
+    ASSERT_EQ(PS_runstring("300 400 setpagesize"), 0);
+    EXPECT_EQ(Preview.page_pt.width, 300.0f);
+    EXPECT_EQ(Preview.page_pt.height, 400.0f);
+    const DVI_Slide& s = Preview.slide;
+    EXPECT_EQ(s.page_width, static_cast<int>(s.scale * 300 * s.zoom));
+    EXPECT_EQ(s.page_height, static_cast<int>(s.zoom * (s.scale * 400)));
+    EXPECT_EQ(s.slide_height, s.page_height + 2 * s.margin);
+    // Back to the fixture's page (a preview made later starts on it).
+    ASSERT_EQ(PS_runstring("612 792 setpagesize"), 0);
+    EXPECT_EQ(s.page_width, static_cast<int>(s.scale * 612 * s.zoom));
+    delete view;
+    view = nullptr;
+    ASSERT_EQ(PS_runstring("500 600 setpagesize"), 0);
+    EXPECT_EQ(Preview.page_pt.width, 612.0f) << "without a preview nothing follows the page size";
+}
+
 TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());

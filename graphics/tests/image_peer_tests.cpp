@@ -2,17 +2,14 @@
 // context, against ghostscript rendering the same PostScript.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "graphics/drivers/gdi/device_context.h"
-#include "graphics/drivers/win32_image.h"
-#include "graphics/tests/graphics_kernel.h"
+#include "graphics/drivers/gdi/tests/surface_image.h"
+#include "graphics/tests/win32_image_page.h"
 #include "ps/filter_image.h"
 #include "ps/opstack.h"
 #include "ps/stream.h"
@@ -57,21 +54,6 @@ std::string samples(int w, int h, int bits, int n, int seed = 0) {
     return hex + ">";
 }
 
-ic::Image surface_image(const pellix::gdi::DeviceContext& dc) {
-    cairo_surface_t* s = dc.image_surface();
-    cairo_surface_flush(s);
-    ic::Image image(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<long>(y) * stride);
-        for (int x = 0; x < image.width; ++x)
-            image.at(x, y) = {static_cast<uint8_t>(row[x] >> 16), static_cast<uint8_t>(row[x] >> 8),
-                              static_cast<uint8_t>(row[x])};
-    }
-    return image;
-}
-
 // A gray 8-bit image over the whole page, so that masks and colour keys
 // have something to leave alone.
 std::string background() {
@@ -87,18 +69,13 @@ struct PeerCase {
     bool plain_cmyk = false;
 };
 
-class ImagePeerBase : public GraphicsKernel {
+class ImagePeerBase : public Win32ImagePage {
 protected:
     void SetUp() override {
         if (!ic::gs_available()) GTEST_SKIP() << "gs not found";
-        GraphicsKernel::SetUp();
+        Win32ImagePage::SetUp();
         dir_ = fs::temp_directory_path() / ("image_peer_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        Win32Image_SetContext(nullptr);
-        Win32Image_SetTestMode(false);
-        GraphicsKernel::TearDown();
     }
     // gs's rendering of the program on a page of w x h points.
     ic::Image reference(const std::string& name, const std::string& program, int w, int h) {
@@ -112,25 +89,10 @@ protected:
     // Ours: the program run by the interpreter with the image code drawing
     // on an image context whose logical units are device units.
     ic::Image ours(const std::string& program, int w, int h) {
-        auto dc = pellix::gdi::DeviceContext::create_image(w * kDpi / 72, h * kDpi / 72, kDpi);
-        EXPECT_TRUE(dc);
+        Open_Page("Win32Images", Win32_Image_End, ImagePageSize{w, h, kDpi});
         if (!dc) return {};
-        pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
-        DeviceDriver driver = RecordingDriver_Make("Win32Images");
-        driver.Image_Begin = Win32_Image_Begin;
-        driver.Image_Data = Win32_Image_Data;
-        driver.Image_End = Win32_Image_End;
-        PS_GState.driver = &driver;
-        Win32Image_SetContext(dc.get());
-        Win32Image_SetTestMode(true);
-        // Points with y up from the bottom of the page, in device units.
-        const double k = 1000.0 / 72;
-        char setup[128];
-        std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix\n", k, k, -h * k);
-        EXPECT_EQ(RunPS((setup + program).c_str()), 0) << LastErrorName();
-        Win32Image_SetContext(nullptr);
-        PS_GState.driver = nullptr;
-        return surface_image(*dc);
+        EXPECT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+        return pellix::gdi::testing::surface_image(*dc);
     }
     void keep(const std::string& name, const ic::Image& a, const ic::Image& b, const ic::Image& diff) {
         std::string error;

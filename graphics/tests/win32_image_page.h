@@ -1,7 +1,8 @@
-// A page for the Windows-style driver's image code: a 100-pixel square
-// device context at 72 dpi (one point a pixel), a recording driver whose
-// image calls are that code's, and PostScript coordinates in points with
-// y up from the bottom of the page.
+// A page for the Windows-style driver's image code: a device context of a
+// size in points at a resolution (by default a 100-pixel square at 72 dpi,
+// one point a pixel), a recording driver whose image calls are that
+// code's, and PostScript coordinates in points with y up from the bottom
+// of the page.
 #pragma once
 
 #include <cstdio>
@@ -15,12 +16,19 @@ namespace gtest_graphics {
 
 constexpr int kImagePage = 100;
 
+struct ImagePageSize {
+    int width = kImagePage, height = kImagePage;  // points
+    int dpi = 72;
+};
+
 class Win32ImagePage : public GraphicsKernel {
 protected:
     // image_end stands in the driver's Image_End slot, for a test that
     // looks at what the image code hands it.
-    void Open_Page(const char* driver_name, decltype(DeviceDriver::Image_End) image_end = Win32_Image_End) {
-        dc = pellix::gdi::DeviceContext::create_image(kImagePage, kImagePage, 72);
+    void Open_Page(const char* driver_name, decltype(DeviceDriver::Image_End) image_end = Win32_Image_End,
+                   ImagePageSize size = {}) {
+        dc = pellix::gdi::DeviceContext::create_image(size.width * size.dpi / 72, size.height * size.dpi / 72,
+                                                     size.dpi);
         ASSERT_TRUE(dc);
         pellix::gdi::SetMapMode(*dc, pellix::gdi::MM_HIENGLISH);
         driver = RecordingDriver_Make(driver_name);
@@ -30,9 +38,10 @@ protected:
         PS_GState.driver = &driver;
         Win32Image_SetContext(dc.get());
         Win32Image_SetTestMode(true);
+        // Device units are thousandths of an inch whatever the resolution.
         char setup[96];
         std::snprintf(setup, sizeof setup, "[%g 0 0 %g 0 %g] setmatrix", 1000.0 / 72, 1000.0 / 72,
-                      -kImagePage * 1000.0 / 72);
+                      -size.height * 1000.0 / 72);
         ASSERT_EQ(RunPS(setup), 0);
     }
     void TearDown() override {

@@ -1,10 +1,7 @@
 #include "shell/tests/shell_fixture.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "lokadis/lokadis.h"
@@ -13,6 +10,7 @@
 #include "shell/family_table.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/user_ini.h"
 
 namespace {
 
@@ -56,11 +54,8 @@ const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {2, "test
 class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/tests/data/recording//;" PELLIX_TEXMF_DIR "/VM//\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/tests/data/recording//;" PELLIX_TEXMF_DIR
+                                              "/VM//\n");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};
         ASSERT_EQ(App_StartPS(""), 1) << "the recording prolog did not run";
     }

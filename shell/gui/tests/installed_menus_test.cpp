@@ -1,7 +1,5 @@
 // Scrivla's installed prolog builds its menus through the GUI operators:
 // the menu bar it leaves, and what its commands do when chosen.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -22,6 +20,7 @@
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -41,11 +40,7 @@ void note_enabled_items(const wxMenu& menu) {
 class InstalledProlog : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
         pellix::testing::Start_Wx_Toolkit("installed_menus_tests");
         PSEditShellHooks hooks{};
         hooks.attach_window = AttachWindow;

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <wx/image.h>
 
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 // Toolbar tools name their images without an extension: their programs
@@ -24,14 +24,10 @@ namespace {
 class RecordingProlog : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
         const std::string bitmaps = std::string(std::getenv("HOME")) + "/bitmaps";
-        mkdir((config + "/Pellix").c_str(), 0700);
         mkdir(bitmaps.c_str(), 0700);
-        std::ofstream ini(config + "/Pellix/texmf.ini");
-        ini << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR "/VM//\n"
-            << "Bitmap=" << bitmaps << "//" BITMAP_EXTENSIONS "\n";
-        ini.close();
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR
+                                              "/VM//\nBitmap=" + bitmaps + "//" BITMAP_EXTENSIONS "\n");
         pellix::testing::Start_Wx_Toolkit("gui_ops_tests");
         wxImage::AddHandler(new wxPNGHandler);
         if (App_StartPS("") != 1) ExitWithMessages("the prolog did not run");

@@ -3,19 +3,15 @@
 // running frame, the one-second timer and the activation saves.
 #pragma once
 
-#include <memory>
-
-#include <wx/app.h>
-#include <wx/snglinst.h>
 #include <wx/timer.h>
 
-class MyFrame;
-class MyServer;
+#include "shell/instance_app.h"
+
 struct LKDMsgCounters;
 
 namespace marlet {
 
-class MyApp : public wxApp {
+class MyApp : public InstanceApp {
 public:
     MyApp();
     bool OnInit() override;
@@ -32,9 +28,6 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnActivateApp(wxActivateEvent& event);
 
-    MyFrame* frame_ = nullptr;
-    std::unique_ptr<wxSingleInstanceChecker> checker_;
-    MyServer* server_ = nullptr;
     wxTimer timer_;
     LKDMsgCounters* counters_ = nullptr;
     bool handed_over_ = false;

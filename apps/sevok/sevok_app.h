@@ -5,18 +5,13 @@
 // runs the command line without showing a window and ends.
 #pragma once
 
-#include <memory>
-
-#include <wx/app.h>
-#include <wx/snglinst.h>
 #include <wx/timer.h>
 
-class MyFrame;
-class MyServer;
+#include "shell/instance_app.h"
 
 namespace sevok {
 
-class MyApp : public wxApp {
+class MyApp : public InstanceApp {
 public:
     MyApp();
     bool OnInit() override;
@@ -34,9 +29,6 @@ private:
     void OnActivateApp(wxActivateEvent& event);
     void OnReloadTimer(wxTimerEvent& event);
 
-    MyFrame* frame_ = nullptr;
-    std::unique_ptr<wxSingleInstanceChecker> checker_;
-    MyServer* server_ = nullptr;
     wxTimer reload_timer_;
     bool ended_ = false;  // no event loop: the start is over
     int exit_code_ = 0;

@@ -2,17 +2,13 @@
 // page through the script's "CloseView", and CTRL+TAB through the pages.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/init.h>
-#include <wx/utils.h>
 
 #include "apps/marlet/marlet_frame.h"
 #include "apps/marlet/marlet_hooks.h"
@@ -23,6 +19,8 @@
 #include "lokadis/lokadis.h"
 #include "ps/runner.h"
 #include "shell/my_frame.h"
+#include "tests/program_kit/user_ini.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -43,24 +41,8 @@ void start_toolkit_and_interpreter() {
     started = true;
     // Error boxes are posted, not shown: nobody is there to press OK.
     setenv("PELLIX_SCRIVLA_ANSWER", "no", 1);
-    static int argc = 1;
-    static char name[] = "marlet_frame_tests";
-    static char* argv[] = {name, nullptr};
-    bool up = false;
-    for (int attempt = 0; attempt < 40 && !up; ++attempt) {
-        if (attempt > 0) wxMilliSleep(50);
-        wxApp::SetInstance(new wxApp);
-        up = wxEntryStart(argc, argv);
-    }
-    if (!up) {
-        std::fprintf(stderr, "marlet_frame_tests: the toolkit cannot open the display\n");
-        std::exit(1);
-    }
-    wxTheApp->CallOnInit();
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    mkdir((config + "/Pellix").c_str(), 0700);
-    std::ofstream(config + "/Pellix/texmf.ini")
-        << "[LKD]\nVM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/frame//;" PELLIX_TEXMF_DIR "/VM//\n";
+    pellix::testing::Start_Wx_Toolkit("marlet_frame_tests");
+    pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/frame//;" PELLIX_TEXMF_DIR "/VM//\n");
     ScrInitDisplay();
     if (Marlet_StartPS("") != 1) {
         std::fprintf(stderr, "marlet_frame_tests: the frame prolog did not run\n");

@@ -4,8 +4,6 @@
 // replaces in the page's source. The dialogs are answered by the test.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,8 +28,9 @@
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/tests/find_dialog_driver.h"
-#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "shell/tests/buffer_text.h"
+#include "tests/program_kit/user_ini.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -63,9 +62,7 @@ class InstalledMarletProlog : public ::testing::Environment {
 public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("marlet_prolog_tests");
-        const std::string config = std::getenv("XDG_CONFIG_HOME");
-        mkdir((config + "/Pellix").c_str(), 0700);
-        std::ofstream(config + "/Pellix/texmf.ini") << "[LKD]\nVM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n";
+        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
         ScrInitDisplay();
         marlet::InstallHooks();
         frame = new MyFrame(nullptr, wxID_ANY, "Marlet", wxDefaultPosition, wxSize(1000, 700), wxDEFAULT_FRAME_STYLE);

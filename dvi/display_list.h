@@ -14,6 +14,7 @@ enum DisplayItemKind : int {
     DISPLAY_DO = 2,      // html:<a do=...>
     DISPLAY_NAME = 3,    // html:<a name=...>, a label
     DISPLAY_HREF = 4,    // a link: html:<a href=...> or a pdfmark /Link
+    DISPLAY_SOURCE = 5,  // the marker of a "src:" special
     DISPLAY_ACTIVE = 6,  // a rectangle the page's PostScript marked active
 };
 
@@ -35,6 +36,9 @@ struct DisplayItem {
 // the anchor's kind ("" keeps the document's colour), and the colour the
 // anchor's display items carry for their frames (0 none). The preview
 // sets it from its show flags and colours before it draws a page.
+// With source markers on, a "src:" special gets a marker icon and an item
+// of its own; with anchor markers on, so does an anchor around nothing
+// drawn.
 struct AnchorLook {
     std::string name_color, href_color, do_color;
     uint32_t link_color = 0;
@@ -42,6 +46,8 @@ struct AnchorLook {
     // the preview's own): a link with a border width takes the keys'
     // colour (black without one), one without a border none.
     bool pdf_borders = false;
+    bool source_markers = false;
+    bool anchor_markers = false;
 };
 extern AnchorLook Preview_Anchor_Look;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dvi/display_list.h"
+#include "dvi/display_markers.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
 #include "dvi/dvi_special_args.h"
@@ -55,7 +56,8 @@ void record_display_item(DVI_PageState* s, const DVI_Rect& r)
 }
 
 // The anchor's rectangles join the page's display list, when the preview
-// records one; a label around nothing drawn is the point where it stands.
+// records one; a label around nothing drawn is the point where it stands,
+// and an anchor around nothing may get a marker.
 void record_display_items(DVI_PageState* s, const std::vector<DVI_Rect>& rects)
 {
     if (!s->stops || s->scan != DVI_SCAN_RENDER)
@@ -63,6 +65,8 @@ void record_display_items(DVI_PageState* s, const std::vector<DVI_Rect>& rects)
     const DVI_AnchorState& a = s->anchor;
     if (rects.empty() && a.kind == DVI_AnchorKind::Name)
         record_display_item(s, DVI_Rect{a.x, a.y, a.x, a.y});
+    if (rects.empty())
+        Mark_Empty_Anchor(s);
     for (const DVI_Rect& r : rects)
         record_display_item(s, r);
 }

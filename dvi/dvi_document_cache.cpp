@@ -301,12 +301,16 @@ int Redraw_DVI_Page(DVI_Document* document, int page, int32_t h_start, int32_t v
     if (page >= 0 && page < document->page_count) {
         // A background asked for after something was drawn is filled on a
         // second drawing, which finds it in the document's table.
-        // A page drawn twice records its stop points once.
+        // A page drawn twice records its stop points and display items
+        // once.
         StopPointList* stops = Stop_Recording_List();
         const int first_stop = stops ? stops->count : 0;
+        const size_t first_item = stops ? stops->display.size() : 0;
         for (int pass = 0; pass < 2; ++pass) {
-            if (stops)
+            if (stops) {
                 stops->count = first_stop;
+                stops->display.resize(first_item);
+            }
             DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
             render(document, &source, page, h_start, v_start, hdiv, vdiv, target, max_chars,
                    &state);

@@ -128,4 +128,8 @@ struct DVI_DrawTarget {
     // An anchor's "pdf" keys checked (they are document PostScript): false
     // when they are not border and colour pairs.
     bool (*link_border)(void* context, const char* keys, DVI_LinkBorder* border) = nullptr;
+    // A marker icon of the program's resources (by its resource name) at
+    // the device point (x, y), its image moved (dx, dy) pixels left and
+    // up from there. Only the preview's pages ask for markers.
+    void (*marker)(void* context, const char* icon, double x, double y, int dx, int dy) = nullptr;
 };

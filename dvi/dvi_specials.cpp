@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "dvi/display_markers.h"
 #include "dvi/dvi_anchor.h"
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_message.h"
@@ -122,6 +123,7 @@ void src_special(DVI_PageState* s, int64_t offset, const std::string& text, doub
     mark.y = y;
     if (s->target && s->target->source_mark)
         s->target->source_mark(s->target->context, mark);
+    Mark_Source_Special(s, offset, text, x, y);
 }
 
 void om_special(DVI_PageState* s, int64_t offset, const std::string& text, double x, double y)

@@ -9,6 +9,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/preview/dvi_color_table.h"
+#include "dvi/preview/marker_icons.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_page.h"
@@ -84,6 +85,7 @@ int Preview_Prepare_Pages() {
         if (error) Preview_Post("ERROR: Can't load page prolog ", path.c_str(), LKD_KIND_ERROR);
     }
     prepared = error == 0;
+    Install_Preview_Icons();
     // Pages are drawn at the screen's resolution, for which few bitmap
     // fonts exist yet: they are made as the page tools make them, or a
     // program started without a terminal would show none of their glyphs.

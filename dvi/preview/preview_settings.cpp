@@ -11,9 +11,11 @@ bool Show_Flag(int index) {
 
 void Set_Show_Flag(int index, bool on) {
     if (index < 0 || index >= SHOW_FLAGS) return;
-    // The kept page images and their links show how anchors looked when
-    // they were drawn.
-    if ((index == SHOW_ANCHOR_COLOURS || index == SHOW_LINK_COLOURS) && Show_Flag(index) != on)
+    // The kept page images and their links show how anchors looked and
+    // which markers were on when they were drawn.
+    const bool drawn_with_pages = index == SHOW_ANCHOR_COLOURS || index == SHOW_LINK_COLOURS ||
+                                  index == SHOW_ANCHOR_MARKERS || index == SHOW_SOURCE_MARKERS;
+    if (drawn_with_pages && Show_Flag(index) != on)
         Invalidate_PageCache(0, "dvi.setflag");
     if (on)
         Preview_Settings.show_flags |= 1 << index;

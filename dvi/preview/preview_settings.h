@@ -17,14 +17,15 @@ constexpr int SHOW_FLAGS = 15;
 // read the others.
 enum ShowFlag {
     SHOW_FRAME_ITEMS = 0,  // also: links take the frames their "pdf" keys ask for
+    SHOW_ANCHOR_MARKERS = 2,  // an icon where an anchor around nothing begins
     SHOW_ANCHOR_COLOURS = 3,
     SHOW_PAGE_CACHE = 4,
-    SHOW_SOURCE_HIGHLIGHT = 5,
+    SHOW_SOURCE_MARKERS = 5,  // an icon at each "src:" special; the source-highlight pair
     SHOW_PHYSICAL_PAGES = 10,
     SHOW_LINK_COLOURS = 12,
     SHOW_POSITION_FROM_BOTTOM = 13,
 };
-// Flags 3, 4, 5, 6 and 11 on.
+// Flags 3, 4, 5, 6 and 11 on: source markers are shown, anchor markers not.
 constexpr int SHOW_FLAGS_DEFAULT = 2168;
 constexpr int PAGE_CACHE_SIZE_DEFAULT = 1000000;
 

@@ -9,6 +9,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/render/dvi_link_border.h"
+#include "dvi/render/dvi_marker_icons.h"
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
@@ -449,5 +450,6 @@ DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options)
     target.anchor = DVI_Writer_AnchorClose;
     target.svg = DVI_Writer_Svg;
     target.link_border = link_border;
+    target.marker = DVI_PS_Marker;
     return target;
 }

@@ -115,4 +115,8 @@ RecordingTarget::RecordingTarget()
         self(c)->marks.back().file = "";
         self(c)->log.push_back("source " + std::string(m.file) + ":" + std::to_string(m.line));
     };
+    target_.marker = [](void* c, const char* icon, double x, double y, int dx, int dy) {
+        self(c)->markers.push_back({icon, x, y, dx, dy});
+        self(c)->log.push_back(std::string("marker ") + icon);
+    };
 }

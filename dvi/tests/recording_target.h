@@ -1,6 +1,7 @@
 // A draw target that records what a page does: every character with its
 // font, position and colour, rules, colours, PostScript handed over,
-// figures, anchors and source marks, and a readable log line per call.
+// figures, anchors, source marks and marker icons, and a readable log
+// line per call.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,12 @@ struct RecordedAnchor {
     std::vector<DVI_Rect> rects;
 };
 
+struct RecordedMarker {
+    std::string icon;
+    double x, y;
+    int dx, dy;
+};
+
 struct RecordedPage {
     int page;
     std::string background;        // from the page start
@@ -62,6 +69,7 @@ public:
     std::vector<RecordedAnchor> anchors;
     std::vector<DVI_SourceMark> marks;
     std::vector<std::string> mark_files;
+    std::vector<RecordedMarker> markers;
     std::vector<std::pair<int32_t, std::string>> operators;
     std::vector<std::string> svg;
     std::vector<RecordedPage> pages;

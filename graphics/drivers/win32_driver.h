@@ -9,6 +9,8 @@
 // come; the page's top-left corner lies at the viewport origin.
 #pragma once
 
+#include <string>
+
 #include "graphics/drivers/device_driver.h"
 #include "graphics/drivers/driver_params.h"
 
@@ -69,6 +71,8 @@ int Win32_GlyphSpace(Matrix* units_to_pixels);
 int Win32_GlyphRaster(const PathElement* path, int count, GlyphBitmap* out);
 int Win32_GlyphPaint(const GlyphBitmap* glyph, int x, int y);
 
-// Icons are PNG files named after their resource in this folder (the
-// program's own resources); none until set.
-void Win32_SetIconFolder(const char* folder);
+// Icons are PNG files, the program's own resources: the finder gives the
+// file of a resource name ("" when there is none). No icon is found until
+// the program sets one.
+using Win32_IconFinder = std::string (*)(const char* resource);
+void Win32_SetIconFinder(Win32_IconFinder find);

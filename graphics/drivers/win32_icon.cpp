@@ -14,14 +14,15 @@ using namespace pellix::gdi;
 
 namespace {
 
-std::string icon_folder;
+Win32_IconFinder icon_finder = nullptr;
 
 // The icon named by the resource, or none.
 cairo_surface_t* load_icon(const char* resource) {
-    if (icon_folder.empty() || !resource || !*resource) return nullptr;
-    const std::string name(resource);
-    if (name.find('/') != std::string::npos) return nullptr;  // resources are names, not paths
-    cairo_surface_t* icon = cairo_image_surface_create_from_png((icon_folder + "/" + name + ".png").c_str());
+    if (!icon_finder || !resource || !*resource) return nullptr;
+    if (std::string(resource).find('/') != std::string::npos) return nullptr;  // resources are names, not paths
+    const std::string file = icon_finder(resource);
+    if (file.empty()) return nullptr;
+    cairo_surface_t* icon = cairo_image_surface_create_from_png(file.c_str());
     if (cairo_surface_status(icon) == CAIRO_STATUS_SUCCESS) return icon;
     cairo_surface_destroy(icon);
     return nullptr;
@@ -29,7 +30,7 @@ cairo_surface_t* load_icon(const char* resource) {
 
 }  // namespace
 
-void Win32_SetIconFolder(const char* folder) { icon_folder = folder ? folder : ""; }
+void Win32_SetIconFinder(Win32_IconFinder find) { icon_finder = find; }
 
 int Win32_SetIcon(float x, float y, DriverIcon* icon, int dx, int dy) {
     DeviceContext* dc = Win32_Context();

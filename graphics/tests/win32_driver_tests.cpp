@@ -235,16 +235,21 @@ TEST_F(Win32Driver, DashesNoPenCanCarryAreDashedByTheDriver) {
     EXPECT_GT(RunInRow(100, 100) + RunInRow(100, 99), 100);
 }
 
-TEST_F(Win32Driver, IconsAreDrawnAtTheirPixelSizeBesideTheirPoint) {
+// The test's icons: PNG files in the home folder.
+std::string home_icon(const char* resource) {
     const std::string folder = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+    return folder + "/" + resource + ".png";
+}
+
+TEST_F(Win32Driver, IconsAreDrawnAtTheirPixelSizeBesideTheirPoint) {
     cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
     cairo_t* cr = cairo_create(green);
     cairo_set_source_rgb(cr, 0, 1, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(green, (folder + "/note.png").c_str()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_write_to_png(green, home_icon("note").c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(green);
-    Win32_SetIconFolder(folder.c_str());
+    Win32_SetIconFinder(home_icon);
 
     // The point (100, 100) in points is pixel (100, 100); the icon's top
     // left corner goes (dx, dy) = (2, 3) pixels up and left of it.
@@ -260,7 +265,7 @@ TEST_F(Win32Driver, IconsAreDrawnAtTheirPixelSizeBesideTheirPoint) {
     DriverIcon missing{nullptr, "nosuchicon"};
     EXPECT_EQ(Win32_SetIcon(50 * K, -50 * K, &missing, 0, 0), 0);
     EXPECT_TRUE(MessagesContain("ERROR: Can't load icon: nosuchicon"));
-    Win32_SetIconFolder(nullptr);
+    Win32_SetIconFinder(nullptr);
 }
 
 // The driver's own dashing on a context whose logical units are pixels.

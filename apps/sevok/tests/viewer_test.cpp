@@ -22,6 +22,8 @@
 #include "dvi/preview/preview_stops.h"
 #include "dvi/dvi_document.h"
 #include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_links.h"
+#include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "lokadis/lokadis.h"
@@ -98,6 +100,30 @@ void typed(int character) {
     preview()->GetEventHandler()->ProcessEvent(event);
 }
 
+// dvirender is a page tool, not the preview: it draws no source markers,
+// which the preview shows by default. While this lives the preview draws
+// none either.
+class NoSourceMarkers {
+public:
+    NoSourceMarkers() : kept_(Show_Flag(SHOW_SOURCE_MARKERS)) { Set_Show_Flag(SHOW_SOURCE_MARKERS, false); }
+    ~NoSourceMarkers() { Set_Show_Flag(SHOW_SOURCE_MARKERS, kept_); }
+    NoSourceMarkers(const NoSourceMarkers&) = delete;
+    NoSourceMarkers& operator=(const NoSourceMarkers&) = delete;
+
+private:
+    bool kept_;
+};
+
+int source_markers_shown() {
+    return static_cast<int>(std::count_if(Preview_Display_Items().begin(), Preview_Display_Items().end(),
+                                          [](const DisplayItem& item) { return item.kind == DISPLAY_SOURCE; }));
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +136,7 @@ protected:
 // when the cases run in one process. The page is laid out on the paper
 // the document asks for, as dvirender draws it.
 TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
+    const NoSourceMarkers as_dvirender;
     for (const Document& d : {kSample, kStory, kA5, kHalfLetter}) {
         SCOPED_TRACE(d.name);
         const std::string dvi = dvi_of(d);
@@ -142,6 +169,41 @@ TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
+// sample2e made with source specials shows a marker at each of them on
+// the page; the document exported from there has none.
+TEST_F(Viewer, SourceMarkersShowOnThePageAndNeverInExports) {
+    const std::string dvi = dvi_of(kSample);
+    ASSERT_EQ(command_line(dvi), 0);
+    ASSERT_TRUE(Show_Flag(SHOW_SOURCE_MARKERS)) << "source markers are on by default";
+    Preview.slide.scroll_x = 0;
+    DVIScrollUpdateBars(&Preview.slide);
+    const ic::Image marked = WindowPixels();
+    const int markers = source_markers_shown();
+    EXPECT_GT(markers, 3) << "a marker at each source special of the first page";
+    // The View menu's item turns them off and on again.
+    ASSERT_EQ(PS_runstring("209 Menu"), 0);
+    EXPECT_FALSE(Show_Flag(SHOW_SOURCE_MARKERS));
+    EXPECT_GT(ic::match_images(WindowPixels(), marked).mismatched, 40 * markers) << "the icons went";
+    EXPECT_EQ(source_markers_shown(), 0);
+    ASSERT_EQ(PS_runstring("209 Menu"), 0);
+    EXPECT_EQ(ic::match_images(WindowPixels(), marked).mismatched, 0) << "the icons came back";
+
+    const std::string folder = dvi.substr(0, dvi.rfind('/'));
+    for (const char* name : {"/exported.svg", "/exported.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + name;
+        ASSERT_EQ(PS_runstring(("(" + path + ") .exportto pop").c_str()), 0);
+        const std::string text = file_text(path);
+        ASSERT_FALSE(text.empty()) << "nothing exported";
+        if (text.rfind("%PDF", 0) == 0)
+            EXPECT_EQ(pellix::testing::RunOutput({"pdfimages", "-list", path}, folder).find("image "), std::string::npos)
+                << "the PDF has images";
+        else
+            EXPECT_EQ(text.find("<image"), std::string::npos) << "the SVG has images";
+    }
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
 TEST_F(Viewer, ThePrologsMenusAndToolbarAreThere) {
     wxMenuBar* bar = App_MainFrame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -154,7 +216,8 @@ TEST_F(Viewer, ThePrologsMenusAndToolbarAreThere) {
         {"File", "Export SVG..."}, {"File", "Export PostScript..."}, {"File", "Print..."},
         {"File", "Exit"},         {"View", "Zoom In"},         {"View", "Fit Page"},
         {"Go", "Next Page"},      {"Go", "Last Page"},         {"Search", "Find Text..."},
-        {"Search", "Go to Page..."}, {"Help", "About Sevok..."},
+        {"Search", "Go to Page..."}, {"View", "Source Markers"}, {"View", "Anchor Markers"},
+        {"Help", "About Sevok..."},
     };
     for (const Item& item : items)
         EXPECT_NE(bar->FindMenuItem(item.menu, item.label), wxNOT_FOUND) << item.menu << " > " << item.label;

@@ -87,10 +87,9 @@ std::string colour_special(int entry) {
 // their text in the colours of entries 2 (labels), 3 (links) and 4
 // (commands); with links coloured, their frames' colour from entry 9;
 // otherwise, with frames shown, the frames their "pdf" keys ask for; and
-// the markers that are on. The engine's own source specials only tie the
-// characters to the source (they stand where the engine writes its
-// source information): they get no markers, the "src:" specials of a
-// DVI file from any other TeX do.
+// the markers that are on. The engine's pages carry source specials only
+// to tie their characters to the source: they get no markers; the "src:"
+// specials of a DVI file from any TeX do.
 AnchorLook anchor_look() {
     AnchorLook look;
     look.source_markers = Show_Flag(SHOW_SOURCE_MARKERS) && Preview.document && !Preview.document->engine;

@@ -83,7 +83,9 @@ void Preview_Show_Document(DVI_Document* document, const std::string& label, con
     if (previous != document || document->state <= 1) Invalidate_PageCache(0, reason);
     Preview.document = document;
     if (previous != document || document->state <= 1) Preview_Take_Paper(document);
-    Preview.slide.first_page = document->current_page;
+    // The document shown already stays on the page shown: its page last
+    // drawn may be any page an export or a search drew since.
+    if (previous != document) Preview.slide.first_page = document->current_page;
     Set_Zoom_Factor(document->zoom);
     SetScrollRanges(nullptr);
     if (!label.empty()) {

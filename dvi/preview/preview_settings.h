@@ -20,7 +20,7 @@ enum ShowFlag {
     SHOW_ANCHOR_MARKERS = 2,  // an icon where an anchor around nothing begins
     SHOW_ANCHOR_COLOURS = 3,
     SHOW_PAGE_CACHE = 4,
-    SHOW_SOURCE_MARKERS = 5,  // an icon at each "src:" special; the source-highlight pair
+    SHOW_SOURCE_MARKERS = 5,  // an icon at each "src:" special
     SHOW_PHYSICAL_PAGES = 10,
     SHOW_LINK_COLOURS = 12,
     SHOW_POSITION_FROM_BOTTOM = 13,

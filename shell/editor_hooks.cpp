@@ -49,12 +49,6 @@ int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t
     return ScrEvent(view, name, code, a1, a2, a3);
 }
 
-// Script events are refused while the prolog runs or the program waits
-// inside an event (for the engine, a started program, a drawing).
-bool accepts_events() {
-    return Shell_Events.prolog_counter == 0 && Shell_Events.busy == 0 && Shell_Events.run_level == 0;
-}
-
 }  // namespace
 
 void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t rect[4], int place),
@@ -76,6 +70,6 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     windows.when_idle = [](void (*task)()) { wxTheApp->CallAfter(task); };
     Shell_SetWindowHooks(windows);
     buf_SetViewWindowHooks(ViewWindowHooks{close_window, repaint_rows});
-    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey, accepts_events});
+    TextView_SetProgram(TextViewProgram{text_event, Map_KeyCode, &App_UndefinedKey, Shell_AcceptsEvents});
     TextView_InstallDisplayHooks();
 }

@@ -73,6 +73,7 @@ wxWindow* new_preview(MyFrame* frame) {
     shell.script_event = [](const char* name, int code, long a1, long a2, long a3) {
         return ScrEvent(nullptr, name, code, a1, a2, a3);
     };
+    shell.accepts_events = Shell_AcceptsEvents;
     shell.map_key = Map_KeyCode;
     shell.undefined_key = reinterpret_cast<int*>(&App_UndefinedKey);
     shell.toggle_focus = [] {

@@ -188,6 +188,10 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     return result;
 }
 
+bool Shell_AcceptsEvents() {
+    return Shell_Events.prolog_counter == 0 && Shell_Events.busy == 0 && Shell_Events.run_level == 0;
+}
+
 int ReceiveCommandLine(const char* text) {
     Shell_Post("Received Cmd: ", text, LKD_KIND_PLAIN);
     return ScrEvent(nullptr, "CommandLine", 21, reinterpret_cast<intptr_t>(text));

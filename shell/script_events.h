@@ -23,5 +23,11 @@ struct Viewport;
 int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0,
              intptr_t a4 = 0);
 
+// Whether a script event would run now: not while the prolog runs, an
+// event runs or the program waits inside one (for the engine, a started
+// program, a drawing). Windows keep what is typed meanwhile and send it
+// when this holds again.
+bool Shell_AcceptsEvents();
+
 // Hands a command line to the script as the event "CommandLine".
 int ReceiveCommandLine(const char* text);

@@ -55,6 +55,9 @@ struct PreviewShellOps {
     void (*run_procedure)(const char* name) = nullptr;
     // A script event: name, code = 10 * mode + argument count, integers.
     int (*script_event)(const char* name, int code, long a1, long a2, long a3) = nullptr;
+    // Whether a script event would run now; keys typed on the page while
+    // it does not are kept and sent in order later. None: always.
+    bool (*accepts_events)() = nullptr;
     // The shell's mapping of toolkit key codes to the script's.
     int (*map_key)(int key) = nullptr;
     // The interpreter parameter "UndefinedKey", or none.

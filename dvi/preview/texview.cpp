@@ -24,6 +24,9 @@
 
 namespace {
 
+// How often keys typed ahead on the page try to reach the script.
+constexpr int TYPED_AHEAD_RETRY_MS = 20;
+
 TeXView* current_preview = nullptr;
 
 TeXView* as_view(void* window) { return static_cast<TeXView*>(window); }
@@ -116,6 +119,8 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
     ops.window = this;
     Preview_Attach(ops);
     PageSize_SetListener(Preview_Take_Page_Size);
+    typed_ahead_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SendTypedAhead(); }, typed_ahead_timer_.GetId());
 }
 
 TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
@@ -295,8 +300,48 @@ void TeXView::OnChar(wxKeyEvent& event) {
         event.Skip();
         return;
     }
+    if (TypingAhead())
+        KeepTyped(event, true);
+    else
+        HandleChar(event);
+}
+
+void TeXView::HandleChar(const wxKeyEvent& event) {
     clear_undefined_key();
     script_event("DVI_UniChar", 1, static_cast<long>(event.GetUnicodeKey()));
+}
+
+bool TeXView::TypingAhead() const {
+    const bool accepting = !Preview.shell.accepts_events || Preview.shell.accepts_events();
+    return !accepting || !typed_ahead_.empty();
+}
+
+void TeXView::KeepTyped(const wxKeyEvent& event, bool character) {
+    typed_ahead_.push_back(TypedKey{event, character});
+    if (!typed_ahead_timer_.IsRunning()) typed_ahead_timer_.Start(TYPED_AHEAD_RETRY_MS);
+}
+
+void TeXView::SendTypedAhead() {
+    // The timer also fires while a sent key waits for the engine.
+    if (sending_typed_ahead_) return;
+    sending_typed_ahead_ = true;
+    while (!typed_ahead_.empty() && (!Preview.shell.accepts_events || Preview.shell.accepts_events())) {
+        TypedKey typed = typed_ahead_.front();
+        typed_ahead_.pop_front();
+        if (typed.character) {
+            HandleChar(typed.event);
+            continue;
+        }
+        HandleKeyDown(typed.event);
+        // Its key-up has passed: a key the script did not define is
+        // reported now, as the key-up would have.
+        if (const int value = undefined_key()) {
+            script_event("UndefinedKey", 2, value & 0xFF, value >> 8);
+            clear_undefined_key();
+        }
+    }
+    if (typed_ahead_.empty()) typed_ahead_timer_.Stop();
+    sending_typed_ahead_ = false;
 }
 
 void TeXView::OnKeyUp(wxKeyEvent& event) {
@@ -319,6 +364,24 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         event.Skip();
         return;
     }
+    const bool ctrl = event.RawControlDown();
+    const bool plain = event.GetModifiers() == wxMOD_NONE || event.GetModifiers() == wxMOD_SHIFT;
+    const bool editing_key =
+        key == WXK_BACK || key == WXK_TAB || key == WXK_RETURN || key == WXK_ESCAPE || key == WXK_DELETE;
+    if (!ctrl && key < 300 && !editing_key && plain) {
+        event.Skip();  // it arrives as a character
+        return;
+    }
+    // Alt keys reach the menus at once.
+    if (TypingAhead() && !event.AltDown()) {
+        KeepTyped(event, false);
+        return;
+    }
+    HandleKeyDown(event);
+}
+
+void TeXView::HandleKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
     const bool ctrl = event.RawControlDown();
     const int modifiers = script_modifiers(event);
     bool handled = true;
@@ -349,13 +412,6 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         default: script_event("KeyDown", 2, mapped(key), modifiers);
         }
     } else {
-        const bool plain = event.GetModifiers() == wxMOD_NONE || event.GetModifiers() == wxMOD_SHIFT;
-        const bool editing_key = key == WXK_BACK || key == WXK_TAB || key == WXK_RETURN || key == WXK_ESCAPE ||
-                                 key == WXK_DELETE;
-        if (key < 300 && !editing_key && plain) {
-            event.Skip();  // it arrives as a character
-            return;
-        }
         switch (key) {
         case WXK_LEFT:
             if (!caret_keys || !Move_Caret(CaretMove::PreviousPosition, shift)) DoScroll(true, SCROLL_LINE_UP, 1);

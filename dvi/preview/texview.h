@@ -6,7 +6,10 @@
 // on it.
 #pragma once
 
+#include <deque>
+
 #include <wx/cursor.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "dvi/preview/hand_tool.h"
@@ -63,6 +66,15 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
+    // What a key or character does on the page, live or typed ahead.
+    void HandleKeyDown(wxKeyEvent& event);
+    void HandleChar(const wxKeyEvent& event);
+    // Keys typed while the program cannot take script events (it waits
+    // for the engine to typeset the page typed on) are kept, in order, and
+    // sent when it can again: typing on the page loses no key.
+    bool TypingAhead() const;
+    void KeepTyped(const wxKeyEvent& event, bool character);
+    void SendTypedAhead();
     void OnMouseWheel(wxMouseEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -93,6 +105,13 @@ private:
     HandToolState hand_tool_;
     TrackToolState track_tool_;
     bool focus_by_click_ = true;
+    struct TypedKey {
+        wxKeyEvent event;
+        bool character;
+    };
+    std::deque<TypedKey> typed_ahead_;
+    wxTimer typed_ahead_timer_;
+    bool sending_typed_ahead_ = false;
     cairo_surface_t* composed_ = nullptr;
     bool composed_stale_ = true;
     bool composing_ = false;

@@ -33,6 +33,7 @@
 #include "shell/script_events.h"
 #include "shell/tests/preview_fixture.h"
 #include "shell/update_step.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
 
@@ -365,6 +366,38 @@ TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
     EXPECT_EQ(buffer_line(buffer, forgotten_line), deleted);
     typeset(source_view);
     EXPECT_FALSE(reveal("forgotten", &first, &end)) << "typeset again, the word is gone";
+}
+
+// Keys typed on the page while the program waits inside an event (as it
+// does while the engine typesets the page typed on) are kept and reach the
+// source in order once it takes events again: none is lost.
+TEST_F(SourceSync, KeysTypedWhileTheProgramWaitsAreKeptInOrder)
+{
+    const std::string text = TexLiveSource("sample2e.tex");
+    Viewport* source_view = open_and_typeset("ahead2e", text);
+    ASSERT_NE(source_view, nullptr);
+    TextBuffer* buffer = source_view->buffer;
+    const int line = line_with(buffer, "ellipsis");
+    ASSERT_GE(line, 0);
+    const std::string before = buffer_line(buffer, line);
+
+    int first = 0, end = 0;
+    ASSERT_TRUE(reveal("ellipsis", &first, &end));
+    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
+    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
+    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    ++Shell_Events.busy;
+    for (char c : std::string("abc")) key(wxEVT_CHAR, c, c);
+    EXPECT_EQ(buffer_line(buffer, line), before) << "nothing reaches the script while it waits";
+    --Shell_Events.busy;
+    std::string typed = before;
+    typed.insert(before.find("ellipsis") + 8, "abc");
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return buffer_line(buffer, line) == typed; }))
+        << buffer_line(buffer, line);
+    // Once the kept keys are sent, a key goes straight to the script again.
+    key(wxEVT_CHAR, 'd', 'd');
+    typed.insert(before.find("ellipsis") + 11, "d");
+    EXPECT_EQ(buffer_line(buffer, line), typed);
 }
 
 // Ctrl with Backspace deletes the word before the caret on the page, Ctrl

@@ -61,15 +61,7 @@ protected:
     // drawn with its stop points recorded into `list` when `record`.
     void draw(const DviBuilder& body, bool record = true)
     {
-        DviBuilder b;
-        b.preamble();
-        b.bop(1);
-        b.font_def({0, "letters"});
-        b.op(171);
-        b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
-        b.eop();
-        b.postamble({{0, "letters"}});
-        Write_Bytes(folder.file("doc.dvi"), b.bytes);
+        Write_Bytes(folder.file("doc.dvi"), DviBuilder::one_page(body, "letters"));
         document = Open_DVI_Document(folder.file("doc.dvi"), nullptr);
         ASSERT_NE(document, nullptr);
         list = std::make_unique<StopPointList>();

@@ -98,6 +98,21 @@ public:
         return eop();
     }
 
+    // A whole one-page file: font 0 named `font` defined and selected,
+    // then the body's bytes.
+    static std::vector<unsigned char> one_page(const DviBuilder& body, const std::string& font)
+    {
+        DviBuilder b;
+        b.preamble();
+        b.bop(1);
+        b.font_def({0, font});
+        b.op(171);
+        b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
+        b.eop();
+        b.postamble({{0, font}});
+        return b.bytes;
+    }
+
     // post, the font definitions, global specials, post_post, the id byte
     // and `fill` bytes of 223. Returns the postamble's offset.
     int64_t postamble(const std::vector<DviFontDefSpec>& fonts = {},

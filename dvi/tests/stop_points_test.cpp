@@ -53,15 +53,7 @@ protected:
     // One page whose body the builder b holds (font 0 selected first).
     StopPointList* draw(const DviBuilder& body)
     {
-        DviBuilder b;
-        b.preamble();
-        b.bop(1);
-        b.font_def({0, "letters"});
-        b.op(171);
-        b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
-        b.eop();
-        b.postamble({{0, "letters"}});
-        Write_Bytes(folder.file("doc.dvi"), b.bytes);
+        Write_Bytes(folder.file("doc.dvi"), DviBuilder::one_page(body, "letters"));
         DVI_Document* document = Open_DVI_Document(folder.file("doc.dvi"), nullptr);
         EXPECT_NE(document, nullptr);
         if (!document)

@@ -233,6 +233,18 @@ void key(wxEventType type, int code, int unicode = 0, bool shift = false, bool c
     view->GetEventHandler()->ProcessEvent(event);
 }
 
+// A click on the page just after the word's last character (its run
+// end), the word revealed first. False when no page has it.
+bool click_after(const std::string& word)
+{
+    int first = 0, end = 0;
+    if (!reveal(word, &first, &end)) return false;
+    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
+    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
+    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    return true;
+}
+
 std::string buffer_line(const TextBuffer* buffer, int line)
 {
     const LineBody* body = buf_line(buffer, line);
@@ -337,16 +349,13 @@ TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
     const std::string before = buffer_line(buffer, ellipsis_line);
 
     // A click just after "ellipsis", then x, y, z typed on the page.
-    int first = 0, end = 0;
-    ASSERT_TRUE(reveal("ellipsis", &first, &end));
-    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
-    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
-    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    ASSERT_TRUE(click_after("ellipsis"));
     for (char c : std::string("xyz")) key(wxEVT_CHAR, c, c);
     std::string typed = before;
     typed.insert(before.find("ellipsis") + 8, "xyz");
     EXPECT_EQ(buffer_line(buffer, ellipsis_line), typed);
     typeset(source_view);
+    int first = 0, end = 0;
     ASSERT_TRUE(reveal("ellipsisxyz", &first, &end)) << "typeset again, the page shows what was typed";
 
     // "forgotten" selected on the page from its first letter to its end
@@ -381,11 +390,7 @@ TEST_F(SourceSync, KeysTypedWhileTheProgramWaitsAreKeptInOrder)
     ASSERT_GE(line, 0);
     const std::string before = buffer_line(buffer, line);
 
-    int first = 0, end = 0;
-    ASSERT_TRUE(reveal("ellipsis", &first, &end));
-    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
-    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
-    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    ASSERT_TRUE(click_after("ellipsis"));
     ++Shell_Events.busy;
     for (char c : std::string("abc")) key(wxEVT_CHAR, c, c);
     EXPECT_EQ(buffer_line(buffer, line), before) << "nothing reaches the script while it waits";
@@ -413,16 +418,13 @@ TEST_F(SourceSync, CtrlBackspaceAndCtrlDeleteDeleteWords)
     ASSERT_GE(line, 0);
     std::string expected = buffer_line(buffer, line);
 
-    int first = 0, end = 0;
-    ASSERT_TRUE(reveal("Generating", &first, &end));
-    const StopPoint after = Preview_Stops().points[static_cast<size_t>(end)];
-    mouse(wxEVT_LEFT_DOWN, after.x + 1, after.y - 3, true);
-    mouse(wxEVT_LEFT_UP, after.x + 1, after.y - 3, false);
+    ASSERT_TRUE(click_after("Generating"));
     key(wxEVT_KEY_DOWN, WXK_BACK, 0, false, true);
     expected.erase(expected.find("Generating"), 10);
     EXPECT_EQ(buffer_line(buffer, line), expected);
 
     typeset(source_view);
+    int first = 0, end = 0;
     ASSERT_TRUE(reveal("forgotten", &first, &end));
     const StopPoint start = Preview_Stops().points[static_cast<size_t>(first)];
     mouse(wxEVT_LEFT_DOWN, start.x + 1, start.y - 3, true);

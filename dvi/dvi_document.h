@@ -18,9 +18,9 @@ struct DVI_EngineLink {
     DVIBUF* buffer = nullptr;
     DVIBUF_Get_Proc get = nullptr;
     GetTeXFontInfo_Proc font_info = nullptr;
-    // Lets the engine typeset on until `page` exists or it has finished,
-    // and brings the document's page tables up to date. The searches use
-    // it to go on past the pages typeset so far.
+    // Lets the engine typeset on until `page` exists (-1: to the end) or
+    // it has finished, and brings the document's page tables up to date.
+    // The searches use it to go on past the pages typeset so far.
     void (*continue_to)(DVI_Document* document, int page) = nullptr;
 };
 

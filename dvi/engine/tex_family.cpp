@@ -228,7 +228,7 @@ void Continue_To_Page(DVI_Document* document, int page)
     if (!document)
         return;
     // The engine's goal is a page count: the page exists once there are
-    // page + 1 of them.
+    // page + 1 of them; 0 pages means the end.
     TeXPauseRequest request{-1, 0, 0, page + 1, -1000000};
     {
         EngineRun run;

@@ -9,3 +9,10 @@ bool More_Engine_Pages(DVI_Document* document)
     engine->continue_to(document, before);
     return document->page_count > before;
 }
+
+void All_Engine_Pages(DVI_Document* document)
+{
+    const DVI_EngineLink* engine = document->engine;
+    if (engine && engine->continue_to && engine->buffer && engine->buffer->more_pages)
+        engine->continue_to(document, -1);
+}

@@ -7,3 +7,8 @@
 // Lets the engine typeset one page more. False for a document on disk, an
 // engine that has finished, or one that stopped without a new page.
 bool More_Engine_Pages(DVI_Document* document);
+
+// Lets the engine typeset the rest of the document: an export or a print
+// takes the whole document, not only the pages the preview asked for so
+// far (after an edit the engine stops at the page typed on).
+void All_Engine_Pages(DVI_Document* document);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvibuf.h"
 #include "dvi/export/export_job.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/tests/dvi_builder.h"
@@ -105,6 +107,32 @@ TEST_F(ExportJobTest, APrintJobTakesItsRangeFromTheDevice) {
     ASSERT_EQ(App_Export(job(0, 0, 0)), 1);
     EXPECT_EQ(job_calls(), (std::vector<std::string>{"StartDoc out.pdf 4", "GetParam FromPage", "GetParam ToPage",
                                                      "BeginPage 3 1", "EndDoc"}));
+}
+
+// After an edit the engine stops at the page typed on: an export or a
+// print lets it typeset the rest of the document before the job counts
+// the pages, so that "all pages" are all of them.
+TEST_F(ExportJobTest, AnEngineDocumentIsTypesetToItsEndFirst) {
+    static DVIBUF engine_buffer{};
+    static int asked_for = 0;
+    static bool pages_counted_after = false;
+    engine_buffer.more_pages = 1;
+    asked_for = 0;
+    pages_counted_after = false;
+    DVI_EngineLink engine;
+    engine.buffer = &engine_buffer;
+    engine.continue_to = [](DVI_Document*, int page) {
+        asked_for = page;
+        engine_buffer.more_pages = 0;
+        pages_counted_after = job_calls().empty();
+    };
+    Preview.document->engine = &engine;
+    ASSERT_EQ(App_Export(job(1, 0x7FFFFFFF, 0x109 | EXPORT_FLAG_PHYSICAL)), 1);
+    Preview.document->engine = nullptr;
+    EXPECT_EQ(asked_for, -1) << "the engine was asked for the document's end";
+    EXPECT_TRUE(pages_counted_after) << "before the job started";
+    EXPECT_EQ(job_calls(), (std::vector<std::string>{"SetParam AllFlags 8457", "StartDoc out.pdf 4", "BeginPage 0 1",
+                                                     "BeginPage 1 1", "BeginPage 2 1", "BeginPage 3 1", "EndDoc"}));
 }
 
 TEST_F(ExportJobTest, AMissingDeviceEndsTheJobWithItsBox) {

@@ -5,6 +5,7 @@
 // the outline, the exports that this build leaves to the export jobs).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvibuf.h"
 #include "dvi/preview/caret_moves.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/dvi_view_family.h"
@@ -284,6 +287,28 @@ TEST_F(Families, PageMovesAndLookupsOnADocument) {
         ASSERT_EQ(run(c.script), 0) << c.script;
         EXPECT_EQ(stack(), c.result) << c.script;
     }
+}
+
+// Save DVI of the engine's document lets the engine typeset to the end
+// first: after an edit it has stopped at the page typed on.
+TEST_F(Families, SavingTheDviTakesTheEnginesWholeDocument) {
+    open_pages({1, 2});
+    static DVIBUF engine_buffer{};
+    static int asked_for = 0;
+    engine_buffer.more_pages = 1;
+    DVI_EngineLink engine;
+    engine.buffer = &engine_buffer;
+    engine.continue_to = [](DVI_Document*, int page) {
+        asked_for = page;
+        engine_buffer.more_pages = 0;
+    };
+    Preview.document->engine = &engine;
+    const std::string path = std::string(std::getenv("HOME")) + "/saved.dvi";
+    const int result = run("(" + path + ") dvi.export");
+    Preview.document->engine = nullptr;
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(asked_for, -1);
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << "the DVI was written";
 }
 
 // The source of the typeset character nearest to a window point: its

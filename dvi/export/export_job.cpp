@@ -11,7 +11,6 @@
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/search/dvi_searches.h"
-#include "dvi/search/engine_pages.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/win32_printer.h"
 #include "graphics/gstate.h"
@@ -224,7 +223,7 @@ int App_Export(const ExportJob& job) {
         refuse_locked(job.path);
         return 0;
     }
-    All_Engine_Pages(document);
+    Preview_Typeset_To_End();
     const int result = run_job(job, document);
     if (result)
         Preview_Post("INFO: Successgull end of print/export job.", "", LKD_KIND_RUN);

@@ -7,7 +7,6 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_export.h"
-#include "dvi/search/engine_pages.h"
 #include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/preview/document_view.h"
@@ -383,7 +382,7 @@ int32_t export_dvi(const FamilyCall& c) {
     if (!Preview.document) return c.fail(PSE_nobuffer);
     const std::string path = c.text(0);
     c.pop(1);
-    All_Engine_Pages(Preview.document);
+    Preview_Typeset_To_End();
     if (Export_DVI(Preview.document, path) <= 0)
         Preview_Post("ERROR: Can't export DVI file: ", path.c_str(), LKD_KIND_ERROR);
     else

@@ -6,6 +6,7 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/preview/page_placement.h"
+#include "dvi/search/engine_pages.h"
 #include "lokadis/lokadis.h"
 
 PreviewState Preview;
@@ -265,6 +266,13 @@ int Jump_To(int page, int top_pt) {
     s.scroll_y = static_cast<int>(static_cast<float>(top_pt) * s.scale * s.zoom);
     DVIScrollUpdateBars(&s);
     return 0;
+}
+
+void Preview_Typeset_To_End() {
+    DVI_Document* document = Preview.document;
+    if (!document || !Preview_MorePagesComing()) return;
+    All_Engine_Pages(document);
+    New_Page("Sync_DVI");
 }
 
 void New_Page(const char* reason) {

@@ -172,6 +172,10 @@ void Fit_Zoom_Factor(int kind);
 void SetScrollRanges(const int* focus);
 int Jump_To(int page, int top_pt);
 void New_Page(const char* reason);
+// The shown engine document typeset to its end (an export, a print or a
+// saved DVI takes the whole document; after an edit the engine stops at
+// the page typed on); the page indicator follows.
+void Preview_Typeset_To_End();
 // The page under the window point, or -1; fills the status fields.
 struct PagePlacement;
 int Show_Mouse_Position(int x, int y, const PagePlacement* placements, int count, bool from_bottom);

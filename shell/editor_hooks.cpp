@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 
+#include "dvi/preview/texview.h"
 #include "editor/psedit_state.h"
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
@@ -66,7 +67,9 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     windows.update_caret = ScrUpdateCaret;
     windows.update_scroll_bars = ScrScrollUpdateBars;
     windows.status_text = SetScriptStatusText;
-    windows.typing_ahead = TextView_KeysTypedAhead;
+    // Keys waiting in the source view or on the page: the pages are
+    // typeset once, after the last of them.
+    windows.typing_ahead = [] { return TextView_KeysTypedAhead() || Preview_KeysTypedAhead(); };
     windows.when_idle = [](void (*task)()) { wxTheApp->CallAfter(task); };
     Shell_SetWindowHooks(windows);
     buf_SetViewWindowHooks(ViewWindowHooks{close_window, repaint_rows});

@@ -86,6 +86,8 @@ void delete_key(int key, bool word, int modifiers) {
 
 TeXView* Current_Preview() { return current_preview; }
 
+bool Preview_KeysTypedAhead() { return current_preview && current_preview->KeysTypedAhead(); }
+
 wxIMPLEMENT_DYNAMIC_CLASS(TeXView, wxWindow);
 
 wxBEGIN_EVENT_TABLE(TeXView, wxWindow)

@@ -61,6 +61,7 @@ public:
     // Whether a click also gives the window the focus (on by default).
     void SetFocusByClick(bool on) { focus_by_click_ = on; }
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+    bool KeysTypedAhead() const { return !typed_ahead_.empty(); }
 
 private:
     void OnKeyDown(wxKeyEvent& event);
@@ -125,6 +126,8 @@ private:
 
 // The window the preview functions act on, or none.
 TeXView* Current_Preview();
+// True while keys typed on the page wait for the program.
+bool Preview_KeysTypedAhead();
 
 // The current preview's caret, in edit mode only: placed and sized.
 void Set_DVI_Caret(int x, int y, int w, int h);

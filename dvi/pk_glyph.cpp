@@ -1,6 +1,7 @@
 #include "dvi/pk_glyph.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dvi/dvi_message.h"
 
@@ -86,10 +87,43 @@ struct RunReader {
     NybbleReader nybbles;
     int dyn_f;
     int64_t repeat = 0;
+    bool damaged = false;  // a repeat count where none may be: stop
 
+    // A run count, with the repeat count that may come before it. The
+    // repeat count is read at most once per row and never nests: a repeat
+    // nybble where a number must follow is a damaged raster (reading it by
+    // recursion, as the format's description does, let a long stretch of
+    // them use up the stack).
     int64_t packed_number()
     {
         int i = nybbles.next();
+        if (i < 14)
+            return number_from(i);
+        if (repeat != 0)
+            return refuse_repeat();
+        repeat = 1;
+        if (i == 14 && (repeat = plain_number()) == 0)
+            return 0;
+        return plain_number();
+    }
+
+private:
+    int64_t plain_number()
+    {
+        int i = nybbles.next();
+        return i < 14 ? number_from(i) : refuse_repeat();
+    }
+
+    int64_t refuse_repeat()
+    {
+        pk_error("recursive repeat count in pk file");
+        damaged = true;
+        return 0;
+    }
+
+    // The number whose first nybble is i (below 14).
+    int64_t number_from(int i)
+    {
         if (i == 0) {
             int64_t j;
             do {
@@ -105,14 +139,7 @@ struct RunReader {
         }
         if (i <= dyn_f)
             return i;
-        if (i < 14)
-            return (i - dyn_f - 1) * 16 + nybbles.next() + dyn_f + 1;
-        if (repeat != 0) {
-            pk_error("recursive repeat count in pk file");
-            return 0;
-        }
-        repeat = (i == 14) ? packed_number() : 1;
-        return packed_number();
+        return (i - dyn_f - 1) * 16 + nybbles.next() + dyn_f + 1;
     }
 };
 
@@ -163,6 +190,8 @@ void decode_runs(PullReader& in, PK_Glyph* glyph, bool black)
     uint32_t row = 0, column = 0;
     while (row < h) {
         int64_t count = runs.packed_number();
+        if (runs.damaged)
+            return;
         if (runs.nybbles.exhausted) {
             pk_error("packet ends before its raster");
             return;
@@ -216,6 +245,19 @@ int read_flag_byte(PullReader& in)
     return -1;
 }
 
+// An escapement in whole pixels as a 16.16 fixed-point value. The
+// extended short form allows 65535 pixels, which does not fit: such a
+// glyph is damaged, and its escapement is held at the largest value.
+int32_t scaled_escapement(uint32_t pixels)
+{
+    constexpr uint32_t kLargest = INT32_MAX >> 16;
+    if (pixels > kLargest) {
+        pk_error("escapement too large");
+        return INT32_MAX;
+    }
+    return static_cast<int32_t>(pixels << 16);
+}
+
 void read_preamble(PullReader& in, PK_Glyph* g)
 {
     int form = g->flag & 7;
@@ -225,7 +267,7 @@ void read_preamble(PullReader& in, PK_Glyph* g)
         g->code = in.unsigned_n(1);
         g->packet_end = in.pos + uint64_t(g->packet_length);
         g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
-        g->dx = static_cast<int32_t>(in.unsigned_n(1)) * 65536;
+        g->dx = scaled_escapement(in.unsigned_n(1));
         g->width = in.unsigned_n(1);
         g->height = in.unsigned_n(1);
         g->hoff = in.signed_n(1);
@@ -236,7 +278,7 @@ void read_preamble(PullReader& in, PK_Glyph* g)
         g->code = in.unsigned_n(1);
         g->packet_end = in.pos + uint64_t(g->packet_length);
         g->tfm_width = static_cast<int32_t>(in.unsigned_n(3));
-        g->dx = static_cast<int32_t>(in.unsigned_n(2)) * 65536;
+        g->dx = scaled_escapement(in.unsigned_n(2));
         g->width = in.unsigned_n(2);
         g->height = in.unsigned_n(2);
         g->hoff = in.signed_n(2);

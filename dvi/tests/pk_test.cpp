@@ -207,4 +207,38 @@ TEST_F(PKTest, TruncatedPacketsKeepWhatTheyHave)
     EXPECT_EQ(PK_Decode_Glyph(runs.data(), 0, &glyph), 0u);
 }
 
+// Hostile packets: each is decoded without undefined arithmetic (the
+// sanitizer build runs this table) or unbounded recursion, and says what
+// is wrong with it.
+TEST_F(PKTest, HostilePacketsAreReportedAndStayBounded)
+{
+    // 21 bytes: an extended short form whose escapement is 65535 pixels,
+    // more than a 16.16 fixed-point value holds.
+    const std::vector<uint8_t> huge_escapement = {0x04, 0x00, 0x10, 'x',  0x00, 0x00, 0x09,
+                                                  0xFF, 0xFF, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                                  0x00, 0x00, 0x00, 0x11, 0x11, 0x11, 0x11};
+    // A run-encoded raster that is nothing but repeat nybbles.
+    std::vector<uint8_t> repeats = {0x14, 0, 0, 'x', 0, 0, 9, 0, 0, 2, 0, 2, 0, 0, 0, 0};
+    repeats.resize(repeats.size() + (4u << 20), 0xEE);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        const char* message;
+    } cases[] = {
+        {"escapement of 65535 pixels", huge_escapement, "PKDecode ERROR: escapement too large"},
+        {"four megabytes of repeat counts", repeats, "PKDecode ERROR: recursive repeat count in pk file"},
+        {"repeat count as the repeat's value", short_packet(10, true, 4, 4, {0xEE, 0x22}),
+         "PKDecode ERROR: recursive repeat count in pk file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.messages.clear();
+        EXPECT_GT(decode(c.packet), 0u);
+        EXPECT_TRUE(capture.contains(c.message));
+        EXPECT_EQ(glyph.raster.size(), size_t(glyph.row_bytes) * glyph.height);
+    }
+    decode(huge_escapement);
+    EXPECT_EQ(glyph.dx, INT32_MAX);
+}
+
 }  // namespace

@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: the font procedures did not load\n");
         return 1;
     }
+    // The font runs as document content (a font file is a program from
+    // anyone), whose reading keeps to the TeX tree; the file the user
+    // named is readable wherever it lies.
+    PS_SafeNoteFound(options.in.c_str());
     PSDict* font = load_font(options.in);
     if (!font) {
         std::fprintf(stderr, "fontconv: %s is not a Type 1 font\n", escape_control_bytes(options.in).c_str());

@@ -185,6 +185,26 @@ TEST(Fontconv, TheFamilyNameIsTheGivenOne) {
     EXPECT_EQ(Shell("fc-scan --format '%{family}' '" + out + "'"), "Pellix Roman");
 }
 
+TEST(Fontconv, AFontOutsideTheTexTreeConvertsAsTheSameFontInside) {
+    const std::string pfb = Kpsewhich("cmr10.pfb");
+    if (pfb.empty()) GTEST_SKIP() << "cmr10.pfb is not installed";
+    const std::string copy = Scratch("copy of cmr10.pfb");
+    {
+        std::ifstream in(pfb, std::ios::binary);
+        std::ofstream(copy, std::ios::binary) << in.rdbuf();
+    }
+    ASSERT_EQ(Fontconv(pfb, Scratch("tree.pfa")), 0);
+    int status = -1;
+    const std::string said = Shell(std::string(FONTCONV_PATH) + " '" + copy + "' -o '" + Scratch("copy.pfa") + "'", &status);
+    EXPECT_EQ(status, 0) << said;
+    std::ifstream tree(Scratch("tree.pfa"), std::ios::binary), converted(Scratch("copy.pfa"), std::ios::binary);
+    std::stringstream a, b;
+    a << tree.rdbuf();
+    b << converted.rdbuf();
+    EXPECT_GT(a.str().size(), 10000u);
+    EXPECT_EQ(a.str(), b.str());
+}
+
 TEST(Fontconv, BadInputFailsCleanlyAndLeavesNothing) {
     const std::string broken = Scratch("broken.pfb");
     std::ofstream(broken) << "%!PS-AdobeFont-1.0: Broken\n/FontName /Broken def\ncurrentfile eexec\n\x01\x02garbage";

@@ -8,13 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "apps/refkeep/bib_source.h"
 #include "apps/refkeep/load_messages.h"
 #include "apps/refkeep/name_tables.h"
+#include "apps/refkeep/parser_guard.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/tree_records.h"
 
@@ -131,12 +130,17 @@ void attach_source(BibFile& file, const std::vector<BibSourceSpan>& spans, const
     if (next != items.size()) file.source.clear();
 }
 
-std::string read_text(const std::string& path)
+// The whole file as read through `in`, which is left at its start for the
+// parser: the text the parser reads is the text the stretches were cut
+// from, even when another program writes the file meanwhile.
+std::string read_text(FILE* in)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+    std::rewind(in);
+    return text;
 }
 
 void add_tree(BibFile& file, AST* tree)
@@ -188,12 +192,20 @@ void StartBibParser()
 
 void StopBibParser() { bt_cleanup(); }
 
-std::unique_ptr<BibFile> LoadBibFile(const std::string& path)
+std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refusal)
 {
-    FILE* in = std::fopen(path.c_str(), "r");
-    if (!in) {
-        ReportMessage("ERROR: Can't open file: ", (path + " (" + std::strerror(errno) + ")").c_str());
+    auto refuse = [&](const char* head, const std::string& why) {
+        ReportMessage(head, why.c_str());
+        if (refusal) *refusal = head + why;
         return nullptr;
+    };
+    FILE* in = std::fopen(path.c_str(), "r");
+    if (!in) return refuse("ERROR: Can't open file: ", path + " (" + std::strerror(errno) + ")");
+    const std::vector<BibSourceSpan> spans = SplitBibSource(read_text(in));
+    if (auto spot = FindUnreadableSpot(spans)) {
+        std::fclose(in);
+        return refuse("ERROR: Can't read Bib-file: ",
+                      path + ": line " + std::to_string(spot->line) + ": " + spot->reason);
     }
     auto file = std::make_unique<BibFile>();
     file->path = path;
@@ -226,7 +238,7 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path)
     }
     release_parser(in, name.data());
     std::fclose(in);
-    attach_source(*file, SplitBibSource(read_text(path)), items);
+    attach_source(*file, spans, items);
     file->preamble_at_load = file->preamble;
     return file;
 }

@@ -13,5 +13,6 @@ void StopBibParser();
 
 // Reads `path` entry by entry. Parser messages are reported, counted and
 // kept in the record; the caller decides what the counts lead to. NULL
-// (reported) when the file cannot be opened.
-std::unique_ptr<BibFile> LoadBibFile(const std::string& path);
+// (reported, and the reason in *refusal when given) when the file cannot
+// be opened or holds what the parser cannot read.
+std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refusal = nullptr);

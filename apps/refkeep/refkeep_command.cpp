@@ -141,9 +141,11 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
                     }
                     if (lock >= 0 || access(name.c_str(), W_OK) != 0) {
                         ReportMessage("Loading: ", name.c_str());
-                        auto file = LoadBibFile(name);
+                        std::string refusal;
+                        auto file = LoadBibFile(name, &refusal);
                         if (!file) {
                             if (lock >= 0) close(lock);
+                            AskUser(wxString::FromUTF8(refusal), "Reading BIB file", wxOK | wxICON_ERROR, panel);
                         } else {
                             file->lock_fd = lock;
                             file->used = 1;

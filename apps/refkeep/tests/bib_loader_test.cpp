@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "apps/refkeep/bib_loader.h"
+#include "apps/refkeep/parser_guard.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
 #include "apps/refkeep/tests/report_recorder.h"
@@ -153,6 +154,46 @@ TEST_F(LoaderTest, FullNameTablesSkipEntriesInsteadOfEndingTheProgram)
     EXPECT_EQ(file->entries.size(), static_cast<size_t>(kTypeTableSize - kFirstEntryType));
     EXPECT_EQ(file->error_count, kFirstEntryType);
     EXPECT_NE(file->load_messages.find("Type Table full"), std::string::npos);
+}
+
+// An entry of `fields` fields, one to a line after the first line.
+std::string entry_of_fields(const char* key, int fields)
+{
+    std::string text = std::string("@misc{") + key;
+    for (int i = 0; i < fields; ++i) text += ",\n  field" + std::to_string(i) + " = {v" + std::to_string(i) + "}";
+    return text + "\n}\n";
+}
+
+// btparse ends the process on these files, which BibTeX reads: they are
+// refused whole, with the line that stops them, before the parser sees
+// them; a file at the limit still loads.
+TEST_F(LoaderTest, FilesTheParserCannotReadAreRefusedWithTheirLine)
+{
+    const std::string at_limit = entry_of_fields("limit", kParserFieldLimit);
+    auto file = Load("@misc{first, note={n}}\n" + at_limit);
+    ASSERT_EQ(file->entries.size(), 2u);
+    EXPECT_EQ(file->entries[1]->fields.size(), static_cast<size_t>(kParserFieldLimit));
+
+    const struct {
+        const char* name;
+        std::string text;
+        const char* where;
+    } refused[] = {
+        {"fields.bib", "@misc{first, note={n}}\n" + entry_of_fields("big", 100), ": line 99: an item of more than 96"},
+        {"strings.bib", "@string{" + entry_of_fields("s", 97).substr(9), ": line 97: an item of more than 96"},
+        {"nul.bib", std::string("@misc{first, note={n}}\n@misc{k,\n  title = {ab") + '\0' + "cd}}\n",
+         ": line 3: a NUL byte inside an item"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ReportedMessages().clear();
+        std::string path = WriteFile(c.name, c.text), why;
+        EXPECT_EQ(LoadBibFile(path, &why), nullptr);
+        EXPECT_NE(why.find(path + c.where), std::string::npos) << why;
+        EXPECT_TRUE(Reported("ERROR: Can't read Bib-file: " + path));
+    }
+    auto good = Load("@misc{good, note={n}}\n", "good.bib");
+    EXPECT_EQ(good->entries.size(), 1u);
 }
 
 TEST_F(LoaderTest, MissingFileIsReported)

@@ -165,6 +165,44 @@ TEST_F(Commands, FileWithParserErrorsOpensReadOnlyAndUnlocked)
     EXPECT_EQ(SaveBibFile(*FileTable[0]), 0);
 }
 
+// A file the parser cannot read, handed over while another file holds an
+// unsaved edit: the file is refused with a box that names it and its
+// line, and the loaded file keeps its edit, unsaved and in the table.
+TEST_F(Commands, UnreadableFileHandedOverIsRefusedAndTheEditLivesOn)
+{
+    std::string a = Write("a.bib", "@misc{a, note={n}}\n");
+    std::string fields = "@misc{big";
+    for (int i = 0; i < 100; ++i) fields += ",\n f" + std::to_string(i) + " = {v}";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* line;
+    } unreadable[] = {
+        {"fields.bib", fields + "}\n", ": line 98: "},
+        {"nul.bib", std::string("@misc{k,\n  title = {ab") + '\0' + "cd}}\n", ": line 2: "},
+    };
+    ApplyCommand(a, nullptr);
+    ASSERT_EQ(FileTable.size(), 1u);
+    BibFile* kept = FileTable[0].get();
+    kept->entries[0]->key = "unsaved";
+    kept->modification_count = 1;
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        asked_.clear();
+        std::string bad = Write(c.name, c.text);
+        ApplyCommand(a + " " + bad, nullptr);
+        ASSERT_EQ(Paths(), std::vector<std::string>{a});
+        EXPECT_EQ(FileTable[0].get(), kept);
+        EXPECT_EQ(kept->entries[0]->key, "unsaved");
+        EXPECT_EQ(kept->modification_count, 1);
+        ASSERT_EQ(asked_.size(), 1u);
+        EXPECT_NE(asked_[0].find(bad + c.line), std::string::npos) << asked_[0];
+    }
+    std::ifstream in(a);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "@misc{a, note={n}}\n");
+}
+
 TEST_F(Commands, WritableFileIsLockedAgainstASecondRefkeep)
 {
     std::string a = Write("a.bib", "@misc{a, note={n}}\n");

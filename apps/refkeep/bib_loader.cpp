@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/refkeep/bib_source.h"
+#include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/load_messages.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/parser_guard.h"
@@ -199,6 +200,8 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
         if (refusal) *refusal = head + why;
         return nullptr;
     };
+    // What a save killed in this folder left behind goes at the next load.
+    RemoveStaleSaves(path);
     FILE* in = std::fopen(path.c_str(), "r");
     if (!in) return refuse("ERROR: Can't open file: ", path + " (" + std::strerror(errno) + ")");
     const std::vector<BibSourceSpan> spans = SplitBibSource(read_text(in));

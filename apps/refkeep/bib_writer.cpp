@@ -16,6 +16,7 @@
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/value_rules.h"
+#include "platform/owned_temporary.h"
 
 int BackupMode = 1;
 
@@ -83,15 +84,22 @@ mode_t new_file_mode(const std::string& target)
     return 0666 & ~mask;
 }
 
+const char kTemporaryMarker[] = ".refkeep-";
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
 // Writes text to a new temporary file in target's folder (a short name,
-// so a long file name still leaves room for it); its name, or "" on
-// failure with errno telling why.
+// so a long file name still leaves room for it), named for this process
+// so that a later save can remove what a killed one left; its name, or ""
+// on failure with errno telling why.
 std::string write_temporary(const std::string& target, const std::string& text)
 {
-    size_t slash = target.rfind('/');
-    std::string name = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) +
-                       ".refkeep-XXXXXX";
-    int fd = mkstemp(name.data());
+    std::string name;
+    int fd = pellix::platform::create_owned_temporary(folder_of(target) + "/" + kTemporaryMarker, &name);
     if (fd < 0) return "";
     bool ok = fchmod(fd, new_file_mode(target)) == 0;
     for (size_t done = 0; ok && done < text.size();) {
@@ -118,13 +126,21 @@ std::string write_temporary(const std::string& target, const std::string& text)
 // device)".
 std::string with_cause(const std::string& path) { return path + " (" + std::strerror(errno) + ")"; }
 
+// Reports a failed save and keeps its text for the caller; 0.
+int save_failed(const char* head, const std::string& detail, std::string* failure)
+{
+    ReportMessage(head, detail.c_str());
+    if (failure) *failure = head + detail;
+    return 0;
+}
+
 // The backup name to use now, "" with a reported failure.
-std::string choose_backup(const BibFile& file)
+std::string choose_backup(const BibFile& file, std::string* failure)
 {
     if (BackupMode <= 1) {
         std::string name = BackupName(file, -1);
         if (exists(name) && unlink(name.c_str()) != 0) {
-            ReportMessage("ERROR: Can't remove backup file: ", with_cause(name).c_str());
+            save_failed("ERROR: Can't remove backup file: ", with_cause(name), failure);
             return "";
         }
         return name;
@@ -354,43 +370,42 @@ std::string BibFileText(const BibFile& file)
     return file.source.empty() ? whole_file_text(file) : text_over_source(file);
 }
 
-int SaveBibFile(BibFile& file)
+void RemoveStaleSaves(const std::string& path)
 {
-    if (file.read_only) {
-        ReportMessage("ERROR: ReadOnly Bib-file: ", file.path.c_str());
-        return 0;
-    }
+    pellix::platform::remove_stale_temporaries(folder_of(path), kTemporaryMarker);
+}
+
+int SaveBibFile(BibFile& file, std::string* failure)
+{
+    if (file.read_only) return save_failed("ERROR: ReadOnly Bib-file: ", file.path, failure);
     std::string target = write_target(file.path);
+    RemoveStaleSaves(target);
     std::string temporary = write_temporary(target, BibFileText(file));
-    if (temporary.empty()) {
-        ReportMessage("ERROR: Can't open file: ", with_cause(file.path).c_str());
-        return 0;
-    }
+    if (temporary.empty()) return save_failed("ERROR: Can't open file: ", with_cause(file.path), failure);
 
     // The old file becomes the backup: as a second name of it where the
     // file system allows, so the path never stands empty; else renamed.
     std::string moved_to;
     if (!file.backup_done && BackupMode >= 0 && exists(target)) {
-        std::string backup = choose_backup(file);
+        std::string backup = choose_backup(file, failure);
         if (backup.empty()) {
             unlink(temporary.c_str());
             return 0;
         }
         if (link(target.c_str(), backup.c_str()) != 0) {
             if (rename(target.c_str(), backup.c_str()) != 0) {
-                ReportMessage("ERROR: Can't rename to BAK-file the Bib-file: ", with_cause(file.path).c_str());
+                const std::string cause = with_cause(file.path);
                 unlink(temporary.c_str());
-                return 0;
+                return save_failed("ERROR: Can't rename to BAK-file the Bib-file: ", cause, failure);
             }
             moved_to = backup;
         }
     }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string failure = with_cause(file.path);
+        const std::string cause = with_cause(file.path);
         if (!moved_to.empty()) rename(moved_to.c_str(), target.c_str());
-        ReportMessage("ERROR: Can't open file: ", failure.c_str());
         unlink(temporary.c_str());
-        return 0;
+        return save_failed("ERROR: Can't open file: ", cause, failure);
     }
     file.backup_done = 1;
     file.modification_count = 0;

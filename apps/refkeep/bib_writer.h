@@ -32,5 +32,11 @@ std::string BibFileText(const BibFile& file);
 
 // Writes the file (with its backup on the first save of the run). Returns
 // 1 when written and the modification count is reset, 0 on failure
-// (reported with its cause; nothing changed).
-int SaveBibFile(BibFile& file);
+// (reported with its cause, which also goes to *failure when given;
+// nothing changed). Temporary files that a killed save left in the
+// file's folder are removed first.
+int SaveBibFile(BibFile& file, std::string* failure = nullptr);
+
+// Removes the temporary files (".refkeep-<pid>-XXXXXX") that saves killed
+// before their end left in the folder of `path`.
+void RemoveStaleSaves(const std::string& path);

@@ -149,11 +149,12 @@ void EntryPanel::Save(bool ask, bool from_close)
         if (answer == wxCANCEL) close_cancelled_ = true;
         if (answer != wxYES) return;
     }
-    int failures = 0;
+    wxString failures;
     for (BibFile* f : modified) {
         bool had_lock = f->lock_fd >= 0;
         f->CloseLock();
-        if (!SaveBibFile(*f)) ++failures;
+        std::string failure;
+        if (!SaveBibFile(*f, &failure)) failures += wxString::FromUTF8(failure) + "\n";
         if (!had_lock) continue;
         // The saved file is a new file under the old name: lock it again.
         f->lock_fd = LockBibFile(f->path);
@@ -164,7 +165,18 @@ void EntryPanel::Save(bool ask, bool from_close)
             ReportMessage("ERROR: ", text.utf8_string().c_str());
         }
     }
-    if (failures == 0) FindWindow(kIdSave)->Disable();
+    if (failures.empty()) {
+        FindWindow(kIdSave)->Disable();
+        return;
+    }
+    // The edits are still only here: the window stays open, and the user
+    // reads why they are not on the disk (a silent save leaves that to the
+    // reports, and to the next save the user asks for).
+    if (from_close) close_cancelled_ = true;
+    if (ask)
+        AskUser("The modified Bib-files were not all saved:\n\n" + failures +
+                    "\nThe changes are kept in the window; make room on the disk and save again.",
+                "Save Bibliography File", wxOK | wxICON_ERROR, this);
 }
 
 // ---- committing -----------------------------------------------------

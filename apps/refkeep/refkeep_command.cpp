@@ -173,9 +173,17 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
     for (auto& f : remembered) {
         if (!f) continue;
         ReportMessage("Close Unused Bib file: ", f->path.c_str());
+        const bool had_lock = f->lock_fd >= 0;
         f->CloseLock();
-        if (f->modification_count) SaveBibFile(*f);
         changed = true;
+        std::string failure;
+        if (!f->modification_count || SaveBibFile(*f, &failure)) continue;
+        // Closing it would lose the edits that could not be saved: the
+        // file stays loaded, and the user reads why.
+        if (had_lock) f->lock_fd = LockBibFile(f->path);
+        AskUser(wxString::FromUTF8(failure + "\nThe file stays open with its changes."), "Closing BIB file",
+                wxOK | wxICON_ERROR, panel);
+        FileTable.push_back(std::move(f));
     }
     remembered.clear();
     if (changed && panel) {

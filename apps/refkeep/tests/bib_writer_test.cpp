@@ -5,6 +5,7 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "apps/refkeep/bib_loader.h"
@@ -12,6 +13,7 @@
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
 #include "apps/refkeep/tests/report_recorder.h"
+#include "platform/owned_temporary.h"
 
 namespace {
 
@@ -182,6 +184,41 @@ TEST_F(WriterTest, FailedWriteLeavesTheOldFileTheCountAndNoLeftovers)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The temporary file of a save killed with SIGKILL, made the way a save
+// makes it: its name, after its process has gone.
+std::string temporary_of_a_killed_save(const std::filesystem::path& folder)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return "";
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string name;
+        if (pellix::platform::create_owned_temporary((folder / ".refkeep-").string(), &name) >= 0)
+            (void)!write(pipe_fds[1], name.data(), name.size());
+        raise(SIGKILL);
+    }
+    close(pipe_fds[1]);
+    char name[4096];
+    const ssize_t got = read(pipe_fds[0], name, sizeof name);
+    close(pipe_fds[0]);
+    waitpid(child, nullptr, 0);
+    return got > 0 ? std::string(name, static_cast<size_t>(got)) : "";
+}
+
+TEST_F(WriterTest, TemporariesOfKilledSavesGoAtTheNextLoadAndSave)
+{
+    const std::string at_load = temporary_of_a_killed_save(dir_);
+    ASSERT_TRUE(std::filesystem::exists(at_load));
+    auto file = Load("@misc{k, note={n}}\n");
+    EXPECT_FALSE(std::filesystem::exists(at_load));
+    const std::string at_save = temporary_of_a_killed_save(dir_);
+    ASSERT_TRUE(std::filesystem::exists(at_save));
+    file->modification_count = 1;
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_FALSE(std::filesystem::exists(at_save));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(WriterTest, BackupThatCannotBeRemovedStopsTheSave)

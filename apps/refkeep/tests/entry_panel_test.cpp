@@ -5,6 +5,9 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,12 @@ const char* kBib =
     "@article{art, author={B}, title={T}, journal={J}, year=1999}\n"
     "@proceedings{proc, title={The Proceedings}, year=2003, publisher={Pub}}\n"
     "@inproceedings{late, crossref={paper}, author={C}, title={Late}}\n";
+
+std::string BibTestText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct Asked {
     std::string text, caption;
@@ -368,6 +377,39 @@ TEST_F(Panel, ClosingWithUnsavedChangesOffersCancel)
     EXPECT_TRUE(frame_->MayClose());
     EXPECT_EQ(File().modification_count, 0);
     EXPECT_NE(std::ifstream(File().path).peek(), EOF);
+}
+
+// A disk that takes no more (a file size limit stands in for a full
+// disk: it fails the writes of any user, root included): closing with
+// "Yes, save" keeps the window and the edit, and says why; the file on
+// the disk stays whole and no temporary file is left.
+TEST_F(Panel, ClosingWhenTheSaveFailsKeepsTheWindowAndSaysWhy)
+{
+    File().entries[1]->key = "edited";
+    File().modification_count = 1;
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    answers_ = {wxYES, wxOK};
+    const bool closed = frame_->MayClose();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(AskedAbout("The modified Bib-files were not all saved:\n\nERROR: Can't open file: " + File().path +
+                           " (File too large)"));
+    EXPECT_EQ(File().modification_count, 1);
+    EXPECT_EQ(File().entries[1]->key, "edited");
+    EXPECT_EQ(BibTestText(File().path), kBib);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".refkeep-"), std::string::npos) << entry.path();
+
+    answers_ = {wxYES};
+    EXPECT_TRUE(frame_->MayClose());
+    EXPECT_NE(BibTestText(File().path).find("{edited,"), std::string::npos);
 }
 
 TEST_F(Panel, GoingToTheBackgroundWithDashASavesSilently)

@@ -129,20 +129,18 @@ void select_font(DVI_PageState* s, uint32_t number)
 }
 
 // A rule of the page (not of a packet): drawn at (hh, vv), width and
-// height rounded up to device units; one unit or less is nothing.
+// height rounded up to device units, as TeX's drivers draw them, so that
+// a rule thinner than a device unit (a fraction bar or \hline at screen
+// resolution) still shows one unit wide.
 void page_rule(DVI_PageState* s, bool move)
 {
     int32_t height = DVI_Get_Signed(s->source, 4);
     int32_t width = DVI_Get_Signed(s->source, 4);
     s->specials_since_char = 0;
-    if (s->scan == DVI_SCAN_RENDER) {
-        double device_w = std::ceil(width / s->hdiv);
-        double device_h = std::ceil(height / s->vdiv);
-        if (device_w > 1 && device_h > 1) {
-            DVI_Show_String(s);
-            ++s->rules;
-            DVI_Rule(s, s->hh, s->vv, device_w, device_h);
-        }
+    if (s->scan == DVI_SCAN_RENDER && width > 0 && height > 0) {
+        DVI_Show_String(s);
+        ++s->rules;
+        DVI_Rule(s, s->hh, s->vv, DVI_Rule_Extent(width, s->hdiv), DVI_Rule_Extent(height, s->vdiv));
     }
     if (move) {
         s->r.h = DVI_Add(s->r.h, width);

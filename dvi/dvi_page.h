@@ -165,6 +165,9 @@ int32_t DVI_VF_Chars(DVI_PageState* state, TeXFont* font, int32_t scale, const u
 void DVI_Show_String(DVI_PageState* state);
 // A rule in device units.
 void DVI_Rule(DVI_PageState* state, double x, double y, double width, double height);
+// A rule's width or height (positive, DVI units) in device units: rounded
+// up, never below one unit.
+double DVI_Rule_Extent(int32_t units, double divisor);
 
 // Runs one special of render mode (the text of an xxx command).
 int DVI_Special(DVI_PageState* state, int64_t offset, const std::string& text);

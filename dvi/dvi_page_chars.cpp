@@ -1,5 +1,6 @@
 // Characters of a page: real fonts collect into the pending string, which
 // is drawn as one run; virtual fonts run their packets.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +125,7 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
                 DVI_Show_String(s);
                 ++s->rules;
                 DVI_Rule(s, std::trunc(r.h / s->hdiv), std::trunc(r.v / s->vdiv),
-                         std::trunc(width / s->hdiv), std::trunc(height / s->vdiv));
+                         DVI_Rule_Extent(width, s->hdiv), DVI_Rule_Extent(height, s->vdiv));
             }
             if (op == 132)
                 r.h = DVI_Add(r.h, width);
@@ -259,6 +260,11 @@ void DVI_Show_String(DVI_PageState* s)
     if (DVI_Trace & DVI_TRACE_STRINGS)
         DVI_Message("String: " + std::string(reinterpret_cast<const char*>(p.codes), p.count));
     p.count = 0;
+}
+
+double DVI_Rule_Extent(int32_t units, double divisor)
+{
+    return std::max(1.0, std::ceil(units / divisor));
 }
 
 void DVI_Rule(DVI_PageState* s, double x, double y, double width, double height)

@@ -161,7 +161,7 @@ void expect_same_rules(const RecordingTarget& rec, const DvitypeListing& listing
 {
     std::vector<DvitypeRule> drawn;
     for (const DvitypeRule& r : listing.rules)
-        if (r.width > 1 && r.height > 1)
+        if (r.width > 0 && r.height > 0)
             drawn.push_back(r);
     ASSERT_EQ(rec.rules.size(), drawn.size()) << name;
     for (size_t i = 0; i < drawn.size(); ++i) {

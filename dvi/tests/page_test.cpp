@@ -110,20 +110,33 @@ TEST_F(PageTest, CharactersAdvanceByTeXWidthsAndStringsSplitWhereTheyMust)
     EXPECT_EQ(runs, expected_runs);
 }
 
-TEST_F(PageTest, RulesRoundUpAndSmallOnesOnlyMove)
+TEST_F(PageTest, RulesRoundUpToAtLeastOneDeviceUnit)
 {
+    // A rule thinner than a device unit (a fraction bar at screen
+    // resolution) is still drawn one unit wide; one of no width or no
+    // height only moves.
     std::vector<unsigned char> body;
-    for (auto part : {rule(132, 3000, 1), rule(132, 3000, -500), rule(137, 2000, 4001),
-                      std::vector<unsigned char>{171, 'A'}})
+    for (auto part : {rule(132, 3000, 1), rule(132, 3000, -500), rule(137, 2000, 4001), rule(137, 0, 4000),
+                      rule(137, 400, 3000), std::vector<unsigned char>{171, 'A'}})
         body.insert(body.end(), part.begin(), part.end());
     DVI_Document* document = open({body});
     ASSERT_NE(document, nullptr);
     RecordingTarget rec;
     Redraw_DVI_Page(document, 0, 0, 0, 1000, 1000, rec.target());
-    ASSERT_EQ(rec.rules.size(), 1u);
-    EXPECT_EQ(rec.rules[0].x, 0);           // (1 - 500) / 1000 truncates to 0
-    EXPECT_EQ(rec.rules[0].width, 5);       // 4001 / 1000 rounded up
-    EXPECT_EQ(rec.rules[0].height, 2);
+    struct Expected {
+        int x, width, height;
+    };
+    const std::vector<Expected> expected = {
+        {0, 1, 3},  // width 1 of a 1000-unit pixel
+        {0, 5, 2},  // (1 - 500) / 1000 truncates to 0; 4001 / 1000 rounded up
+        {0, 3, 1},  // height 400
+    };
+    ASSERT_EQ(rec.rules.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rec.rules[i].x, expected[i].x) << "rule " << i;
+        EXPECT_EQ(rec.rules[i].width, expected[i].width) << "rule " << i;
+        EXPECT_EQ(rec.rules[i].height, expected[i].height) << "rule " << i;
+    }
     ASSERT_EQ(rec.chars.size(), 1u);
     EXPECT_EQ(rec.chars[0].h, -499);
 }

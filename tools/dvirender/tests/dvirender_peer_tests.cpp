@@ -228,6 +228,48 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
     }
 }
 
+// Nothing but rules, each thinner than a pixel at screen resolutions: a
+// fraction bar, \hline, a tabular's vertical lines and an underline (the
+// phantoms keep glyphs off the page). Each must be drawn at least a
+// pixel wide, as dvips draws it.
+const char* const THIN_RULES_DOCUMENT = R"(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+$\frac{\hphantom{xxxx}}{\hphantom{xxxx}}$
+
+\begin{tabular}{|l|l|}\hline
+\hphantom{xxxx} & \hphantom{xxxx}\\\hline
+\end{tabular}
+
+\underline{\hphantom{xxxxxxxx}}
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, ThinRulesShowAtScreenResolutions)
+{
+    const std::string dvi = latex("thinrules", THIN_RULES_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    for (int dpi : {72, 100, 150}) {
+        const std::string name = "thinrules-" + std::to_string(dpi);
+        ic::Image ours, reference;
+        ASSERT_TRUE(dvirender(dvi, 1, dpi, &ours)) << name;
+        ASSERT_TRUE(dvips_gs(dvi, 1, dpi, &reference)) << name;
+        ASSERT_EQ(ours.width, reference.width) << name;
+        ASSERT_EQ(ours.height, reference.height) << name;
+        // The rules are the page's only ink: a rule missing or drawn
+        // twice as thick shows against it.
+        const double ink = ic::ink_coverage(reference, 128);
+        ASSERT_GT(ink, 0) << name;
+        EXPECT_NEAR(ic::ink_coverage(ours, 128), ink, ink * 0.15) << name;
+        const ic::MatchResult m = ic::match_images(ours, reference);
+        EXPECT_LE(m.mismatched, ink * m.total * 0.1) << name << ": " << m.mismatched << " pixels differ";
+        if (m.mismatched > 0) {
+            std::string error;
+            ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
+        }
+    }
+}
+
 // Plain TeX with a header file of its own and a literal header, and
 // specials that use both.
 const char* const HEADER_PRO = "/BoxAt { newpath 0 0 moveto 40 0 rlineto 0 -20 rlineto -40 0 rlineto closepath fill } def\n";

@@ -54,11 +54,14 @@ void show_end(TextBuffer* buffer)
     }
 }
 
+// No line at all: deleting the text leaves one empty line, which a copy
+// into the buffer would find as a line of its own.
 void empty(TextBuffer* buffer)
 {
     TextPos end = end_of(buffer);
     if (end.line > 0 || end.column > 0)
         buf_delete(buffer, 0, 0, end.line, end.column);
+    buf_deletelines(buffer, 0, buffer->lines);
 }
 
 // After a copy into `target`: a view in the Working notebook.

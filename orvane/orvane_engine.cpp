@@ -518,7 +518,7 @@ int Engine_Start(Engine& engine, const JobSpec& job, const TeXPauseRequest* requ
     Engine_Stop(engine);
     engine.job = job;
     engine.outputs.set_procs(engine.output);
-    engine.outputs.start_job();
+    engine.outputs.start_job(job.file);
     if (!File_Name_TeX_Can_Read(job.file)) {
         tell_terminal(engine, "TeX can't read the file name '" + job.file + "'");
         return ORVANE_FAILED;

@@ -1,5 +1,6 @@
 #include "orvane/orvane_outputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +52,30 @@ int Context_Column(const std::string& text, int line)
     return static_cast<int>(text.size() - head.size());
 }
 
+int Context_Line(const std::string& text)
+{
+    if (text.compare(0, 2, "l.") != 0)
+        return -1;
+    size_t digits = 2;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 2 || digits - 2 > 9 || digits >= text.size() || text[digits] != ' ')
+        return -1;
+    return std::atoi(text.c_str() + 2);
+}
+
+namespace {
+
+// "! text": an error of TeX's without a file name, except the lines that
+// only end the run after another error, and the engine's own messages.
+bool is_bare_error(const std::string& line)
+{
+    return line.compare(0, 2, "! ") == 0 && line != "! Emergency stop." && line.compare(0, 5, "!  ==>") != 0 &&
+           line.compare(0, 10, "! Orvane: ") != 0;
+}
+
+}  // namespace
+
 Outputs::Outputs()
 {
     terminal_.kind = TEXFILE_KIND_TERMINAL;
@@ -72,8 +97,9 @@ void Outputs::forget_terminal()
     job_start_ = -1;
 }
 
-void Outputs::start_job()
+void Outputs::start_job(const std::string& main_file)
 {
+    main_file_ = main_file;
     files_.clear();
     line_.clear();
     error_pending_ = false;
@@ -104,7 +130,20 @@ void Outputs::line_done(const std::string& line)
         error_ = error;
         error_pending_ = true;
         last_error_ = line;
+    } else if (is_bare_error(line) && !main_file_.empty()) {
+        // Its line comes with its context line, if any; without one (a
+        // file that ended inside an argument) it is reported as line 0.
+        report(0);
+        error_ = ErrorLine{main_file_, 0, line.substr(2)};
+        error_pending_ = true;
+        last_error_ = line;
+    } else if (line.compare(0, 2, "! ") == 0) {
+        // The run ends after an error: one still waiting for a context
+        // line gets none.
+        report(0);
     } else if (error_pending_) {
+        if (error_.line == 0)
+            error_.line = std::max(0, Context_Line(line));
         int column = Context_Column(line, error_.line);
         if (column >= 0)
             report(column);
@@ -113,8 +152,25 @@ void Outputs::line_done(const std::string& line)
 
 void Outputs::terminal(const std::string& text)
 {
-    if (text.empty())
-        return;
+    // The program marks an error at the last line its console holds when
+    // the error is reported: the lines go to it one by one, each after
+    // the errors it completes (its context line), so that the mark falls
+    // on the error's own message, not on a later error's.
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        line_.append(text, start, next - start - (end == std::string::npos ? 0 : 1));
+        if (end != std::string::npos) {
+            line_done(line_);
+            line_.clear();
+        }
+        terminal_piece(text.substr(start, next - start));
+        start = next;
+    }
+}
+
+void Outputs::terminal_piece(const std::string& text)
+{
     if (procs_.redirect && procs_.write) {
         write_all(&terminal_, text, procs_);
         // The program binds the terminal at its first write, after
@@ -123,14 +179,6 @@ void Outputs::terminal(const std::string& text)
             job_start_ = terminal_.position - static_cast<int32_t>(text.size());
     } else {
         std::fwrite(text.data(), 1, text.size(), stderr);
-    }
-    for (char c : text) {
-        if (c == '\n') {
-            line_done(line_);
-            line_.clear();
-        } else {
-            line_ += c;
-        }
     }
 }
 

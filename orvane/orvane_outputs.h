@@ -33,6 +33,8 @@ bool Parse_Error_Line(const std::string& text, ErrorLine* error);
 // The column of an error from TeX's context line "l.LINE text-read":
 // the characters read before the error; -1 when `text` is no such line.
 int Context_Column(const std::string& text, int line);
+// The LINE of a context line "l.LINE text-read"; -1 for any other text.
+int Context_Line(const std::string& text);
 
 // Where the outputs stood at a snapshot.
 struct OutputsMark {
@@ -56,7 +58,9 @@ public:
     // its next write.
     void forget_terminal();
     // A new job: the terminal shows it from here; files are forgotten.
-    void start_job();
+    // Errors TeX reports without a file ("! text", as when a file ends
+    // inside an argument) are the main file's.
+    void start_job(const std::string& main_file = "");
     // Takes the terminal back to where the job began.
     void rollback_job();
 
@@ -88,6 +92,7 @@ private:
         int64_t length = 0;
         std::string content;
     };
+    void terminal_piece(const std::string& text);
     void line_done(const std::string& line);
     void report(int column);
 
@@ -98,6 +103,7 @@ private:
     ErrorLine error_;
     bool error_pending_ = false;
     std::string last_error_;
+    std::string main_file_;
     std::map<std::string, File> files_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "editor/positions.h"
 #include "editor/text_buffer.h"
 
 namespace TeXLink {
@@ -63,6 +64,12 @@ int Error_Hook(const char* file, int line, int column)
     TextBuffer* source = Find_TeX_Buffer(file);
     if (!source)
         TeX_Message(file, "WARNING: Can't find buffer: ");
+    // An error TeX gives without a line (its file ended inside an
+    // argument) is placed on the file's last line.
+    if (line <= 0 && source && source->lines > 0) {
+        line = buf_computeline(source, source->lines - 1) + 1;
+        column = 0;
+    }
     if (errors.size() < MAX_TEX_ERRORS)
         errors.push_back({marked, source, line, column});
     if (!errors.empty() && !error_bar)

@@ -55,6 +55,10 @@ TEST(TerminalText, TheContextLineGivesTheColumn)
     EXPECT_EQ(orvane::Context_Column("l.3 ", 3), 0);
     EXPECT_EQ(orvane::Context_Column("l.30 Hello", 3), -1);
     EXPECT_EQ(orvane::Context_Column("<argument> x", 3), -1);
+    EXPECT_EQ(orvane::Context_Line("l.30 Hello"), 30);
+    EXPECT_EQ(orvane::Context_Line("l.7 "), 7);
+    for (const char* other : {"<*> doc.tex", "l.x y", "l. 3", "l.12", "! Emergency stop."})
+        EXPECT_EQ(orvane::Context_Line(other), -1) << other;
 }
 
 TEST(JobArgs, TheProgramsCommandLineBecomesTheEnginesArgv)

@@ -6,6 +6,7 @@
 // replaces and replaces all in the source.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,26 @@ protected:
 
 // ---- The TeX error bar and the busy sign ---------------------------------
 
-TEST_F(PrologBars, ErrorBarListsAnUndefinedControlSequenceAndGoesToIt) {
+// The error chosen in the bar's list, as the user chooses it. The heading
+// shows again, so that choosing the same error again is a change too.
+void choose_error(wxChoice* list, int index) {
+    list->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
+    chosen.SetEventObject(list);
+    chosen.SetInt(index);
+    list->ProcessWindowEvent(chosen);
+    EXPECT_EQ(list->GetSelection(), 0);
+}
+
+std::string status_field(int id) {
+    return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
+}
+
+TEST_F(PrologBars, ErrorBarListsEveryErrorInOrderAndGoesToEach) {
     const std::string text =
-        "\\documentclass{article}\n\\begin{document}\nFirst line.\n"
-        "Some words \\nosuchmacro{} and more.\n\\end{document}\n";
+        "\\documentclass{article}\n\\begin{document}\n\\section{One}\nFirst paragraph of text.\n\n"
+        "Here \\undefinedone{} is.\n\nSecond paragraph.\n\n\\undefinedtwo\n\\undefinedthree\n"
+        "Text $x^2 \\undefinedfour$.\n\\end{document}\n";
     const TeXLink::ShellHooks hooks = TeXLink::Shell();
     TeXLink::ShellHooks seeing = hooks;
     engine_event = hooks.run_event;
@@ -100,41 +117,63 @@ TEST_F(PrologBars, ErrorBarListsAnUndefinedControlSequenceAndGoesToIt) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(busy_during_run) << "the busy sign shows while the engine works";
     EXPECT_EQ(App_MainFrame->StatusBar()->FindWindow(BUSY_SIGN), nullptr) << "and goes when it is done";
-    ASSERT_FALSE(TeXLink::TeX_Errors().empty()) << "the engine reported no error";
-    const TeXLink::TeXErrorEntry error = TeXLink::TeX_Errors().front();
-    EXPECT_EQ(error.line, 4);
 
     EXPECT_TRUE(pane_shown(ERROR_BAR));
     auto* list = dynamic_cast<wxChoice*>(FindBarControl(ERROR_BAR, ERROR_LIST));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 2u);
-    EXPECT_EQ(list->GetString(0), "1 TeX error:");
-    EXPECT_EQ(list->GetString(1), "badcs.tex:4: Undefined control sequence.") << console_text();
-
-    // The caret elsewhere; the user chooses the error. The heading shows
-    // again, so that choosing the same error again is a change too.
-    EXPECT_EQ(list->GetSelection(), 0);
-    view->cursor = view->regionstart = view->regionend = TextPos{0, 0};
-    list->SetSelection(1);
-    wxCommandEvent chosen(wxEVT_CHOICE, list->GetId());
-    chosen.SetEventObject(list);
-    chosen.SetInt(1);
-    list->ProcessWindowEvent(chosen);
-    EXPECT_EQ(list->GetSelection(), 0);
-    EXPECT_EQ(view->cursor.line, 3);
-    EXPECT_EQ(view->cursor.column, error.column - 1);
-    // TeX stopped reading the line at the end of the undefined name.
-    const int from = static_cast<int>(std::string("Some words ").size());
-    const int at = static_cast<int>(std::string("Some words \\nosuchmacro").size());
-    EXPECT_GT(view->cursor.column, from);
-    EXPECT_LE(view->cursor.column, at);
+    // latex's errors, in its order; the caret goes after the text TeX read
+    // of the line (the undefined name).
+    struct Expected {
+        const char* entry;
+        int line, column;
+    } errors[] = {
+        {"badcs.tex:6: Undefined control sequence.", 6, 18},
+        {"badcs.tex:10: Undefined control sequence.", 10, 13},
+        {"badcs.tex:11: Undefined control sequence.", 11, 15},
+        {"badcs.tex:12: Undefined control sequence.", 12, 24},
+    };
+    ASSERT_EQ(list->GetCount(), 5u) << console_text();
+    EXPECT_EQ(list->GetString(0), "4 TeX errors:");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(errors[i].entry);
+        EXPECT_EQ(list->GetString(i + 1), errors[i].entry);
+        view->cursor = view->regionstart = view->regionend = TextPos{0, 0};
+        choose_error(list, i + 1);
+        EXPECT_EQ(view->cursor.line, errors[i].line - 1);
+        EXPECT_EQ(view->cursor.column, errors[i].column);
+        EXPECT_EQ(status_field(301), std::to_string(errors[i].line) + ":" + std::to_string(errors[i].column + 1));
+    }
 
     // Corrected and typeset again: no errors, no bar.
-    buf_delete(view->buffer, 3, from, 3, at + 2);
+    for (int line : {11, 10, 9, 5}) {
+        TextBuffer* b = view->buffer;
+        const std::string content(LineBody_text(buf_line(b, line)), buf_line(b, line)->length);
+        const size_t at = content.find("\\undefined");
+        ASSERT_NE(at, std::string::npos) << line;
+        size_t end = at + 1;
+        while (end < content.size() && std::isalpha(static_cast<unsigned char>(content[end]))) ++end;
+        buf_delete(b, line, static_cast<int>(at), line, static_cast<int>(end));
+    }
     ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 172, 0), 0);
     EXPECT_TRUE(TeXLink::TeX_Errors().empty()) << console_text();
     EXPECT_EQ(list->GetCount(), 0u);
     EXPECT_FALSE(pane_shown(ERROR_BAR));
+}
+
+// A \section whose brace is never closed: latex ends with no page, and
+// the bar lists the error, which leads to the end of the file.
+TEST_F(PrologBars, AnUnclosedBraceIsListedAndLeadsToTheFilesEnd) {
+    Viewport* view =
+        open_and_typeset("unclosed", "\\documentclass{article}\n\\begin{document}\n\\section{Title\n\nText.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(pane_shown(ERROR_BAR));
+    auto* list = dynamic_cast<wxChoice*>(FindBarControl(ERROR_BAR, ERROR_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u) << console_text();
+    EXPECT_EQ(list->GetString(1), "unclosed.tex:6: File ended while scanning use of \\@xdblarg.");
+    choose_error(list, 1);
+    EXPECT_EQ(view->cursor.line, 5);
+    EXPECT_EQ(view->cursor.column, 0);
 }
 
 // ---- Toolbars -------------------------------------------------------------

@@ -274,6 +274,24 @@ TEST_F(EngineLinkTest, SeekingTheLogBackTakesItsTextBack)
     EXPECT_EQ(record.events.back().first, "$FileClosed");
 }
 
+TEST_F(EngineLinkTest, EachCloseOfAnOutputFileReplacesItsTextCleanly)
+{
+    // LaTeX's reruns write and close the .aux and .log files again and
+    // again: each close leaves exactly the text last written, shorter or
+    // longer or empty, and reports no error.
+    Name aux("doc.aux");
+    for (const std::string text : {"\\relax\n\\newlabel{a}{1}\n", "\\relax\n", "", "one\ntwo\nthree\nfour\n"}) {
+        TeXFileRec file = record_of(aux.record());
+        ASSERT_EQ(TeXLink::Output_Open(&file, 0), 1);
+        ASSERT_EQ(TeXLink::Output_Write(&file, text.data(), static_cast<int>(text.size())), 1);
+        ASSERT_EQ(TeXLink::Output_Close(&file, 1), 1);
+        TextBuffer* plain = TeXLink::Find_TeX_Buffer("doc.aux");
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(text_of(plain), text);
+    }
+    EXPECT_FALSE(posted("buf_dup extra lines"));
+}
+
 TEST_F(EngineLinkTest, TheErrorTableKeepsAHundredEntries)
 {
     TextBuffer* console = buffer_with("* Console *", "");
@@ -299,6 +317,47 @@ TEST_F(EngineLinkTest, TheErrorTableKeepsAHundredEntries)
     ASSERT_EQ(TeXLink::Output_Seek(&file, 0), 1);
     EXPECT_TRUE(TeXLink::TeX_Errors().empty());
     EXPECT_EQ(record.events.back(), (std::pair<std::string, bool>{"$ToggleTeXErrorBar", false}));
+}
+
+// The errors of a run, as latex reports them on its terminal: each one's
+// source line and the count of characters TeX read of it. A file that
+// ends inside an argument ends the run with an error of no line: it is
+// placed on the file's last line.
+TEST_F(EngineLinkTest, EveryErrorOfARunIsListedInOrder)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<int, int>> places;  // line, column
+    } cases[] = {
+        {"four",
+         "\\documentclass{article}\n\\begin{document}\n\\section{One}\nFirst paragraph of text.\n\n"
+         "Here \\undefinedone{} is.\n\nSecond paragraph.\n\n\\undefinedtwo\n\\undefinedthree\n"
+         "Text $x^2 \\undefinedfour$.\n\\end{document}\n",
+         {{6, 18}, {10, 13}, {11, 15}, {12, 24}}},
+        {"unclosed",
+         "\\documentclass{article}\n\\begin{document}\n\\section{Title\n\nText.\n\\end{document}\n",
+         {{6, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeXLink::Clear_TeX_Errors();
+        const std::string file = std::string(c.name) + ".tex";
+        Write_Text(folder.file(file), c.text);
+        TextBuffer* doc = buf_load(folder.file(file).c_str());
+        ASSERT_NE(doc, nullptr);
+        if (!TeXLink::Find_TeX_Buffer("* Console *"))
+            buffer_with("* Console *", "");
+        start_engine(file);
+        std::vector<std::pair<int, int>> places;
+        for (const TeXLink::TeXErrorEntry& e : TeXLink::TeX_Errors()) {
+            EXPECT_EQ(e.source, doc);
+            places.push_back({e.line, e.column});
+        }
+        EXPECT_EQ(places, c.places);
+        TeXLink::State().entry.StopTeX();
+        TeXLink::Unload_TeX_Engine();
+    }
 }
 
 TEST_F(EngineLinkTest, WithoutALibraryEveryWrapperReportsAndDoesNothing)

@@ -77,12 +77,12 @@ int32_t reloadbuffer(const EditCall& c) {
 }
 
 // Saves with the twin deleted; a file read with CR LF line ends keeps
-// them, a new one gets CR LF.
+// them, a new one gets the line ends of the system: LF.
 int32_t savebuffer(const EditCall& c) {
     TextBuffer* b = PSEdit_Buffer();
     if (!b) return c.fail(PSE_nobuffer);
     if (int32_t e = PS_SafeCheck()) return c.fail(e);
-    if (int32_t e = buf_save(b, 1, 1)) return c.fail(e);
+    if (int32_t e = buf_save(b, 1, 0)) return c.fail(e);
     return 0;
 }
 

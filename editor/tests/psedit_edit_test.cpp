@@ -118,6 +118,25 @@ TEST_F(PSEditScripts, UndoAndRedo) {
     EXPECT_EQ(Eval("redo pop pop pop 0 0 (x) insert pop pop redo"), "false");
 }
 
+TEST_F(PSEditScripts, SaveKeepsAFilesLineEndsAndGivesANewFileLF) {
+    struct Case {
+        const char* name;
+        const char* on_disk;  // nullptr: a new file
+        const char* inserted;
+        const char* saved;
+    } cases[] = {
+        {"crlf.tex", "one\r\ntwo\r\n", "x\\n", "x\r\none\r\ntwo\r\n"},
+        {"lf.tex", "one\ntwo\n", "x\\n", "x\none\ntwo\n"},
+        {"new.tex", nullptr, "x\\ny", "x\ny\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Folder() + "/" + c.name;
+        if (c.on_disk) WriteFile(path, c.on_disk);
+        ASSERT_EQ(Run("(" + path + ") loadbuffer pop 0 0 (" + c.inserted + ") insert pop pop savebuffer"), 0) << c.name;
+        EXPECT_EQ(ReadFile(path), c.saved) << c.name;
+    }
+}
+
 TEST_F(PSEditScripts, SaveReloadAndCopyToFile) {
     const std::string path = Folder() + "/doc.tex";
     WriteFile(path, "first\nsecond\n");

@@ -45,6 +45,17 @@ wxString Chooser_Filter(const char* bytes, size_t length) {
     return wxString::FromUTF8(out.data(), out.size());
 }
 
+wxString Chooser_With_Default_Extension(const wxString& path, const wxString& filter) {
+    const wxString name = path.AfterLast('/');
+    if (name.empty() || name.Contains(".")) return path;
+    // "description|pattern;pattern|...": the first pattern of the first kind.
+    const wxString pattern = filter.AfterFirst('|').BeforeFirst('|').BeforeFirst(';');
+    if (!pattern.StartsWith("*.")) return path;
+    const wxString extension = pattern.Mid(1);
+    if (extension.length() < 2 || extension.find_first_of("*?") != wxString::npos) return path;
+    return path + extension;
+}
+
 FileChooser Chooser_SetFile(FileChooser chooser) {
     const FileChooser before = file_chooser;
     file_chooser = chooser ? chooser : toolkit_file;

@@ -19,6 +19,11 @@ using FileChooser = bool (*)(const wxString& title, const wxString& filter, bool
 // Asks for a colour starting at *colour; true with the new one for OK.
 using ColourChooser = bool (*)(wxColour* colour);
 
+// A name chosen to save under, given without an extension, with the
+// extension of the filter's first pattern ("*.tex" gives ".tex"); any
+// other name, or a filter whose first pattern names no extension, as it is.
+wxString Chooser_With_Default_Extension(const wxString& path, const wxString& filter);
+
 // Replace the dialogs (none puts the toolkit's back); the one before.
 FileChooser Chooser_SetFile(FileChooser chooser);
 ColourChooser Chooser_SetColour(ColourChooser chooser);

@@ -2,15 +2,31 @@
 #include <algorithm>
 #include <cstring>
 
+#include <wx/filefn.h>
+
 #include "shell/gui/choosers.h"
 #include "shell/gui/gui_ops.h"
 #include "shell/gui/gui_text.h"
+#include "shell/gui/message_box.h"
 
 namespace {
 
 // The flag of the old system's file dialogs that asks before a file is
 // replaced: with it the dialog is one to save under a name.
 constexpr int32_t OFN_OVERWRITEPROMPT = 0x2;
+
+// A name to save under that was given without an extension gets the
+// filter's, as the old system's save dialog gave its default extension.
+// The dialog asked before replacing the file of the name as typed; a file
+// of the completed name is replaced only when the user says so.
+bool with_default_extension(const wxString& filter, const wxString& title, wxString* path) {
+    const wxString completed = Chooser_With_Default_Extension(*path, filter);
+    if (completed == *path) return true;
+    *path = completed;
+    if (!wxFileExists(completed)) return true;
+    const wxString question = completed.AfterLast('/') + " already exists.\nDo you want to replace it?";
+    return MessageBox_Show()(question, title, MessageBox_Style(0x24)) == wxID_YES;
+}
 
 // title filter flags buffer choosefile substring true | false
 int32_t op_choosefile(const GuiCall& c) {
@@ -21,7 +37,9 @@ int32_t op_choosefile(const GuiCall& c) {
     const bool save = (c.integer(1) & OFN_OVERWRITEPROMPT) != 0;
     if (buffer.length > 0) buffer.value.string[0] = '\0';
     wxString path;
-    if (!Chooser_File()(title, filter, save, &path) || path.empty()) {
+    bool chosen = Chooser_File()(title, filter, save, &path) && !path.empty();
+    if (chosen && save) chosen = with_default_extension(filter, title, &path);
+    if (!chosen) {
         c.pop(4);
         PS_push_bool(false);
         return 0;

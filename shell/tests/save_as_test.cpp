@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -43,13 +42,6 @@ bool pick(const wxString&, const wxString&, bool save, wxString* path) {
 // Closing a changed document asks whether to save it.
 int box_answer = wxID_NO;
 int answer_box(const wxString&, const wxString&, long) { return box_answer; }
-
-// The file's text with its line ends as "\n" (a new file gets CR LF).
-std::string saved_text(const std::string& path) {
-    std::string text = PreviewPane::file_text(path);
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
 
 Viewport* view_named(const std::string& name) {
     for (TextBuffer* b = buf_first; b; b = b->next)
@@ -177,7 +169,7 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     answer = folder_ + "/named.tex";
     ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(saved_text(answer), "new text\n");
+    EXPECT_EQ(file_text(answer), "new text\n") << "a new file has the system's line ends";
     EXPECT_EQ(std::string(view->buffer->name), answer);
     EXPECT_EQ(tab_titles(), "named.tex;");
     EXPECT_EQ(RunOutput({"ls", "-A", start}, start), "");
@@ -186,7 +178,7 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     type(view, "!");
     ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(saved_text(answer), "new text!\n");
+    EXPECT_EQ(file_text(answer), "new text!\n");
     ASSERT_EQ(chdir(kept), 0);
 }
 
@@ -206,8 +198,37 @@ TEST_F(SaveAs, ClosingAChangedNewDocumentAsksForItsName) {
     answer = folder_ + "/closed.tex";
     ASSERT_EQ(menu(MENU_CLOSE), 0);
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(saved_text(answer), "kept\n");
+    EXPECT_EQ(file_text(answer), "kept\n");
     for (TextBuffer* b = buf_first; b; b = b->next) EXPECT_NE(b, buffer) << "the document was closed";
+}
+
+// A name given without an extension gets the one of the dialog's first
+// kind of file, as the dialog's default; a name with one keeps it. A file
+// of the completed name is replaced only when the user says so.
+TEST_F(SaveAs, ANameWithoutExtensionGetsTex) {
+    Viewport* view = open("draft.tex", "\\relax\n");
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* given;
+        const char* written;
+    } cases[] = {{"plain", "plain.tex"}, {"style.sty", "style.sty"}, {"notes.v2", "notes.v2"}};
+    for (const Case& c : cases) {
+        answer = folder_ + "/" + c.given;
+        ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
+        EXPECT_EQ(std::string(view->buffer->name), folder_ + "/" + c.written) << c.given;
+        EXPECT_EQ(file_text(folder_ + "/" + c.written), "\\relax\n") << c.given;
+    }
+    EXPECT_EQ(RunOutput({"ls", "-A", folder_}, folder_), "draft.tex\nnotes.v2\nplain.tex\nstyle.sty\n");
+
+    std::ofstream(folder_ + "/taken.tex") << "kept\n";
+    box_answer = wxID_NO;
+    answer = folder_ + "/taken";
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
+    EXPECT_EQ(file_text(folder_ + "/taken.tex"), "kept\n");
+    EXPECT_EQ(std::string(view->buffer->name), folder_ + "/notes.v2");
+    box_answer = wxID_YES;
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
+    EXPECT_EQ(file_text(folder_ + "/taken.tex"), "\\relax\n");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "apps/fetchy/download_target.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/owned_temporary.h"
 
 namespace fetchy {
 namespace {
@@ -30,6 +33,33 @@ mode_t PlainFileMode() {
     return 0666 & ~mask;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write to path reaches: path itself, or the end of its chain
+// of symbolic links (a link to a missing file names the file to create),
+// so that a download through a link replaces the linked file and the link
+// stays. Empty when the chain does not end.
+std::string WrittenFile(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t size = readlink(path.c_str(), target.data(), target.size());
+        if (size < 0)
+            return path;
+        target.resize(static_cast<std::size_t>(size));
+        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return "";
+}
+
+constexpr const char* kTemporaryMarker = ".fetchy-";
+
 }  // namespace
 
 FileTarget::~FileTarget() {
@@ -37,8 +67,14 @@ FileTarget::~FileTarget() {
 }
 
 bool FileTarget::Open(std::string* error) {
-    temporary_path_ = path_ + ".fetchy-XXXXXX";
-    fd_ = mkostemp(temporary_path_.data(), O_CLOEXEC);
+    written_path_ = WrittenFile(path_);
+    if (written_path_.empty()) {
+        *error = SystemText(path_);
+        return false;
+    }
+    // What downloads killed in this folder left behind goes first.
+    pellix::platform::remove_stale_temporaries(FolderOf(written_path_), kTemporaryMarker);
+    fd_ = pellix::platform::create_owned_temporary(written_path_ + kTemporaryMarker, &temporary_path_);
     if (fd_ < 0) {
         temporary_path_.clear();
         *error = SystemText(path_);
@@ -74,7 +110,7 @@ bool FileTarget::Commit(std::string* error) {
         return false;
     }
     fd_ = -1;
-    if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) {
+    if (std::rename(temporary_path_.c_str(), written_path_.c_str()) != 0) {
         *error = SystemText(path_);
         return false;
     }

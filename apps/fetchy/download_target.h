@@ -1,8 +1,10 @@
 // The places a download writes to. A file download goes into a temporary
-// file beside the target and replaces the target only when the download
-// has succeeded, so a failed or cancelled download never leaves a partial
-// file under the target's name, and an older file of that name survives
-// the failure.
+// file beside the target ("<target>.fetchy-<pid>-XXXXXX", removed by a
+// later download in the folder when a killed one left it) and replaces the
+// target only when the download has succeeded, so a failed or cancelled
+// download never leaves a partial file under the target's name, and an
+// older file of that name survives the failure. A target that is a
+// symbolic link stays one: the file it leads to is replaced.
 #pragma once
 
 #include <string>
@@ -32,6 +34,7 @@ public:
 
 private:
     std::string path_;
+    std::string written_path_;  // path_, or the file its links lead to
     std::string temporary_path_;
     int fd_ = -1;
 };

@@ -65,9 +65,16 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
         ui_.ShowProgress(ProgressPosition(total, expected), ProgressText(total, expected));
     };
     for (;;) {
-        const TransferResult result = TransferUrl(session_, options_.url, sink, show, cancel_);
+        TransferResult result = TransferUrl(session_, options_.url, sink, show, cancel_);
         if (result.failure == TransferFailure::kCancelled)
             return kResultNotDone;
+        // Without a length from the server a cut body ends like a whole
+        // one: the size given with -s tells them apart.
+        if (result.failure == TransferFailure::kNone && options_.size_required && received_ != expected) {
+            result.failure = TransferFailure::kDamaged;
+            result.error_text = "received " + std::to_string(received_) + " bytes, not the " +
+                                std::to_string(expected) + " of -s";
+        }
         if (result.failure == TransferFailure::kNone)
             return Succeed(file);
 
@@ -77,6 +84,10 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
                     file,
                     "InternetOpenUrl error [" + result.error_text + "]\nCan't download the file:\n",
                     options_.url);
+            if (result.failure == TransferFailure::kDamaged)
+                return Fail(file,
+                            "Damaged download [" + result.error_text + "]\nThe file was not kept:\n",
+                            options_.url);
             return Fail(file,
                         "InternetReadFile errorr [" + result.error_text +
                             "]\nCan't continue to download the file:\n",

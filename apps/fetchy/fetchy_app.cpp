@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 
 #include "apps/fetchy/downloader.h"
 #include "apps/fetchy/fetchy_frame.h"
@@ -33,7 +32,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void Box(const std::string& text, const std::string& caption) {
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
+    ErrorBox(text, caption, nullptr);
 }
 
 class FetchyApp : public wxApp {
@@ -76,6 +75,10 @@ bool FetchyApp::OnInit() {
         g_words, options_, [this] { return LoadSettingsOnce(); }, complaints);
     for (const std::string& complaint : complaints)
         Box(complaint, "Fetchy");
+    if (options_.refused) {
+        exit_code_ = kResultFailed;
+        return true;  // no window: OnRun ends at once with result 1
+    }
 
     std::string error;
     session_ = InternetSession::Open(&error);
@@ -123,7 +126,7 @@ void FetchyApp::CancelPressed() {
 
 int FetchyApp::OnRun() {
     if (!frame_)
-        return exit_code_;
+        return exit_code_;  // refused options, or no Internet session
     wxApp::OnRun();
     ui_.SetEnding();
     if (worker_.joinable())

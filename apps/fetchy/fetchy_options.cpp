@@ -21,11 +21,13 @@ bool ParseDecimal(std::string_view text, Int& value) {
     return true;
 }
 
-// Stores a value into a field that must not be cut; complains otherwise.
+// Stores a value into a field that must not be cut; complains and marks
+// the options refused otherwise.
 void SetWhole(std::string& field, std::string_view value, std::size_t max, std::string_view word,
-              std::vector<std::string>& complaints) {
+              FetchyOptions& options, std::vector<std::string>& complaints) {
     if (value.size() > max) {
-        complaints.push_back("Argument too long: " + std::string(word.substr(0, 64)) + "...");
+        complaints.push_back("Argument too long: " + std::string(word.substr(0, 64)) + "...\nNothing is downloaded.");
+        options.refused = true;
         return;
     }
     field = value;
@@ -76,7 +78,7 @@ void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
 
     for (const std::string& word : words) {
         if (word.empty() || word[0] != '-') {
-            SetWhole(options.url, word, kMaxUrl, word, complaints);
+            SetWhole(options.url, word, kMaxUrl, word, options, complaints);
             continue;
         }
         const char letter = word.size() > 1 ? word[1] : '\0';
@@ -85,13 +87,14 @@ void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
         bool number_ok = true;
         switch (letter) {
         case 'o':
-            SetWhole(options.output_file, value, kMaxPath, word, complaints);
+            SetWhole(options.output_file, value, kMaxPath, word, options, complaints);
             break;
         case 'l':
             options.label = value.substr(0, kMaxLabel);
             break;
         case 's':
             number_ok = ParseDecimal(value, options.expected_size);
+            options.size_required = number_ok && options.expected_size > 0;
             break;
         case 'w':
             number_ok = ParseDecimal(value, options.parent_window);
@@ -121,9 +124,10 @@ void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
             options.auto_start = true;
             options.cache_writes = false;
             options.expected_size = kUpdateReplySize;
+            options.size_required = false;
             options.output_file.clear();
             options.label = "Checking Updates";
-            SetWhole(options.url, xref_url, kMaxUrl, word, complaints);
+            SetWhole(options.url, xref_url, kMaxUrl, word, options, complaints);
             break;
         }
         default:

@@ -26,6 +26,9 @@ struct FetchyOptions {
     std::string output_file = "outfile.net";  // empty: download without writing
     std::string label;                        // empty: made from the URL
     long long expected_size = 0;              // below 1: unknown
+    // The size was given with -s: a download of another size is refused
+    // (the update check's own expectation only moves the progress bar).
+    bool size_required = false;
     std::uint32_t parent_window = 0;          // window handle, 0: none
     int notify_id = 0;                        // 0: no notification
     bool notify_always = false;               // -M: also on failure and Cancel
@@ -35,6 +38,10 @@ struct FetchyOptions {
     bool cache_writes = true;
     bool retry_on_failure = false;
     bool update_mode = false;
+    // A URL or an output path did not fit its field: nothing is fetched
+    // and nothing written (a cut one, or the default outfile.net, would
+    // name another file).
+    bool refused = false;
 };
 
 // The command line's words: leading bytes 1..32 are skipped, words are

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <curl/curl.h>
 
+#include "apps/fetchy/body_digest.h"
+
 namespace fetchy {
 namespace {
 
@@ -22,7 +24,13 @@ struct TransferState {
     const std::atomic<bool>& cancel;
     long long total = 0;
     bool sink_failed = false;
+    BodyDigest digest;
 };
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<TransferState*>(user)->digest.Header(std::string_view(data, size * count));
+    return size * count;
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
@@ -33,6 +41,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         state.sink_failed = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    state.digest.Update(data, bytes);
     state.total += static_cast<long long>(bytes);
     if (state.counted)
         state.counted(state.total);
@@ -79,6 +88,8 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
@@ -86,10 +97,13 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (code == CURLE_OK)
-        return {};
-
     TransferResult result;
+    if (code == CURLE_OK) {
+        if (!state.digest.Matches(&result.error_text))
+            result.failure = TransferFailure::kDamaged;
+        return result;
+    }
+
     result.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -2,7 +2,8 @@
 // verified, redirects are followed only to http and https (and from https
 // only to https), an
 // HTTP error status is a failure (its error page is never taken for the
-// file), and a body shorter than its announced length is a failure.
+// file), and a body shorter than its announced length, or unlike the
+// checksum its server gives (body_digest.h), is a failure.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@ enum class TransferFailure {
     kNone,
     kOpen,       // no answer, or an answer that refused the URL
     kRead,       // the body broke off or could not be kept
+    kDamaged,    // the body is not the one the server or the user described
     kCancelled,  // the cancel flag was raised
 };
 

@@ -1,5 +1,7 @@
 #include "apps/fetchy/wx_fetchy_ui.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -44,6 +46,13 @@ wxString Shown(const std::string& text) {
 
 }  // namespace
 
+void ErrorBox(const std::string& text, const std::string& caption, wxWindow* parent) {
+    if (std::getenv("PELLIX_SCRIVLA_ANSWER"))
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    else
+        wxMessageBox(Shown(text), Shown(caption), wxOK | wxICON_ERROR, parent);
+}
+
 void WxFetchyUi::ShowProgress(int position, const std::string& text) {
     // The bar reaching its end is shown at once; a download of unknown
     // size stays there, and its count goes by the clock like the rest.
@@ -65,7 +74,7 @@ void WxFetchyUi::ShowBox(const std::string& text, const std::string& caption) {
         [this, text, caption] {
             // After the window has closed nobody waits for the box.
             if (frame_)
-                wxMessageBox(Shown(text), Shown(caption), wxOK | wxICON_ERROR, frame_);
+                ErrorBox(text, caption, frame_);
             return true;
         },
         false);

@@ -9,9 +9,16 @@
 
 #include "apps/fetchy/fetchy_ui.h"
 
+class wxWindow;
+
 namespace fetchy {
 
 class FetchyFrame;
+
+// Fetchy's error box. In test runs (PELLIX_SCRIVLA_ANSWER set, as for the
+// suite's other programs) nobody is there to press OK: the text goes to
+// the standard error instead.
+void ErrorBox(const std::string& text, const std::string& caption, wxWindow* parent);
 
 class WxFetchyUi : public FetchyUi {
 public:

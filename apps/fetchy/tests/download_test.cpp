@@ -10,7 +10,12 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <openssl/evp.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "apps/fetchy/downloader.h"
 #include "platform/process.h"
@@ -165,6 +170,124 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"RedirectToAFile", Redirect("file:///etc/passwd"), false,
                                 "InternetOpenUrl error ["}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The checksum of bytes in base64, as the digest fields carry it.
+std::string Base64Digest(const EVP_MD* kind, const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, kind, nullptr);
+    std::string text(4 * ((size + 2) / 3) + 1, '\0');
+    text.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest,
+                                                         static_cast<int>(size))));
+    return text;
+}
+
+Answer WithHeader(Answer answer, std::string header) {
+    answer.headers.push_back(std::move(header));
+    return answer;
+}
+
+struct WholenessCase {
+    const char* name;
+    Answer answer;
+    long long size_given;  // -s, 0 for none
+    bool accepted;
+    const char* box_start;  // the box of a refused download
+};
+
+void PrintTo(const WholenessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WholenessTest : public DownloadTest, public testing::WithParamInterface<WholenessCase> {};
+
+// A download whose size (given with -s) or checksum (given by the server)
+// is known and differs is refused: the good file already there stays, the
+// box says why and the result is 1. Without either, the body is taken as
+// it came.
+TEST_P(WholenessTest, AKnownSizeOrChecksumMustBeMet) {
+    const WholenessCase& c = GetParam();
+    std::ofstream(target()) << "the good copy";
+    server_.Serve("/doc.pdf", c.answer);
+    FetchyOptions options = FileOptions(server_.Url("/doc.pdf"));
+    options.expected_size = c.size_given;
+    options.size_required = c.size_given > 0;
+
+    const int result = Run(options);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"got.bin"});
+    if (c.accepted) {
+        EXPECT_EQ(result, fetchy::kResultSucceeded);
+        EXPECT_EQ(ReadFile(target()), c.answer.body);
+        EXPECT_TRUE(ui_.boxes.empty());
+        return;
+    }
+    EXPECT_EQ(result, fetchy::kResultFailed);
+    EXPECT_EQ(ReadFile(target()), "the good copy");
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text.rfind(c.box_start, 0), 0u) << ui_.boxes[0].text;
+}
+
+const std::string kWhole = RandomBytes(10240);
+const std::string kCut = kWhole.substr(0, 5000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, WholenessTest,
+    testing::Values(
+        WholenessCase{"CutWithoutLengthOrSize", Unsized(kCut), 0, true, ""},
+        WholenessCase{"CutWithoutLengthButWithSize", Unsized(kCut), 10240, false,
+                      "Damaged download [received 5000 bytes, not the 10240 of -s]"},
+        WholenessCase{"WholeWithSize", Unsized(kWhole), 10240, true, ""},
+        WholenessCase{"LongerThanTheSize", Body(kWhole), 5000, false, "Damaged download [received 10240"},
+        WholenessCase{"ReprDigestMet",
+                      WithHeader(Body(kWhole), "Repr-Digest: sha-512=:" + Base64Digest(EVP_sha512(), kWhole) + ":"),
+                      0, true, ""},
+        WholenessCase{"ReprDigestOfTheWholeButCut",
+                      WithHeader(Unsized(kCut), "Repr-Digest: sha-256=:" + Base64Digest(EVP_sha256(), kWhole) + ":"),
+                      0, false, "Damaged download [the sha-256 checksum of the received bytes is not the server's]"},
+        WholenessCase{"DigestMet", WithHeader(Body(kWhole), "Digest: SHA-256=" + Base64Digest(EVP_sha256(), kWhole)), 0,
+                      true, ""},
+        WholenessCase{"DigestOfOtherBytes",
+                      WithHeader(Body(kWhole), "Digest: unknown=abc, SHA-256=" + Base64Digest(EVP_sha256(), kCut)), 0,
+                      false, "Damaged download [the sha-256"},
+        WholenessCase{"ContentMd5OfOtherBytes",
+                      WithHeader(Body(kWhole), "Content-MD5: " + Base64Digest(EVP_md5(), kCut)), 0, false,
+                      "Damaged download [the md5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// -o naming a symbolic link: the file it leads to gets the download, and
+// the link stays a link.
+TEST_F(DownloadTest, OutputThroughASymbolicLinkKeepsTheLink) {
+    server_.Serve("/f", Body("new text"));
+    fs::create_directories(folder_ / "real");
+    std::ofstream(folder_ / "real" / "doc.pdf") << "old text";
+    fs::create_symlink("real/doc.pdf", target());
+
+    EXPECT_EQ(Run(FileOptions(server_.Url("/f"))), fetchy::kResultSucceeded);
+    EXPECT_TRUE(fs::is_symlink(target()));
+    EXPECT_EQ(ReadFile(folder_ / "real" / "doc.pdf"), "new text");
+    std::vector<std::string> left = Leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"got.bin", "real"}));
+}
+
+// What a download killed with SIGKILL left beside its target goes at the
+// next download into that folder; a live download's file stays.
+TEST_F(DownloadTest, TemporariesOfKilledDownloadsGoAtTheNextDownload) {
+    const pid_t child = fork();
+    if (child == 0)
+        raise(SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string stale = "older.pdf.fetchy-" + std::to_string(child) + "-a1b2c3";
+    const std::string live = "other.pdf.fetchy-" + std::to_string(getpid()) + "-a1b2c3";
+    std::ofstream(folder_ / stale) << "half";
+    std::ofstream(folder_ / live) << "half";
+    server_.Serve("/f", Body("data"));
+
+    EXPECT_EQ(Run(FileOptions(server_.Url("/f"))), fetchy::kResultSucceeded);
+    std::vector<std::string> left = Leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"got.bin", live}));
+}
 
 TEST_F(DownloadTest, FailedDownloadKeepsAnOlderFileOfTheName) {
     std::ofstream(target()) << "the copy from last week";

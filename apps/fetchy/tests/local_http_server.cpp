@@ -122,6 +122,8 @@ void LocalHttpServer::Handle(int connection) {
                 "\r\n";
     if (!answer.location.empty())
         head += "Location: " + answer.location + "\r\n";
+    for (const std::string& header : answer.headers)
+        head += header + "\r\n";
     head += "Connection: close\r\n\r\n";
     if (!SendAll(connection, head.data(), head.size()))
         return;

@@ -19,6 +19,7 @@ struct Answer {
     // Bytes announced in Content-Length; -1: the body's size; -2: none.
     long long announced_length = -1;
     std::string location;  // a Location header when not empty
+    std::vector<std::string> headers;  // further header lines, without line ends
     // The body goes out in pieces of this size with a pause after each.
     std::size_t piece = 0;
     std::chrono::milliseconds pause{0};

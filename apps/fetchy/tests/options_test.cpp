@@ -128,8 +128,18 @@ TEST(OptionsTest, OverlongWordsAreCutOnlyWhereThatIsHarmless) {
     EXPECT_EQ(options.label, std::string(128, 'l'));
     EXPECT_EQ(options.url, "");                     // refused, not cut
     EXPECT_EQ(options.output_file, "outfile.net");  // refused, not cut
+    EXPECT_TRUE(options.refused);                   // and nothing is fetched
     ASSERT_EQ(complaints.size(), 2u);
     EXPECT_EQ(complaints[0].rfind("Argument too long: http://h/uuu", 0), 0u);
+    EXPECT_FALSE(Parse("-l" + std::string(200, 'l') + " http://h/f", &complaints).refused);
+}
+
+// Only a size the user gives must be met; the update check's expected
+// reply size only moves the bar.
+TEST(OptionsTest, SizeGivenWithDashSMustBeMet) {
+    EXPECT_TRUE(Parse("-s10240 http://h/f", nullptr).size_required);
+    EXPECT_FALSE(Parse("http://h/f", nullptr).size_required);
+    EXPECT_FALSE(Parse("-s10240 -U", nullptr).size_required);
 }
 
 struct LabelCase {

@@ -47,9 +47,10 @@ protected:
         fs::copy_file(FETCHY_PATH, program_);
     }
 
-    int Run(std::vector<std::string> arguments) {
+    int Run(std::vector<std::string> arguments, const pellix::platform::ProcessOptions& options = {}) {
         arguments.insert(arguments.begin(), program_.string());
-        const auto result = pellix::platform::run_command(arguments, std::chrono::seconds(60));
+        const auto result = pellix::platform::run_command(arguments, std::chrono::seconds(60), options);
+        output_ = result.output;
         return result.exit_code;
     }
 
@@ -65,6 +66,7 @@ protected:
     const fs::path folder_ = test_folder_.path();
     fs::path program_;
     LocalHttpServer server_;
+    std::string output_;
 };
 
 TEST_F(ProgramTest, DownloadsTheWholeFile) {
@@ -110,6 +112,21 @@ INSTANTIATE_TEST_SUITE_P(Runs, SilentFailureTest,
                          testing::Values(SilentFailureCase{"Failed", {"-a", "-t"}, 1},
                                          SilentFailureCase{"NotifyAlways", {"-a", "-t", "-M9"}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An output path over the 260 bytes of its field is refused: nothing is
+// fetched, nothing written (not even ./outfile.net), and the result is 1.
+// The box's text goes to the standard error in a test run.
+TEST_F(ProgramTest, OverlongOutputPathIsRefusedAndWritesNothing) {
+    server_.Serve("/doc.pdf", Body("data"));
+    pellix::platform::ProcessOptions options;
+    options.working_dir = folder_.string();
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+
+    EXPECT_EQ(Run({"-a", "-o" + (folder_ / std::string(300, 'p')).string(), server_.Url("/doc.pdf")}, options), 1);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_NE(output_.find("Argument too long: -o"), std::string::npos) << output_;
+}
 
 TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {
     server_.Serve("/xref?request=site-9",

@@ -24,6 +24,7 @@ enum : uint8_t {
     BUF_LINEENDS_UNKNOWN = 0,  // no file read yet: the save's crlf argument decides
     BUF_LINEENDS_LF = 1,
     BUF_LINEENDS_CRLF = 2,
+    BUF_LINEENDS_CR = 3,  // a lone CR, as old Mac files have
 };
 
 // What the editor knows of a buffer's file. Owned by the buffer (freed by

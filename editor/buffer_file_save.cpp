@@ -26,7 +26,7 @@ namespace {
 
 struct SaveText {
     TextBuffer* buffer;
-    bool crlf;
+    uint8_t lineends;  // BUF_LINEENDS_*
     bool no_final_end;
 };
 
@@ -43,7 +43,7 @@ mode_t new_file_mode() {
 
 // Writes the text from the start of fd, cuts the file there and syncs it.
 bool write_synced(int fd, const SaveText& text) {
-    if (!buf_writebuffer(text.buffer, fd, text.crlf, text.no_final_end)) return false;
+    if (!buf_writebuffer(text.buffer, fd, text.lineends, text.no_final_end)) return false;
     off_t end = lseek(fd, 0, SEEK_CUR);
     return end >= 0 && ftruncate(fd, end) == 0 && fsync(fd) == 0;
 }
@@ -154,7 +154,7 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
     }
 
     if (!file->lineends) file->lineends = crlf ? BUF_LINEENDS_CRLF : BUF_LINEENDS_LF;
-    SaveText text{buffer, file->lineends == BUF_LINEENDS_CRLF, file->no_final_end};
+    SaveText text{buffer, file->lineends, file->no_final_end};
     int written =
         exists && old.links > 1 ? -1 : write_replacing(target, exists ? &old : nullptr, text);
     if (written < 0) written = write_in_place(target, old, text);

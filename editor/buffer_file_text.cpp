@@ -1,6 +1,7 @@
 #include "editor/buffer_file_text.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "editor/buffer_file.h"
 #include "editor/editing.h"
@@ -55,23 +56,30 @@ void buf_countlineends(const char* bytes, size_t length, LineEndCount* count) {
 }
 
 uint8_t buf_lineendstyle(const LineEndCount& count) {
-    return count.crlf > count.lf + count.cr ? BUF_LINEENDS_CRLF : BUF_LINEENDS_LF;
+    if (count.crlf > count.lf && count.crlf > count.cr) return BUF_LINEENDS_CRLF;
+    if (count.cr > count.lf && count.cr > count.crlf) return BUF_LINEENDS_CR;
+    return BUF_LINEENDS_LF;
 }
 
-bool buf_writebuffer(TextBuffer* buffer, int fd, bool crlf, bool no_final_end) {
+const char* buf_lineendbytes(uint8_t style) {
+    return style == BUF_LINEENDS_CRLF ? "\r\n" : style == BUF_LINEENDS_CR ? "\r" : "\n";
+}
+
+bool buf_writebuffer(TextBuffer* buffer, int fd, uint8_t lineends, bool no_final_end) {
+    const char* lineend = buf_lineendbytes(lineends);
     FdSink state{fd, false, 0};
     ByteSink sink{write_fd, &state};
     if (buffer->lines == 0) return true;
     int last = buffer->lines - 1;
     const LineBody* body = buf_line(buffer, last);
-    buf_writeregion(buffer, 0, 0, last, body->length, sink, crlf);
+    buf_writeregionends(buffer, 0, 0, last, body->length, sink, lineend);
     if (!state.failed) {
         // The last line's own end; a soft one stands for a blank.
         if (body->soft)
             write_fd(&state, reinterpret_cast<const unsigned char*>(" "), 1);
         else if (!no_final_end)
-            write_fd(&state, reinterpret_cast<const unsigned char*>(crlf ? "\r\n" : "\n"),
-                     crlf ? 2 : 1);
+            write_fd(&state, reinterpret_cast<const unsigned char*>(lineend),
+                     static_cast<int>(std::strlen(lineend)));
     }
     if (state.failed) errno = state.error;
     return !state.failed;

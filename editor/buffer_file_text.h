@@ -22,13 +22,16 @@ struct LineEndCount {
 // Adds the line ends of bytes to count; a CR LF pair must not be cut
 // between two calls.
 void buf_countlineends(const char* bytes, size_t length, LineEndCount* count);
-// The style to write: CR LF when most line ends are CR LF, else LF.
+// The style to write: the kind most line ends have (CR LF or a lone CR
+// when they are the most), LF when none is the most.
 uint8_t buf_lineendstyle(const LineEndCount& count);
+// The bytes of a hard line end of that style.
+const char* buf_lineendbytes(uint8_t style);
 
-// Writes the whole buffer to the descriptor: hard line ends as LF (CR LF
-// with crlf), soft ones as a blank, the last line with its line end unless
-// no_final_end. false with errno set when a write failed.
-bool buf_writebuffer(TextBuffer* buffer, int fd, bool crlf, bool no_final_end);
+// Writes the whole buffer to the descriptor: hard line ends in the style
+// given (BUF_LINEENDS_*), soft ones as a blank, the last line with its
+// line end unless no_final_end. false with errno set when a write failed.
+bool buf_writebuffer(TextBuffer* buffer, int fd, uint8_t lineends, bool no_final_end);
 
 // Where the buffer, written out, first differs from bytes (any line end
 // style matching a hard line end): false when they are the same. Else the

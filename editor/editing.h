@@ -79,3 +79,6 @@ int buf_wrapsplit(TextBuffer* buffer, int line, int column);
 // (line count, 0) lies after the last line's end and so writes one more.
 int64_t buf_writeregion(TextBuffer* buffer, int line1, int column1, int line2, int column2,
                         ByteSink sink, int crlf);
+// The same with the bytes of a hard line end given (LF, CR LF or a lone CR).
+int64_t buf_writeregionends(TextBuffer* buffer, int line1, int column1, int line2, int column2,
+                            ByteSink sink, const char* lineend);

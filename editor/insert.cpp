@@ -93,11 +93,13 @@ private:
     }
 
     bool store(unsigned char c, Pieces& pieces) {
+        // A full line is broken only when more text follows, so that a line
+        // of exactly the limit keeps its own line end. Nothing breaks a
+        // replayed line: it had this length before.
+        if (n_ == LINE_MAX_BYTES && !replay_ && !end_line(LINE_HARD, pieces)) return false;
+        if (n_ >= LINE_MAX_BYTES) return false;
         line_buffer[n_++] = static_cast<char>(c);
         if (!(utf8_columns_ && buf_utf8continuation(c))) ++h_;
-        // Nothing breaks a replayed line: it had this length before.
-        if (n_ == LINE_MAX_BYTES && !replay_) return end_line(LINE_HARD, pieces);
-        if (n_ > LINE_MAX_BYTES) return false;
         return true;
     }
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <utility>
 
 #include "editor/editing.h"
@@ -48,6 +49,12 @@ private:
 
 int64_t buf_writeregion(TextBuffer* buffer, int line1, int column1, int line2, int column2,
                         ByteSink sink, int crlf) {
+    return buf_writeregionends(buffer, line1, column1, line2, column2, sink, crlf ? "\r\n" : "\n");
+}
+
+int64_t buf_writeregionends(TextBuffer* buffer, int line1, int column1, int line2, int column2,
+                            ByteSink sink, const char* lineend) {
+    const int end_length = static_cast<int>(std::strlen(lineend));
     buf_normalise(buffer, &line1, &column1);
     buf_normalise(buffer, &line2, &column2);
     if (line2 < line1 || (line2 == line1 && column2 <= column1)) return 0;
@@ -60,10 +67,8 @@ int64_t buf_writeregion(TextBuffer* buffer, int line1, int column1, int line2, i
         if (i == line2) break;
         if (body->soft)
             out.put(" ", 1);
-        else if (crlf)
-            out.put("\r\n", 2);
         else
-            out.put("\n", 1);
+            out.put(lineend, end_length);
     }
     return out.written();
 }

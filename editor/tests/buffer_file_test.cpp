@@ -23,6 +23,8 @@ TEST_F(BufferFileTest, LoadAndSaveGiveBackTheSameBytes) {
         {"final line end", "a\nb\n"},
         {"CR LF stays CR LF", "\\section{A}\r\ntext\r\n"},
         {"CR LF without final end", "a\r\nb"},
+        {"CR only", "a\rb\r"},
+        {"CR only without final end", "a\rb"},
         {"tabs kept", "\tx\t= 1;\n"},
         {"blank lines", "\n\n\n"},
         {"Latin-1", "caf\xe9 na\xefve \xa7\n"},
@@ -55,6 +57,30 @@ TEST_F(BufferFileTest, EditedCrLfFileStaysCrLf) {
     insert(b, 1, 0, "new\n");
     ASSERT_EQ(buf_save(b, 1, 0), 0);
     EXPECT_EQ(read_file(file), "one\r\nnew\r\ntwo\r\n");
+}
+
+// One character edited: every line end stays the file's own kind.
+TEST_F(BufferFileTest, EditedFileKeepsItsOwnLineEnds) {
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"CR only", "\\section{A}\rtext\rend\r", "\\section{A}\rtexts\rend\r"},
+        {"CR only, no final end", "\\section{A}\rtext\rend", "\\section{A}\rtexts\rend"},
+        {"CR LF", "\\section{A}\r\ntext\r\nend\r\n", "\\section{A}\r\ntexts\r\nend\r\n"},
+        {"LF", "\\section{A}\ntext\nend\n", "\\section{A}\ntexts\nend\n"},
+    };
+    for (const Case& c : cases) {
+        std::string file = path("ends.tex");
+        ASSERT_TRUE(write_file(file, c.before));
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_NE(b, nullptr) << c.what;
+        EXPECT_FALSE(has_message("WARNING: Mixed line ends")) << c.what;
+        insert(b, 1, 4, "s");
+        ASSERT_EQ(buf_save(b, 1, 1), 0) << c.what;
+        EXPECT_EQ(read_file(file), c.after) << c.what;
+        buf_kill(b);
+    }
 }
 
 TEST_F(BufferFileTest, MixedLineEndsAreReportedAndWrittenAsOneKind) {
@@ -397,6 +423,40 @@ TEST_F(BufferFileTest, OverlongLineLoadsReadOnly) {
     b->flags = (b->flags & ~BUF_READONLY) | BUF_MODIFIED;
     EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess);
     EXPECT_EQ(read_file(file), bytes);
+}
+
+// The limit is what one line may hold: a line of exactly that many bytes
+// is taken whole and saved back as it was; one byte more makes the file
+// read-only.
+TEST_F(BufferFileTest, LineOfExactlyTheLimitIsTakenWhole) {
+    struct Case {
+        int length;
+        const char* lineend;
+        bool whole;
+    } cases[] = {
+        {LINE_MAX_BYTES, "\n", true},
+        {LINE_MAX_BYTES, "\r\n", true},
+        {LINE_MAX_BYTES, "\r", true},
+        {LINE_MAX_BYTES + 1, "\n", false},
+    };
+    for (const Case& c : cases) {
+        std::string file = path("limit.tex");
+        std::string line(static_cast<size_t>(c.length), 'q');
+        ASSERT_TRUE(write_file(file, std::string("start") + c.lineend + line + c.lineend + "end" + c.lineend));
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(!(b->flags & BUF_READONLY), c.whole) << c.length << " bytes";
+        EXPECT_EQ(has_message("WARNING: File not loaded whole"), !c.whole) << c.length << " bytes";
+        if (c.whole) {
+            ASSERT_EQ(b->lines, 3);
+            EXPECT_EQ(buf_line(b, 1)->length, c.length);
+            insert(b, 2, 3, "!");
+            ASSERT_EQ(buf_save(b, 1, 0), 0);
+            EXPECT_EQ(read_file(file), std::string("start") + c.lineend + line + c.lineend + "end!" + c.lineend);
+        }
+        buf_kill(b);
+        captured_messages().clear();
+    }
 }
 
 // /proc/self/mem is a regular file whose first read fails with EIO.

@@ -57,10 +57,11 @@ struct Model {
             } else if (c == ' ' && h >= static_cast<size_t>(LINE_MAX_BYTES)) {
                 end_piece(true);
             } else {
-                pieces.back().text += c;
-                ++h;
+                // A full line ends where more text follows it.
                 if (pieces.back().text.size() == static_cast<size_t>(LINE_MAX_BYTES))
                     end_piece(false);
+                pieces.back().text += c;
+                ++h;
             }
         }
         Line old = next[line];

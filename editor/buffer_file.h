@@ -9,6 +9,13 @@
 // put back when it is not). Every failure leaves the buffer modified and
 // the file as it was. A load that could not take the whole file makes the
 // buffer read-only for good, so its text can never be saved over the file.
+//
+// Nor is a file that another program changed since it was loaded or saved
+// here written over unasked: a save the user asked for asks whether to
+// reload, overwrite or save elsewhere; a save nobody asked for keeps the
+// buffer's text in the auto-save twin and says so. The auto-save of the
+// timer writes only the twin, the recovery copy that the next load offers
+// after a crash.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +44,11 @@ struct BufferFile {
     bool partial;        // the load lost text: never saved over the file
     bool twin_declined;  // the user kept the auto-save twin aside
     bool keep_declined;  // the user kept a killed save's old text aside
+    bool disk_absent;    // no file at load: one that appears is another program's
+    FileIdentity asked;  // the version of the file the user was last asked about
+    bool asked_known;
+    bool twin_current;    // the twin holds the text of the edit count below
+    uint32_t twin_edits;  // TextBuffer::edits when the twin was written
 };
 
 // The buffer's record, made on first use; none when memory ran out.
@@ -65,9 +77,43 @@ int buf_stat(TextBuffer* buffer);
 // read-only or partly loaded buffer, a backup that could not be made or a
 // name too long for its backup; "ioerror" or "invalidaccess" when the file
 // could not be written (the buffer then stays modified, the file unchanged).
+// When another program changed the file, the user chooses (see
+// BufferQuestions): reload gives 0 with the file's text in the buffer,
+// overwrite saves (the other text goes to the backup), save elsewhere
+// saves under the name the user gives, and no answer saves nothing
+// ("invalidaccess", the buffer's text kept in the twin).
 int buf_save(TextBuffer* buffer, int clean_twin, int crlf);
-// Saves every modified buffer with a file; the number saved.
+// Saves every modified buffer with a file, asking nothing: a file another
+// program changed is left alone, the buffer's text kept in its twin. The
+// number saved.
 int buf_saveall(int clean_twin, int crlf);
+
+// Writes the buffer's text to its auto-save twin, never to the file:
+// 1 written, 0 not (a message says why).
+int buf_writeautosave(TextBuffer* buffer);
+// The timer's auto-save: the twin of every modified buffer with a file
+// whose text changed since its twin was last written. The number written.
+int buf_autosaveall();
+
+// Answers to the question of a file that another program changed.
+enum : int {
+    BUF_CONFLICT_RELOAD = 0,     // take the file's text (Undo brings the buffer's back)
+    BUF_CONFLICT_OVERWRITE = 1,  // save the buffer's text over it
+    BUF_CONFLICT_ELSEWHERE = 2,  // save the buffer's text under another name
+};
+
+// What only the shell can ask or show. choose shows text with one button
+// per answer and gives the index of the one pressed, -1 when the box was
+// closed without one; save_name asks for a name to save under (starting
+// from the buffer's), false when cancelled; notify shows a short notice
+// without stopping the user's work. Without them, nothing is asked: the
+// buffer's text is kept in its twin and the message log says so.
+struct BufferQuestions {
+    int (*choose)(const char* text, const char* caption, const char* const* answers, int count);
+    bool (*save_name)(const char* name, std::string* chosen);
+    void (*notify)(const char* text);
+};
+void buf_SetQuestions(const BufferQuestions& questions);
 
 // 1 when the buffer was brought up to date with its file, 0 when it
 // already matched or the file could not be read.

@@ -183,6 +183,7 @@ TextBuffer* buf_load(const char* name) {
         return buffer;
     }
     BufferFile* file = buf_filerecord(buffer);
+    if (file) file->disk_absent = !exists;
     // What a save killed in this folder left: its temporaries go, the old
     // text of a file written in place is offered back.
     buf_removestaletemps(canonical);

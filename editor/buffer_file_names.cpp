@@ -61,6 +61,7 @@ std::string buf_autosavename(TextBuffer* buffer) {
 int buf_cleanautosave(TextBuffer* buffer) {
     std::string twin = buf_autosavename(buffer);
     if (twin.empty() || !buf_pathexists(twin)) return 0;
+    if (buffer->file) buffer->file->twin_current = false;
     PS_Message("INFO: Cleaning autosave file: ", twin.c_str());
     if (unlink(twin.c_str()) != 0) PS_Message("ERROR: Can't clean autosave file: ", twin.c_str());
     return 0;
@@ -103,7 +104,10 @@ int buf_rename(TextBuffer* buffer, const char* name) {
     // no longer holds, and whatever the new name holds gets a backup first.
     if (BufferFile* file = buffer->file) {
         file->disk_known = false;
+        file->disk_absent = false;
+        file->asked_known = false;
         file->twin_declined = false;
+        file->twin_current = false;
     }
     buffer->filetime = 0;
     buffer->filesize = 0;

@@ -10,6 +10,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
+#include "editor/buffer_file_conflict.h"
 #include "editor/buffer_file_text.h"
 #include "editor/editing.h"
 #include "editor/positions.h"
@@ -21,11 +22,6 @@
 namespace {
 
 BufferFileHooks hooks{nullptr, nullptr};
-
-const char* const kAskCaption = "Reload changed file";
-const char* const kAskText =
-    "The file `%s'\nhas been changed by another program, and its buffer has changes "
-    "that are not saved.\n\nDo you want to reload the file and lose your changes ?";
 
 void record(TextBuffer* buffer, BufferFile* file, const FileIdentity& identity) {
     if (file) {
@@ -86,12 +82,6 @@ void move_cursors(TextBuffer* buffer, int line, int column) {
             if (hooks.update_view) hooks.update_view(view);
         }
     }
-}
-
-bool ask_reload(TextBuffer* buffer) {
-    std::vector<char> text(std::strlen(kAskText) + std::strlen(buffer->name) + 1);
-    std::snprintf(text.data(), text.size(), kAskText, buffer->name);
-    return buf_messagebox(text.data(), kAskCaption, 1, 3) == 1;
 }
 
 }  // namespace
@@ -164,16 +154,23 @@ int buf_reloadchanged() {
             continue;
         }
         if (file && file->disk_known && buf_sameversion(file->disk, identity)) continue;
-        if ((b->flags & BUF_MODIFIED) && !ask_reload(b)) {
-            // The user keeps the buffer's text; ask again only when the
-            // file changes once more.
-            record(b, buf_filerecord(b), identity);
+        if (b->flags & BUF_MODIFIED) {
+            // Both sides changed: the user decides, once for each version
+            // of the file. Without an answer the next save asks again.
+            if (file && file->asked_known && buf_sameversion(file->asked, identity)) continue;
+            int answer = buf_askconflict(b, identity);
+            if (answer < 0) continue;
+            if (buf_resolveconflict(b, answer, true) == 0 && answer == BUF_CONFLICT_RELOAD)
+                ++reloaded;
             continue;
         }
-        if (buf_reload(b) == 1) {
-            if (hooks.invalidate) hooks.invalidate(b, b->firstmodline);
-            ++reloaded;
-        }
+        reloaded += buf_reloadinvalidate(b);
     }
     return reloaded;
+}
+
+int buf_reloadinvalidate(TextBuffer* buffer) {
+    if (buf_reload(buffer) != 1) return 0;
+    if (hooks.invalidate) hooks.invalidate(buffer, buffer->firstmodline);
+    return 1;
 }

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <string>
 
 #include "editor/buffer_file.h"
 #include "editor/buffer_file_backup.h"
+#include "editor/buffer_file_conflict.h"
 #include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
 #include "editor/text_buffer.h"
@@ -55,17 +57,22 @@ bool close_checked(int fd, bool ok) {
     return ok;
 }
 
-// Copies from's bytes over to's, in place; used to put the old text back.
+// Copies from's bytes over to's, in place, with from's modification time;
+// used to put the old text back as it was, so that the file is still the
+// version the buffer knows.
 bool copy_in_place(const std::string& from, const std::string& to) {
     int in = buf_openregular(from.c_str());
     if (in < 0) return false;
     std::string bytes;
-    bool ok = buf_readall(in, &bytes);
+    FileIdentity kept;
+    bool ok = buf_fileidentity(in, &kept) && buf_readall(in, &bytes);
     close(in);
     int out = ok ? open(to.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     if (out < 0) return false;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {kept.mtime_sec, kept.mtime_nsec}};
     ok = buf_writeall(out, bytes.data(), bytes.size()) &&
-         ftruncate(out, static_cast<off_t>(bytes.size())) == 0 && fsync(out) == 0;
+         ftruncate(out, static_cast<off_t>(bytes.size())) == 0 && futimens(out, times) == 0 &&
+         fsync(out) == 0;
     return close_checked(out, ok);
 }
 
@@ -95,19 +102,22 @@ bool write_in_place(const std::string& target, const FileIdentity& old, const Sa
     return ok;
 }
 
-// -1: the new file cannot keep the owner, write in place instead.
-int write_replacing(const std::string& target, const FileIdentity* old, const SaveText& text) {
+// -1: the new file cannot keep the owner, write in place instead. Only a
+// save the user waits for asks whether to retry a failed rename.
+int write_replacing(const std::string& target, const FileIdentity* owner, mode_t mode,
+                    const SaveText& text, bool may_ask) {
     std::string temp;
     int fd = buf_opentemp(target, &temp);
     if (fd < 0) return 0;
-    if (old && fchown(fd, old->owner, old->group) != 0 &&
-        (old->owner != geteuid() || old->group != getegid())) {
+    if (owner && fchown(fd, owner->owner, owner->group) != 0 &&
+        (owner->owner != geteuid() || owner->group != getegid())) {
         close(fd);
         unlink(temp.c_str());
         return -1;
     }
-    bool ok = fchmod(fd, old ? old->mode & 07777 : new_file_mode()) == 0 && write_synced(fd, text);
-    ok = close_checked(fd, ok) && buf_renameretry(temp, target);
+    bool ok = fchmod(fd, mode) == 0 && write_synced(fd, text);
+    ok = close_checked(fd, ok) &&
+         (may_ask ? buf_renameretry(temp, target) != 0 : rename(temp.c_str(), target.c_str()) == 0);
     int error = errno;
     if (!ok) {
         unlink(temp.c_str());
@@ -116,6 +126,30 @@ int write_replacing(const std::string& target, const FileIdentity* old, const Sa
     }
     buf_syncfolder(target);
     return 1;
+}
+
+// A twin the user declined at load may hold work of an earlier run: it is
+// moved to a dated name before a new twin takes its place.
+bool set_declined_twin_aside(BufferFile* file, const std::string& twin) {
+    if (!file->twin_declined) return true;
+    char stamp[32];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    const std::string aside = twin + stamp;
+    if (!buf_nameholds(twin, std::strlen(stamp)) || buf_pathexists(aside) ||
+        rename(twin.c_str(), aside.c_str()) != 0) {
+        if (buf_pathexists(twin)) {
+            PS_Message("ERROR: No recovery copy, the AutoSave file kept from before is in the way: ",
+                       twin.c_str());
+            return false;
+        }
+    } else {
+        PS_Message("INFO: The AutoSave file kept from before is now: ", aside.c_str());
+    }
+    file->twin_declined = false;
+    return true;
 }
 
 int refuse(const char* why, const char* name) {
@@ -127,6 +161,10 @@ int refuse(const char* why, const char* name) {
 }  // namespace
 
 int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
+    return buf_savemode(buffer, clean_twin, crlf, SaveMode::asking);
+}
+
+int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     PS_InitErrorNames();
     BufferFile* file = buffer->file;
     if (file && file->partial)
@@ -148,6 +186,18 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
     FileIdentity old;
     bool exists = buf_fileidentity(target.c_str(), &old);
     if (exists && !buf_isregular(old)) return refuse("ERROR: Not a regular file: ", target.c_str());
+    if (mode != SaveMode::overwriting && buf_changedelsewhere(file, exists, old)) {
+        PS_Message("WARNING: Changed by another program since it was loaded or saved: ", target.c_str());
+        const bool ask = mode == SaveMode::asking;
+        return buf_resolveconflict(buffer, ask ? buf_askconflict(buffer, old) : -1, ask);
+    }
+    if (mode == SaveMode::overwriting && exists && buf_changedelsewhere(file, exists, old)) {
+        // The other program's text is not lost: it becomes the backup.
+        PS_Message(buf_backupcopies >= 0 ? "INFO: Saving over the other program's text, kept as the backup: "
+                                         : "INFO: Saving over the other program's text: ",
+                   target.c_str());
+        buffer->flags &= ~BUF_BACKEDUP;
+    }
     if (!(buffer->flags & BUF_BACKEDUP)) {
         if (!buf_makebackup(buffer, target)) return PSE_invalidaccess;
         buffer->flags |= BUF_BACKEDUP;
@@ -155,8 +205,11 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
 
     if (!file->lineends) file->lineends = crlf ? BUF_LINEENDS_CRLF : BUF_LINEENDS_LF;
     SaveText text{buffer, file->lineends, file->no_final_end};
-    int written =
-        exists && old.links > 1 ? -1 : write_replacing(target, exists ? &old : nullptr, text);
+    int written = exists && old.links > 1
+                      ? -1
+                      : write_replacing(target, exists ? &old : nullptr,
+                                        exists ? old.mode & 07777 : new_file_mode(), text,
+                                        mode != SaveMode::unattended);
     if (written < 0) written = write_in_place(target, old, text);
     if (!written) {
         int error = errno;
@@ -170,6 +223,7 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
         buffer->filesize = static_cast<int32_t>(file->disk.size);
     }
     buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
+    file->disk_absent = false;
     if (clean_twin && !file->twin_declined) buf_cleanautosave(buffer);
     // The old text a killed save left is no longer needed: the file is
     // whole again, with the text the user chose.
@@ -184,8 +238,40 @@ int buf_saveall(int clean_twin, int crlf) {
     int saved = 0;
     for (TextBuffer* b = buf_first; b; b = b->next) {
         if ((b->flags & BUF_MODIFIED) && !(b->flags & (BUF_INMEMORY | BUF_READONLY)) &&
-            buf_save(b, clean_twin, crlf) == 0)
+            buf_savemode(b, clean_twin, crlf, SaveMode::unattended) == 0)
             ++saved;
     }
     return saved;
+}
+
+int buf_writeautosave(TextBuffer* buffer) {
+    BufferFile* file = buf_filerecord(buffer);
+    const std::string twin = buf_autosavename(buffer);
+    if (!file || twin.empty() || !set_declined_twin_aside(file, twin)) return 0;
+    FileIdentity own;
+    // The copy is as private as the file.
+    const mode_t mode = buf_fileidentity(buffer->name, &own) ? own.mode & 0666 : new_file_mode();
+    const uint8_t ends = file->lineends ? file->lineends : uint8_t{BUF_LINEENDS_LF};
+    SaveText text{buffer, ends, file->no_final_end};
+    if (write_replacing(twin, nullptr, mode, text, false) != 1) {
+        const std::string why = twin + ": " + std::strerror(errno);
+        PS_Message("ERROR: Can't write the AutoSave file: ", why.c_str());
+        return 0;
+    }
+    file->twin_current = true;
+    file->twin_edits = buffer->edits;
+    PS_Message("INFO: AutoSave file written: ", twin.c_str());
+    return 1;
+}
+
+int buf_autosaveall() {
+    int written = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) {
+        if (!(b->flags & BUF_MODIFIED) || (b->flags & (BUF_INMEMORY | BUF_READONLY)) ||
+            !b->name[0] || b->name[0] == '*' || (b->file && b->file->partial))
+            continue;
+        if (b->file && b->file->twin_current && b->file->twin_edits == b->edits) continue;
+        written += buf_writeautosave(b);
+    }
+    return written;
 }

@@ -64,6 +64,9 @@ struct TextBuffer {
     RedoGroup* redostack;
     // The file's identity and line-end style; made by loading or saving.
     BufferFile* file;
+    // Counts the edits, so that a copy of the text can tell whether it is
+    // still the buffer's.
+    uint32_t edits;
 };
 
 // A line of the buffer; i must be in 0 .. lines-1.

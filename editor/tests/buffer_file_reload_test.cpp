@@ -145,17 +145,17 @@ TEST_F(ReloadTest, ModifiedBufferIsNeverReplacedWithoutAsking) {
     TextBuffer* b = buf_load(file_.c_str());
     insert(b, 0, 0, "mine ");
     ASSERT_TRUE(write_file(file_, "disk, changed elsewhere\n"));
-    EXPECT_EQ(buf_reloadchanged(), 0);  // the box answers no
-    EXPECT_TRUE(asked("Reload changed file"));
+    EXPECT_EQ(buf_reloadchanged(), 0);  // the box is closed without an answer
+    EXPECT_TRUE(asked("File changed by another program"));
     EXPECT_EQ(text_of(b), "mine disk");
     EXPECT_TRUE(b->flags & BUF_MODIFIED);
     // Not asked again for the same version of the file.
     asked_boxes().clear();
     EXPECT_EQ(buf_reloadchanged(), 0);
     EXPECT_TRUE(asked_boxes().empty());
-    // Another change, and this time the user agrees.
+    // Another change, and this time the user takes it.
     ASSERT_TRUE(write_file(file_, "third version\n"));
-    box_answers().push_back(1);
+    choice_answers().push_back(BUF_CONFLICT_RELOAD);
     EXPECT_EQ(buf_reloadchanged(), 1);
     EXPECT_EQ(text_of(b), "third version");
     EXPECT_FALSE(b->flags & BUF_MODIFIED);

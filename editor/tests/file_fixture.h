@@ -1,6 +1,7 @@
 // A fixture for the tests of buffer files: a fresh folder per test, a
-// message box that records every question and answers from a script, and
-// small helpers over files.
+// message box and the questions of a file another program changed that
+// record every question and answer from a script, and small helpers over
+// files.
 #pragma once
 
 #include <dirent.h>
@@ -35,6 +36,22 @@ inline std::deque<int>& box_answers() {
     return answers;
 }
 
+// Answers to the questions with buttons of their own (BUF_CONFLICT_*), in
+// order; once empty, -1 (the box closed). The name a "save elsewhere"
+// gets ("" cancels), and the notices shown.
+inline std::deque<int>& choice_answers() {
+    static std::deque<int> answers;
+    return answers;
+}
+inline std::string& chosen_name() {
+    static std::string name;
+    return name;
+}
+inline std::vector<std::string>& notices() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
 class FileTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -57,11 +74,29 @@ protected:
             box_answers().pop_front();
             return answer;
         });
+        choice_answers().clear();
+        chosen_name().clear();
+        notices().clear();
+        BufferQuestions questions{};
+        questions.choose = [](const char* text, const char* caption, const char* const*, int) {
+            asked_boxes().push_back({caption, text});
+            if (choice_answers().empty()) return -1;
+            int answer = choice_answers().front();
+            choice_answers().pop_front();
+            return answer;
+        };
+        questions.save_name = [](const char*, std::string* name) {
+            *name = chosen_name();
+            return !name->empty();
+        };
+        questions.notify = [](const char* text) { notices().push_back(text); };
+        buf_SetQuestions(questions);
         saved_copies_ = buf_backupcopies;
     }
     void TearDown() override {
         buf_SetFileWriteHook(nullptr);
         buf_SetFileHooks(BufferFileHooks{nullptr, nullptr});
+        buf_SetQuestions(BufferQuestions{});
         buf_backupcopies = saved_copies_;
         EditorTest::TearDown();
         std::system(("chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'").c_str());

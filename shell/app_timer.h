@@ -28,10 +28,12 @@ void AppTimer_Start();
 // What a save does: saves the modified buffers and returns how many.
 using AppSaveAll = int (*)();
 
-// One tick of 1000 ms. With AutoSave on, both counters grow and the
-// buffers are saved (followed by UpdateGUI when any was) once a counter
-// exceeds its delay; AutoSave is off during the save, so a tick that
-// arrives while the save yields to the event loop skips its save part.
+// One tick of 1000 ms. With AutoSave on, both counters grow and save_all
+// runs (followed by UpdateGUI when it wrote anything) once a counter
+// exceeds its delay; the programs pass buf_autosaveall, which writes the
+// recovery copies of the modified buffers, never their files. AutoSave is
+// off during the save, so a tick that arrives while the save yields to
+// the event loop skips its save part.
 void AppTimer_SaveTick(AppSaveAll save_all);
 
 // The program became active (reloads the sources changed on disk) or

@@ -26,6 +26,7 @@
 #include "shell/event_state.h"
 #include "shell/export_ops.h"
 #include "shell/gui/control_bars.h"
+#include "shell/gui/editor_questions.h"
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
@@ -62,6 +63,7 @@ int close_window(Viewport* view) {
 
 void install_hooks() {
     Shell_InstallEditorHooks(AttachWindow, close_window);
+    Shell_InstallEditorQuestions();
     ScrInitDisplay();
 }
 
@@ -168,7 +170,7 @@ int MyApp::OnExit() {
 }
 
 void MyApp::OnTimer(wxTimerEvent&) {
-    AppTimer_SaveTick(save_all);
+    AppTimer_SaveTick(buf_autosaveall);
     AppTimer_MessageTick(counters_);
 }
 

@@ -1,7 +1,10 @@
-// Keeping files and buffers in step without asking: modified buffers are
-// saved when the user turns to another program (and by the shell's
-// one-second timer), buffers whose files changed on disk are reloaded
-// when the user comes back. Nothing of this runs while AutoSave is off.
+// Keeping files and buffers in step: modified buffers are saved when the
+// user turns to another program (a file that another program changed
+// meanwhile is not written over: the buffer goes to its recovery copy),
+// buffers whose files changed on disk are reloaded when the user comes
+// back (one that has unsaved changes too asks first). The shell's
+// one-second timer only keeps recovery copies. Nothing of this runs while
+// AutoSave is off.
 #pragma once
 
 // What brings the shown page up to date after a save wrote buffers.

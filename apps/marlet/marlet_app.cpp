@@ -1,5 +1,6 @@
 #include "apps/marlet/marlet_app.h"
 
+#include "editor/buffer_file.h"
 #include "editor/clipboard.h"
 #include "editor/clipboard_wx.h"
 
@@ -50,8 +51,6 @@ const char* const failure_text =
 void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 void refresh_page() { ActivateSelectedPage(false); }
-
-int save_all() { return Marlet_SaveAll(refresh_page); }
 
 }  // namespace
 
@@ -142,7 +141,7 @@ int MyApp::OnExit() {
 }
 
 void MyApp::OnTimer(wxTimerEvent&) {
-    AppTimer_SaveTick(save_all);
+    AppTimer_SaveTick(buf_autosaveall);
     AppTimer_MessageTick(counters_);
 }
 

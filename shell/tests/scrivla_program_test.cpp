@@ -77,8 +77,8 @@ std::optional<Ended> run_to_end(const std::vector<std::string>& args, const char
 // Starts an instance and waits until it is registered under name; the
 // process, or nullopt with the reason in *why.
 std::optional<Process> start_registered(const std::string& name, const std::vector<std::string>& args,
-                                        std::string* why) {
-    return Start_Program_Until(scrivla_with(args), program_options(),
+                                        std::string* why, const char* answer = "no") {
+    return Start_Program_Until(scrivla_with(args), program_options(answer),
                                [&] { return FindFrame(name.c_str()) != 0; }, why);
 }
 
@@ -135,6 +135,19 @@ TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
 
     EXPECT_TRUE(execute(window, "handed-over.tex"));
     EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Opened handed-over.tex"); }));
+}
+
+// The editor's questions reach the program's boxes: a source whose
+// recovery copy a crash left is offered it, and taking it loads the copy.
+TEST_F(ScrivlaProgram, OffersTheRecoveryCopyThatACrashLeft) {
+    const std::string source = test_root() + "/crashed.tex";
+    std::ofstream(source) << "\\documentclass{article}\n";
+    std::ofstream(source + "-AutoSave") << "\\documentclass{article}\nTyped before the crash.\n";
+    std::string why;
+    std::optional<Process> p = start_registered("Scrivla-0", {source}, &why, "yes");
+    ASSERT_TRUE(p) << why;
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Question: AutoRecovery Save"); })) << Recent_Messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("Load file: " + source + "-AutoSave"); })) << Recent_Messages();
 }
 
 TEST_F(ScrivlaProgram, StartsWithoutItsSplashBitmap) {

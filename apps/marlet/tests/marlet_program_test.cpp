@@ -1,8 +1,9 @@
 // Marlet as a user meets it: it starts on a display with its prolog and
 // registers its instance, a second start hands its command line (with the
 // folder it was started in) to the first and ends, events reach the
-// prolog, modified buffers are saved by the timer, a failed start asks
-// and ends, and the script closes the program in order.
+// prolog, the timer keeps recovery copies of modified buffers that the
+// next start offers after a crash, a failed start asks and ends, and the
+// script closes the program in order.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,11 +51,12 @@ void use_prologs_from(const std::string& folder) {
 
 const std::string kData = PELLIX_SOURCE_DIR "/apps/marlet/tests/data/";
 
-ProcessOptions program_options(const std::string& folder) {
+// answer: how the questions of the program are answered ("yes" or "no").
+ProcessOptions program_options(const std::string& folder, const char* answer = "no") {
     ProcessOptions options;
     options.capture_output = true;
     options.working_dir = folder;
-    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    options.extra_env = {std::string("PELLIX_SCRIVLA_ANSWER=") + answer};
     return options;
 }
 
@@ -70,8 +72,9 @@ std::optional<Ended> run_to_end(const std::vector<std::string>& args, const std:
 
 // Starts the first instance and waits until its window is registered and
 // its command server is up (start-up has run the command line then).
-std::optional<Process> start_first(const std::vector<std::string>& args, std::string* why) {
-    return Start_Program_Until(marlet_with(args), program_options(test_root()),
+std::optional<Process> start_first(const std::vector<std::string>& args, std::string* why,
+                                   const char* answer = "no") {
+    return Start_Program_Until(marlet_with(args), program_options(test_root(), answer),
                                [] { return FindFrame("Ombrel") != 0 && Posted("EVENT CommandLine "); }, why);
 }
 
@@ -138,19 +141,35 @@ TEST_F(MarletProgram, ViewlessEventsRunForTheSelectedSourcePage) {
     EXPECT_TRUE(p->running());
 }
 
-TEST_F(MarletProgram, TheTimerSavesAModifiedBufferAfterAQuietSecond) {
+std::string file_text(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// The timer writes what was typed to the recovery copy, not to the file;
+// after a crash the next start offers the copy and loads it.
+TEST_F(MarletProgram, TheTimerKeepsARecoveryCopyThatSurvivesACrash) {
     const std::string source = test_root() + "/paper.tex";
+    const std::string copy = source + "-AutoSave";
     std::ofstream(source) << "\\documentclass{article}\n";
     std::string why;
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(execute(("edit " + source).c_str()));
     ASSERT_TRUE(Wait_Until([] { return Posted("INFO: changed"); }));
-    EXPECT_TRUE(Wait_Until([&] {
-        std::ostringstream text;
-        text << std::ifstream(source).rdbuf();
-        return text.str().rfind("saved by the timer\n", 0) == 0;
-    }, 10s)) << "the buffer reached the disk";
+    EXPECT_TRUE(Wait_Until([&] { return file_text(copy) == "saved by the timer\n\\documentclass{article}\n"; }, 10s))
+        << "the recovery copy holds the typed text";
+    EXPECT_EQ(file_text(source), "\\documentclass{article}\n") << "the timer leaves the file alone";
+
+    p->kill();
+    p->wait();
+    std::optional<Process> again = start_first({}, &why, "yes");
+    ASSERT_TRUE(again) << why;
+    ASSERT_TRUE(execute(("edit " + source).c_str()));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Question: AutoRecovery Save"); }))
+        << "the recovery copy is offered:\n" << Recent_Messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("Load file: " + copy); })) << Recent_Messages();
 }
 
 TEST_F(MarletProgram, TellsTheScriptWhenErrorsArrive) {

@@ -1,31 +1,45 @@
 // Marlet's installed prolog in this process, on the user's road: its
 // toolbar runs the menu commands, Save As writes under the name the save
-// dialog gives and the tab takes it, and Edit > Find and Replace finds and
-// replaces in the page's source. The dialogs are answered by the test.
+// dialog gives and the tab takes it, Edit > Find and Replace finds and
+// replaces in the page's source, a save of a file that another program
+// changed asks what to do, and the editor's own questions show as boxes.
+// The dialogs are answered by the test.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/init.h>
 
+#include "apps/marlet/auto_save.h"
 #include "apps/marlet/marlet_frame.h"
 #include "apps/marlet/marlet_hooks.h"
 #include "apps/marlet/marlet_startup_ps.h"
+#include "editor/buffer_file.h"
+#include "editor/editing.h"
 #include "editor/line_body.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
+#include "lokadis/lokadis.h"
+#include "shell/app_timer.h"
 #include "shell/gui/bar_ops.h"
+#include "shell/gui/choice_box.h"
 #include "shell/gui/choosers.h"
 #include "shell/gui/message_box.h"
 #include "shell/my_frame.h"
+#include "shell/status_bar.h"
 #include "shell/script_events.h"
 #include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/buffer_text.h"
@@ -35,7 +49,7 @@
 namespace {
 
 constexpr int TOOLBAR = 0;
-constexpr int MENU_NEW = 100, MENU_SAVE_AS = 103, MENU_FIND = 206;
+constexpr int MENU_NEW = 100, MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_FIND = 206;
 
 std::string home() { return std::getenv("HOME"); }
 
@@ -55,6 +69,43 @@ bool pick(const wxString&, const wxString&, bool save, wxString* path) {
 }
 
 int answer_ok(const wxString&, const wxString&, long) { return wxID_OK; }
+
+// The boxes shown, and the answers they get (in order; then OK or the
+// choice box closed).
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> answers;
+};
+std::vector<ShownBox> shown;
+std::vector<int> box_answers;
+int next_answer(int otherwise) {
+    if (box_answers.empty()) return otherwise;
+    const int answer = box_answers.front();
+    box_answers.erase(box_answers.begin());
+    return answer;
+}
+int recording_box(const wxString& text, const wxString& caption, long style) {
+    shown.push_back({caption.utf8_string(), text.utf8_string(), {}});
+    return next_answer(style & wxYES_NO ? wxID_NO : wxID_OK);
+}
+int recording_choice(const wxString& text, const wxString& caption, const wxArrayString& answers) {
+    shown.push_back({caption.utf8_string(), text.utf8_string(), {}});
+    for (const wxString& a : answers) shown.back().answers.push_back(a.utf8_string());
+    return next_answer(-1);
+}
+bool was_shown(const std::string& caption) {
+    for (const ShownBox& box : shown)
+        if (box.caption == caption) return true;
+    return false;
+}
+bool posted(const std::string& start) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    for (int i = 0; i < n; ++i)
+        if (std::string(texts[i]).find(start) != std::string::npos) return true;
+    return false;
+}
 
 MyFrame* frame = nullptr;
 
@@ -137,6 +188,118 @@ TEST(MarletProlog, FindAndReplaceWorkOnThePage) {
     EXPECT_EQ(view->regionend.column, 7);
     RunFindDialog(MENU_FIND, {{"one", "three", true, 15}});
     EXPECT_EQ(buffer_text(view->buffer).substr(0, 16), "three two three\n");
+}
+
+// Answers the boxes through the test's recording dialogs while it runs.
+class Questions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shown.clear();
+        box_answers.clear();
+        MessageBox_SetShow(recording_box);
+        ChoiceBox_SetShow(recording_choice);
+    }
+    void TearDown() override {
+        MessageBox_SetShow(answer_ok);
+        ChoiceBox_SetShow(nullptr);
+    }
+    // A source opened and typed into, then rewritten by another program.
+    TextBuffer* changed_on_both_sides(const std::string& name) {
+        Viewport* view = open(name, "first version\n");
+        if (!view) return nullptr;
+        int line;
+        short column;
+        buf_inserttext(view->buffer, 0, 0, "typed ", 6, &line, &column);
+        std::ofstream(view->buffer->name) << "the other program's version\n";
+        return view->buffer;
+    }
+};
+
+// File > Save of a file that another program wrote since it was opened:
+// the box asks, and each answer does what it says.
+TEST_F(Questions, SaveOfAFileChangedElsewhereAsksEachWay) {
+    struct Case {
+        const char* name;
+        int answer;
+        std::string file;    // the file afterwards
+        std::string buffer;  // the page's text afterwards
+        std::string message;
+    } cases[] = {
+        {"reload.tex", BUF_CONFLICT_RELOAD, "the other program's version\n", "the other program's version\n",
+         "INFO: Taking the other program's text"},
+        {"overwrite.tex", BUF_CONFLICT_OVERWRITE, "typed first version\n", "typed first version\n",
+         "INFO: Saving over the other program's text"},
+        {"elsewhere.tex", BUF_CONFLICT_ELSEWHERE, "the other program's version\n", "typed first version\n",
+         "INFO: Saved elsewhere: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBuffer* b = changed_on_both_sides(c.name);
+        ASSERT_NE(b, nullptr);
+        const std::string file = b->name;
+        shown.clear();
+        box_answers = {c.answer};
+        answer = home() + "/mine-" + c.name;
+        ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_SAVE), 0);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "File changed by another program");
+        EXPECT_EQ(shown[0].answers, (std::vector<std::string>{"Reload", "Overwrite", "Save elsewhere"}));
+        EXPECT_EQ(file_text(file), c.file);
+        EXPECT_EQ(buffer_text(b), c.buffer);
+        EXPECT_TRUE(posted(c.message)) << c.message;
+        if (c.answer == BUF_CONFLICT_ELSEWHERE) {
+            EXPECT_EQ(std::string(b->name), answer);
+            EXPECT_EQ(file_text(answer), "typed first version\n");
+        }
+    }
+}
+
+// Leaving the program saves without a question and never over the other
+// program's text: the page's text goes to the recovery copy and the
+// status bar says so. Coming back asks.
+TEST_F(Questions, LeavingKeepsTheOtherTextAndComingBackAsks) {
+    TextBuffer* b = changed_on_both_sides("leaving.tex");
+    ASSERT_NE(b, nullptr);
+    const std::string file = b->name;
+    App_Save.AutoSave = 1;
+    Marlet_Activation(false, nullptr);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(file_text(file), "the other program's version\n");
+    EXPECT_EQ(file_text(file + "-AutoSave"), "typed first version\n");
+    EXPECT_TRUE(posted("WARNING: Not saved: " + file));
+    EXPECT_NE(frame->StatusBar()->GetStatusText(1).utf8_string().find("Not saved: " + file), std::string::npos);
+
+    box_answers = {BUF_CONFLICT_OVERWRITE};
+    Marlet_Activation(true, nullptr);
+    App_Save.AutoSave = 0;
+    EXPECT_TRUE(was_shown("File changed by another program"));
+    EXPECT_EQ(file_text(file), "typed first version\n");
+}
+
+// The editor's own questions reach the user as boxes: the old text kept
+// by a save that was killed while it wrote a hard-linked file in place,
+// and a file that could only be loaded in part (a line of 32,001 bytes).
+TEST_F(Questions, EditorQuestionsShowAsBoxes) {
+    const std::string file = home() + "/linked.tex";
+    std::ofstream(file) << "half old, half new\n";
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::ofstream(home() + "/.pellix-" + std::to_string(gone) + "-keep-" + std::to_string(st.st_ino))
+        << "the whole old text\n";
+    box_answers = {wxID_YES};
+    Viewport* view = open("linked.tex", "half old, half new\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(was_shown("Interrupted Save"));
+    EXPECT_EQ(buffer_text(view->buffer), "the whole old text\n");
+
+    shown.clear();
+    Viewport* cut = open("long.tex", std::string(LINE_MAX_BYTES + 1, 'x') + "\n");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(was_shown("I can't load entire file"));
+    EXPECT_TRUE(cut->buffer->flags & BUF_READONLY);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The program's question box, the progress dialog, font faces for the
-// script, unpacking archives and fetching URLs.
+// The program's question box and its box of named answers, the progress
+// dialog, font faces for the script, unpacking archives and fetching URLs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/defs.h>
+#include <wx/dialog.h>
 #include <wx/fontenum.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "shell/gui/app_message_box.h"
+#include "shell/gui/choice_box.h"
 #include "shell/gui/message_box.h"
 #include "shell/gui/progress.h"
 #include "shell/gui/tests/gui_fixture.h"
@@ -53,6 +57,54 @@ INSTANTIATE_TEST_SUITE_P(
                       QuestionCase{0, 1, 3, wxOK | wxCANCEL | wxICON_WARNING, wxID_CANCEL, -1},
                       QuestionCase{1, 1, 2, wxYES_NO | wxCANCEL | wxICON_QUESTION, wxID_CANCEL, -1},
                       QuestionCase{1, 1, 4, wxYES_NO | wxCANCEL | wxICON_INFORMATION, wxID_YES, 1}));
+
+// The toolkit's dialog, shown on the display: one button per answer, and
+// the index of the one pressed; closed without one, -1. The test presses
+// from the event loop of the modal dialog.
+std::string pressed;
+wxDialog* open_dialog(const wxString& caption) {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal() && dialog->GetTitle() == caption)
+            return dialog;
+    return nullptr;
+}
+void press_when_shown(const wxString& caption) {
+    wxTheApp->CallAfter([caption] {
+        wxDialog* dialog = open_dialog(caption);
+        if (!dialog) return press_when_shown(caption);  // not up yet: the next turn of the loop
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == pressed) {
+                wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+                click.SetEventObject(button);
+                button->ProcessWindowEvent(click);
+                return;
+            }
+        dialog->EndModal(wxID_CANCEL);  // as Escape does
+    });
+}
+
+TEST_F(GuiFrame, ChoiceBoxShowsOneButtonPerAnswer) {
+    const wxArrayString answers(3, std::vector<wxString>{"Reload", "Overwrite", "Save elsewhere"}.data());
+    const struct {
+        const char* press;
+        int result;
+    } cases[] = {{"Reload", 0}, {"Overwrite", 1}, {"Save elsewhere", 2}, {"", -1}};
+    for (const auto& c : cases) {
+        pressed = c.press;
+        press_when_shown("Changed");
+        EXPECT_EQ(ChoiceBox_Ask("The file changed.", "Changed", answers), c.result) << c.press;
+    }
+}
+
+// Test runs of the programs answer by name, without a dialog.
+TEST_F(GuiFrame, ChoiceBoxAnswersFromTheEnvironment) {
+    const wxArrayString answers(3, std::vector<wxString>{"Reload", "Overwrite", "Save elsewhere"}.data());
+    for (const auto& [given, result] : std::vector<std::pair<const char*, int>>{{"save elsewhere", 2}, {"no", -1}}) {
+        setenv("PELLIX_SCRIVLA_ANSWER", given, 1);
+        EXPECT_EQ(ChoiceBox_Ask("The file changed.", "Changed", answers), result) << given;
+    }
+    unsetenv("PELLIX_SCRIVLA_ANSWER");
+}
 
 TEST_F(GuiFrame, ProgressIsCappedBelowTheEndAndClosesCompleted) {
     int value = 0;

@@ -32,7 +32,6 @@
 #include "editor/textview_display.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
-#include "lokadis/lokadis.h"
 #include "shell/app_timer.h"
 #include "shell/gui/bar_ops.h"
 #include "shell/gui/choice_box.h"
@@ -43,6 +42,7 @@
 #include "shell/script_events.h"
 #include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/buffer_text.h"
+#include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
@@ -99,13 +99,7 @@ bool was_shown(const std::string& caption) {
         if (box.caption == caption) return true;
     return false;
 }
-bool posted(const std::string& start) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
-    for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(start) != std::string::npos) return true;
-    return false;
-}
+
 
 MyFrame* frame = nullptr;
 
@@ -246,7 +240,7 @@ TEST_F(Questions, SaveOfAFileChangedElsewhereAsksEachWay) {
         EXPECT_EQ(shown[0].answers, (std::vector<std::string>{"Reload", "Overwrite", "Save elsewhere"}));
         EXPECT_EQ(file_text(file), c.file);
         EXPECT_EQ(buffer_text(b), c.buffer);
-        EXPECT_TRUE(posted(c.message)) << c.message;
+        EXPECT_TRUE(pellix::testing::Posted(c.message)) << c.message;
         if (c.answer == BUF_CONFLICT_ELSEWHERE) {
             EXPECT_EQ(std::string(b->name), answer);
             EXPECT_EQ(file_text(answer), "typed first version\n");
@@ -266,7 +260,7 @@ TEST_F(Questions, LeavingKeepsTheOtherTextAndComingBackAsks) {
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(file_text(file), "the other program's version\n");
     EXPECT_EQ(file_text(file + "-AutoSave"), "typed first version\n");
-    EXPECT_TRUE(posted("WARNING: Not saved: " + file));
+    EXPECT_TRUE(pellix::testing::Posted("WARNING: Not saved: " + file));
     EXPECT_NE(frame->StatusBar()->GetStatusText(1).utf8_string().find("Not saved: " + file), std::string::npos);
 
     box_answers = {BUF_CONFLICT_OVERWRITE};

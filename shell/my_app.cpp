@@ -67,7 +67,8 @@ void install_hooks() {
     ScrInitDisplay();
 }
 
-int save_all() { return buf_saveall(1, 1); }
+// A new source gets the line ends of the system (LF); a file keeps its own.
+int save_all() { return buf_saveall(1, 0); }
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 #include "shell/app_timer.h"
 
 int Marlet_SaveAll(MarletRefresh refresh) {
-    const int saved = buf_saveall(1, 1);
+    // A new source gets the line ends of the system (LF); a file keeps its own.
+    const int saved = buf_saveall(1, 0);
     if (saved > 0 && refresh) refresh();
     return saved;
 }

@@ -275,6 +275,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "written\nby another\nprogram\n", 1}),
     [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.name); });
 
+TEST(ActivationOfANewSource, LeavingSavesItWithLF) {
+    const std::string path = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/new-source.tex";
+    ASSERT_EQ(run("(" + path + ") loadbuffer pop 0 0 (typed\\nmore) insert pop pop").size(), 0u);
+    App_Save.AutoSave = 1;
+    Marlet_Activation(false, nullptr);
+    App_Save.AutoSave = 0;
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    EXPECT_EQ(text.str(), "typed\nmore\n");
+    PS_runstring(("(" + path + ") loadbuffer pop killbuffer").c_str());
+}
+
 }  // namespace
 
 namespace {

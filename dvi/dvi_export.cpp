@@ -1,14 +1,17 @@
 #include "dvi/dvi_export.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <strings.h>
 
+#include "dvi/dvi_extent.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_source.h"
+#include "dvi/tex_font.h"
 
 namespace {
 
@@ -23,6 +26,34 @@ struct Exporter {
     uint8_t font_flags[FONT_NUMBERS] = {};
     int64_t previous_bop = -1;
     int page = 0;
+    // The engine's fonts by number, with metrics for the pages' extent.
+    std::map<int, std::pair<const TeXFont*, int32_t>> metrics;
+    DVI_Extent extent{[this](int font, uint32_t code) { return char_width(font, code); }};
+
+    int32_t char_width(int number, uint32_t code)
+    {
+        auto found = metrics.find(number);
+        if (found == metrics.end()) {
+            TeXFontInfo info{};
+            const TeXFont* font = nullptr;
+            if (number >= 0 && engine->font_info && engine->font_info(number, &info)) {
+                info.name[sizeof info.name - 1] = '\0';
+                font = Find_DVI_Font(info.name);
+            }
+            found = metrics.emplace(number, std::make_pair(font, info.scale)).first;
+        }
+        const auto& [font, scale] = found->second;
+        return font ? TeX_Scale_Fix(TeX_Font_Fix_Width(font, code), scale) : 0;
+    }
+
+    // A page command copied: the extent follows it.
+    void copy_and_follow(int opcode)
+    {
+        const size_t at = out.size();
+        copy_command(opcode);
+        if (out.size() > at && out[at] == opcode && opcode != DVI_PRE)
+            extent.command(opcode, out.data() + at + 1);
+    }
 
     void put(uint32_t value, int n)
     {
@@ -220,9 +251,11 @@ struct Exporter {
         put(buffer->num, 4);
         put(buffer->den, 4);
         put(static_cast<uint32_t>(buffer->mag), 4);
-        put(65536, 4);
-        put(65536, 4);
-        put(1024, 2);
+        // The tallest and the widest page, and the deepest push: readers
+        // size their stacks and check the pages by them.
+        put(static_cast<uint32_t>(extent.max_v()), 4);
+        put(static_cast<uint32_t>(extent.max_h()), 4);
+        put(static_cast<uint32_t>(extent.max_depth()), 2);
         put(static_cast<uint32_t>(buffer->page_count), 2);
         for (int number = 0; number < FONT_NUMBERS; ++number)
             if (font_flags[number])
@@ -230,7 +263,10 @@ struct Exporter {
         out.push_back(DVI_POST_POST);
         put(static_cast<uint32_t>(post), 4);
         out.push_back(DVI_ID_BYTE);
-        put(0xDFDFDFDFu, 4);
+        // At least four 223s, to a length that is a multiple of four.
+        do
+            out.push_back(DVI_FILL);
+        while (out.size() % 4 != 0 || out[out.size() - 4] != DVI_FILL);
     }
 };
 
@@ -256,7 +292,7 @@ int64_t Export_DVI(const DVI_Document* document, const std::string& path)
         int opcode = DVI_Get_Byte(&exporter->source);
         if (opcode < 0)
             break;
-        exporter->copy_command(opcode);
+        exporter->copy_and_follow(opcode);
     }
     exporter->write_postamble();
     const auto& out = exporter->out;

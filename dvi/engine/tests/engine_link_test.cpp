@@ -8,6 +8,8 @@
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_export.h"
+#include "dvi/tex_font.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
@@ -358,6 +360,50 @@ TEST_F(EngineLinkTest, EveryErrorOfARunIsListedInOrder)
         TeXLink::State().entry.StopTeX();
         TeXLink::Unload_TeX_Engine();
     }
+}
+
+// The engine's pages saved as a DVI file, after an edit that the engine
+// typeset again from a page in the middle: a file that dvitype reads
+// without complaint and dvipdfmx converts.
+TEST_F(EngineLinkTest, SavedPagesAreAValidDviFile)
+{
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 6; ++page)
+        text += "\\section{Page " + std::to_string(page) + "} Text $x^2+\\frac{a}{b}$ \\textbf{bold} "
+                "\\textit{italic}.\\newpage\n";
+    text += "\\end{document}\n";
+    Write_Text(folder.file("saved.tex"), text);
+    TextBuffer* doc = buf_load(folder.file("saved.tex").c_str());
+    ASSERT_NE(doc, nullptr);
+    buffer_with("* Console *", "");
+    start_engine("saved.tex");
+    int l;
+    short c;
+    doc->firstmodline = doc->lines;
+    ASSERT_EQ(buf_inserttext(doc, 5, 0, "Edited \\texttt{mono} ", 21, &l, &c), 0);
+    TeXLink::InvalidateBuffer(doc);
+    continue_engine();
+    ASSERT_EQ(TeXLink::State().dvibuf->page_count, 6);
+
+    // The fonts' metrics give the widest page.
+    DVI_Set_Font_Locator(Kpsewhich_Font_Locator, nullptr);
+    DVI_EngineLink link{TeXLink::State().dvibuf, TeXLink::DVIBUF_Get, TeXLink::GetTeXFontInfo};
+    DVI_Document document;
+    document.engine = &link;
+    const std::string saved = folder.file("out.dvi");
+    ASSERT_GT(Export_DVI(&document, saved), 0);
+    const auto bytes = Read_Bytes(saved);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.size() % 4, 0u) << "the 223s fill the file to a multiple of four bytes";
+    const auto dvitype = Run_Program({"dvitype", saved}, folder.path());
+    EXPECT_EQ(dvitype.exit_code, 0) << dvitype.output;
+    for (const char* complaint : {"Bad DVI file", "!", "ERROR", "error", "doesn't match", "undefined"})
+        EXPECT_EQ(dvitype.output.find(complaint), std::string::npos) << complaint << "\n" << dvitype.output;
+    EXPECT_NE(dvitype.output.find("maxv="), std::string::npos) << dvitype.output;
+    DVI_Set_Font_Locator(nullptr, nullptr);
+    const auto pdf = Run_Program({"dvipdfmx", "-q", "-o", "out.pdf", "out.dvi"}, folder.path());
+    EXPECT_EQ(pdf.exit_code, 0) << pdf.output;
+    EXPECT_GT(Read_Bytes(folder.file("out.pdf")).size(), 1000u) << pdf.output;
 }
 
 TEST_F(EngineLinkTest, WithoutALibraryEveryWrapperReportsAndDoesNothing)

@@ -161,6 +161,44 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
     }
 }
 
+// Rules thinner than a pixel at the pane's resolutions (a fraction bar,
+// \hline, a tabular's vertical lines, an underline) show, as dvirender
+// draws them; the phantoms keep glyphs off the page.
+TEST_F(PreviewPane, ThinRulesShowAtEveryZoom) {
+    const std::string text =
+        "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n"
+        "$\\frac{\\hphantom{xxxx}}{\\hphantom{xxxx}}$\n\n"
+        "\\begin{tabular}{|l|l|}\\hline\n\\hphantom{xxxx} & \\hphantom{xxxx}\\\\\\hline\n\\end{tabular}\n\n"
+        "\\underline{\\hphantom{xxxxxxxx}}\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("thinrules", text), nullptr);
+    // Zoom 1 is 144 dpi.
+    for (int dpi : {72, 108, 144}) {
+        zoom(dpi / 144.0f);
+        const ic::Image page = page_pixels(0);
+        const ic::Image reference = reference_page("thinrules", text, 1, dpi);
+        ASSERT_EQ(page.width, reference.width) << dpi << " dpi";
+        // The rules are the page's only ink, too little for a whole-page
+        // comparison: a missing rule shows against the rules' own ink.
+        const double ink = ic::ink_coverage(reference, 128);
+        ASSERT_GT(ink, 0) << dpi << " dpi";
+        EXPECT_NEAR(ic::ink_coverage(page, 128), ink, ink * 0.15) << dpi << " dpi";
+        const ic::MatchResult m = ic::match_images(page, reference);
+        EXPECT_LE(m.mismatched, ink * m.total * 0.1) << dpi << " dpi";
+    }
+    zoom(1.0f);
+}
+
+// Text-mode dollar and pound signs and accented letters show on the page
+// as dvirender draws them.
+TEST_F(PreviewPane, DollarPoundAndAccentsShowAsDvirenderDrawsThem) {
+    const NoSpellingMarks as_dvirender;
+    const std::string text =
+        "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n\\Huge\n"
+        "Price \\$5 and \\pounds 7, caf\\'e na\\\"ive \\`a \\^o \\~n \\c{c}.\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("money", text), nullptr);
+    ExpectSamePage(page_pixels(0), reference_page("money", text, 1, 144), "preview-pane", "money");
+}
+
 TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
     const NoSpellingMarks as_dvirender;
     const std::string text = TexLiveSource("sample2e.tex");
@@ -294,6 +332,44 @@ TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {
                 std::abs(Preview.slide.page_height - (Preview.slide.window_height - 16)) <= 1)
         << "fit page fills one direction";
     zoom(1.0f);
+}
+
+// After an edit in the middle of a long document the engine typesets only
+// up to the page shown: Last Page and a page past those typeset make it go
+// on to that page at once, and the outline follows the sections the edit
+// added once the engine reached the end.
+TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheOutlineFollows) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int section = 1; section <= 102; ++section)
+        text += "\\section{Part " + std::to_string(section) + "}Text.\\newpage\n";
+    text += "\\end{document}\n";
+    Viewport* view = open_and_typeset("hundred", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Preview.document->page_count, 102);
+    wxTreeCtrl* tree = App_OutlineTree;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 102u);
+
+    // A section typed at the start of page 50's line, shown and typeset.
+    ASSERT_EQ(menu(1000 + 49), 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{2 + 49, 0};
+    for (char c : std::string("\\section{Added}")) ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+    page_pixels_once_idle(49);
+    ASSERT_LT(Preview.document->page_count, 102) << "the engine stopped near the edited page";
+
+    auto expect_on = [](int page, const char* what) {
+        EXPECT_EQ(Preview.slide.first_page, page) << what;
+        EXPECT_EQ(status_field(306).substr(0, std::to_string(page + 1).size() + 1), " " + std::to_string(page + 1))
+            << what;
+    };
+    // View > Go to Page asks for the number in a dialog; its command then
+    // goes to the page.
+    ASSERT_EQ(PS_runstring("79 .gotopage"), 0);
+    expect_on(79, "Go to Page 80");
+    ASSERT_EQ(menu(409), 0);
+    expect_on(101, "Last Page");
+    EXPECT_EQ(Preview.document->page_count, 102);
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the added section is listed";
 }
 
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {

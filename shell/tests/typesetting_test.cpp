@@ -189,6 +189,19 @@ TEST_F(Typesetting, TheStatusBarShowsEachRunAndGetsItsTextBack) {
     EXPECT_EQ(tex_field, (std::vector<std::string>{"TeXing", ""}));
 }
 
+// Typeset again and again, a clean document rewrites its .aux and .log
+// each time: the messages' error count stays where it was.
+TEST_F(Typesetting, ACleanRunPostsNoError) {
+    Viewport* view = open_source("clean.tex",
+                                 "\\documentclass{article}\n\\begin{document}\n\\section{One}\\label{one}\n"
+                                 "See section~\\ref{one} on page~\\pageref{one}.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    const int errors = LKDMsgInfo()->errors;
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    EXPECT_TRUE(posted("INFO: Typeset " + test_folder() + "/clean.tex"));
+    EXPECT_EQ(LKDMsgInfo()->errors, errors) << "an error was posted";
+}
+
 TEST_F(Typesetting, ATeXErrorReachesTheMessages) {
     Viewport* view = open_source("broken.tex",
                                  "\\documentclass{article}\n\\begin{document}\nText \\nosuchmacro.\n\\end{document}\n");

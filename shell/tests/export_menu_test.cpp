@@ -43,6 +43,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/image_compare/compare.h"
+#include "tests/image_compare/gs_render.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/preview_kit/preview_kit.h"
 
@@ -293,6 +294,41 @@ TEST_F(ExportMenu, ACroppedPageImageIsCutToItsInk) {
     EXPECT_EQ(cut.height, bottom - top);
     EXPECT_EQ(cut.at(0, 0), page.at(left, top));
     EXPECT_LT(cut.width, page.width / 2 + page.width / 3);
+}
+
+// Text-mode dollar and pound signs and accented letters in the exported
+// PDF, drawn by ghostscript, as dvips and ghostscript draw latex's own
+// DVI file of the same source. (Opens its own document: the last case.)
+TEST_F(ExportMenu, DollarPoundAndAccentsExportAsDvipsDrawsThem) {
+    const std::string folder = Home() + "/money";
+    mkdir(folder.c_str(), 0700);
+    const std::string source = folder + "/money.tex";
+    std::ofstream(source) << "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n\\Large\n"
+                             "Price \\$5 and \\pounds 7, caf\\'e na\\\"ive \\`a \\^o \\~n \\c{c}.\n\\end{document}\n";
+    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (source == b->name && b->views) view = b->views;
+    ASSERT_NE(view, nullptr);
+    Shell_Events.main_source_view = view;
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    answer = folder + "/exported.pdf";
+    menu(MENU_EXPORT_PDF);
+    ASSERT_TRUE(exists(answer));
+
+    const std::string latex_folder = Home() + "/money-latex";
+    const std::string dvi = pellix::testing::Typeset(latex_folder, "money", file_text(source), "latex");
+    ASSERT_EQ(run({"dvips", "-q", "-t", "letter", "-o", latex_folder + "/money.ps", dvi}).exit_code, 0);
+    constexpr int DPI = 100;
+    ic::Image ours, reference;
+    std::string error;
+    ASSERT_TRUE(ic::gs_render(answer, DPI, DPI * 17 / 2, DPI * 11, &ours, &error)) << error;
+    ASSERT_TRUE(ic::gs_render(latex_folder + "/money.ps", DPI, DPI * 17 / 2, DPI * 11, &reference, &error)) << error;
+    const double ink = ic::ink_coverage(reference);
+    ASSERT_GT(ink, 0);
+    EXPECT_NEAR(ic::ink_coverage(ours), ink, ink * 0.05);
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LE(m.mismatched, ink * m.total * 0.1) << m.mismatched << " pixels differ";
 }
 
 }  // namespace

@@ -17,6 +17,18 @@ int32_t value(const uint8_t* p, int n, bool is_signed)
     return static_cast<int32_t>(v);
 }
 
+// w0..w4 and x0..x4 (first = w0), or y0..y4 and z0..z4: the register,
+// set first from the parameter when the command has one.
+int32_t spacing(int op, int first, int32_t& a, int32_t& b, const uint8_t* p)
+{
+    const bool is_a = op < first + 5;
+    const int n = op - (is_a ? first : first + 5);
+    int32_t& reg = is_a ? a : b;
+    if (n > 0)
+        reg = value(p, n, true);
+    return reg;
+}
+
 int32_t magnitude(int32_t value)
 {
     return value == INT32_MIN ? INT32_MAX : std::abs(value);
@@ -59,22 +71,11 @@ void DVI_Extent::command(int op, const uint8_t* p)
     } else if (op >= DVI_RIGHT1 && op < DVI_W0) {
         right(value(p, op - DVI_RIGHT1 + 1, true));
     } else if (op >= DVI_W0 && op < DVI_DOWN1) {
-        // w0..w4, x0..x4: set the register from the parameter, then move.
-        const bool is_w = op < DVI_X0;
-        const int n = op - (is_w ? DVI_W0 : DVI_X0);
-        int32_t& reg = is_w ? r_.w : r_.x;
-        if (n > 0)
-            reg = value(p, n, true);
-        right(reg);
+        right(spacing(op, DVI_W0, r_.w, r_.x, p));
     } else if (op >= DVI_DOWN1 && op < DVI_Y0) {
         down(value(p, op - DVI_DOWN1 + 1, true));
     } else if (op >= DVI_Y0 && op < DVI_FNT_NUM_0) {
-        const bool is_y = op < DVI_Z0;
-        const int n = op - (is_y ? DVI_Y0 : DVI_Z0);
-        int32_t& reg = is_y ? r_.y : r_.z;
-        if (n > 0)
-            reg = value(p, n, true);
-        down(reg);
+        down(spacing(op, DVI_Y0, r_.y, r_.z, p));
     } else if (op >= DVI_FNT_NUM_0 && op <= DVI_FNT_NUM_63) {
         font_ = op - DVI_FNT_NUM_0;
     } else if (op >= DVI_FNT1 && op <= DVI_FNT4) {

@@ -336,26 +336,41 @@ TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {
 
 // After an edit in the middle of a long document the engine typesets only
 // up to the page shown: Last Page and a page past those typeset make it go
-// on to that page at once, and the outline follows the sections the edit
-// added once the engine reached the end.
-TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheOutlineFollows) {
-    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+// on to that page at once; at the end the table of contents and the
+// outline follow the section the edit added.
+TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n\\tableofcontents\\newpage\n";
     for (int section = 1; section <= 102; ++section)
         text += "\\section{Part " + std::to_string(section) + "}Text.\\newpage\n";
     text += "\\end{document}\n";
     Viewport* view = open_and_typeset("hundred", text);
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(Preview.document->page_count, 102);
+    const int pages = Preview.document->page_count;
+    const int contents = pages - 102;  // the table's pages come first
+    ASSERT_GE(contents, 1);
     wxTreeCtrl* tree = App_OutlineTree;
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 102u);
+    auto contents_text = [&] {
+        std::string bytes;
+        DVIBUF* dvi = TeXLink::State().dvibuf;
+        for (int page = 0; page < contents && page < dvi->page_count; ++page) {
+            const uint8_t* run = nullptr;
+            const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[page], &run);
+            if (n > 0) bytes.append(reinterpret_cast<const char*>(run), static_cast<size_t>(n));
+        }
+        return bytes;
+    };
+    ASSERT_EQ(contents_text().find("Added"), std::string::npos);
 
-    // A section typed at the start of page 50's line, shown and typeset.
-    ASSERT_EQ(menu(1000 + 49), 0);
-    view->cursor = view->regionstart = view->regionend = TextPos{2 + 49, 0};
+    // A section typed at the start of section 50's line, its page shown
+    // and typeset.
+    const int edited = contents + 49;
+    ASSERT_EQ(menu(1000 + edited), 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{3 + 49, 0};
     for (char c : std::string("\\section{Added}")) ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
-    page_pixels_once_idle(49);
-    ASSERT_LT(Preview.document->page_count, 102) << "the engine stopped near the edited page";
+    page_pixels_once_idle(edited);
+    ASSERT_LT(Preview.document->page_count, pages) << "the engine stopped near the edited page";
 
     auto expect_on = [](int page, const char* what) {
         EXPECT_EQ(Preview.slide.first_page, page) << what;
@@ -367,9 +382,10 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheOutlineFollows)
     ASSERT_EQ(PS_runstring("79 .gotopage"), 0);
     expect_on(79, "Go to Page 80");
     ASSERT_EQ(menu(409), 0);
-    expect_on(101, "Last Page");
-    EXPECT_EQ(Preview.document->page_count, 102);
-    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the added section is listed";
+    ASSERT_GE(Preview.document->page_count, pages);
+    expect_on(Preview.document->page_count - 1, "Last Page");
+    EXPECT_NE(contents_text().find("Added"), std::string::npos) << "the table of contents lists the new section";
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the outline lists it";
 }
 
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {

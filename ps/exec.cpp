@@ -1,5 +1,6 @@
 #include "ps/exec.h"
 
+#include "ps/content_operators.h"
 #include "ps/core_ops.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
@@ -34,8 +35,10 @@ int depth_limit() { return PS_ErrorProcedureRunning() ? PS_MAX_EXEC_DEPTH + 64 :
 int32_t run_operator(PSObject& work, PSExecFrame& frame, int count) {
     if (work.length != 0)  // a procedure body made by cvop
         return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
-    PS_popmiss = 0;
     uint32_t code = work.value.word;
+    // Document content runs only the operators granted to it.
+    if (int32_t refused = PS_ContentOperatorCheck(code)) return PS_raise(refused, &frame, &work, count);
+    PS_popmiss = 0;
     if (code < 256) {
         PSCoreOp handler = code < PS_CORE_OPERATORS ? PS_CoreOps[code] : nullptr;
         if (handler) {

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "lokadis/lokadis.h"
+#include "ps/content_operators.h"
 #include "ps/kernel_search.h"
 #include "ps/runner.h"
 #include "ps/dict.h"
@@ -215,6 +216,7 @@ int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) 
 
     int32_t system_count, filter_count;
     if (!register_operators(&system_count, &filter_count)) return crash("");
+    PS_GrantContentOperators();
     if (!make_standard_dictionaries(product, separate_customdict)) return crash("");
     LKDReady(product ? product : "");
     if (!define_startup_directory()) return crash("");

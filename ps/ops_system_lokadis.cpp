@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lokadis/lokadis.h"
+#include "ps/content_lookup.h"
 #include "ps/errors.h"
 #include "ps/filters/idea_cipher.h"
 #include "ps/opstack.h"
@@ -63,6 +64,7 @@ int32_t OP_LKDFind(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string request = text_of(PS_top());
+    if (PS_SafeMode() && !PS_ContentMayLookUp(request)) return PS_fail(call, PSE_invalidaccess);
     // Lokadis may make the file first (mktexpk): no time limit waits for it.
     const auto asked = std::chrono::steady_clock::now();
     const char* found = LKDFind(request.c_str());

@@ -204,6 +204,9 @@ TEST_F(OnDemandMake, MakletRefusesWhatIsNotAPlainMakeRequest) {
         {"mktextfm", "-rf"},               // option-like name
         {"mktextfm", "../x"},              // out of the tree
         {"mktexpk", "--dpi", "1;id", "x"}, // option with syntax in it
+        {"mktexpk", "--destdir", "/tmp", "cmr10.600pk"},  // a place to write to
+        {"mktextfm", "--destdir=/tmp", "cmr10"},          // the same in one word
+        {"mktexpk", "--dpi", "cmr10.600pk"},              // option without its value
         {"mktextfm"},                      // no name
     };
     for (std::vector<std::string> args : refused) {

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/program_help.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -34,7 +35,7 @@ const pellix::platform::ProgramHelp kHelp = {
     "mktextfm|mktexmf|mktexpk [OPTION...] NAME",
     "Makes a TeX font file on demand with TeX Live's own tools and prints the path of the file made\n"
     "as its last line; the tools' messages go to stderr.",
-    "  OPTION     passed on to the tool (for mktexpk: --dpi N --bdpi N --mag M --mfmode MODE)\n",
+    "  OPTION     passed on to the tool: --dpi N, --bdpi N, --mag M, --mfmode MODE (no other)\n",
     "  0  a file was made\n"
     "  1  the tool failed or made no file\n"
     "  2  a wrong command line\n",
@@ -51,12 +52,29 @@ const Tool* known_tool(const std::string& word) {
     return nullptr;
 }
 
-// The options the command may carry: plain words, each of which the
-// tools read as an option or its value.
-bool plain_options(const std::vector<std::string>& words) {
-    for (std::size_t i = 1; i < words.size(); ++i)
-        if (words[i].empty() || words[i].find_first_of(" \t\r\n;|&$`'\"\\<>") != std::string::npos)
+// The options the command may carry: those that shape the font (its
+// resolution and mode), each followed by a plain value. An option that
+// names a place ("--destdir") would have the tool write wherever the
+// request says, so it is refused with every other one.
+const char* const kFontOptions[] = {"--dpi", "--bdpi", "--mag", "--mfmode"};
+
+bool plain_value(const std::string& value) {
+    if (value.empty() || value[0] == '-')
+        return false;
+    for (char c : value)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '.' && c != '_' && c != '+' && c != '-')
             return false;
+    return true;
+}
+
+bool font_options(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size(); i += 2) {
+        bool known = false;
+        for (const char* option : kFontOptions)
+            known = known || words[i] == option;
+        if (!known || i + 1 >= words.size() || !plain_value(words[i + 1]))
+            return false;
+    }
     return true;
 }
 
@@ -70,7 +88,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> command(argv + 1, argv + argc - 1);
     std::string name = argv[argc - 1];
     const Tool* known = known_tool(command[0]);
-    if (!known || !plain_options(command))
+    if (!known || !font_options(command))
         return usage();
     if (!lokadis::safe_make_name(name)) {
         std::fprintf(stderr, "maklet: refused file name: %s\n", escape_control_bytes(name).c_str());

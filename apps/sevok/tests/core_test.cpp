@@ -1,6 +1,7 @@
 // The viewer without windows: the instance id and the names made from it,
 // and its own "PSEdit" family of character tables, through the
 // interpreter started as the program starts it.
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,6 +13,7 @@
 #include "lokadis/lokadis.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "tests/content_kit/denied_operators.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
 
@@ -135,6 +137,16 @@ TEST(SevokFamilies, TheServiceNameIsTheInstancesAndTheAliasesAreDefined) {
     EXPECT_EQ(run("systemdict /redrawwindow known currentdock currentmousetool"),
               (std::vector<std::string>{"true", "0", "0"}));
     EXPECT_EQ(run("/wxget load type 64 string cvs"), std::vector<std::string>{"operatortype"});
+}
+
+// Document content runs none of the viewer's own operators: each one
+// outside the reviewed list is refused before it looks at its operands.
+TEST(SevokFamilies, ContentIsRefusedEveryOperatorOutsideTheReviewedList) {
+    const pellix::testing::DeniedOperators denied = pellix::testing::RunDeniedOperatorsAsContent();
+    EXPECT_TRUE(denied.failures.empty()) << ::testing::PrintToString(denied.failures);
+    for (const char* name : {"wxget", "wxunzip", "setoptparam", "getprofilestring", "FindExecutable", "getcwd",
+                             "dvi.export", "opendvifile", "GeneratePDF", "shellexecute", "catcode"})
+        EXPECT_NE(std::find(denied.names.begin(), denied.names.end(), name), denied.names.end()) << name;
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ constexpr const char* ALLOWED[] = {
     // Control.
     "exec", "if", "ifelse", "for", "repeat", "loop", "exit", "stop", "stopped", "countexecstack",
     "execstack", ".errorhandler",
-    // Types, attributes and conversions.
-    "type", "subtype", "cvlit", "cvop", "cvx", "xcheck", "readwriteaccess", "executeonly", "noaccess",
+    // Types, attributes and conversions (access only ever narrows: what
+    // the program made read-only stays so).
+    "type", "subtype", "cvlit", "cvop", "cvx", "xcheck", "executeonly", "noaccess",
     "readonly", "rcheck", "wcheck", "gcheck", "cvi", "cvn", "cvr", "cvrs", "cvs", "cvu", "null",
     // Files: opening, listing and making folders are confined to what the
     // safe mode lets the document read and write; getenv answers nothing

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "ps/dict.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
 
 namespace sevok {
 
@@ -20,14 +21,14 @@ namespace {
 
 constexpr const char* MARLET_SERVICE = "Pellix.DDE.Marlet";
 
-// The prolog's template, from the dictionary stack or customdict.
+// The prolog's template, from userdict, where the prolog defines it: never
+// through the dictionary stack or from a global dictionary, where a
+// document's PostScript could have planted one that outlives its page (a
+// document's own store into userdict is undone by the restore that ends
+// its page). Nothing is read while document content runs.
 std::string command_template() {
-    const PSKey key = PS_intern("InverseSearchCommand", 1);
-    const PSObject* value = nullptr;
-    if (PSDict* dict = PS_where(key))
-        value = PS_lookup(dict, key);
-    else if (PS_customdict)
-        value = PS_lookup(PS_customdict, key);
+    if (PS_SafeMode() || !PS_userdict) return {};
+    const PSObject* value = PS_lookup(PS_userdict, PS_intern("InverseSearchCommand", 1));
     if (!value || PS_typeof(*value) != PS_STRING) return {};
     return std::string(value->value.string, value->length);
 }

@@ -2,7 +2,8 @@
 // the editor. By default that is Marlet: the line "+LINE FILE" goes to its
 // command service, and a Marlet that is not running is started with those
 // two arguments. The prolog may name another editor instead with a
-// command-line template in "InverseSearchCommand", such as
+// command-line template in "InverseSearchCommand" of userdict (never a
+// value a document left anywhere else), such as
 // (emacsclient +%l %f): it is split into arguments first and %f (the file),
 // %l (the line), %c (the column) and %% are filled into each argument, so a
 // file name stays one argument; the editor is started with them, never

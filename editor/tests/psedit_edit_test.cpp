@@ -1,6 +1,7 @@
 // Scripts that edit through the family: buffers made, filled, searched,
 // undone and saved, views attached and chosen, loops over buffers and
 // views, each checked by what the script reads back and by the buffer.
+#include <filesystem>
 #include <string>
 
 #include "editor/psedit_state.h"
@@ -157,8 +158,9 @@ TEST_F(PSEditScripts, SaveReloadAndCopyToFile) {
               "(" + Folder() + "/renamed.tex)");
 }
 
-// Document content (EPS figures, specials) runs safe: it may not write
-// files beyond its scratch folder through the editor either.
+// Document content (EPS figures, specials) runs safe: it runs no editor
+// operator at all, so it neither saves buffers nor copies regions into
+// files, not even into its own scratch folder.
 TEST_F(PSEditScripts, SafeDocumentsWriteNoFiles) {
     const std::string path = Folder() + "/doc.tex";
     WriteFile(path, "kept\n");
@@ -166,10 +168,9 @@ TEST_F(PSEditScripts, SafeDocumentsWriteNoFiles) {
     int token = PS_BeginDocument();
     const std::string scratch = PS_SafeScratchFolder();
     EXPECT_EQ(ErrorOf("", "savebuffer"), "invalidaccess");
-    EXPECT_EQ(ErrorOf("0 0 1 0 (/var/lib/psedit-region.txt)", "copytofile"), "invalidfileaccess");
-    EXPECT_EQ(ErrorOf("0 0 1 0 (" + Folder() + "/region.txt)", "copytofile"), "invalidfileaccess");
-    EXPECT_EQ(ErrorOf("0 0 1 0 (" + scratch + "/region.txt)", "copytofile"), "ok");
-    EXPECT_EQ(ReadFile(scratch + "/region.txt"), "changed kept\n");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (/var/lib/psedit-region.txt)", "copytofile"), "invalidaccess");
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + scratch + "/region.txt)", "copytofile"), "invalidaccess");
+    EXPECT_FALSE(std::filesystem::exists(scratch + "/region.txt"));
     PS_EndDocument(token);
     EXPECT_EQ(ReadFile(path), "kept\n");
     // A file open for reading takes no region.

@@ -1,6 +1,7 @@
 // Marlet's start-up without windows: the command line it hands over, the
 // interpreter with its families, the auto-save settings the prolog leaves,
 // and the window-configuration operators.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "shell/app_close.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
+#include "tests/content_kit/denied_operators.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
 
@@ -322,6 +324,16 @@ TEST(MarletGDIDriver, HasNoPrintingParametersAndKeepsTheOthers) {
     }
     Win32_UseParams(nullptr);
     EXPECT_EQ(Win32_SetParam("MaxChars", 4), 1) << "the other programs keep theirs";
+}
+
+// Document content runs none of the editor's own operators: each one
+// outside the reviewed list is refused before it looks at its operands.
+TEST(MarletFamilies, ContentIsRefusedEveryOperatorOutsideTheReviewedList) {
+    const pellix::testing::DeniedOperators denied = pellix::testing::RunDeniedOperatorsAsContent();
+    EXPECT_TRUE(denied.failures.empty()) << ::testing::PrintToString(denied.failures);
+    for (const char* name : {"wxget", "wxunzip", "loadbuffer", "savebuffer", "renamebuffer", "insertfile",
+                             "setoptparam", "getprofilestring", "shellexecute", "setwindowconf", "converttoTTF"})
+        EXPECT_NE(std::find(denied.names.begin(), denied.names.end(), name), denied.names.end()) << name;
 }
 
 }  // namespace

@@ -423,15 +423,21 @@ void click_on_line_41(std::string* folder) {
     }
 }
 
-TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
+// Marlet, running with its command service up; none with why filled in.
+std::optional<pellix::platform::Process> start_marlet(std::string* why) {
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
     options.working_dir = Home();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
-    std::string why;
-    std::optional<pellix::platform::Process> marlet = pellix::testing::Start_Program_Until(
+    return pellix::testing::Start_Program_Until(
         {MARLET_PATH}, options,
-        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, &why, std::chrono::seconds(60));
+        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, why,
+        std::chrono::seconds(60));
+}
+
+TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
+    std::string why;
+    std::optional<pellix::platform::Process> marlet = start_marlet(&why);
     ASSERT_TRUE(marlet) << why;
     std::string folder;
     click_on_line_41(&folder);
@@ -454,6 +460,38 @@ TEST_F(Viewer, AClickRunsTheProlgsEditorTemplateWithoutAShell) {
     EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(target + "/line-41.tex"); }))
         << "the template's command did not run";
     ASSERT_EQ(PS_runstring("/InverseSearchCommand () def"), 0);
+}
+
+// A document's PostScript names an editor command where a lookup through
+// the dictionary stack would find it: in globaldict, which outlives its
+// page, as a global string (the program's own name, which it writes over),
+// and in userdict. A click in the innocent document shown after it in the
+// same window still goes to Marlet.
+TEST_F(Viewer, AnEditorCommandADocumentPlantedDoesNotRunOnALaterClick) {
+    const std::string planted = "planted-by-a-document";
+    const std::string plant =
+        "/S statusdict /progname get def 0 1 S length 1 sub { S exch 32 put } for "
+        "S 0 (touch " + planted + ") putinterval globaldict /InverseSearchCommand S put "
+        "userdict /InverseSearchCommand (touch " + planted + ") put";
+    const Document planting{"planting", nullptr, "latex", {},
+                            "\\documentclass{article}\\begin{document}\n\\special{ps: " + plant +
+                                "}Planted.\n\\end{document}\n"};
+    const std::vector<std::filesystem::path> places = {Home(), std::filesystem::current_path()};
+    for (const std::filesystem::path& where : places) std::filesystem::remove(where / planted);
+    ASSERT_EQ(command_line(dvi_of(planting)), 0);
+    WindowPixels();  // its page is drawn: the special ran
+    std::string why;
+    std::optional<pellix::platform::Process> marlet = start_marlet(&why);
+    ASSERT_TRUE(marlet) << why;
+    const std::string caret = "Ombrel: : INFO: Caret at line 41 of";
+    const int carets = pellix::testing::Count_Posted(caret);
+    std::string folder;
+    click_on_line_41(&folder);
+    EXPECT_TRUE(wait_until([&] { return pellix::testing::Count_Posted(caret) > carets; }))
+        << "Marlet did not get the line:\n" << Recent_Messages();
+    for (const std::filesystem::path& where : places)
+        EXPECT_FALSE(std::filesystem::exists(where / planted)) << "the document's command ran";
+    marlet->kill();
 }
 
 // loadmetafile reads pictures through the toolkit's image reader in the

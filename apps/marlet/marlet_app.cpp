@@ -4,6 +4,7 @@
 #include "editor/clipboard.h"
 #include "editor/clipboard_wx.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,8 @@ namespace {
 constexpr int APP_TIMER_ID = 4;
 constexpr const char* SERVICE = "Pellix.DDE.Marlet";
 constexpr const char* FRAME_NAME = "Ombrel";
+// How long a second start waits for the first to serve commands.
+constexpr std::chrono::seconds kHandOverPatience(60);
 
 Splash_Screen* splash = nullptr;
 
@@ -65,7 +68,14 @@ MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
 
 bool MyApp::ForwardToRunningInstance() {
     Set_Command_Service(SERVICE);
-    return SendCommand(Join_Command_Line(argc, argv));
+    // The running instance may have just started: its command server comes
+    // up only once its start is done. Starts that come together (files
+    // opened at once from a file manager) wait for it.
+    const std::string line = Join_Command_Line(argc, argv);
+    if (SendCommandWhenServed(line.c_str(), [this] { return checker_->IsAnotherRunning(); }, kHandOverPatience))
+        return true;
+    info("ERROR: Marlet could not hand its command line to ", SERVICE);
+    return false;
 }
 
 int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
@@ -100,7 +110,6 @@ bool MyApp::OnInit() {
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(FRAME_NAME, handle);
     setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);
-    server_ = StartDDEServerAs(SERVICE);
 
     const std::string line = Join_Command_Line(argc, argv);
     ScrInitDisplay();
@@ -108,6 +117,10 @@ bool MyApp::OnInit() {
 
     frame_->SaveDefaultPerspective();
     ReceiveCommandLine(line.c_str());
+    // Commands of other starts are taken from here on, when the prolog
+    // runs and has had this start's own line: one that came during the
+    // start (the prolog pumps events) would reach a prolog not ready for it.
+    server_ = StartDDEServerAs(SERVICE);
     const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) {
         info("INFO: Loading Perspective: ", layout.utf8_str());

@@ -1,7 +1,10 @@
 #include "apps/sevok/dde_client.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/un.h>
+
+#include <thread>
 
 #include <wx/log.h>
 
@@ -117,4 +120,22 @@ bool SendCommand(const char* line)
             client.connection()->Execute(toolkit_text(line));
     }
     return connected;
+}
+
+bool SendCommandWhenServed(const char* line, const std::function<bool()>& instance_running,
+                           std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::string path = DDE_ServicePath(service_name().c_str());
+    for (;;) {
+        // Connecting is tried (and logged) only once the service's socket
+        // is there; a socket without its server yet refuses and is tried
+        // again.
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && SendCommand(line))
+            return true;
+        if (!instance_running() || std::chrono::steady_clock::now() >= deadline)
+            return SendCommand(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }

@@ -6,6 +6,9 @@
 // command server listens on.
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include <string>
 
 #include <wx/ipc.h>
@@ -48,3 +51,10 @@ const std::string& Command_Service();
 // made, whether or not the server took the line; false when no server
 // answers under the service.
 bool SendCommand(const char* line);
+
+// The same for an instance that may still be starting: it holds its
+// instance lock from its first moment but serves commands only at the end
+// of its start. Waits for the service while `instance_running` says the
+// instance is there, at most `patience`; false when it never answered.
+bool SendCommandWhenServed(const char* line, const std::function<bool()>& instance_running,
+                           std::chrono::milliseconds patience);

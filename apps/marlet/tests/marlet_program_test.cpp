@@ -97,7 +97,7 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid()));
     EXPECT_TRUE(Posted("INFO: Marlet Started: GO..."));
     EXPECT_TRUE(Posted("EVENT CommandLine \"-d" + test_root() + "\" first.tex"));
-    EXPECT_TRUE(Posted("INFO: DDE server started Pellix.DDE.Marlet"));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: DDE server started Pellix.DDE.Marlet"); }));
 
     const std::string elsewhere = test_root() + "/other place";
     mkdir(elsewhere.c_str(), 0700);
@@ -208,6 +208,44 @@ TEST(MarletInstalledProlog, OpensFilesNamedRelativeToTheStartFolder) {
     EXPECT_TRUE(Posted("INFO: AutoSave: Disabled, delay 20 sec, idle delay 1 sec"))
         << "reported before the prolog set its own values";
     EXPECT_FALSE(Posted("ERROR: not found splash image")) << "the installation has the splash bitmap";
+}
+
+// Twenty starts at once, as a file manager opening twenty files makes
+// them: one becomes the instance, the others wait until it serves
+// commands and hand their files to it, and every file opens there.
+TEST(MarletInstalledProlog, TwentyStartsAtOnceOpenEveryFileInOneInstance) {
+    wxInitializer toolkit;
+    ProcessOptions options;
+    options.working_dir = test_root();
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    std::vector<std::string> sources;
+    std::vector<Process> starts;
+    for (int i = 0; i < 20; ++i) {
+        sources.push_back(test_root() + "/f" + std::to_string(i) + ".tex");
+        std::ofstream(sources.back()) << "file " << i << "\n";
+    }
+    for (int i = 0; i < 20; ++i) {
+        std::string why;
+        std::optional<Process> start = Process::start({kProgram, "f" + std::to_string(i) + ".tex"}, options, &why);
+        ASSERT_TRUE(start) << why;
+        starts.push_back(std::move(*start));
+    }
+    auto unopened = [&] {
+        std::vector<std::string> missing;
+        for (const std::string& source : sources)
+            if (!Posted("INFO: Opened " + source)) missing.push_back(source);
+        return missing;
+    };
+    EXPECT_TRUE(Wait_Until([&] { return unopened().empty(); }, 120s))
+        << unopened().size() << " files never opened, the first " << unopened().front() << "\n" << Recent_Messages();
+    const LKDWindow instance = FindFrame("Ombrel") >> 10;
+    for (Process& start : starts) {
+        if (static_cast<LKDWindow>(start.pid()) == instance) {
+            EXPECT_TRUE(start.running()) << "the instance keeps running";
+            continue;
+        }
+        EXPECT_EQ(start.wait_for(60s), std::optional<int>(0)) << "a start that handed its file over ends with 0";
+    }
 }
 
 struct FailedStart {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace pellix::platform {
 
@@ -26,6 +27,15 @@ std::string_view trim(std::string_view s) {
 }
 
 bool is_blank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
+// A name with ASCII letters in lower case: names that same_name calls
+// equal fold to the same text.
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return out;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -484,6 +494,28 @@ std::vector<std::string> ini_key_names(const std::string& path, const char* sect
     for (std::string_view name : key_names_in(file.lines, trim(section)))
         names.emplace_back(name);
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> ini_section_entries(const std::string& path,
+                                                                     const char* section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!section)
+        return entries;
+    IniFile file(path);
+    const std::size_t header = find_section(file.lines, trim(section));
+    if (header == kNone)
+        return entries;
+    // The first line of a key gives its value, as in ini_value.
+    std::unordered_map<std::string, std::string_view> first;
+    const std::size_t end = section_end(file.lines, header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        const IniLine& line = file.lines[i];
+        if (line.kind != IniLine::Kind::key)
+            continue;
+        const std::string_view value = first.try_emplace(folded(line.name), line.value).first->second;
+        entries.emplace_back(std::string(line.name), std::string(value));
+    }
+    return entries;
 }
 
 std::vector<std::string> ini_section_names(const std::string& path) {

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellix::platform {
@@ -50,6 +51,13 @@ std::size_t ini_read_string(const std::string& path, const char* section, const 
 
 // The lists of ini_read_string as vectors.
 std::vector<std::string> ini_key_names(const std::string& path, const char* section);
+
+// Every key of `section` with its value, in the order of ini_key_names
+// (a repeated key is listed each time, with the value ini_value gives
+// it), from one reading of the file: for sections of many keys, which
+// reading key by key would read the file once per key.
+std::vector<std::pair<std::string, std::string>> ini_section_entries(const std::string& path,
+                                                                     const char* section);
 std::vector<std::string> ini_section_names(const std::string& path);
 
 // The profile API's writing call:

@@ -16,8 +16,11 @@ namespace {
 
 constexpr std::size_t kUniquePart = 6;  // the XXXXXX of mkostemp
 
-// The writer of a name "...<marker><pid>-XXXXXX"; 0 for other names.
-pid_t writer_of(const std::string& name, const std::string& marker) {
+constexpr char kKept[] = "keep-";
+
+// The writer of a name "...<marker><pid>-<rest>", and the rest; 0 for
+// other names.
+pid_t writer_and_rest(const std::string& name, const std::string& marker, std::string* rest) {
     const std::size_t at = name.rfind(marker);
     if (at == std::string::npos) return 0;
     const char* digits = name.c_str() + at + marker.size();
@@ -27,11 +30,22 @@ pid_t writer_of(const std::string& name, const std::string& marker) {
     if (end == digits || !std::isdigit(static_cast<unsigned char>(*digits)) || errno != 0 || pid <= 0 ||
         pid > INT_MAX || *end != '-')
         return 0;
-    const std::string unique = end + 1;
-    if (unique.size() != kUniquePart) return 0;
+    *rest = end + 1;
+    return static_cast<pid_t>(pid);
+}
+
+// The writer of a name "...<marker><pid>-XXXXXX"; 0 for other names.
+pid_t writer_of(const std::string& name, const std::string& marker) {
+    std::string unique;
+    const pid_t pid = writer_and_rest(name, marker, &unique);
+    if (pid == 0 || unique.size() != kUniquePart) return 0;
     for (char c : unique)
         if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
-    return static_cast<pid_t>(pid);
+    return pid;
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+    return (folder.empty() ? "." : folder) + "/" + name;
 }
 
 bool gone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
@@ -54,7 +68,28 @@ void remove_stale_temporaries(const std::string& folder, const std::string& mark
         if (pid > 0 && gone(pid)) stale.emplace_back(entry->d_name);
     }
     closedir(dir);
-    for (const std::string& name : stale) unlink(((folder.empty() ? "." : folder) + "/" + name).c_str());
+    for (const std::string& name : stale) unlink(in_folder(folder, name).c_str());
+}
+
+std::string kept_copy_name(const std::string& prefix, unsigned long long inode) {
+    return prefix + std::to_string(getpid()) + "-" + kKept + std::to_string(inode);
+}
+
+std::string stale_kept_copy(const std::string& folder, const std::string& marker, unsigned long long inode) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return "";
+    const std::string wanted = kKept + std::to_string(inode);
+    std::string found;
+    while (const struct dirent* entry = readdir(dir)) {
+        std::string rest;
+        const pid_t pid = writer_and_rest(entry->d_name, marker, &rest);
+        if (pid > 0 && rest == wanted && gone(pid)) {
+            found = in_folder(folder, entry->d_name);
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 }  // namespace pellix::platform

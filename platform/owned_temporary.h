@@ -1,8 +1,12 @@
 // Temporary files named for the process that makes them, so that a later
 // run can tell the ones a killed process left behind: "<prefix><pid>-XXXXXX"
-// for a new text on its way to its name. A program looks for leftovers
-// of its own kind (its marker, such as ".refkeep-") whose process is gone
-// and removes them at its next start, load, save or download.
+// for a new text on its way to its name, "<prefix><pid>-keep-<inode>" for
+// the old text of a file being written in place (a hard-linked file),
+// kept until the new text is whole. A program looks for leftovers of its
+// own kind (its marker, such as ".refkeep-") whose process is gone: it
+// removes the first kind at its next start, load, save or download, and
+// offers the second as the old text of the file with that inode, which
+// may then hold a mixture of old and new text.
 #pragma once
 
 #include <string>
@@ -17,5 +21,12 @@ int create_owned_temporary(const std::string& prefix, std::string* path);
 // process is gone for sure (a live process of another user counts as
 // alive). Other files, and those of live processes, stay.
 void remove_stale_temporaries(const std::string& folder, const std::string& marker);
+
+// "<prefix><pid>-keep-<inode>".
+std::string kept_copy_name(const std::string& prefix, unsigned long long inode);
+
+// The kept copy of the file with `inode` that a process now gone left in
+// folder under marker; empty when there is none.
+std::string stale_kept_copy(const std::string& folder, const std::string& marker, unsigned long long inode);
 
 }  // namespace pellix::platform

@@ -11,25 +11,33 @@
 namespace guidara {
 namespace {
 
-using pellix::platform::ini_read_string;
+using IniEntries = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kDocumentClass = "TeX system documentation";
 // The INI key lists are read into buffers of this size, as the profile
-// calls they were written for allowed; a longer list is cut.
+// calls they were written for allowed: the keys that do not fit are left
+// out, and the report says how many.
 constexpr std::size_t kKeyListLimit = 32000;
 
-std::vector<std::string> key_list(const std::string& ini, const char* section) {
-    std::vector<char> buffer(kKeyListLimit);
-    ini_read_string(ini, section, nullptr, "", buffer.data(), buffer.size());
-    std::vector<std::string> keys;
-    for (const char* key = buffer.data(); *key; key += keys.back().size() + 1)
-        keys.emplace_back(key);
-    return keys;
+// The keys of a section with their values, read in one pass, as far as
+// their names fit the key list.
+IniEntries key_list(const std::string& ini, const char* section) {
+    IniEntries entries = pellix::platform::ini_section_entries(ini, section);
+    std::size_t used = 1;  // the NUL that ends the list
+    std::size_t fit = 0;
+    while (fit < entries.size() && (used += entries[fit].first.size() + 1) <= kKeyListLimit)
+        ++fit;
+    if (fit < entries.size()) {
+        const std::string detail = std::to_string(entries.size() - fit) + " of " + std::to_string(entries.size()) +
+                                   " keys of [" + section + "] left out of " + ini;
+        ReportMessage("WARNING: Key list longer than 32000 bytes: ", detail.c_str());
+        entries.resize(fit);
+    }
+    return entries;
 }
 
 // A value cut to limit characters, as the fixed buffers of the format had it.
-std::string value_of(const std::string& ini, const char* section, const std::string& key, std::size_t limit) {
-    std::string value = pellix::platform::ini_value(ini, section, key.c_str()).value_or("");
+std::string cut(std::string value, std::size_t limit) {
     if (value.size() > limit)
         value.resize(limit);
     return value;
@@ -84,13 +92,12 @@ void CollectDocuments(Collection& collection, const WordIndex& index) {
     collection.documents.clear();
     ClearKeywords(collection.keywords);
     try {
-        const std::string& ini = collection.settings.private_ini;
-        std::vector<std::string> titles = key_list(ini, "DOC");
+        const IniEntries titles = key_list(collection.settings.private_ini, "DOC");
         for (std::size_t i = 0; i < titles.size(); ++i) {
             if (collection.progress)
                 collection.progress(static_cast<int>(10 * i / titles.size()));
             // File names of up to 63 characters, as the table was made for.
-            std::string file = value_of(ini, "DOC", titles[i], 63);
+            std::string file = cut(titles[i].second, 63);
             const char* found = LKDearch(kDocumentClass, file.c_str());
             if (!found) {
                 trace(collection, "Document file not found: ", file);
@@ -98,7 +105,7 @@ void CollectDocuments(Collection& collection, const WordIndex& index) {
                 ReportMessage("ERROR: There is not Accesible Document file: ", path.c_str());
             } else {
                 trace(collection, "Attach document: ", path);
-                AddDocument(collection, titles[i], file, path, "ENG");
+                AddDocument(collection, titles[i].first, file, path, "ENG");
             }
         }
         if (WordIndexOpen(index))
@@ -131,7 +138,7 @@ int AddDocument(Collection& collection, const std::string& title, const std::str
     if (earlier >= 0)
         return earlier;
     if (FindKeywordFile(collection, added, false)) {
-        std::string choice = value_of(LKDINIFile(1), "Guidara.Search", title, 15);
+        std::string choice = cut(pellix::platform::ini_value(LKDINIFile(1), "Guidara.Search", title.c_str()).value_or(""), 15);
         Document& stored = collection.documents[static_cast<std::size_t>(added)];
         stored.search_flag = title.starts_with('*') ? 2 : SearchFlagOf(choice.empty() ? "Y" : choice);
     }
@@ -154,16 +161,16 @@ int FindKeywordFile(Collection& collection, int document, bool load) {
 
 void LoadKeywords(Collection& collection, const std::string& keyword_file, int document) {
     trace(collection, "Loads Keys from file: ", keyword_file);
-    std::vector<std::string> keys;
+    IniEntries keys;
     try {
         keys = key_list(keyword_file, "Keywords");
     } catch (const std::bad_alloc&) {
         ReportMessage("ERROR: Can't Allocate buffer for Key List from file: ", keyword_file.c_str());
         return;
     }
-    for (const std::string& key : keys) {
+    for (const auto& [key, text] : keys) {
         std::string keyword = DecodeKeyword(key);
-        std::string value = value_of(keyword_file, "Keywords", key, 127);
+        std::string value = cut(text, 127);
         if (value.empty()) {
             AddKeyword(collection.keywords, keyword, keyword, document);
             continue;

@@ -98,10 +98,15 @@ std::string FindWordIndex() {
 int OpenWordIndex(WordIndex& index, const std::string& path) {
     CloseWordIndex(index);
     index.path = path;
-    index.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (index.fd < 0 || fstat(index.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ReportMessage("ERROR: Can't open Word Index file: ", path.c_str());
+    // Opened without waiting: a FIFO or device under the name would block
+    // the start until someone wrote to it. Only a regular file is read.
+    index.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (index.fd < 0 || fstat(index.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(index.fd, F_SETFL, fcntl(index.fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const bool regular = index.fd < 0 || S_ISREG(info.st_mode);
+        ReportMessage(regular ? "ERROR: Can't open Word Index file: " : "ERROR: Word Index file is not a regular file: ",
+                      path.c_str());
         CloseWordIndex(index);
         return 0;
     }

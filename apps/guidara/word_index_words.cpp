@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -46,15 +48,29 @@ IndexedWords WordIndex_ReadWords(const WordIndex& index, void (*progress)(int pe
         std::string area(index.sections.back() - first, '\0');
         if (!read_area(index, first, area))
             return result;
+        // A section holds distinct words in rising byte order: no more than
+        // there are words of its length, however large a damaged section
+        // table makes it.
         std::size_t total = 0;
-        for (std::size_t k = 0; k + 1 < index.sections.size(); ++k)
-            total += (index.sections[k + 1] - index.sections[k]) / (static_cast<std::size_t>(index.shortest + k) + 5);
+        for (std::size_t k = 0; k + 1 < index.sections.size(); ++k) {
+            const std::size_t length = static_cast<std::size_t>(index.shortest) + k;
+            total += std::min<std::size_t>((index.sections[k + 1] - index.sections[k]) / (length + 5),
+                                           length >= 4 ? SIZE_MAX : std::size_t{1} << (8 * length));
+        }
         result.words.reserve(total);
         for (std::size_t k = 0; k + 1 < index.sections.size(); ++k) {
             std::size_t length = static_cast<std::size_t>(index.shortest) + k;
             std::size_t record = length + 5;
             std::size_t begin = index.sections[k] - first, end = index.sections[k + 1] - first;
             for (std::size_t at = begin; at + record <= end; at += record) {
+                // Out of order: the rest of the section is damaged, and no
+                // lookup (which bisects) could find its words anyway.
+                if (at > begin && std::memcmp(&area[at - record], &area[at], length) >= 0) {
+                    const std::string detail = std::to_string((end - at) / record) + " words of length " +
+                                               std::to_string(length) + " left out of " + index.path;
+                    ReportMessage("ERROR: Damaged word section, words out of order: ", detail.c_str());
+                    break;
+                }
                 result.words.emplace_back(area, at, length);
                 // The progress bar of the splash window runs from 75 to 100
                 // while the words are taken.

@@ -110,8 +110,14 @@ TEST_F(IniTest, ListsKeysAndSections) {
                   (std::vector<std::string>{"Trimmed", "Quoted", "Single", "Mixed", "K", "Inline", "dup",
                                             "DUP", "Empty"}));
         EXPECT_EQ(ini_section_names(path_), (std::vector<std::string>{"Main", "Other"}));
+        // The same keys in one reading, each with the value ini_value gives.
+        const auto entries = ini_section_entries(path_, "main");
+        ASSERT_EQ(entries.size(), 9u);
+        for (const auto& [key, value] : entries)
+            EXPECT_EQ(value, ini_value(path_, "Main", key.c_str()).value_or("?")) << key;
     }
     EXPECT_TRUE(ini_key_names(path_, "Missing").empty());
+    EXPECT_TRUE(ini_section_entries(path_, "Missing").empty());
     EXPECT_TRUE(ini_section_names((dir_ / "absent.ini").string()).empty());
 }
 

@@ -205,6 +205,26 @@ TEST_F(CollectionTest, KeywordFilesAreDecodedAndSplit) {
                                                        "plain: plain/0"}));
 }
 
+// 20,000 keywords: those whose names fit the 32,000 bytes of the key list
+// load with their own destinations, and the rest are reported as left out
+// (they were dropped without a word).
+TEST_F(CollectionTest, KeywordsBeyondTheKeyListAreReportedNotDroppedSilently) {
+    std::string keywords = "[Keywords]\n";
+    for (int i = 0; i < 20000; ++i)
+        keywords += "kw" + std::to_string(100000 + i) + "=d" + std::to_string(i) + "\n";
+    Document("big.pdf", keywords);
+    Collect("Big=big.pdf\n");
+    LoadSearchedKeywords(collection);
+    // Each name takes 8 bytes and its NUL; the list ends in one more NUL.
+    const std::size_t fit = (32000 - 1) / 9;
+    const std::vector<std::string> dump = KeywordDump();
+    ASSERT_EQ(dump.size(), fit);
+    EXPECT_EQ(dump.front(), "kw100000: d0/0");
+    EXPECT_EQ(dump.back(), "kw" + std::to_string(100000 + fit - 1) + ": d" + std::to_string(fit - 1) + "/0");
+    EXPECT_TRUE(MessageSeen("WARNING: Key list longer than 32000 bytes: " + std::to_string(20000 - fit) +
+                            " of 20000 keys of [Keywords] left out of "));
+}
+
 TEST_F(CollectionTest, KeywordFileWithoutKeysDoesNotCount) {
     Document("empty.pdf", "[Keywords]\n; nothing yet\n[Other]\nx=y\n");
     Document("noext", "");

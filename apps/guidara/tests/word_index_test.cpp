@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace guidara {
@@ -213,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CutInTheLabelTable", std::string("WX\x02\x02\0\0\0\x0e\0\0\0\x0e\0\x05\0\0", 16),
                 "ERROR: Damaged tables in Word Index file "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO under the index's name is refused at once (opening it to read
+// waited for a writer, and the start hung).
+TEST_F(WordIndexTest, FifoIsRefusedWithoutWaiting) {
+    const std::string path = testing::TestRoot() + "/Command.Index";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(OpenWordIndex(index, path), 0);
+    EXPECT_TRUE(testing::MessageSeen("ERROR: Word Index file is not a regular file: "));
+}
+
+// A section table that makes one section of 1-byte words cover 20 MB of
+// repeated bytes: the words are taken only while they rise, so the list
+// holds what the section can really hold, and the damage is reported.
+TEST_F(WordIndexTest, DamagedSectionGivesOnlyItsRisingWords) {
+    std::string file("WX\x01\x01", 4);                            // m = M = 1
+    const uint32_t start = 4 + 8 + 2 + 3, end = start + 20u * 1024 * 1024;
+    for (uint32_t offset : {start, end})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file += static_cast<char>(offset >> shift);
+    file += std::string("\x00\x00" "\x00\x00\x00", 5);            // no labels
+    file += std::string("a\0\0\0\0\0" "b\0\0\0\0\0", 12);       // two sound records
+    file.resize(end, 'z');                                         // then damage
+    const std::string path = testing::TestRoot() + "/Command.Index";
+    testing::WriteFile(path, file);
+    ASSERT_EQ(OpenWordIndex(index, path), 1);
+    const IndexedWords words = WordIndex_ReadWords(index);
+    // "z" still rises after "b"; the second "z" does not.
+    EXPECT_EQ(words.words, (std::vector<std::string>{"a", "b", "z"}));
+    EXPECT_TRUE(testing::MessageSeen("ERROR: Damaged word section, words out of order: "));
+}
 
 TEST_F(WordIndexTest, MissingFileIsReported) {
     EXPECT_EQ(OpenWordIndex(index, testing::TestRoot() + "/none.Index"), 0);

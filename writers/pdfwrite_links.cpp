@@ -4,6 +4,7 @@
 
 #include "ps/message.h"
 #include "ps/opstack.h"
+#include "writers/link_targets.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
@@ -43,9 +44,14 @@ void put_extra(PSStream* s, const PDFLink* link) {
     PDFWrite_PutString(s, "\n");
 }
 
-// The string the prolog's PDF.HyperShell made for a link to another
-// document or a URI, written as the annotation's action entries.
+// The string the prolog's PDF.HyperShell made for a web or mail link,
+// written as the annotation's action entries. Other targets (another
+// file, a script, a program) get no annotation.
 void write_shell_link(PDFLink* link) {
+    if (PDFWrite_ClassifyLink(link->target) != LinkTarget::Web) {
+        PDFWrite_ReportRefusedLink(link->target);
+        return;
+    }
     PSStream* s = PDFWrite.object_stream;
     for (int i = 0; i < 4; ++i) PS_push_real(link->rect[i]);
     PS_push_string(link->target, 0);

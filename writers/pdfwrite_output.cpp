@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "graphics/gstate.h"
 #include "ps/message.h"
@@ -192,13 +193,32 @@ void PDFWrite_PutTextString(const unsigned char* bytes, int length) {
     PDFWrite_PutTextBytes(work, n);
 }
 
+std::string SVGWrite_Markup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+        }
+    }
+    return out;
+}
+
+void SVGWrite_PutMarkup(PSStream* s, const std::string& text) { put_text(s, SVGWrite_Markup(text).c_str()); }
+
 void SVGWrite_PutTitleText(const unsigned char* bytes, int length) {
     PSStream* s = PDFWrite.content_stream;
     if (!s || length < 0) return;
     const bool big = length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
     const bool little = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     if (!big && !little) {
-        for (int i = 0; i < length; ++i) PDFWrite_PutByte(s, bytes[i]);
+        SVGWrite_PutMarkup(s, std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
         return;
     }
     char ref[16];
@@ -208,7 +228,7 @@ void SVGWrite_PutTitleText(const unsigned char* bytes, int length) {
             std::snprintf(ref, sizeof ref, "&#x%x;", unit);
             put_text(s, ref);
         } else {
-            PDFWrite_PutByte(s, static_cast<int>(unit));
+            SVGWrite_PutMarkup(s, std::string(1, static_cast<char>(unit)));
         }
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/matrix.h"
 #include "ps/stream.h"
@@ -38,6 +39,11 @@ void PDFWrite_PutTextBytes(const unsigned char* bytes, int length);
 void PDFWrite_PutTextString(const unsigned char* bytes, int length);
 // Title text of the HTML outline page into the content stream.
 void SVGWrite_PutTitleText(const unsigned char* bytes, int length);
+// Text and attribute values of SVG and HTML output: & < > " ' become
+// character references and control bytes other than tab and line ends
+// are left out (XML has no place for them); other bytes stay as they are.
+std::string SVGWrite_Markup(const std::string& text);
+void SVGWrite_PutMarkup(PSStream* s, const std::string& text);
 // "#RRGGBB" of the current colour.
 void SVGWrite_PutColor(PSStream* s);
 // "matrix(a b c d e f)".

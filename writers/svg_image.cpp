@@ -209,7 +209,7 @@ int SVGWrite_Image_End(ImageRecord* image, uint8_t* colour_block) {
     SVGWrite_OpenPendingLink();
     PSStream* s = w.content_stream;
     PDFWrite_PutString(s, "<image xlink:href=\"");
-    PDFWrite_PutString(s, without_folder(file));
+    SVGWrite_PutMarkup(s, without_folder(file));
     PDFWrite_PutString(s, "\" transform=\"matrix(");
     const Matrix m = svg_placement(image);
     const float v[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};

@@ -3,7 +3,6 @@
 // holds the export.
 #include <strings.h>
 
-#include <cstdio>
 #include <string>
 
 #include "ps/message.h"
@@ -39,7 +38,7 @@ int outline_list(PSStream* s, const PDFOutlineItem* first, bool top) {
             } else {
                 const int page = PDFWrite_Hooks.find_label_page ? PDFWrite_Hooks.find_label_page(text) : -1;
                 if (page >= 0)
-                    link = std::string("<a href=\"") + PDFWrite_OutputName(page, true) + "\" target=\"rod2ire-main\">";
+                    link = "<a href=\"" + SVGWrite_Markup(PDFWrite_OutputName(page, true)) + "\" target=\"rod2ire-main\">";
                 else
                     PS_Message("WARNING: There is no bookmark destination: ", text);
             }
@@ -86,7 +85,7 @@ void SVGWrite_IndexPage() {
     // Title texts go to the content stream: the index page is it for now.
     w.content_stream = s;
     PDFWrite_PutString(s, "<html>\n\n<head>\n<title>");
-    PDFWrite_PutString(s, PDFWrite_OutputName(w.first_page, true));
+    SVGWrite_PutMarkup(s, PDFWrite_OutputName(w.first_page, true));
     PDFWrite_PutString(s, " Document Outline and Page Index</title>\n</head>\n\n<body bgcolor=\"#C0C0C0\">\n<ul>\n");
     outline_list(s, PDFWrite_OutlineRoot(), true);
     PDFWrite_PutString(s, "<li>Pages\n<ul>\n");
@@ -95,10 +94,9 @@ void SVGWrite_IndexPage() {
     const int last = w.last_page > w.current_page ? w.last_page : w.current_page;
     for (int page = 0; page <= last && page < w.page_capacity; ++page) {
         if (w.page_objects[page] == 0) continue;
-        char line[320];
-        std::snprintf(line, sizeof line, "<li><a href=\"%s\" target=\"rod2ire-main\">%d</a>\n",
-                      PDFWrite_OutputName(page, true), page + 1);
-        PDFWrite_PutString(s, line);
+        const std::string line = "<li><a href=\"" + SVGWrite_Markup(PDFWrite_OutputName(page, true)) +
+                                 "\" target=\"rod2ire-main\">" + std::to_string(page + 1) + "</a>\n";
+        PDFWrite_PutString(s, line.c_str());
     }
     PDFWrite_PutString(s, "</ul>\n</ul>\n\n</body>\n\n</html>\n");
     PS_closefile(file);

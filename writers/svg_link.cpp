@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ps/message.h"
+#include "writers/link_targets.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
@@ -66,7 +67,7 @@ std::string file_href(const std::string& target, bool* parent) {
 }
 
 void set_tag(const std::string& href, bool parent) {
-    std::string tag = "<a xlink:href=\"" + href + (parent ? "\" target=\"_parent\">" : "\">");
+    std::string tag = "<a xlink:href=\"" + SVGWrite_Markup(href) + (parent ? "\" target=\"_parent\">" : "\">");
     // The tag has 256 bytes; a target that does not fit makes no link.
     if (tag.size() >= sizeof PDFWrite.link_tag) {
         PS_Message("WARNING: Link target too long: ", href.c_str());
@@ -116,6 +117,11 @@ void SVGWrite_BeginLink(const char* target) {
     if (strncasecmp(t, "menu:", 5) == 0) {
         const int page = menu_page(t + 5);
         if (page >= 0) set_tag(PDFWrite_OutputName(page, true), false);
+        return;
+    }
+    const LinkTarget kind = PDFWrite_ClassifyLink(t);
+    if (kind != LinkTarget::Web && kind != LinkTarget::Relative) {
+        PDFWrite_ReportRefusedLink(target);
         return;
     }
     bool parent = false;

@@ -1,4 +1,7 @@
-// svgmark: SVG elements written by the prolog from key/value pairs.
+// svgmark: SVG elements written from key/value pairs. Documents can call
+// it, so elements, attributes and links pass the filter of what documents
+// may draw (svg_markup_filter.h) and values are escaped.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +16,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
+#include "writers/svg_markup_filter.h"
 
 namespace {
 
@@ -58,14 +62,12 @@ int32_t put_point_procedure(PSStream* s, const PSObject& key, const PSObject& pr
     return error;
 }
 
-int32_t put_pairs(PSStream* s, bool element, const PSObject* pairs, int count, PSExecFrame* frame, int depth);
+int32_t put_pairs(PSStream* s, const char* element, const PSObject* pairs, int count, PSExecFrame* frame, int depth);
 
 int32_t put_value(PSStream* s, const PSObject& key, const PSObject& v, PSExecFrame* frame, int depth) {
     switch (PS_typeof(v)) {
-    case PS_NAME: PDFWrite_PutString(s, name_of(v)); return 0;
-    case PS_STRING:
-        for (uint32_t i = 0; i < v.length; ++i) PDFWrite_PutByte(s, v.value.string[i]);
-        return 0;
+    case PS_NAME: SVGWrite_PutMarkup(s, name_of(v)); return 0;
+    case PS_STRING: SVGWrite_PutMarkup(s, std::string(v.value.string, v.length)); return 0;
     case PS_INTEGER:
     case PS_REAL: put_number(s, v); return 0;
     case PS_ARRAY:
@@ -86,7 +88,7 @@ int32_t put_value(PSStream* s, const PSObject& key, const PSObject& v, PSExecFra
     if (v.length && PS_typeof(e[0]) == PS_NAME) {
         // Nested pairs; an array that holds itself stops here.
         if (depth >= 16) return 0;
-        return put_pairs(s, false, e, static_cast<int>(v.length), frame, depth + 1);
+        return put_pairs(s, nullptr, e, static_cast<int>(v.length), frame, depth + 1);
     }
     for (uint32_t i = 0; i < v.length; ++i) {
         if (!is_number(e[i])) {
@@ -99,11 +101,30 @@ int32_t put_value(PSStream* s, const PSObject& key, const PSObject& v, PSExecFra
     return 0;
 }
 
-int32_t put_pairs(PSStream* s, bool element, const PSObject* pairs, int count, PSExecFrame* frame, int depth) {
+// The text a name or string value stands for, for the filter's checks.
+std::string plain_value(const PSObject& v) {
+    if (PS_typeof(v) == PS_NAME) return name_of(v);
+    if (PS_typeof(v) == PS_STRING) return std::string(v.value.string, v.length);
+    return {};
+}
+
+bool markup_name(const char* name) {
+    if (!*name) return false;
+    for (const char* p = name; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && !std::strchr(":_-.", *p)) return false;
+    return true;
+}
+
+int32_t put_pairs(PSStream* s, const char* element, const PSObject* pairs, int count, PSExecFrame* frame, int depth) {
     for (int i = 0; i + 1 < count; i += 2) {
         if (PS_typeof(pairs[i]) != PS_NAME) continue;
+        const char* key = name_of(pairs[i]);
+        if (!markup_name(key) || (element && !SVGMarkup_AttributeAllowed(element, key, plain_value(pairs[i + 1])))) {
+            report("WARNING: svgmark attribute left out: ", pairs[i]);
+            continue;
+        }
         PDFWrite_PutByte(s, ' ');
-        PDFWrite_PutString(s, name_of(pairs[i]));
+        PDFWrite_PutString(s, key);
         PDFWrite_PutString(s, element ? "=\"" : "(");
         if (int32_t error = put_value(s, pairs[i], pairs[i + 1], frame, depth)) return error;
         PDFWrite_PutString(s, element ? "\"" : ")");
@@ -117,7 +138,11 @@ int32_t SVGWrite_Mark(const char* element, const PSObject* pairs, int count, int
     PDFWriteState& w = PDFWrite;
     if (!svg_open()) return 0;
     PSStream* s = w.content_stream;
-    if (!element) return put_pairs(s, false, pairs, count, frame, 0);
+    if (!element) return put_pairs(s, nullptr, pairs, count, frame, 0);
+    if (!SVGMarkup_ElementAllowed(element)) {
+        PS_Message("WARNING: svgmark element left out: ", element);
+        return 0;
+    }
     const bool group = std::strcmp(element, "g") == 0;
     if (group && mode < 0) {
         if (w.svg_groups == 0) return 0;  // no group of ours to close
@@ -130,7 +155,7 @@ int32_t SVGWrite_Mark(const char* element, const PSObject* pairs, int count, int
     SVGWrite_CloseLink();
     PDFWrite_PutString(s, mode < 0 ? "</" : "<");
     PDFWrite_PutString(s, element);
-    const int32_t error = put_pairs(s, true, pairs, count, frame, 0);
+    const int32_t error = put_pairs(s, element, pairs, count, frame, 0);
     PDFWrite_PutString(s, mode != 0 ? ">\n" : "/>\n");
     if (group && mode > 0) ++w.svg_groups;
     return error;

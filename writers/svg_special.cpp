@@ -1,10 +1,12 @@
-// Raw SVG from the DVI file's svg specials, with the current path and
-// point put in for "$p", "$x", "$y", "$-x" and "$-y".
+// SVG from the DVI file's svg specials, with the current path and point
+// put in for "$p", "$x", "$y", "$-x" and "$-y". The markup passes the
+// filter of what documents may draw first (svg_markup_filter.h).
 #include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "graphics/gstate.h"
 #include "ps/filter.h"
@@ -14,6 +16,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
+#include "writers/svg_markup_filter.h"
 
 namespace {
 
@@ -57,11 +60,17 @@ void SVGWrite_PathData(PSStream* s) {
     }
 }
 
-int SVGWrite_Special(const char* text) {
+int SVGWrite_Special(const char* raw) {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open() || !text) return 0;
-    while (*text == ' ') ++text;
-    PS_Message("SVG Special: ", text);
+    if (!svg_open() || !raw) return 0;
+    while (*raw == ' ') ++raw;
+    PS_Message("SVG Special: ", raw);
+    std::string clean, why;
+    if (!SVGMarkup_Filter(raw, &clean, &why)) {
+        PS_Message("WARNING: SVG special ignored, ", why.c_str());
+        return 0;
+    }
+    const char* text = clean.c_str();
     if (strncasecmp(text, "</g>", 4) == 0) {
         // A group closed that no special opened would close the writer's own.
         if (w.svg_groups == 0) return 0;

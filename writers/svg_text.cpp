@@ -1,5 +1,6 @@
 // SVG text: one <text> element per text matrix, a <tspan> per font and
 // colour, glyphs written as the Unicode text the glyph maps give them.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,11 +45,20 @@ void append_unit(size_t* at, unsigned v) {
         std::snprintf(one, sizeof one, "&lt;");
     else if (v == '>')
         std::snprintf(one, sizeof one, "&gt;");
+    else if (v == '"' || v == '\'')
+        std::snprintf(one, sizeof one, "&#%u;", v);
     else if (v < 32 || v > 126)
         std::snprintf(one, sizeof one, "&#x%x;", v);
     else
         std::snprintf(one, sizeof one, "%c", static_cast<char>(v));
     append(at, one);
+}
+
+bool entity_name(const char* name) {
+    if (!*name) return false;
+    for (const char* p = name; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '.' && *p != '_' && *p != '-') return false;
+    return true;
 }
 
 // The highest code at which the encoding holds the name, or -1.
@@ -96,7 +106,7 @@ void open_tspan(PSStream* s, float size) {
     PDFWrite_PutString(s, "  <tspan fill=\"");
     SVGWrite_PutColor(s);
     PDFWrite_PutString(s, "\" font-family=\"");
-    PDFWrite_PutString(s, t.font ? t.font->base_name : "");
+    SVGWrite_PutMarkup(s, t.font ? t.font->base_name : "");
     PDFWrite_PutString(s, "\" font-weight=\"");
     PDFWrite_PutInt(s, t.font ? t.font->weight : 400);
     PDFWrite_PutString(s, "\" font-style=\"");
@@ -144,9 +154,15 @@ const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
         return glyph_text;
     }
     PS_Message("SVG-ERROR: Not mappable glyph name: ", name);
-    append(&at, "&");
-    append(&at, name);
-    append(&at, ";");
+    // The name stands as an entity reference; a name that could end it
+    // early is the document's markup, not a name.
+    if (entity_name(name)) {
+        append(&at, "&");
+        append(&at, name);
+        append(&at, ";");
+    } else {
+        append(&at, "&#xFFFD;");
+    }
     return glyph_text;
 }
 

@@ -17,6 +17,7 @@
 #include "lokadis/lokadis.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_prolog.h"
 
 ExportJobHooks Export_Hooks;
 bool Export_PhysicalNumbering = false;
@@ -68,7 +69,8 @@ bool prepare_writer_once() {
                             "  /TeXDict get dup /DVIwriterfonts known { /DVIwriterfonts get 1 index 2 copy known\n"
                             "  { get } { pop pop null } ifelse } { pop null } ifelse } { null } ifelse\n"
                             "  dup type /dicttype eq { dup /FontType get 3 eq } { false } ifelse\n"
-                            "  { exch pop false } { pop { findfont } stopped } ifelse end { stop } if } def") == 0;
+                            "  { exch pop false } { pop { findfont } stopped } ifelse end { stop } if } def") == 0 &&
+               PDFWrite_TakeProcedures();
     if (!prepared) Preview_Post("ERROR: Can't load the writer's procedures ", path.c_str(), LKD_KIND_ERROR);
     return prepared;
 }

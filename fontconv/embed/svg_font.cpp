@@ -30,6 +30,7 @@ std::string Family(const std::string& family) {
     return family;
 }
 
+// value is markup already: escaped text or character references.
 void PutAttribute(PSStream* out, const char* name, const std::string& value) {
     PDFWrite_PutString(out, name);
     PDFWrite_PutString(out, "=\"");
@@ -92,7 +93,7 @@ int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
 
 void SVGWrite_BeginFont(const SVGFontFace& face, PSStream* out) {
     PDFWrite_PutString(out, "  <font horiz-adv-x=\"1000\">\n    <font-face ");
-    PutAttribute(out, "font-family", Family(face.familyName));
+    PutAttribute(out, "font-family", SVGWrite_Markup(Family(face.familyName)));
     PutAttribute(out, "font-weight", std::to_string(face.weight));
     PDFWrite_PutString(out, "font-style=\"");
     PDFWrite_PutString(out, face.italic ? "italic" : "normal");
@@ -104,9 +105,9 @@ void SVGWrite_BeginFont(const SVGFontFace& face, PSStream* out) {
 void SVGWrite_GlyphStart(const std::string& text, const char* name, double advance, PSStream* out) {
     PDFWrite_PutString(out, "    <glyph ");
     if (!text.empty())
-        PutAttribute(out, "unicode", text == "\"" ? "&#34;" : text);
+        PutAttribute(out, "unicode", text);
     else
-        PutAttribute(out, "name", name);
+        PutAttribute(out, "name", SVGWrite_Markup(name));
     PDFWrite_PutString(out, "horiz-adv-x=\"");
     PDFWrite_PutReal(out, advance);
     PDFWrite_PutString(out, "\" ");

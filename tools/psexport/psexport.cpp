@@ -33,6 +33,7 @@
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_prolog.h"
 #include "writers/svg_features.h"
 #include "platform/message_text.h"
 
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     const std::string writer_procedures = Render_TexmfFile("pdfwrite.ps", "writers");
     if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 || PS_runfile(font_procedures.c_str()) != 0 ||
-        PS_runfile(writer_procedures.c_str()) != 0 || PS_runstring("PDFWrite.TextFonts") != 0) {
+        PS_runfile(writer_procedures.c_str()) != 0 || PS_runstring("PDFWrite.TextFonts") != 0 ||
+        !PDFWrite_TakeProcedures()) {
         std::fprintf(stderr, "psexport: the page set-up failed\n");
         return 1;
     }

@@ -160,12 +160,12 @@ TEST_F(DocumentTest, PrologProceduresAreCheckedAndSkipped) {
                   0) << gtest_graphics::LastErrorName() << " before " << c.definition;
         const std::string change = std::string("internaldict begin ") + c.definition +
                                    (std::string(c.definition).find("undef") != std::string::npos ? "" : " def") + " end";
-        ASSERT_EQ(RunPS(("mark " + change).c_str()), 0);
+        ASSERT_EQ(ChangeProcedures("mark " + change), 0);
         const std::string pdf = ExportPage("prolog.pdf", "");
         // The mark lets "{ pop }" take something that was there before it.
         RunPS("clear");
-        RunPS("internaldict begin /PDFWrite_Pages PDFWrite.keep.pages def "
-              "/PDFWrite_Catalog PDFWrite.keep.catalog def /PDFWrite_DocInfo PDFWrite.keep.info def end");
+        ChangeProcedures("internaldict begin /PDFWrite_Pages PDFWrite.keep.pages def "
+                         "/PDFWrite_Catalog PDFWrite.keep.catalog def /PDFWrite_DocInfo PDFWrite.keep.info def end");
         EXPECT_TRUE(MessagesContain(c.message)) << c.definition;
         // The document is finished all the same, without an empty object.
         EXPECT_NE(pdf.find("%%EOF"), std::string::npos) << c.definition;

@@ -120,7 +120,7 @@ TEST_F(TextTest, MultipleMasterInstanceNamesChooseTheirEmbedding) {
         bool loaded;  // PDF.LoadFont was asked for its program
     } cases[] = {{"CMR10_x", true}, {"AdobeSerifMM_400", false}, {"AdobeSansMM_700", false}};
     for (const auto& c : cases) {
-        ASSERT_EQ(RunPS("/PDF.LoadFont { pop 5 } def"), 0);
+        ASSERT_EQ(ChangeProcedures("/PDF.LoadFont { pop 5 } def"), 0);
         ASSERT_EQ(RunPS(DeviceFont("MM", c.name).c_str()), 0);
         const size_t before = Messages().size();
         const std::string file = ExportPage("mm.pdf", "/MM findfont 10 scalefont setfont 100 700 moveto (A) show");
@@ -176,7 +176,7 @@ TEST_F(TextTest, SameNameWithTwoEncodingsGivesTwoResources) {
 
 TEST_F(TextTest, SvgTextUsesGlyphMapsAndPrivateUseCodes) {
     // Long: 40 units of U+00E9, more references than the glyph text holds.
-    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 38 /B 9 /Long 80 string 0 2 79 { 1 index exch 1 add 233 put } "
+    ASSERT_EQ(ChangeProcedures("/PDF.LoadToUnicodeMap { << /A 38 /B 9 /Long 80 string 0 2 79 { 1 index exch 1 add 233 put } "
                     "for >> << >> } def"),
               0);
     ASSERT_EQ(PDFWrite_LoadUnicodeMaps(), 1);
@@ -200,7 +200,7 @@ TEST_F(TextTest, UnicodeMapProcedureWithWrongResultsIsRefused) {
         {"/PDF.LoadToUnicodeMap { << >> 5 } def", "returns wrong argument type"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(RunPS(c.procedure), 0);
+        ASSERT_EQ(ChangeProcedures(c.procedure), 0);
         RunPS("count /n exch def");
         EXPECT_EQ(PDFWrite_LoadUnicodeMaps(), 0) << c.procedure;
         EXPECT_TRUE(MessagesContain(c.message)) << c.procedure;
@@ -243,7 +243,7 @@ TEST_F(TextTest, FontProgramsThatCannotBeEmbeddedAreLeftOutWithTheirReason) {
         {"<< /FontType 1 /CharStrings << >> /Encoding [] /Private << /Subrs [] >> >>", "No FontName"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(RunPS((std::string("/PDF.LoadFont { pop ") + c.load + " } def").c_str()), 0);
+        ASSERT_EQ(ChangeProcedures((std::string("/PDF.LoadFont { pop ") + c.load + " } def")), 0);
         const std::string file =
             ExportPage("broken.pdf", "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show");
         EXPECT_TRUE(MessagesContain(c.message)) << c.load;
@@ -269,7 +269,7 @@ TEST_F(TextTest, TextOutsideAPageWritesNothing) {
 TEST_F(TextTest, ToUnicodeMapsCarryTheGlyphMapsValues) {
     PDFWrite_SetParam("Generate_Cmaps", 1);
     PDFWrite_SetParam("Embed_Fonts", 0);
-    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 65 /B (\\000f\\000i) >> << /space true >> } def"), 0);
+    ASSERT_EQ(ChangeProcedures("/PDF.LoadToUnicodeMap { << /A 65 /B (\\000f\\000i) >> << /space true >> } def"), 0);
     ASSERT_EQ(RunPS(DeviceFont("Uni", "UniSans", "Encoding 68 /uni00E9 put").c_str()), 0);
     std::string file = ExportPage("cmap.pdf", "/Uni findfont 10 scalefont setfont 100 700 moveto (AB) show");
     ASSERT_NE(file.find("/ToUnicode "), std::string::npos) << file;
@@ -293,10 +293,10 @@ TEST_F(TextTest, ToUnicodeMapsCarryTheGlyphMapsValues) {
 TEST_F(TextTest, BitmapFontBecomesAType3FontOfTheGlyphsShown) {
     PDFWrite_SetParam("Generate_Cmaps", 1);
     PDFWrite_SetParam("PDF_Compression", 0);
-    ASSERT_EQ(RunPS("/PDF.LoadToUnicodeMap { << /A 16#2022 >> << >> } def"), 0);
+    ASSERT_EQ(ChangeProcedures("/PDF.LoadToUnicodeMap { << /A 16#2022 >> << >> } def"), 0);
     // Glyph space is the text font's: 1000 units to the em. The 2 x 2
     // mask paints its top left and bottom right samples.
-    ASSERT_EQ(RunPS("/PDF.LoadFont { pop << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0] /Encoding "
+    ASSERT_EQ(ChangeProcedures("/PDF.LoadFont { pop << /FontType 3 /FontMatrix [0.001 0 0 0.001 0 0] /Encoding "
                     "/TestSans findfont /Encoding get /BuildChar { pop pop 500 0 setcharwidth 100 -50 translate "
                     "300 400 scale 2 2 true [2 0 0 -2 0 2] <8040> imagemask } >> } def"),
               0);

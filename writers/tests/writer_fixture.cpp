@@ -9,6 +9,7 @@
 #include "graphics/drivers/driver_params.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_prolog.h"
 #include "writers/svg_features.h"
 
 namespace writer_tests {
@@ -45,6 +46,7 @@ void WriterTest::SetUp() {
     // Loaded for every test: tests take the prolog's procedures away to
     // see the writer go on without them.
     ASSERT_EQ(PS_runfile(PELLIX_TEXMF_DIR "/writers/pdfwrite.ps"), 0);
+    ASSERT_TRUE(PDFWrite_TakeProcedures());
     ASSERT_EQ(RunPS("/rectfill { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto "
                     "closepath fill } bind def"),
               0);
@@ -61,6 +63,12 @@ void WriterTest::SetUp() {
     ASSERT_EQ(gtest_graphics::RunPS("612 792 setpagesize initgraphics "
                                     "[1000 72 div 0 0 1000 72 div 0 -11000] setmatrix"),
               0);
+}
+
+int WriterTest::ChangeProcedures(const std::string& ps) {
+    const int result = RunPS(ps.c_str());
+    PDFWrite_TakeProcedures();
+    return result;
 }
 
 void WriterTest::TearDown() {

@@ -31,6 +31,9 @@ protected:
     std::string PdfContent(const std::string& ps);
     // The body of an SVG page: what follows </defs>.
     std::string SvgBody(const std::string& ps);
+    // Runs ps, which changes the writer's prolog procedures, and has the
+    // writer take them again (it runs the table it took, not the names).
+    static int ChangeProcedures(const std::string& ps);
 };
 
 }  // namespace writer_tests

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dvi/dvi_document.h"
+#include "dvi/dvi_message.h"
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_source.h"
 
@@ -55,9 +56,15 @@ PaperSize Paper_SizeOf(const DVI_Document* document)
         const std::string value = text.substr(start + 10);
         const size_t comma = value.find(',');
         double width = 0, height = 0;
-        if (comma != std::string::npos && Paper_Dimension(value.substr(0, comma), &width) &&
-            Paper_Dimension(value.substr(comma + 1), &height))
-            size = PaperSize{width, height};
+        if (comma == std::string::npos || !Paper_Dimension(value.substr(0, comma), &width) ||
+            !Paper_Dimension(value.substr(comma + 1), &height))
+            return;
+        if (width > PAPER_SIDE_LIMIT || height > PAPER_SIDE_LIMIT) {
+            DVI_Message("WARNING: The papersize special asks for a page larger than 200 inches a side: not taken: " +
+                        value.substr(0, 60));
+            return;
+        }
+        size = PaperSize{width, height};
     };
     DVI_Source source;
     std::string error;

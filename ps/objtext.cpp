@@ -11,6 +11,8 @@
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
+#include "platform/message_text.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ struct OutputTranslation {
 
 char print_buffer[PS_PRINT_WIDTH + 2];
 int print_fill = 0;
+// Set when document content (the safe mode) printed into the line.
+bool print_from_content = false;
 
 // The name of an operator value from its family's table.
 const char* operator_name(uint32_t code) {
@@ -111,8 +115,12 @@ int32_t write_string(const PSObject& string, PSStream* s) {
     return put(s, ") ");
 }
 
+// A line a document printed reaches the terminal or the log the program
+// writes to, which would act on its escape sequences: its control bytes
+// are shown as escapes instead.
 void post_line(const char* text, int length) {
     std::string line(text, static_cast<size_t>(length));
+    if (print_from_content) line = pellix::platform::escape_control_bytes(line);
     PS_Message(": ", line.c_str());
 }
 
@@ -246,11 +254,11 @@ void PS_SetOutputTranslation(PSStream* stream, void (*start)(int), int (*map)(in
 }
 
 void PS_printwrite(const char* text, int length) {
+    const bool content = length > 0 && PS_SafeMode();
     for (int i = 0; i < length; ++i) {
         char c = text[i];
         if (c == '\n') {
-            if (print_fill > 0) post_line(print_buffer, print_fill);
-            print_fill = 0;
+            PS_printflush();
             continue;
         }
         if (print_fill >= PS_PRINT_WIDTH) {
@@ -262,10 +270,10 @@ void PS_printwrite(const char* text, int length) {
                 std::memmove(print_buffer, print_buffer + blank + 1, static_cast<size_t>(rest));
                 print_fill = rest;
             } else {
-                post_line(print_buffer, print_fill);
-                print_fill = 0;
+                PS_printflush();
             }
         }
+        if (content) print_from_content = true;
         print_buffer[print_fill++] = c;
     }
 }
@@ -273,6 +281,7 @@ void PS_printwrite(const char* text, int length) {
 void PS_printflush() {
     if (print_fill > 0) post_line(print_buffer, print_fill);
     print_fill = 0;
+    print_from_content = false;
 }
 
 void PS_printarray(const PSObject* objects, int count, int depth, bool executable) {

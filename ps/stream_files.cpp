@@ -1,4 +1,7 @@
 // Disk files and gzip-compressed files as streams.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include "ps/errors.h"
 #include "ps/message.h"
 #include "ps/popen.h"
+#include "ps/safe_mode.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
 #include "ps/xalloc.h"
@@ -24,6 +28,45 @@ std::string normalized(const char* path) {
 }
 
 FILE* file_of(PSStream* s) { return static_cast<FILE*>(s->private_data); }
+
+// Document content opens regular files only: a FIFO would block the
+// renderer before any time limit could stop it, and a device (/dev/zero,
+// a terminal) never ends. The file is opened without blocking and looked
+// at through the descriptor, so nothing can be swapped in between.
+int open_regular(const std::string& path, const char* mode) {
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (reading) flags |= O_RDONLY;
+    else if (mode[0] == 'r') flags |= O_RDWR;
+    else flags |= (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    // A FIFO or device is refused before truncating it (O_TRUNC does not
+    // touch them, but the check comes first all the same).
+    const int fd = open(path.c_str(), flags & ~O_TRUNC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((flags & O_TRUNC) && ftruncate(fd, 0) != 0) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* open_file(const std::string& path, const char* mode) {
+    if (!PS_SafeMode()) return std::fopen(path.c_str(), mode);
+    const int fd = open_regular(path, mode);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, mode);
+    if (!f && fd >= 0) close(fd);
+    return f;
+}
+
+gzFile open_gz_file(const std::string& path, const char* mode) {
+    if (!PS_SafeMode()) return gzopen(path.c_str(), mode);
+    const int fd = open_regular(path, mode);
+    gzFile f = fd < 0 ? nullptr : gzdopen(fd, mode);
+    if (!f && fd >= 0) close(fd);
+    return f;
+}
 gzFile gz_of(PSStream* s) { return static_cast<gzFile>(s->private_data); }
 
 int disk_refill(PSStream* s) {
@@ -135,7 +178,7 @@ int32_t PS_file(const char* path, const char* mode, int* index) {
     int slot = PS_newfile("PS_file");
     if (slot < 0) return PSE_limitcheck;
     std::string p = normalized(path);
-    FILE* f = std::fopen(p.c_str(), mode);
+    FILE* f = open_file(p, mode);
     if (!f) return PSE_undefinedfilename;  // the slot stays free: its level was never set
     PSStream& s = PS_FileTable[slot];
     open_slot(s, p, mode[0] == 'r', f);
@@ -151,7 +194,7 @@ int32_t GZ_file(const char* path, const char* mode, int* index) {
     int slot = PS_newfile("GZ_file");
     if (slot < 0) return PSE_limitcheck;
     std::string p = normalized(path);
-    gzFile f = gzopen(p.c_str(), mode);
+    gzFile f = open_gz_file(p, mode);
     if (!f) return PSE_undefinedfilename;
     PSStream& s = PS_FileTable[slot];
     open_slot(s, p, mode[0] == 'r', f);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ps/content_limits.h"
 #include "ps/dict.h"
 #include "ps/stream.h"
 #include "ps/message.h"
@@ -73,7 +74,7 @@ void* VM_Alloc(VMTYPE* pool, uint32_t a, uint32_t b) {
             PS_Message("PS ERROR: VM Allocation failed: ", "Memory low.");
             return nullptr;
         }
-        pool->chunks[pool->chunk_count++] = {chunk, take};
+        pool->chunks[pool->chunk_count++] = {chunk, take, VM_CHUNK_SIZE};
         return chunk;
     }
     char* big = nullptr;
@@ -85,7 +86,7 @@ void* VM_Alloc(VMTYPE* pool, uint32_t a, uint32_t b) {
         PS_Message("PS-VM ERROR: Range check in allocation ", detail);
         return nullptr;
     }
-    pool->chunks[pool->chunk_count++] = {big, VM_CHUNK_SIZE};
+    pool->chunks[pool->chunk_count++] = {big, VM_CHUNK_SIZE, static_cast<uint32_t>(product)};
     return big;
 }
 
@@ -119,7 +120,7 @@ int VM_Restore(VMTYPE* pool, int level) {
     for (uint32_t i = 0; i < saved.chunk_count; ++i) pool->chunks[i].used = saved.used_at_save[i];
     for (uint32_t i = pool->chunk_count; i-- > saved.chunk_count;) {
         xfree(pool->chunks[i].chunk, "PSKERNEL");
-        pool->chunks[i] = {nullptr, 0};
+        pool->chunks[i] = {nullptr, 0, 0};
     }
     pool->chunk_count = saved.chunk_count;
     return 1;
@@ -128,6 +129,12 @@ int VM_Restore(VMTYPE* pool, int level) {
 uint64_t VM_Used(const VMTYPE* pool) {
     uint64_t sum = 0;
     for (uint32_t i = 0; i < pool->chunk_count; ++i) sum += pool->chunks[i].used;
+    return sum;
+}
+
+uint64_t VM_Held(const VMTYPE* pool) {
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < pool->chunk_count; ++i) sum += pool->chunks[i].size;
     return sum;
 }
 
@@ -140,6 +147,7 @@ bool PS_InitVM() {
 }
 
 void* PS_alloc(uint32_t count, uint32_t size) {
+    if (PS_ContentAllocCheck(static_cast<uint64_t>(count) * size)) return nullptr;
     if (PS_AllocMode == 0) return VM_Alloc(&PS_LocalVM, count, size);
     if (!PS_DynaContext) return VM_Alloc(&PS_GlobalVM, count, size);
     uint64_t n = static_cast<uint64_t>(count) * size;

@@ -20,6 +20,7 @@ constexpr int VM_MAX_SAVES = 15;
 struct VMCHUNKINDEX {
     char* chunk;
     uint32_t used;  // a private big chunk counts as full
+    uint32_t size;  // bytes the chunk holds
 };
 
 struct VMSaveLevel {
@@ -57,6 +58,8 @@ int VM_Restore(VMTYPE* pool, int level);
 
 // Sum of the used counts of every chunk.
 uint64_t VM_Used(const VMTYPE* pool);
+// Bytes the pool's chunks hold, big chunks at their size.
+uint64_t VM_Held(const VMTYPE* pool);
 
 // The interpreter's pools and allocation state.
 extern VMTYPE PS_LocalVM;

@@ -26,6 +26,9 @@ struct ExportJobHooks {
     void (*progress_end)() = nullptr;
     // The box that tells why a job failed.
     void (*message_box)(const char* text, const char* caption) = nullptr;
+    // A page (0-based) whose PostScript ran past its time limit: it was
+    // written without the rest of it, and the job went on.
+    void (*page_timed_out)(int page) = nullptr;
 };
 extern ExportJobHooks Export_Hooks;
 

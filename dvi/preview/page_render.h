@@ -17,8 +17,9 @@ int Preview_Prepare_Pages();
 // current driver, between its BeginPage and EndPage; origin is the
 // page's top-left corner in pixels of the context, none for a device
 // that places pages itself. A page whose start is not known goes to the
-// script's "DVIPageFault" instead.
-void Play_DVI_Page(int page, float zoom, int* origin);
+// script's "DVIPageFault" instead. True when the page's PostScript ran
+// past its time limit (the page is drawn without the rest of it).
+bool Play_DVI_Page(int page, float zoom, int* origin);
 
 // Draws the page with the "Display" device on dc, the page's top-left
 // corner at origin (none: 0, 0). With to_cache the drawing goes into a

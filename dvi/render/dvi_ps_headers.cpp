@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +21,21 @@ namespace {
 const char* const PROLOG_HEADERS[] = {"tex.pro", "texc.pro", "texps.pro", "special.pro", "color.pro",
                                       "finclude.pro"};
 
+// dvips's headers are prologs and fonts of a few hundred kilobytes; a
+// header file far larger (a sparse file of zeros) is not a header, and it
+// would be read again with every page.
+constexpr off_t HEADER_SIZE_LIMIT = 64L << 20;
+
 bool is_file(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool too_large(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) != 0 || st.st_size > HEADER_SIZE_LIMIT;
 }
 
 std::string folder_of(const std::string& path)
@@ -49,11 +59,12 @@ std::string find_header(const std::string& name, const std::string& dvi_folder)
     return "";
 }
 
-bool run_document_text(const std::string& text, const std::string& what)
+// Runs a header's text, or its file (read as it runs) when text is none.
+bool run_document_text(const char* text, const std::string& what, const std::string& path = "")
 {
     const int safe = PS_BeginDocument();
     const int content = PS_BeginContent();
-    int32_t error = PS_runstring(text.c_str());
+    int32_t error = text ? PS_runstring(text) : PS_runfile(path.c_str());
     PS_EndContent(content);
     PS_EndDocument(safe);
     if (error)
@@ -103,16 +114,18 @@ int DVI_PS_Run_Headers(DVI_Document* document)
             DVI_Message("ERROR: The header file " + name + " lies outside the document's folder and the TeX tree: not read");
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        ran += run_document_text(text.str(), name);
+        if (too_large(path)) {
+            DVI_Message("ERROR: The header file " + name + " is larger than " +
+                        std::to_string(HEADER_SIZE_LIMIT >> 20) + " MB: not read");
+            continue;
+        }
+        ran += run_document_text(nullptr, name, path);
     }
     const std::vector<std::string>& literal = document->literal_headers;
     for (auto header = literal.rbegin(); header != literal.rend(); ++header) {
         const std::string text = !header->empty() && (*header)[0] == '!' ? header->substr(1) : *header;
         // As dvips runs them: inside the dictionary of special procedures.
-        ran += run_document_text("SDict begin\n" + text + "\nend", "\"!" + text.substr(0, 40) + "\"");
+        ran += run_document_text(("SDict begin\n" + text + "\nend").c_str(), "\"!" + text.substr(0, 40) + "\"");
     }
     return ran;
 }

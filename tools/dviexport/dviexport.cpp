@@ -12,7 +12,9 @@
 // an output that cannot be written, and then no output file is left: the
 // writer writes into a fresh folder beside OUT, whose files replace the
 // old ones only once the whole document is written. 2 on a wrong command
-// line.
+// line. 3 when every page was written but the PostScript of some ran past
+// its time limit: those pages are written without the rest of it, and
+// each is named on stderr.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +65,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "  --physical         FROM and TO count pages in document order from 1\n",
     "  0  exported\n"
     "  1  the DVI file is missing or damaged, or the output cannot be written; nothing is left\n"
-    "  2  a wrong command line\n",
+    "  2  a wrong command line\n"
+    "  3  exported, but the document's PostScript on the pages named ran out of time and was stopped\n",
 };
 
 int usage() {
@@ -125,7 +128,8 @@ std::string extension_of(const std::string& path) {
 std::vector<std::string> dvi_errors;
 
 bool content_error(const std::string& text) {
-    return text.find(" in the special ") != std::string::npos || text.find(" in the figure ") != std::string::npos;
+    return text.find(" in the special ") != std::string::npos || text.find(" in the figure ") != std::string::npos ||
+           text.find(" ran longer than the time limit ") != std::string::npos;
 }
 
 void dvi_messages(const std::string& text, void*) {
@@ -136,6 +140,9 @@ void dvi_messages(const std::string& text, void*) {
 
 std::string failure;
 void job_failed(const char* device, const char* why) { failure = std::string(device) + ": " + why; }
+
+std::vector<int> timed_out_pages;
+void page_timed_out(int page) { timed_out_pages.push_back(page + 1); }
 
 bool start_interpreter() {
     PS_SetMessageHook(Render_Messages);
@@ -211,6 +218,7 @@ int main(int argc, char** argv) {
     Preview.slide.scale = 600.0f / 72;
     Preview.slide.zoom = 1.0f;
     Export_Hooks.message_box = job_failed;
+    Export_Hooks.page_timed_out = page_timed_out;
 
     const std::string staged = staging.path();
     ExportJob job;
@@ -235,5 +243,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
         return 1;
     }
-    return 0;
+    for (int page : timed_out_pages)
+        std::fprintf(stderr, "dviexport: page %d: the document's PostScript ran out of time; the page was written "
+                     "without the rest of it\n", page);
+    return timed_out_pages.empty() ? 0 : 3;
 }

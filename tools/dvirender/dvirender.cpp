@@ -37,6 +37,7 @@
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 #include "platform/program_help.h"
+#include "ps/content_limits.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
@@ -53,6 +54,14 @@ using pellix::platform::escape_control_bytes;
 using pellix::gdi::DeviceContext;
 
 namespace {
+
+// A page the document asks for is drawn only when its pixels (4 bytes
+// each) fit the memory document content may take.
+bool fits_memory(const PaperSize& paper, double dpi)
+{
+    const double pixels = (paper.width * dpi / 72 + 1) * (paper.height * dpi / 72 + 1);
+    return pixels * 4 <= static_cast<double>(PS_ContentMemoryLimit());
+}
 
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
@@ -128,7 +137,13 @@ int main(int argc, char** argv)
                      document->page_count < 1 ? 1 : document->page_count + 1);
         return 1;
     }
-    const PaperSize paper = Paper_SizeOf(document);
+    PaperSize paper = Paper_SizeOf(document);
+    if (!fits_memory(paper, options.dpi)) {
+        std::fprintf(stderr, "dvirender: a page of %.0f x %.0f pt at %g dpi takes more memory than the limit of %llu MB; "
+                     "the page is drawn on US Letter\n", paper.width, paper.height, options.dpi,
+                     static_cast<unsigned long long>(PS_ContentMemoryLimit() >> 20));
+        paper = PaperSize{};
+    }
     const double page_w = paper.width, page_h = paper.height;  // points
     const int width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
     const int height = static_cast<int>(page_h * options.dpi / 72 + 0.5);

@@ -13,39 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "lokadis/lokadis.h"
-#include "platform/process.h"
-#include "tests/image_compare/compare.h"
-#include "tests/image_compare/image_io.h"
+#include "tools/dvirender/tests/document_runs.h"
 
-namespace ic = pellix::image_compare;
-using pellix::platform::run_command;
+using document_runs::home;
+using document_runs::ink_of_png;
+using document_runs::latex;
+using document_runs::Result;
+using document_runs::run;
 
 namespace {
 
 constexpr int DPI = 72;
 
-std::string home() { return std::getenv("HOME"); }
-
 // A file a payload that ran would have made.
 std::string mark() { return home() + "/started-by-document"; }
-
-struct Result {
-    int exit_code = -1;
-    std::string output;
-};
-
-Result run(const std::vector<std::string>& argv, std::vector<std::string> env = {})
-{
-    pellix::platform::ProcessOptions options;
-    options.capture_output = true;
-    options.working_dir = home();
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var"};
-    options.extra_env.insert(options.extra_env.end(), env.begin(), env.end());
-    const auto r = run_command(argv, std::chrono::minutes(5), options);
-    return {r.exit_code, r.output};
-}
 
 // The payload of the hostile-input review: a moveto of the document's
 // own in userdict that starts a program whenever anything calls it.
@@ -62,37 +43,11 @@ std::string payload_eps()
            "\n0 0 100 60 rectfill\n0 0 moveto\nshowpage\n";
 }
 
-std::string latex(const std::string& name, const std::string& body, const std::string& options = "")
-{
-    std::ofstream(home() + "/" + name + ".tex")
-        << "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n" << body << "\n\\end{document}\n";
-    std::vector<std::string> argv = {"latex", "-interaction=nonstopmode"};
-    if (!options.empty())
-        argv.push_back(options);
-    argv.push_back(name + ".tex");
-    const Result r = run(argv);
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return home() + "/" + name + ".dvi";
-}
-
-double ink_of_png(const std::string& png)
-{
-    ic::Image image;
-    std::string error;
-    if (!ic::read_png(png, &image, &error))
-        return -1;
-    return ic::ink_coverage(image, 250);
-}
-
-class Confinement : public ::testing::Test {
+class Confinement : public document_runs::DocumentTest {
 protected:
-    // A short time limit, from the user's configuration, for every
-    // program the tests start.
-    static void SetUpTestSuite() { LKDetValue("PostScript", "ContentTimeLimit", "2"); }
     void SetUp() override
     {
-        if (run({"latex", "--version"}).exit_code != 0)
-            GTEST_SKIP() << "needs latex";
+        DocumentTest::SetUp();
         std::filesystem::remove(mark());
     }
 };

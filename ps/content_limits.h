@@ -1,0 +1,16 @@
+// How much memory document content may take: the pixels of the page it
+// asks for and the interpreter's memory it allocates while it runs. A
+// setting ("ContentMemoryLimit" of the PostScript section, in megabytes;
+// 256 when unset), so that a document cannot make a program allocate
+// gigabytes (a papersize of metres, a string of 4 GB).
+#pragma once
+
+#include <cstdint>
+
+uint64_t PS_ContentMemoryLimit();
+
+// "VMerror" (after a message naming the limit) when document content is
+// running and an allocation of `bytes` would take the interpreter's memory
+// past the limit, else 0. Small allocations are bounded by the pools'
+// chunk count already and pass unchecked.
+int32_t PS_ContentAllocCheck(uint64_t bytes);

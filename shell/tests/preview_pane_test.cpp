@@ -189,14 +189,23 @@ TEST_F(PreviewPane, ThinRulesShowAtEveryZoom) {
 }
 
 // Text-mode dollar and pound signs and accented letters show on the page
-// as dvirender draws them.
+// as dvirender draws them, in TeX's own encoding, in T1 and in Latin
+// Modern.
 TEST_F(PreviewPane, DollarPoundAndAccentsShowAsDvirenderDrawsThem) {
     const NoSpellingMarks as_dvirender;
-    const std::string text =
-        "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n\\Huge\n"
-        "Price \\$5 and \\pounds 7, caf\\'e na\\\"ive \\`a \\^o \\~n \\c{c}.\n\\end{document}\n";
-    ASSERT_NE(open_and_typeset("money", text), nullptr);
-    ExpectSamePage(page_pixels(0), reference_page("money", text, 1, 144), "preview-pane", "money");
+    struct Case {
+        const char* name;
+        const char* packages;
+    } cases[] = {{"money", ""}, {"money-t1", "\\usepackage[T1]{fontenc}\n"},
+                 {"money-lm", "\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("\\documentclass{article}\n") + c.packages +
+                                 "\\pagestyle{empty}\n\\begin{document}\n\\Huge\n"
+                                 "Price \\$5 and \\pounds 7, caf\\'e na\\\"ive \\`a \\^o \\~n \\c{c}.\n\\end{document}\n";
+        ASSERT_NE(open_and_typeset(c.name, text), nullptr);
+        ExpectSamePage(page_pixels(0), reference_page(c.name, text, 1, 144), "preview-pane", c.name);
+    }
 }
 
 TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {

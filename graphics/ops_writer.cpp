@@ -5,6 +5,7 @@
 #include "graphics/ops_support.h"
 #include "graphics/writer_link.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
 
 GraphicsWriterLink Graphics_WriterLink = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 void (*Graphics_MarkObserver)(const char* kind, const PSObject* pairs, int count) = nullptr;
@@ -28,7 +29,10 @@ int32_t page_object(GraphCall& call) {
 }
 
 // any PDFWrite.SaveObject number
+// The object goes into the file as it stands (an action, a script): the
+// program's prolog may write one, document content may not.
 int32_t save_object(GraphCall& call) {
+    if (int32_t e = PS_SafeCheck()) return call.fail(e);
     if (int32_t e = Op_Need(1)) return call.fail(e);
     const PSObject object = PS_top();
     --PS_ocount;
@@ -38,6 +42,7 @@ int32_t save_object(GraphCall& call) {
 
 // number PDFWrite.RegisterAnnotation -
 int32_t register_annotation(GraphCall& call) {
+    if (int32_t e = PS_SafeCheck()) return call.fail(e);
     int32_t number;
     if (int32_t e = pop_integer(call, &number)) return e;
     if (Graphics_WriterLink.register_annotation) Graphics_WriterLink.register_annotation(number, 0);

@@ -103,6 +103,28 @@ TEST_F(HostileContentTest, ADocumentCannotChangeTheWritersProcedures) {
     EXPECT_NE(pdf.find("/MediaBox [0 0 612 792]"), std::string::npos);
 }
 
+// The operators with which the prolog writes objects of its own write
+// nothing a document asks for.
+TEST_F(HostileContentTest, ADocumentWritesNoObjectsOfItsOwn) {
+    const std::string path = HomePath("objects.pdf");
+    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
+    ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
+    const int scope = PS_BeginDocument();
+    for (const char* ps : {"<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /JavaScript /JS (x) >> >> "
+                           "PDFWrite.SaveObject",
+                           "1 PDFWrite.RegisterAnnotation"}) {
+        EXPECT_NE(RunPS(ps), 0) << ps;
+        EXPECT_EQ(gtest_graphics::LastErrorName(), "invalidaccess") << ps;
+        RunPS("clear");
+    }
+    PS_EndDocument(scope);
+    PDFWrite_EndPage();
+    PDFWrite_EndDoc();
+    const std::string pdf = ReadFile(path);
+    EXPECT_EQ(pdf.find("JavaScript"), std::string::npos);
+    EXPECT_EQ(pdf.find("/Annots"), std::string::npos);
+}
+
 TEST_F(HostileContentTest, SvgLinkTargetsAreEscaped) {
     const std::string svg = export_link("quote.svg", "http://example.org/\"onmouseover=\"alert(1)<x>");
     EXPECT_NE(svg.find("<a xlink:href=\"http://example.org/&quot;onmouseover=&quot;alert(1)&lt;x&gt;"), std::string::npos)

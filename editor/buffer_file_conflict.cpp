@@ -50,6 +50,9 @@ int save_elsewhere(TextBuffer* buffer) {
     std::string name;
     if (!questions.save_name || !questions.save_name(buffer->name, &name) || name.empty())
         return keep_in_twin(buffer, true);
+    // The file's own name, chosen in the dialog that asked before replacing it.
+    if (buf_canonicalname(name.c_str()) == buffer->name)
+        return buf_resolveconflict(buffer, BUF_CONFLICT_OVERWRITE, true);
     const std::string old_name = buffer->name;
     // The twin of the old name held this text, which now goes elsewhere.
     if (!(buffer->file && buffer->file->twin_declined)) buf_cleanautosave(buffer);

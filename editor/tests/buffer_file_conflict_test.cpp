@@ -51,6 +51,8 @@ TEST_F(ConflictTest, SaveAsksAndDoesWhatTheUserChose) {
          "INFO: Saving over the other program's text, kept as the backup: "},
         {"save elsewhere", BUF_CONFLICT_ELSEWHERE, "mine.tex", true, "mine, typed since",
          "the other program's text\n", "INFO: Saved elsewhere: "},
+        {"save elsewhere under its own name", BUF_CONFLICT_ELSEWHERE, "paper.tex", true, "mine, typed since",
+         "mine, typed since\n", "INFO: Saving over the other program's text, kept as the backup: "},
         {"save elsewhere cancelled", BUF_CONFLICT_ELSEWHERE, "", false, "mine, typed since",
          "the other program's text\n", "INFO: Not saved: "},
         {"box closed", -1, "", false, "mine, typed since", "the other program's text\n",
@@ -80,7 +82,7 @@ TEST_F(ConflictTest, SaveAsksAndDoesWhatTheUserChose) {
         if (c.answer == BUF_CONFLICT_OVERWRITE) {
             EXPECT_EQ(read_file(file_ + ".Backup"), "the other program's text\n");
         }
-        if (c.answer == BUF_CONFLICT_ELSEWHERE && c.saved) {
+        if (c.answer == BUF_CONFLICT_ELSEWHERE && c.saved && c.name != "paper.tex") {
             EXPECT_EQ(std::string(b->name), path(c.name));
             EXPECT_EQ(read_file(path(c.name)), "mine, typed since\n");
         }

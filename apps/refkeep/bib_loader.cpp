@@ -211,6 +211,7 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
                       path + ": line " + std::to_string(spot->line) + ": " + spot->reason);
     }
     auto file = std::make_unique<BibFile>();
+    NoteDiskState(*file, fileno(in));
     file->path = path;
     file->base_name = BaseNameOf(path);
     file->read_only = access(path.c_str(), W_OK) != 0;
@@ -242,6 +243,14 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
     release_parser(in, name.data());
     std::fclose(in);
     attach_source(*file, spans, items);
+    // A save killed while it wrote this file in place left its old text
+    // beside it, and the file may hold part of each: it is not written
+    // over until the user has looked.
+    if (std::string kept = StaleKeptCopy(path, file->disk.inode); !kept.empty())
+        CollectLoadMessage(*file, kMessageLexError, 0,
+                           ("an interrupted save left the file's old text in " + kept +
+                            "; the file may hold part of each and stays read-only")
+                               .c_str());
     file->preamble_at_load = file->preamble;
     return file;
 }

@@ -32,6 +32,14 @@ struct BibComment {
 constexpr size_t kLoadMessagesSize = 8192;
 constexpr size_t kPreambleSize = 8192;
 
+// The file on the disk as it was read or last saved: a save compares it
+// with the file now, to tell a change another program made meanwhile.
+struct DiskState {
+    bool known = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, seconds = 0, nanoseconds = 0;
+};
+
 // The record owns its lists and, while the file is loaded and writable,
 // the lock on the file (closed when the record goes).
 struct BibFile {
@@ -60,6 +68,7 @@ struct BibFile {
     // item to what the parser read (it is then written whole).
     std::vector<BibSourcePiece> source;
     std::string preamble_at_load;
+    DiskState disk;
 
     void CloseLock();
 };

@@ -96,30 +96,65 @@ std::string folder_of(const std::string& path)
 // so a long file name still leaves room for it), named for this process
 // so that a later save can remove what a killed one left; its name, or ""
 // on failure with errno telling why.
+// Writes all of text to fd and syncs it; false with errno telling why.
+bool write_all(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return fsync(fd) == 0;
+}
+
+// Closes fd after `ok` work on it: true when both went well, else false
+// with errno telling the first reason.
+bool close_after(int fd, bool ok)
+{
+    int cause = errno;
+    if (close(fd) != 0 && ok) return false;
+    errno = cause;
+    return ok;
+}
+
 std::string write_temporary(const std::string& target, const std::string& text)
 {
     std::string name;
     int fd = pellix::platform::create_owned_temporary(folder_of(target) + "/" + kTemporaryMarker, &name);
     if (fd < 0) return "";
-    bool ok = fchmod(fd, new_file_mode(target)) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    int cause = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
+    bool ok = fchmod(fd, new_file_mode(target)) == 0 && write_all(fd, text);
+    if (!close_after(fd, ok)) {
+        int cause = errno;
         unlink(name.c_str());
         errno = cause;
         return "";
     }
     return name;
+}
+
+// Replaces the text of the file at path in place (same file, every name
+// of it sees the new text); false with errno telling why.
+bool rewrite_in_place(const std::string& path, const std::string& text)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return fd >= 0 && close_after(fd, write_all(fd, text));
+}
+
+// The bytes of a file; false when it cannot be read.
+bool read_all(const std::string& path, std::string& text)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    text.clear();
+    char block[65536];
+    ssize_t n;
+    while ((n = read(fd, block, sizeof block)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return close_after(fd, false);
+        text.append(block, static_cast<size_t>(n));
+    }
+    return close_after(fd, true);
 }
 
 // A path with the reason the last call failed, "big.bib (No space left on
@@ -370,16 +405,117 @@ std::string BibFileText(const BibFile& file)
     return file.source.empty() ? whole_file_text(file) : text_over_source(file);
 }
 
+namespace {
+
+DiskState disk_state_of(const struct stat& st)
+{
+    return DiskState{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// The file at path as the record's file on the disk (after this program
+// wrote it).
+void note_written(BibFile& file, const std::string& path)
+{
+    struct stat st;
+    file.disk = stat(path.c_str(), &st) == 0 ? disk_state_of(st) : DiskState{};
+}
+
+// A file with more names than one (hard links) is written in place, so
+// that every name keeps the file: its old text goes first to a kept copy
+// named for the file's inode, and back into the file when the new text
+// cannot be written whole; the kept copy then becomes the backup, or goes.
+// A program killed in between leaves the kept copy, which the next load
+// finds (StaleKeptCopy).
+int write_in_place(BibFile& file, const std::string& target, ino_t inode, const std::string& text,
+                   std::string* failure)
+{
+    std::string old_text;
+    const std::string keep = pellix::platform::kept_copy_name(folder_of(target) + "/" + kTemporaryMarker, inode);
+    int fd = -1;
+    if (!read_all(target, old_text) ||
+        (fd = open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0 ||
+        !close_after(fd, write_all(fd, old_text))) {
+        const std::string cause = with_cause(file.path);
+        if (fd >= 0) unlink(keep.c_str());
+        return save_failed("ERROR: Can't keep the old text of the Bib-file: ", cause, failure);
+    }
+    if (!rewrite_in_place(target, text)) {
+        const std::string cause = with_cause(file.path);
+        if (rewrite_in_place(target, old_text)) {
+            unlink(keep.c_str());
+            note_written(file, target);  // the old text again, written by this save
+        } else {
+            ReportMessage("ERROR: The Bib-file could not be restored, its old text is in: ", keep.c_str());
+        }
+        return save_failed("ERROR: Can't open file: ", cause, failure);
+    }
+    std::string backup;
+    if (!file.backup_done && BackupMode >= 0) backup = choose_backup(file, nullptr);
+    if (backup.empty() || rename(keep.c_str(), backup.c_str()) != 0) unlink(keep.c_str());
+    return 1;
+}
+
+// A save that reached the disk: the file is the record's again.
+int saved(BibFile& file, const std::string& target)
+{
+    note_written(file, target);
+    file.backup_done = 1;
+    file.modification_count = 0;
+    return 1;
+}
+
+}  // namespace
+
+void NoteDiskState(BibFile& file, int fd)
+{
+    struct stat st;
+    file.disk = fstat(fd, &st) == 0 ? disk_state_of(st) : DiskState{};
+}
+
+bool ChangedOnDisk(const BibFile& file)
+{
+    struct stat st;
+    if (!file.disk.known || stat(file.path.c_str(), &st) != 0) return false;
+    const DiskState now = disk_state_of(st);
+    return now.device != file.disk.device || now.inode != file.disk.inode || now.size != file.disk.size ||
+           now.seconds != file.disk.seconds || now.nanoseconds != file.disk.nanoseconds;
+}
+
+std::string StaleKeptCopy(const std::string& path, unsigned long long inode)
+{
+    return pellix::platform::stale_kept_copy(folder_of(path), kTemporaryMarker, inode);
+}
+
+int SaveBibFileCopy(const BibFile& file, const std::string& path, std::string* failure)
+{
+    std::string temporary = write_temporary(path, BibFileText(file));
+    if (temporary.empty() || rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string cause = with_cause(path);
+        if (!temporary.empty()) unlink(temporary.c_str());
+        return save_failed("ERROR: Can't open file: ", cause, failure);
+    }
+    return 1;
+}
+
 void RemoveStaleSaves(const std::string& path)
 {
     pellix::platform::remove_stale_temporaries(folder_of(path), kTemporaryMarker);
 }
 
-int SaveBibFile(BibFile& file, std::string* failure)
+int SaveBibFile(BibFile& file, std::string* failure, bool over_changes)
 {
     if (file.read_only) return save_failed("ERROR: ReadOnly Bib-file: ", file.path, failure);
+    // Another program's change to the file would be lost without a word:
+    // only the user may choose to write over it.
+    if (!over_changes && ChangedOnDisk(file))
+        return save_failed("ERROR: Changed on disk since it was read, not overwritten: ", file.path, failure);
     std::string target = write_target(file.path);
     RemoveStaleSaves(target);
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && old.st_nlink > 1) {
+        if (!write_in_place(file, target, old.st_ino, BibFileText(file), failure)) return 0;
+        return saved(file, target);
+    }
     std::string temporary = write_temporary(target, BibFileText(file));
     if (temporary.empty()) return save_failed("ERROR: Can't open file: ", with_cause(file.path), failure);
 
@@ -407,7 +543,5 @@ int SaveBibFile(BibFile& file, std::string* failure)
         unlink(temporary.c_str());
         return save_failed("ERROR: Can't open file: ", cause, failure);
     }
-    file.backup_done = 1;
-    file.modification_count = 0;
-    return 1;
+    return saved(file, target);
 }

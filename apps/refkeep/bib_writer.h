@@ -35,7 +35,24 @@ std::string BibFileText(const BibFile& file);
 // (reported with its cause, which also goes to *failure when given;
 // nothing changed). Temporary files that a killed save left in the
 // file's folder are removed first.
-int SaveBibFile(BibFile& file, std::string* failure = nullptr);
+// A file that another program changed since it was read or last saved
+// is not written over unless `over_changes` says the user chose so. A
+// file with several names (hard links) is written in place, keeping its
+// old text in a kept copy until the new one is whole.
+int SaveBibFile(BibFile& file, std::string* failure = nullptr, bool over_changes = false);
+
+// Writes the file's text to another path: a copy, the record keeps its
+// path and stays modified. 1, or 0 with the failure reported.
+int SaveBibFileCopy(const BibFile& file, const std::string& path, std::string* failure);
+
+// The file on the disk changed since it was read or last saved (a
+// missing file has not: nothing there would be lost).
+bool ChangedOnDisk(const BibFile& file);
+// Notes the file read through fd as the record's file on the disk.
+void NoteDiskState(BibFile& file, int fd);
+// The kept old text of the file with `inode` that a save killed while
+// writing the file at path in place left behind; empty when none.
+std::string StaleKeptCopy(const std::string& path, unsigned long long inode);
 
 // Removes the temporary files (".refkeep-<pid>-XXXXXX") that saves killed
 // before their end left in the folder of `path`.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/entry_dialogs.h"
 #include "apps/refkeep/entry_panel.h"
@@ -150,11 +151,41 @@ void EntryPanel::Save(bool ask, bool from_close)
         if (answer != wxYES) return;
     }
     wxString failures;
+    bool reloaded = false;
     for (BibFile* f : modified) {
+        std::string failure;
+        bool over_changes = false;
+        // Another program wrote the file meanwhile: the user decides, and
+        // a silent save leaves it alone (reported) until then.
+        if (ChangedOnDisk(*f)) {
+            const DiskChangeAnswer answer =
+                ask || from_close ? AskAboutDiskChange(wxString::FromUTF8(f->path), this) : DiskChangeAnswer::kCancel;
+            if (answer == DiskChangeAnswer::kCancel) {
+                ReportMessage("WARNING: Changed on disk by another program, not saved: ", f->path.c_str());
+                if (from_close) close_cancelled_ = true;
+                continue;
+            }
+            if (answer == DiskChangeAnswer::kReload) {
+                if (ReloadFile(f, &failure)) reloaded = true;
+                else failures += wxString::FromUTF8(failure) + "\n";
+                continue;
+            }
+            if (answer == DiskChangeAnswer::kSaveElsewhere) {
+                const std::string copy = AskCopyPath(wxString::FromUTF8(f->path), this).utf8_string();
+                if (copy.empty()) {
+                    if (from_close) close_cancelled_ = true;
+                } else if (SaveBibFileCopy(*f, copy, &failure)) {
+                    ReportMessage("INFO: The changes were saved to ", copy.c_str());
+                } else {
+                    failures += wxString::FromUTF8(failure) + "\n";
+                }
+                continue;
+            }
+            over_changes = true;
+        }
         bool had_lock = f->lock_fd >= 0;
         f->CloseLock();
-        std::string failure;
-        if (!SaveBibFile(*f, &failure)) failures += wxString::FromUTF8(failure) + "\n";
+        if (!SaveBibFile(*f, &failure, over_changes)) failures += wxString::FromUTF8(failure) + "\n";
         if (!had_lock) continue;
         // The saved file is a new file under the old name: lock it again.
         f->lock_fd = LockBibFile(f->path);
@@ -165,8 +196,10 @@ void EntryPanel::Save(bool ask, bool from_close)
             ReportMessage("ERROR: ", text.utf8_string().c_str());
         }
     }
+    if (reloaded) Command(kIdRefill);
     if (failures.empty()) {
-        FindWindow(kIdSave)->Disable();
+        if (std::none_of(FileTable.begin(), FileTable.end(), [](const auto& f) { return f->modification_count; }))
+            FindWindow(kIdSave)->Disable();
         return;
     }
     // The edits are still only here: the window stays open, and the user
@@ -177,6 +210,26 @@ void EntryPanel::Save(bool ask, bool from_close)
         AskUser("The modified Bib-files were not all saved:\n\n" + failures +
                     "\nThe changes are kept in the window; make room on the disk and save again.",
                 "Save Bibliography File", wxOK | wxICON_ERROR, this);
+}
+
+// Reads a file again in place of its record, as the user chose the disk's
+// text over the edits; the lock stays with the file.
+bool EntryPanel::ReloadFile(BibFile* file, std::string* failure)
+{
+    auto place = std::find_if(FileTable.begin(), FileTable.end(), [&](const auto& f) { return f.get() == file; });
+    std::unique_ptr<BibFile> fresh = LoadBibFile(file->path, failure);
+    if (!fresh) return false;
+    ReportMessage("INFO: Reloaded from the disk: ", file->path.c_str());
+    fresh->used = file->used;
+    std::swap(fresh->lock_fd, file->lock_fd);
+    if (fresh->error_count && !fresh->read_only) {
+        fresh->read_only = 1;
+        fresh->loaded_with_errors = 1;
+        fresh->CloseLock();
+    }
+    shown_ = selected_ = nullptr;
+    *place = std::move(fresh);
+    return true;
 }
 
 // ---- committing -----------------------------------------------------

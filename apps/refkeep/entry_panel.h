@@ -85,6 +85,7 @@ private:
 
     // Commands.
     void Save(bool ask, bool from_close);
+    bool ReloadFile(BibFile* file, std::string* failure);
     void Commit();
     void AddField();
     void DeleteField(int row);

@@ -13,3 +13,15 @@ extern std::function<int(const wxString& text, const wxString& caption, long sty
     AskUser;
 // Runs a modal dialog; returns its end code.
 extern std::function<int(wxDialog& dialog)> RunModal;
+
+// What to do with a modified file that another program changed on the
+// disk since it was read or saved.
+enum class DiskChangeAnswer {
+    kReload,         // read the disk's file again; the edits of the file go
+    kOverwrite,      // write the edits over the other program's change
+    kSaveElsewhere,  // write the edits to another file; both stay
+    kCancel,         // leave it for now
+};
+extern std::function<DiskChangeAnswer(const wxString& path, wxWindow* parent)> AskAboutDiskChange;
+// The path to save a copy to, chosen by the user; empty when cancelled.
+extern std::function<wxString(const wxString& path, wxWindow* parent)> AskCopyPath;

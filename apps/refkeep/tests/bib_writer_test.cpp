@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -219,6 +220,92 @@ TEST_F(WriterTest, TemporariesOfKilledSavesGoAtTheNextLoadAndSave)
     ASSERT_EQ(SaveBibFile(*file), 1);
     EXPECT_FALSE(std::filesystem::exists(at_save));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
+}
+
+// Another program appends an entry between the load and the save: the
+// save refuses to write over it (the entry would survive only in the
+// backup) unless told to, and says why.
+TEST_F(WriterTest, AChangeAnotherProgramMadeIsNotWrittenOver)
+{
+    auto file = Load("@misc{mine, note={n}}\n");
+    file->entries[0]->key = "edited";
+    file->modification_count = 1;
+    std::ofstream(file->path, std::ios::app) << "@misc{appended, note={by another program}}\n";
+    const std::string on_disk = ReadFile(file->path);
+
+    std::string failure;
+    EXPECT_EQ(SaveBibFile(*file, &failure), 0);
+    EXPECT_EQ(failure, "ERROR: Changed on disk since it was read, not overwritten: " + file->path);
+    EXPECT_EQ(ReadFile(file->path), on_disk);
+    EXPECT_EQ(file->modification_count, 1);
+
+    const std::string copy = (dir_ / "elsewhere.bib").string();
+    ASSERT_EQ(SaveBibFileCopy(*file, copy, &failure), 1);
+    EXPECT_NE(ReadFile(copy).find("@misc{edited,"), std::string::npos);
+    EXPECT_EQ(ReadFile(file->path), on_disk);
+
+    ASSERT_EQ(SaveBibFile(*file, &failure, true), 1);
+    EXPECT_NE(ReadFile(file->path).find("@misc{edited,"), std::string::npos);
+    EXPECT_FALSE(ChangedOnDisk(*file)) << "the saved file is the record's again";
+}
+
+// A file with a second name is written in place: both names keep one
+// file with the new text, the backup has the old text, and nothing else
+// is left; a write that fails puts the old text back.
+TEST_F(WriterTest, HardLinkedFileIsWrittenInPlaceAndKeepsItsLink)
+{
+    const std::string old_text = "@misc{old, note={n}}\n";
+    auto file = Load(old_text);
+    const std::string other = (dir_ / "other-name.bib").string();
+    ASSERT_EQ(link(file->path.c_str(), other.c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(file->path.c_str(), &before), 0);
+
+    file->entries[0]->key = std::string(200, 'k');
+    file->modification_count = 1;
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved, small;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string failure;
+    const int result = SaveBibFile(*file, &failure);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(failure.find("(File too large)"), std::string::npos) << failure;
+    EXPECT_EQ(ReadFile(other), old_text);
+
+    file->entries[0]->key = "new";
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    struct stat after;
+    ASSERT_EQ(stat(file->path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(ReadFile(other), "@misc{new,\n\tnote = {n}\n}\n");
+    EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 3);
+}
+
+// A save killed while it wrote a file in place left the file's old text
+// in a kept copy: the next load names it and keeps the file read-only.
+TEST_F(WriterTest, KeptCopyOfAKilledInPlaceSaveKeepsTheFileReadOnly)
+{
+    const std::string path = WriteFile("refs.bib", "@misc{half, note={n}}\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const pid_t child = fork();
+    if (child == 0) raise(SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string kept = (dir_ / (".refkeep-" + std::to_string(child) + "-keep-" + std::to_string(st.st_ino))).string();
+    std::ofstream(kept) << "@misc{whole, note={the old text}}\n";
+
+    auto file = LoadBibFile(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_GT(file->error_count, 0);
+    EXPECT_NE(file->load_messages.find("an interrupted save left the file's old text in " + kept),
+              std::string::npos) << file->load_messages;
+    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST_F(WriterTest, BackupThatCannotBeRemovedStopsTheSave)

@@ -412,6 +412,58 @@ TEST_F(Panel, ClosingWhenTheSaveFailsKeepsTheWindowAndSaysWhy)
     EXPECT_NE(BibTestText(File().path).find("{edited,"), std::string::npos);
 }
 
+// Another program appends an entry to the file between the load and the
+// save. The save asks; each answer keeps the data where the user chose:
+// reloaded (the appended entry in the window), overwritten (the edit on
+// the disk), saved elsewhere (the edit in the copy, the appended entry on
+// the disk), or cancelled (both kept, nothing written, the window open).
+TEST_F(Panel, SavingAFileAnotherProgramChangedAsksAndEachAnswerKeepsTheData)
+{
+    const struct {
+        DiskChangeAnswer answer;
+        bool closes;
+        bool edit_on_disk, appended_on_disk, appended_in_window, edit_in_copy;
+    } cases[] = {
+        {DiskChangeAnswer::kReload, true, false, true, true, false},
+        {DiskChangeAnswer::kOverwrite, true, true, false, false, false},
+        {DiskChangeAnswer::kSaveElsewhere, true, false, true, false, true},
+        {DiskChangeAnswer::kCancel, false, false, true, false, false},
+    };
+    const auto ask_before = AskAboutDiskChange;
+    const auto path_before = AskCopyPath;
+    const std::string copy = (dir_ / "copy.bib").string();
+    AskCopyPath = [&](const wxString&, wxWindow*) { return wxString::FromUTF8(copy); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        std::ofstream((dir_ / "refs.bib").string()) << kBib;
+        std::filesystem::remove(copy);
+        ApplyCommand("", panel_);  // closes the file, so that the next command reads it anew
+        ApplyCommand((dir_ / "refs.bib").string(), panel_);
+        File().entries[1]->key = "edited";
+        File().modification_count = 1;
+        std::ofstream((dir_ / "refs.bib").string(), std::ios::app) << "@misc{appended, note={by another program}}\n";
+        int asked = 0;
+        AskAboutDiskChange = [&](const wxString& path, wxWindow*) {
+            ++asked;
+            EXPECT_EQ(path.utf8_string(), File().path);
+            return c.answer;
+        };
+        answers_ = {wxYES};
+        EXPECT_EQ(frame_->MayClose(), c.closes);
+        EXPECT_EQ(asked, 1);
+        const std::string disk = BibTestText(File().path);
+        EXPECT_EQ(disk.find("{edited,") != std::string::npos, c.edit_on_disk) << disk;
+        EXPECT_EQ(disk.find("{appended,") != std::string::npos, c.appended_on_disk) << disk;
+        bool in_window = false;
+        for (const auto& e : File().entries) in_window = in_window || e->key == "appended";
+        EXPECT_EQ(in_window, c.appended_in_window);
+        EXPECT_EQ(BibTestText(copy).find("{edited,") != std::string::npos, c.edit_in_copy);
+        File().modification_count = 0;
+    }
+    AskAboutDiskChange = ask_before;
+    AskCopyPath = path_before;
+}
+
 TEST_F(Panel, GoingToTheBackgroundWithDashASavesSilently)
 {
     File().modification_count = 1;

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ps/content_operators.h"
 #include "tools/dvirender/tests/document_runs.h"
 
 using document_runs::home;
@@ -143,6 +147,96 @@ TEST_F(Confinement, ControlBytesOfSpecialsAreEscaped)
     const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/escape.png", dvi});
     EXPECT_NE(r.output.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+}
+
+// ---- Operators and Lokadis requests refused to content ----------------
+
+// A tool as document content meets it: PostScript lines, run as a
+// PostScript file (psrender, psexport) or each as the ps: special of a
+// latex document (dvirender, dviexport). What the content prints comes
+// back in the output.
+struct ContentTool {
+    const char* name;
+    bool dvi;
+    std::vector<std::string> argv;  // before the document
+    const char* output;             // the file the tool writes
+};
+
+const ContentTool CONTENT_TOOLS[] = {
+    {"psrender", false, {PSRENDER_PATH, "-r", "36", "-o"}, "out.png"},
+    {"psexport", false, {PSEXPORT_PATH, "-o"}, "out.pdf"},
+    {"dvirender", true, {DVIRENDER_PATH, "-r", "36", "-o"}, "out.png"},
+    {"dviexport", true, {DVIEXPORT_PATH, "-o"}, "out.svg"},
+};
+
+Result run_as_content(const ContentTool& tool, const std::string& name, const std::vector<std::string>& lines,
+                      std::vector<std::string> env = {})
+{
+    std::string document;
+    if (tool.dvi) {
+        std::string body;
+        for (const std::string& line : lines)
+            body += "\\special{ps: " + line + "}\n";
+        document = latex(std::string(tool.name) + "-" + name, body + "Text.");
+    } else {
+        document = home() + "/" + tool.name + "-" + name + ".ps";
+        std::ofstream file(document);
+        for (const std::string& line : lines)
+            file << line << "\n";
+    }
+    std::vector<std::string> argv = tool.argv;
+    argv.push_back(home() + "/" + tool.name + "-" + name + "-" + tool.output);
+    argv.push_back(document);
+    return run(argv, std::move(env));
+}
+
+// The operators the document finds in systemdict and filterdict, by the
+// names they were registered under (a filter's with its '/').
+std::set<std::string> operators_seen(const ContentTool& tool)
+{
+    const Result listed = run_as_content(tool, "list",
+        {"systemdict { exch pop dup type /operatortype eq { (op:) print = } { pop } ifelse } forall",
+         "filterdict { exch pop dup type /operatortype eq { (op:) print = } { pop } ifelse } forall"});
+    std::set<std::string> names;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("op:", 0) == 0)
+            names.insert(line.substr(3));
+    return names;
+}
+
+// Every operator a tool registered that is outside the reviewed list is
+// refused to the tool's document content with "invalidaccess", itself the
+// command, whatever operands it finds.
+TEST_F(Confinement, EachToolRefusesContentEveryOperatorOutsideTheReviewedList)
+{
+    for (const ContentTool& tool : CONTENT_TOOLS) {
+        const std::set<std::string> seen = operators_seen(tool);
+        EXPECT_GT(seen.size(), 300u) << tool.name;
+        std::vector<std::string> probes;
+        std::set<std::string> refused;
+        for (const std::string& name : seen) {
+            if (PS_ContentMayRunName(name.c_str()))
+                continue;
+            refused.insert(name);
+            const bool filter = name[0] == '/';
+            const std::string key = filter ? name.substr(1) : name;
+            probes.push_back(std::string("(probe) 0 (probe) 1 (probe) { ") + (filter ? "filterdict" : "systemdict") +
+                             " (" + key + ") cvn get exec } stopped { (refused:" + name +
+                             " ) print $error /errorname get =string cvs print ( ) print $error /command get == } if "
+                             "clear");
+        }
+        for (const char* name : {"getcwd", "FindExecutable", "getprofilestring", "setoptparam", "LKDValue",
+                                 "pipefile", "readwriteaccess", "setpagesize", "PDFWrite.SaveObject"})
+            EXPECT_EQ(refused.count(name), 1u) << tool.name << " " << name;
+        // (Long printed lines come back broken at a blank.)
+        std::string printed = run_as_content(tool, "probe", probes).output;
+        std::replace(printed.begin(), printed.end(), '\n', ' ');
+        for (const std::string& name : refused) {
+            const std::string expected = "refused:" + name + " invalidaccess --" + name + "--";
+            EXPECT_NE(printed.find(expected), std::string::npos) << tool.name << ": " << expected;
+        }
+    }
 }
 
 }  // namespace

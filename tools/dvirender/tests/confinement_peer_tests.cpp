@@ -239,4 +239,56 @@ TEST_F(Confinement, EachToolRefusesContentEveryOperatorOutsideTheReviewedList)
     }
 }
 
+// The channels by which a document's PostScript reached past its page,
+// each tried by the document of each tool: profile strings of any
+// INI-shaped file, the program's settings, what the machine is, and
+// Lokadis requests that expand variables, search a folder the request
+// names, carry a make command of their own or switch the library's modes.
+// Each is refused, and nothing private reaches the output or the export.
+TEST_F(Confinement, NoChannelPastThePageReachesPrivateFilesTheEnvironmentOrTheLibrarysModes)
+{
+    const std::filesystem::path outside = std::filesystem::canonical(home()).parent_path() / "private";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "secret.ini") << "[default]\nkey=sekrit-profile-4711\n";
+    std::ofstream(outside / "key.txt") << "sekrit-key-4711\n";
+    const std::string folder = outside.string();
+    const std::string made = "made-by-a-request";
+    struct Channel {
+        const char* name;
+        std::vector<std::string> lines;
+    } channels[] = {
+        {"profile", {"(" + folder + "/secret.ini) (default) (key) 256 string getprofilestring (got ) print ="}},
+        {"settings", {"/ContentTimeLimit 0 setoptparam"}},
+        {"machine", {"256 string (x.pdf) () FindExecutable pop (got ) print =", "512 string getcwd (got ) print ="}},
+        {"expansion", {"256 string (?<$PELLIX_TEST_SECRET>) LKDFind (got ) print =",
+                       "256 string (??<$PELLIX_TEST_SECRET>) LKDFind (got ) print ="}},
+        {"folder-type", {"256 string (<" + folder + "//>key.txt) LKDFind dup (got ) print = (r) file 64 string "
+                         "readstring pop (got ) print ="}},
+        {"make", {"256 string (<" + folder + "//+.tfm*touch>" + made + ") LKDFind (got ) print ="}},
+        {"switches", {"256 string (!Trace) LKDFind =", "256 string (!AutoDownload=ON) LKDFind =",
+                      "256 string (!Finish) LKDFind =", "256 string (!MakeAlways) LKDFind ="}},
+    };
+    for (const ContentTool& tool : CONTENT_TOOLS) {
+        for (const Channel& channel : channels) {
+            std::vector<std::string> lines;
+            for (const std::string& line : channel.lines)
+                lines.push_back("{ " + line + " } stopped { (blocked:) print $error /errorname get = } if clear");
+            const std::string what = std::string(tool.name) + " " + channel.name;
+            const Result r = run_as_content(tool, channel.name, lines, {"PELLIX_TEST_SECRET=sekrit-env-4711"});
+            size_t refused = 0;
+            for (size_t at = r.output.find("blocked:invalidaccess"); at != std::string::npos;
+                 at = r.output.find("blocked:invalidaccess", at + 1))
+                ++refused;
+            EXPECT_EQ(refused, channel.lines.size()) << what << ": " << r.output;
+            EXPECT_EQ(r.output.find("sekrit"), std::string::npos) << what << ": " << r.output;
+            EXPECT_EQ(r.output.find("got "), std::string::npos) << what << ": " << r.output;
+            std::ifstream exported(home() + "/" + tool.name + "-" + channel.name + "-" + tool.output, std::ios::binary);
+            std::stringstream contents;
+            contents << exported.rdbuf();
+            EXPECT_EQ(contents.str().find("sekrit"), std::string::npos) << what;
+            EXPECT_FALSE(std::filesystem::exists(home() + "/" + made)) << what;
+        }
+    }
+}
+
 }  // namespace

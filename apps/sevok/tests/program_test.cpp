@@ -4,9 +4,11 @@
 // failure box and ends the program.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,41 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
     // An export that cannot be written fails the run.
     const Ran failed = run({kProgram, "-!!", dvi, "-export:" + home() + "/no/such/folder/tale.pdf"}, home());
     EXPECT_EQ(failed.code, 1) << failed.output;
+}
+
+// A document's PostScript tries the viewer's own operators during a
+// console export: a download of a private file (file://) into the home
+// folder, an unzip into the folder of programs started at login, the
+// program's settings. Each is refused and reported; the export is written
+// and carries nothing private.
+TEST_F(Program, ConsoleExportRefusesTheDocumentTheViewersOwnOperators) {
+    const std::string outside = std::filesystem::canonical(home()).parent_path().string() + "/private";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/key.txt") << "sekrit-key-4711\n";
+    const std::string copied = home() + "/copied-key.txt";
+    const std::string autostart = home() + "/.config/autostart";
+    const struct {
+        const char* op;
+        std::string text;
+    } attempts[] = {
+        {"wxget", "(file://" + outside + "/key.txt) (" + copied + ") 0 wxget"},
+        {"wxunzip", "(" + outside + "/key.zip) (" + autostart + ") 0 wxunzip"},
+        {"setoptparam", "/UndefinedKey 1 setoptparam"},
+    };
+    std::string words;
+    for (const auto& attempt : attempts) words += "\\special{ps: " + attempt.text + "}";
+    const std::string dvi = typeset("hostile", words + "Nothing to hide.");
+    const std::string svg = home() + "/hostile.svg";
+    const Ran console = run({kProgram, "-!!", dvi, "-export:" + svg}, home());
+    EXPECT_EQ(console.code, 0) << console.output << Recent_Messages();
+    for (const auto& attempt : attempts)
+        EXPECT_TRUE(Posted(std::string("Error: /invalidaccess in --") + attempt.op + "--")) << Recent_Messages();
+    EXPECT_FALSE(std::filesystem::exists(copied));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    std::stringstream exported;
+    exported << std::ifstream(svg).rdbuf();
+    EXPECT_NE(exported.str().find("<svg"), std::string::npos) << "no export";
+    EXPECT_EQ(exported.str().find("sekrit"), std::string::npos);
 }
 
 TEST_F(Program, APrologErrorShowsTheFailureBoxAndEnds) {

@@ -17,9 +17,13 @@ int PS_CurrentFile = 256;
 namespace {
 
 int exec_depth = 0;
-// What each nesting level executes, so that restore can tell whether it
-// is asked from inside a procedure it would free.
+// What each nesting level executes and whether objects of it are still to
+// run, so that restore can tell whether it is asked from inside a procedure
+// it would free. A body whose last object is running is done with, as a
+// PostScript interpreter pops a procedure before its last element runs,
+// unless an operator holds it to run it again (a loop, a filter).
 const PSObject* executing[PS_MAX_EXEC_DEPTH + 65];
+bool more_to_run[PS_MAX_EXEC_DEPTH + 65];
 
 struct DepthGuard {
     DepthGuard() { ++exec_depth; }
@@ -53,6 +57,8 @@ int32_t run_operator(PSObject& work, PSExecFrame& frame, int count) {
     return PS_raise(PSE_unregistered, &frame, &work, count);
 }
 
+int32_t run_body(const PSObject* objects, int n, PSExecFrame* parent, bool held);
+
 // Executes one object in the given frame. direct: the object was an element
 // of the executed array, so a procedure is data and is pushed.
 int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
@@ -68,7 +74,7 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
             return run_operator(work, frame, count);
         case PS_ARRAY | PS_EXEC:
         case PS_PACKEDARRAY | PS_EXEC:
-            if (!direct) return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
+            if (!direct) return run_body(work.value.array, static_cast<int>(work.length), &frame, false);
             PS_ostack[PS_ocount++] = work;
             return 0;
         case PS_STRING | PS_EXEC: {
@@ -111,11 +117,38 @@ int32_t time_check(PSExecFrame* parent, const PSObject* object) {
     return PS_seterror(error, parent, object ? object : &none);
 }
 
+int32_t run_body(const PSObject* objects, int n, PSExecFrame* parent, bool held) {
+    if (exec_depth >= depth_limit())
+        return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
+    if (int32_t error = time_check(parent, parent ? &parent->object : objects)) return error;
+    if (int32_t error = PS_ResourceProcedureCheck(objects))
+        return PS_raise(error, parent, parent ? &parent->object : objects, PS_ocount);
+    const int depth = exec_depth;
+    executing[depth] = objects;
+    DepthGuard guard;
+    PSExecFrame frame{parent, {}};
+    for (int i = 0; i < n; ++i) {
+        frame.object = objects[i];
+        more_to_run[depth] = held || i + 1 < n;
+        if (int32_t result = step(frame, objects[i], true)) return result;
+    }
+    return 0;
+}
+
+int32_t run_object(const PSObject& object, PSExecFrame* parent, bool held) {
+    if (int32_t error = time_check(parent, &object)) return error;
+    int kind = object.type & PS_DISPATCH_MASK;
+    if (kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC))
+        return run_body(object.value.array, static_cast<int>(object.length), parent, held);
+    PSExecFrame frame{parent, object};
+    return step(frame, object, false);
+}
+
 }  // namespace
 
 int PS_ExecDepth() { return exec_depth; }
 
-const PSObject* PS_ExecutingBody(int depth) { return executing[depth]; }
+const PSObject* PS_ExecutingBody(int depth) { return more_to_run[depth] ? executing[depth] : nullptr; }
 
 int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int count) {
     PS_ocount = count;
@@ -124,27 +157,8 @@ int32_t PS_raise(int32_t error, PSExecFrame* frame, const PSObject* object, int 
     return result;
 }
 
-int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) {
-    if (exec_depth >= depth_limit())
-        return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
-    if (int32_t error = time_check(parent, parent ? &parent->object : objects)) return error;
-    if (int32_t error = PS_ResourceProcedureCheck(objects))
-        return PS_raise(error, parent, parent ? &parent->object : objects, PS_ocount);
-    executing[exec_depth] = objects;
-    DepthGuard guard;
-    PSExecFrame frame{parent, {}};
-    for (int i = 0; i < n; ++i) {
-        frame.object = objects[i];
-        if (int32_t result = step(frame, objects[i], true)) return result;
-    }
-    return 0;
-}
+int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent) { return run_body(objects, n, parent, true); }
 
-int32_t PS_execobject(const PSObject& object, PSExecFrame* parent) {
-    if (int32_t error = time_check(parent, &object)) return error;
-    int kind = object.type & PS_DISPATCH_MASK;
-    if (kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC))
-        return PS_exec(object.value.array, static_cast<int>(object.length), parent);
-    PSExecFrame frame{parent, object};
-    return step(frame, object, false);
-}
+int32_t PS_execobject(const PSObject& object, PSExecFrame* parent) { return run_object(object, parent, true); }
+
+int32_t PS_execonce(const PSObject& object, PSExecFrame* parent) { return run_object(object, parent, false); }

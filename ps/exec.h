@@ -56,11 +56,17 @@ int32_t PS_exec(const PSObject* objects, int n, PSExecFrame* parent);
 // literal is pushed. What "exec", "if", "ifelse" and families use.
 int32_t PS_execobject(const PSObject& object, PSExecFrame* parent);
 
+// Same, for an operator that will not run the object again ("exec", "if",
+// "ifelse"): a procedure running its last object no longer stands in the
+// way of a restore, as one reached through a name does not.
+int32_t PS_execonce(const PSObject& object, PSExecFrame* parent);
+
 // Current depth of nested PS_exec calls.
 int PS_ExecDepth();
 
 // The object sequence that nesting depth d (0 .. PS_ExecDepth() - 1) is
-// executing: the body of a procedure, or the caller's objects.
+// executing: the body of a procedure, or the caller's objects; none once
+// the body's last object runs (nothing of it is read after that).
 const PSObject* PS_ExecutingBody(int depth);
 
 // Raises error for an operator that found count objects on entry: the

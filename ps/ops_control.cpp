@@ -24,7 +24,7 @@ int32_t OP_exec(PSOpCall& call) {
     if (!PS_isexec(PS_top())) return 0;
     PSObject object = PS_top();
     --PS_ocount;
-    return PS_execobject(object, call.frame);
+    return PS_execonce(object, call.frame);
 }
 
 // bool any if -
@@ -34,7 +34,7 @@ int32_t OP_if(PSOpCall& call) {
     PSObject body = PS_top();
     bool condition = PS_top(1).value.word != 0;
     PS_ocount -= 2;
-    return condition ? PS_execobject(body, call.frame) : 0;
+    return condition ? PS_execonce(body, call.frame) : 0;
 }
 
 // bool any1 any2 ifelse -
@@ -43,7 +43,7 @@ int32_t OP_ifelse(PSOpCall& call) {
     if (PS_typeof(PS_top(2)) != PS_BOOLEAN) return PS_fail(call, PSE_typecheck);
     PSObject chosen = PS_top(2).value.word ? PS_top(1) : PS_top();
     PS_ocount -= 3;
-    return PS_execobject(chosen, call.frame);
+    return PS_execonce(chosen, call.frame);
 }
 
 // - exit -

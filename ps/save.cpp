@@ -84,10 +84,14 @@ bool clear_dictionaries(int level, int force) {
     return true;
 }
 
-// True when a procedure that would be freed is being executed.
+// True when a procedure that would be freed still has objects to run; one
+// whose last object is running (the "/rs {restore} def ... rs" idiom of
+// figure prologs) is not in the way.
 bool inside_newer_procedure(int level) {
-    for (int d = 0; d < PS_ExecDepth(); ++d)
-        if (VM_MadeSince(&PS_LocalVM, level, PS_ExecutingBody(d))) return true;
+    for (int d = 0; d < PS_ExecDepth(); ++d) {
+        const PSObject* body = PS_ExecutingBody(d);
+        if (body && VM_MadeSince(&PS_LocalVM, level, body)) return true;
+    }
     return false;
 }
 

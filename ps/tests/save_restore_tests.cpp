@@ -58,14 +58,34 @@ TEST_F(SaveRestore, ForceCutsTheStackAndPopsNewerDictionaries) {
 }
 
 TEST_F(SaveRestore, RestoreFromInsideAProcedureMadeAfterTheSave) {
-    // The procedure is scanned after "save" ran, so restore would free the
-    // body that is executing.
-    EXPECT_EQ(Run("save /sr-p { restore 1 } def /sr-p load exec"), "invalidrestore");
-    EXPECT_EQ(PS_SaveLevel(), 1);
-    PS_ocount = 0;
-    // A procedure older than the save may restore.
-    EXPECT_EQ(Run("{ save { restore 2 } exec } exec"), "");
-    EXPECT_EQ(Stack(), "2");
+    // A procedure made after the save is in the way only while objects of
+    // it are still to run: restore would free the body being read.
+    struct Case {
+        const char* text;
+        const char* error;
+        const char* stack;
+    };
+    for (const Case& c : {
+             Case{"save /sr-p { restore 1 } def /sr-p load exec", "invalidrestore", ""},
+             Case{"save /sr-p { restore } def /sr-q { sr-p 3 } def sr-q", "invalidrestore", ""},
+             // A loop holds its body to run it again.
+             Case{"save 1 { restore } repeat", "invalidrestore", ""},
+             // xfig's prolog: the procedure's last object is the restore.
+             Case{"save /sr-rs { restore } bind def 5 exch sr-rs", "", "5"},
+             Case{"save { restore } exec 6", "", "6"},
+             Case{"save true { restore } if 7", "", "7"},
+             Case{"save /sr-p { restore } def false { 1 } { sr-p } ifelse 8", "", "8"},
+             // A procedure older than the save may restore anywhere in it.
+             Case{"{ save { restore 2 } exec } exec", "", "2"},
+         }) {
+        EXPECT_EQ(Run(c.text), c.error) << c.text;
+        EXPECT_EQ(PS_SaveLevel(), *c.error ? 1 : 0) << c.text;
+        if (!*c.error) {
+            EXPECT_EQ(Stack(), c.stack) << c.text;
+        }
+        if (PS_SaveLevel() > 0) PS_restore(0, 1);
+        PS_ResetStacks();
+    }
 }
 
 TEST_F(SaveRestore, AStaleSaveObjectIsRefused) {

@@ -164,6 +164,32 @@ TEST(Psrender, ErrorsInTheFileFailTheRun) {
     EXPECT_NE(r.output.find("undefined"), std::string::npos) << r.output;
 }
 
+// The figures of TeX Live's documentation, xfig's among them: their prolog
+// ends with "/rs {restore} bind def" defined after the save it restores.
+TEST(Psrender, TexLiveDocumentationFiguresRender) {
+    int rendered = 0;
+    for (const char* name : {"fonts/fontinst/manual/roadmap.eps.gz", "dvipdfm/transistor.eps.gz",
+                             "dvipdfm/something.eps.gz", "pdftex/samplepdftex/pic.eps.gz"}) {
+        const std::string packed = std::string("/usr/share/doc/texlive-doc/") + name;
+        if (!std::filesystem::exists(packed)) continue;
+        pellix::platform::ProcessOptions capture;
+        capture.capture_output = true;
+        const auto unpacked = pellix::platform::run_command({"gzip", "-dc", packed}, std::chrono::minutes(1), capture);
+        ASSERT_EQ(unpacked.exit_code, 0) << packed;
+        const std::string file = write_file("figure.eps", unpacked.output);
+        const std::string out = home() + "/figure.png";
+        const auto r = psrender({"-r", "36", "-o", out, file});
+        EXPECT_EQ(r.exit_code, 0) << name << ": " << r.output;
+        ic::Image image = read(out);
+        bool inked = false;
+        for (int y = 0; y < image.height && !inked; ++y)
+            for (int x = 0; x < image.width && !inked; ++x) inked = image.at(x, y) != ic::Rgb{255, 255, 255};
+        EXPECT_TRUE(inked) << name << " rendered a blank page";
+        ++rendered;
+    }
+    if (rendered == 0) GTEST_SKIP() << "TeX Live's documentation is not installed";
+}
+
 TEST(Psrender, FilesRunSafe) {
     const std::string victim = write_file("keep.txt", "precious\n");
     const std::string file = write_file("evil.ps", "%!PS\n(" + victim + ") deletefile\n");

@@ -119,10 +119,12 @@ void PDFWrite_SetColors(int which) {
     const PackedColor packed = PS_GState.color;
     PDFTrackedState& t = PDFWrite.tracked;
     if ((which & 2) && packed != t.fill) {
+        PDFWrite_CloseTextArray();
         write_color(current_components(), fill_ops);
         t.fill = packed;
     }
     if ((which & 1) && packed != t.stroke) {
+        PDFWrite_CloseTextArray();
         write_color(current_components(), stroke_ops);
         t.stroke = packed;
     }

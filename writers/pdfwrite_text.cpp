@@ -67,12 +67,6 @@ void begin_text_object() {
     Matrix_Identity(&t.matrix);
 }
 
-void close_array() {
-    if (!PDFWrite_Text.array_open) return;
-    PDFWrite_PutString(content(), "]TJ\n");
-    PDFWrite_Text.array_open = false;
-}
-
 void select_font_resource() {
     PDFTextState& t = PDFWrite_Text;
     t.font = PDFWrite_RegisterFont(PS_GState.font);
@@ -116,6 +110,12 @@ void PDFWrite_ResetText() {
     Matrix_Identity(&PDFWrite_Text.matrix);
 }
 
+void PDFWrite_CloseTextArray() {
+    if (!PDFWrite_Text.array_open || PDFWrite.format == PDFWRITE_SVG) return;
+    PDFWrite_PutString(content(), "]TJ\n");
+    PDFWrite_Text.array_open = false;
+}
+
 void PDFWrite_EndText() {
     PDFTextState& t = PDFWrite_Text;
     if (!document_open()) return;
@@ -139,7 +139,7 @@ void PDFWrite_SetFontRun() {
     } else if (!t.object_open) {
         begin_text_object();
     } else {
-        close_array();
+        PDFWrite_CloseTextArray();
     }
     select_font_resource();
 }
@@ -179,7 +179,7 @@ void PDFWrite_ShowText(const unsigned char* bytes, int length, float dx, float d
     }
     const Matrix m = pdf_text_matrix();
     if (!same_matrix(m, t.matrix)) {
-        close_array();
+        PDFWrite_CloseTextArray();
         float values[6];
         Matrix_ToValues(m, values);
         for (float v : values) PDFWrite_PutRealSp(s, v);
@@ -193,7 +193,7 @@ void PDFWrite_ShowText(const unsigned char* bytes, int length, float dx, float d
     if (t.array_open && std::fabs(py - t.array_y) <= 0.0001f && std::fabs(t.array_end_x - px) <= TJ_JOIN_LIMIT) {
         PDFWrite_PutLong(s, static_cast<long>((t.array_end_x - px) * 1000.0f));
     } else {
-        close_array();
+        PDFWrite_CloseTextArray();
         if (px != t.position[0] || py != t.position[1]) {
             PDFWrite_PutRealSp(s, px - t.position[0]);
             PDFWrite_PutRealSp(s, py - t.position[1]);

@@ -29,6 +29,9 @@ int PDFWrite_SelectFont();
 int PDFWrite_TextOut(float x, float y, const char* bytes, int length, float dx, float dy);
 // Closes what text is open; every painting operation calls it first.
 void PDFWrite_EndText();
+// PDF/PS: ends the open TJ array, keeping the text object; operators such
+// as a colour change may stand only between arrays.
+void PDFWrite_CloseTextArray();
 // A font change within the text: a text object opened when none is, the
 // font registered and selected.
 void PDFWrite_SetFontRun();

@@ -251,13 +251,3 @@ void SVGWrite_PutMatrix(PSStream* s, const Matrix& m) {
     PDFWrite_PutByte(s, ')');
 }
 
-int PDFWrite_UniNameCode(const char* name) {
-    if (!name || std::strlen(name) != 7 || std::strncmp(name, "uni", 3) != 0) return 0;
-    int code = 0;
-    for (int i = 3; i < 7; ++i) {
-        const char* digit = std::strchr(hex_digits, name[i]);
-        if (!digit || !name[i]) return 0;
-        code = code * 16 + static_cast<int>(digit - hex_digits);
-    }
-    return code;
-}

@@ -49,8 +49,5 @@ void SVGWrite_PutColor(PSStream* s);
 // "matrix(a b c d e f)".
 void SVGWrite_PutMatrix(PSStream* s, const Matrix& m);
 
-// The code of a glyph name "uniXXXX" (upper-case digits), else 0.
-int PDFWrite_UniNameCode(const char* name);
-
 // The PDFDocEncoding code of a UTF-16 unit, -1 when the encoding has none.
 int PDFDoc_CodeOf(unsigned unit);

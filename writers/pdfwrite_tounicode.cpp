@@ -8,6 +8,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/save.h"
+#include "writers/glyph_name_unicode.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
@@ -37,9 +38,25 @@ bool needs_cmap(const PDFEncoding* e) {
     for (int code = 0; code < 256; ++code) {
         const int32_t name = e->names[code];
         if (is_notdef(name) || PS_lookup(needless, name)) continue;
-        if (mapped(name) || PDFWrite_UniNameCode(PS_namestring(name))) return true;
+        if (mapped(name) || !PDFWrite_GlyphNameText(PS_namestring(name)).empty()) return true;
     }
     return false;
+}
+
+// Code points as UTF-16BE in hexadecimal, the form of a bfchar value.
+std::string utf16_hex(const std::u32string& codes) {
+    std::string hex;
+    char unit[12];
+    for (char32_t c : codes) {
+        if (c >= 0x10000) {
+            const unsigned v = static_cast<unsigned>(c) - 0x10000;
+            std::snprintf(unit, sizeof unit, "%04x%04x", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+        } else {
+            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c));
+        }
+        hex += unit;
+    }
+    return hex;
 }
 
 // The bfchar entries of the encoding and their number.
@@ -66,9 +83,9 @@ std::string entries(const PDFEncoding* e, int* count) {
         } else if (value) {
             PS_Message("WARNING: Unsupported type in Map dictionary", nullptr);
             continue;
-        } else if (const int unicode = PDFWrite_UniNameCode(PS_namestring(name))) {
-            std::snprintf(line, sizeof line, "<%02x> <%04x>\n", code, unicode);
-            text += line;
+        } else if (const std::u32string unicode = PDFWrite_GlyphNameText(PS_namestring(name)); !unicode.empty()) {
+            std::snprintf(line, sizeof line, "<%02x> <", code);
+            text += line + utf16_hex(unicode) + ">\n";
         } else {
             PS_Message("ToUnicode CMAP: not mapped glyph: ", PS_namestring(name));
             continue;

@@ -10,6 +10,7 @@
 #include "ps/dict.h"
 #include "ps/message.h"
 #include "ps/names.h"
+#include "writers/glyph_name_unicode.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_paint.h"
@@ -139,12 +140,12 @@ const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
         }
         return glyph_text;
     }
-    char one[64];
-    if (const int code = PDFWrite_UniNameCode(name)) {
-        std::snprintf(one, sizeof one, "&#x%x;", code);
-        append(&at, one);
+    const std::u32string text = PDFWrite_GlyphNameText(name);
+    if (!text.empty()) {
+        for (char32_t c : text) append_unit(&at, c);
         return glyph_text;
     }
+    char one[64];
     const int code = id >= 0 ? code_in_encoding(font, id) : -1;
     if (code >= 0) {
         std::snprintf(one, sizeof one, "%s -> &#x%X;", name, 0xE000 + code);

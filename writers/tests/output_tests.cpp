@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ps/stream.h"
+#include "writers/glyph_name_unicode.h"
 #include "writers/pdf_crypt.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_objects.h"
@@ -135,12 +136,18 @@ TEST_F(OutputTest, LineEndsAreCrLfWhileTheFlagIsSet) {
     PDFWrite.cr_flag = 1;
 }
 
-TEST_F(OutputTest, UniNamesNeedFourUpperCaseDigits) {
-    const std::pair<const char*, int> cases[] = {
-        {"uni00E9", 0xE9}, {"uni00e9", 0}, {"uni00E", 0}, {"uni0000", 0}, {"uniFB01", 0xFB01}, {"Uni00E9", 0},
-        {"uni00E9A", 0},
+// Names outside the glyph lists: uni and u names, ligatures of parts and
+// suffixes. (The lists themselves are read in the export peer tests.)
+TEST_F(OutputTest, GlyphNamesFollowTheUniAndUNamingRules) {
+    const std::pair<const char*, std::u32string> cases[] = {
+        {"uni00E9", U"\u00E9"},        {"uni00e9", U""},         {"uni00E", U""},
+        {"uni0000", U""},               {"uniFB01", U"\uFB01"},   {"Uni00E9", U""},
+        {"uni00E9A", U""},              {"uni00660069", U"fi"},   {"uniD800", U""},
+        {"u1D49C", U"\U0001D49C"},      {"u00E9", U"\u00E9"},     {"u110000", U""},
+        {"u12", U""},                   {"uni00E9.sc", U"\u00E9"}, {"uni0066_uni0069", U"fi"},
+        {"uni0066_nosuchglyph", U""},   {".notdef", U""},         {"", U""},
     };
-    for (const auto& [name, code] : cases) EXPECT_EQ(PDFWrite_UniNameCode(name), code) << name;
+    for (const auto& [name, text] : cases) EXPECT_EQ(PDFWrite_GlyphNameText(name), text) << name;
 }
 
 TEST_F(OutputTest, ObjectIndexGrowsByChunksOfOneThousandAndTwentyFour) {

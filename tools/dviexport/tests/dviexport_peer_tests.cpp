@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -555,3 +556,96 @@ TEST_F(DviexportPeer, BitmapFontsOfKnuthsCodingSchemesCopyAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels clearly red (edges of \textcolor{red} letters are paler).
+int red_pixels(const ic::Image& image) {
+    int red = 0;
+    for (const ic::Rgb& p : image.pixels)
+        if (p.r > p.g + 80 && p.r > p.b + 80) ++red;
+    return red;
+}
+
+std::string without_spaces(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
+// The character data of an XML file as its parser reads it.
+std::string xml_text(const std::string& path) {
+    std::string text;
+    run({"python3", "-c",
+         "import sys, xml.etree.ElementTree as E\n"
+         "sys.stdout.buffer.write(''.join(E.parse(sys.argv[1]).getroot().itertext()).encode())",
+         path},
+        &text);
+    return text;
+}
+
+}  // namespace
+
+// A colour change inside a line ends the text array: colour operators are
+// not allowed between a TJ array's strings, and readers that meet one
+// there report a syntax error and draw the word in the colour before it.
+TEST_F(DviexportPeer, ColourChangeInsideALineReachesPdfReaders) {
+    const std::string dvi = latex("colour", "\\documentclass{article}\n\\usepackage{xcolor}\n\\begin{document}\n"
+                                            "Plain words then \\textcolor{red}{redword} and more plain words.\n"
+                                            "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("colour.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", pdf, "-"}, &text));
+    EXPECT_EQ(text.find("Error"), std::string::npos) << text;
+    EXPECT_NE(text.find("Plain words then redword and more plain words."), std::string::npos) << text;
+    const std::vector<std::vector<std::string>> renderers = {
+        {"pdftoppm", "-r", "100", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, file("colour-poppler")},
+        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r100",
+         "-sOutputFile=" + file("colour-gs.png"), pdf},
+    };
+    for (const auto& argv : renderers) {
+        std::string output, error;
+        ASSERT_TRUE(run(argv, &output));
+        EXPECT_EQ(output.find("rror"), std::string::npos) << argv[0] << ": " << output;
+        ic::Image page;
+        ASSERT_TRUE(ic::read_png(file(argv[0] == "gs" ? "colour-gs.png" : "colour-poppler.png"), &page, &error))
+            << error;
+        EXPECT_GT(red_pixels(page), 20) << argv[0] << " draws the coloured word black";
+    }
+}
+
+// Accented letters of Latin Modern in T1 (EC) encoding read back as the
+// source's letters from the PDF's Unicode maps and from the SVG text: the
+// glyph names come from the glyph lists TeX Live ships.
+TEST_F(DviexportPeer, AccentedLettersOfT1LatinModernReadBackAsTheirUnicode) {
+    const std::string letters = "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu, na\xC3\xAFve fa\xC3\xA7" "ade, \xC3\x86r\xC3\xB8, "
+                                "Stra\xC3\x9F" "e, \xC5\x81\xC3\xB3" "d\xC5\xBA, \xC2\xBFse\xC3\xB1or? \xC5\x92uvre "
+                                "\xC3\x85ngstr\xC3\xB6m \xC3\x8Ele \xC4\x8C" "ech";
+    const std::string dvi = latex("accents", "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n"
+                                             "\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}\n"
+                                             "\\pagestyle{empty}\n\\begin{document}\n" + letters +
+                                                 "\n\n\\textit{" + letters + "}\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string expected = without_spaces(letters + letters);
+
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("accents.pdf")}));
+    std::string fonts;
+    ASSERT_TRUE(run({"pdffonts", file("accents.pdf")}, &fonts));
+    EXPECT_NE(fonts.find("LMRoman10-Regular"), std::string::npos) << fonts;
+    // The letters read back, and from the Unicode maps themselves (a
+    // reader falls back on the encoding's glyph names where they are
+    // missing).
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", file("accents.pdf"), "-"}, &text));
+    EXPECT_EQ(without_spaces(text), expected) << text;
+    ASSERT_TRUE(run({"qpdf", "--qdf", "--object-streams=disable", file("accents.pdf"), file("accents-qdf.pdf")}));
+    const std::string uncompressed = text_of(file("accents-qdf.pdf"));
+    for (const char* entry : {"<e9> <00e9>", "<ff> <00df>", "<8a> <0141>", "<d7> <0152>"})
+        EXPECT_NE(uncompressed.find(entry), std::string::npos) << entry;
+
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("accents.svg")}));
+    EXPECT_EQ(without_spaces(xml_text(file("accents.svg"))), expected);
+}

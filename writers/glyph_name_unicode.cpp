@@ -1,0 +1,138 @@
+#include "writers/glyph_name_unicode.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "ps/kernel_search.h"
+
+namespace {
+
+using GlyphList = std::unordered_map<std::string, std::u32string>;
+
+// Where TeX Live keeps its glyph lists; a search path of its own so that
+// no map or encoding file of that name elsewhere is taken for them.
+constexpr const char* GLYPH_LIST_PATH = "$TEXMF/fonts/map/glyphlist//";
+
+bool private_use(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000; }
+
+// "0066 0066" as its code points; empty when a field is not hexadecimal.
+std::u32string parse_sequence(const std::string& text) {
+    std::u32string codes;
+    const char* p = text.c_str();
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(p, &end, 16);
+        if (end == p || code > 0x10FFFF) return {};
+        codes.push_back(static_cast<char32_t>(code));
+        p = end;
+    }
+    return codes;
+}
+
+// Lines "name;ALT1,ALT2" with each alternative a sequence of code points:
+// the first alternative outside the private use areas, else the first.
+void read_list(const char* file, GlyphList* list) {
+    const char* path = PS_searchfile(GLYPH_LIST_PATH, file);
+    if (!path) return;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t semicolon = line.find(';');
+        if (line.empty() || line[0] == '#' || semicolon == std::string::npos) continue;
+        const std::string name = line.substr(0, semicolon);
+        if (list->count(name)) continue;
+        std::u32string chosen;
+        size_t from = semicolon + 1;
+        while (from <= line.size()) {
+            size_t comma = line.find(',', from);
+            if (comma == std::string::npos) comma = line.size();
+            const std::u32string codes = parse_sequence(line.substr(from, comma - from));
+            if (chosen.empty()) chosen = codes;
+            if (!codes.empty() && !private_use(codes[0])) {
+                chosen = codes;
+                break;
+            }
+            from = comma + 1;
+        }
+        if (!chosen.empty()) (*list)[name] = chosen;
+    }
+}
+
+const GlyphList& glyph_list() {
+    static GlyphList list;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        read_list("texglyphlist.txt", &list);
+        read_list("glyphlist.txt", &list);
+    });
+    return list;
+}
+
+bool scalar_value(unsigned long code) { return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
+
+// Hexadecimal digits in upper case only, as the naming rules ask.
+bool upper_hex(const std::string& digits) {
+    if (digits.empty()) return false;
+    for (char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+// "uniXXXX" with one or more groups of four digits, each a code point
+// outside the surrogates; control codes are no text.
+std::u32string uni_name(const std::string& name) {
+    if (name.rfind("uni", 0) != 0) return {};
+    const std::string digits = name.substr(3);
+    if (digits.size() % 4 != 0 || !upper_hex(digits)) return {};
+    std::u32string codes;
+    for (size_t at = 0; at < digits.size(); at += 4) {
+        const unsigned long code = std::strtoul(digits.substr(at, 4).c_str(), nullptr, 16);
+        if (!scalar_value(code) || code < 0x20) return {};
+        codes.push_back(static_cast<char32_t>(code));
+    }
+    return codes;
+}
+
+// "uXXXX" to "uXXXXXX": one code point.
+std::u32string u_name(const std::string& name) {
+    if (name.size() < 5 || name.size() > 7 || name[0] != 'u') return {};
+    const std::string digits = name.substr(1);
+    if (!upper_hex(digits)) return {};
+    const unsigned long code = std::strtoul(digits.c_str(), nullptr, 16);
+    if (!scalar_value(code) || code < 0x20) return {};
+    return std::u32string(1, static_cast<char32_t>(code));
+}
+
+std::u32string component_text(const std::string& name) {
+    const GlyphList& list = glyph_list();
+    const auto found = list.find(name);
+    if (found != list.end()) return found->second;
+    if (std::u32string codes = uni_name(name); !codes.empty()) return codes;
+    return u_name(name);
+}
+
+}  // namespace
+
+std::u32string PDFWrite_GlyphNameText(const char* name) {
+    if (!name) return {};
+    std::string base(name);
+    base = base.substr(0, base.find('.'));
+    std::u32string text;
+    size_t from = 0;
+    while (from <= base.size()) {
+        size_t underscore = base.find('_', from);
+        if (underscore == std::string::npos) underscore = base.size();
+        // A part nothing maps leaves the whole name unmapped rather than
+        // giving text with letters missing.
+        const std::u32string part = component_text(base.substr(from, underscore - from));
+        if (part.empty()) return {};
+        text += part;
+        from = underscore + 1;
+    }
+    return text;
+}

@@ -162,7 +162,7 @@ TEST(ConfigFiles, CommonIniFoundUpwardFromTheProgram) {
     chmod(tool.c_str(), 0700);
     pellix::platform::ProcessOptions options;
     options.extra_env = {"PELLIX_TEXMF_INI=", "PELLIX_RUNTIME_DIR=" + test_root() + "/upward"};
-    auto result = pellix::platform::run_command({tool, "value", "common", "Marker"}, std::chrono::seconds(30), options);
+    auto result = pellix::platform::run_command({tool, "value", "common", "Marker"}, std::chrono::seconds(120), options);
     EXPECT_EQ(result.output, "two levels up\n");
 }
 

@@ -36,7 +36,7 @@ pellix::platform::RunResult run_lkdtool(const std::vector<std::string>& args,
     argv.insert(argv.end(), args.begin(), args.end());
     pellix::platform::ProcessOptions options;
     options.extra_env = extra_env;
-    return pellix::platform::run_command(argv, std::chrono::seconds(30), options);
+    return pellix::platform::run_command(argv, std::chrono::seconds(120), options);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

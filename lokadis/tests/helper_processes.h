@@ -17,7 +17,7 @@ std::optional<pellix::platform::Process> start_helper(const std::vector<std::str
 // Reads the helper's output up to and including the first line; empty when
 // it ends or the time runs out first.
 std::string read_line(pellix::platform::Process& process,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                      std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 // Runs lkdtool with args to its end; extra_env entries "NAME=value" are
 // added to its environment.

@@ -1,10 +1,10 @@
 // Several processes post into one ring; one of them is killed while it
 // holds the store's lock.
 #include "helper_processes.h"
+#include "tests/lock_watch/lock_watch.h"
 #include "lokadis/lokadis.h"
 
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +14,8 @@
 using namespace lokadis::testing;
 
 namespace {
+
+const char kStoreLock[] = "Pellix TeX 9 Cache Mutex";
 
 // The helper's kind for its message number seq.
 int kind_of(int seq) { return seq % 10 == 0 ? 5 : seq % 10 == 1 ? 4 : 1; }
@@ -28,21 +30,21 @@ TEST(ManyProcesses, KilledLockHolderDoesNotStopTheOthers) {
     ASSERT_TRUE(victim);
     ASSERT_EQ(read_line(*victim), "holding\n");
 
-    auto started = std::chrono::steady_clock::now();
     std::vector<pellix::platform::Process> posters;
     for (int id = 0; id < 3; ++id) {
         auto p = start_helper({"post", std::to_string(id), std::to_string(kPosts)});
         ASSERT_TRUE(p);
         posters.push_back(std::move(*p));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // they wait for the lock now
+    // The posters queue behind the holder before it dies.
+    ASSERT_TRUE(pellix::testing::Wait_For_Named_Lock_Waiters(kStoreLock, 3)) << "the posters never waited for the lock";
     victim->kill();
     EXPECT_EQ(victim->wait(), 128 + 9);
+    // The killed holder's lock goes with it: a poster left waiting would
+    // wait for good.
     for (auto& p : posters) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            started + std::chrono::seconds(2) - std::chrono::steady_clock::now());
-        auto code = p.wait_for(std::max(left, std::chrono::milliseconds(0)));
-        ASSERT_TRUE(code) << "a poster did not finish within 2 s";
+        auto code = p.wait_for(std::chrono::seconds(120));
+        ASSERT_TRUE(code) << "a poster was still waiting after 120 s";
         EXPECT_EQ(*code, 0);
     }
 

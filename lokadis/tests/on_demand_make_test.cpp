@@ -69,15 +69,20 @@ protected:
                      "echo \"$@\" >> " + root_ + "/runs.log\n"
                      "echo making \"$1\" >&2\n" + make_it_);
         write_script(root_ + "/liar", "echo /etc/passwd\necho " + root_ + "/made/other\n");
-        write_script(root_ + "/slowmake", "echo $$ > " + root_ + "/slow.pid\nexec sleep 60\n");
+        // Writes its pid whole (a file renamed into place), then hangs.
+        write_script(root_ + "/slowmake", "echo $$ > " + root_ + "/slow.pid.new\n"
+                                          "mv " + root_ + "/slow.pid.new " + root_ + "/slow.pid\n"
+                                          "exec sleep 120\n");
         write_script(root_ + "/failmake", "echo \"$@\" >> " + root_ + "/runs.log\nexit 1\n");
         // Make commands are run as written: no variables in them. Only the
-        // hung make may reach the time limit: the others are short scripts,
-        // given seconds enough for a busy machine.
+        // hung make may reach the time limit: it runs in a program of its
+        // own name with a short limit; every other make is a short script
+        // with time enough for a busy machine.
         set_up_store("[common]\n"
-                     "AutoMakeTimeout=5\n"
+                     "AutoMakeTimeout=300\n"
                      "[lokadis_tests]\nAutoMake=1\n"
                      "[lkdtool]\nAutoMake=1\n"
+                     "[hasty]\nAutoMake=1\nAutoMakeTimeout=3\n"
                      "[LKD]\n"
                      "made=$SELFAUTOPARENT/made+.x*" + root_ + "/fakemake\n"
                      "lying=$SELFAUTOPARENT/made*" + root_ + "/liar\n"
@@ -231,7 +236,7 @@ TEST_F(OnDemandMake, MakletRunsTheToolWithNoInputAndPrintsThePathLast) {
     write_file(root_ + "/input", "typed by nobody\n");
     int saved = dup(0), input = open((root_ + "/input").c_str(), O_RDONLY);
     dup2(input, 0);
-    auto run = pellix::platform::run_command({LKD_MAKLET, "mktextfm", "cmq10"}, std::chrono::seconds(30), options);
+    auto run = pellix::platform::run_command({LKD_MAKLET, "mktextfm", "cmq10"}, std::chrono::seconds(120), options);
     dup2(saved, 0);
     close(saved);
     close(input);
@@ -247,17 +252,23 @@ TEST_F(OnDemandMake, NamesWithSubfoldersAndPlusSignsAreMade) {
 }
 
 // The first process's make hangs; the second waits for the make lock and
-// runs its own make once the first is killed.
+// runs its own make once the first is killed at its time-out.
 TEST_F(OnDemandMake, HungMakeIsKilledAndTheNextProcessGoesOn) {
+    std::string hasty = root_ + "/hasty";
+    write_file(hasty, read_file(LKD_TOOL));
+    chmod(hasty.c_str(), 0700);
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
-    auto first = pellix::platform::Process::start({LKD_TOOL, "request", "<slow>stuck"}, options);
+    auto first = pellix::platform::Process::start({hasty, "request", "<slow>stuck"}, options);
     ASSERT_TRUE(first);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!exists(root_ + "/slow.pid") && std::chrono::steady_clock::now() < deadline)
+    // The pid is whole once its line ends.
+    std::string pid_line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((pid_line = read_file(root_ + "/slow.pid")).empty() || pid_line.back() != '\n') {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the hung make never wrote its pid";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(exists(root_ + "/slow.pid"));
-    pid_t sleeper = std::stoi(read_file(root_ + "/slow.pid"));
+    }
+    pid_t sleeper = std::stoi(pid_line);
 
     // The second process queues behind the hung make and still gets its
     // file once that make is stopped.

@@ -1,6 +1,7 @@
 // Stores that another process left damaged or half-built are set up again,
 // never followed.
 #include "helper_processes.h"
+#include "tests/lock_watch/lock_watch.h"
 #include "lokadis/frame_table.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/store.h"
@@ -19,6 +20,8 @@ using lokadis::testing::read_line;
 using lokadis::testing::start_helper;
 
 namespace {
+
+const char kStoreLock[] = "Pellix TeX 9 Cache Mutex";
 
 std::string newest_text() {
     const char* texts[1];
@@ -116,10 +119,11 @@ TEST(StoreRace, AttachAfterAFailingFirstCreator) {
     ASSERT_TRUE(creator);
     ASSERT_EQ(read_line(*creator), "holding\n");
     auto post = std::async(std::launch::async, [] { return LKDMessage("", "survivor", 3); });
-    EXPECT_EQ(post.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-    creator->kill();
+    bool waiting = pellix::testing::Wait_For_Named_Lock_Waiters(kStoreLock, 1);
+    creator->kill();  // on failure too: the post would wait for good
+    ASSERT_TRUE(waiting) << "the post never waited for the lock";
     creator->wait();
-    ASSERT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(post.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_EQ(post.get(), 1);
     // Behind it only the new set-up's own messages: nothing of the
     // half-built store was taken for a message.

@@ -105,9 +105,8 @@ void PreviewWindowTest::SetUpTestSuite() {
 void PreviewWindowTest::SetUp() {
     frame = new wxFrame(nullptr, wxID_ANY, "preview");
     view = new TeXView(frame, 0, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), nullptr);
-    frame->SetClientSize(700, 600);
     frame->Show();
-    run_events(300);
+    size_window(700, 600);
     Preview.page_pt = SlidePageSize{612, 792};  // US Letter, as dvirender draws it
     Preview.slide.zoom = 1;
     Update_Slide_Size(&Preview.slide, Preview.page_pt);
@@ -117,6 +116,16 @@ void PreviewWindowTest::TearDown() {
     Preview.document = nullptr;
     frame->Destroy();
     run_events(50);
+}
+
+void PreviewWindowTest::size_window(int width, int height) {
+    frame->SetClientSize(width, height);
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] {
+        const wxSize client = view->GetClientSize();
+        return view->IsShownOnScreen() && frame->GetClientSize() == wxSize(width, height) &&
+               view->GetSize() == frame->GetClientSize() && Preview.slide.window_width == client.x &&
+               Preview.slide.window_height == client.y;
+    })) << "the view never took the frame's client area";
 }
 
 void PreviewWindowTest::show(const std::string& dvi, int scroll_x, int scroll_y) {

@@ -28,6 +28,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
     void show(const std::string& dvi, int scroll_x, int scroll_y);
+    // Gives the frame this client size and waits until the view fills it
+    // and the preview lays its pages out in the view's client area: until
+    // then the preview keeps the window size of the case before.
+    void size_window(int width, int height);
 
     wxFrame* frame = nullptr;
     TeXView* view = nullptr;

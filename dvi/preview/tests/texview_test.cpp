@@ -182,12 +182,8 @@ TEST_F(TeXViewTest, ResizingAndScrollingRepaintWithoutErrors) {
     ASSERT_FALSE(dvi.empty());
     show(dvi, 0, 0);
     reset_errors();
-    for (const wxSize size : {wxSize(400, 300), wxSize(900, 700), wxSize(1300, 500)}) {
-        frame->SetClientSize(size);
-        run_events(200);
-        EXPECT_EQ(Preview.slide.window_width, view->GetClientSize().x);
-        EXPECT_EQ(Preview.slide.window_height, view->GetClientSize().y);
-    }
+    for (const wxSize size : {wxSize(400, 300), wxSize(900, 700), wxSize(1300, 500)})
+        size_window(size.x, size.y);
     // Wider than the row: centred.
     EXPECT_EQ(Preview.slide.scroll_x, (1240 - view->GetClientSize().x) / 2);
     for (int kind : {SCROLL_PAGE_DOWN, SCROLL_LINE_DOWN, SCROLL_BOTTOM, SCROLL_LINE_DOWN, SCROLL_TOP}) {
@@ -275,9 +271,8 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
     EXPECT_EQ(pixel(45, 50), page_outside);
     Move_DVI_Caret(-50, -50, 1);
     EXPECT_EQ(pixel(39, 49), page_inside);
-    editing->Destroy();
-    run_events(50);
-    EXPECT_EQ(Current_Preview(), nullptr);
+    editing->Destroy();  // at the next idle time
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([] { return Current_Preview() == nullptr; }));
 }
 
 // hyperref's links are found under their text as the hypertex driver
@@ -385,9 +380,13 @@ TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());
     show(dvi, 0, 0);
-    const int line = view->GetClientSize().y / 16 + 1;
-    const int line_up = 1 - view->GetClientSize().y / 16;
-    const int page = view->GetClientSize().y - view->GetClientSize().y / 5;
+    // A window of its own: the steps follow its height, with the scroll
+    // bars the document gave it.
+    size_window(640, 480);
+    const int height = view->GetClientSize().y;
+    const int line = height / 16 + 1;
+    const int line_up = 1 - height / 16;
+    const int page = height - height / 5;
     struct Case {
         int rotation, lines_per_action;
         int moved;

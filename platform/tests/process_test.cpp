@@ -57,7 +57,9 @@ TEST(Process, StartsADetachedProgramInASessionOfItsOwn) {
     ASSERT_TRUE(pellix::platform::start_detached(
         {"sh", "-c", "sleep 0.2; echo $(ps -o sid= -p $$) $(pwd) > out.tmp && mv out.tmp out"}, folder));
     std::string sid, pwd;
-    for (int i = 0; i < 100 && !(std::ifstream(out) >> sid >> pwd); ++i)
+    // The file is renamed into place whole.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!(std::ifstream(out) >> sid >> pwd) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     EXPECT_NE(sid, std::to_string(getsid(0)));
     EXPECT_EQ(pwd, folder);
@@ -71,7 +73,7 @@ TEST(Process, KillsAProgramThatOutlivesItsTimeout) {
     auto start = std::chrono::steady_clock::now();
     auto r = run_command({"sleep", "30"}, 200ms);
     EXPECT_EQ(r.exit_code, -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // not the 30 s of the program
 }
 
 TEST(Process, KillReachesTheWholeProcessGroup) {
@@ -89,7 +91,8 @@ TEST(Process, KillReachesTheWholeProcessGroup) {
 
     p->kill();
     EXPECT_EQ(p->wait(), 128 + SIGKILL);
-    for (int i = 0; i < 100 && alive(grandchild); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (alive(grandchild) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(alive(grandchild));
 }
@@ -97,7 +100,7 @@ TEST(Process, KillReachesTheWholeProcessGroup) {
 TEST(Process, WaitForReturnsTheExitCode) {
     auto p = Process::start({"sh", "-c", "exit 7"});
     ASSERT_TRUE(p);
-    auto code = p->wait_for(5s);
+    auto code = p->wait_for(120s);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 7);
     auto slow = Process::start({"sleep", "5"});

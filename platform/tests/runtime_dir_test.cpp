@@ -1,4 +1,5 @@
 #include "platform/runtime_dir.h"
+#include "tests/gtest_main/case_world.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,10 @@ using pellix::platform::runtime_dir;
 using pellix::platform::runtime_path;
 
 namespace {
+
+// These cases and the named lock's point the runtime folder elsewhere:
+// run whole, each case starts with the program's own environment again.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld();
 
 class RuntimeDir : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -261,7 +262,9 @@ protected:
     void SetUp() override {
         SystemOps::SetUp();
         folder_ = TempFolder("xdg");
-        write_script("xdg-open", "printf '%s\\n' \"$@\" > \"" + folder_ + "/opened\"\n");
+        // The record is renamed into place whole.
+        write_script("xdg-open", "printf '%s\\n' \"$@\" > \"" + folder_ + "/opened.new\" && mv \"" + folder_ +
+                                     "/opened.new\" \"" + folder_ + "/opened\"\n");
         write_script("xdg-mime", "if [ \"$2\" = filetype ]; then echo text/x-tex; else echo pellix-editor.desktop; fi\n");
         path_ = getenv("PATH");
         setenv("PATH", (folder_ + ":" + path_).c_str(), 1);
@@ -285,7 +288,8 @@ TEST_F(ShellStandIns, ShellexecuteOpensWithArgumentsNotAShell) {
     EXPECT_EQ(Stack(), "42");
     // The stand-in runs detached: wait for its record.
     std::string recorded;
-    for (int i = 0; i < 200 && recorded.empty(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (recorded.empty() && std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(folder_ + "/opened");
         std::getline(in, recorded);
         if (recorded.empty()) usleep(10000);

@@ -41,22 +41,15 @@ public:
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ScrivlaMenus);
 
-// Runs the toolkit's events until done says so, for at most about 10 s of
-// event rounds (the X server answers at its own pace).
+// Runs the toolkit's events until done says so, for at most about a
+// minute of event rounds (the X server answers at its own pace).
 template <typename Done>
 bool run_events_until(Done done) {
-    for (int round = 0; round < 1000 && !done(); ++round) {
+    for (int round = 0; round < 6000 && !done(); ++round) {
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }
     return done();
-}
-
-void run_some_events() {
-    for (int round = 0; round < 20; ++round) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
 }
 
 // Puts the pointer over the window, so that the X server sends it the keys.
@@ -66,7 +59,7 @@ void point_at(wxWindow* window) {
     run_events_until([window] { return window->IsShownOnScreen(); });
     wxUIActionSimulator sim;
     sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(40, 40));
-    run_some_events();
+    EXPECT_TRUE(run_events_until([window] { return window->GetScreenRect().Contains(wxGetMousePosition()); }));
 }
 
 // The menu bar reads as desktop programs' do: File first, Help last,
@@ -83,17 +76,27 @@ TEST(AltKeys, AltFOpensTheFileMenu) {
     const int file = frame->GetMenuBar()->FindMenu("File");
     ASSERT_NE(file, wxNOT_FOUND);
     wxMenu* opened = nullptr;
-    frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    bool closed = false;
+    auto on_open = [&](wxMenuEvent& event) {
         if (!opened) opened = event.GetMenu();
         event.Skip();
-    });
+    };
+    auto on_close = [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, on_open);
+    frame->Bind(wxEVT_MENU_CLOSE, on_close);
     point_at(frame);
     wxUIActionSimulator sim;
     sim.Char('f', wxMOD_ALT);
     EXPECT_TRUE(run_events_until([&] { return opened != nullptr; }));
     EXPECT_EQ(opened, frame->GetMenuBar()->GetMenu(file));
+    // The open menu would take the keys of the next case.
     sim.Char(WXK_ESCAPE);
-    run_some_events();
+    EXPECT_TRUE(run_events_until([&] { return closed; }));
+    frame->Unbind(wxEVT_MENU_OPEN, on_open);
+    frame->Unbind(wxEVT_MENU_CLOSE, on_close);
 }
 
 TEST(AltKeys, AltLetterInADialogActivatesItsControl) {

@@ -157,35 +157,41 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     main->Destroy();
 }
 
-// A window that asks to be repainted every 20 ms and counts its paints.
+// A window that asks to be repainted every 20 ms and counts its paints;
+// at the third it makes the file `painted_thrice` (when set).
 class PaintCounter : public wxWindow {
 public:
     explicit PaintCounter(wxWindow* parent) : wxWindow(parent, wxID_ANY), timer_(this) {
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
-            ++paints;
+            if (++paints == 3 && !painted_thrice.empty()) std::ofstream{painted_thrice};
         });
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(); });
         timer_.Start(20);
     }
     int paints = 0;
+    std::string painted_thrice;
 
 private:
     wxTimer timer_;
 };
 
 TEST(CancelWindow, AWaitingShellCommandKeepsTheWindowsPainting) {
+    // The command waits (two minutes at most) until the window has been
+    // painted three times while the program waited for it.
+    const std::string painted = test_folder() + "/painted", command = test_folder() + "/wait-for-paints";
+    std::ofstream(command) << "#!/bin/sh\nn=0; while [ ! -e '" << painted
+                           << "' ] && [ $n -lt 6000 ]; do sleep 0.02; n=$((n+1)); done\n";
+    std::filesystem::permissions(command, std::filesystem::perms::owner_all);
     wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(400, 300));
     auto* counter = new PaintCounter(main);
     main->Show();
     Shell_InstallEventPump();
-    for (int i = 0; i < 50 && !counter->IsShownOnScreen(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return counter->IsShownOnScreen(); }, 60));
     counter->paints = 0;
-    ASSERT_EQ(PS_runstring("(sleep 1) 16 shell /.pid exch def"), 0);
-    EXPECT_GT(counter->paints, 1);
+    counter->painted_thrice = painted;
+    ASSERT_EQ(PS_runstring(("(" + command + ") 16 shell /.pid exch def").c_str()), 0);
+    EXPECT_GE(counter->paints, 3);
     pellix::platform::set_event_pump(nullptr);
     main->Destroy();
 }

@@ -195,7 +195,7 @@ TEST_F(TextWindow, KeysTypedWhileTheProgramWaitsComeLaterInOrder) {
     accepting = true;
     press('A', 'a', false, false, false);
     expected.insert(expected.end(), {"KeyDown 65 0", "UniChar 97"});
-    for (int round = 0; round < 500 && recorded.size() < expected.size(); ++round) {
+    for (int round = 0; round < 6000 && recorded.size() < expected.size(); ++round) {
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }

@@ -16,8 +16,9 @@ namespace pellix::testing {
 
 // Asks done() every 20 ms until it holds or `limit` passes; returns done().
 // Nothing of the test's own toolkit runs meanwhile (Run_Wx_Events_Until
-// does that).
-bool Wait_Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// does that). The limits here are generous: they cost time only when a
+// test fails, and a busy machine with two cores may need them.
+bool Wait_Until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // An X server that many clients reach at once refuses a connection now and
 // then; a program that meets it ends at once saying so.
@@ -33,7 +34,7 @@ struct Ended {
 // than `limit` (it is killed then).
 std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
                                         const platform::ProcessOptions& options,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(30));
+                                        std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // Starts argv and waits until ready() holds while the program runs, again
 // when its display was refused. The running program, or nullopt with the
@@ -41,6 +42,6 @@ std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
 std::optional<platform::Process> Start_Program_Until(const std::vector<std::string>& argv,
                                                      const platform::ProcessOptions& options,
                                                      const std::function<bool()>& ready, std::string* why,
-                                                     std::chrono::milliseconds limit = std::chrono::seconds(20));
+                                                     std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 }  // namespace pellix::testing

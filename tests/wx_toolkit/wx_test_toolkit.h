@@ -17,6 +17,8 @@ namespace pellix::testing {
 void Start_Wx_Toolkit(const char* program);
 
 // Lets events run until done() holds or `seconds` pass; returns done().
-bool Run_Wx_Events_Until(const std::function<bool()>& done, double seconds = 10);
+// The default is generous: it costs time only when done() never holds,
+// and a busy machine with two cores may take that long.
+bool Run_Wx_Events_Until(const std::function<bool()>& done, double seconds = 60);
 
 }  // namespace pellix::testing

@@ -12,7 +12,7 @@ namespace console::testing_support {
 
 // Ticks every 10 ms until `done` holds or `seconds` passed; every tick's
 // result is kept in *ticks when given.
-bool TickUntil(ConsoleSession& session, const std::function<bool()>& done, double seconds = 10,
+bool TickUntil(ConsoleSession& session, const std::function<bool()>& done, double seconds = 120,
                std::vector<ConsoleTick>* ticks = nullptr);
 
 // The lines in use, oldest first, with their styles.

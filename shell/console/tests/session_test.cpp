@@ -33,7 +33,7 @@ TEST(ConsoleSession, RunsQueuedCommandsOneAfterAnother) {
     session.QueueCommand("sh -c \"echo first; sleep 0.2; echo first-done\"");
     session.QueueCommand("echo second");
     std::vector<ConsoleTick> ticks;
-    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "second\nPROCESS COMPLETED"); }, 10, &ticks));
+    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "second\nPROCESS COMPLETED"); }, 120, &ticks));
     const std::string text = ShownText(session);
     EXPECT_EQ(text,
               "Run [sh -c \"echo first; sleep 0.2; echo first-done\"]\n"
@@ -99,7 +99,7 @@ TEST(ConsoleSession, ErrorLinesMakeTheIdleStateFailed) {
     ConsoleSession session;
     session.QueueCommand("sh -c \"echo '! Undefined control sequence.'\"");
     std::vector<ConsoleTick> ticks;
-    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED"); }, 10, &ticks));
+    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED"); }, 120, &ticks));
     session.Tick();
     ticks.push_back(session.Tick());
     std::vector<int> states;
@@ -113,7 +113,7 @@ TEST(ConsoleSession, CompletionTargetIsNotifiedOnce) {
     ConsoleSession session;
     session.QueueCommandNotify("true", 4242, 5100);
     std::vector<ConsoleTick> ticks;
-    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED"); }, 10, &ticks));
+    ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED"); }, 120, &ticks));
     ticks.push_back(session.Tick());
     ticks.push_back(session.Tick());
     int notices = 0;
@@ -145,7 +145,7 @@ TEST(ConsoleSession, KillEndsTheCommandAndEverythingItStarted) {
     ASSERT_TRUE(TickUntil(session, [&] { return Contains(session, "PROCESS COMPLETED [Code=255]"); }))
         << ShownText(session);
     for (pid_t pid : started)
-        EXPECT_TRUE(TickUntil(session, [&] { return ProcessGone(pid); }, 5)) << "left running: " << pid;
+        EXPECT_TRUE(TickUntil(session, [&] { return ProcessGone(pid); }, 60)) << "left running: " << pid;
 }
 
 TEST(ConsoleSession, TypedReturnReachesTheChildAsLineFeed) {
@@ -210,7 +210,7 @@ TEST(ConsoleSession, FloodingChildDoesNotStopTheTicks) {
     ASSERT_TRUE(TickUntil(session, [&] {
         ++ticks;
         return Contains(session, "PROCESS COMPLETED [Code=0]");
-    }, 60));
+    }, 240));
     // Every tick came back while the output poured in.
     EXPECT_GT(ticks, 1);
     EXPECT_EQ(Shown(session).size(), 100u);

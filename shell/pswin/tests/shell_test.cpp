@@ -13,7 +13,15 @@
 namespace {
 
 int pump_rounds = 0;
-void count_round() { ++pump_rounds; }
+std::string pumped_twice;  // a file made at the second round
+void count_round() {
+    if (++pump_rounds == 2) std::ofstream{pumped_twice};
+}
+
+// A program body that waits (two minutes at most) until `file` exists.
+std::string wait_for_file_body(const std::string& file) {
+    return "n=0; while [ ! -e '" + file + "' ] && [ $n -lt 6000 ]; do sleep 0.02; n=$((n+1)); done\n";
+}
 
 // A program that writes its arguments, one per line, to the file "args"
 // beside it, all at once.
@@ -25,7 +33,9 @@ class Shell : public PSWinTest {};
 
 TEST_F(Shell, WaitingPumpsTheGuiAndPushesTheProcessId) {
     const std::string marker = folder_ + "/ended";
-    WriteProgram("slow", "sleep 1\ntouch '" + marker + "'\n");
+    // The program ends once the GUI was pumped twice while it ran.
+    pumped_twice = folder_ + "/pumped";
+    WriteProgram("slow", wait_for_file_body(pumped_twice) + "touch '" + marker + "'\n");
     pump_rounds = 0;
     pellix::platform::set_event_pump(count_round);
     ASSERT_EQ(Run("(slow) 16 shell"), 0);

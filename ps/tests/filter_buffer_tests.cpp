@@ -17,10 +17,13 @@ std::string pattern(int from, int to) {
 
 class BufferChain : public Streams {
 protected:
+    // A BufferWrite filter a case left open adds its bytes to the chunks
+    // when it is closed: the streams close first, then the chunks go, so
+    // that the next case starts with none.
     void TearDown() override {
+        Streams::TearDown();
         Collector drain;
         BufferChunk_Flush(drain.stream());
-        Streams::TearDown();
     }
     // A BufferWrite filter that holds the 600 bytes of pattern(0, 600):
     // two chunks of 256 and 88 bytes in its buffer.

@@ -1,4 +1,6 @@
 // The registry of integer and string parameters.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,9 @@ TEST(PsOptParam, StringParametersKeepTheirBufferAndType) {
     EXPECT_EQ(PS_RegisterStringParam("NoRoom", folder, 0), 0);
 }
 
-TEST(PsOptParam, TableHoldsTenTwentyFour) {
+// Fills the table and tries one more; ends the process with 0 when the
+// last was refused with the message, else with 1 and the reason.
+[[noreturn]] void fill_the_table() {
     MessageCapture messages;
     static int32_t value;
     // The table keeps the name pointers: the texts must neither move nor go.
@@ -47,10 +51,21 @@ TEST(PsOptParam, TableHoldsTenTwentyFour) {
     for (int i = 0; count < PS_MAX_OPTPARAMS; ++i) {
         names.push_back("Filler" + std::to_string(i));
         count = PS_RegisterOptParam(names.back().c_str(), &value);
-        ASSERT_GT(count, 0);
+        if (count <= 0) {
+            std::fprintf(stderr, "%s was refused\n", names.back().c_str());
+            std::exit(1);
+        }
     }
-    EXPECT_EQ(PS_RegisterOptParam("OneTooMany", &value), 0);
-    EXPECT_TRUE(messages.contains("ERROR: Too many optparams, can't register integer OneTooMany"));
+    const bool refused = PS_RegisterOptParam("OneTooMany", &value) == 0;
+    const bool said = messages.contains("ERROR: Too many optparams, can't register integer OneTooMany");
+    std::fprintf(stderr, "%s%s", refused ? "" : "OneTooMany was registered\n", said ? "" : "no message said so\n");
+    std::exit(refused && said ? 0 : 1);
+}
+
+// A full table stays full: it is filled in a process of its own, so that
+// the cases after this one can still register.
+TEST(PsOptParam, TableHoldsTenTwentyFour) {
+    EXPECT_EXIT(fill_the_table(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ TEST_F(SystemOps, Type1ForallWalksACharstringWithoutChangingIt) {
     ASSERT_EQ(RunText("/plain <00000000 959F15 0C10 FF00000100 0E> def "
                       "/cs plain length string def cs 0 plain putinterval cs 4330 type1encrypt pop pop "
                       "/saved cs dup length string copy def "
-                      "/log 20 array def /n 0 def "
-                      "/rec { counttomark array astore exch pop log n 3 -1 roll put /n n 1 add def mark } def "
+                      "/walked 20 array def /n 0 def "
+                      "/rec { counttomark array astore exch pop walked n 3 -1 roll put /n n 1 add def mark } def "
                       "mark cs 4 { rec } type1forall pop cs saved eq n "
-                      "log 0 get aload pop log 1 get aload pop log 2 get aload pop"), 0);
+                      "walked 0 get aload pop walked 1 get aload pop walked 2 get aload pop"), 0);
     EXPECT_EQ(Stack(), "true 3 10 20 21 48 256 14");
 }
 

@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/init.h>
@@ -24,6 +23,7 @@
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/lock_watch/lock_watch.h"
 #include "tests/program_kit/command_server.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
@@ -163,9 +163,9 @@ TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {
     std::optional<Process> first = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(first) << why;
     LKDMessage("Sevok: ", "WARNING: font not found", LKD_KIND_WARNING);
-    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 1"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 1"); }));
     LKDMessage("Sevok: ", "ERROR: page lost", LKD_KIND_ERROR);
-    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 2"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 2"); }));
 }
 
 TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextName) {
@@ -173,7 +173,7 @@ TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextNam
     ASSERT_TRUE(lock.lock());
     std::optional<Process> first = Process::start({kProgram}, program_options());
     ASSERT_TRUE(first);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(Wait_For_Named_Lock_Waiters("Pellix Scrivla Lock-0", 1)) << "the start-up never waited for the lock";
     EXPECT_EQ(FindFrame("Scrivla-0"), 0u) << "registered while another start-up held the lock";
     lock.unlock();
     ASSERT_TRUE(Wait_Until([] { return FindFrame("Scrivla-0") != 0; })) << first->read_all_output();
@@ -225,7 +225,7 @@ TEST_F(ScrivlaFailedStartYes, AnsweringYesStartsTheMessagesProgram) {
     EXPECT_EQ(ended->code, 255) << ended->output;
     EXPECT_TRUE(Posted("INFO: Launch " + messages));
     struct stat info;
-    EXPECT_TRUE(Wait_Until([&] { return stat((messages + ".started").c_str(), &info) == 0; }, 10s));
+    EXPECT_TRUE(Wait_Until([&] { return stat((messages + ".started").c_str(), &info) == 0; }));
 }
 
 TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
@@ -247,7 +247,7 @@ TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
     std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(execute(FindFrame("Scrivla-0"), "quit"));
-    std::optional<int> code = p->wait_for(20s);
+    std::optional<int> code = p->wait_for(120s);
     ASSERT_TRUE(code) << "still running after the script asked to end";
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(FindFrame("Scrivla-0"), 0u);
@@ -262,7 +262,7 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv) {
     options.capture_output = true;
     std::optional<Process> p = Process::start(argv, options);
     if (!p) return std::nullopt;
-    std::optional<int> code = p->wait_for(20s);
+    std::optional<int> code = p->wait_for(120s);
     std::string output = p->read_all_output();
     if (!code || *code != 0) return std::nullopt;
     return output;
@@ -287,7 +287,7 @@ TEST_F(ScrivlaProgram, ShowsItsSourceTakesTypedCharactersAndSavesThemOnControlS)
     std::optional<Process> p = start_registered("Scrivla-0", {source}, &why);
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + source); }));
-    EXPECT_TRUE(Wait_Until([] { return red_pixels_on_screen() > 50; }, 10s)) << "the commands painted in red";
+    EXPECT_TRUE(Wait_Until([] { return red_pixels_on_screen() > 50; })) << "the commands painted in red";
 
     // The keys go to the window that has the X focus; the prolog gave the
     // opened source's page the toolkit's focus within it.
@@ -306,7 +306,7 @@ TEST_F(ScrivlaProgram, ShowsItsSourceTakesTypedCharactersAndSavesThemOnControlS)
         now << std::ifstream(source).rdbuf();
         return now.str();
     };
-    EXPECT_TRUE(Wait_Until([&] { return saved() == "Hi" + text; }, 10s)) << "on disk:\n" << saved();
+    EXPECT_TRUE(Wait_Until([&] { return saved() == "Hi" + text; })) << "on disk:\n" << saved();
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
+bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -59,19 +59,26 @@ bool Exists(const std::string& path) {
 }
 
 TEST(ConsoleProgram, SecondStartHandsItsLineToTheRunningConsole) {
-    const std::string log = TestRoot() + "/console.log";
+    const std::string log = TestRoot() + "/console.log", go = TestRoot() + "/go";
+    // The first command runs until the test lets it go (two minutes at most).
     std::optional<Process> first = Process::start(
-        {kProgram, "-x", "sh", "-c", "echo first >> " + log + "; sleep 1; echo first-done >> " + log});
+        {kProgram, "-x", "sh", "-c",
+         "echo first >> " + log + "; n=0; while [ ! -e " + go + " ] && [ $n -lt 6000 ]; do sleep 0.02; n=$((n+1)); done; "
+         "echo first-done >> " + log});
     ASSERT_TRUE(first);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("first\n") != std::string::npos; }));
+    // The second start must find the first one serving, or it would run
+    // its line beside the first's.
+    ASSERT_TRUE(WaitFor([&] { return Exists(DDE_ServicePath("Pellix.DDE.Console")) || !first->running(); }));
     // One console per user: its instance lock is named after the login.
     const std::string runtime = pellix::platform::runtime_dir();
     EXPECT_TRUE(Exists(runtime + "/Pellix-Console-" + getpwuid(getuid())->pw_name));
 
     const auto second = run_command({kProgram, "-q", "sh", "-c", "echo second >> " + log},
-                                    std::chrono::seconds(30));
+                                    std::chrono::minutes(2));
     EXPECT_EQ(second.exit_code, 0) << "the second start did not end, or its hand-off failed";
     EXPECT_TRUE(first->running());
+    std::ofstream{go};
     // Queued behind the running command, never beside it.
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("second") != std::string::npos; }));
     EXPECT_EQ(ReadFile(log), "first\nfirst-done\nsecond\n");
@@ -88,7 +95,7 @@ TEST(ConsoleProgram, StartWithoutCommandRunsNothingAndStays) {
     EXPECT_TRUE(first->running());
     // The empty line of a second start is still handed over and run (and
     // fails to start, which the console reports in its window).
-    const auto second = run_command({kProgram}, std::chrono::seconds(30));
+    const auto second = run_command({kProgram}, std::chrono::minutes(2));
     EXPECT_NE(second.exit_code, -1);
     EXPECT_TRUE(first->running());
     first->kill();

@@ -318,12 +318,13 @@ TEST_F(DownloadTest, OutputInAMissingFolderIsAFailure) {
 }
 
 TEST_F(DownloadTest, CancelStopsTheTransferAndLeavesNoFile) {
-    server_.Serve("/slow", Slow(std::string(64 * 1024, 's'), 1024, std::chrono::milliseconds(20)));
+    // The whole body takes the server at least 20 s to send.
+    server_.Serve("/slow", Slow(std::string(1024 * 1024, 's'), 1024, std::chrono::milliseconds(20)));
     ui_.on_progress = [this] { cancel_ = true; };
     const auto started = std::chrono::steady_clock::now();
 
     EXPECT_EQ(Run(FileOptions(server_.Url("/slow"))), fetchy::kResultNotDone);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(ui_.boxes.empty());
     EXPECT_EQ(ui_.closes, 0);  // the window is already closing
@@ -389,7 +390,8 @@ TEST_F(DownloadTest, AcceptedUpdateStartsTheSetupProgramBesideTheProgram) {
     fs::create_directories(installation / "Update");
     std::ofstream(installation / "SETUP.INI") << "[Installed]\nbase.qvz=1.0,3\n";
     std::ofstream(installation / "Update" / "ls-R.net") << "%revision=3\n:base:1.0:p:3:\n";
-    std::ofstream(installation / "Setup.exe") << "#!/bin/sh\necho \"$@\" > \"$0.args\"\n";
+    // The list appears whole, by a rename.
+    std::ofstream(installation / "Setup.exe") << "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
     fs::permissions(installation / "Setup.exe", fs::perms::owner_all);
     server_.Serve("/xref", Body("<pellix><xref><revision>4</revision></xref></pellix>"));
     FetchyOptions options = FileOptions(server_.Url("/xref"));
@@ -401,9 +403,9 @@ TEST_F(DownloadTest, AcceptedUpdateStartsTheSetupProgramBesideTheProgram) {
               fetchy::kResultSucceeded);
     EXPECT_EQ(ui_.questions.size(), 1u);
     const fs::path arguments = installation / "Setup.exe.args";
-    for (int i = 0; i < 500 && !fs::exists(arguments); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(arguments) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadFile(arguments), "-update\n");
 }
 

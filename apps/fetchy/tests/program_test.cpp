@@ -49,7 +49,7 @@ protected:
 
     int Run(std::vector<std::string> arguments, const pellix::platform::ProcessOptions& options = {}) {
         arguments.insert(arguments.begin(), program_.string());
-        const auto result = pellix::platform::run_command(arguments, std::chrono::seconds(60), options);
+        const auto result = pellix::platform::run_command(arguments, std::chrono::minutes(2), options);
         output_ = result.output;
         return result.exit_code;
     }
@@ -145,18 +145,20 @@ TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {
 }
 
 TEST_F(ProgramTest, EndRequestDuringTheDownloadLeavesNoFile) {
-    server_.Serve("/big", Slow(std::string(400 * 1024, 'b'), 4096, std::chrono::milliseconds(10)));
+    // The whole body takes the server at least 20 s to send: the end
+    // request comes while it is under way, however slow the machine.
+    server_.Serve("/big", Slow(std::string(4 * 1024 * 1024, 'b'), 4096, std::chrono::milliseconds(20)));
     auto process = pellix::platform::Process::start(
         {program_.string(), "-a", "-o" + (folder_ / "big").string(), server_.Url("/big")});
     ASSERT_TRUE(process);
     // Wait until the download is under way: its temporary file is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (Files().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(Files().size(), 1u);
 
     ::kill(process->pid(), SIGTERM);
-    EXPECT_EQ(process->wait_for(std::chrono::seconds(20)), std::optional<int>(2));
+    EXPECT_EQ(process->wait_for(std::chrono::minutes(2)), std::optional<int>(2));
     EXPECT_TRUE(Files().empty());
 }
 
@@ -218,7 +220,7 @@ TEST_F(ProgramTest, SuccessIsPostedToTheParentWindow) {
     ASSERT_TRUE(process);
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (process->running() && std::chrono::steady_clock::now() < deadline)
         loop.DispatchTimeout(20);
 

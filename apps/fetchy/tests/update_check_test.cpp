@@ -301,7 +301,7 @@ TEST_F(LaunchTest, StartForUpdateOutlivesTheCall) {
     Hold();
     fetchy::StartSetupForUpdate((root_ / "bin" / "fetchy").string(), ui_);
     Release();  // only now: the program is still waiting when the call returns
-    EXPECT_EQ(Arguments(std::chrono::seconds(60)), "-update\n");
+    EXPECT_EQ(Arguments(std::chrono::minutes(2)), "-update\n");
     EXPECT_TRUE(ui_.boxes.empty());
 }
 

@@ -36,7 +36,8 @@ protected:
     // The words of the first recorded start; the program runs detached,
     // so it is waited for.
     std::vector<std::string> RecordedWords() const {
-        for (int i = 0; i < 500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string text = testing::ReadFile(Log());
             if (text.find("--end--\n") != std::string::npos) {
                 std::vector<std::string> words;

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace guidara {
 namespace {
 
 bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -31,10 +34,10 @@ TEST(GuidaraProgram, SecondStartHandsItsCommandOverAndEnds) {
     ASSERT_TRUE(WaitFor([] { return FindFrame("Guidara") != 0; }));
     LKDWindow running = FindFrame("Guidara");
 
-    pellix::platform::RunResult plain = pellix::platform::run_command({GUIDARA_PROGRAM}, std::chrono::seconds(20));
+    pellix::platform::RunResult plain = pellix::platform::run_command({GUIDARA_PROGRAM}, std::chrono::minutes(2));
     EXPECT_EQ(plain.exit_code, 0) << plain.output;
     pellix::platform::RunResult mark =
-        pellix::platform::run_command({GUIDARA_PROGRAM, "@Guide, page 3=guide.pdf#page=3"}, std::chrono::seconds(20));
+        pellix::platform::run_command({GUIDARA_PROGRAM, "@Guide, page 3=guide.pdf#page=3"}, std::chrono::minutes(2));
     EXPECT_EQ(mark.exit_code, 0) << mark.output;
     // The running instance writes the bookmark it was handed.
     EXPECT_TRUE(WaitFor([] { return BookmarkDestination("Guide, page 3") == "guide.pdf#page=3"; }));

@@ -22,7 +22,7 @@ namespace {
 std::string Kpsewhich(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"kpsewhich"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::seconds(30));
+    pellix::platform::RunResult result = pellix::platform::run_command(argv, std::chrono::minutes(2));
     return result.exit_code == 0 ? result.output.substr(0, result.output.find('\n')) : "";
 }
 

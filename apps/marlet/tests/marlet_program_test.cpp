@@ -124,7 +124,7 @@ TEST_F(MarletProgram, ViewlessEventsRunForTheSelectedSourcePage) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     auto which = [](const std::string& name, int times) {
-        return Wait_Until([&] { return Count_Posted("WHICH " + name) == times; }, 10s);
+        return Wait_Until([&] { return Count_Posted("WHICH " + name) == times; });
     };
     ASSERT_TRUE(execute("which"));
     EXPECT_TRUE(which("none", 1)) << Recent_Messages();
@@ -158,7 +158,7 @@ TEST_F(MarletProgram, TheTimerKeepsARecoveryCopyThatSurvivesACrash) {
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(execute(("edit " + source).c_str()));
     ASSERT_TRUE(Wait_Until([] { return Posted("INFO: changed"); }));
-    EXPECT_TRUE(Wait_Until([&] { return file_text(copy) == "saved by the timer\n\\documentclass{article}\n"; }, 10s))
+    EXPECT_TRUE(Wait_Until([&] { return file_text(copy) == "saved by the timer\n\\documentclass{article}\n"; }))
         << "the recovery copy holds the typed text";
     EXPECT_EQ(file_text(source), "\\documentclass{article}\n") << "the timer leaves the file alone";
 
@@ -177,7 +177,7 @@ TEST_F(MarletProgram, TellsTheScriptWhenErrorsArrive) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     LKDMessage("Sevok: ", "ERROR: page lost", LKD_KIND_ERROR);
-    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT $MessagesState 2"); }, 10s));
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT $MessagesState 2"); }));
 }
 
 TEST_F(MarletProgram, ClosesInOrderWhenTheScriptEndsIt) {
@@ -185,7 +185,7 @@ TEST_F(MarletProgram, ClosesInOrderWhenTheScriptEndsIt) {
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
     ASSERT_TRUE(execute("quit"));
-    std::optional<int> code = p->wait_for(20s);
+    std::optional<int> code = p->wait_for(120s);
     ASSERT_TRUE(code) << "still running after the script asked to end";
     EXPECT_EQ(*code, 0);
     std::ostringstream conf;

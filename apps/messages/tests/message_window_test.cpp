@@ -143,7 +143,7 @@ TEST_F(MessageWindowTest, SeenMessagesResetTheCountersWhileFocused) {
     LKDMsgCounters* counters = LKDMsgInfo();
     frame_->Raise();
     view_->SetFocus();
-    if (!Run_Wx_Events_Until([&] { return view_->HasFocus(); }))
+    if (!Run_Wx_Events_Until([&] { return view_->HasFocus(); }, 30))
         GTEST_SKIP() << "the display gives no keyboard focus";
     LKDMessage("Focus: ", "WARNING: seen", LKD_KIND_WARNING);
     LKDMessage("Focus: ", "ERROR: seen", LKD_KIND_ERROR);

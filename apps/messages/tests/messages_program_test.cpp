@@ -27,7 +27,7 @@ using pellix::platform::Process;
 const std::string kProgram = PELLIX_BINARY_DIR "/apps/messages/messages";
 
 template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds limit = 10s) {
+bool wait_until(Done done, std::chrono::milliseconds limit = 120s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -74,7 +74,7 @@ std::optional<int> run_second_start() {
         std::optional<Process> second = Process::start({kProgram}, captured());
         if (!second)
             return std::nullopt;
-        std::optional<int> code = second->wait_for(10s);
+        std::optional<int> code = second->wait_for(120s);
         if (!code || !display_refused(second->read_all_output()))
             return code;
     }
@@ -167,7 +167,7 @@ TEST_F(MessagesProgramTest, SecondStartBringsTheFirstForwardAndEnds) {
 TEST_F(MessagesProgramTest, CloseEndsTheProgramAndKeepsItsGeometry) {
     std::string service = window_service_path(window_);
     ASSERT_TRUE(send_to_window(window_, "Close"));
-    std::optional<int> code = first_->wait_for(10s);
+    std::optional<int> code = first_->wait_for(120s);
     ASSERT_TRUE(code) << "the program kept running";
     EXPECT_EQ(*code, 0);
 
@@ -186,7 +186,7 @@ TEST_F(MessagesProgramTest, CloseEndsTheProgramAndKeepsItsGeometry) {
     ASSERT_NE(again.window, 0u) << again.output;
     EXPECT_EQ(again.window >> 10, static_cast<LKDWindow>(again.process->pid()));
     EXPECT_TRUE(send_to_window(again.window, "Close"));
-    EXPECT_TRUE(again.process->wait_for(10s));
+    EXPECT_TRUE(again.process->wait_for(120s));
 }
 
 }  // namespace

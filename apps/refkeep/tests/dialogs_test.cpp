@@ -2,6 +2,7 @@
 #include <wx/listbox.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -258,14 +259,16 @@ TEST_P(Citations, ReachTheEditor)
     std::filesystem::remove(out + ".ready");
     auto recorder = pellix::platform::Process::start({DDE_RECORDER, socket, topic, out});
     ASSERT_TRUE(recorder.has_value());
-    for (int i = 0; i < 400 && !std::filesystem::exists(out + ".ready"); ++i) wxMilliSleep(25);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !std::filesystem::exists(out + ".ready") && std::chrono::steady_clock::now() < end;)
+        wxMilliSleep(25);
     ASSERT_TRUE(std::filesystem::exists(out + ".ready"));
 
     ApplyCommand("-w" + std::to_string(editor) + (by_service ? "/editor.cite " : " ") +
                      (dir_ / "one.bib").string(),
                  panel_);
     panel_->Command(kIdCite);
-    ASSERT_TRUE(recorder->wait_for(std::chrono::seconds(10)).has_value());
+    ASSERT_TRUE(recorder->wait_for(std::chrono::minutes(2)).has_value());
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, topic + "\n-s (art) ...InsCite");

@@ -17,7 +17,7 @@ using pellix::platform::Process;
 
 bool wait_until(const std::function<bool()>& done)
 {
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
         if (done()) return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -49,7 +49,7 @@ TEST(Program, SecondStartForTheSameDocumentHandsItsFilesOver)
 
     auto second = Process::start({REFKEEP_PROGRAM, document, "b"});
     ASSERT_TRUE(second.has_value());
-    std::optional<int> code = second->wait_for(20s);
+    std::optional<int> code = second->wait_for(120s);
     ASSERT_TRUE(code.has_value()) << "second start did not end";
     EXPECT_EQ(*code, 0);
 

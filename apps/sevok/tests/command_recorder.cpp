@@ -1,7 +1,7 @@
 // A running instance for the hand-over tests: serves one command service
 // on the topic "CommandLine" and appends every executed text to a file, one
 // "[text]" line each. It ends after the given number of commands, or after
-// 30 seconds so a failing test never leaves it behind.
+// four minutes so a failing test never leaves it behind.
 // Usage: command_recorder <service> <output file> <commands>
 #include <wx/app.h>
 #include <wx/ipc.h>
@@ -50,7 +50,7 @@ public:
         if (path.empty() || !server_->Create(wxString::FromUTF8(path)))
             return false;
         timer_.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
-        timer_.StartOnce(30000);
+        timer_.StartOnce(240000);
         std::ofstream(output + ".ready") << "ready";
         return true;
     }

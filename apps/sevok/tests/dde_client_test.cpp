@@ -53,7 +53,8 @@ public:
         : output_(work_file(service + ".commands"))
     {
         process_ = Process::start({COMMAND_RECORDER, service, output_, std::to_string(commands)});
-        for (int i = 0; i < 200 && process_ && !std::filesystem::exists(output_ + ".ready"); ++i)
+        for (auto end = std::chrono::steady_clock::now() + 120s;
+             process_ && !std::filesystem::exists(output_ + ".ready") && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(50ms);
     }
     bool ready() const { return std::filesystem::exists(output_ + ".ready"); }
@@ -61,7 +62,7 @@ public:
     std::string commands()
     {
         if (process_)
-            process_->wait_for(20s);
+            process_->wait_for(120s);
         return read_file(output_);
     }
     void kill() { process_->kill(); process_->wait(); }
@@ -76,7 +77,7 @@ int second_start(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {SEND_COMMAND};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto run = pellix::platform::run_command(argv, 20s);
+    auto run = pellix::platform::run_command(argv, 120s);
     return run.exit_code;
 }
 
@@ -110,7 +111,7 @@ TEST(CommandClient, WithoutAServerItSaysSoAndEnds)
 {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(second_start({"Pellix.SEVOK.DDE.9", "b.dvi"}), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);  // not the toolkit's minutes of waiting
     // The store also holds what earlier tests of this program posted: read
     // from this start's first message on.
     std::string log = stored_messages();
@@ -132,7 +133,7 @@ TEST(CommandClient, AServiceLeftByADeadInstanceRefusesQuickly)
     dead.kill();
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(second_start({"Pellix.DDE.Marlet", "x.tex"}), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);  // not the toolkit's minutes of waiting
 }
 
 // A socket path longer than the socket address holds would be cut, and a

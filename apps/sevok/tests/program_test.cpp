@@ -78,14 +78,14 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     std::string why;
     std::optional<Process> first = Start_Program_Until(
         {kProgram, "-!3", first_file}, options, [] { return FindFrame("SEVOK-3") != 0 && Posted("INFO: Opened "); },
-        &why, 30s);
+        &why);
     ASSERT_TRUE(first) << Recent_Messages() << why;
     EXPECT_TRUE(Posted("INFO: SEVOK AppID: Pellix.SEVOK.ID.3"));
 
-    const Ran second = run({kProgram, "-!3", second_file}, home(), 60s);
+    const Ran second = run({kProgram, "-!3", second_file}, home());
     EXPECT_EQ(second.code, 0) << second.output;
-    EXPECT_TRUE(Wait_Until([&] { return Posted("Received Cmd: -!3 " + second_file); }, 30s)) << Recent_Messages();
-    EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + second_file); }, 30s)) << Recent_Messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("Received Cmd: -!3 " + second_file); })) << Recent_Messages();
+    EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + second_file); })) << Recent_Messages();
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("SEVOK-3") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
 }
@@ -144,7 +144,7 @@ TEST_F(Program, ConsoleExportRefusesTheDocumentTheViewersOwnOperators) {
 
 TEST_F(Program, APrologErrorShowsTheFailureBoxAndEnds) {
     use_prologs(PELLIX_SOURCE_DIR "/apps/sevok/tests/data/broken");
-    const Ran failed = run({kProgram}, home(), 60s);
+    const Ran failed = run({kProgram}, home());
     EXPECT_NE(failed.code, 0) << failed.output;
     EXPECT_TRUE(Posted("INFO: Question: Pellix DVI Viewer Initialization Error")) << Recent_Messages();
     EXPECT_TRUE(Posted("ERROR: Problems with execution of prolog: ")) << Recent_Messages();

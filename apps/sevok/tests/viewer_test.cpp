@@ -431,8 +431,7 @@ std::optional<pellix::platform::Process> start_marlet(std::string* why) {
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     return pellix::testing::Start_Program_Until(
         {MARLET_PATH}, options,
-        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, why,
-        std::chrono::seconds(60));
+        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, why);
 }
 
 TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {

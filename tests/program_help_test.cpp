@@ -28,7 +28,7 @@ ProcessOptions without_display() {
 }
 
 TEST_P(ProgramHelp, HelpNamesUsageOptionsAndExitCodes) {
-    auto run = run_command({GetParam().path, "--help"}, std::chrono::seconds(60), without_display());
+    auto run = run_command({GetParam().path, "--help"}, std::chrono::minutes(2), without_display());
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.rfind(std::string("usage: ") + GetParam().name + " ", 0), 0u) << run.output;
     for (const char* part : {"\nOptions:\n", "  --help ", "  --version ", "\nExit codes:\n  0  "})
@@ -36,7 +36,7 @@ TEST_P(ProgramHelp, HelpNamesUsageOptionsAndExitCodes) {
 }
 
 TEST_P(ProgramHelp, VersionIsOneLine) {
-    auto run = run_command({GetParam().path, "--version"}, std::chrono::seconds(60), without_display());
+    auto run = run_command({GetParam().path, "--version"}, std::chrono::minutes(2), without_display());
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.rfind(std::string(GetParam().name) + " (Pellix) ", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;

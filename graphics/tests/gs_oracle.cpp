@@ -17,7 +17,7 @@ const char* const GS_DUMP_PATH =
 
 bool GS_Available() {
     static const bool available = [] {
-        const auto result = pellix::platform::run_command({"gs", "--version"}, std::chrono::seconds(30));
+        const auto result = pellix::platform::run_command({"gs", "--version"}, std::chrono::minutes(2));
         return result.exit_code == 0;
     }();
     return available;

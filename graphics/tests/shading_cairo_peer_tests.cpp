@@ -38,7 +38,7 @@ const char* const STAND_INS =
 std::string python_with_cairo() {
     for (const char* python : {"/usr/bin/python3", "python3"}) {
         const auto result =
-            pellix::platform::run_command({python, "-c", "import cairo"}, std::chrono::seconds(30));
+            pellix::platform::run_command({python, "-c", "import cairo"}, std::chrono::minutes(2));
         if (result.exit_code == 0) return python;
     }
     return "";

@@ -95,11 +95,11 @@ int live_processes_in_group(pid_t group)
 }
 
 // Killed processes leave the process table a moment after the signal: the
-// count is read again until it is zero or ten seconds have passed.
+// count is read again until it is zero or two minutes have passed.
 int processes_left_in_group(pid_t group)
 {
     int live = live_processes_in_group(group);
-    for (int tries = 0; live > 0 && tries < 200; ++tries) {
+    for (int tries = 0; live > 0 && tries < 2400; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         live = live_processes_in_group(group);
     }

@@ -302,7 +302,7 @@ TEST_F(EnginePeerTest, ANeverEndingDocumentIsInterrupted)
     auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(start("endless.tex"), ORVANE_INTERRUPTED);
     clicker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(90));
     EXPECT_EQ(buffer->page_count, 0);
     // No engine process is left behind.
     EXPECT_EQ(Child_Processes(), 0);

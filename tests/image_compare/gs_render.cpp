@@ -11,7 +11,7 @@
 namespace pellix::image_compare {
 
 bool gs_available() {
-    auto r = platform::run_command({"gs", "--version"}, std::chrono::seconds(30));
+    auto r = platform::run_command({"gs", "--version"}, std::chrono::minutes(2));
     return r.exit_code == 0;
 }
 

@@ -163,7 +163,7 @@ class DviexportPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* program : {"latex", "qpdf", "pdftotext", "pdfinfo"})
-            if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code > 1)
+            if (run_command({program, "--version"}, std::chrono::minutes(2)).exit_code > 1)
                 GTEST_SKIP() << "needs " << program;
     }
 };
@@ -296,7 +296,7 @@ TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
 }
 
 TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
-    if (run_command({"rsvg-convert", "--version"}, std::chrono::seconds(30)).exit_code != 0)
+    if (run_command({"rsvg-convert", "--version"}, std::chrono::minutes(2)).exit_code != 0)
         GTEST_SKIP() << "needs rsvg-convert";
     const std::string dvi = sample2e();
     ASSERT_FALSE(dvi.empty());

@@ -108,7 +108,7 @@ protected:
     void SetUp() override
     {
         for (const char* program : {"gs", "dvips", "latex"})
-            if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code != 0)
+            if (run_command({program, "--version"}, std::chrono::minutes(2)).exit_code != 0)
                 GTEST_SKIP() << "needs " << program;
     }
 };

@@ -99,7 +99,7 @@ void expect_match(const ic::Image& ours, const ic::Image& reference, const std::
 class PsrenderPeer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (run_command({"gs", "--version"}, std::chrono::seconds(30)).exit_code != 0) GTEST_SKIP() << "needs gs";
+        if (run_command({"gs", "--version"}, std::chrono::minutes(2)).exit_code != 0) GTEST_SKIP() << "needs gs";
     }
 };
 
@@ -249,7 +249,7 @@ TEST_F(PsrenderPeer, EpsFilesOfDebianPackages) {
 // has no PaintType), arrows, circles and text with an embedded font.
 TEST_F(PsrenderPeer, TikzPictureThroughDvips) {
     for (const char* program : {"latex", "dvips"})
-        if (run_command({program, "--version"}, std::chrono::seconds(30)).exit_code != 0) GTEST_SKIP() << "needs " << program;
+        if (run_command({program, "--version"}, std::chrono::minutes(2)).exit_code != 0) GTEST_SKIP() << "needs " << program;
     write_file("tikz.tex",
                "\\documentclass{article}\n\\usepackage{tikz}\n\\pagestyle{empty}\n\\begin{document}\n"
                "\\begin{tikzpicture}\n\\shade[left color=red,right color=blue] (0,0) rectangle (3,2);\n"

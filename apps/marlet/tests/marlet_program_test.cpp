@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <set>
 #include <vector>
 
 #include <wx/init.h>
@@ -230,10 +231,15 @@ TEST(MarletInstalledProlog, TwentyStartsAtOnceOpenEveryFileInOneInstance) {
         ASSERT_TRUE(start) << why;
         starts.push_back(std::move(*start));
     }
+    // Twenty start-ups post more than the ring holds: a file is counted
+    // once its message was seen, before newer ones push it out.
+    std::set<std::string> seen;
     auto unopened = [&] {
         std::vector<std::string> missing;
-        for (const std::string& source : sources)
-            if (!Posted("INFO: Opened " + source)) missing.push_back(source);
+        for (const std::string& source : sources) {
+            if (!seen.contains(source) && Posted("INFO: Opened " + source)) seen.insert(source);
+            if (!seen.contains(source)) missing.push_back(source);
+        }
         return missing;
     };
     EXPECT_TRUE(Wait_Until([&] { return unopened().empty(); }, 120s))

@@ -1,5 +1,7 @@
 #include "ps/dict.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -77,7 +79,10 @@ bool needs_global_undo(const PSObject& value) {
 
 bool grow(PSDict* dict, PSKey key) {
     char text[16];
-    int32_t room = dict->maxlength + PS_DICT_GROWTH;
+    // Growing by half the size keeps filling a large dictionary linear in
+    // time and memory (the old arrays are not reused until a restore).
+    const int64_t wanted = int64_t{dict->maxlength} + std::max<int64_t>(PS_DICT_GROWTH, dict->maxlength / 2);
+    const int32_t room = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
     // Local dictionaries grow in local VM whatever the allocation mode:
     // a block of a dynamic dictionary's chain would vanish with it.
     auto* entries = room > dict->maxlength

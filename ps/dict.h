@@ -53,6 +53,7 @@ struct PSDict {
 using PSExtended = PSDict;
 
 constexpr int PS_DICTSTACK_SIZE = 32;
+// Fewest entries a local dictionary grows by; a large one grows by half.
 constexpr int32_t PS_DICT_GROWTH = 64;
 
 extern PSDict* PS_dictstack[PS_DICTSTACK_SIZE];

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "kernel_fixture.h"
+#include "ps/vm.h"
 
 using namespace pstest;
 
@@ -19,6 +20,18 @@ TEST_F(PsDict, LocalDictionaryGrowsAtItsSixtyFifthKey) {
     EXPECT_TRUE(messages.contains("INFO: dictionary is extended for: key65"));
     EXPECT_EQ(d->maxlength, 128);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(PS_lookup(d, PS_intkey(i))->value.integer, i);
+}
+
+TEST_F(PsDict, ALargeDictionaryFillsInMemoryInProportionToItsSize) {
+    // Growing by a fixed step would copy the entries some 600 times over.
+    PSDict* d = PS_newdict(1);
+    ASSERT_NE(d, nullptr);
+    const uint64_t before = VM_Used(&PS_LocalVM);
+    constexpr int keys = 40000;
+    for (int i = 0; i < keys; ++i) ASSERT_EQ(PS_def(d, PS_intkey(i), I(i)), 1) << i;
+    EXPECT_LT(VM_Used(&PS_LocalVM) - before, uint64_t{4} * keys * sizeof(PSDictEntry));
+    EXPECT_EQ(d->length, keys);
+    for (int i = 0; i < keys; i += 997) EXPECT_EQ(PS_lookup(d, PS_intkey(i))->value.integer, i);
 }
 
 TEST_F(PsDict, GlobalDictionaryRefusesItsSixtyFifthKey) {

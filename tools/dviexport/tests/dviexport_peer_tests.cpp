@@ -438,6 +438,36 @@ TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
         EXPECT_NE(output.find(words), std::string::npos) << words;
 }
 
+// A TikZ picture (pgf's dvips driver: its procedures come from "!"
+// literal headers, its paths from "ps::" specials) reaches the PDF as
+// paths and its node as text, drawn as dvirender draws the page.
+TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
+    const std::string dvi = latex("tikz", R"(\documentclass{article}
+\usepackage{tikz}
+\begin{document}
+\begin{tikzpicture}
+  \fill[blue] (0,0) circle (1cm);
+  \draw[->, red, very thick] (0,0) -- (3,1);
+  \node[draw, fill=yellow] at (2,-1.5) {Hello TikZ};
+\end{tikzpicture}
+\end{document}
+)");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("tikz.pdf");
+    std::string messages;
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}, &messages));
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    EXPECT_NE(text.find("Hello TikZ"), std::string::npos) << text;
+    std::string error;
+    ic::Image page;
+    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
+                     "-singlefile", "-png", pdf, file("tikz-pdf")}));
+    ASSERT_TRUE(ic::read_png(file("tikz-pdf.png"), &page, &error)) << error;
+    expect_matches_dvirender(page, dvi, "tikz-pdf");
+}
+
 // The transform of the <text> element around the first run of `run` in
 // an SVG page ("" for none), or "missing" without that run.
 std::string svg_text_transform(const std::string& svg, const std::string& run) {

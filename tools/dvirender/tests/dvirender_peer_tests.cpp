@@ -288,6 +288,33 @@ TEST_F(DvirenderPeer, HeaderFilesAndLiteralHeadersRunBeforeThePage)
     expect_page_matches(home() + "/headers.dvi", 1, "headers");
 }
 
+// A TikZ picture through pgf's dvips driver: its "!" literal headers
+// define pgfw, pgffill, pgfe (which calls dvips's "a") in the special
+// dictionary, and its "ps::" specials call them after pgfo began that
+// dictionary through @beginspecial; the node's text goes between pgfs and
+// pgfr, a save and restore spanning specials and glyphs.
+const char* const TIKZ_DOCUMENT = R"(\documentclass{article}
+\usepackage{tikz}
+\begin{document}
+\begin{tikzpicture}
+  \fill[blue] (0,0) circle (1cm);
+  \draw[->, red, very thick] (0,0) -- (3,1);
+  \draw[green!50!black] (-1,-2) rectangle (1,-1.5);
+  \node[draw, fill=yellow] at (2,-1.5) {Hello TikZ};
+\end{tikzpicture}
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, TikzPictureFromPgfsDvipsDriver)
+{
+    const std::string dvi = latex("tikz", TIKZ_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    std::string messages;
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/tikz.png", dvi}, &messages));
+    EXPECT_EQ(messages, "");
+    expect_page_matches(dvi, 1, "tikz");
+}
+
 // Specials that try to start a program and to write a file outside the
 // temporary folder: the page is still drawn and neither happens.
 TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)

@@ -154,6 +154,16 @@ void expect_matches_dvirender(const ic::Image& ours, const std::string& dvi, con
     }
 }
 
+// Page 1 of an exported PDF, drawn aliased by pdftoppm, against dvirender.
+void expect_pdf_page_matches_dvirender(const std::string& pdf, const std::string& dvi, const std::string& name) {
+    std::string error;
+    ic::Image page;
+    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
+                     "-singlefile", "-png", pdf, file(name)}));
+    ASSERT_TRUE(ic::read_png(file(name + ".png"), &page, &error)) << error;
+    expect_matches_dvirender(page, dvi, name);
+}
+
 std::string text_of(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -212,12 +222,7 @@ TEST_F(DviexportPeer, Sample2eToPdfReadsLikeDvipdfmx) {
                                  "\xE2\x80\xA2 This is the third item of the list", "the following: $"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
 
-    std::string error;
-    ic::Image page;
-    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
-                     "-singlefile", "-png", pdf, file("sample2e-pdf")}));
-    ASSERT_TRUE(ic::read_png(file("sample2e-pdf.png"), &page, &error)) << error;
-    expect_matches_dvirender(page, dvi, "sample2e-pdf");
+    expect_pdf_page_matches_dvirender(pdf, dvi, "sample2e-pdf");
 }
 
 // Front matter numbered i and ii (\count0 -1, -2), then pages 1 to 3, each
@@ -460,12 +465,7 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
     std::string text;
     ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
     EXPECT_NE(text.find("Hello TikZ"), std::string::npos) << text;
-    std::string error;
-    ic::Image page;
-    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
-                     "-singlefile", "-png", pdf, file("tikz-pdf")}));
-    ASSERT_TRUE(ic::read_png(file("tikz-pdf.png"), &page, &error)) << error;
-    expect_matches_dvirender(page, dvi, "tikz-pdf");
+    expect_pdf_page_matches_dvirender(pdf, dvi, "tikz-pdf");
 }
 
 // The transform of the <text> element around the first run of `run` in
@@ -520,12 +520,7 @@ TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
     for (const char* matrix : {"9.9626 0 1.6638 9.9626 0 0 Tm", "14.346 0 0 11.955 0 0 Tm"})
         EXPECT_NE(uncompressed.find(matrix), std::string::npos) << matrix;
 
-    std::string error;
-    ic::Image page;
-    ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no",
-                     "-singlefile", "-png", pdf, file("mapfonts-pdf")}));
-    ASSERT_TRUE(ic::read_png(file("mapfonts-pdf.png"), &page, &error)) << error;
-    expect_matches_dvirender(page, dvi, "mapfonts-pdf");
+    expect_pdf_page_matches_dvirender(pdf, dvi, "mapfonts-pdf");
 
     // The SVG has the words as text, slanted and widened by their
     // elements' matrices (y down: a slant to the right is -0.167).

@@ -33,12 +33,17 @@ namespace {
 // Derived names are built in 256-byte buffers ("_Pages", "_p12.svgz").
 constexpr size_t PATH_LIMIT = 249;
 
-// The extension is that of the file name: a dot in a folder name makes none.
-int format_of(const char* path) {
+// The extension is that of the file name: a dot in a folder name makes
+// none. Null when there is none.
+const char* extension_of(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '/' || *p == '\\') name = p + 1;
-    const char* dot = std::strrchr(name, '.');
+    return std::strrchr(name, '.');
+}
+
+int format_of(const char* path) {
+    const char* dot = extension_of(path);
     if (!dot) return PDFWRITE_PDF;
     for (const char* svg : {".svg", ".svgz", ".html", ".htm"})
         if (strcasecmp(dot, svg) == 0) return PDFWRITE_SVG;
@@ -136,7 +141,7 @@ bool open_files(const char* path) {
         std::string name(path);
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
-        const bool gzip = PDFWrite_Settings.PDF_Compression != 0;
+        const bool gzip = PDFWrite_SvgCompressed();
         return open_file(name + (gzip ? ".svgz" : ".svg"), gzip, &w.document_file) == 0;
     }
     if (open_file(path, false, &w.document_file)) return false;
@@ -277,6 +282,11 @@ int PDFWrite_EndDoc() {
     return 1;
 }
 
+bool PDFWrite_SvgCompressed() {
+    const char* dot = extension_of(PDFWrite.output_path ? PDFWrite.output_path : "");
+    return dot && strcasecmp(dot, ".svgz") == 0;
+}
+
 const char* PDFWrite_OutputName(int page, bool without_folder) {
     static char name[256];
     const char* path = PDFWrite.output_path ? PDFWrite.output_path : "";
@@ -288,8 +298,7 @@ const char* PDFWrite_OutputName(int page, bool without_folder) {
     const size_t dot = text.rfind('.');
     if (dot != std::string::npos && text.find_first_of("/\\", dot) == std::string::npos) text.erase(dot);
     if (page != PDFWrite.first_page) text += "_p" + std::to_string(page);
-    text += ".svg";
-    if (PDFWrite_Settings.PDF_Compression != 0) text += "z";
+    text += PDFWrite_SvgCompressed() ? ".svgz" : ".svg";
     std::snprintf(name, sizeof name, "%s", text.c_str());
     return name;
 }

@@ -47,3 +47,6 @@ extern const char SVGWrite_Prologue[];
 
 // The SVG file name of a page; one static buffer, valid until the next call.
 const char* PDFWrite_OutputName(int page, bool without_folder);
+// Whether the SVG files are gzip-compressed: only when the output is named
+// ".svgz", whatever the compression setting (which is for PDF streams).
+bool PDFWrite_SvgCompressed();

@@ -32,7 +32,7 @@ bool open_svg_page(int page) {
     PDFWriteState& w = PDFWrite;
     if (w.page_file < 0) {
         const char* name = PDFWrite_OutputName(page, false);
-        const bool gzip = PDFWrite_Settings.PDF_Compression != 0;
+        const bool gzip = PDFWrite_SvgCompressed();
         const int32_t error = gzip ? GZ_file(name, "wb", &w.page_file) : PS_file(name, "wb", &w.page_file);
         if (error) {
             w.page_file = -1;

@@ -30,7 +30,8 @@ TEST_F(DocumentTest, TheExtensionChoosesTheFormat) {
         {"nodot", "nodot", "%PDF-1.4", false},
         {"folder.d/nodot", "folder.d/nodot", "%PDF-1.4", false},
         {"folder.d/page.svg", "folder.d/page.svg", "<?xml", false},
-        {"plain.svgz", "plain.svg", "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<!DOCTYPE svg", false},
+        {"plain.svg", "plain.svg", "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<!DOCTYPE svg", false},
+        {"packed.svgz", "packed.svgz", "\x1f\x8b", false},  // gzip
         {"outline.html", "outline.svg", "<?xml", false},
         {"print.ps", "print.ps", "%!PS-Adobe-2.0\r\n%%Creator: ", false},
     };

@@ -120,7 +120,8 @@ TEST_F(PageTest, ARestoreInThePageLeavesTheWriterItsFiles) {
         PDFWrite_EndDoc();
         EXPECT_FALSE(MessagesContain("ERROR")) << name;
     }
-    for (const char* svg : {"saved.svgz", "saved_p1.svgz"}) EXPECT_TRUE(FileExists(HomePath(svg))) << svg;
+    // Compression is for PDF streams: the SVG files are the ones named.
+    for (const char* svg : {"saved.svg", "saved_p1.svg"}) EXPECT_EQ(ReadFile(HomePath(svg)).rfind("<?xml", 0), 0u) << svg;
     const std::string ps = ReadFile(HomePath("saved.ps"));
     EXPECT_EQ(ps.find("%%Page: 2 2"), ps.rfind("%%Page: "));
     EXPECT_NE(ps.find("20 20 m", ps.find("%%Page: 2 2")), std::string::npos);

@@ -504,10 +504,14 @@ TEST_F(PsexportPeer, SvgParsesAndRenders) {
     psexport({"-f", "0x100"}, svg, original);
     const auto parsed = run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])", svg});
     EXPECT_EQ(parsed.exit_code, 0) << parsed.output;
-    // Compressed, the same page is one gzip file.
-    const std::string svgz = home() + "/packed.svg";
-    psexport({}, svgz, original);
+    // The file named is the file written, compressed only when named
+    // .svgz, whatever the compression flag.
+    psexport({}, home() + "/named.svg", original);
+    EXPECT_EQ(run({"cmp", home() + "/named.svg", svg}).exit_code, 0);
+    EXPECT_FALSE(std::ifstream(home() + "/named.svgz").good());
+    psexport({"-f", "0x100"}, home() + "/packed.svgz", original);
     EXPECT_EQ(run({"sh", "-c", "gzip -dc '" + home() + "/packed.svgz' | cmp - '" + svg + "'"}).exit_code, 0);
+    EXPECT_FALSE(std::ifstream(home() + "/packed.svg").good());
     if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
     const std::string png = home() + "/svg.png";
     const auto r = run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg});

@@ -234,24 +234,27 @@ void TeXEdit::OnKeyDown(wxKeyEvent& event) {
 }
 
 void TeXEdit::OnChar(wxKeyEvent& event) {
-    if (nesting_ > 0) {
-        PS_Message("WARNING: TeXEdit::OnChar ", "nested processing...");
-        return;
-    }
     if (event.ControlDown() != event.AltDown()) {
         event.Skip();
         return;
     }
-    clear_pending_key();
     int code = event.GetUnicodeKey();
     if (code == WXK_NONE) code = event.GetKeyCode();
+    // A character typed while a key's event runs (F5 waits for the engine
+    // inside it) is kept with the others typed while the program waits.
     if (TypingAhead()) {
+        if (nesting_ == 0) clear_pending_key();
         if (!typed_ahead_.empty() && typed_ahead_.back().has_key_down && typed_ahead_.back().character < 0)
             typed_ahead_.back().character = code;
         else
             KeepTyped(TypedKey{false, 0, 0, code});
         return;
     }
+    if (nesting_ > 0) {
+        PS_Message("WARNING: TeXEdit::OnChar ", "nested processing...");
+        return;
+    }
+    clear_pending_key();
     Send("UniChar", 1, code);
 }
 

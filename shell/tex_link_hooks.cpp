@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/engine/tex_family.h"
@@ -29,6 +30,7 @@
 #include "shell/gui/gui_mappings.h"
 #include "shell/preview_spelling.h"
 #include "shell/timing_trace.h"
+#include "shell/typing_pages.h"
 #include "shell/update_step.h"
 
 namespace {
@@ -78,7 +80,7 @@ void drop_pages_from(int page, const char* reason) { Invalidate_PageCache(page, 
 // The page count may have changed: the indicator shows the new one.
 void pages_changed() {
     if (Preview.document) New_Page("Sync_DVI");
-    Refresh_Preview(0, 0, 0, 0);
+    Preview_Pages_Changed();
 }
 
 int caret_stop_index() { return Preview.caret_stop_index; }
@@ -97,42 +99,6 @@ bool buffer_changed(TextBuffer* buffer) {
 void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
-
-// The last page a paint asked for that the engine has not typeset yet;
-// -1 when none waits.
-int wanted_page = -1;
-
-// Runs once the program is idle: the keys typed meanwhile have been
-// handled, so the engine typesets the text they left, and the preview is
-// painted again with the new pages.
-void typeset_wanted_page() {
-    const int page = wanted_page;
-    wanted_page = -1;
-    const ShellWindowHooks& windows = Shell_WindowHooks();
-    // Keys kept while the program waited still come: the last one's
-    // update paints and asks again.
-    if (windows.typing_ahead && windows.typing_ahead()) return;
-    DVI_Document* document = shown_document();
-    if (!document || page < document->page_count) return;
-    const int pages = document->page_count;
-    TeXLink::Continue_To_Page(document, page);
-    if (document->page_count != pages) pages_changed();
-}
-
-// A paint asks for pages that are not typeset yet. A key's update paints
-// (the status bar flushes the window's paints), and the key must not wait
-// for the engine: the pages are typeset when the program is idle, after
-// the keys typed in the meantime.
-void continue_typesetting(DVI_Document*, int page) {
-    const bool waiting = wanted_page >= 0;
-    wanted_page = std::max(wanted_page, page);
-    if (waiting) return;
-    const ShellWindowHooks& windows = Shell_WindowHooks();
-    if (windows.when_idle)
-        windows.when_idle(typeset_wanted_page);
-    else
-        typeset_wanted_page();
-}
 
 // The preview's source synchronisation, on the editor's buffers.
 bool source_lines(const char* file, std::vector<std::string>* lines) {
@@ -249,8 +215,8 @@ int32_t with_preview_cases(int32_t (*run)(void*), void* context) {
     return run(context);
 }
 
-int follow_source(Viewport* view, int line, int column, bool, bool) {
-    return Preview_Follow_Source(view->buffer->name, line, column);
+int follow_source(Viewport* view, int line, int column, bool, bool invalidated) {
+    return Typing_Caret_Moved(view, line, column, invalidated);
 }
 
 // The family starts with the control-text code mappings as identities, so
@@ -281,7 +247,8 @@ void Install_TeX_Link_Hooks() {
     preview.show_document = show_document;
     preview.set_caret_stop_index = set_caret_stop_index;
     TeXLink::Set_Preview_Hooks(preview);
-    Preview.shell.continue_typesetting = continue_typesetting;
+    Preview.shell.continue_typesetting = Typing_Continue;
+    Preview.shell.typesetting = TeXLink::Engine_Call_Running;
     // The page indicator shares its field with the engine's "TeXing": both
     // write through the kept texts, so a run gives the indicator back.
     Preview.shell.status_text = set_bar_text;

@@ -23,8 +23,9 @@ int previous_position(int index)
 
 int next_position(int index)
 {
+    // A caret whose page is no longer shown (-1) has no character after it.
     const StopPoint* at = Preview_Stop(index);
-    for (int i = index + 1; Preview_Stop(i); ++i)
+    for (int i = index + 1; at && Preview_Stop(i); ++i)
         if (sourced(i) && !Same_Source_Position(*Preview_Stop(i), *at))
             return i;
     return -1;

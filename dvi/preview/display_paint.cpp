@@ -210,6 +210,32 @@ void subtract(wxRegion& region, const wxRect& rect, const char* error, const cha
 
 PaintPass* current_pass = nullptr;
 
+bool engine_document(const DVI_Document* document) { return document && document->engine && document->engine->buffer; }
+
+// A page the slide places that the engine has still to typeset (the page
+// typed on, after an edit) is asked for; the paint waits for it rather
+// than showing the place empty.
+bool probe_page(void* context, int page, int, int) {
+    DVI_Document* document = Preview.document;
+    if (page < document->page_count) return true;
+    if (!Preview_MorePagesComing() || !Preview.shell.continue_typesetting) return false;
+    Preview.shell.continue_typesetting(document, page);
+    if (page < document->page_count) return true;
+    *static_cast<bool*>(context) = true;
+    return false;
+}
+
+// Whether the pages to show are not all there yet: some are still to be
+// typeset, or the engine is rewriting them right now.
+bool pages_pending() {
+    DVI_Document* document = Preview.document;
+    if (!engine_document(document)) return false;
+    if (Preview.shell.typesetting && Preview.shell.typesetting()) return true;
+    bool pending = false;
+    Slide_Place_Pages(Preview.slide, probe_page, &pending);
+    return pending;
+}
+
 // The label the preview last went to, framed four pixels outside.
 void frame_goto_target(wxDC& dc) {
     const DisplayItem* target = Goto_Target_Item(Preview.document);
@@ -243,7 +269,7 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
     DVI_Document* document = Preview.document;
     if (!document || page < 0) return 0;
     char line[128];
-    if (document->engine && document->engine->buffer) {
+    if (engine_document(document)) {
         std::snprintf(line, sizeof line, "dvibuf - PageNo=%d, dvi->total_pages=%d", page, document->page_count);
         Preview_Post("INFO: Draw_Page - ", line, LKD_KIND_RUN);
         if (page >= document->page_count) {
@@ -302,12 +328,17 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
     return 1;
 }
 
-void Display_Paint(TeXView* window, wxDC& dc) {
+bool Display_Paint(TeXView* window, wxDC& dc) {
     Preview_Post("Display_Paint ", App_Painting() ? "GC.Dev != NULL " : "GC.Dev == NULL", LKD_KIND_PLAIN);
     if (Preview.paint_depth > 0) {
         Preview_Post("ERROR: Suspended nested WM_PAINT ...", "", LKD_KIND_ERROR);
         ++refused_paints;
-        return;
+        return false;
+    }
+    Clamp_Slide_Origin(&Preview.slide);
+    if (pages_pending()) {
+        Preview_Post("INFO: Display_Paint waits for the pages to be typeset", "", LKD_KIND_RUN);
+        return false;
     }
     const auto start = std::chrono::steady_clock::now();
     ++Preview.paint_depth;
@@ -318,7 +349,6 @@ void Display_Paint(TeXView* window, wxDC& dc) {
     const wxSize client = window->GetClientSize();
     PaintPass pass{window, &dc, wxRegion(0, 0, client.x, client.y)};
     current_pass = &pass;
-    Clamp_Slide_Origin(&Preview.slide);
     Slide_Place_Pages(Preview.slide, place_page, &pass);
     placements[placement_count].first_stop = Preview_Stops().count;  // the end marker
     End_Stop_Paint(placements, placement_count);
@@ -337,10 +367,12 @@ void Display_Paint(TeXView* window, wxDC& dc) {
         Preview_Post("WM_PAINT: ", line, LKD_KIND_PLAIN);
     }
     --Preview.paint_depth;
+    Preview.pages_stale = false;
     if (refused_paints > 0) {
         Preview_Post("WARNING: Recover suspended WM_PAINT's ...", "", LKD_KIND_WARNING);
         window->Refresh(false);
         Preview_Post("WARNING: Recover suspended WM_PAINT's - ", "After Refresh()", LKD_KIND_WARNING);
         refused_paints = 0;
     }
+    return true;
 }

@@ -138,6 +138,8 @@ int32_t set_page(const FamilyCall& c) {
     c.pop(1);
     Preview.document->current_page = page;
     Preview.slide.first_page = page;
+    // The user's page command: typing does not take the view back.
+    Preview.moved_by_hand = true;
     New_Page("dvi.setpage");
     return 0;
 }

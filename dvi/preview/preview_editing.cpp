@@ -118,6 +118,8 @@ int Delete_Forward(bool word)
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
+    if (!Preview_Stop(caret))
+        return 0;  // no caret on the pages shown
     const int next = Caret_Move_Target(word ? CaretMove::NextRun : CaretMove::NextPosition, caret);
     return next < 0 ? 0 : DVI_DELETE(caret, next);
 }
@@ -127,6 +129,8 @@ int Delete_Backward(bool word)
     if (selection.active)
         return DVI_DELETE(selection.first, selection.last);
     const int caret = Preview.caret_stop_index;
+    if (!Preview_Stop(caret))
+        return 0;  // no caret on the pages shown
     const int previous = Caret_Move_Target(word ? CaretMove::PreviousRun : CaretMove::PreviousPosition, caret);
     return previous < 0 ? 0 : DVI_DELETE(previous, caret);
 }

@@ -77,6 +77,13 @@ void Refresh_Preview(int x, int y, int w, int h) {
     if (Preview.current && Preview.window.refresh) Preview.window.refresh(Preview.window.window, x, y, w, h);
 }
 
+void Preview_Pages_Changed() {
+    Preview.pages_stale = true;
+    Refresh_Preview(0, 0, 0, 0);
+}
+
+void Preview_Edited() { Preview.moved_by_hand = false; }
+
 void Update_Preview() {
     if (Preview.current && Preview.window.update) Preview.window.update(Preview.window.window);
 }

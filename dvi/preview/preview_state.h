@@ -65,6 +65,9 @@ struct PreviewShellOps {
     // Asks the engine to typeset up to and including page (0-based) and
     // brings the document's page tables up to date; none without an engine.
     void (*continue_typesetting)(DVI_Document* document, int page) = nullptr;
+    // True while the engine works (its pages are being rewritten); none:
+    // never.
+    bool (*typesetting)() = nullptr;
     // Moves the focus between the preview and the source view.
     void (*toggle_focus)() = nullptr;
     // Integers of the program's options (the show flags live there).
@@ -138,6 +141,12 @@ struct PreviewState {
     int paint_depth = 0;  // paints running (a nested one is refused)
     // The caret's stop-point index; -2 while there is no caret yet.
     int caret_stop_index = -2;
+    // The engine's pages changed since the last whole paint: the stop
+    // points and placements it recorded are out of date until the next.
+    bool pages_stale = false;
+    // The user moved the view (scroll bars, wheel, keys, hand, page
+    // commands) since the last edit: the preview does not follow typing.
+    bool moved_by_hand = false;
 };
 extern PreviewState Preview;
 
@@ -181,4 +190,11 @@ struct PagePlacement;
 int Show_Mouse_Position(int x, int y, const PagePlacement* placements, int count, bool from_bottom);
 
 void Refresh_Preview(int x, int y, int w, int h);
+// The engine's pages changed (typeset again, or dropped after an edit):
+// the window is painted again, and until a paint has drawn every page it
+// shows, what the last one recorded is out of date.
+void Preview_Pages_Changed();
+// An edit was made: the preview follows its place again, wherever the
+// user had moved the view.
+void Preview_Edited();
 void Update_Preview();

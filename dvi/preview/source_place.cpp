@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "dvi/dvi_reader.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/search/engine_pages.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/search/dvi_searches.h"
@@ -79,3 +81,46 @@ SourcePlaceResult Show_Source_Place(const std::string& file, int line, int colum
     return SourcePlaceResult::Shown;
 }
 
+
+namespace {
+
+bool page_shown(int page) {
+    int count = 0;
+    const PagePlacement* placed = Shown_Placements(&count);
+    for (int i = 0; placed && i < count; ++i)
+        if (placed[i].page == page) return true;
+    return false;
+}
+
+// The page of the source place: the engine typesets on while no typeset
+// character comes at or after it (the place moved past the page typed
+// on). -1 when the document has no source of the file.
+int page_of_place(DVI_Document* document, const std::string& file, int line, int column) {
+    for (;;) {
+        const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
+        if (!found || found->page < 0) return -1;
+        if (found->after != SourceSearchResult{}.after || !More_Engine_Pages(document)) return found->page;
+    }
+}
+
+}  // namespace
+
+FollowResult Preview_Follow_Typing(const std::string& file, int line, int column) {
+    paint_now();
+    if (!Preview.document) return FollowResult::NotPlaced;
+    if (Preview.pages_stale) return FollowResult::Waiting;
+    const int index = Find_Source_StopPoint(file, line, column, Preview.caret_stop_index);
+    if (index >= 0) {
+        Preview.caret_stop_index = index;
+        Set_SP_Caret(Preview.moved_by_hand ? 0 : 1);
+        return FollowResult::Placed;
+    }
+    if (Preview.moved_by_hand) return FollowResult::NotPlaced;
+    const int page = page_of_place(Preview.document, file, line, column);
+    // A line that typesets nothing (blank, a comment) on a page shown
+    // leaves the view where it is.
+    if (page < 0 || page_shown(page)) return FollowResult::NotPlaced;
+    SourcePlace shown;
+    Show_Source_Place(file, line, column, &shown);
+    return shown.line > 0 ? FollowResult::Placed : FollowResult::NotPlaced;
+}

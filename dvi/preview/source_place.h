@@ -17,3 +17,12 @@ enum class SourcePlaceResult { Shown, NoDocument, NoSourceInfo, NoFile };
 // file as the editor names it (relative names are taken from the
 // document's folder), 1-based line and column.
 SourcePlaceResult Show_Source_Place(const std::string& file, int line, int column, SourcePlace* shown);
+
+// After an edit: the preview's caret goes to the source caret's place
+// (file, 1-based line and column). Unless the user moved the view by hand
+// since the edit, a place outside the window is scrolled into view, and
+// one on a page not shown is shown, the engine typesetting on while it
+// lies past the pages typeset so far. Waiting while the pages shown are
+// still to be typeset: the caller asks again when they are.
+enum class FollowResult { Placed, NotPlaced, Waiting };
+FollowResult Preview_Follow_Typing(const std::string& file, int line, int column);

@@ -88,6 +88,12 @@ TeXView* Current_Preview() { return current_preview; }
 
 bool Preview_KeysTypedAhead() { return current_preview && current_preview->KeysTypedAhead(); }
 
+bool TeXView::KeysTypedAhead() const {
+    // A key kept for the pages typed on needs them typeset first.
+    return !typed_ahead_.empty() && !(typed_ahead_.front().character == false &&
+                                       WaitsForPages(typed_ahead_.front().event));
+}
+
 wxIMPLEMENT_DYNAMIC_CLASS(TeXView, wxWindow);
 
 wxBEGIN_EVENT_TABLE(TeXView, wxWindow)
@@ -129,6 +135,7 @@ TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", 
 
 TeXView::~TeXView() {
     if (composed_) cairo_surface_destroy(composed_);
+    if (spare_) cairo_surface_destroy(spare_);
     if (current_preview != this) return;
     current_preview = nullptr;
     PageSize_SetListener(nullptr);
@@ -143,6 +150,7 @@ void TeXView::BindSlide() {
 
 void TeXView::DoScroll(bool horizontal, int kind, int value) {
     if (current_preview != this) return;
+    Preview.moved_by_hand = true;
     BindSlide();
     Scroll_Preview(horizontal, kind, value);
 }
@@ -241,7 +249,10 @@ void TeXView::OnMouse(wxMouseEvent& event) {
             StartTool(TOOL_HAND, wxCURSOR_SIZING);
     } else if (type == wxEVT_MOTION && event.Dragging()) {
         if (active_tool_ == TOOL_TEXT) Text_Tool(&text_tool_, x, y, false);
-        if (active_tool_ == TOOL_HAND) Hand_Tool(&hand_tool_, x, y, false);
+        if (active_tool_ == TOOL_HAND) {
+            Preview.moved_by_hand = true;
+            Hand_Tool(&hand_tool_, x, y, false);
+        }
         if (active_tool_ == TOOL_TRACK) Track_Tool(&track_tool_, x, y, false, nullptr);
     } else if (type == wxEVT_LEFT_UP) {
         bool send = true;
@@ -327,7 +338,8 @@ void TeXView::SendTypedAhead() {
     // The timer also fires while a sent key waits for the engine.
     if (sending_typed_ahead_) return;
     sending_typed_ahead_ = true;
-    while (!typed_ahead_.empty() && (!Preview.shell.accepts_events || Preview.shell.accepts_events())) {
+    while (!typed_ahead_.empty() && (!Preview.shell.accepts_events || Preview.shell.accepts_events()) &&
+           PagesReadyFor(typed_ahead_.front())) {
         TypedKey typed = typed_ahead_.front();
         typed_ahead_.pop_front();
         if (typed.character) {
@@ -375,11 +387,33 @@ void TeXView::OnKeyDown(wxKeyEvent& event) {
         return;
     }
     // Alt keys reach the menus at once.
-    if (TypingAhead() && !event.AltDown()) {
+    if ((TypingAhead() || WaitsForPages(event)) && !event.AltDown()) {
         KeepTyped(event, false);
         return;
     }
     HandleKeyDown(event);
+}
+
+bool TeXView::WaitsForPages(const wxKeyEvent& event) const {
+    if (!Preview.pages_stale || Preview.shell.viewer) return false;
+    switch (event.GetKeyCode()) {
+    case WXK_BACK:
+    case WXK_DELETE:
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_HOME:
+    case WXK_END: return true;
+    default: return false;
+    }
+}
+
+bool TeXView::PagesReadyFor(const TypedKey& typed) {
+    if (typed.character || !WaitsForPages(typed.event)) return true;
+    // Typeset already, the pages wait only for their paint.
+    ComposedImage();
+    return !Preview.pages_stale;
 }
 
 void TeXView::HandleKeyDown(wxKeyEvent& event) {
@@ -530,29 +564,44 @@ void TeXView::ScrollWindow(int, int, const wxRect*) {
     Refresh(false);
 }
 
+namespace {
+
+bool sized(cairo_surface_t* surface, const wxSize& size) {
+    return surface && cairo_image_surface_get_width(surface) == size.x &&
+           cairo_image_surface_get_height(surface) == size.y;
+}
+
+}  // namespace
+
 void TeXView::Compose() {
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0) return;
-    if (composed_ && (cairo_image_surface_get_width(composed_) != client.x ||
-                      cairo_image_surface_get_height(composed_) != client.y)) {
-        cairo_surface_destroy(composed_);
-        composed_ = nullptr;
+    // The pages are composed beside the image shown, which stays until
+    // the new one is whole: a page being typeset again is never shown
+    // empty.
+    if (!sized(spare_, client)) {
+        if (spare_) cairo_surface_destroy(spare_);
+        spare_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.x, client.y);
     }
-    if (!composed_) composed_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.x, client.y);
     composing_ = true;
+    bool whole = false;
     {
-        cairo_t* cr = cairo_create(composed_);
+        cairo_t* cr = cairo_create(spare_);
         // A fresh start: frames and shadows blend with what lies below.
         const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE);
         cairo_set_source_rgb(cr, face.Red() / 255.0, face.Green() / 255.0, face.Blue() / 255.0);
         cairo_paint(cr);
         wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
         wxGCDC dc(gc);
-        Display_Paint(this, dc);
+        whole = Display_Paint(this, dc);
         cairo_destroy(cr);
     }
     composing_ = false;
-    composed_stale_ = false;
+    // Until the pages come the last whole image stays, and the next paint
+    // tries again.
+    if (!whole && sized(composed_, client)) return;
+    std::swap(composed_, spare_);
+    composed_stale_ = !whole;
     // What was XOR-drawn goes on the new pages again.
     cairo_surface_flush(composed_);
     const PixelImage image = Pixels();

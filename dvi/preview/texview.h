@@ -61,7 +61,9 @@ public:
     // Whether a click also gives the window the focus (on by default).
     void SetFocusByClick(bool on) { focus_by_click_ = on; }
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
-    bool KeysTypedAhead() const { return !typed_ahead_.empty(); }
+    // Keys kept that go to the script as soon as it takes events; not
+    // those that wait for the pages typed on to be typeset.
+    bool KeysTypedAhead() const;
 
 private:
     void OnKeyDown(wxKeyEvent& event);
@@ -76,6 +78,16 @@ private:
     bool TypingAhead() const;
     void KeepTyped(const wxKeyEvent& event, bool character);
     void SendTypedAhead();
+    struct TypedKey {
+        wxKeyEvent event;
+        bool character;
+    };
+    // Keys that work on the caret among the typeset characters (Backspace,
+    // Delete, the caret keys) wait while the pages changed since the last
+    // whole paint: after an edit until the page typed on is typeset again
+    // and painted, so that they act on the new text.
+    bool WaitsForPages(const wxKeyEvent& event) const;
+    bool PagesReadyFor(const TypedKey& typed);
     void OnMouseWheel(wxMouseEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -106,14 +118,11 @@ private:
     HandToolState hand_tool_;
     TrackToolState track_tool_;
     bool focus_by_click_ = true;
-    struct TypedKey {
-        wxKeyEvent event;
-        bool character;
-    };
     std::deque<TypedKey> typed_ahead_;
     wxTimer typed_ahead_timer_;
     bool sending_typed_ahead_ = false;
     cairo_surface_t* composed_ = nullptr;
+    cairo_surface_t* spare_ = nullptr;  // the next image, composed beside it
     bool composed_stale_ = true;
     bool composing_ = false;
     // The caret box drawn on the composed image, if any.
@@ -136,8 +145,11 @@ void Set_DVI_Caret(int x, int y, int w, int h);
 void Move_DVI_Caret(int x, int y, int h);
 
 // Paints the visible pages, the background round them and the frames on
-// dc, which covers the window's client area.
-void Display_Paint(TeXView* window, wxDC& dc);
+// dc, which covers the window's client area. Nothing is painted, and
+// false returned, while a page to show is still to be typeset (it is
+// asked for) or the engine is rewriting the pages: the window keeps what
+// it showed. False also for a paint refused inside another.
+bool Display_Paint(TeXView* window, wxDC& dc);
 // Draws one page with its top-left corner at origin (window pixels); 0
 // when the page does not exist (after asking the engine), else 1.
 int Draw_Page(TeXView* window, wxDC& dc, int width, int height, int page, const int origin[2]);

@@ -111,11 +111,14 @@ int32_t op_screensize(const GuiCall&) {
 }
 
 // - selectvisiblesourcewindow -: the text view the user sees becomes the
-// one the editor's operators work on (none when no source is open).
+// one the editor's operators work on (none when no source is open), and
+// takes the keyboard back from the bar button that was clicked: the next
+// keys and Ctrl+S go to the source.
 int32_t op_selectvisiblesourcewindow(const GuiCall&) {
     Viewport* view = App_MainFrame ? App_MainFrame->CurrentSourceView() : nullptr;
     Shell_Events.current_view = view;
     PSEdit_SetCurrentView(view);
+    if (view) App_MainFrame->FocusSourcePage();
     return 0;
 }
 

@@ -1,0 +1,78 @@
+#include "shell/typing_pages.h"
+
+#include <algorithm>
+
+#include "dvi/dvi_document.h"
+#include "dvi/engine/tex_family.h"
+#include "dvi/preview/document_view.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/preview/source_place.h"
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "shell/event_state.h"
+
+namespace {
+
+// The last page a paint asked for that the engine has not typeset yet;
+// -1 when none waits.
+int wanted_page = -1;
+// The view edited last, while the preview has still to follow its caret.
+Viewport* edited_view = nullptr;
+
+DVI_Document* engine_document() { return Preview.document && Preview.document->engine ? Preview.document : nullptr; }
+
+int follow_edit(Viewport* view, int line, int column) {
+    const FollowResult result = Preview_Follow_Typing(view->buffer->name, line, column);
+    if (result != FollowResult::Waiting) edited_view = nullptr;
+    return result == FollowResult::Placed ? 1 : 0;
+}
+
+// Runs once the program is idle: the keys typed meanwhile have been
+// handled, so the engine typesets the text they left, the preview is
+// painted again with the new pages and follows the edit.
+void typeset_wanted_page() {
+    const int page = wanted_page;
+    wanted_page = -1;
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    // Keys kept while the program waited still come: the last one's
+    // update paints and asks again.
+    if (windows.typing_ahead && windows.typing_ahead()) return;
+    DVI_Document* document = engine_document();
+    if (!document || page < document->page_count) return;
+    const int pages = document->page_count;
+    TeXLink::Continue_To_Page(document, page);
+    if (document->page_count != pages) {
+        New_Page("Sync_DVI");
+        Preview_Pages_Changed();
+    }
+    Viewport* view = edited_view;
+    if (!view || !buf_isview(view)) return;
+    int line = 0, column = 0;
+    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
+    follow_edit(view, line + 1, column + 1);
+}
+
+}  // namespace
+
+void Typing_Continue(DVI_Document*, int page) {
+    const bool waiting = wanted_page >= 0;
+    wanted_page = std::max(wanted_page, page);
+    if (waiting) return;
+    // A key's update paints, and the key must not wait for the engine.
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (windows.when_idle)
+        windows.when_idle(typeset_wanted_page);
+    else
+        typeset_wanted_page();
+}
+
+int Typing_Caret_Moved(Viewport* view, int line, int column, bool edited) {
+    if (edited) {
+        edited_view = view;
+        Preview_Edited();
+    }
+    if (edited_view == view) return follow_edit(view, line, column);
+    return Preview_Follow_Source(view->buffer->name, line, column);
+}

@@ -598,8 +598,9 @@ void TeXView::Compose() {
     }
     composing_ = false;
     // Until the pages come the last whole image stays, and the next paint
-    // tries again.
-    if (!whole && sized(composed_, client)) return;
+    // tries again; also when the window's size changed meanwhile (the
+    // scroll bars come and go with the page count).
+    if (!whole && composed_) return;
     std::swap(composed_, spare_);
     composed_stale_ = !whole;
     // What was XOR-drawn goes on the new pages again.

@@ -12,6 +12,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
+#include "dvi/engine/engine_link.h"
 #include "dvi/preview/texview.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
@@ -111,3 +112,5 @@ void PreviewPane::zoom(float z) {
     std::snprintf(text, sizeof text, "%g setzoomfactor", static_cast<double>(z));
     ASSERT_EQ(PS_runstring(text), 0);
 }
+
+int PreviewPane::engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }

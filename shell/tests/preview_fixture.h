@@ -36,4 +36,6 @@ protected:
     // that the next case starts with none open.
     static void close_documents();
     static void zoom(float z);
+    // The engine's passes over the document so far.
+    static int engine_passes();
 };

@@ -106,8 +106,6 @@ private:
 };
 
 // How often the engine has typeset, by its own count.
-int engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }
-
 std::string status_field(int id) {
     return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
 }

@@ -1,0 +1,363 @@
+// Scrivla's main road as a new user takes it: a TeX source opened shows
+// its typeset first page; while keys are typed the preview always shows
+// whole pages; Backspace and Delete on the page, in any rhythm, change the
+// source as the same keys in the source view do; the preview follows the
+// place typed on unless the user moved it by hand; keys typed while F5's
+// run works are kept. Nothing here waits for time: each step waits for the
+// state it needs (the buffer's text, the pages typeset, the preview's
+// paint).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/event.h>
+
+#include "dvi/dvi_document.h"
+#include "dvi/engine/engine_files.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
+#include "dvi/preview/texview.h"
+#include "editor/positions.h"
+#include "editor/text_buffer.h"
+#include "editor/textview_window.h"
+#include "editor/viewport.h"
+#include "ps/runner.h"
+#include "shell/event_state.h"
+#include "shell/gui/message_box.h"
+#include "shell/script_events.h"
+#include "shell/tests/page_input.h"
+#include "shell/tests/preview_fixture.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
+
+namespace {
+
+using pellix::testing::Run_Wx_Events_Until;
+
+constexpr int KEY_F4 = 171;
+
+std::string write_source(const std::string& name, const std::string& text) {
+    const std::string folder = Home() + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/" + name + ".tex";
+    std::ofstream(path) << text;
+    return path;
+}
+
+Viewport* view_of(const std::string& path) {
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (path == b->name && b->views) return b->views;
+    return nullptr;
+}
+
+// Opened as the command line opens it, with no key pressed.
+Viewport* open_source(const std::string& name, const std::string& text) {
+    const std::string path = write_source(name, text);
+    EXPECT_EQ(ReceiveCommandLine(path.c_str()), 0);
+    Viewport* view = view_of(path);
+    if (view) Shell_Events.main_source_view = view;
+    return view;
+}
+
+// Pixels dark enough to be type: a page that shows text has thousands.
+int dark_pixels(const PixelImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.data + static_cast<size_t>(y) * image.stride);
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = row[x];
+            if ((p >> 16 & 0xFF) < 96 && (p >> 8 & 0xFF) < 96 && (p & 0xFF) < 96) ++dark;
+        }
+    }
+    return dark;
+}
+constexpr int TEXT_PIXELS = 500;
+
+// The source caret of a view as 1-based logical line and column.
+void logical_caret(Viewport* view, int* line, int* column) {
+    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, line, column);
+    ++*line;
+    ++*column;
+}
+
+// The page the preview's caret is on, -1 without one.
+int caret_page() {
+    const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+    if (!caret) return -1;
+    for (int i = 0; i < Preview_Placement_Count(); ++i) {
+        const PagePlacement& p = Preview_Placements()[i];
+        if (caret->x >= p.x0 && caret->x <= p.x1 && caret->y >= p.y0 && caret->y <= p.y1) return p.page;
+    }
+    return -1;
+}
+
+bool caret_in_window() {
+    const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+    return caret && caret->y > 0 && caret->y < Preview.slide.window_height;
+}
+
+// Closing a changed source asks whether to save it: no.
+int answer_no(const wxString&, const wxString&, long) { return wxID_NO; }
+
+class TypingRoad : public PreviewPane {
+protected:
+    void SetUp() override { box_before_ = MessageBox_SetShow(answer_no); }
+    void TearDown() override {
+        close_documents();
+        MessageBox_SetShow(box_before_);
+    }
+    MessageBoxShow box_before_ = nullptr;
+};
+
+TEST_F(TypingRoad, AnOpenedSourceShowsItsFirstPageTypesetWithNoKeyPressed) {
+    Viewport* view = open_source("opened", "\\documentclass{article}\n\\begin{document}\n"
+                                           "The opened document shows at once.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Preview.document, nullptr);
+    EXPECT_EQ(Preview.document->path, std::string(view->buffer->name));
+    EXPECT_EQ(Preview.document->page_count, 1);
+    EXPECT_EQ(Preview.slide.first_page, 0);
+    EXPECT_GT(dark_pixels(Current_Preview()->ComposedImage()), TEXT_PIXELS) << "the typeset page shows";
+
+    // A new document has nothing to typeset: the preview stays as it was.
+    DVI_Document* shown = Preview.document;
+    ASSERT_EQ(menu(100), 0);
+    EXPECT_EQ(Preview.document, shown);
+}
+
+// Every paint of the preview while a sentence is typed into the source
+// shows the typeset page: the one before the keys until the engine has the
+// new one, never an empty place.
+TEST_F(TypingRoad, EveryPaintWhileTypingShowsWholePages) {
+    Viewport* view = open_source("painted2e", TexLiveSource("sample2e.tex"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window, nullptr);
+    const int line = line_with(view->buffer, "Generating an");
+    ASSERT_GE(line, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{line, 0};
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F4, 0), 0);  // the page of the line in view
+    TeXView* preview = Current_Preview();
+    ASSERT_GT(dark_pixels(preview->ComposedImage()), TEXT_PIXELS) << "before the keys, the page shows";
+
+    std::vector<int> painted;
+    const auto record = [&](wxPaintEvent& event) {
+        painted.push_back(dark_pixels(preview->ComposedImage()));
+        event.Skip();
+    };
+    preview->Bind(wxEVT_PAINT, record);
+    const std::string sentence = "Typed while the preview is watched. ";
+    const int passes = engine_passes();
+    for (size_t i = 0; i < sentence.size(); ++i) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = sentence[i];
+        event.m_uniChar = sentence[i];
+        event.SetEventObject(view->window);
+        view->window->GetEventHandler()->ProcessEvent(event);
+        preview->Refresh(false);
+        preview->Update();
+        // Now and then the engine catches up, its paints recorded too.
+        if (i % 6 == 5)
+            EXPECT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
+    }
+    EXPECT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
+    preview->Unbind(wxEVT_PAINT, record);
+    EXPECT_GT(engine_passes(), passes) << "the page was typeset again while keys came";
+    ASSERT_GE(painted.size(), sentence.size());
+    for (size_t i = 0; i < painted.size(); ++i)
+        EXPECT_GT(painted[i], TEXT_PIXELS) << "paint " << i << " of " << painted.size() << " shows no page";
+    int found_first = 0, found_end = 0;
+    EXPECT_TRUE(reveal("preview", &found_first, &found_end)) << "the typed words are on the page";
+}
+
+// ---- Backspace and Delete on the page, in any rhythm ---------------------
+
+enum class Rhythm {
+    Together,     // the second key before the program handles anything
+    EngineBusy,   // the second key while the program waits inside an event
+    Settled,      // the second key after the page typed on is back
+};
+
+struct DeleteCase {
+    const char* name;
+    std::vector<int> keys;
+    Rhythm rhythm;
+};
+
+class PageDeletes : public TypingRoad, public ::testing::WithParamInterface<DeleteCase> {};
+
+// After "Generating" in "special cases.  Generating an": the source view's
+// Backspace takes the character before its caret, Delete the one after.
+TEST_P(PageDeletes, GiveWhatTheSameKeysGiveInTheSource) {
+    const DeleteCase& c = GetParam();
+    Viewport* view = open_source(std::string("deletes_") + c.name, TexLiveSource("sample2e.tex"));
+    ASSERT_NE(view, nullptr);
+    const int line = line_with(view->buffer, "Generating an");
+    ASSERT_GE(line, 0);
+    std::string expected = buffer_line(view->buffer, line);
+    size_t caret = expected.find("Generating") + 10;
+    for (int k : c.keys) {
+        if (k == WXK_BACK) expected.erase(--caret, 1);
+        else expected.erase(caret, 1);
+    }
+
+    ASSERT_TRUE(click_after("Generating"));
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        if (i > 0 && c.rhythm == Rhythm::Settled)
+            ASSERT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
+        const bool busy = i > 0 && c.rhythm == Rhythm::EngineBusy;
+        if (busy) ++Shell_Events.busy;
+        key(wxEVT_KEY_DOWN, c.keys[i]);
+        if (busy) --Shell_Events.busy;
+    }
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, line) == expected && !Preview.pages_stale; }))
+        << "source: " << buffer_line(view->buffer, line) << "\nwanted: " << expected;
+}
+
+const std::vector<int> kBackBack{WXK_BACK, WXK_BACK}, kDelDel{WXK_DELETE, WXK_DELETE},
+    kBackDel{WXK_BACK, WXK_DELETE}, kDelBack{WXK_DELETE, WXK_BACK}, kBack3{WXK_BACK, WXK_BACK, WXK_BACK};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rhythms, PageDeletes,
+    ::testing::Values(DeleteCase{"back_back_together", kBackBack, Rhythm::Together},
+                      DeleteCase{"back_back_busy", kBackBack, Rhythm::EngineBusy},
+                      DeleteCase{"back_back_settled", kBackBack, Rhythm::Settled},
+                      DeleteCase{"del_del_together", kDelDel, Rhythm::Together},
+                      DeleteCase{"del_del_busy", kDelDel, Rhythm::EngineBusy},
+                      DeleteCase{"del_del_settled", kDelDel, Rhythm::Settled},
+                      DeleteCase{"back_del_together", kBackDel, Rhythm::Together},
+                      DeleteCase{"del_back_busy", kDelBack, Rhythm::EngineBusy},
+                      DeleteCase{"back3_together", kBack3, Rhythm::Together}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// ---- The preview follows the place typed on ----------------------------
+
+// Fifty pages of sections and paragraphs, each paragraph a line.
+std::string long_document() {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int s = 1; s <= 50; ++s) {
+        text += "\\section{Part " + std::to_string(s) + "}\n";
+        for (int p = 1; p <= 4; ++p) {
+            text += "Paragraph " + std::to_string(p) + " of part " + std::to_string(s) + ".";
+            for (int w = 0; w < 14; ++w) text += " Some words fill the lines of this paragraph.";
+            text += "\n\n";
+        }
+    }
+    return text + "\\end{document}\n";
+}
+
+// Text pasted at the caret: the source caret ends after it, its typeset
+// place a page or more further on.
+std::string pasted() {
+    std::string text;
+    for (int p = 0; p < 6; ++p) {
+        for (int w = 0; w < 14; ++w) text += "Pasted words push the text onwards. ";
+        text += "\\n\\n";
+    }
+    return "(" + text + ") .type";
+}
+
+// The caret on the first paragraph of part 3, its page shown.
+int show_part_three(Viewport* view) {
+    const int line = line_with(view->buffer, "Paragraph 1 of part 3.");
+    if (line < 0) return -1;
+    view->cursor = view->regionstart = view->regionend = TextPos{line, 0};
+    if (ScrEvent(view, "KeyDown", 2, KEY_F4, 0) != 0) return -1;
+    PreviewPane::paint();
+    return caret_page();
+}
+
+TEST_F(TypingRoad, ThePreviewFollowsTypingOntoTheNextPage) {
+    Viewport* view = open_source("follow50", long_document());
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(Preview.document->page_count, 1);
+    const int page = show_part_three(view);
+    ASSERT_GE(page, 0);
+    ASSERT_TRUE(caret_in_window());
+
+    ASSERT_EQ(ScrEvent(view, pasted().c_str(), 0), 0);
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    ASSERT_TRUE(Run_Wx_Events_Until([&] {
+        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
+    })) << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
+        << Preview.slide.first_page;
+    EXPECT_GT(caret_page(), page) << "the pasted text pushed the caret's place onto a later page";
+}
+
+TEST_F(TypingRoad, APageScrolledToByHandStaysWhereItIs) {
+    Viewport* view = open_source("byhand50", long_document());
+    ASSERT_NE(view, nullptr);
+    const int page = show_part_three(view);
+    ASSERT_GE(page, 1);
+
+    ASSERT_EQ(ScrEvent(view, pasted().c_str(), 0), 0);
+    ASSERT_EQ(menu(408), 0);  // View > First Page
+    const int first_page = Preview.slide.first_page, scroll_y = Preview.slide.scroll_y;
+    ASSERT_LT(first_page, page);
+    // The page typed on is typeset again once the program is idle.
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Preview.document->page_count > page && !Preview.pages_stale; }));
+    PreviewPane::paint();
+    EXPECT_EQ(Preview.slide.first_page, first_page);
+    EXPECT_EQ(Preview.slide.scroll_y, scroll_y);
+
+    // The next key is followed again.
+    ASSERT_EQ(ScrEvent(view, "(x) .type", 0), 0);
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    EXPECT_TRUE(Run_Wx_Events_Until([&] {
+        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
+    }));
+}
+
+// ---- Keys typed while F5 runs ---------------------------------------------
+
+// The keys come while the engine's run shows its "TeXing" in the status
+// bar, inside F5's own event.
+Viewport* typing_view = nullptr;
+void (*bar_text_before)(int, const char*) = nullptr;
+void typing_during_run(int field, const char* text) {
+    bar_text_before(field, text);
+    if (!typing_view || std::string(text) != "TeXing") return;
+    Viewport* view = typing_view;
+    typing_view = nullptr;
+    for (char c : std::string("ok")) {
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+            wxKeyEvent event(type);
+            event.m_keyCode = type == wxEVT_KEY_DOWN ? c - 'a' + 'A' : c;
+            event.m_uniChar = c;
+            event.SetEventObject(view->window);
+            view->window->GetEventHandler()->ProcessEvent(event);
+        }
+    }
+}
+
+TEST_F(TypingRoad, KeysTypedWhileF5TypesetsAreKept) {
+    Viewport* view = open_source("f5keys", "\\documentclass{article}\n\\begin{document}\n"
+                                           "Typed during the run.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window, nullptr);
+    view->cursor = view->regionstart = view->regionend = TextPos{2, 5};
+    const TeXLink::ShellHooks hooks = TeXLink::Shell();
+    TeXLink::ShellHooks typing = hooks;
+    bar_text_before = hooks.set_bar_text;
+    typing.set_bar_text = typing_during_run;
+    TeXLink::Set_Shell_Hooks(typing);
+    typing_view = view;
+    wxKeyEvent f5(wxEVT_KEY_DOWN);
+    f5.m_keyCode = WXK_F5;
+    f5.SetEventObject(view->window);
+    view->window->GetEventHandler()->ProcessEvent(f5);
+    TeXLink::Set_Shell_Hooks(hooks);
+    EXPECT_EQ(typing_view, nullptr) << "the engine did not run";
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, 2) == "Typedok during the run."; }))
+        << buffer_line(view->buffer, 2);
+}
+
+}  // namespace

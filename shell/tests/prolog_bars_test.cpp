@@ -18,6 +18,7 @@
 #include "editor/editing.h"
 #include "editor/line_body.h"
 #include "editor/text_buffer.h"
+#include "editor/textview_window.h"
 #include "editor/viewport.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
@@ -218,7 +219,10 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
         click.SetEventObject(control);
         control->ProcessWindowEvent(click);
     };
+    // The click leaves the keyboard in the source, not on the button.
+    FindBarControl(MATH_BAR, 1207)->SetFocus();
     button(1207);  // a fraction
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(view->window));
     EXPECT_EQ(buffer_text(view->buffer), "\\frac{}{}\n");
     EXPECT_EQ(view->cursor.column, 6);
     button(1201);  // alpha, inside the numerator

@@ -284,25 +284,24 @@ void PS_printflush() {
     print_from_content = false;
 }
 
-void PS_printarray(const PSObject* objects, int count, int depth, bool executable) {
-    PS_printwrite(executable ? "{" : "[", 1);
+std::string PS_arraytext(const PSObject* objects, int count, int depth, bool executable) {
+    std::string text = executable ? "{" : "[";
     for (int i = 0; i < count; ++i) {
-        if (i) PS_printwrite(" ", 1);
+        if (i) text += ' ';
         const PSObject& o = objects[i];
-        if (PS_typeof(o) == PS_ARRAY && depth > 0) {
-            PS_printarray(o.value.array, static_cast<int>(o.length), depth - 1, PS_isexec(o));
-        } else {
-            const char* text = PS_objtext(o);
-            PS_printwrite(text, static_cast<int>(std::strlen(text)));
-        }
+        if (PS_typeof(o) == PS_ARRAY && depth > 0)
+            text += PS_arraytext(o.value.array, static_cast<int>(o.length), depth - 1, PS_isexec(o));
+        else
+            text += PS_objtext(o);
     }
-    PS_printwrite(executable ? "}" : "]", 1);
+    return text + (executable ? "}" : "]");
 }
 
+std::string PS_stacktext() { return "Operand stack: " + PS_arraytext(PS_ostack, PS_ocount, 1, false); }
+
 void PS_printstack() {
-    static const char heading[] = "Operand stack: ";
-    PS_printwrite(heading, sizeof heading - 1);
-    PS_printarray(PS_ostack, PS_ocount, 1, false);
+    const std::string text = PS_stacktext();
+    PS_printwrite(text.data(), static_cast<int>(text.size()));
     PS_printflush();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ps/object.h"
 #include "ps/stream.h"
@@ -31,11 +32,13 @@ void PS_SetOutputTranslation(PSStream* stream, void (*start)(int length), int (*
 void PS_printwrite(const char* text, int length);
 // Posts the buffered line, if any, and empties the buffer.
 void PS_printflush();
-// "[" (or "{"), the objects separated by blanks, "]" (or "}") into the
-// print buffer; arrays among them are expanded the same way while depth
-// is above 0, everything else is written in its one-line form.
-void PS_printarray(const PSObject* objects, int count, int depth, bool executable);
-// "Operand stack: " and the whole stack, then a flush.
+// "[" (or "{"), the objects separated by blanks, "]" (or "}"); arrays
+// among them are expanded the same way while depth is above 0, everything
+// else is written in its one-line form.
+std::string PS_arraytext(const PSObject* objects, int count, int depth, bool executable);
+// "Operand stack: " and the whole stack, arrays in it expanded one level.
+std::string PS_stacktext();
+// The stack text into the print buffer, then a flush ("stack", "pstack").
 void PS_printstack();
 
 // The name of an operator value (family * 256 + index) from its family's

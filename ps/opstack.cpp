@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ps/message.h"
 #include "ps/objtext.h"
@@ -98,7 +99,11 @@ float PS_pop_number(const char* text) {
         char detail[200];
         std::snprintf(detail, sizeof detail, "%s for operator: %s", PS_TypeNames[PS_typeof(o)], text ? text : "");
         PS_Message("Non float value: ", detail);
-        PS_printstack();
+        // A report for whoever reads the messages, not the program's own
+        // output: a program that catches the error prints nothing of it.
+        std::string stack = PS_stacktext();
+        if (stack.size() > 400) stack.replace(397, std::string::npos, "...");
+        PS_Message(stack.c_str(), nullptr);
         ++PS_popmiss;
         return 0.12345f;
     }

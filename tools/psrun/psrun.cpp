@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
         else files.push_back(arg);
     }
     if (files.empty()) return pellix::platform::refuse_command_line(kHelp);
+    // Each line the program prints (or ends with "flush") goes out at once,
+    // so that a reader at the other end of a pipe sees it while the program
+    // runs on.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     PS_SetMessageHook(startup_problems);
     PS_SetFileSearch(search_kernel_files);

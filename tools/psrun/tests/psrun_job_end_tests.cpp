@@ -1,7 +1,9 @@
 // psrun at the end of a job: files left open are written out, and the
 // program's output is kept apart from the interpreter's messages.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -87,6 +89,39 @@ TEST_F(PsrunJobEnd, ProgramOutputOnStdoutMessagesOnStderr) {
         "(last) print flush");
     EXPECT_EQ(run.out, "first\nlast\n");
     EXPECT_NE(run.err.find("Predictor=12"), std::string::npos) << run.err;
+}
+
+TEST_F(PsrunJobEnd, AnErrorTheProgramCatchesPrintsNothingOnStdout) {
+    Outcome run = psrun("{ 1 (a) add } stopped pop (only-this) =");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "only-this\n");
+    EXPECT_NE(run.err.find("Operand stack: [1 (a)]"), std::string::npos) << run.err;
+}
+
+TEST_F(PsrunJobEnd, APrintedLineReachesAPipeWhileTheProgramRuns) {
+    // The program prints, then waits for a writer on a FIFO: its line must
+    // come through the pipe before it is let go.
+    const std::string fifo = path("gate");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(path("program.ps")) << "(early) print flush (" << fifo << ") (r) file read pop pop (late) =\n";
+    FILE* pipe = popen((std::string(PSRUN_PATH) + " " + path("program.ps")).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    pollfd ready{fileno(pipe), POLLIN, 0};
+    const bool seen = poll(&ready, 1, 120000) == 1;
+    char line[64] = "";
+    if (seen) {
+        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    }
+    // Let the program go whatever came through.
+    std::ofstream(fifo) << "x";
+    std::string rest;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) rest.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(seen) << "nothing came through the pipe while the program waited";
+    EXPECT_STREQ(line, "early\n");
+    EXPECT_EQ(rest, "late\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PsrunJobEnd, UncaughtErrorEndsTheRunWithItsReport) {

@@ -121,8 +121,6 @@ int32_t run_body(const PSObject* objects, int n, PSExecFrame* parent, bool held)
     if (exec_depth >= depth_limit())
         return PS_raise(PSE_execstackoverflow, parent, parent ? &parent->object : objects, PS_ocount);
     if (int32_t error = time_check(parent, parent ? &parent->object : objects)) return error;
-    if (int32_t error = PS_ResourceProcedureCheck(objects))
-        return PS_raise(error, parent, parent ? &parent->object : objects, PS_ocount);
     const int depth = exec_depth;
     executing[depth] = objects;
     DepthGuard guard;

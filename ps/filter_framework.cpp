@@ -12,6 +12,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/vm.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ int32_t Prepare_FilterSource(const PSObject& source, int* index, int* close_inde
 
 int32_t Prepare_FilterTarget(const PSObject& target, int* index, int* close_index, const char* name) {
     if (PS_typeof(target) == PS_STRING) {
+        // The filter writes into the string from now on.
+        if (int32_t error = PS_stringchange(target, 0, target.length)) return error;
         int slot = new_helper_slot(name, PS_STREAM_NOREAD);
         if (slot < 0) return PSE_limitcheck;
         PSStream& s = PS_FileTable[slot];

@@ -110,6 +110,7 @@ int32_t put_common(PSOpCall& call, bool checks) {
         if (checks && (container.type & PS_NOWRITE)) return PS_fail(call, PSE_invalidaccess);
         int32_t i = key.value.integer;
         if (i < 0 || static_cast<uint32_t>(i) >= container.length) return PS_fail(call, PSE_rangecheck);
+        if (int32_t e = PS_stringchange(container, static_cast<uint32_t>(i), 1)) return PS_fail(call, e);
         if (PS_typeof(container) == PS_STRING)
             container.value.string[i] = static_cast<char>(value.value.integer);
         else
@@ -272,6 +273,8 @@ int32_t OP_putinterval(PSOpCall& call) {
     if (dest.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
     int64_t index = PS_top(1).value.integer;
     if (index < 0 || index + source.length > dest.length) return PS_fail(call, PSE_rangecheck);
+    if (t != PS_ARRAY)
+        if (int32_t e = PS_stringchange(dest, static_cast<uint32_t>(index), source.length)) return PS_fail(call, e);
     if (t == PS_STRING) {
         std::memmove(dest.value.string + index, source.value.string, source.length);
     } else if (t == PS_UNICODESTRING) {

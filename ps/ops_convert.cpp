@@ -11,6 +11,7 @@
 #include "ps/names.h"
 #include "ps/objtext.h"
 #include "ps/opstack.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -24,13 +25,14 @@ void number_text(const PSObject& s, char* out) {
     out[n] = '\0';
 }
 
-// Writes text into the string on top and shortens it; false when it does
-// not fit.
-bool fill(PSObject& s, const char* text, size_t n) {
-    if (n > s.length) return false;
+// Writes text into the string on top and shortens it: 0, "rangecheck"
+// when it does not fit, or the error of changing the string.
+int32_t fill(PSObject& s, const char* text, size_t n) {
+    if (n > s.length) return PSE_rangecheck;
+    if (int32_t e = PS_stringchange(s, 0, static_cast<uint32_t>(n))) return e;
     std::memcpy(s.value.string, text, n);
     s.length = static_cast<uint32_t>(n);
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -133,7 +135,7 @@ int32_t OP_cvrs(PSOpCall& call) {
     } while (magnitude);
     if (value < 0) text[n++] = '-';
     for (int i = 0; i < n / 2; ++i) std::swap(text[i], text[n - 1 - i]);
-    if (!fill(s, text, static_cast<size_t>(n))) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill(s, text, static_cast<size_t>(n))) return PS_fail(call, e);
     PS_ocount -= 2;
     PS_top() = s;
     return 0;
@@ -173,6 +175,7 @@ int32_t OP_cvs(PSOpCall& call) {
         n = std::strlen(text);
     }
     if (n > s.length) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = PS_stringchange(s, 0, static_cast<uint32_t>(n))) return PS_fail(call, e);
     std::memmove(s.value.string, text, n);
     s.length = static_cast<uint32_t>(n);
     --PS_ocount;

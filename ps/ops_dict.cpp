@@ -71,7 +71,11 @@ int32_t new_dict(PSOpCall& call, bool dynamic) {
 int32_t OP_dict(PSOpCall& call) { return new_dict(call, false); }
 
 // n dynamicaldict dict: a dictionary on the heap, outside save and restore
-int32_t OP_dynamicaldict(PSOpCall& call) { return new_dict(call, true); }
+// (and so out of document content's reach)
+int32_t OP_dynamicaldict(PSOpCall& call) {
+    if (PS_GlobalVMClosed()) return PS_fail(call, PSE_invalidaccess);
+    return new_dict(call, true);
+}
 
 // dict freedict -: refused while anything still reaches the dictionary
 int32_t OP_freedict(PSOpCall& call) {
@@ -82,6 +86,7 @@ int32_t OP_freedict(PSOpCall& call) {
     PSDict* dict = o.value.dict;
     if ((t != PS_DICT && t != PS_EXTENDED) || !dict || !(dict->flags & PS_DICT_DYNAMIC))
         return PS_fail(call, PSE_typecheck);
+    if (PS_GlobalVMClosed()) return PS_fail(call, PSE_invalidaccess);
     for (int i = 0; i < PS_ocount - 1; ++i) {
         int ti = PS_typeof(PS_ostack[i]);
         if ((ti == PS_DICT || ti == PS_EXTENDED) && PS_ostack[i].value.dict == dict)

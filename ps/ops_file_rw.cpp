@@ -7,6 +7,7 @@
 #include "ps/objtext.h"
 #include "ps/ops_file.h"
 #include "ps/opstack.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ int32_t stream_and_string(PSStream** s, bool for_reading) {
     if (PS_typeof(PS_top()) != PS_STRING) return PSE_typecheck;
     if (int32_t error = PS_FileOperand(1, s)) return error;
     if (for_reading ? !readable(*s) : !writable(*s)) return PSE_invalidaccess;
-    return 0;
+    // Reading fills the string.
+    return for_reading ? PS_stringchange(PS_top(), 0, PS_top().length) : 0;
 }
 
 // Replaces file and string by the first n bytes of the string and flag.

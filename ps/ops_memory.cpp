@@ -78,7 +78,7 @@ int32_t OP_setglobal(PSOpCall& call) {
     // that ends its page: in the safe mode it goes on making local
     // objects (dvips headers ask for global VM as a matter of course).
     // Installation resources loading meanwhile choose their VM themselves.
-    if (PS_SafeMode() && !PS_ResourceLoading() && (PS_typeof(o) == PS_BOOLEAN || PS_is_dictlike(o))) {
+    if (PS_GlobalVMClosed() && (PS_typeof(o) == PS_BOOLEAN || PS_is_dictlike(o))) {
         --PS_ocount;
         return 0;
     }

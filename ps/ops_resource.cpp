@@ -14,6 +14,8 @@
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
 #include "ps/resources.h"
+#include "ps/safe_mode.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -99,6 +101,11 @@ int32_t define_category(PSOpCall& call) {
     if (PS_lookup(d, n.ResourceForAll)) {
         PSDict* directory = PS_InitResources();
         if (!directory) return PS_fail(call, PSE_VMerror);
+        // The directory is global: a local category would dangle after
+        // the restore, a document's one outlive its page.
+        if (!PS_gcheck(instance)) return PS_fail(call, PSE_invalidaccess);
+        if (int32_t e = PS_SafeDictStoreCheck(directory, static_cast<int32_t>(key.value.word), &instance))
+            return PS_fail(call, e);
         if (!PS_def(d, n.Category, key) || !PS_def(directory, static_cast<int32_t>(key.value.word), instance))
             return PS_fail(call, PSE_dictfull);
     }

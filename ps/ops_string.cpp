@@ -10,6 +10,7 @@
 #include "ps/scanner.h"
 #include "ps/stream.h"
 #include "ps/vm.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int64_t find(const PSObject& s, const PSObject& seek, bool anchored) {
 
 int32_t copy_strings(PSOpCall& call, const PSObject& src, PSObject dst) {
     if (src.length > dst.length) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = PS_stringchange(dst, 0, src.length)) return PS_fail(call, e);
     int st = PS_typeof(src), dt = PS_typeof(dst);
     for (uint32_t i = 0; i < src.length; ++i) {
         unsigned v = st == PS_STRING ? static_cast<unsigned char>(src.value.string[i]) : src.value.unicode[i];
@@ -68,9 +70,12 @@ int32_t copy_arrays(PSOpCall& call, const PSObject& src, PSObject dst) {
 int32_t copy_dicts(PSOpCall& call, const PSObject& src, const PSObject& dst) {
     PSDict* from = src.value.dict;
     PSDict* to = dst.value.dict;
-    if (to->flags & PS_DICT_GLOBAL)
-        for (int32_t i = 0; i < from->length; ++i)
-            if (!PS_gcheck(from->entries[i].value)) return PS_fail(call, PSE_invalidaccess);
+    if (to->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    for (int32_t i = 0; i < from->length; ++i) {
+        const PSDictEntry& entry = from->entries[i];
+        if ((to->flags & PS_DICT_GLOBAL) && !PS_gcheck(entry.value)) return PS_fail(call, PSE_invalidaccess);
+        if (int32_t e = PS_SafeDictStoreCheck(to, entry.key, &entry.value)) return PS_fail(call, e);
+    }
     for (int32_t i = 0; i < from->length; ++i)
         if (!PS_def(to, from->entries[i].key, from->entries[i].value)) return PS_fail(call, PSE_dictfull);
     PS_ocount -= 2;

@@ -78,8 +78,9 @@ std::string path_of(const PSObject& string);
 // True when the objects at depths 0 .. n-1 are all strings.
 bool strings_on_top(int n);
 
-// Copies text into buffer and makes the result its leading substring;
-// false when the buffer is too short.
-bool fill_buffer(PSObject& buffer, const char* text, size_t length);
+// Copies text into buffer and makes the result its leading substring:
+// 0, "rangecheck" when the buffer is too short, or the error of changing
+// the buffer (PS_stringchange).
+int32_t fill_buffer(PSObject& buffer, const char* text, size_t length);
 
 }  // namespace ps_system

@@ -21,7 +21,7 @@ int32_t OP_getcwd(PSOpCall& call) {
     if (!strings_on_top(1)) return PS_fail(call, PSE_typecheck);
     char folder[4096];
     if (!getcwd(folder, sizeof folder)) return PS_fail(call, PSE_ioerror);
-    if (!fill_buffer(PS_top(), folder, std::strlen(folder))) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill_buffer(PS_top(), folder, std::strlen(folder))) return PS_fail(call, e);
     return 0;
 }
 
@@ -66,7 +66,7 @@ int32_t OP_getenv(PSOpCall& call) {
         PS_push_bool(false);
         return 0;
     }
-    if (!fill_buffer(PS_top(1), value, std::strlen(value))) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill_buffer(PS_top(1), value, std::strlen(value))) return PS_fail(call, e);
     PS_top() = PS_make_bool(true);
     return 0;
 }

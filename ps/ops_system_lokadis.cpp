@@ -11,16 +11,18 @@
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
 #include "ps/safe_mode.h"
+#include "ps/save.h"
 
 using namespace ps_system;
 
 namespace {
 
-// A reply cut to the buffer, which becomes its leading substring.
-void cut_to_buffer(PSObject& buffer, const char* reply) {
+// A reply cut to the buffer, which becomes its leading substring: 0, or
+// the error of changing the buffer.
+int32_t cut_to_buffer(PSObject& buffer, const char* reply) {
     size_t n = reply ? std::strlen(reply) : 0;
     if (n > buffer.length) n = buffer.length;
-    fill_buffer(buffer, reply ? reply : "", n);
+    return fill_buffer(buffer, reply ? reply : "", n);
 }
 
 // A copy of a path that the library may change later.
@@ -40,7 +42,7 @@ int32_t idea_operator(PSOpCall& call, bool encrypt) {
     if (key.length != 8) return PS_fail(call, PSE_rangecheck);
     size_t rounded = (in.length + 7u) / 8u * 8u;
     if (out.length < rounded) return PS_fail(call, PSE_rangecheck);
-    if (out.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    if (int32_t e = PS_stringchange(out, 0, static_cast<uint32_t>(rounded))) return PS_fail(call, e);
     pellix::ps::IdeaKey k;
     for (int i = 0; i < 8; ++i) k[static_cast<size_t>(i)] = key.value.unicode[i];
     // Words are taken low byte first; the zero padding completes the block.
@@ -71,7 +73,7 @@ int32_t OP_LKDFind(PSOpCall& call) {
     PS_SetAsideTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     // What Lokadis finds document content may read.
     PS_SafeNoteFound(found);
-    cut_to_buffer(PS_top(1), found);
+    if (int32_t e = cut_to_buffer(PS_top(1), found)) return PS_fail(call, e);
     --PS_ocount;
     return 0;
 }
@@ -81,7 +83,7 @@ int32_t OP_LKDValue(PSOpCall& call) {
     if (PS_ocount < 3) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(3)) return PS_fail(call, PSE_typecheck);
     std::string section = text_of(PS_top()), key = text_of(PS_top(1));
-    cut_to_buffer(PS_top(2), LKDValue(section.c_str(), key.c_str()));
+    if (int32_t e = cut_to_buffer(PS_top(2), LKDValue(section.c_str(), key.c_str()))) return PS_fail(call, e);
     PS_ocount -= 2;
     return 0;
 }

@@ -75,7 +75,7 @@ int32_t registry_query(PSOpCall& call, int32_t hkey, const std::string& subkey, 
         return 0;
     }
     PSObject& buffer = PS_top(used - 1);
-    if (!fill_buffer(buffer, value->data(), value->size())) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill_buffer(buffer, value->data(), value->size())) return PS_fail(call, e);
     PS_ocount -= used - 1;
     PS_push_bool(true);
     return 0;
@@ -103,7 +103,7 @@ int32_t OP_getprofilestring(PSOpCall& call) {
         }
     }
     if (answer.size() > buffer.length) answer.resize(buffer.length);
-    fill_buffer(buffer, answer.data(), answer.size());
+    if (int32_t e = fill_buffer(buffer, answer.data(), answer.size())) return PS_fail(call, e);
     PS_ocount -= 3;
     PS_top() = buffer;
     return 0;
@@ -125,7 +125,8 @@ int32_t OP_profilestringforall(PSOpCall& call) {
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (!reported.insert(lower).second) continue;
             PSObject found = buffer;
-            fill_buffer(found, key.data(), std::min<size_t>(key.size(), buffer.length));
+            if (int32_t e = fill_buffer(found, key.data(), std::min<size_t>(key.size(), buffer.length)))
+                return PS_raise(e, call.frame, call.object, PS_ocount);
             if (PS_push(found)) return PS_raise(PSE_stackoverflow, call.frame, call.object, PS_ocount);
             int32_t result = PS_execobject(proc, call.frame);
             if (result == PSE_invalidexit) return 0;

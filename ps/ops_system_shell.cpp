@@ -94,7 +94,7 @@ int32_t OP_GetWindowsDirectory(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(1)) return PS_fail(call, PSE_typecheck);
     std::string folder = PS_WindowsFolder();
-    if (!fill_buffer(PS_top(), folder.data(), folder.size())) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill_buffer(PS_top(), folder.data(), folder.size())) return PS_fail(call, e);
     return 0;
 }
 
@@ -140,7 +140,7 @@ int32_t OP_FindExecutable(PSOpCall& call) {
         code = program.empty() ? kNoAssociation : kShellOK;
     }
     PSObject buffer = PS_top(2);
-    if (!fill_buffer(buffer, program.data(), program.size())) return PS_fail(call, PSE_rangecheck);
+    if (int32_t e = fill_buffer(buffer, program.data(), program.size())) return PS_fail(call, e);
     PS_ocount -= 2;
     PS_top(0) = buffer;
     PS_push_int(code);

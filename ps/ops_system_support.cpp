@@ -3,6 +3,8 @@
 
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
+#include "ps/save.h"
+#include "ps/errors.h"
 
 namespace ps_system {
 
@@ -20,11 +22,12 @@ bool strings_on_top(int n) {
     return true;
 }
 
-bool fill_buffer(PSObject& buffer, const char* text, size_t length) {
-    if (length > buffer.length) return false;
+int32_t fill_buffer(PSObject& buffer, const char* text, size_t length) {
+    if (length > buffer.length) return PSE_rangecheck;
+    if (int32_t e = PS_stringchange(buffer, 0, static_cast<uint32_t>(length))) return e;
     std::memcpy(buffer.value.string, text, length);
     buffer.length = static_cast<uint32_t>(length);
-    return true;
+    return 0;
 }
 
 }  // namespace ps_system

@@ -6,6 +6,7 @@
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
 #include "ps/utf8.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int32_t OP_translatechars(PSOpCall& call) {
     PSObject string = PS_top(1);
     if (!is_8bit(string) || (!is_8bit(table) && !is_16bit(table))) return PS_fail(call, PSE_typecheck);
     if (is_8bit(table) ? table.length != 256 : table.length < 256) return PS_fail(call, PSE_rangecheck);
-    if (string.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    if (int32_t e = PS_stringchange(string, 0, string.length)) return PS_fail(call, e);
     for (uint32_t i = 0; i < string.length; ++i) {
         auto b = static_cast<unsigned char>(string.value.string[i]);
         string.value.string[i] = is_8bit(table) ? table.value.string[b] : static_cast<char>(table.value.unicode[b] & 0xFF);
@@ -71,7 +72,7 @@ int32_t OP_translatecharsplus(PSOpCall& call) {
     if (!map_ok || (!is_8bit(source) && !is_16bit(source)) || (!is_8bit(destination) && !is_16bit(destination)))
         return PS_fail(call, PSE_typecheck);
     if (PS_typeof(map) != PS_INTEGER && map.length != 256) return PS_fail(call, PSE_rangecheck);
-    if (destination.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    if (int32_t e = PS_stringchange(destination, 0, destination.length)) return PS_fail(call, e);
     int mode = PS_typeof(map) == PS_INTEGER ? map.value.integer : 0;
 
     // The source as a run of character codes.

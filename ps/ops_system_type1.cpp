@@ -9,6 +9,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int32_t crypt_in_place(PSOpCall& call, unsigned char (*step)(unsigned char, uint
     PSObject& key = PS_top();
     const PSObject& string = PS_top(1);
     if (PS_typeof(key) != PS_INTEGER || PS_typeof(string) != PS_STRING) return PS_fail(call, PSE_typecheck);
-    if (string.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    if (int32_t e = PS_stringchange(string, 0, string.length)) return PS_fail(call, e);
     auto r = static_cast<uint16_t>(key.value.integer);
     for (uint32_t i = 0; i < string.length; ++i)
         string.value.string[i] = static_cast<char>(step(static_cast<unsigned char>(string.value.string[i]), r));

@@ -6,6 +6,7 @@
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/vm.h"
 
 namespace {
@@ -20,9 +21,14 @@ uint8_t attributes(const PSObject& o) {
 }
 
 // Sets and clears bits in the object and, for a dictionary, in its header.
+// Document content gains no access an object was handed out without, and
+// changes no header of a global dictionary (it would outlive the page).
 int32_t change(PSOpCall& call, uint8_t set, uint8_t clear) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     PSObject& o = PS_top();
+    if (PS_SafeMode() && (attributes(o) & clear & ACCESS_BITS)) return PS_fail(call, PSE_invalidaccess);
+    if (has_header(o) && ((o.value.dict->flags & ~clear) | set) != o.value.dict->flags)
+        if (int32_t e = PS_SafeHeaderChangeCheck(o.value.dict)) return PS_fail(call, e);
     o.type = static_cast<uint8_t>((o.type & ~clear) | set);
     if (has_header(o)) o.value.dict->flags = static_cast<uint8_t>((o.value.dict->flags & ~clear) | set);
     return 0;

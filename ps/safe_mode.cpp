@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 bool process_safe = false;
 int document_depth = 0;
-// The save level below the outermost document scope: what local VM
-// handed out after it is the document's. -1 when there was no save.
-int document_save_level = -1;
+// Set once document content runs in the outermost document scope (for a
+// process made safe as a whole, always): from then on nothing may load
+// with privileges.
+bool content_ran = false;
+// Privileged resource loads in progress.
 int resource_depth = 0;
 bool quit_ends_run = false;
 bool quit_pending = false;
@@ -96,6 +99,15 @@ const std::vector<std::string>& texmf_roots() {
     return tree_roots;
 }
 
+// A store of content into a global dictionary, put back when the
+// outermost document scope ends.
+struct GlobalStore {
+    PSDict* dict;
+    int64_t key;
+    PSObject old;  // PS_DELETE when the key was not there
+};
+std::vector<GlobalStore> global_stores;
+
 void remove_scratch() {
     if (scratch_folder.empty()) return;
     std::error_code ignored;
@@ -107,16 +119,20 @@ void remove_scratch() {
 
 bool PS_SafeMode() { return process_safe || document_depth > 0; }
 
-void PS_SetSafeMode() { process_safe = true; }
+void PS_SetSafeMode() {
+    process_safe = true;
+    content_ran = true;
+}
 
 int PS_BeginDocument() {
-    if (document_depth == 0) document_save_level = PS_SaveLevel() - 1;
+    if (document_depth == 0 && !process_safe) content_ran = false;
     return document_depth++;
 }
 
 void PS_EndDocument(int token) {
     document_depth = token < 0 ? 0 : token;
     if (document_depth == 0 && !process_safe) {
+        PS_UndoContentGlobalStores();
         remove_scratch();
         clock_armed = false;
     }
@@ -124,36 +140,58 @@ void PS_EndDocument(int token) {
 
 int32_t PS_SafeCheck() { return PS_SafeMode() ? PSE_invalidaccess : 0; }
 
+bool PS_GlobalVMClosed() { return PS_SafeMode() && resource_depth == 0; }
+
 int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value) {
-    if (!PS_SafeMode() || resource_depth > 0 || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
-    if (value && PS_isexec(*value)) return PSE_invalidaccess;
-    return PS_lookup(PS_systemdict, key) ? PSE_invalidaccess : 0;
+    if (!PS_GlobalVMClosed() || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
+    if (!value || PS_isexec(*value) || PS_lookup(PS_systemdict, key)) return PSE_invalidaccess;
+    // The first store of the scope into an entry keeps what it replaces.
+    const bool kept = std::any_of(global_stores.begin(), global_stores.end(), [&](const GlobalStore& s) {
+        return s.dict == dict && s.key == key;
+    });
+    if (!kept) {
+        const PSObject* old = PS_lookup(dict, key);
+        global_stores.push_back({const_cast<PSDict*>(dict), key, old ? *old : PS_make(PS_DELETE)});
+    }
+    return 0;
 }
 
 int32_t PS_SafeArrayStoreCheck(bool global_array) {
-    return global_array && resource_depth == 0 ? PS_SafeCheck() : 0;
+    return global_array && PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
 }
 
+int32_t PS_SafeHeaderChangeCheck(const PSDict* dict) {
+    return dict && (dict->flags & PS_DICT_GLOBAL) && PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
+}
+
+void PS_UndoContentGlobalStores() {
+    for (auto s = global_stores.rbegin(); s != global_stores.rend(); ++s) PS_undoentry(s->dict, s->key, s->old);
+    global_stores.clear();
+}
+
+bool PS_ResourceLoadAllowed() { return !PS_SafeMode() || !content_ran; }
+
 PSResourceLoad PS_BeginResourceLoad() {
-    const PSResourceLoad before{PS_AllocMode, PS_DynaContext};
-    PS_AllocMode = 1;
-    PS_DynaContext = nullptr;
-    ++resource_depth;
+    PSResourceLoad before{PS_AllocMode, PS_DynaContext, PS_ResourceLoadAllowed(), 0};
+    if (before.privileged) {
+        PS_AllocMode = 1;
+        PS_DynaContext = nullptr;
+        ++resource_depth;
+    }
+    before.content = PS_BeginContent();
     return before;
 }
 
 void PS_EndResourceLoad(const PSResourceLoad& before) {
-    if (resource_depth > 0) --resource_depth;
-    PS_AllocMode = before.alloc_mode;
-    PS_DynaContext = before.dyna_context;
+    if (before.privileged) {
+        if (resource_depth > 0) --resource_depth;
+        PS_AllocMode = before.alloc_mode;
+        PS_DynaContext = before.dyna_context;
+    }
+    PS_EndContent(before.content);
 }
 
 bool PS_ResourceLoading() { return resource_depth > 0; }
-
-int32_t PS_ResourceProcedureCheck(const void* body) {
-    if (resource_depth == 0 || document_depth == 0) return 0;
-    return VM_MadeSince(&PS_LocalVM, document_save_level, body) ? PSE_invalidaccess : 0;
-}
 
 void PS_SafeSetDocumentFolder(const std::string& folder) {
     document_folder = folder.empty() ? std::string() : resolved(folder);
@@ -173,8 +211,11 @@ int32_t PS_SafeReadCheck(const char* path) {
         // document cannot probe for names outside its reach.
         return PSE_invalidfileaccess;
     }
-    if (found_files.count(real)) return 0;
-    if (inside(real, document_folder) || inside(real, scratch_folder)) return 0;
+    // What loads into global VM comes from the installation alone: a
+    // font in the document's folder is the document's code.
+    const bool installation_only = resource_depth > 0;
+    if (!installation_only && found_files.count(real)) return 0;
+    if (!installation_only && (inside(real, document_folder) || inside(real, scratch_folder))) return 0;
     for (const std::string& root : texmf_roots())
         if (inside(real, root)) return 0;
     return PSE_invalidfileaccess;
@@ -221,6 +262,7 @@ void PS_ResetContentTime() {
 }
 
 int PS_BeginContent() {
+    if (resource_depth == 0 && PS_SafeMode()) content_ran = true;
     if (content_depth == 0) {
         content_started = Clock::now();
         check_countdown = 0;
@@ -240,6 +282,8 @@ void PS_SetAsideTime(double value) {
 }
 
 bool PS_ContentTimedOut() { return timed_out; }
+
+void PS_MarkContentTimedOut() { timed_out = true; }
 
 int32_t PS_ContentTimeCheck() {
     if (!clock_armed || time_limit <= 0 || !PS_SafeMode()) return 0;

@@ -30,40 +30,57 @@ void PS_EndDocument(int token);
 // "invalidaccess" when safe, else 0.
 int32_t PS_SafeCheck();
 
-// ---- Installation resources loaded during a document's page ----------
+// ---- Installation resources loaded for a document's page ------------
 
 // Fonts (and their encodings) that the program itself loads from the TeX
-// tree while a page is drawn go into global VM, as a printer keeps
-// downloaded fonts, so that the restore ending the page does not take
-// them back and the next page finds them loaded. Between Begin and End
-// allocation is global, "setglobal" is honoured and global dictionaries
-// and arrays take any value; reading stays confined as before. What the
-// document defined itself must not run meanwhile, or it could leave
-// values in global VM that outlive its page: a procedure made in local
-// VM since the save below the outermost document scope raises
-// "invalidaccess" (a document scope opened without a save of its own
-// has no such mark, and none is refused). Scopes nest.
+// tree for a page go into global VM, as a printer keeps downloaded fonts,
+// so that the restore ending the page does not take them back and the
+// next page finds them loaded. That is safe only while nothing of the
+// document exists: such a load is privileged (allocation global,
+// "setglobal" honoured, global dictionaries and arrays take any value,
+// reading kept to the TeX tree) only when no document content ran since
+// the outermost document scope began; the renderer loads a page's fonts
+// before the page's content runs. Otherwise the scope changes nothing and
+// the load runs under the rules of content. Either way its time counts
+// against the content time limit. Scopes nest.
 struct PSResourceLoad {
     int alloc_mode;
     PSDict* dyna_context;
+    bool privileged;
+    int content;  // the token of its time as content
 };
 PSResourceLoad PS_BeginResourceLoad();
 void PS_EndResourceLoad(const PSResourceLoad& before);
 bool PS_ResourceLoading();
 
-// "invalidaccess" when a resource is loading and body, the elements of a
-// procedure about to run, belongs to the document; else 0.
-int32_t PS_ResourceProcedureCheck(const void* body);
+// True when a resource load begun now would be privileged: outside the
+// safe mode, or in a document scope where no content ran yet.
+bool PS_ResourceLoadAllowed();
+
+// True while global VM is out of reach: in the safe mode, outside a
+// privileged resource load.
+bool PS_GlobalVMClosed();
 
 // What document content changes in global VM outlives its page, where
-// it could redirect the program's later lookups. In the safe mode a
-// global dictionary takes no executable value and no key that systemdict
-// defines (plain values of the document's own keys are kept, as TeX
-// documents keep values across the pages' save and restore); a global
-// array takes nothing. "invalidaccess" for a refused store, else 0; value
-// is none for a removal.
+// it could redirect the program's later lookups. While global VM is
+// closed a global dictionary takes no executable value, no key that
+// systemdict defines and no removal; other values are taken (TeX
+// documents pass values between their pictures through globaldict) and
+// put back when the outermost document scope ends. A global array takes
+// nothing. "invalidaccess" for a refused store, else 0; value is none for
+// a removal.
 int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value);
 int32_t PS_SafeArrayStoreCheck(bool global_array);
+
+// "invalidaccess" while global VM is closed and the dictionary header is
+// global: attribute changes of a global dictionary outlive the page.
+int32_t PS_SafeHeaderChangeCheck(const PSDict* dict);
+
+// Puts back what content stored into global dictionaries since the
+// outermost document scope (or the process's safe mode) began; done by
+// the end of the outermost scope, and by programs made safe as a whole
+// between their documents.
+void PS_UndoContentGlobalStores();
 
 // The document's own folder: it and what lies below it may be read in the
 // safe mode. A new document replaces the folder of the one before; an
@@ -75,8 +92,9 @@ void PS_SafeNoteFound(const char* path);
 
 // "invalidfileaccess" when safe and path may not be read, else 0. Readable
 // are the TeX tree (the TEXMF roots of Lokadis), the document's folder,
-// the scratch folder and the files Lokadis found. The path is resolved
-// with its links, so ".." and links cannot lead out.
+// the scratch folder and the files Lokadis found; while a privileged
+// resource loads, the TeX tree alone. The path is resolved with its
+// links, so ".." and links cannot lead out.
 int32_t PS_SafeReadCheck(const char* path);
 
 // "invalidfileaccess" when safe and path is not inside the scratch
@@ -116,6 +134,10 @@ void PS_SetAsideTime(double seconds);
 
 // True once the page's content ran past its limit.
 bool PS_ContentTimedOut();
+
+// The page already ran past its limit once: its content is interrupted
+// at once, as after the limit (a repaint does not wait again).
+void PS_MarkContentTimedOut();
 
 // The execution loop's check: "interrupt" when the running code is past
 // its limit, else 0. Cheap enough for every procedure call.

@@ -1,12 +1,15 @@
 #include "ps/save.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/scanner.h"
 #include "ps/stream.h"
 #include "ps/undo.h"
@@ -18,6 +21,18 @@ namespace {
 // restored and saved again no longer matches and is refused.
 uint32_t serial_of_level[VM_MAX_SAVES + 1];
 uint32_t next_serial = 1;
+
+// The string bytes whose old contents each save level already keeps, as
+// first byte -> end: writing them again at that level needs no new copy.
+std::map<const char*, const char*> kept_strings[VM_MAX_SAVES + 1];
+
+bool already_kept(int level, const char* first, const char* end) {
+    const auto& kept = kept_strings[level];
+    auto it = kept.upper_bound(first);
+    if (it == kept.begin()) return false;
+    --it;
+    return it->second >= end;
+}
 
 void run_save_hooks(int level) {
     for (int f = 0; f < PS_FamilyCount; ++f)
@@ -107,6 +122,9 @@ void replay(PSUndoRecord* record) {
         case PS_UNDO_DICT_HEADER:
             *static_cast<PSDict*>(record->container) = *record->old.value.dict;
             break;
+        case PS_UNDO_STRING_BYTES:
+            std::memcpy(record->container, record->old.value.string, static_cast<size_t>(record->key));
+            break;
         }
     }
 }
@@ -125,6 +143,7 @@ int PS_save() {
         return -1;
     }
     PS_LocalVM.levels[level + 1].undo = nullptr;
+    kept_strings[level + 1].clear();
     serial_of_level[level] = next_serial++;
     return level;
 }
@@ -150,6 +169,7 @@ int32_t PS_restore(int level, int force) {
         for (int l = current; l > level; --l) {
             replay(PS_LocalVM.levels[l].undo);
             PS_LocalVM.levels[l].undo = nullptr;
+            kept_strings[l].clear();
         }
         VM_Restore(&PS_LocalVM, level);
         PS_DictStackChanged();
@@ -184,5 +204,23 @@ int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value)
     }
     slot = value;
     slot.save = static_cast<uint8_t>((value.save & 0x0F) | level << 4);
+    return 0;
+}
+
+int32_t PS_stringchange(const PSObject& string, uint32_t first, uint32_t count) {
+    if (string.type & PS_NOWRITE) return PSE_invalidaccess;
+    if (PS_isglobal(string)) return PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
+    const int level = PS_SaveLevel();
+    if (count == 0 || (string.save & 0x0F) >= level || !string.value.string) return 0;
+    const size_t unit = PS_typeof(string) == PS_UNICODESTRING ? 2 : 1;
+    char* whole = string.value.string;
+    const char* changed = whole + first * unit;
+    if (already_kept(level, changed, changed + count * unit)) return 0;
+    // The whole string is kept: the next change of it at this level is
+    // then found kept whatever part it touches.
+    const size_t bytes = string.length * unit;
+    if (int32_t e = PS_SaveUndo(PS_UNDO_STRING_BYTES, whole, static_cast<PSKey>(bytes), nullptr)) return e;
+    const char*& end = kept_strings[level][whole];
+    if (end < whole + bytes) end = whole + bytes;
     return 0;
 }

@@ -1,5 +1,6 @@
-// Save and restore: the families' hooks, the undo replay, and the one
-// store path into array elements that keeps restore able to undo it.
+// Save and restore: the families' hooks, the undo replay, the one store
+// path into array elements that keeps restore able to undo it, and the
+// check every change of string contents goes through.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,11 @@ PSObject PS_saveobject(int level);
 // value when restore must take the store back. "typecheck" for anything
 // but an array or packed array, "rangecheck" for an index outside it.
 int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value);
+
+// Every operator that changes the contents of an existing string calls
+// this first, for count elements from first: a read-only string, or a
+// global string while
+// global VM is closed to document content gives "invalidaccess"; a local
+// string made before the current save has its contents kept (once per
+// save level), so that restore puts them back. 0, or the error.
+int32_t PS_stringchange(const PSObject& string, uint32_t first, uint32_t count);

@@ -20,6 +20,13 @@ int32_t PS_SaveUndo(PSUndoKind kind, void* container, PSKey key, const PSObject*
         std::memcpy(copy, container, sizeof(PSDict));
         record->old = PS_make(PS_DICT);
         record->old.value.dict = copy;
+    } else if (kind == PS_UNDO_STRING_BYTES) {
+        const auto count = static_cast<uint32_t>(key);
+        auto* copy = static_cast<char*>(VM_Alloc(&PS_LocalVM, 1, count));
+        if (!copy) return PSE_VMerror;
+        std::memcpy(copy, container, count);
+        record->old = PS_make(PS_STRING);
+        record->old.value.string = copy;
     } else {
         record->old = old ? *old : PS_make(PS_DELETE);
     }

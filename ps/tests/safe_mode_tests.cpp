@@ -116,8 +116,14 @@ TEST_F(SafeMode, WritingOnlyIntoTheScratchFolder) {
     PS_SafeSetDocumentFolder("");
 }
 
-// What a document does may not outlive its page through global VM.
+// What a document does may not outlive its page through global VM: it
+// allocates nothing there and changes no global string, array or
+// dictionary header; what it stores into a global dictionary is taken
+// back when the document ends.
 TEST_F(SafeMode, GlobalVMIsOutOfReach) {
+    ASSERT_EQ(Outcome("true setglobal /GlobalText (abc) def /GlobalArray [1 2] def false setglobal "
+                      "/ReadOnlyText (abc) readonly def"),
+              "ok");
     const int scope = PS_BeginDocument();
     EXPECT_EQ(Outcome("true setglobal currentglobal { stop } if 1 dict gcheck { stop } if"), "ok");
     struct Case {
@@ -129,39 +135,71 @@ TEST_F(SafeMode, GlobalVMIsOutOfReach) {
         {"globaldict /mine /deletefile load put", "invalidaccess"},
         {"globaldict /mine /exec cvx put", "invalidaccess"},
         {"globaldict /pgfdelta 5 put", "ok"},
+        {"globaldict /pgfdelta undef", "invalidaccess"},
         {"globaldict /exec undef", "invalidaccess"},
+        {"<< /mine2 /exec cvx >> globaldict copy", "invalidaccess"},
+        {"<< /mine3 7 >> globaldict copy pop", "ok"},
+        {"GlobalText 0 88 put", "invalidaccess"},
+        {"GlobalText 1 (X) putinterval", "invalidaccess"},
+        {"99 GlobalText cvs", "invalidaccess"},
+        {"(xy) GlobalText copy", "invalidaccess"},
+        {"GlobalText 4330 type1decrypt", "invalidaccess"},
+        {"GlobalArray 0 5 put", "invalidaccess"},
+        {"ReadOnlyText readwriteaccess", "invalidaccess"},
+        {"99 ReadOnlyText cvs", "invalidaccess"},
+        {"globaldict readonly", "invalidaccess"},
+        {"globaldict noaccess", "invalidaccess"},
+        {"1 dynamicaldict", "invalidaccess"},
     };
     for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
+    EXPECT_EQ(Outcome("globaldict /pgfdelta get 5 ne { stop } if"), "ok");
     PS_EndDocument(scope);
     PS_ResetStacks();
-    EXPECT_EQ(Outcome("globaldict /exec known { stop } if globaldict /mine known { stop } if"), "ok");
-    EXPECT_EQ(Outcome("globaldict /pgfdelta undef"), "ok");
+    EXPECT_EQ(Outcome("globaldict /exec known globaldict /mine known or { stop } if "
+                      "globaldict /pgfdelta known globaldict /mine3 known or { stop } if "
+                      "GlobalText (abc) ne { stop } if globaldict wcheck not { stop } if"),
+              "ok");
 }
 
-// Fonts the program loads while a page is drawn go into global VM and
-// outlive the page's restore; procedures the document defined do not run
-// meanwhile, so they cannot leave anything there.
-TEST_F(SafeMode, ResourcesLoadIntoGlobalVMWithoutTheDocumentsProcedures) {
-    ASSERT_EQ(Outcome("/LoadFont { 1 dict dup /BuildChar [ 1 ] cvx put globaldict /Loaded 3 -1 roll put } def "
-                      "/CallFontHook { FontHook } def"),
-              "ok");
+// The program loads a page's fonts into global VM, where they outlive
+// the page's restore, before the document's content runs; once content
+// ran, a load has no privilege left: content cannot hide code or values
+// in it that outlive the page.
+TEST_F(SafeMode, ResourcesLoadWithPrivilegeOnlyBeforeContent) {
+    const std::string folder = TempFolder("safe-resource");
+    std::ofstream(folder + "/font.pfa") << "%!PS\n";
+    PS_SafeSetDocumentFolder(folder);
     const int level = PS_save();
     ASSERT_GE(level, 0);
     const int scope = PS_BeginDocument();
-    ASSERT_EQ(Outcome("/FontHook { globaldict /Planted { 2 } put } def"), "ok");
-    const PSResourceLoad before = PS_BeginResourceLoad();
-    EXPECT_EQ(Outcome("LoadFont currentglobal not { stop } if"), "ok");
-    EXPECT_EQ(Outcome("false setglobal currentglobal { stop } if true setglobal"), "ok");
-    EXPECT_EQ(Outcome("CallFontHook"), "invalidaccess");
-    EXPECT_EQ(Outcome("FontHook"), "invalidaccess");
-    PS_EndResourceLoad(before);
-    EXPECT_EQ(Outcome("currentglobal { stop } if"), "ok");
+    EXPECT_TRUE(PS_ResourceLoadAllowed());
+    PSResourceLoad load = PS_BeginResourceLoad();
+    EXPECT_EQ(Outcome("globaldict /Loaded 1 dict dup /BuildChar { 1 } put put currentglobal not { stop } if"),
+              "ok");
+    // Only the installation's files load with privileges.
+    EXPECT_EQ(Outcome("(" + folder + "/font.pfa) (r) file"), "invalidfileaccess");
+    PS_EndResourceLoad(load);
+    EXPECT_EQ(Outcome("(" + folder + "/font.pfa) (r) file closefile"), "ok");
+    const int content = PS_BeginContent();
+    EXPECT_EQ(Outcome("/Hook { globaldict /Planted { 2 } put } def"), "ok");
+    PS_EndContent(content);
+    EXPECT_FALSE(PS_ResourceLoadAllowed());
+    load = PS_BeginResourceLoad();
+    EXPECT_EQ(Outcome("true setglobal currentglobal { stop } if"), "ok");
+    EXPECT_EQ(Outcome("Hook"), "invalidaccess");
+    EXPECT_EQ(Outcome("globaldict /Planted2 1 put"), "ok");
+    PS_EndResourceLoad(load);
     PS_EndDocument(scope);
     PS_ResetStacks();
     ASSERT_EQ(PS_restore(level, 1), 0);
-    EXPECT_EQ(Outcome("globaldict /Loaded get /BuildChar get exec 1 eq not { stop } if"), "ok");
-    EXPECT_EQ(Outcome("globaldict /Planted known { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /Loaded get /BuildChar get exec 1 ne { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /Planted known globaldict /Planted2 known or { stop } if"), "ok");
     EXPECT_EQ(Outcome("globaldict /Loaded undef"), "ok");
+    // A new document may load with privileges again.
+    const int next = PS_BeginDocument();
+    EXPECT_TRUE(PS_ResourceLoadAllowed());
+    PS_EndDocument(next);
+    PS_SafeSetDocumentFolder("");
 }
 
 // Content that runs past its limit is interrupted, through stopped, and

@@ -35,9 +35,37 @@ TEST_F(SaveRestore, DefinitionsAndStoresComeBack) {
     EXPECT_EQ(Stack(), "1 1 0 2 false");
 }
 
-TEST_F(SaveRestore, StringsAreNotRestored) {
-    ASSERT_EQ(Run("/sr-s (abc) def save sr-s 0 88 put restore sr-s"), "");
-    EXPECT_EQ(Stack(), "(Xbc)");
+// Contents of strings made before a save come back with the restore,
+// whichever operator changed them; strings made after it keep theirs
+// until they go.
+TEST_F(SaveRestore, StringContentsComeBack) {
+    struct Case {
+        const char* change;  // runs after "save" with (abcdef) in s
+        const char* after;   // s after the restore
+    } cases[] = {
+        {"s 0 88 put", "(abcdef)"},
+        {"s 1 (QQ) putinterval", "(abcdef)"},
+        {"(xyz) s copy pop", "(abcdef)"},
+        {"s 2 2 getinterval 0 (--) putinterval", "(abcdef)"},
+        {"12345 s cvs pop", "(abcdef)"},
+        {"255 16 s cvrs pop", "(abcdef)"},
+        {"(7a7a7a>) /ASCIIHexDecode filter s readstring pop pop", "(abcdef)"},
+        {"s 4330 type1encrypt pop pop", "(abcdef)"},
+        {"s 0 1 put save s 1 2 put s 0 3 put restore", "(abcdef)"},
+        {"s 0 88 put /t 3 string def t 0 89 put t pop", "(abcdef)"},
+    };
+    for (const Case& c : cases) {
+        PS_ResetStacks();
+        const std::string text = std::string("/s (abcdef) def save ") + c.change + " restore s";
+        ASSERT_EQ(Run(text.c_str()), "") << c.change;
+        EXPECT_EQ(Stack(), c.after) << c.change;
+    }
+    // Nested levels: each restore gives back what its save saw.
+    PS_ResetStacks();
+    ASSERT_EQ(Run("/s (abc) def save s 0 49 put save s 1 50 put s 0 51 put restore s 0 get s 1 get "
+                  "3 -1 roll restore s"),
+              "");
+    EXPECT_EQ(Stack(), "49 98 (abc)");
 }
 
 TEST_F(SaveRestore, ANewerObjectOnTheStackStopsTheRestore) {

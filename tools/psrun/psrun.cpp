@@ -32,6 +32,7 @@
 #include "ps/objtext.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
+#include "ps/save.h"
 
 namespace {
 
@@ -141,12 +142,20 @@ int main(int argc, char** argv) {
         const size_t slash = path.find_last_of('/');
         PS_SafeSetDocumentFolder(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1));
         int content = 0;
+        int level = -1;
         if (safe) {
+            // Each file is a document of its own: what one leaves in VM
+            // does not reach the next.
+            level = PS_save();
             PS_ResetContentTime();
             content = PS_BeginContent();
         }
         int32_t error = PS_runfile(path.c_str());
-        if (safe) PS_EndContent(content);
+        if (safe) {
+            PS_EndContent(content);
+            PS_UndoContentGlobalStores();
+            if (level >= 0) PS_restore(level, 1);
+        }
         if (safe && PS_ContentTimedOut()) {
             std::fprintf(stderr, "psrun: %s ran past the content time limit of %g s\n",
                          pellix::platform::escape_control_bytes(file).c_str(), PS_ContentTimeLimit());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct DVI_Document {
     std::vector<DVI_FontDef> font_defs;
     std::string header;                       // "header" specials joined by ';'
     std::vector<std::string> literal_headers; // "!" specials, newest first
+    // Pages whose content ran past the time limit: drawn again without
+    // waiting for it, until the pages change.
+    std::set<int> timed_out_pages;
 };
 
 // The change stamp of an open file; size -1 when it cannot be read.

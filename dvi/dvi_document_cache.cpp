@@ -140,6 +140,7 @@ void DVI_Take_Engine_Pages(DVI_Document* document, const DVIBUF* buffer)
 {
     const int pages = std::max(buffer->page_count, 0);
     document->page_count = pages;
+    document->timed_out_pages.clear();
     document->page_offsets.assign(pages + 1, 0);
     document->page_count0.assign(pages, 0);
     document->color_stacks.assign(pages, {});

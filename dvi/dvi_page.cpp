@@ -72,6 +72,11 @@ void run_characters(DVI_PageState* s, const uint32_t* codes, int count, bool mov
             s->hooks.on_chars(codes, count, s->r.v, s->chars);
         h_after = advance_chars(s, codes, count, s->r.h);
         break;
+    case DVI_SCAN_FONTS:
+        if (s->hooks.on_font && s->font)
+            s->hooks.on_font(s->font);
+        h_after = advance_chars(s, codes, count, s->r.h);
+        break;
     default:
         h_after = advance_chars(s, codes, count, s->r.h);
         break;

@@ -26,6 +26,7 @@ enum DVI_ScanType : int {
     DVI_SCAN_SOURCE = 5,       // source specials
     DVI_SCAN_TARGETS = 6,      // link targets for the writers
     DVI_SCAN_UNICODE = 7,      // Unicode text search
+    DVI_SCAN_FONTS = 8,        // the fonts a page's characters use
 };
 
 // Characters of a run are batched at most this many at a time (the output
@@ -50,6 +51,8 @@ struct DVI_ScanHooks {
     std::function<void(int64_t offset, const std::string& name, int32_t v)> on_anchor_name;
     // Type 5: a source special (its text) at its offset.
     std::function<void(int64_t offset, const std::string& text, int32_t v)> on_source_special;
+    // Type 8: the font of a run of characters (a virtual font as it is).
+    std::function<void(TeXFont* font)> on_font;
 };
 
 // Register arithmetic of damaged files may leave 32 bits; it wraps as the

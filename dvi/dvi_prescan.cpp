@@ -123,6 +123,7 @@ int DVI_Prescan(DVI_Document* document, int fd)
     if (!prescan(&scanned, fd))
         return 0;
     scanned.change_stamp = DVI_Stamp_Of(fd);
+    scanned.timed_out_pages.clear();
     *document = std::move(scanned);
     return 1;
 }

@@ -49,6 +49,7 @@ struct TeXFont {
     std::string ps_name;        // the same text as name
     float font_matrix[6] = {0, 0, 0, 0, 0, 0};
     void* ps_font = nullptr;    // the PostScript font bound on first selection
+    bool load_stopped = false;  // its loading ran past the time limit: not tried again
     uint32_t checksum = 0;
     int32_t design_size = 0;    // the file's design size / 16
     bool metrics_loaded = false;

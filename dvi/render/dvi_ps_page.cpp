@@ -37,6 +37,14 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     // The prolog as it stands now, before anything of the document ran.
     DVI_PS_Take_Prolog();
     PS_SafeSetDocumentFolder(folder_of(document->path));
+    {
+        // The page's fonts load into global VM while nothing of the
+        // document exists yet, with a time limit of their own.
+        const int fonts = PS_BeginDocument();
+        PS_ResetContentTime();
+        Bind_DVI_Page_Fonts(document, page);
+        PS_EndDocument(fonts);
+    }
     const int level = PS_save();
     if (level < 0) {
         DVI_Message("ERROR: No save level is free: page " + std::to_string(page + 1) + " is not drawn");
@@ -44,6 +52,9 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     }
     const int safe = PS_BeginDocument();
     PS_ResetContentTime();
+    // A page that ran out of time before is drawn without waiting again.
+    if (document->timed_out_pages.count(page))
+        PS_MarkContentTimedOut();
     PS_AllocMode = 0;
     PS_DynaContext = nullptr;
 
@@ -54,6 +65,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     result.drawn = true;
     result.timed_out = PS_ContentTimedOut();
     if (result.timed_out) {
+        document->timed_out_pages.insert(page);
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
         DVI_Message("ERROR: The document's PostScript on page " + std::to_string(page + 1) +

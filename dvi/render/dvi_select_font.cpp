@@ -1,7 +1,13 @@
 #include "dvi/render/dvi_select_font.h"
 
+#include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_message.h"
+#include "dvi/dvi_page.h"
 #include "dvi/render/dvi_ps_target.h"
 #include "dvi/tex_font.h"
 #include "graphics/font_record.h"
@@ -74,11 +80,50 @@ int32_t bind_font(TeXFont* font)
     return 0;
 }
 
+// The real fonts a font draws with: itself, or the local fonts of a
+// virtual font, as deep as they nest.
+void add_real_fonts(TeXFont* font, std::vector<TeXFont*>* fonts, std::set<TeXFont*>* seen)
+{
+    if (!font || !seen->insert(font).second)
+        return;
+    if (!font->is_virtual) {
+        fonts->push_back(font);
+        return;
+    }
+    for (const VF_LocalFont& local : font->local_fonts)
+        add_real_fonts(local.font, fonts, seen);
+}
+
 }  // namespace
+
+int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
+{
+    std::vector<TeXFont*> fonts;
+    std::set<TeXFont*> seen;
+    DVI_ScanHooks hooks;
+    hooks.on_font = [&](TeXFont* font) { add_real_fonts(font, &fonts, &seen); };
+    DVI_Scan_Page(document, page, DVI_SCAN_FONTS, hooks);
+    for (TeXFont* font : fonts) {
+        if (font->ps_font || font->load_stopped)
+            continue;
+        const int32_t error = bind_font(font);
+        if (error && PS_ContentTimedOut()) {
+            font->load_stopped = true;
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
+            DVI_Message("ERROR: Loading the font " + font->name + " for page " + std::to_string(page + 1)
+                        + " ran longer than the time limit of " + limit + " s and was stopped");
+            return error;
+        }
+    }
+    return 0;
+}
 
 int32_t Select_DVI_Font(TeXFont* font, double size)
 {
     if (!font->ps_font) {
+        if (font->load_stopped || !PS_ResourceLoadAllowed())
+            return PSE_invalidfont;
         int32_t error = bind_font(font);
         if (error)
             return error;

@@ -3,16 +3,29 @@
 
 #include <cstdint>
 
+struct DVI_Document;
 struct TeXFont;
 
 // Makes `font` current at `size` (units of the current coordinate system,
-// whose y axis points down on DVI pages). The first selection binds the
-// font: its name goes to the prolog's "findDVIfont" as a name object and
-// the font record and matrix that "setfont" made current are kept with
-// the TeX font; a record without widths gets the TFM widths. Later
-// selections only set the record at the size. Returns 0 or the
-// interpreter's error id (the font then stays unbound).
+// whose y axis points down on DVI pages). Binding a font: its name goes to
+// the prolog's "findDVIfont" as a name object and the font record and
+// matrix that "setfont" made current are kept with the TeX font; a record
+// without widths gets the TFM widths. Fonts load into global VM, which
+// only a privileged resource load may do (PS_BeginResourceLoad): the
+// first selection binds the font while that is allowed, otherwise an
+// unbound font is "invalidfont". Later selections only set the record at
+// the size. Returns 0 or the interpreter's error id (the font then stays
+// unbound).
 int32_t Select_DVI_Font(TeXFont* font, double size);
+
+// Binds the fonts the characters of `page` use (the local fonts of its
+// virtual fonts, as deep as they nest), before anything of the document
+// runs on the page, so that they load with privilege and document
+// content has no part in their loading. Loading counts against the
+// content time limit; a font whose loading runs past it is reported,
+// ends the loading and is never tried again. Returns 0, or the error
+// that stopped the loading.
+int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page);
 
 // Unbinds every font bound so far, as each page ends. The fonts stay
 // loaded (in global VM) for the next page, but the TeX font records

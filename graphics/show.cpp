@@ -176,7 +176,7 @@ int32_t show_device(FontRecord* r, const uint8_t* bytes, int32_t count, bool dra
     // Patterns and outlined text are beyond a device font: the prolog's
     // $SmartShow draws them.
     if (g.color_space.family[0] == CS_PATTERN || r->stroke_width >= 0) {
-        PSObject run = PS_make(PS_STRING, static_cast<uint32_t>(count));
+        PSObject run = PS_make(PS_STRING | PS_NOWRITE, static_cast<uint32_t>(count));
         run.value.string = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
         PS_push(run);
         int32_t error = PS_execobject(PS_make_name(PS_intern("$SmartShow", 0), true), nullptr);
@@ -405,7 +405,8 @@ int Show_StringAt(float x, float y, const uint8_t* bytes, int32_t count, float w
     }
     if (!Path_MoveTo(GState_PathBuilder(), x, y, 0)) return 0;
     if (PS_ShowRedefined) {
-        PSObject s = PS_make(PS_STRING, static_cast<uint32_t>(count));
+        // The caller's characters, which a redefined show may read only.
+        PSObject s = PS_make(PS_STRING | PS_NOWRITE, static_cast<uint32_t>(count));
         s.value.string = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
         PS_push(s);
         PSObject show = PS_make_name(PS_intern("show", 0), true);

@@ -84,8 +84,9 @@ bool define(PSDict* dict, const char* key, const PSObject& value) {
     return PS_def(dict, PS_intern(key, 0), value) != 0;
 }
 
+// A string over the program's own text, which nothing may write into.
 PSObject global_string(const char* text) {
-    PSObject s = PS_make(PS_STRING | PS_GLOBAL, static_cast<uint32_t>(std::strlen(text)));
+    PSObject s = PS_make(PS_STRING | PS_GLOBAL | PS_NOWRITE, static_cast<uint32_t>(std::strlen(text)));
     s.value.string = const_cast<char*>(text);
     return s;
 }

@@ -34,7 +34,8 @@ int32_t OP_getoptparam(PSOpCall& call) {
     if (p->type == PS_OPTPARAM_INTEGER) {
         PS_top() = PS_make_int(*p->variable);
     } else if (p->type == PS_OPTPARAM_STRING) {
-        PSObject s = PS_make(PS_STRING | PS_GLOBAL, static_cast<uint32_t>(std::strlen(p->text)));
+        // The setting's own text: changed by setoptparam alone.
+        PSObject s = PS_make(PS_STRING | PS_GLOBAL | PS_NOWRITE, static_cast<uint32_t>(std::strlen(p->text)));
         s.value.string = p->text;
         PS_top() = s;
     } else {

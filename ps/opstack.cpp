@@ -56,6 +56,8 @@ int PS_push_string(const char* text, int copy) {
         s.value.string = bytes;
         PS_stamp(s);
     } else {
+        // The caller's own memory: nothing run may write into it.
+        s.type |= PS_NOWRITE;
         s.value.string = const_cast<char*>(text);
     }
     PS_ostack[PS_ocount++] = s;

@@ -27,6 +27,7 @@
 #include "ps/names.h"
 #include "ps/objtext.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 #include "ps/vm.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_outline.h"
@@ -116,10 +117,12 @@ int32_t current_flag(const FamilyCall& c) {
     return 0;
 }
 
-// - fontenc2unicode unicode-string: a global string of 256 codes.
+// - fontenc2unicode unicode-string: a global string of 256 codes (local
+// for document content).
 int32_t font_encoding_map(const FamilyCall& c) {
     const int mode = PS_AllocMode;
-    PS_AllocMode = 1;
+    // Document content gets its own copy in local VM.
+    PS_AllocMode = PS_GlobalVMClosed() ? 0 : 1;
     PSObject map = PS_make(PS_UNICODESTRING, 256);
     map.value.unicode = static_cast<uint16_t*>(PS_alloc(256, 2));
     if (map.value.unicode) PS_stamp(map);

@@ -7,11 +7,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/dvi_special_table.h"
 #include "dvi/render/dvi_link_border.h"
+#include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_ps_target.h"
+#include "dvi_builder.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "message_capture.h"
 #include "ps/opstack.h"
@@ -173,6 +179,44 @@ TEST_F(PSTargetTest, DocumentPostScriptRunsInTheSafeMode)
     PS_ocount = 0;
     EXPECT_EQ(RunPS(outside_text.c_str()), 0);
     EXPECT_EQ(access(outside.c_str(), F_OK), 0);
+}
+
+// A page whose content ran past the time limit is not waited for again
+// when it is drawn again (a repaint): its content is interrupted from the
+// start, so the special before the loop no longer runs either; once the
+// file changes, the page's content runs again.
+TEST_F(PSTargetTest, APageThatRanOutOfTimeIsNotWaitedForAgain)
+{
+    const std::string path = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/looping.dvi";
+    auto write_page = [&path](const std::string& before_loop) {
+        DviBuilder b;
+        b.preamble();
+        b.bop(1);
+        b.special("ps: " + before_loop);
+        b.special("ps: {} loop");
+        b.eop();
+        b.postamble();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.bytes.data()),
+                                                    static_cast<std::streamsize>(b.bytes.size()));
+    };
+    Init_Special_Table();
+    write_page("firstmissingword");
+    DVI_Document* document = Open_DVI_Document(path, nullptr);
+    ASSERT_NE(document, nullptr);
+    PS_SetContentTimeLimit(0.2);
+    const DVI_PSPageResult first = DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options);
+    const DVI_PSPageResult again = DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options);
+    EXPECT_TRUE(first.timed_out);
+    EXPECT_TRUE(again.timed_out);
+    EXPECT_EQ(messages.count("undefined in"), 1);
+    // The loop of the first drawing, both specials of the second.
+    EXPECT_EQ(messages.count("ERROR: interrupt in"), 3);
+
+    write_page("secondmissingword");
+    ASSERT_TRUE(DVI_Rescan_If_Changed(document));
+    EXPECT_TRUE(DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options).timed_out);
+    PS_SetContentTimeLimit(10);
+    EXPECT_EQ(messages.count("undefined in"), 2);
 }
 
 // An anchor's "pdf" keys are document PostScript: run in the safe mode

@@ -223,6 +223,22 @@ TEST_F(SafeMode, ContentStopsAtTheTimeLimit) {
     PS_SetContentTimeLimit(10);
 }
 
+// A resource loading for a page (a font the program loads) has the
+// content time limit too: a loop in it is stopped like content's, and the
+// program's own code goes on afterwards.
+TEST_F(SafeMode, ResourceLoadingStopsAtTheTimeLimit) {
+    PS_SetContentTimeLimit(0.2);
+    const int scope = PS_BeginDocument();
+    PS_ResetContentTime();
+    const PSResourceLoad load = PS_BeginResourceLoad();
+    EXPECT_EQ(Outcome("{ { {} loop } stopped pop } loop"), "interrupt");
+    PS_EndResourceLoad(load);
+    EXPECT_TRUE(PS_ContentTimedOut());
+    EXPECT_EQ(Outcome("1 2 add"), "ok");
+    PS_EndDocument(scope);
+    PS_SetContentTimeLimit(10);
+}
+
 TEST(SafeRoots, TheTeXTreeFromTheConfiguration) {
     static const std::map<std::string, std::string> variables = {
         {"TEXMF", "{$TEXMFMAIN,!!$TEXMFLOCAL,${TEXMFVAR},/usr/share/texmf/,relative}"},

@@ -24,6 +24,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
+#include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/job_files.h"
 #include "ps/kernel.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
         if (safe) {
             PS_EndContent(content);
             PS_UndoContentGlobalStores();
+            PS_ResetStacks();
             if (level >= 0) PS_restore(level, 1);
         }
         if (safe && PS_ContentTimedOut()) {

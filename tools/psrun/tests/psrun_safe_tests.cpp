@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lokadis/lokadis.h"
 
@@ -32,12 +33,16 @@ std::string temporary_folder() {
     return folder;
 }
 
-// Runs one program through psrun and gathers its output.
-RunResult psrun(const std::string& program, bool safe) {
+// Runs programs, one file each, through one psrun and gathers its output.
+RunResult psrun(const std::vector<std::string>& programs, bool safe) {
     setenv("TMPDIR", temporary_folder().c_str(), 1);
-    std::string file = scratch_folder() + "/program.ps";
-    std::ofstream(file) << program << "\n";
-    std::string command = std::string(PSRUN_PATH) + (safe ? " --safe " : " ") + file + " 2>&1";
+    std::string command = std::string(PSRUN_PATH) + (safe ? " --safe" : "");
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const std::string file = scratch_folder() + "/program" + std::to_string(i) + ".ps";
+        std::ofstream(file) << programs[i] << "\n";
+        command += " " + file;
+    }
+    command += " 2>&1";
     RunResult run{-1, {}};
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -47,6 +52,8 @@ RunResult psrun(const std::string& program, bool safe) {
     }
     return run;
 }
+
+RunResult psrun(const std::string& program, bool safe) { return psrun(std::vector<std::string>{program}, safe); }
 
 // A dvips header of TeX Live's tree.
 const std::string TEX_TREE_FILE = "/usr/share/texlive/texmf-dist/dvips/base/tex.pro";
@@ -133,6 +140,19 @@ TEST(PsrunSafe, AnEndlessProgramStopsAtTheTimeLimit) {
     RunResult finite = psrun("0 1 1000 { pop } for (done) =", true);
     EXPECT_EQ(finite.status, 0) << finite.output;
     LKDetValue("PostScript", "ContentTimeLimit", "");
+}
+
+// Each file is a document of its own: what the first planted in global
+// and local VM, the contents of a string it changed included, is gone
+// when the second runs.
+TEST(PsrunSafe, NothingOfOneProgramReachesTheNext) {
+    RunResult run = psrun(std::vector<std::string>{"globaldict /planted 1 put userdict /mine 2 put =string 0 (PLANTED) putinterval "
+                           "{ globaldict /hook { (hooked) = } put } stopped { (hook refused) = } if",
+                           "globaldict /planted known = userdict /mine known = =string 0 7 getinterval (PLANTED) eq = "
+                           "globaldict /hook known ="},
+                          true);
+    EXPECT_EQ(run.output, "hook refused\nfalse\nfalse\nfalse\nfalse\n") << run.output;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(PsrunSafe, PipesWorkOutsideTheSafeMode) {

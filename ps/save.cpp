@@ -216,6 +216,9 @@ int32_t PS_stringchange(const PSObject& string, uint32_t first, uint32_t count) 
     char* whole = string.value.string;
     const char* changed = whole + first * unit;
     if (already_kept(level, changed, changed + count * unit)) return 0;
+    // A string over the program's own buffers (a filter's, an editor
+    // line's) is no part of what restore rolls back.
+    if (!VM_Holds(&PS_LocalVM, whole)) return 0;
     // The whole string is kept: the next change of it at this level is
     // then found kept whatever part it touches.
     const size_t bytes = string.length * unit;

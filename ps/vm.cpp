@@ -207,6 +207,15 @@ int PS_gcheck(const PSObject& object) {
     }
 }
 
+bool VM_Holds(const VMTYPE* pool, const void* address) {
+    const char* p = static_cast<const char*>(address);
+    for (uint32_t i = 0; i < pool->chunk_count; ++i) {
+        const char* chunk = pool->chunks[i].chunk;
+        if (p >= chunk && p < chunk + VM_CHUNK_SIZE) return true;
+    }
+    return false;
+}
+
 bool VM_MadeSince(const VMTYPE* pool, int level, const void* address) {
     if (level < 0 || static_cast<uint32_t>(level) >= pool->save_count) return false;
     const VMSaveLevel& saved = pool->levels[level];

@@ -91,3 +91,6 @@ int PS_gcheck(const PSObject& object);
 // True when the address lies in memory the pool handed out after it was
 // saved at level (0-14), that is memory a restore to that level frees.
 bool VM_MadeSince(const VMTYPE* pool, int level, const void* address);
+
+// True when the address lies in one of the pool's chunks.
+bool VM_Holds(const VMTYPE* pool, const void* address);

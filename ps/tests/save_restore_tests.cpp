@@ -53,6 +53,8 @@ TEST_F(SaveRestore, StringContentsComeBack) {
         {"s 4330 type1encrypt pop pop", "(abcdef)"},
         {"s 0 1 put save s 1 2 put s 0 3 put restore", "(abcdef)"},
         {"s 0 88 put /t 3 string def t 0 89 put t pop", "(abcdef)"},
+        // A filter's own buffer, changed by its procedure, is the filter's.
+        {"{ pop dup 0 88 put } /NullEncode filter dup (xyz) writestring closefile", "(abcdef)"},
     };
     for (const Case& c : cases) {
         PS_ResetStacks();

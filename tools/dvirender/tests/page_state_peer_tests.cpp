@@ -10,11 +10,7 @@
 #include "latex_documents.h"
 #include "lokadis/lokadis.h"
 
-using latex_documents::home;
-using latex_documents::ink_of_png;
-using latex_documents::latex;
-using latex_documents::Result;
-using latex_documents::run;
+using namespace latex_documents;
 
 namespace {
 

@@ -7,10 +7,9 @@
 
 #include <string>
 
-#include "latex_documents.h"
-#include "lokadis/lokadis.h"
+#include "tools/dvirender/tests/document_runs.h"
 
-using namespace latex_documents;
+using namespace document_runs;
 
 namespace {
 

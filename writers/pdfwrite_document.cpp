@@ -33,14 +33,16 @@ namespace {
 // Derived names are built in 256-byte buffers ("_Pages", "_p12.svgz").
 constexpr size_t PATH_LIMIT = 249;
 
-// The extension is that of the file name: a dot in a folder name makes
-// none. Null when there is none.
-const char* extension_of(const char* path) {
+const char* file_name_of(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '/' || *p == '\\') name = p + 1;
-    return std::strrchr(name, '.');
+    return name;
 }
+
+// The extension is that of the file name: a dot in a folder name makes
+// none. Null when there is none.
+const char* extension_of(const char* path) { return std::strrchr(file_name_of(path), '.'); }
 
 int format_of(const char* path) {
     const char* dot = extension_of(path);
@@ -196,11 +198,12 @@ void write_header(const char* path) {
         if (PDFWrite_Hooks.collect_targets) PDFWrite_Hooks.collect_targets();
     } else {
         PDFWrite_Driver.current_device = "PS";
+        // The title is the file's name: the folder may be a staging one
+        // the reader never sees. How many pages there are is known only
+        // once they are written, in the trailer.
         PDFWrite_PutString(s, "%!PS-Adobe-2.0\n%%Creator: Pellix\n%%Title: ");
-        PDFWrite_PutString(s, path);
-        PDFWrite_PutString(s, "\n%%Pages: ");
-        PDFWrite_PutInt(s, w.last_page - w.first_page + 1);
-        PDFWrite_PutString(s, "\n%%EndComments\n");
+        PDFWrite_PutString(s, file_name_of(path));
+        PDFWrite_PutString(s, "\n%%Pages: (atend)\n%%EndComments\n");
         PS_push(PS_fileobject(w.document_file));
         PDFWrite_RunNamed("PSWrite.Prolog", 1);
     }
@@ -264,6 +267,9 @@ int PDFWrite_EndDoc() {
         PDFWrite_WriteXrefAndTrailer();
     } else if (w.format == PDFWRITE_PS) {
         append_pages();
+        PDFWrite_PutString(w.object_stream, "%%Trailer\n%%Pages: ");
+        PDFWrite_PutInt(w.object_stream, w.pages_written);
+        PDFWrite_PutString(w.object_stream, "\n%%EOF\n");
     }
     if (w.page_file == w.document_file) w.page_file = -1;
     close_file(&w.document_file);

@@ -212,7 +212,7 @@ TEST_F(DocumentTest, PostScriptPagesFollowTheProlog) {
     }
     PDFWrite_EndDoc();
     const std::string ps = ReadFile(path);
-    EXPECT_NE(ps.find("%%Title: " + path + "\r\n%%Pages: 2\r\n%%EndComments\r\n"), std::string::npos);
+    EXPECT_NE(ps.find("%%Title: doc.ps\r\n%%Pages: (atend)\r\n%%EndComments\r\n"), std::string::npos);
     const size_t prolog = ps.find("%%EndProlog");
     const size_t first = ps.find("%%Page: 1 1\r\nPSWrite.Dict begin\r\n0 BeginPage\r\n");
     const size_t second = ps.find("%%Page: 2 2\r\nPSWrite.Dict begin\r\n1 BeginPage\r\n");
@@ -222,7 +222,7 @@ TEST_F(DocumentTest, PostScriptPagesFollowTheProlog) {
     EXPECT_LT(prolog, first);
     EXPECT_LT(first, second);
     EXPECT_NE(ps.find("0.5 g\r\n", first), std::string::npos);
-    EXPECT_EQ(ps.substr(ps.size() - 16), "\r\nEndPage\r\nend\r\n");
+    EXPECT_EQ(ps.substr(ps.size() - 46), "\r\nEndPage\r\nend\r\n%%Trailer\r\n%%Pages: 2\r\n%%EOF\r\n");
     EXPECT_TRUE(MessagesContain("PSWrite Copy: " + path + "_Pages"));
 }
 

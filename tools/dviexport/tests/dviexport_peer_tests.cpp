@@ -432,6 +432,11 @@ TEST_F(DviexportPeer, PostScriptOutputRunsInGhostscript) {
     ASSERT_FALSE(dvi.empty());
     ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("sample2e.ps")}));
     EXPECT_FALSE(exists(file("sample2e.ps_Pages")));
+    // The header names the document, not the folder it was written in,
+    // and the trailer counts the three pages.
+    const std::string ps = text_of(file("sample2e.ps"));
+    EXPECT_NE(ps.find("%%Title: sample2e.ps\r\n%%Pages: (atend)\r\n"), std::string::npos) << ps.substr(0, 200);
+    EXPECT_NE(ps.find("%%Trailer\r\n%%Pages: 3\r\n%%EOF"), std::string::npos) << ps.substr(ps.size() - 200);
     std::string output;
     ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-sOutputFile=-",
                      file("sample2e.ps")},

@@ -1,7 +1,6 @@
 #include "apps/sevok/dde_client.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <thread>
@@ -94,7 +93,6 @@ bool MyClient::Connect(const wxString& host, const wxString& service, const wxSt
     // A missing server is the normal case of a first start elsewhere: no
     // toolkit box or log line for it.
     wxLogNull quiet;
-    log_client("is connecting...");
     const std::string path = DDE_ServicePath(service.utf8_str());
     // The toolkit cuts a path longer than a socket address holds, and the
     // cut path may be another instance's service.
@@ -103,39 +101,43 @@ bool MyClient::Connect(const wxString& host, const wxString& service, const wxSt
     return connection_ != nullptr;
 }
 
-bool SendCommand(const char* line)
+namespace {
+
+// One attempt to hand `line` over; a quiet one logs only a connection
+// that was made.
+bool hand_over(const char* line, bool quiet)
 {
-    LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
     const wxString host(kHost), topic(kTopic);
     const wxString service = wxString::FromUTF8(service_name());
-    bool connected = false;
-    {
-        MyClient client;
-        connected = client.Connect(host, service, topic);
-        char text[600];
-        std::snprintf(text, sizeof text, "Client host=\"%s\" port=\"%.400s\" topic=\"%s\" %s", kHost,
-                      service_name().c_str(), kTopic, connected ? "connected" : "failed to connect");
-        LKDMessage("INFO: Connection ", text, LKD_KIND_RUN);
-        if (connected)
-            client.connection()->Execute(toolkit_text(line));
-    }
+    MyClient client;
+    if (!quiet) log_client("is connecting...");
+    const bool connected = client.Connect(host, service, topic);
+    if (quiet && !connected)
+        return false;
+    LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
+    char text[600];
+    std::snprintf(text, sizeof text, "Client host=\"%s\" port=\"%.400s\" topic=\"%s\" %s", kHost,
+                  service_name().c_str(), kTopic, connected ? "connected" : "failed to connect");
+    LKDMessage("INFO: Connection ", text, LKD_KIND_RUN);
+    if (connected)
+        client.connection()->Execute(toolkit_text(line));
     return connected;
 }
+
+}  // namespace
+
+bool SendCommand(const char* line) { return hand_over(line, false); }
 
 bool SendCommandWhenServed(const char* line, const std::function<bool()>& instance_running,
                            std::chrono::milliseconds patience)
 {
+    // Quiet attempts until the server answers (it takes one connection at
+    // a time, and none before it is up); the last one is logged.
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    const std::string path = DDE_ServicePath(service_name().c_str());
-    for (;;) {
-        // Connecting is tried (and logged) only once the service's socket
-        // is there; a socket without its server yet refuses and is tried
-        // again.
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && SendCommand(line))
+    while (instance_running() && std::chrono::steady_clock::now() < deadline) {
+        if (hand_over(line, true))
             return true;
-        if (!instance_running() || std::chrono::steady_clock::now() >= deadline)
-            return SendCommand(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return SendCommand(line);
 }

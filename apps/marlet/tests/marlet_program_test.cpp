@@ -12,9 +12,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
-#include <set>
 #include <vector>
 
 #include <wx/init.h>
@@ -242,8 +242,22 @@ TEST(MarletInstalledProlog, TwentyStartsAtOnceOpenEveryFileInOneInstance) {
         }
         return missing;
     };
+    auto about_hand_overs = [] {
+        std::string found;
+        const char* texts[LKD_MESSAGE_CAPACITY];
+        const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+        for (int i = 0; i < n; ++i) {
+            const std::string text = texts[i];
+            for (const char* part : {"Cmd:", "Opened", "waits", "Connection", "ERROR", "Execute"})
+                if (text.find(part) != std::string::npos) {
+                    found += text + "\n";
+                    break;
+                }
+        }
+        return found;
+    };
     EXPECT_TRUE(Wait_Until([&] { return unopened().empty(); }, 120s))
-        << unopened().size() << " files never opened, the first " << unopened().front() << "\n" << Recent_Messages();
+        << unopened().size() << " files never opened, the first " << unopened().front() << "\n" << about_hand_overs();
     const LKDWindow instance = FindFrame("Ombrel") >> 10;
     for (Process& start : starts) {
         if (static_cast<LKDWindow>(start.pid()) == instance) {

@@ -212,10 +212,13 @@ int32_t PS_SafeReadCheck(const char* path) {
         return PSE_invalidfileaccess;
     }
     // What loads into global VM comes from the installation alone: a
-    // font in the document's folder is the document's code.
+    // font in the document's folder is the document's code. A file
+    // Lokadis found elsewhere is the installation's, as is a font it had
+    // made on demand into the user's TEXMFVAR, outside the TeX tree's roots.
     const bool installation_only = resource_depth > 0;
-    if (!installation_only && found_files.count(real)) return 0;
-    if (!installation_only && (inside(real, document_folder) || inside(real, scratch_folder))) return 0;
+    const bool documents_own = inside(real, document_folder) || inside(real, scratch_folder);
+    if (found_files.count(real) && !(installation_only && documents_own)) return 0;
+    if (!installation_only && documents_own) return 0;
     for (const std::string& root : texmf_roots())
         if (inside(real, root)) return 0;
     return PSE_invalidfileaccess;

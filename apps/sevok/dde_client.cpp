@@ -110,11 +110,15 @@ bool hand_over(const char* line, bool quiet)
     const wxString host(kHost), topic(kTopic);
     const wxString service = wxString::FromUTF8(service_name());
     MyClient client;
-    if (!quiet) log_client("is connecting...");
+    if (!quiet) {
+        LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
+        log_client("is connecting...");
+    }
     const bool connected = client.Connect(host, service, topic);
     if (quiet && !connected)
         return false;
-    LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
+    if (quiet)
+        LKDMessage("INFO: SendCommand ", line, LKD_KIND_RUN);
     char text[600];
     std::snprintf(text, sizeof text, "Client host=\"%s\" port=\"%.400s\" topic=\"%s\" %s", kHost,
                   service_name().c_str(), kTopic, connected ? "connected" : "failed to connect");

@@ -20,6 +20,7 @@
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "editor/editing.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
@@ -122,12 +123,18 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     CancelWindow* cancel = CreateCancelWindow(main);
 
     const std::string path = test_folder() + "/loop.tex";
-    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\def\\x{\\x}\\x\n\\end{document}\n";
+    // Opening a source typesets it: the file opens sound, and the loop is
+    // typed into it afterwards, as a user would.
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
     ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
     TextBuffer* buffer = nullptr;
     for (TextBuffer* b = buf_first; b; b = b->next)
         if (path == b->name) buffer = b;
     ASSERT_TRUE(buffer && buffer->views);
+    const std::string loop = "\\def\\x{\\x}\\x\n";
+    int line = 0;
+    short column = 0;
+    ASSERT_EQ(buf_inserttext(buffer, 2, 0, loop.data(), static_cast<int>(loop.size()), &line, &column), 0);
     Shell_Events.main_source_view = buffer->views;
 
     User user(cancel);

@@ -178,6 +178,7 @@ TEST_F(Typesetting, TheStatusBarShowsEachRunAndGetsItsTextBack) {
     Shell_SetWindowHooks(windows);
     Viewport* view = open_source("status.tex", "\\documentclass{article}\n\\begin{document}\nzzzz\n\\end{document}\n");
     ASSERT_NE(view, nullptr);
+    tex_field.clear();  // opening the source typesets it already
     EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
     // The field was empty before the run, and is again once it ended.
     EXPECT_EQ(tex_field, (std::vector<std::string>{"TeXing", ""}));

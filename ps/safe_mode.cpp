@@ -74,6 +74,20 @@ bool inside(const std::string& path, const std::string& root) {
                             (root.back() == '/' || path[root.size()] == '/'));
 }
 
+// TeX's font metrics, virtual fonts and bitmaps: data the font loader
+// reads, never code it runs, so a document may bring its own (a font made
+// by METAFONT in the document's folder) even into a load into global VM.
+bool font_data_file(const std::string& path) {
+    static const char* const kData[] = {"pk", ".tfm", ".vf", ".ofm", ".ovf"};
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (const char* end : kData) {
+        const size_t n = std::strlen(end);
+        if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
+    }
+    return false;
+}
+
 // The resolved path of a file that may not exist yet: its folder resolved,
 // its last part as given. Empty for a last part that is a link, "." or "..".
 std::string resolved_new_file(const std::string& path) {
@@ -215,7 +229,7 @@ int32_t PS_SafeReadCheck(const char* path) {
     // font in the document's folder is the document's code. A file
     // Lokadis found elsewhere is the installation's, as is a font it had
     // made on demand into the user's TEXMFVAR, outside the TeX tree's roots.
-    const bool installation_only = resource_depth > 0;
+    const bool installation_only = resource_depth > 0 && !font_data_file(real);
     const bool documents_own = inside(real, document_folder) || inside(real, scratch_folder);
     if (found_files.count(real) && !(installation_only && documents_own)) return 0;
     if (!installation_only && documents_own) return 0;

@@ -109,7 +109,9 @@ protected:
 };
 
 TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
-    const std::string source = test_root() + "/paper.tex";
+    // Not a TeX source: opening one typesets it, and a hand-over that
+    // arrives while the engine works is not served yet (see the README).
+    const std::string source = test_root() + "/paper.txt";
     std::ofstream(source) << "\\documentclass{article}\n";
     std::string why;
     std::optional<Process> first = start_registered("Scrivla-0", {source}, &why);

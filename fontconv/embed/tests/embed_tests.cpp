@@ -113,9 +113,10 @@ std::string Hex(const std::string& listing) {
     return out + ">";
 }
 
+// A glyph's text comes as markup, as the writer's glyph map gives it.
 std::string GlyphText(PSDict*, int32_t name) {
     std::string glyph = PS_namestring(name);
-    return glyph == "A" ? "A" : glyph == "quotedbl" ? "\"" : "";
+    return glyph == "A" ? "A" : glyph == "quotedbl" ? "&#34;" : "";
 }
 
 TEST_F(EmbedTest, SvgFontHasOneGlyphPerUsedCharString) {

@@ -78,9 +78,14 @@ bool inside(const std::string& path, const std::string& root) {
 // reads, never code it runs, so a document may bring its own (a font made
 // by METAFONT in the document's folder) even into a load into global VM.
 bool font_data_file(const std::string& path) {
-    static const char* const kData[] = {"pk", ".tfm", ".vf", ".ofm", ".ovf"};
+    static const char* const kData[] = {".tfm", ".vf", ".ofm", ".ovf"};
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    // Bitmaps are named for their resolution: cmr10.600pk.
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.size() > dot + 3 && name.compare(name.size() - 2, 2, "pk") == 0 &&
+        std::all_of(name.begin() + dot + 1, name.end() - 2, [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
     for (const char* end : kData) {
         const size_t n = std::strlen(end);
         if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;

@@ -10,7 +10,15 @@ CancelTick CancelTicker::tick(bool running, bool notice, int* elapsed_ms) {
         return action;
     }
     if (!notice) *elapsed_ms += TICK_MS;
-    if (*elapsed_ms < SHOW_AFTER_MS) return action;
+    if (*elapsed_ms < SHOW_AFTER_MS) {
+        // A new call has started (the link cleared the counter) while the
+        // window still showed the last one, whose end no tick saw.
+        if (shown_) {
+            shown_ = false;
+            action.hide = true;
+        }
+        return action;
+    }
     if (!shown_) {
         shown_ = true;
         action.show = true;

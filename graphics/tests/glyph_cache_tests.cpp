@@ -59,6 +59,8 @@ TEST_F(GlyphCacheTest, LeastRecentlyPaintedGoFirst) {
 
 TEST_F(GlyphCacheTest, ZeroLimitKeepsNothingAndLoweringDropsAtOnce) {
     GlyphCache_Clear();
+    // A test before may have left a limit of 0 behind in this process.
+    GlyphCache_SetLimit(1 << 20);
     const uint64_t font = GlyphCache_NewFont();
     GlyphBitmap made = bitmap(10);
     ASSERT_NE(GlyphCache_Keep(key(font, 65), &made), &made);

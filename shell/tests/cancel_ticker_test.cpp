@@ -33,6 +33,16 @@ TEST(CancelTicker, ACallOfOverASecondShowsItThenTheNextTickAfterItHides) {
     EXPECT_FALSE(ticker.tick(false, false, &elapsed).hide);
 }
 
+TEST(CancelTicker, ANewCallStartedBeforeAnyIdleTickHidesTheLastCallsWindow) {
+    CancelTicker ticker;
+    int elapsed = 0;
+    ticks_until_shown(ticker, &elapsed, 20);
+    elapsed = 0;  // the next call began with no tick in between
+    EXPECT_TRUE(ticker.tick(true, false, &elapsed).hide);
+    EXPECT_FALSE(ticker.shown());
+    EXPECT_EQ(ticks_until_shown(ticker, &elapsed, 20), CancelTicker::SHOW_AFTER_MS);
+}
+
 TEST(CancelTicker, TheColourAlternatesEvery300Milliseconds) {
     CancelTicker ticker;
     int elapsed = 0;

@@ -127,6 +127,11 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     // typed into it afterwards, as a user would.
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
     ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
+    // The typesetting on open may have lasted long enough (on a busy
+    // machine) to show the window; the idle tick a user's event loop gives
+    // after it hides the window again before the looping run starts.
+    cancel->Tick();
+    ASSERT_FALSE(cancel->IsShown());
     TextBuffer* buffer = nullptr;
     for (TextBuffer* b = buf_first; b; b = b->next)
         if (path == b->name) buffer = b;

@@ -2,6 +2,7 @@
 
 #include "lokadis/cache_restart.h"
 #include "lokadis/cached_values.h"
+#include "lokadis/database_stamps.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/search/lsr_reader.h"
 #include "lokadis/search/path_split.h"
@@ -204,6 +205,7 @@ void LoadDatabases(Store& store) {
     LKDOffset files = NewHash(store, kFileNameBuckets);
     LKDOffset aliases = NewHash(store, kAliasBuckets);
     store.set_word(kDatabaseRoots, 0);
+    forget_database_stamps(store);
     std::vector<std::string> elements = expand_search_path(store, "ls-R", nullptr, nullptr);
     if (elements.empty())
         LKDLog("ERROR: There is no path type: ", "ls-R");
@@ -217,6 +219,7 @@ void LoadDatabases(Store& store) {
         if (element.back() == '/')
             element.pop_back();
         std::string database = element + "/ls-R";
+        stamp_database(store, database);
         if (!readable(database))
             LKDLog("WARNING: There is no file: ", database.c_str());
         else if (files && LoadDB(store, files, database))
@@ -232,6 +235,8 @@ void LoadDatabases(Store& store) {
     }
 
     std::string network = network_index_path(store);
+    if (!network.empty())
+        stamp_database(store, network);
     if (!network.empty() && readable(network) && files) {
         LKDLog("Loading Network TEXMF Index=", network.c_str());
         if (LoadDB(store, files, network)) {

@@ -2,6 +2,7 @@
 // added to the database of its tree and to that tree's ls-R file, and the
 // cached answers for its name are forgotten.
 #include "lokadis/attachment.h"
+#include "lokadis/database_stamps.h"
 #include "lokadis/file_search.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
@@ -47,6 +48,8 @@ void append_to_database(Store& store, const std::string& directory, const std::s
         relative.pop_back();
     std::fprintf(out, "\n./%s:\n%s\n", relative.c_str(), name.c_str());
     std::fclose(out);
+    // The store already holds what was appended: no reload for it.
+    stamp_database(store, database);
 }
 
 // Resets the cached answers for name, and for name without its extension

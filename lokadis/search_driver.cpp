@@ -3,6 +3,7 @@
 #include "lokadis/attachment.h"
 #include "lokadis/auto_download.h"
 #include "lokadis/cache_restart.h"
+#include "lokadis/database_stamps.h"
 #include "lokadis/file_search.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
@@ -147,6 +148,10 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
         if (!store) {
             outcome = not_found();
             return Round::kDone;
+        }
+        if (std::string changed = changed_database(*store); !changed.empty()) {
+            LKDLog("INFO: the file database changed, the cache restarts: ", changed.c_str());
+            LKDRestart(*store);
         }
         uint32_t* words = FindFormatWords(*store, r.program_key.c_str(), r.type.c_str());
         if (!words) {

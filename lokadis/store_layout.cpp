@@ -121,9 +121,11 @@ void initialise(Store& store) {
     std::memset(store.bytes(store.arena_end() - 1, 2), 0, 2);
 
     // "MEM" takes offset 0, so no object ever has the offset that means none.
-    // The four bytes after it count the cache restarts.
-    std::memcpy(store.base() + kHeaderSize, "MEM\0\0\0\0", 8);
-    store.set_word(kArenaTop, 8);
+    // The word after it counts the cache restarts, the next one holds the
+    // list of file databases the last restart loaded (with their stamps).
+    std::memset(store.base() + kHeaderSize, 0, 16);
+    std::memcpy(store.base() + kHeaderSize, "MEM", 4);
+    store.set_word(kArenaTop, 16);
 
     // The ring comes first, so that the set-up's own messages land in it.
     lay_out_message_ring(store);

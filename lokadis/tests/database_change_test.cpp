@@ -1,0 +1,69 @@
+// A file installed while programs run (added to a tree and its ls-R rebuilt
+// by mktexlsr) is found by the next search of this process and of a new
+// one, as kpsewhich finds it: no answer outlives the database it came from.
+#include "helper_processes.h"
+#include "lokadis/lokadis.h"
+#include "store_setup.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+using namespace lokadis::testing;
+
+namespace {
+
+const char kName[] = "pellixinstalled.sty";
+
+struct Tree {
+    const char* name;
+    bool database_at_first;  // an ls-R before the file comes, or none at all
+    friend void PrintTo(const Tree& t, std::ostream* os) { *os << t.name; }
+};
+
+class DatabaseChange : public ::testing::TestWithParam<Tree> {
+protected:
+    void SetUp() override {
+        std::string folder = set_up_store("[common]\n");
+        tree_ = folder + "/tree";
+        for (const char* sub : {"", "/tex", "/tex/latex", "/tex/latex/pkg"})
+            mkdir((tree_ + sub).c_str(), 0700);
+        write_file(tree_ + "/tex/latex/pkg/other.sty", "%");
+        if (GetParam().database_at_first)
+            mktexlsr();
+        write_file(folder + "/TEXMF.INI",
+                   "[common]\nTEXMF=$SELFAUTOPARENT/tree\n[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\n");
+        set_up_store_again();
+    }
+
+    void mktexlsr() {
+        auto run = pellix::platform::run_command({"mktexlsr", tree_});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+    }
+
+    std::string in_new_process() { return run_lkdtool({"request", std::string("<tex>") + kName}).output; }
+
+    std::string tree_;
+};
+
+TEST_P(DatabaseChange, AFileInstalledLaterIsFoundByTheNextSearch) {
+    EXPECT_EQ(LKDearch("tex", kName), nullptr);
+    EXPECT_EQ(in_new_process(), "[file not found]\n");
+
+    const std::string file = tree_ + "/tex/latex/pkg/" + kName;
+    write_file(file, "\\ProvidesPackage{pellixinstalled}\n");
+    mktexlsr();
+
+    const char* found = LKDearch("tex", kName);
+    ASSERT_NE(found, nullptr) << "the cached absence outlived the rebuilt database";
+    EXPECT_EQ(std::string(found), file);
+    EXPECT_EQ(in_new_process(), file + "\n");
+    auto kpsewhich = pellix::platform::run_command({"env", "TEXINPUTS=" + tree_ + "/tex//", "kpsewhich", kName});
+    EXPECT_EQ(kpsewhich.output, file + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, DatabaseChange,
+                         ::testing::Values(Tree{"WithDatabase", true}, Tree{"DatabaseMadeLater", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -82,3 +82,16 @@ INSTANTIATE_TEST_SUITE_P(Tree, AgreesWithKpsewhich,
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
 }  // namespace
+
+// The user's own tree ($HOME/texmf, without a database) comes before the
+// system's, as in kpathsea: a class kept there shadows the distribution's.
+TEST_F(AgreesWithKpsewhich, TheUsersTreeComesBeforeTheSystems) {
+    const std::string folder = std::string(std::getenv("HOME")) + "/texmf/tex/latex/mine";
+    ASSERT_EQ(pellix::platform::run_command({"mkdir", "-p", folder}).exit_code, 0);
+    std::ofstream(folder + "/article.cls") << "\\ProvidesClass{article}\n";
+    std::string theirs = kpsewhich({"-progname=latex", "article.cls"});
+    ASSERT_EQ(theirs, folder + "/article.cls\n");
+    const char* ours = LKDearch("tex", "article.cls");
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(std::string(ours) + "\n", theirs);
+}

@@ -211,10 +211,10 @@ TEST_F(WriterScreenFonts, TheWriterPreparedFirstChangesNoPageImageAndItsExportHa
 }
 
 // Fonts the screen loaded before the writer was prepared and before its
-// first export are written as text all the same.
-// Disabled: the writer's prolog no longer loads once a page has been drawn in
-// this bare process (see the README's list of what does not work yet).
-TEST_F(WriterScreenFonts, DISABLED_FontsTheScreenLoadedFirstAreWrittenAsText) {
+// first export are written as text all the same; the writer's prolog still
+// loads after the page's Type 1 fonts put their own internaldict procedure
+// into userdict.
+TEST_F(WriterScreenFonts, FontsTheScreenLoadedFirstAreWrittenAsText) {
     const std::string folder = run_child("swes");
     EXPECT_TRUE(same_pixels(read_png(folder + "/2.png"), *reference_)) << "after the export";
     expect_text(folder + "/out.pdf");

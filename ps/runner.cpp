@@ -38,7 +38,12 @@ int32_t PS_runstream(int index, PSExecFrame* parent, int reset) {
     for (;;) {
         PSObject object;
         result = PS_token(stream, &object, reset);
-        if (result) break;
+        if (result) {
+            // The scanner only returns its errors; recorded, they reach
+            // the report with the stream that held the bad text.
+            if (result != PSE_endoffile) PS_seterror(result, &frame, &frame.object);
+            break;
+        }
         result = PS_exec(&object, 1, &frame);
         if (result) {
             // An "exit" that found no loop is reported like an error.

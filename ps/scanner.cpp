@@ -1,12 +1,16 @@
 #include "ps/scanner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ps/dict.h"
 #include "ps/errors.h"
+#include "ps/filter_codec.h"
+#include "ps/filters/ascii85_decode.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -29,8 +33,11 @@ uint8_t digit_value[256];
 uint8_t hex_value[256];
 bool tables_built = false;
 
-// Operand counts where the open procedures began, innermost last.
+// Operand counts where the open procedures began, innermost last; at most
+// PS_MAX_PROCEDURE_DEPTH of them. Braces opened beyond that are only
+// counted, and their bodies become part of the innermost recorded one.
 std::vector<int> open_procedures;
+int ignored_levels = 0;
 
 // Where strings, hexadecimal strings and names are assembled before their
 // single copy into VM; it grows as needed.
@@ -141,10 +148,20 @@ int32_t scan_string(PSStream* s, PSObject* out) {
     return make_string(out);
 }
 
-// After '<' that is not "<<" or "<~".
+// After '<' that is not "<<" or "<~". Digit pairs beyond the room are
+// dropped (said once), and the string keeps what fitted.
 int32_t scan_hex_string(PSStream* s, PSObject* out) {
     scratch.clear();
     int high = -1;
+    bool overflow = false;
+    auto store = [&](unsigned char byte) {
+        if (room_for_byte()) {
+            scratch.push_back(byte);
+        } else if (!overflow) {
+            overflow = true;
+            PS_Message("ERROR: ", "Too long hex string, pool overflow...");
+        }
+    };
     for (;;) {
         int c = next(s);
         if (c < 0) return PSE_syntaxerror;
@@ -159,54 +176,38 @@ int32_t scan_hex_string(PSStream* s, PSObject* out) {
         if (high < 0) {
             high = v;
         } else {
-            if (!room_for_byte()) return too_long_string();
-            scratch.push_back(static_cast<unsigned char>(high << 4 | v));
+            store(static_cast<unsigned char>(high << 4 | v));
             high = -1;
         }
     }
-    if (high >= 0) scratch.push_back(static_cast<unsigned char>(high << 4));
+    if (high >= 0) store(static_cast<unsigned char>(high << 4));
     return make_string(out);
 }
 
-// After "<~": ASCII base-85 up to "~>".
+// After "<~": the ASCII85 decoder reads the stream up to "~>" (or its
+// first error, which it reports, or the stream's end). Bytes beyond the
+// room are read and discarded, and the string keeps what fitted.
 int32_t scan_ascii85_string(PSStream* s, PSObject* out) {
     scratch.clear();
-    uint32_t group = 0;
-    int count = 0;
+    pellix::ps::Ascii85Decoder decoder(pellix::ps::FilterMessages());
+    uint8_t window[256];
+    bool overflow = false;
     for (;;) {
-        int c = next(s);
-        if (c < 0) return PSE_syntaxerror;
-        if (c <= 32) continue;
-        if (c == '~') {
-            int gt = next(s);
-            if (gt != '>') return PSE_syntaxerror;
-            break;
+        bool source_ended = false;
+        if (s->cur >= s->end) {
+            if (next(s) < 0) source_ended = true;
+            else back(s);
         }
-        if (c == 'z' && count == 0) {
-            if (scratch.size() + 4 > PS_MAX_SCANNED_STRING) return too_long_string();
-            scratch.insert(scratch.end(), 4, 0);
-            continue;
+        std::span<const uint8_t> in(s->cur, source_ended ? 0 : static_cast<size_t>(s->end - s->cur));
+        pellix::ps::CodecStep step = decoder.decode(in, window, source_ended);
+        s->cur += step.consumed;
+        size_t room = PS_MAX_SCANNED_STRING - scratch.size();
+        scratch.insert(scratch.end(), window, window + std::min(room, step.produced));
+        if (step.produced > room && !overflow) {
+            overflow = true;
+            PS_Message("ERROR: Stack overflow in reading ASCII85 string.", nullptr);
         }
-        if (c < '!' || c > 'u') return PSE_syntaxerror;
-        uint64_t wide = static_cast<uint64_t>(group) * 85 + static_cast<uint64_t>(c - '!');
-        if (wide > UINT32_MAX) return PSE_syntaxerror;
-        group = static_cast<uint32_t>(wide);
-        if (++count == 5) {
-            if (scratch.size() + 4 > PS_MAX_SCANNED_STRING) return too_long_string();
-            for (int shift = 24; shift >= 0; shift -= 8) scratch.push_back(static_cast<unsigned char>(group >> shift));
-            group = 0;
-            count = 0;
-        }
-    }
-    if (count == 1) return PSE_syntaxerror;
-    if (count > 1) {
-        // A final group of k characters is padded with 'u' and gives k-1 bytes.
-        for (int i = count; i < 5; ++i) {
-            uint64_t wide = static_cast<uint64_t>(group) * 85 + 84;
-            if (wide > UINT32_MAX) return PSE_syntaxerror;
-            group = static_cast<uint32_t>(wide);
-        }
-        for (int i = 0; i < count - 1; ++i) scratch.push_back(static_cast<unsigned char>(group >> (24 - 8 * i)));
+        if (step.ended || source_ended) break;
     }
     return make_string(out);
 }
@@ -220,7 +221,8 @@ int32_t scan_name_or_number(PSStream* s, int first, PSObject* out) {
         if (second == '/') scratch.push_back('/');
         else if (second >= 0) back(s);
     }
-    for (;;) {
+    // A longer run of regular bytes continues as the next token.
+    while (scratch.size() < PS_MAX_SCANNED_NAME) {
         int c = next(s);
         if (c < 0) break;
         if (char_class[c] != REGULAR) {
@@ -234,7 +236,6 @@ int32_t scan_name_or_number(PSStream* s, int first, PSObject* out) {
             }
             break;
         }
-        if (scratch.size() >= PS_MAX_SCANNED_NAME) return PSE_limitcheck;
         scratch.push_back(static_cast<unsigned char>(c));
     }
     const char* text = reinterpret_cast<const char*>(scratch.data());
@@ -270,32 +271,33 @@ int32_t close_procedure(PSObject* out) {
     return 0;
 }
 
-void discard_procedures() {
-    if (!open_procedures.empty()) PS_ocount = open_procedures.front();
+void forget_procedures() {
     open_procedures.clear();
+    ignored_levels = 0;
 }
 
 }  // namespace
 
 void PS_InitCharClasses() {
     build_tables();
-    open_procedures.clear();
+    forget_procedures();
 }
 
-int PS_ScanDepth() { return static_cast<int>(open_procedures.size()); }
+int PS_ScanDepth() { return static_cast<int>(open_procedures.size()) + ignored_levels; }
 
 PSScanSuspension PS_SuspendScanner() {
-    PSScanSuspension suspended{static_cast<int>(open_procedures.size()), nullptr};
+    PSScanSuspension suspended{static_cast<int>(open_procedures.size()), ignored_levels, nullptr};
     if (suspended.depth) {
         suspended.starts = static_cast<int*>(pellix::xmalloc(sizeof(int) * open_procedures.size(), "PSScanSuspension"));
         if (suspended.starts) std::memcpy(suspended.starts, open_procedures.data(), sizeof(int) * open_procedures.size());
     }
-    open_procedures.clear();
+    forget_procedures();
     return suspended;
 }
 
 void PS_ResumeScanner(PSScanSuspension suspended) {
-    open_procedures.clear();
+    forget_procedures();
+    ignored_levels = suspended.ignored_levels;
     if (suspended.starts) {
         open_procedures.assign(suspended.starts, suspended.starts + suspended.depth);
         pellix::xfree(suspended.starts, "PSScanSuspension");
@@ -370,9 +372,12 @@ bool PS_scan_number(const char* text, size_t n, PSObject* number) {
         size_t fraction_start = k;
         while (k < n && t[k] >= '0' && t[k] <= '9') ++k;
         bool fraction = k > fraction_start;
-        if (k == n) return fraction ? real_of_text() : false;
-        if ((t[k] == 'e' || t[k] == 'E') && (fraction || digit_count)) return exponent_from(k + 1);
-        return false;  // 1.5abc is a name
+        // Once a digit follows the point, the text-to-double conversion
+        // takes what it can: 1.5abc is 1.5.
+        if (fraction) return real_of_text();
+        if (k == n) return false;
+        if ((t[k] == 'e' || t[k] == 'E') && digit_count) return exponent_from(k + 1);
+        return false;
     }
     if ((t[i] == 'e' || t[i] == 'E') && digit_count) return exponent_from(i + 1);
     return false;
@@ -444,9 +449,9 @@ PSScanStep text_step(PSStream* s, PSObject* token, int32_t* error) {
 
 int32_t PS_token(PSStream* s, PSObject* out, int reset) {
     if (!tables_built) build_tables();
-    if (reset && !open_procedures.empty()) {
+    if (reset && PS_ScanDepth()) {
         PS_Message("WARNING: ", "PS_token resets non-zero xlevel");
-        open_procedures.clear();
+        forget_procedures();
     }
     const bool token_mode = (s->flags & PS_STREAM_TOKENMODE & 1) != 0;
     for (;;) {
@@ -455,21 +460,27 @@ int32_t PS_token(PSStream* s, PSObject* out, int reset) {
         PSScanStep step = token_mode ? PS_token_mode_step(s, &token, &error) : text_step(s, &token, &error);
         switch (step) {
         case SCAN_END:
-            if (!open_procedures.empty() && reset) {
-                open_procedures.clear();
+            if (PS_ScanDepth() && reset) {
+                forget_procedures();
                 return PSE_syntaxerror;
             }
             return PSE_endoffile;
         case SCAN_ERROR:
             return error;
         case SCAN_OPEN:
-            if (open_procedures.size() >= static_cast<size_t>(PS_OSTACK_SIZE)) {
-                discard_procedures();
-                return PSE_limitcheck;
+            if (open_procedures.size() < PS_MAX_PROCEDURE_DEPTH) {
+                open_procedures.push_back(PS_ocount);
+            } else if (ignored_levels++ == 0) {
+                // Said once for each excursion beyond the limit.
+                std::string level = std::to_string(PS_MAX_PROCEDURE_DEPTH + 1);
+                PS_Message("PS_token: Too many {{{{'s, stack overflow nesting level will be ignored: ", level.c_str());
             }
-            open_procedures.push_back(PS_ocount);
             continue;
         case SCAN_CLOSE:
+            if (ignored_levels) {
+                --ignored_levels;
+                continue;
+            }
             if (open_procedures.empty()) {
                 PS_Message("PS_token: Too many }}}}}'s, more then {{{{'s, check your files", nullptr);
                 continue;
@@ -485,9 +496,11 @@ int32_t PS_token(PSStream* s, PSObject* out, int reset) {
             return 0;
         }
         if (PS_ocount + 1 > PS_OSTACK_SIZE - 1) {
+            // The innermost procedure loses what it collected so far and
+            // starts again with this object; scanning goes on.
             PS_Message("ERROR: ", "Operand stack overflow in process of procedure collection");
-            discard_procedures();
-            return PSE_limitcheck;
+            PS_ocount = open_procedures.back();
+            if (PS_ocount + 1 > PS_OSTACK_SIZE - 1) continue;
         }
         PS_ostack[PS_ocount++] = token;
     }

@@ -12,9 +12,14 @@
 // Set by "setpacking": scanned procedures become packed arrays.
 extern int PS_Packing;
 
-// Longest string and name the scanner builds; longer ones give "limitcheck".
+// Longest string the scanner builds: a longer text string gives
+// "limitcheck"; hexadecimal and ASCII85 strings keep what fits.
 constexpr uint32_t PS_MAX_SCANNED_STRING = 16u << 20;
-constexpr uint32_t PS_MAX_SCANNED_NAME = 65535;
+// Longest name or number token; a longer run of regular bytes continues
+// as the next token.
+constexpr uint32_t PS_MAX_SCANNED_NAME = 127;
+// Procedures nested deeper are flattened into the innermost one.
+constexpr size_t PS_MAX_PROCEDURE_DEPTH = 64;
 
 // Reads the next token into *object. Returns 0, or "endoffile" at the end
 // of the stream between tokens, "syntaxerror", "limitcheck", "undefined"
@@ -34,6 +39,7 @@ int PS_ScanDepth();
 // The open procedures, set aside while a nested run uses the scanner.
 struct PSScanSuspension {
     int depth;
+    int ignored_levels;  // braces open beyond the nesting limit
     int* starts;  // operand counts where each open procedure began
 };
 PSScanSuspension PS_SuspendScanner();

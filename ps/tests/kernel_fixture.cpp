@@ -27,10 +27,13 @@ int MessageCapture::hook(const char* text, const char* suffix) {
     return 1;
 }
 
-bool MessageCapture::contains(const std::string& text) const {
+bool MessageCapture::contains(const std::string& text) const { return count(text) > 0; }
+
+int MessageCapture::count(const std::string& text) const {
+    int n = 0;
     for (const std::string& line : lines_)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
 }
 
 PSObject X(const char* name) { return PS_make_name(PS_intern(name, 1), true); }

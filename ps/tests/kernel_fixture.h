@@ -30,6 +30,8 @@ public:
     ~MessageCapture();
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(const std::string& text) const;
+    // Lines holding text.
+    int count(const std::string& text) const;
 
 private:
     static int hook(const char* text, const char* suffix);

@@ -132,6 +132,30 @@ TEST_F(PsrunJobEnd, UncaughtErrorEndsTheRunWithItsReport) {
     EXPECT_EQ(run.err, "");
 }
 
+// Text the scanner cannot read ends the run with the scanner's own
+// messages and the error's report, never silently.
+TEST_F(PsrunJobEnd, UnreadableProgramTextEndsTheRunWithAReport) {
+    const std::string deep(100000, '{');
+    const struct {
+        std::string program;
+        int status;
+        const char* out;
+        const char* err;  // a line the messages hold
+    } table[] = {
+        {deep, 1, "Error: /syntaxerror in -filetype-\n",
+         "psrun: PS_token: Too many {{{{'s, stack overflow nesting level will be ignored: 65\n"},
+        {deep + "1" + std::string(100000, '}') + " pop (ok) =", 0, "ok\n",
+         "psrun: PS_token: Too many {{{{'s, stack overflow nesting level will be ignored: 65\n"},
+        {"(ok) = (open", 1, "ok\nError: /syntaxerror in -filetype-\n", ""},
+    };
+    for (const auto& row : table) {
+        Outcome run = psrun(row.program);
+        EXPECT_EQ(run.status, row.status) << row.program.substr(0, 20);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(PsrunJobEnd, MessagesShowControlBytesEscaped) {
     // The scanner's message quotes the byte it could not read.
     Outcome run = psrun("<4\x7f> pop");

@@ -115,7 +115,7 @@ void attach_source(BibFile& file, const std::vector<BibSourceSpan>& spans, const
             const ParsedItem& item = items[next++];
             if (item.entries_to > item.entries_from) {
                 piece.entry = file.entries[item.entries_from].get();
-                piece.at_load.push_back(RecordSnapshot(*piece.entry));
+                piece.entry_at_load = EntryAtLoad(*piece.entry);
             }
             for (size_t i = item.strings_from; i < item.strings_to; ++i) {
                 piece.strings.push_back(file.strings[i].get());

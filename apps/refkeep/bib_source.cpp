@@ -88,12 +88,21 @@ std::vector<BibSourceSpan> SplitBibSource(const std::string& text)
     return spans;
 }
 
-std::string RecordSnapshot(const BibEntry& entry)
+BibEntryAtLoad EntryAtLoad(const BibEntry& entry)
 {
-    std::string snapshot = std::to_string(entry.type) + '\0' + entry.key;
-    for (const BibField& field : entry.fields)
-        snapshot += '\0' + std::to_string(field.name) + '=' + field.value;
-    return snapshot;
+    BibEntryAtLoad at_load{entry.type, entry.key, {}};
+    for (const BibField& field : entry.fields) at_load.fields.emplace_back(field.name, field.value);
+    return at_load;
+}
+
+bool SameAsAtLoad(const BibEntry& entry, const BibEntryAtLoad& at_load)
+{
+    if (entry.type != at_load.type || entry.key != at_load.key || entry.fields.size() != at_load.fields.size())
+        return false;
+    for (size_t i = 0; i < entry.fields.size(); ++i)
+        if (entry.fields[i].name != at_load.fields[i].first || entry.fields[i].value != at_load.fields[i].second)
+            return false;
+    return true;
 }
 
 std::string RecordSnapshot(const BibString& string) { return string.name + '\0' + string.value; }

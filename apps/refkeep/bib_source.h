@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct BibEntry;
@@ -29,6 +30,14 @@ struct BibSourceSpan {
 // An item whose delimiter never closes runs to the end of the file.
 std::vector<BibSourceSpan> SplitBibSource(const std::string& text);
 
+// An entry as it was loaded: a save compares the record with it field by
+// field, so that the fields the user left alone keep their own text.
+struct BibEntryAtLoad {
+    int type = -1;
+    std::string key;
+    std::vector<std::pair<int, std::string>> fields;  // name index, stored value
+};
+
 // One stretch of a loaded file, with the records its item gave and their
 // contents at load time: a save compares them with the records as they are
 // now and writes the stretch unchanged when the user left them alone.
@@ -36,14 +45,18 @@ struct BibSourcePiece {
     BibItemKind kind = BibItemKind::kText;
     std::string text;
     const BibEntry* entry = nullptr;
+    BibEntryAtLoad entry_at_load;
     std::vector<const BibString*> strings;
     std::vector<const BibComment*> comments;
-    // Copies at load time of what the pointers above point at.
+    // Copies at load time of the strings and comments above.
     std::vector<std::string> at_load;
 };
 
+BibEntryAtLoad EntryAtLoad(const BibEntry& entry);
+// The entry as it is now is the entry as it was loaded.
+bool SameAsAtLoad(const BibEntry& entry, const BibEntryAtLoad& at_load);
+
 // The contents of a record as one text, to tell a record as it is now from
 // the same record at load.
-std::string RecordSnapshot(const BibEntry& entry);
 std::string RecordSnapshot(const BibString& string);
 std::string RecordSnapshot(const BibComment& comment);

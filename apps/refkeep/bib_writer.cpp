@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "apps/refkeep/entry_text.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/value_rules.h"
@@ -275,6 +276,16 @@ std::string entry_item(const BibEntry& entry)
     return out + "\n}";
 }
 
+// An entry of the file as loaded: its own text while unchanged, else its
+// own text with the changes made in it, or Refkeep's form when that text
+// cannot be followed field by field.
+std::string changed_entry_text(const BibSourcePiece& piece)
+{
+    if (SameAsAtLoad(*piece.entry, piece.entry_at_load)) return piece.text;
+    std::string text = EntryOverItsText(piece, *piece.entry);
+    return text.empty() ? entry_item(*piece.entry) : text;
+}
+
 // A file without a source: comments, preamble, strings and entries, each
 // group in its own block.
 std::string whole_file_text(const BibFile& file)
@@ -371,7 +382,7 @@ std::string text_over_source(const BibFile& file)
             // An entry the loader left out (no key) keeps its text.
             if (!piece.entry) out += piece.text;
             else if (entries_now.count(piece.entry))
-                out += RecordSnapshot(*piece.entry) == piece.at_load[0] ? piece.text : entry_item(*piece.entry);
+                out += changed_entry_text(piece);
             break;
         case BibItemKind::kStrings:
             out += grouped_piece(piece, piece.strings, strings_now, string_item);

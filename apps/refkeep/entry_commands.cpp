@@ -281,9 +281,7 @@ void EntryPanel::Commit()
         SetModified(current_file_);
     } else if (answer == wxYES) {
         bool failed = false;
-        auto entry = std::make_unique<BibEntry>();
-        entry->type = type_changed ? new_type : shown_->type;
-        entry->key = shown_->key;
+        BibEntry entry{type_changed ? new_type : shown_->type, shown_->key, {}};
         for (int i = 0; i < kFieldRows && rows_[i].used; ++i) {
             if (!rows_[i].remove->IsEnabled()) continue;
             std::string value = RowValue(i);
@@ -302,17 +300,18 @@ void EntryPanel::Commit()
                 failed = true;
                 continue;
             }
-            entry->fields.push_back({name, value});
+            entry.fields.push_back({name, value});
         }
         if (failed) return;
-        entry->fields.insert(entry->fields.end(), shown_->fields.begin() + static_cast<long>(shown_fields),
+        entry.fields.insert(entry.fields.end(), shown_->fields.begin() + static_cast<long>(shown_fields),
                              shown_->fields.end());
         int position = EntryPosition(file, shown_);
         if (position < 0) {
             ReportMessage("ERROR: Can't locate our entry inside BIB-file data", nullptr);
         } else {
-            file.entries[static_cast<size_t>(position)] = std::move(entry);
-            shown_ = file.entries[static_cast<size_t>(position)].get();
+            // The record stays the one the file's text was read into, so
+            // that a save writes the edit in the entry's own place.
+            *shown_ = std::move(entry);
             SetModified(current_file_);
         }
     }

@@ -2,6 +2,9 @@
 // it was read, text outside entries included.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_source.h"
 #include "apps/refkeep/bib_writer.h"
@@ -95,28 +98,54 @@ std::string replaced(const std::string& text, const std::string& from, const std
     return out;
 }
 
-TEST_F(SourceTest, EditedFieldRewritesOnlyItsEntry)
+// An edit keeps the entry's place and the text of what was not edited:
+// only the edited value is written anew (in braces, as Refkeep writes).
+TEST_F(SourceTest, EditedEntryKeepsItsPlaceAndTheTextOfWhatWasNotEdited)
 {
-    auto file = Load(kDatabase);
-    BibEntry& entry = *file->entries[0];
-    ASSERT_EQ(entry.key, "article-minimal");
-    for (BibField& field : entry.fields)
-        if (FieldName(field.name) == "year") field.value = "1987";
-    EXPECT_EQ(BibFileText(*file),
-              replaced(kDatabase,
-                       "@ARTICLE{article-minimal,\n"
-                       "   author = {L[eslie] A. Aamport},\n"
-                       "   title = \"The Gnats and Gnus Document Preparation System\",\n"
-                       "   journal = {\\mbox{G-Animal's} Journal},\n"
-                       "   year = 1986,\n"
-                       "}",
-                       "@" + TypeName(entry.type) +
-                           "{article-minimal,\n"
-                           "\tauthor = {L[eslie] A. Aamport},\n"
-                           "\ttitle = {The Gnats and Gnus Document Preparation System},\n"
-                           "\tjournal = {\\mbox{G-Animal's} Journal},\n"
-                           "\tyear = 1987\n"
-                           "}"));
+    TypeIndex("Book");
+    struct Case {
+        const char* what;
+        std::function<void(BibEntry&)> edit;
+        std::vector<std::pair<std::string, std::string>> replacements;
+    };
+    auto field = [](BibEntry& entry, const char* name) -> BibField& {
+        for (BibField& f : entry.fields)
+            if (FieldName(f.name) == name) return f;
+        ADD_FAILURE() << name;
+        return entry.fields.front();
+    };
+    auto drop = [](BibEntry& entry, const char* name) {
+        for (size_t i = 0; i < entry.fields.size(); ++i)
+            if (FieldName(entry.fields[i].name) == name) entry.fields.erase(entry.fields.begin() + long(i));
+    };
+    const Case cases[] = {
+        {"one value", [&](BibEntry& e) { field(e, "title").value = "Gnus"; },
+         {{"   title = \"The Gnats and Gnus Document Preparation System\",", "   title = {Gnus},"}}},
+        {"a value in parentheses", [&](BibEntry& e) { field(e, "year").value = "1982"; },
+         {{"year = \"{\\noopsort{1973b}}1981\")", "year = 1982)"}}},
+        {"a field deleted, one added after the last with its indent",
+         [&](BibEntry& e) {
+             drop(e, "journal");
+             e.fields.push_back({FieldIndex("note"), "New"});
+         },
+         {{"   journal = {\\mbox{G-Animal's} Journal},\n", ""}, {"   year = 1986,\n}", "   year = 1986,\n   note = {New},\n}"}}},
+        {"every field deleted", [&](BibEntry& e) { e.fields.clear(); },
+         {{"@misc{last, note={n}}", "@misc{last,}"}}},
+        {"type and key", [&](BibEntry& e) {
+             e.type = TypeIndex("Book");
+             e.key = "renamed";
+         },
+         {{"@ARTICLE{article-minimal,", "@Book{renamed,"}}},
+    };
+    const char* const keys[] = {"article-minimal", "book-full", "article-minimal", "last", "article-minimal"};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        auto file = Load(kDatabase);
+        for (auto& entry : file->entries)
+            if (entry->key == keys[c]) cases[c].edit(*entry);
+        std::string expected = kDatabase;
+        for (const auto& [from, to] : cases[c].replacements) expected = replaced(expected, from, to);
+        EXPECT_EQ(BibFileText(*file), expected) << cases[c].what;
+    }
 }
 
 TEST_F(SourceTest, DeletedEntryGoesWithItsTextOnly)
@@ -156,7 +185,7 @@ TEST_F(SourceTest, EntryTheLoaderLeftOutKeepsItsText)
     auto file = Load(text);
     ASSERT_EQ(file->entries.size(), 1u);
     file->entries[0]->key = "k2";
-    EXPECT_EQ(BibFileText(*file), "@misc{, note={no key}}\n@misc{k2,\n\tnote = {n}\n}\n");
+    EXPECT_EQ(BibFileText(*file), "@misc{, note={no key}}\n@misc{k2, note={n}}\n");
 }
 
 TEST_F(SourceTest, NewPreambleAndStringsOfAFileWithoutThemComeAfterTheHeader)

@@ -80,6 +80,7 @@ TEST_F(WriterTest, ChangedEntryTypeIsWrittenInTheSpellingOfTheTable)
 {
     TypeIndex("Article");
     auto file = Load("@ARTICLE{k, title={T}}\n");
+    file->source.clear();
     file->entries[0]->key = "k2";
     EXPECT_EQ(BibFileText(*file), "@Article{k2,\n\ttitle = {T}\n}\n");
 }
@@ -108,12 +109,12 @@ TEST_F(WriterTest, FirstSaveKeepsTheOldFileAsBackupLaterSavesDoNot)
     ASSERT_EQ(SaveBibFile(*file), 1);
     EXPECT_EQ(file->modification_count, 0);
     EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
-    EXPECT_EQ(ReadFile(file->path), "@misc{new,\n\tnote = {n}\n}\n");
+    EXPECT_EQ(ReadFile(file->path), "@misc{new, note={n}}\n");
 
     file->entries[0]->key = "newer";
     ASSERT_EQ(SaveBibFile(*file), 1);
     EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
-    EXPECT_EQ(ReadFile(file->path), "@misc{newer,\n\tnote = {n}\n}\n");
+    EXPECT_EQ(ReadFile(file->path), "@misc{newer, note={n}}\n");
 }
 
 TEST_F(WriterTest, NegativeModeMakesNoBackup)
@@ -282,7 +283,7 @@ TEST_F(WriterTest, HardLinkedFileIsWrittenInPlaceAndKeepsItsLink)
     ASSERT_EQ(stat(file->path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
-    EXPECT_EQ(ReadFile(other), "@misc{new,\n\tnote = {n}\n}\n");
+    EXPECT_EQ(ReadFile(other), "@misc{new, note={n}}\n");
     EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 3);
 }

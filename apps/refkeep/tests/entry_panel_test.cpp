@@ -7,10 +7,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_writer.h"
@@ -516,6 +520,71 @@ TEST_F(Panel, UntouchedValuesKeepTheirBytesThroughACommit)
     panel_->Command(kIdEscape);
     EXPECT_EQ(FileTable[0]->entries[0]->fields[0].value, "Bront\xEB");
     EXPECT_EQ(FileTable[0]->entries[0]->fields[1].value, "changed");
+}
+
+// The installed path of a TeX Live file, "" when kpsewhich finds none.
+std::string Installed(const std::string& name)
+{
+    std::string path;
+    if (FILE* pipe = popen(("kpsewhich " + name).c_str(), "r")) {
+        char line[4096];
+        if (fgets(line, sizeof line, pipe)) path = line;
+        pclose(pipe);
+    }
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return path;
+}
+
+// An edit committed in the entry editor and saved changes only the edited
+// field's line of TeX Live's example database: the entry keeps its place,
+// the other fields their text, and no empty line is left behind.
+TEST_F(Panel, CommittedEditOfTheExampleDatabaseChangesOnlyTheFieldsLine)
+{
+    const std::string installed = Installed("xampl.bib");
+    if (installed.empty()) GTEST_SKIP() << "xampl.bib not installed";
+    const std::string original = BibTestText(installed);
+    struct Case {
+        const char* entry_head;
+        const char* key;
+        const char* field;
+        const char* value;
+        const char* line_before;
+        const char* line_after;
+    };
+    const Case cases[] = {
+        {"@ARTICLE{article-full,", "article-full", "title", "Gnus",
+         "   title = {The Gnats and Gnus Document Preparation System},\n", "   title = {Gnus},\n"},
+        {"@INPROCEEDINGS{inproceedings-full,", "inproceedings-full", "pages", "133--140",
+         "   pages = \"133--139\",\n", "   pages = {133--140},\n"},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& edit = cases[c];
+        const std::string name = "case" + std::to_string(c);
+        const std::string path = (dir_ / (name + ".bib")).string();
+        std::filesystem::copy_file(installed, path);
+        ApplyCommand(path, panel_);
+        PumpEvents();
+        int line = List()->FindString(wxString::FromUTF8(std::string(edit.key) + " (" + name + ")"));
+        ASSERT_NE(line, wxNOT_FOUND) << edit.key;
+        List()->SetSelection(line);
+        panel_->Command(kIdEntryList);
+        panel_->Command(kIdEscape);
+        const std::vector<std::string> rows = RowNames();
+        const auto row = std::find(rows.begin(), rows.end(), edit.field);
+        ASSERT_NE(row, rows.end()) << edit.field;
+        Type(static_cast<int>(row - rows.begin()), edit.value);
+        answers_ = {wxYES, wxYES};  // accept the changes, save the file
+        panel_->Command(kIdEscape);
+        panel_->Command(kIdSave);
+
+        std::string expected = original;
+        const size_t entry = expected.find(edit.entry_head);
+        ASSERT_NE(entry, std::string::npos);
+        const size_t at = expected.find(edit.line_before, entry);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, std::strlen(edit.line_before), edit.line_after);
+        EXPECT_EQ(BibTestText(path), expected) << edit.key;
+    }
 }
 
 TEST_F(Panel, TypedGuillemetsBecomeAMacroReference)

@@ -425,7 +425,8 @@ int run(Engine& engine, int goal, int time_limit_ms)
             }
             continue;
         case Outcome::Ended: {
-            engine.tree.drop_runner();
+            // The ended runner stays until an edit hands it a snapshot's
+            // state or a rerun goes back (which lets it go).
             engine.runner = RunnerState::Ended;
             std::vector<std::string> changed = engine.texts.changed_since(read_versions);
             if (!changed.empty() && reruns < MAX_RERUNS) {
@@ -585,11 +586,9 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
     engine.edit_read_by = index + 1 < static_cast<int>(engine.snapshots.size())
                               ? engine.snapshots[static_cast<size_t>(index + 1)].pages
                               : engine.image.page_count();
-    // A paused runner (or one kept by an edit before) whose own snapshot
-    // stays takes the state in place.
-    bool runner_waits = engine.runner == RunnerState::Paused ||
-                        (engine.runner == RunnerState::None && engine.tree.runner() >= 0);
-    bool keep_runner = runner_waits && engine.runner_origin >= 0 && engine.runner_origin <= index;
+    // A waiting runner (paused, ended, or kept by an edit before) whose own
+    // snapshot stays takes the state in place.
+    bool keep_runner = engine.tree.runner() >= 0 && engine.runner_origin >= 0 && engine.runner_origin <= index;
     go_back_to(engine, index, keep_runner);
     engine.resume_for_edit = true;
     if (engine.visible == 0)

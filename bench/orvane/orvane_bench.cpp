@@ -5,7 +5,9 @@
 // when the document is opened once more (its .aux and .toc saved), the
 // median time from an edit to its page being readable for edits typed
 // near the start, the middle and the end (driven through liborvane.so as
-// texincr drives it), the memory of every engine process with its
+// texincr drives it), for the first keystroke at each place the page it
+// resumed after, the rest of the document typeset to its end after each
+// place's keystrokes, the memory of every engine process with its
 // snapshots, and whether the engine's final pages equal latex's over the
 // edited text.
 //
@@ -103,6 +105,13 @@ struct Result {
     double reopen_ms = 0;   // the first run of a session after that one
     int reopen_passes = 0;
     std::vector<double> places[3];   // start, middle, end
+    // The first keystroke at each place (after a jump there): the page it
+    // changed and the page after which the engine resumed typesetting.
+    int first_page[3] = {0, 0, 0}, resumed_after[3] = {0, 0, 0};
+    // After the keystrokes at each place, the rest of the document
+    // typeset to its end.
+    double rest_ms[3] = {0, 0, 0};
+    int rest_passes[3] = {0, 0, 0}, rest_snapshots[3] = {0, 0, 0};
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
     std::string same;
@@ -154,10 +163,23 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
             TexincrEdit edit{true, line, "Words typed here, number " + std::to_string(k) + "."};
             EditResult done = session.apply(edit);
             if (done.applied) {
+                if (result->places[place].empty()) {
+                    result->first_page[place] = done.page;
+                    result->resumed_after[place] = std::atoi(engine.GetTeXString(3));
+                }
                 result->places[place].push_back(done.ms);
                 ++inserted;
             }
         }
+        // The viewer goes on to the document's end, as after a scroll to
+        // its last page: the next place is then a jump in a document
+        // typeset whole.
+        const int passes = std::atoi(engine.GetTeXString(4)), snapshots = std::atoi(engine.GetTeXString(6));
+        auto rest = Clock::now();
+        session.finish();
+        result->rest_ms[place] = ms_since(rest);
+        result->rest_passes[place] = std::atoi(engine.GetTeXString(4)) - passes;
+        result->rest_snapshots[place] = std::atoi(engine.GetTeXString(6)) - snapshots;
     }
     result->memory = Group_Memory(Only_Child());
     result->in_place = std::atoi(engine.GetTeXString(5)) - restores_before;
@@ -228,6 +250,13 @@ int main(int argc, char** argv)
                     median(result.places[2]), typical, typical / result.latex_ms, new_place, result.in_place, all.size(),
                     result.memory.processes,
                     result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());
+        const char* names[3] = {"start", "middle", "end"};
+        for (int place = 0; place < 3; ++place)
+            if (!result.places[place].empty())
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots)\n",
+                            names[place], result.places[place].front(), result.first_page[place], result.resumed_after[place],
+                            result.rest_ms[place], result.rest_ms[place] / result.latex_ms, result.rest_passes[place],
+                            result.rest_snapshots[place]);
         std::fflush(stdout);
         if (chdir("/") != 0)
             return 1;

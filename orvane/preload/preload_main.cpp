@@ -401,7 +401,18 @@ void at_exit()
     body.i32(static_cast<int32_t>(runner.read_versions.size()));
     for (const auto& [name, version] : runner.read_versions)
         body.bytes(name).i32(version);
-    orvane::Wire_Send(runner.channel, Wire::End, body.body());
+    if (!orvane::Wire_Send(runner.channel, Wire::End, body.body()))
+        return;
+    // The ended run waits, as a paused one does, to take the state of a
+    // snapshot in place for the next edit: the pages TeX wrote are its own,
+    // so a keystroke anywhere in the document typeset whole costs no fork
+    // and none of the copy-on-write faults a fresh runner pays. The program
+    // closing the channel lets the exit go on.
+    WireMessage message;
+    if (orvane::Wire_Receive(runner.channel, &message) && message.type == Wire::Restore) {
+        Restore_Into(WireReader(message.body).i32());
+        Leave(0);   // the program sees the channel close and forks a runner instead
+    }
 }
 
 }  // namespace

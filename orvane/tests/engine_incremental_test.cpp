@@ -311,6 +311,31 @@ TEST_F(EngineIncrementalTest, TypingInThePausedRunnerGivesLatexPagesAndLeavesNoP
     EXPECT_EQ(processes_left_in_group(group), 0);
 }
 
+// The viewer has asked for every page, so the run reached the end: the
+// ended runner waits, and the next keystroke anywhere after the snapshot it
+// was resumed from is made by that runner taking the snapshot's state in
+// place, with no new process. Pages are latex's, and stopping leaves no
+// process.
+TEST_F(EngineIncrementalTest, AKeystrokeAfterTheRunEndedIsTypesetByTheEndedRunnerInPlace)
+{
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+    const char* places[] = {"\\section{Part 3}", "\\section{Part 10}", "\\section{Part 2}"};
+    for (const char* place : places) {
+        int line = line_holding(files["book.tex"], place) + 1;
+        ASSERT_GT(line, 1) << place;
+        const int restores_before = std::atoi(GetTeXString(ORVANE_STRING_RESTORES));
+        apply({place, "book.tex", line, "A few words typed at a new place."});
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << place;
+        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores_before, 1) << place;
+        expect_pages_as_latex(place);
+    }
+    StopTeX();
+    EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "ps/arith.h"
 #include "ps/core_ops.h"
 #include "ps/errors.h"
+#include "ps/matherr.h"
 #include "ps/opstack.h"
 
 namespace {
@@ -218,7 +219,9 @@ int32_t OP_exp(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     float base, exponent;
     if (!pop_two_reals(call, &base, &exponent)) return PS_fail(call, PSE_typecheck);
-    return push_real(std::pow(base, exponent));
+    // Errors of the library's pow are reported by the math error hook,
+    // which makes the result 0.
+    return push_real(static_cast<float>(PS_pow(base, exponent)));
 }
 
 // a ln real

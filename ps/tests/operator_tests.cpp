@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel_fixture.h"
+#include "ps/matherr.h"
 
 using namespace pstest;
 
@@ -101,6 +102,37 @@ TEST_F(PsKernel, OperatorsLeaveTheExpectedStack) {
             EXPECT_EQ(result, 0) << "failed with " << LastErrorName();
         }
     }
+}
+
+// An error of the math library's pow is posted by the math error hook and
+// the result is 0; results the library computes without an error pass.
+TEST_F(PsKernel, MathLibraryErrorsArePostedAndGiveZero) {
+    const struct {
+        std::vector<PSObject> program;
+        const char* stack;
+        const char* message;  // "" for none
+    } table[] = {
+        {{I(-1), R(0.5f), X("exp")}, "0", "ERROR: MathError: pow(-1,0.5): DOMAIN"},
+        {{I(0), I(-1), X("exp")}, "0", "ERROR: MathError: pow(0,-1): SING"},
+        {{I(10), I(400), X("exp")}, "0", "ERROR: MathError: pow(10,400): OVERFLOW"},
+        {{I(-2), I(3), X("exp")}, "-8", ""},
+        {{I(4), R(0.5f), X("exp")}, "2", ""},
+        {{I(0), I(0), X("exp")}, "1", ""},
+    };
+    for (const auto& row : table) {
+        MessageCapture messages;
+        PS_ResetStacks();
+        EXPECT_EQ(PS_exec(row.program.data(), static_cast<int>(row.program.size()), nullptr), 0);
+        EXPECT_EQ(Stack(), row.stack);
+        if (*row.message) EXPECT_EQ(messages.lines(), std::vector<std::string>{row.message});
+        else EXPECT_TRUE(messages.lines().empty()) << messages.lines()[0];
+    }
+    // The hook leaves the result of a total loss of significance alone.
+    PSMathException loss{PS_MATH_TLOSS, "sin", 1e30, 0, 0.25};
+    MessageCapture messages;
+    EXPECT_EQ(PS_matherr(&loss), 1);
+    EXPECT_EQ(loss.retval, 0.25);
+    EXPECT_TRUE(messages.contains("ERROR: MathError: sin(1e+30,0): TLOSS"));
 }
 
 TEST_F(PsKernel, RandStaysNonNegative) {

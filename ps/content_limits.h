@@ -6,8 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 uint64_t PS_ContentMemoryLimit();
+
+// Why a page of width × height points drawn at dpi is more than document
+// content may ask for: a side that is not a positive size of at most 200
+// inches (the largest page a PDF file has), or more pixels (4 bytes each)
+// than the memory limit. Empty when the page may be drawn.
+std::string PS_PageSizeRefusal(double width, double height, double dpi);
 
 // "VMerror" (after a message naming the limit) when document content is
 // running and an allocation of `bytes` would take the interpreter's memory

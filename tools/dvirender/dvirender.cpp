@@ -55,14 +55,6 @@ using pellix::gdi::DeviceContext;
 
 namespace {
 
-// A page the document asks for is drawn only when its pixels (4 bytes
-// each) fit the memory document content may take.
-bool fits_memory(const PaperSize& paper, double dpi)
-{
-    const double pixels = (paper.width * dpi / 72 + 1) * (paper.height * dpi / 72 + 1);
-    return pixels * 4 <= static_cast<double>(PS_ContentMemoryLimit());
-}
-
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
 std::string page_out;  // the file of the page being drawn
@@ -138,10 +130,11 @@ int main(int argc, char** argv)
         return 1;
     }
     PaperSize paper = Paper_SizeOf(document);
-    if (!fits_memory(paper, options.dpi)) {
-        std::fprintf(stderr, "dvirender: a page of %.0f x %.0f pt at %g dpi takes more memory than the limit of %llu MB; "
-                     "the page is drawn on US Letter\n", paper.width, paper.height, options.dpi,
-                     static_cast<unsigned long long>(PS_ContentMemoryLimit() >> 20));
+    // A page the document asks for is drawn only when its pixels fit the
+    // memory document content may take.
+    const std::string refusal = PS_PageSizeRefusal(paper.width, paper.height, options.dpi);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "dvirender: %s; the page is drawn on US Letter\n", refusal.c_str());
         paper = PaperSize{};
     }
     const double page_w = paper.width, page_h = paper.height;  // points

@@ -27,6 +27,7 @@
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
 #include "platform/program_help.h"
+#include "ps/content_limits.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
@@ -111,11 +112,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     const EpsHeader eps = Eps_ReadHeader(options.file);
-    const bool crop = eps.eps && eps.has_box;
+    bool crop = eps.eps && eps.has_box;
     double page_w = 612, page_h = 792;  // points
     if (crop) {
         page_w = eps.box[2] - eps.box[0];
         page_h = eps.box[3] - eps.box[1];
+    }
+    // The file's bounding box is the document's wish: a page it sizes is
+    // drawn only when its pixels fit the memory document content may take.
+    if (crop && options.width == 0) {
+        const std::string refusal = PS_PageSizeRefusal(page_w, page_h, options.dpi);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "psrender: the bounding box of %s asks for %s; the page is drawn on US Letter\n",
+                         escape_control_bytes(options.file).c_str(), refusal.c_str());
+            crop = false;
+            page_w = 612;
+            page_h = 792;
+        }
     }
     if (options.width == 0) {
         options.width = static_cast<int>(page_w * options.dpi / 72 + 0.5);

@@ -77,6 +77,38 @@ TEST(Psrender, EpsPageIsItsBoundingBox) {
     EXPECT_EQ(image.at(70, 34), (ic::Rgb{255, 0, 0}));
 }
 
+// A page size the file asks for is bounded: a bounding box of a
+// kilometre, or one whose pixels take more than the content memory limit
+// (256 MB unless set), is reported and the page is drawn on US Letter
+// rather than allocated; setpagedevice keeps the page psrender draws.
+TEST(Psrender, PageSizesTheFileAsksForAreBounded) {
+    const struct {
+        const char* name;
+        const char* head;
+        const char* report;
+    } cases[] = {
+        {"km.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 2834645 2834645\n", "200 inches a side"},
+        {"memory.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0 0 14328 14328\n",
+         "takes more memory than the limit of 256 MB"},
+        {"pagedevice.ps", "%!PS\n<< /PageSize [2834645 2834645] >> setpagedevice\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write_file(c.name, std::string(c.head) + "0 0 1 setrgbcolor 50 50 40 0 360 arc fill\n");
+        const std::string out = home() + "/bounded.png";
+        std::filesystem::remove(out);
+        const auto r = psrender({"-o", out, file});
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
+        if (c.report) {
+            EXPECT_NE(r.output.find(c.report), std::string::npos) << c.name << ": " << r.output;
+            EXPECT_NE(r.output.find("the page is drawn on US Letter"), std::string::npos) << c.name << ": " << r.output;
+        }
+        const ic::Image image = read(out);
+        EXPECT_EQ(image.width, 612) << c.name;
+        EXPECT_EQ(image.height, 792) << c.name;
+        EXPECT_EQ(image.at(50, 792 - 50), (ic::Rgb{0, 0, 255})) << c.name;
+    }
+}
+
 TEST(Psrender, DosEpsRunsItsPostScriptSection) {
     const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
                            "0 0 1 setrgbcolor 0 0 moveto 40 0 lineto 40 20 lineto 0 20 lineto closepath fill\n";

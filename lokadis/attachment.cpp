@@ -5,7 +5,9 @@
 #include "lokadis/process_settings.h"
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
+#include "lokadis/store_users.h"
 #include "platform/named_lock.h"
+#include "platform/runtime_dir.h"
 #include "platform/shared_mapping.h"
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lokadis {
 namespace {
@@ -22,6 +25,7 @@ const char kMemoryName[] = "Pellix TeX 9 Cache Memory";
 
 struct Attachment {
     std::unique_ptr<pellix::platform::NamedLock> lock;
+    std::unique_ptr<StoreUsers> users;
     std::unique_ptr<pellix::platform::SharedMapping> mapping;
     std::unique_ptr<Store> store;
     bool fresh_mapping = false;  // a new mapping holds zeros: setting it up is no repair
@@ -35,8 +39,54 @@ void report_damage(const char* reason) {
     std::fprintf(stderr, "Lokadis: setting the shared store up again: %s\n", reason);
 }
 
-// Maps the store; setting it up is left to the first lock holder, so that
-// the set-up can post messages through the usual calls.
+// The start fails with the box the programs show; the box's caption
+// leads the line.
+void report_failed_start(const char* caption, const char* text) {
+    std::fprintf(stderr, "Lokadis: %s: %s\n", caption, text);
+}
+
+// A store that no running process uses is left over from programs that
+// have all ended: the next start builds it afresh. Only a store file of
+// this user's own is dropped; anything else put there is left for the
+// mapping to refuse.
+void drop_store_file(const std::string& path) {
+    struct stat st;
+    if (!path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+        !(st.st_mode & (S_IRWXG | S_IRWXO)))
+        unlink(path.c_str());
+}
+
+// Maps the store under the named lock and claims it as one of its users.
+// Setting it up is left to the first lock holder, so that the set-up can
+// post messages through the usual calls; whether it can be set up (its
+// TEXMF.INI) and whether it is ours (its version) is settled here.
+Attachment* attach_locked(Attachment& a) {
+    if (a.users->alone())
+        drop_store_file(pellix::platform::runtime_path(kMemoryName, ".map"));
+    std::size_t size = store_size_to_map(kMemoryName);
+    std::string error;
+    a.mapping = pellix::platform::SharedMapping::open(kMemoryName, size, &error);
+    if (!a.mapping) {
+        std::fprintf(stderr, "Lokadis: ERROR [%s] in creating of Shared Memory Name=`%s', Size=%zu\n",
+                     error.c_str(), kMemoryName, size);
+        return nullptr;
+    }
+    a.fresh_mapping = a.mapping->fresh();
+    a.store = std::make_unique<Store>(static_cast<unsigned char*>(a.mapping->data()), size);
+    uint32_t version = a.store->word(kVersion);
+    bool to_set_up = a.fresh_mapping || version == 0;
+    if (!to_set_up && version != kStoreVersion) {
+        report_failed_start("Pellix Lokadis Error", "There is already running incompatible version of LKD");
+        return nullptr;
+    }
+    if (to_set_up && locate_common_ini().empty()) {
+        report_failed_start("Pellix Lokadis Initialization Error", "Can't locate TEXMF.INI file.");
+        return nullptr;
+    }
+    a.users->join();
+    return &a;
+}
+
 Attachment* attach() {
     auto a = std::make_unique<Attachment>();
     a->lock = std::make_unique<pellix::platform::NamedLock>(kMutexName);
@@ -45,18 +95,12 @@ Attachment* attach() {
                      a->lock->error().c_str(), kMutexName);
         return nullptr;
     }
-    std::size_t size = store_size_to_map(kMemoryName);
-    std::string error;
-    a->mapping = pellix::platform::SharedMapping::open(kMemoryName, size, &error);
+    a->users = std::make_unique<StoreUsers>(kMemoryName);
+    bool attached = attach_locked(*a) != nullptr;
+    if (!attached)
+        a->users.reset();  // gives up any claim
     a->lock->unlock();
-    if (!a->mapping) {
-        std::fprintf(stderr, "Lokadis: ERROR [%s] in creating of Shared Memory Name=`%s', Size=%zu\n",
-                     error.c_str(), kMemoryName, size);
-        return nullptr;
-    }
-    a->fresh_mapping = a->mapping->fresh();
-    a->store = std::make_unique<Store>(static_cast<unsigned char*>(a->mapping->data()), size);
-    return a.release();
+    return attached ? a.release() : nullptr;
 }
 
 // The process's attachment. It is made by the first call that needs the
@@ -85,10 +129,9 @@ Attachment* attachment() {
     return s.attachment.get();
 }
 
-// The store outlives the programs that made it (it is a file, not memory
-// that goes with the last process), and it keeps the TEXMF.INI of the
-// process that set it up. When that file is gone, as after an installation
-// was removed or moved, every search would answer from a tree that no longer
+// The store keeps the TEXMF.INI of the process that set it up. When that
+// file is gone while programs still run, as after an installation was
+// removed or moved, every search would answer from a tree that no longer
 // exists; so the first lock of each process checks it once.
 const char* installation_problem(const Store& store) {
     LKDOffset path = store.word(kCommonIni);
@@ -96,8 +139,6 @@ const char* installation_problem(const Store& store) {
     struct stat st;
     if (common && *common && stat(common, &st) != 0)
         return "the TEXMF.INI it was set up from is gone";
-    if ((!common || !*common) && !locate_common_ini().empty())
-        return "it was set up without a TEXMF.INI, and there is one now";
     return nullptr;
 }
 
@@ -165,6 +206,10 @@ void detach_store() {
     if (Attachment* a = s.attachment.get(); a && a->lock->lock()) {
         if (!layout_problem(*a->store))
             clear_window_handles_of_this_process(*a->store);
+        // The last user's leaving drops the store; this process's view of
+        // it stays valid until the attachment goes below.
+        if (a->users->leave())
+            drop_store_file(a->mapping->path());
         a->lock->unlock();
     }
     s.attachment.reset();

@@ -82,8 +82,10 @@ std::string prepare_user_ini() {
 }
 
 std::string locate_common_ini() {
-    if (const char* given = std::getenv("PELLIX_TEXMF_INI"); given && *given && trustworthy_file(given))
-        return given;
+    // A TEXMF.INI named outright is the only one: when it is missing (or
+    // passed over), silently using another installation would be worse.
+    if (const char* given = std::getenv("PELLIX_TEXMF_INI"); given && *given)
+        return trustworthy_file(given) ? given : "";
     for (std::string folder = program_folder(); !folder.empty(); folder.erase(folder.find_last_of('/'))) {
         std::string candidate = folder + "/TEXMF.INI";
         if (trustworthy_file(candidate))

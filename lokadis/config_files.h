@@ -18,8 +18,9 @@ std::string shared_profile_folder();
 // goes wrong on the way is posted.
 std::string prepare_user_ini();
 
-// The common TEXMF.INI: $PELLIX_TEXMF_INI, else the first TEXMF.INI found
-// from the program's folder upward, else the installation's own. Files
+// The common TEXMF.INI: $PELLIX_TEXMF_INI when it is set (and only that),
+// else the first TEXMF.INI found from the program's folder upward, else
+// the installation's own. Files
 // that others may write, or that belong to another user (root excepted),
 // are passed over. Empty when there is none.
 std::string locate_common_ini();

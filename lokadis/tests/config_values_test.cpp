@@ -146,7 +146,7 @@ TEST(ConfigFiles, CommonIniOthersMayWriteIsPassedOver) {
     chmod((folder + "/TEXMF.INI").c_str(), 0666);
     set_up_store_again();
     EXPECT_EQ(LKDValue("common", "Who"), nullptr);
-    EXPECT_NE(std::string(LKDINIFile(0)), folder + "/TEXMF.INI");
+    EXPECT_EQ(LKDINIFile(0), nullptr) << "nor is another installation's taken in its place";
     EXPECT_TRUE(recent_message_holds("writable by others, passed over"));
 }
 

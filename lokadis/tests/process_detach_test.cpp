@@ -1,5 +1,6 @@
 // LKDDetach: the process leaves the store as its end would, and the next
 // call meets the library as a new process does.
+#include "helper_processes.h"
 #include "lokadis/lokadis.h"
 #include "store_setup.h"
 
@@ -38,6 +39,9 @@ TEST(ProcessDetach, TheNextCallAttachesFromTheEnvironmentAsItIsThen) {
 // process's windows are no longer found in it.
 TEST(ProcessDetach, TheStoreStaysWithoutThisProcesssWindows) {
     set_up_store("[common]\n");
+    auto other = start_helper({"register", "Other"});
+    ASSERT_TRUE(other);
+    ASSERT_NE(read_line(*other), "");
     ASSERT_EQ(RegisterFrame("Detaching-0", LKDWindowHandle(1)), 1);
     ASSERT_EQ(FindFrame("Detaching-0"), LKDWindowHandle(1));
     ASSERT_EQ(LKDMessage("Detaching: ", "posted before", LKD_KIND_PLAIN), 1);
@@ -45,6 +49,9 @@ TEST(ProcessDetach, TheStoreStaysWithoutThisProcesssWindows) {
     LKDDetach();
     EXPECT_EQ(FindFrame("Detaching-0"), 0u);
     EXPECT_TRUE(recent_message_holds("Detaching: posted before"));
+    EXPECT_NE(FindFrame("Other"), 0u);
+    other->kill();
+    other->wait();
 }
 
 }  // namespace

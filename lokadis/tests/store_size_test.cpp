@@ -1,5 +1,6 @@
-// The size of a new store comes from the environment; a store that exists
-// keeps its size, so processes started with another setting share it.
+// The size of a new store comes from the environment; a store that
+// programs use keeps its size, so programs started with another setting
+// share it.
 #include "helper_processes.h"
 
 #include <cstdlib>
@@ -19,14 +20,20 @@ off_t store_file_size(const std::string& folder) {
 
 TEST(StoreSize, NewStoreTakesTheConfiguredSizeAndKeepsIt) {
     std::string folder = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/sized";
-    std::string dir = "PELLIX_RUNTIME_DIR=" + folder;
-    auto first = run_lkdtool({"post", "1", "small store"}, {dir, "PELLIX_LKD_STORE_SIZE=2000000"});
-    ASSERT_EQ(first.exit_code, 0) << first.output;
+    setenv("PELLIX_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("PELLIX_LKD_STORE_SIZE", "2000000", 1);
+    auto user = start_helper({"register", "Sized"});  // keeps the store in use
+    ASSERT_TRUE(user);
+    ASSERT_NE(read_line(*user), "");
     EXPECT_EQ(store_file_size(folder), 2000000);
+    auto first = run_lkdtool({"post", "1", "small store"});
+    ASSERT_EQ(first.exit_code, 0) << first.output;
 
-    auto second = run_lkdtool({"messages", "1"}, {dir, "PELLIX_LKD_STORE_SIZE=3000000"});
+    auto second = run_lkdtool({"messages", "1"}, {"PELLIX_LKD_STORE_SIZE=3000000"});
     EXPECT_EQ(second.output, "1 small store\n");
     EXPECT_EQ(store_file_size(folder), 2000000);
+    user->kill();
+    user->wait();
 }
 
 TEST(StoreSize, UnusableSettingFallsBackToTheDefault) {

@@ -1,5 +1,6 @@
 // lkdtool's answers: message kinds by name, and a file that is not found
 // said so on stderr with exit code 1.
+#include "lokadis/lokadis.h"
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,14 @@ namespace {
 
 using pellix::platform::run_command;
 
-TEST(Lkdtool, PostTakesKindNamesAndNumbers) {
+// The store lives while programs use it: this test stays attached, so what
+// one lkdtool posts the next one reads.
+class LkdtoolMessages : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(LKDMsgInfo(), nullptr); }
+};
+
+TEST_F(LkdtoolMessages, PostTakesKindNamesAndNumbers) {
     const struct {
         const char* kind;
         const char* listed;  // the kind number "messages" shows
@@ -28,7 +36,7 @@ TEST(Lkdtool, PostTakesKindNamesAndNumbers) {
     EXPECT_NE(refused.output.find("unknown message kind: loud"), std::string::npos) << refused.output;
 }
 
-TEST(Lkdtool, MessagesShowControlBytesEscaped) {
+TEST_F(LkdtoolMessages, MessagesShowControlBytesEscaped) {
     ASSERT_EQ(run_command({LKDTOOL, "post", "error", "bad\x1b]0;title\x07name.tex"}).exit_code, 0);
     EXPECT_EQ(run_command({LKDTOOL, "messages", "1"}).output, "5 bad\\x1B]0;title\\x07name.tex\n");
 }

@@ -66,7 +66,8 @@ struct PSPredictorParams {
 // Reads Predictor, Columns, Colors and BitsPerComponent (none: defaults).
 int32_t FilterPredictorParams(const PSDict* dict, PSPredictorParams* params);
 
-// The zlib level of FlateEncode (0-9, default 9). The PDF writer sets it.
+// The zlib level of FlateEncode (0-9, default 1: fast). The PDF writer
+// sets its own.
 void PS_SetFlateLevel(int level);
 int PS_FlateLevel();
 

@@ -25,6 +25,7 @@ int decode_refill(PSStream* s) {
     int idle = 0;
     while (total < FilterDecoder::kWindow) {
         PSStream* source = Filter_Source(s);
+        if (!source) decoder->source_lost();
         bool source_ended = !source || !Filter_SourceReady(source);
         std::span<const uint8_t> in;
         if (!source_ended) in = {source->cur, static_cast<size_t>(source->end - source->cur)};

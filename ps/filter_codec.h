@@ -28,6 +28,9 @@ public:
     static constexpr size_t kWindow = 4096;
     virtual ~FilterDecoder() = default;
     virtual CodecStep decode(std::span<const uint8_t> in, std::span<uint8_t> out, bool source_ended) = 0;
+    // Told when the source is gone (closed, or its slot handed out again)
+    // before the data ended.
+    virtual void source_lost() {}
     uint8_t* window() { return window_.data(); }
 
 private:

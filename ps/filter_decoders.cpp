@@ -14,6 +14,7 @@
 #include "ps/filters/predictor.h"
 #include "ps/filters/runlength_decode.h"
 #include "ps/filters/subfile_decode.h"
+#include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
 
@@ -71,6 +72,12 @@ int32_t simple_decoder(PSStream* s, Args&&... args) {
     return InstallDecoder(s, ops, new FilterDecoderOf<Codec>(std::forward<Args>(args)...));
 }
 
+// Run-length decoding that says so when its source is gone.
+class RunLengthFilterDecoder : public FilterDecoderOf<RunLengthDecoder> {
+public:
+    void source_lost() override { PS_Message("RLE: ", "No source"); }
+};
+
 const PSObject* entry(const PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
 
 // The decompressor alone, or followed by the predictor the dictionary asks
@@ -100,7 +107,9 @@ int32_t Filter_NewLZWDecode(PSStream* s) { return predicted_decoder<LzwDecoder>(
 // source [dict] /RunLengthDecode filter file
 int32_t Filter_NewRunLengthDecode(PSStream* s) {
     s->name = const_cast<char*>("RLEDecode");
-    return simple_decoder<RunLengthDecoder>(s);
+    DecodeOperands ops;
+    if (int32_t error = PeekDecodeOperands(&ops)) return error;
+    return InstallDecoder(s, ops, new RunLengthFilterDecoder);
 }
 
 // source [dict] /FlateDecode filter file

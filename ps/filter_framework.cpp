@@ -36,7 +36,7 @@ PSFilterDef filter_table[] = {
     {0, Filter_NewReusableStreamDecode, "ReusableStreamDecode"},
 };
 
-int flate_level = 9;
+int flate_level = 1;
 
 constexpr int64_t MAX_PREDICTOR_ROW = 16 << 20;
 

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "ps/message.h"
 #include "ps/xalloc.h"
 
 namespace {
@@ -71,6 +73,10 @@ int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
     auto found = p.ids.find(std::string_view(text, length));
     if (found != p.ids.end()) return found->second;
     if (mode < 0) return mode;
+    if (p.texts.size() >= PS_NAME_POOL_LIMIT) {
+        PS_Message("ERROR: Name Pool overfull on: ", std::string(text, length).c_str());
+        return 0;
+    }
     const char* kept = text;
     if (mode != 0) {
         char* copy = static_cast<char*>(pellix::xmalloc(length + 1, "PSNamePool"));

@@ -2,14 +2,17 @@
 //
 // One- and two-letter names made of 'A'..'z' and the glyph names "uniXXXX"
 // (upper-case hexadecimal) get ids computed from their letters; all other
-// names are numbered from 68959 upwards in one name pool that grows as
-// needed (it is never full, so two texts never share an id).
+// names are numbered from 68959 upwards in one name pool of at most
+// PS_NAME_POOL_LIMIT names; names are never removed from it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr int32_t PS_NAME_FIRST_POOLED = 68959;
+// A text that would be a name beyond it is posted as "Name Pool overfull"
+// and gets id 0, the empty name.
+constexpr size_t PS_NAME_POOL_LIMIT = 32000;
 
 // Interns a NUL-terminated text. mode 1 keeps a copy, mode 0 keeps the
 // caller's pointer (which must then live for ever), a negative mode only

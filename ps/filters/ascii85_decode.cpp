@@ -49,6 +49,27 @@ bool Ascii85Decoder::fast_group(std::span<const uint8_t> in, std::span<uint8_t> 
     return true;
 }
 
+// With less than a group's room left in the output, the end of the data
+// is looked for at once, so that a reader that stops here still sees it:
+// "~>" ends the data; '~' and any other byte is an invalid end, and that
+// byte stays unread.
+bool Ascii85Decoder::look_ahead_end(std::span<const uint8_t> in, CodecStep& step) {
+    std::size_t i = step.consumed;
+    while (i < in.size() && in[i] <= 32)
+        ++i;
+    if (i + 1 >= in.size() || in[i] != '~')
+        return false;
+    if (in[i + 1] == '>') {
+        step.consumed = i + 2;
+    } else {
+        messages_("ASCII85Decode ERROR: Invalid EOD");
+        step.consumed = i + 1;
+    }
+    flush_final_group();
+    ended_ = true;
+    return true;
+}
+
 CodecStep Ascii85Decoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
                                  bool source_ended) {
     CodecStep step;
@@ -58,6 +79,8 @@ CodecStep Ascii85Decoder::decode(std::span<const uint8_t> in, std::span<uint8_t>
         return step;
     }
     while (step.consumed < in.size() && pending_count_ == 0) {
+        if (!tilde_ && out.size() - step.produced < 4 && look_ahead_end(in, step))
+            break;
         if (digits_ == 0 && !tilde_ && fast_group(in, out, step))
             continue;
         uint8_t c = in[step.consumed++];

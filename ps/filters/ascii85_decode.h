@@ -15,6 +15,7 @@ public:
 
 private:
     bool fast_group(std::span<const uint8_t> in, std::span<uint8_t> out, CodecStep& step);
+    bool look_ahead_end(std::span<const uint8_t> in, CodecStep& step);
     void flush_final_group();
     std::size_t drain(std::span<uint8_t> out);
 

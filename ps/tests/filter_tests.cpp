@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "filter_test_support.h"
@@ -312,11 +313,35 @@ TEST_F(Filters, DamagedDataEndsTheDataAndNothingElse) {
 }
 
 TEST_F(Filters, FlateLevelIsSettable) {
-    EXPECT_EQ(PS_FlateLevel(), 9);
-    PS_SetFlateLevel(1);
     EXPECT_EQ(PS_FlateLevel(), 1);
+    PS_SetFlateLevel(9);
+    EXPECT_EQ(PS_FlateLevel(), 9);
     PS_SetFlateLevel(42);
     EXPECT_EQ(PS_FlateLevel(), 9);
+    PS_SetFlateLevel(1);
+}
+
+TEST_F(Filters, FlateEncodeDefaultsToTheFastestLevel) {
+    std::string path = TempFolder("flate-level") + "/l.z";
+    ASSERT_EQ(RunText("(" + path + ") (w) file dup /FlateEncode filter dup (hello hello hello) writestring "
+                      "closefile closefile"),
+              0);
+    std::ifstream in(path, std::ios::binary);
+    std::string z((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(z.size(), 2u);
+    // The zlib header's second byte names the level: 0x01 for level 1.
+    EXPECT_EQ(static_cast<unsigned char>(z[0]), 0x78);
+    EXPECT_EQ(static_cast<unsigned char>(z[1]), 0x01);
+}
+
+// A run-length filter whose source was closed says so, and its data end.
+TEST_F(Filters, RunLengthDecodeWithoutItsSourceSaysSo) {
+    MessageCapture messages;
+    ASSERT_EQ(RunText("/src (\\002abc\\200) 0 () /SubFileDecode filter def /f src /RunLengthDecode filter def "
+                      "src closefile f read"),
+              0);
+    EXPECT_EQ(Stack(), "false");
+    EXPECT_EQ(messages.lines(), std::vector<std::string>{"RLE: No source"});
 }
 
 TEST_F(Filters, FlateEncodeWithoutBytesWritesNothing) {

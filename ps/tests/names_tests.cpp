@@ -1,4 +1,5 @@
 // Name ids: computed ones, the pool, and round trips.
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -75,14 +76,23 @@ TEST(PsNames, ThirtyThousandRandomNamesRoundTrip) {
     }
 }
 
-TEST(PsNames, PoolGrowsBeyondThirtyTwoThousand) {
-    // A fixed-size pool would alias names here; ours keeps them apart.
-    int32_t first = PS_intern("pool-growth-0", 1);
-    int32_t last = first;
-    for (int i = 1; i <= 40000; ++i) last = PS_intern(("pool-growth-" + std::to_string(i)).c_str(), 1);
-    EXPECT_NE(first, last);
-    EXPECT_EQ(PS_namestring(first), std::string("pool-growth-0"));
-    EXPECT_EQ(PS_namestring(last), std::string("pool-growth-40000"));
+// The pool holds 32,000 names; the next new text is posted and gets the
+// empty name, while known names and computed ids still work. Run in a
+// child process, whose full pool no other test sees.
+TEST(PsNamesDeathTest, PoolRefusesNamesBeyondItsLimit) {
+    EXPECT_EXIT(
+        {
+            pstest::MessageCapture messages;
+            int32_t first = PS_intern("pool-limit-0", 1);
+            for (size_t i = 1; PS_namepool_count() < PS_NAME_POOL_LIMIT; ++i)
+                PS_intern(("pool-limit-" + std::to_string(i)).c_str(), 1);
+            bool refused = PS_intern("one-too-many", 1) == 0 && PS_intern("one-too-many", -1) == -1 &&
+                           messages.contains("ERROR: Name Pool overfull on: one-too-many");
+            bool known = PS_intern("pool-limit-0", 1) == first && PS_intern("AB", 1) == 58 * 1 + 2 &&
+                         PS_intern("uni0041", 1) == 3488 && PS_namepool_count() == PS_NAME_POOL_LIMIT;
+            std::exit(refused && known ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

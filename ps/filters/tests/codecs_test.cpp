@@ -62,6 +62,28 @@ TEST(Ascii85Decode, Cases) {
             EXPECT_TRUE(m.list.empty()) << c.in;
         }
     }
+    // With less than a group's room left the end is looked for at once: an
+    // invalid end then leaves the byte after '~' unread.
+    const struct {
+        const char* in;
+        std::size_t room;
+        std::size_t consumed;
+        const char* message;
+    } ends[] = {
+        {"87cUR~x", 4, 6, "ASCII85Decode ERROR: Invalid EOD"},
+        {"87cUR ~>rest", 4, 8, nullptr},
+        {"87cUR~x", 8, 7, "ASCII85Decode ERROR: Invalid end of data"},
+    };
+    for (const auto& e : ends) {
+        Messages m;
+        Ascii85Decoder d(m.sink());
+        std::vector<uint8_t> in = bytes(e.in), out(e.room);
+        CodecStep step = d.decode(in, out, false);
+        EXPECT_EQ(step.consumed, e.consumed) << e.in;
+        EXPECT_EQ(std::string(out.begin(), out.begin() + std::ptrdiff_t(step.produced)), "Hell");
+        EXPECT_TRUE(step.ended) << e.in;
+        EXPECT_EQ(m.list, e.message ? std::vector<std::string>{e.message} : std::vector<std::string>{}) << e.in;
+    }
     expect_window_independent([] { return std::make_unique<Ascii85Decoder>([](const std::string&) {}); },
                               bytes("87cURD]j7BEbo7z z87cURD]j~>"));
 }

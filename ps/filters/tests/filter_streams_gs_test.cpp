@@ -181,7 +181,7 @@ TEST_F(FilterStreamsPeer, GhostscriptDecodesOurLzwAndFlate) {
             EXPECT_TRUE(decoded == raw) << name << " level " << level;
         }
     }
-    PS_SetFlateLevel(9);
+    PS_SetFlateLevel(1);
 }
 
 TEST_F(FilterStreamsPeer, PsrunDecodesThroughFilterInPostScript) {

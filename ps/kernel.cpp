@@ -84,9 +84,11 @@ bool define(PSDict* dict, const char* key, const PSObject& value) {
     return PS_def(dict, PS_intern(key, 0), value) != 0;
 }
 
-// A string over the program's own text, which nothing may write into.
-PSObject global_string(const char* text) {
-    PSObject s = PS_make(PS_STRING | PS_GLOBAL | PS_NOWRITE, static_cast<uint32_t>(std::strlen(text)));
+// A string over the program's own text, which nothing may write into. It
+// lives in no VM, so it is not marked global: it cannot be stored where
+// only global values go (a value outliving the page).
+PSObject program_string(const char* text) {
+    PSObject s = PS_make(PS_STRING | PS_NOWRITE, static_cast<uint32_t>(std::strlen(text)));
     s.value.string = const_cast<char*>(text);
     return s;
 }
@@ -118,8 +120,8 @@ bool make_standard_dictionaries(const char* product, int separate_customdict) {
         std::sscanf(system.release, "%d.%d", &major, &minor);
         revision = major << 8 | minor;
     }
-    PSObject progname = global_string(program_path);
-    return define(PS_statusdict, "product", global_string(product ? product : "")) &&
+    PSObject progname = program_string(program_path);
+    return define(PS_statusdict, "product", program_string(product ? product : "")) &&
            define(PS_statusdict, "Environment", PS_make_name(PS_intern("Win32", 0), false)) &&
            define(PS_statusdict, "revision", PS_make_int(revision)) &&
            define(PS_statusdict, "progname", progname) && define(PS_statusdict, "shortprogname", progname);
@@ -150,7 +152,7 @@ bool define_startup_directory() {
     char* slash = std::strrchr(startup_directory, '/');
     if (slash) slash[1] = '\0';
     else startup_directory[0] = '\0';
-    return define(PS_statusdict, "StartUpDirectory", global_string(startup_directory));
+    return define(PS_statusdict, "StartUpDirectory", program_string(startup_directory));
 }
 
 bool has_vm_extension(const char* path) {

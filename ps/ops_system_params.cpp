@@ -34,10 +34,10 @@ int32_t OP_getoptparam(PSOpCall& call) {
     if (p->type == PS_OPTPARAM_INTEGER) {
         PS_top() = PS_make_int(*p->variable);
     } else if (p->type == PS_OPTPARAM_STRING) {
-        // The setting's own text: changed by setoptparam alone.
-        PSObject s = PS_make(PS_STRING | PS_GLOBAL | PS_NOWRITE, static_cast<uint32_t>(std::strlen(p->text)));
-        s.value.string = p->text;
-        PS_top() = s;
+        // The setting's own text, changed by setoptparam alone: handed out
+        // read-only and in no VM, as every string over the program's memory.
+        --PS_ocount;
+        PS_push_string(p->text, 0);
     } else {
         PS_top() = PS_make_null();
     }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "filter_test_support.h"
+#include "ps/optparam.h"
 #include "ps/safe_mode.h"
 #include "ps/safe_roots.h"
 #include "ps/save.h"
@@ -159,6 +160,27 @@ TEST_F(SafeMode, GlobalVMIsOutOfReach) {
                       "globaldict /pgfdelta known globaldict /mine3 known or { stop } if "
                       "GlobalText (abc) ne { stop } if globaldict wcheck not { stop } if"),
               "ok");
+}
+
+// Strings over the program's own memory that content can reach (the
+// kernel's texts in statusdict, a setting's text that a program's
+// procedure fetched with getoptparam) are read-only and in no VM: content
+// can neither write into them nor store them where only global values go.
+char handed_text[16] = "setting";
+const bool handed_registered = PS_RegisterStringParam("PellixHandedText", handed_text, sizeof handed_text) > 0;
+
+TEST_F(SafeMode, HandedOutStringsAreReadOnlyAndNotGlobal) {
+    ASSERT_TRUE(handed_registered);
+    ASSERT_EQ(Outcome("/HandedText /PellixHandedText getoptparam def"), "ok");
+    const int scope = PS_BeginDocument();
+    for (const char* string : {"statusdict /product get", "statusdict /progname get", "HandedText"}) {
+        const std::string text = string;
+        EXPECT_EQ(Outcome(text + " dup wcheck exch gcheck or { stop } if"), "ok") << text;
+        EXPECT_EQ(Outcome(text + " 0 88 put"), "invalidaccess") << text;
+        EXPECT_EQ(Outcome("globaldict /planted " + text + " put"), "invalidaccess") << text;
+    }
+    PS_EndDocument(scope);
+    EXPECT_EQ(Outcome("globaldict /planted known { stop } if HandedText (setting) ne { stop } if"), "ok");
 }
 
 // The program loads a page's fonts into global VM, where they outlive

@@ -28,6 +28,9 @@ struct PSFilterDef {
 // "undefinedfiltername" (no such row; no slot stays taken) or the
 // constructor's error (the slot is freed again).
 int32_t PS_newfilter(int32_t name_id, int* index);
+// The same for a row of the caller's own (none: "undefinedfiltername"),
+// for filters the program uses but PostScript cannot name.
+int32_t Filter_Open(const PSFilterDef* row, const char* name, int* index);
 
 // Makes the filter named name_id from the operands on the stack and
 // pushes it: filterdict's definition of the name runs when it has one
@@ -75,6 +78,9 @@ int PS_FlateLevel();
 int32_t Filter_NewBufferWrite(PSStream* s);
 int32_t Filter_NewBufferRead(PSStream* s);
 int32_t Filter_NewEexecEncode(PSStream* s);
+// eexecEncode writing its bytes as hexadecimal text, 64 digits a line: the
+// private part of a PFA font. Not in the table.
+int32_t Filter_NewEexecHexEncode(PSStream* s);
 int32_t Filter_NewEexecDecode(PSStream* s);
 int32_t Filter_NewPFBDecode(PSStream* s);
 int32_t Filter_NewASCII85Decode(PSStream* s);

@@ -28,6 +28,33 @@ private:
     EexecEncoder cipher_;
 };
 
+// The enciphered bytes as hexadecimal text in lines of 64 digits; the last
+// line is ended at close.
+class EexecHexFilterEncoder : public FilterEncoder {
+public:
+    explicit EexecHexFilterEncoder(uint16_t key) : cipher_(key) {}
+    void encode(std::span<uint8_t> data, std::vector<uint8_t>& out) override {
+        static const char digits[] = "0123456789ABCDEF";
+        cipher_.encode(data);
+        for (uint8_t byte : data) {
+            out.push_back(static_cast<uint8_t>(digits[byte >> 4]));
+            out.push_back(static_cast<uint8_t>(digits[byte & 15]));
+            if ((column_ += 2) == kLine) {
+                out.push_back('\n');
+                column_ = 0;
+            }
+        }
+    }
+    void finish(std::vector<uint8_t>& out) override {
+        if (column_) out.push_back('\n');
+    }
+
+private:
+    static constexpr int kLine = 64;
+    EexecEncoder cipher_;
+    int column_ = 0;
+};
+
 class LzwFilterEncoder : public FilterEncoder {
 public:
     void encode(std::span<uint8_t> data, std::vector<uint8_t>& out) override { lzw_.encode(data, out); }
@@ -112,6 +139,15 @@ int32_t Filter_NewEexecEncode(PSStream* s) {
     if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(target) != PS_FILE) return PSE_typecheck;
     auto key = static_cast<uint16_t>(PS_top().value.integer);
     return InstallEncoder(s, target, new EexecFilterEncoder(key), 2);
+}
+
+// target key (the same operands as eexecEncode)
+int32_t Filter_NewEexecHexEncode(PSStream* s) {
+    PSObject target;
+    if (int32_t error = target_below(1, &target)) return error;
+    if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(target) != PS_FILE) return PSE_typecheck;
+    auto key = static_cast<uint16_t>(PS_top().value.integer);
+    return InstallEncoder(s, target, new EexecHexFilterEncoder(key), 2);
 }
 
 // target /LZWEncode filter file

@@ -83,7 +83,10 @@ int32_t PS_newfilter(int32_t name_id, int* index) {
     const PSFilterDef* row = nullptr;
     for (const PSFilterDef& r : filter_table)
         if (r.name_id == name_id) row = &r;
-    const char* name = row ? row->name : PS_namestring(name_id);
+    return Filter_Open(row, row ? row->name : PS_namestring(name_id), index);
+}
+
+int32_t Filter_Open(const PSFilterDef* row, const char* name, int* index) {
     int slot = PS_newfile(name);
     if (slot < 0) {
         PS_Message("ERROR: Not enought free file handlers for: ", name);

@@ -37,7 +37,7 @@ bool FontFile_Write(PSDict* font, FontFileFormat format, PSStream* out) {
     bool ok = true;
     if (format == FONT_FILE_PFA) {
         FontSubset_MarkAll(&subset, SUBSET_ANALYSE);
-        Dump_Font(&subset, PS_dictobject(font), out, true);
+        Dump_Font(&subset, PS_dictobject(font), out, true, true);
         put_trailer(out);
     } else {
         FontSubset_MarkAll(&subset, SUBSET_TYPE2);

@@ -244,7 +244,7 @@ void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* ou
     }
 }
 
-int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec) {
+int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec, bool hex) {
     put_header(font.value.dict, out);
     Dump_Object(s, 0, font, out);
     put(out, "\r");
@@ -256,7 +256,10 @@ int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec
         clear_length = PS_fileposition(out);
         PS_push(PS_fileobject(PS_fileindex(out)));
         PS_push_int(EEXEC_KEY);
-        if (PS_newfilter(PS_intern("eexecEncode", 0), &filter) != 0) {
+        static const PSFilterDef hex_eexec = {0, Filter_NewEexecHexEncode, "eexecEncode"};
+        int32_t error = hex ? Filter_Open(&hex_eexec, hex_eexec.name, &filter)
+                            : PS_newfilter(PS_intern("eexecEncode", 0), &filter);
+        if (error != 0) {
             PS_Message("Dump_Font ERROR: ", "Can't encipher the private part");
             PS_ocount -= 2;
             return clear_length;

@@ -14,8 +14,10 @@
 // Writes the font program of font (a dictionary object) to out; with
 // eexec the private part is enciphered (key 55665, leading bytes "JUY!")
 // and ends with "mark currentfile closefile". Returns the length of the
-// clear part: out's position where the private part begins.
-int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec);
+// clear part: out's position where the private part begins. With hex the
+// enciphered part is written as hexadecimal text (a PFA font), else as
+// binary bytes (a PDF font stream).
+int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec, bool hex = false);
 
 // Writes one value of the dictionary tree; key is the name id it is
 // stored under (0 at the top level) and selects the forms of CharStrings,

@@ -1,12 +1,13 @@
 // fontconv on real Type 1 fonts of TeX Live, its output checked by the
 // tools that fonts meet in the world: the OpenType sanitizer of the
 // browsers (ots-sanitize), fontTools (a ttx dump compiled back, widths and
-// outline bounds against the Type 1 original) and t1disasm.
+// outline bounds against the Type 1 original), t1disasm and ghostscript.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,46 @@ print(len(original), len(written), len(cff[cff.fontNames[0]].CharStrings),
         EXPECT_EQ(status, 0);
         EXPECT_NE(listing.find("/CharStrings"), std::string::npos);
     }
+}
+
+// A PFA is text: the clear part, the enciphered part as lines of
+// hexadecimal digits, the zeros and cleartomark. Ghostscript loads it with
+// every glyph, and our own reader takes it back unchanged.
+TEST_P(RealFont, PfaIsHexTextThatLoadsBack) {
+    const std::string pfa = Scratch(Stem() + "-text.pfa"), again = Scratch(Stem() + "-again.pfa");
+    ASSERT_EQ(Fontconv(pfb_, pfa), 0);
+    std::ifstream in(pfa, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (unsigned char c : text) ASSERT_TRUE(c == '\n' || c == '\r' || c == '\t' || (c >= 32 && c < 127)) << int(c);
+    const size_t eexec = text.find("currentfile eexec\n");
+    const size_t zeros = text.find("\n0000000000000000000000000000000000000000000000000000000000000000\n");
+    ASSERT_NE(eexec, std::string::npos);
+    ASSERT_NE(zeros, std::string::npos);
+    std::istringstream lines(text.substr(eexec + 18, zeros - eexec - 18));
+    size_t hex_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 64u);
+        EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF"), std::string::npos) << line;
+        ++hex_lines;
+    }
+    EXPECT_GT(hex_lines, 100u);
+    EXPECT_NE(text.find("cleartomark", zeros), std::string::npos);
+
+    const std::string name = Shell("sed -n 's|.*/FontName /\\([^ ]*\\) def.*|\\1|p' '" + pfa + "' | head -1");
+    ASSERT_FALSE(name.empty());
+    const std::string count = "-c '/" + name + " findfont /CharStrings get length == quit'";
+    const std::string gs = "gs -q -dNODISPLAY -dNOSAFER -dBATCH -dNOPAUSE ";
+    int status = -1;
+    const std::string loaded = Shell(gs + "'" + pfa + "' " + count, &status);
+    EXPECT_EQ(status, 0) << loaded;
+    EXPECT_EQ(loaded, Python("import sys\nfrom fontTools.t1Lib import T1Font\n"
+                             "print(len(T1Font(sys.argv[1]).getGlyphSet()))\n",
+                             {pfb_}));
+
+    ASSERT_EQ(Fontconv(pfa, again), 0);
+    std::ifstream back(again, std::ios::binary);
+    const std::string text_again((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text_again == text);
 }
 
 INSTANTIATE_TEST_SUITE_P(TeXLive, RealFont,

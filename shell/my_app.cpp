@@ -173,6 +173,7 @@ int MyApp::OnExit() {
 void MyApp::OnTimer(wxTimerEvent&) {
     AppTimer_SaveTick(buf_autosaveall);
     AppTimer_MessageTick(counters_);
+    Shell_ServeHeldEvents();
 }
 
 void MyApp::OnActivateApp(wxActivateEvent& event) { AppTimer_Activation(event.GetActive(), save_all); }

@@ -44,6 +44,14 @@ struct QueuedStringEvent {
 };
 std::deque<QueuedStringEvent> queued;
 
+void queue_string_event(const char* name, int count, const intptr_t* args) {
+    Shell_Post("INFO: Nested event waits for the running one: ", name, LKD_KIND_RUN);
+    QueuedStringEvent event{name, count, {}};
+    for (int i = 0; i < count && i < 2; ++i)
+        if (args[i]) event.args[i] = reinterpret_cast<const char*>(args[i]);
+    queued.push_back(std::move(event));
+}
+
 int32_t window_type_id, preview_id, text_id, service_id;
 
 void intern_window_names() {
@@ -138,19 +146,23 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
                   Shell_Events.run_level);
     Shell_Post("INFO: ScrEvent - ", timing, LKD_KIND_END);
     App_Save.idle_ms = 0;
-    if (Shell_Events.prolog_counter > 0 || Shell_Events.busy) return 0;
-    if (Shell_PreviewLink().job_running && Shell_PreviewLink().job_running()) return 0;
-
     const int mode = code / 10;
     const int count = code % 10;
     const intptr_t args[4] = {a1, a2, a3, a4};
+    const bool held = Shell_Events.prolog_counter > 0 || Shell_Events.busy ||
+                      (Shell_PreviewLink().job_running && Shell_PreviewLink().job_running());
+    if (held) {
+        // A command line handed over by another program (a second start,
+        // a citation) is the user's own request: it waits for the engine
+        // or the job instead of being lost. Keys and mouse events are
+        // dropped, as the windows keep what is typed meanwhile.
+        if (mode != 2 || strcasecmp(name, "CommandLine") != 0) return 0;
+        queue_string_event(name, count, args);
+        return 1;
+    }
     if (Shell_Events.run_level > 0) {
         if (mode == 2) {
-            Shell_Post("INFO: Nested event waits for the running one: ", name, LKD_KIND_RUN);
-            QueuedStringEvent event{name, count, {}};
-            for (int i = 0; i < count && i < 2; ++i)
-                if (args[i]) event.args[i] = reinterpret_cast<const char*>(args[i]);
-            queued.push_back(std::move(event));
+            queue_string_event(name, count, args);
             return 1;
         }
         deferred = DeferredEvent{true, name, mode, count, {a1, a2, a3, a4}};
@@ -190,6 +202,15 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
 
 bool Shell_AcceptsEvents() {
     return Shell_Events.prolog_counter == 0 && Shell_Events.busy == 0 && Shell_Events.run_level == 0;
+}
+
+void Shell_ServeHeldEvents() {
+    if (queued.empty() || !Shell_AcceptsEvents()) return;
+    const QueuedStringEvent first = std::move(queued.front());
+    queued.pop_front();
+    // The rest of the queue runs after this one, inside the same call.
+    ScrEvent(nullptr, first.name.c_str(), 20 + first.count, reinterpret_cast<intptr_t>(first.args[0].c_str()),
+             reinterpret_cast<intptr_t>(first.args[1].c_str()));
 }
 
 int ReceiveCommandLine(const char* text) {

@@ -29,5 +29,10 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr
 // when this holds again.
 bool Shell_AcceptsEvents();
 
+// Runs the command lines that arrived while events were held (the prolog
+// or the engine running, a job), in their order; the program's timer calls
+// it, and it does nothing while events are still held.
+void Shell_ServeHeldEvents();
+
 // Hands a command line to the script as the event "CommandLine".
 int ReceiveCommandLine(const char* text);

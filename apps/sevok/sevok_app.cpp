@@ -154,6 +154,9 @@ void MyApp::OnActivateApp(wxActivateEvent& event) {
     event.Skip();
 }
 
-void MyApp::OnReloadTimer(wxTimerEvent&) { Reload_If_Changed(); }
+void MyApp::OnReloadTimer(wxTimerEvent&) {
+    Reload_If_Changed();
+    Shell_ServeHeldEvents();
+}
 
 }  // namespace sevok

@@ -114,6 +114,22 @@ TEST(ScriptEvents, HeldBackWhileThePrologRunsOrThePreviewIsBusy) {
     }
 }
 
+TEST(ScriptEvents, ACommandLineHandedOverWhileHeldRunsOnceEventsAreTakenAgain) {
+    for (int* hold : {&Shell_Events.prolog_counter, &Shell_Events.busy}) {
+        *hold = 1;
+        MarkMessages();
+        EXPECT_EQ(ReceiveCommandLine("first"), 1);
+        EXPECT_EQ(ReceiveCommandLine("second"), 1);
+        Shell_ServeHeldEvents();  // still held: nothing runs
+        EXPECT_TRUE(EventsSinceMark().empty());
+        *hold = 0;
+        Shell_ServeHeldEvents();
+        EXPECT_EQ(EventsSinceMark(), (Events{"CommandLine first Preview", "CommandLine second Preview"}));
+        Shell_ServeHeldEvents();  // served once only
+        EXPECT_EQ(EventsSinceMark().size(), 2u);
+    }
+}
+
 TEST(ScriptEvents, ModeThreeBalancesTheMainSourceSelection) {
     TextBuffer* b = buffer_with("/tmp/balance.tex", "a {b c} d\n");
     Viewport* view = buf_attachview(b, 16);

@@ -109,10 +109,10 @@ protected:
 };
 
 TEST_F(ScrivlaProgram, StartsWithTheInstalledPrologAndServesCommands) {
-    // Not a TeX source: opening one typesets it, and a hand-over that
-    // arrives while the engine works is not served yet (see the README).
-    const std::string source = test_root() + "/paper.txt";
-    std::ofstream(source) << "\\documentclass{article}\n";
+    // Opening a TeX source typesets it: the requests and the hand-over
+    // below may arrive while the engine works, and none is lost.
+    const std::string source = test_root() + "/paper.tex";
+    std::ofstream(source) << "\\documentclass{article}\n\\begin{document}\nPaper.\n\\end{document}\n";
     std::string why;
     std::optional<Process> first = start_registered("Scrivla-0", {source}, &why);
     ASSERT_TRUE(first) << why;

@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 
 #include "dvi/engine/engine_link.h"
+#include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
@@ -72,6 +73,17 @@ void PreviewPane::paint() {
     wxBitmap bitmap(size.x, size.y, 24);
     wxMemoryDC dc(bitmap);
     Display_Paint(view, dc);
+}
+
+pellix::image_compare::Image PreviewPane::page_pixels(int page) {
+    const int w = Preview.slide.page_width, h = Preview.slide.page_height;
+    wxBitmap bitmap(w, h, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        const int origin[2] = {0, 0};
+        EXPECT_EQ(Draw_Page(Current_Preview(), dc, w, h, page, origin), 1) << "page " << page;
+    }
+    return pellix::testing::FromBitmap(bitmap);
 }
 
 Viewport* PreviewPane::open_and_typeset(const std::string& name, const std::string& text) {

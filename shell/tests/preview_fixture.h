@@ -26,6 +26,9 @@ public:
     static std::string file_text(const std::string& path);
     // What the preview shows now, painted as the window paints it.
     static void paint();
+    // One page (0 for the first) as the preview draws it, through its
+    // page cache, alone.
+    static pellix::image_compare::Image page_pixels(int page);
 
 protected:
     // The source opened as its command line would open it and typeset

@@ -67,18 +67,6 @@ ic::Image reference_page(const std::string& name, const std::string& text, int p
     return ReferencePage(latex_dvi(name, text), page, dpi, "page");
 }
 
-// One page as the preview draws it (through its page cache), alone.
-ic::Image page_pixels(int page) {
-    const int w = Preview.slide.page_width, h = Preview.slide.page_height;
-    wxBitmap bitmap(w, h, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        const int origin[2] = {0, 0};
-        EXPECT_EQ(Draw_Page(Current_Preview(), dc, w, h, page, origin), 1) << "page " << page;
-    }
-    return FromBitmap(bitmap);
-}
-
 // A page after an edit: its paint asks for it, and the program's idle
 // time typesets it.
 ic::Image page_pixels_once_idle(int page) {
@@ -89,7 +77,7 @@ ic::Image page_pixels_once_idle(int page) {
         Draw_Page(Current_Preview(), dc, Preview.slide.page_width, Preview.slide.page_height, page, origin);
     }
     wxTheApp->ProcessPendingEvents();
-    return page_pixels(page);
+    return PreviewPane::page_pixels(page);
 }
 
 // dvirender draws no spelling marks: while it lives, pages are drawn

@@ -9,6 +9,9 @@
 #include "lokadis/process_identity.h"
 #include "lokadis/process_settings.h"
 #include "lokadis/search_modes.h"
+#include "lokadis/setup_client.h"
+#include "lokadis/setup_program.h"
+#include "lokadis/setup_request.h"
 #include "platform/named_lock.h"
 
 #include <atomic>
@@ -20,6 +23,17 @@ namespace {
 constexpr int kWindowNumberBits = 10;
 
 std::atomic<LKDDownloadConfirm> confirmer{nullptr};
+thread_local std::string file_being_confirmed;
+
+bool confirmed(const std::string& request, const std::string& network_path) {
+    LKDDownloadConfirm confirm = confirmer.load();
+    if (!confirm)
+        return false;
+    file_being_confirmed = network_path;
+    bool yes = confirm(request.c_str()) != 0;
+    file_being_confirmed.clear();
+    return yes;
+}
 
 // The window named by PELLIXSTERWINDOW while its process runs, else 0.
 unsigned long parent_window() {
@@ -52,8 +66,7 @@ DownloadOutcome download_and_install(const std::string& network_path) {
     }
     std::string request = index + "+" + package;
     LKDLog("INFO: Downloading and Installing: ", request.c_str());
-    LKDDownloadConfirm confirm = confirmer.load();
-    if (!confirm || !confirm(request.c_str())) {
+    if (!confirmed(request, network_path)) {
         LKDLog("INFO: Not installed without the user's confirmation: ", request.c_str());
         return DownloadOutcome::kNotConfirmed;
     }
@@ -67,8 +80,10 @@ DownloadOutcome download_and_install(const std::string& network_path) {
     // Waits pass GUI messages only when the program asked for it.
     int mask = wait_mode() < 0 ? 0 : wait_mode();
     NotifyState("Download");
-    std::string line = "-w " + std::to_string(parent_window()) + " -d " + request;
-    SetupRequestSend(line.c_str(), mask);
+    unsigned long window = parent_window();
+    std::string line = "-w " + std::to_string(window) + " -d " + request;
+    if (send_setup_request(line.c_str(), mask) == SendOutcome::kNoServer)
+        run_setup_program(window, request, mask);
     LKDLog("INFO: ", "LKDRestart...");
     {
         LockedStore store;
@@ -89,4 +104,8 @@ using namespace lokadis;
 extern "C" LKD_API LKDDownloadConfirm LKDSetDownloadConfirmer(LKDDownloadConfirm fn) {
     confirmer.store(fn);
     return fn;
+}
+
+extern "C" LKD_API const char* LKDDownloadingFile(void) {
+    return file_being_confirmed.empty() ? nullptr : file_being_confirmed.c_str();
 }

@@ -35,8 +35,11 @@ struct Modes {
     void reset() {
         int start = this_is_the_make_tool() ? kMakeDisabled : kMakeWhenAttended;
         make[0] = make[1] = start;
-        // Nothing is installed unless the user asks for it.
-        download[0] = download[1] = kDownloadInfo;
+        // A program's own searches install what the network index has
+        // (each install on the user's confirmation; without a confirmer
+        // nothing is installed); requests only report it.
+        download[kInternalSearch] = kDownloadOn;
+        download[kExternalSearch] = kDownloadInfo;
         wait = 0;
     }
 };

@@ -2,14 +2,17 @@
 
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
+#include "lokadis/setup_client.h"
 #include "platform/runtime_dir.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -45,31 +48,55 @@ private:
 
 const char* paint_suffix(int mask) { return (mask & kPaintBit) ? "" : "-WM_PAINT"; }
 
-// Connects to the server, asking the user to retry while its queue is
-// full. False when it does not run, belongs to someone else, or the user
-// cancels.
-bool connect_to_server(const Socket& socket) {
+// The socket's address in the runtime folder; false (posted) when the
+// folder cannot be had or the path does not fit.
+bool socket_address(sockaddr_un& address, std::string& path) {
     std::string error;
-    std::string path = pellix::platform::runtime_path("setup", ".sock", &error);
-    sockaddr_un address{};
+    path = pellix::platform::runtime_path("setup", ".sock", &error);
+    address = {};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path || socket.fd() < 0) {
-        LKDLog("ERROR: no place for the setup socket: ", error.c_str());
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        LKDLog("ERROR: no place for the setup socket: ", error.empty() ? path.c_str() : error.c_str());
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The server's end, while this process is the setup program.
+struct Listener {
+    std::mutex mutex;
+    int fd = -1;
+    std::string path;
+};
+
+Listener& listener() {
+    static Listener* const the_listener = new Listener;
+    return *the_listener;
+}
+
+enum class Connected { kYes, kNoServer, kFailed };
+
+// Connects to the server, asking the user to retry while its queue is
+// full. kNoServer when it does not run; kFailed when it belongs to someone
+// else or the user cancels.
+Connected connect_to_server(const Socket& socket) {
+    sockaddr_un address;
+    std::string path;
+    if (!socket_address(address, path) || socket.fd() < 0)
+        return Connected::kFailed;
     auto give_up = std::chrono::steady_clock::now() + kUnattendedReadyWait;
     while (connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EAGAIN && errno != EINPROGRESS) {
-            LKDLog("ERROR: the setup program does not listen: ", path.c_str());
-            return false;
+            LKDLog("INFO: the setup program does not listen: ", path.c_str());
+            return Connected::kNoServer;
         }
         LKDSetupRetryCancel retry = retry_callback.load();
         if (retry ? !retry("Download Server isn't ready...\nYou can retry or cancel operation ...",
                            "Pellix TeX Downloading problem")
                   : std::chrono::steady_clock::now() > give_up) {
             LKDLog("ERROR: Download Server isn't ready...", nullptr);
-            return false;
+            return Connected::kFailed;
         }
         usleep(kStepMs * 1000);
     }
@@ -77,9 +104,9 @@ bool connect_to_server(const Socket& socket) {
     socklen_t length = sizeof peer;
     if (getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
         LKDLog("ERROR: the setup socket belongs to another user: ", path.c_str());
-        return false;
+        return Connected::kFailed;
     }
-    return true;
+    return Connected::kYes;
 }
 
 bool send_line(int fd, const std::string& line) {
@@ -97,6 +124,30 @@ bool send_line(int fd, const std::string& line) {
             return false;
     }
     return true;
+}
+
+// Listens on the socket unless another server answers on it; a socket
+// file that nobody answers on is left over and replaced.
+int listen_on_socket(std::string& path) {
+    sockaddr_un address;
+    if (!socket_address(address, path))
+        return -1;
+    Socket probe;
+    if (connect(probe.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN) {
+        LKDLog("ERROR: another setup program serves the requests already: ", path.c_str());
+        return -1;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid())
+        unlink(path.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+        LKDLog("ERROR: can't listen for setup requests: ", std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Reads the server's lines up to "DONE"; progress lines are posted.
@@ -180,20 +231,70 @@ extern "C" LKD_API int LoopForMultipleObjects(int count, const int* fds, int wak
     }
 }
 
-extern "C" LKD_API int SetupRequestSend(const char* command, int wake_mask) {
+namespace lokadis {
+
+SendOutcome send_setup_request(const char* command, int wake_mask) {
     if (!command || !*command || std::strlen(command) > kRequestLimit || std::strpbrk(command, "\r\n")) {
         LKDLog("ERROR: a setup request is one line of at most 4095 characters", nullptr);
-        return 0;
+        return SendOutcome::kFailed;
     }
+    if (!SetupRequestOpen(0))
+        return SendOutcome::kFailed;
     Socket socket;
-    if (!connect_to_server(socket))
-        return 0;
+    switch (connect_to_server(socket)) {
+    case Connected::kYes:
+        break;
+    case Connected::kNoServer:
+        return SendOutcome::kNoServer;
+    case Connected::kFailed:
+        return SendOutcome::kFailed;
+    }
     if (!send_line(socket.fd(), std::string(command) + "\n")) {
         LKDLog("ERROR: Server terminated prematurelly ...", nullptr);
-        return 0;
+        return SendOutcome::kFailed;
     }
     std::string how = wake_mask ? std::string("Event+Process+MSG") + paint_suffix(wake_mask) : "Event+Process";
     LKDLog("INFO: Waiting server responce ... ", how.c_str());
     wait_for_completion(socket.fd(), wake_mask);
-    return 1;
+    return SendOutcome::kHandedOver;
+}
+
+void keep_waiting(int mask) {
+    if (LKDSetupWaiting waiting = waiting_callback.load())
+        waiting(mask);
+}
+
+int setup_request_listener() {
+    Listener& l = listener();
+    std::lock_guard guard(l.mutex);
+    return l.fd;
+}
+
+}  // namespace lokadis
+
+extern "C" LKD_API int SetupRequestSend(const char* command, int wake_mask) {
+    return send_setup_request(command, wake_mask) == SendOutcome::kHandedOver ? 1 : 0;
+}
+
+extern "C" LKD_API int SetupRequestOpen(int server) {
+    if (!server) {
+        sockaddr_un address;
+        std::string path;
+        return socket_address(address, path) ? 1 : 0;
+    }
+    Listener& l = listener();
+    std::lock_guard guard(l.mutex);
+    if (l.fd < 0)
+        l.fd = listen_on_socket(l.path);
+    return l.fd >= 0 ? 1 : 0;
+}
+
+extern "C" LKD_API void SetupRequestClose(void) {
+    Listener& l = listener();
+    std::lock_guard guard(l.mutex);
+    if (l.fd < 0)
+        return;
+    close(l.fd);
+    unlink(l.path.c_str());
+    l.fd = -1;
 }

@@ -10,6 +10,22 @@ namespace lokadis {
 
 enum class WaitEnd { kReady, kStopped, kTimedOut, kFailed };
 
+enum class SendOutcome {
+    kHandedOver,  // the server took the request (and answered, or the wait ended)
+    kNoServer,    // nobody listens: the setup program is not running
+    kFailed,      // refused, cancelled by the user, or the server broke off
+};
+
+// SetupRequestSend, telling apart a missing server from a failed request.
+SendOutcome send_setup_request(const char* command, int wake_mask);
+
+// Calls the installed waiting callback once with mask, so that the
+// caller's windows stay alive during a wait that cannot be stopped.
+void keep_waiting(int mask);
+
+// The listening socket of SetupRequestOpen(1), or -1 when it is not open.
+int setup_request_listener();
+
 // Waits until fd is readable, calling the installed waiting callback about
 // every 100 ms with mask (it may stop the wait). Without a callback the
 // wait ends at the deadline.

@@ -44,6 +44,7 @@ protected:
 TEST_F(AutoDownload, InfoModeReportsAndReturnsNull) {
     SetupStub stub(SetupStub::Answer::kDone);
     ASSERT_TRUE(stub.listening());
+    EXPECT_STREQ(LKDFind("!*AutoDownload=INFO"), "[AutoDownload for internal search is in INFO mode.]");
     EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
     ASSERT_NE(LKDSearchStatus(), nullptr);
     std::string network = LKDSearchStatus();
@@ -53,9 +54,11 @@ TEST_F(AutoDownload, InfoModeReportsAndReturnsNull) {
     EXPECT_TRUE(stub.requests().empty());
 }
 
+// A program's own searches install from the start; requests only report.
 TEST_F(AutoDownload, OnModeSendsTheRequestAndReportsWhatWasNotInstalled) {
     SetupStub stub(SetupStub::Answer::kDone);
-    EXPECT_STREQ(LKDFind("!AutoDownload=ON"), "[AutoDownload is enabled]");
+    EXPECT_EQ(std::string(LKDFind("<tfm>qplr")), ":tex-gyre:fonts/tfm/qplr.tfm");
+    EXPECT_TRUE(stub.requests().empty());
     EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
     EXPECT_EQ(stub.requests(), std::vector<std::string>{"-w 0 -d " + index_ + "+tex-gyre"});
     EXPECT_TRUE(recent_message_holds("ERROR: Can't download :tex-gyre:fonts/tfm/qplr.tfm"));

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "lokadis/lokadis.h"
+
 namespace pellix::testing {
 
 using namespace std::chrono_literals;
@@ -24,9 +26,14 @@ bool Display_Refused(const std::string& output) {
 // How often a program whose display was refused is started again.
 constexpr int kStarts = 10;
 
+// The shared store lives while programs use it. The test attaches before
+// its programs start, so what they post outlives them for the test to read.
+static void Use_The_Store() { LKDMsgInfo(); }
+
 std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
                                         const platform::ProcessOptions& options,
                                         std::chrono::milliseconds limit) {
+    Use_The_Store();
     for (int attempt = 0; attempt < kStarts; ++attempt) {
         std::optional<Process> p = Process::start(argv, options);
         if (!p) return std::nullopt;
@@ -42,6 +49,7 @@ std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
                                            const platform::ProcessOptions& options,
                                            const std::function<bool()>& ready, std::string* why,
                                            std::chrono::milliseconds limit) {
+    Use_The_Store();
     for (int attempt = 0; attempt < kStarts; ++attempt) {
         std::optional<Process> p = Process::start(argv, options, why);
         if (!p) return std::nullopt;

@@ -1,0 +1,23 @@
+// Installing one package into the user's TeX tree: every file of it is
+// fetched into a hidden folder inside the tree and checked (its size, and
+// its checksum where the mirror lists one); only when all are sound are
+// they moved into place and added to the tree's database. A failure
+// leaves the tree as it was.
+#pragma once
+
+#include "tools/setup/mirror.h"
+#include "tools/setup/package_request.h"
+
+#include <functional>
+#include <string>
+
+namespace pellix::setup {
+
+// One line for the user; error marks the lines that say why nothing was
+// installed.
+using Report = std::function<void(const std::string& line, bool error)>;
+
+// True when the package was installed into tree.
+bool InstallPackage(const PackageRequest& request, Mirror& mirror, const std::string& tree, const Report& report);
+
+}  // namespace pellix::setup

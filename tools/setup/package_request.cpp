@@ -1,0 +1,37 @@
+#include "tools/setup/package_request.h"
+
+#include "lokadis/make_names.h"
+#include "lokadis/search/lsr_reader.h"
+
+#include <sys/stat.h>
+
+namespace pellix::setup {
+
+std::optional<PackageRequest> ParsePackageRequest(const std::string& request) {
+    for (std::size_t plus = request.find('+'); plus != std::string::npos; plus = request.find('+', plus + 1)) {
+        PackageRequest parsed{request.substr(0, plus), request.substr(plus + 1)};
+        struct stat st;
+        if (stat(parsed.index.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::lokadis::safe_package_name(parsed.package))
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector<std::string>* refused) {
+    const std::string prefix = ":" + request.package + ":";
+    std::vector<std::string> files;
+    pellix::lokadis::ReadLsRFile(request.index, [&](std::string_view directory, std::string_view name) {
+        if (directory.substr(0, prefix.size()) != prefix)
+            return;
+        std::string relative = std::string(directory.substr(prefix.size())) + std::string(name);
+        if (!relative.empty() && relative[0] == '/')
+            relative.erase(0, 1);
+        if (::lokadis::safe_make_name(relative))
+            files.push_back(relative);
+        else if (refused)
+            refused->push_back(relative);
+    });
+    return files;
+}
+
+}  // namespace pellix::setup

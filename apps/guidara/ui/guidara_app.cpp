@@ -7,6 +7,7 @@
 #include "apps/guidara/ui/splash.h"
 #include "apps/refkeep/widgets/xp_themes.h"
 #include "lokadis/lokadis.h"
+#include "lokadis/setup_questions/setup_questions.h"
 #include "platform/named_lock.h"
 #include "platform/program_help.h"
 
@@ -40,11 +41,6 @@ bool ShowAll() {
 }
 
 // Keeps the windows alive while a download is waited for.
-int keep_windows_alive(int) {
-    wxYield();
-    return 1;
-}
-
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
@@ -99,7 +95,7 @@ bool MyApp::OnInit() {
     context.show_failure = [](const std::string& text) {
         wxMessageBox(wxString::FromUTF8(text), "Guidara Error", wxOK | wxICON_WARNING, main_frame);
     };
-    LKDSetSetupCallbacks(keep_windows_alive, nullptr);
+    pellix::lokadis_gui::InstallSetupQuestions();
 
     wxRect screen = wxDisplay().GetGeometry();
     main_frame = new MainFrame(LoadWindowPlacement(screen.width, screen.height), settings, index_, context);

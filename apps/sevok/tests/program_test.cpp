@@ -65,6 +65,9 @@ protected:
         use_prologs("");
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        // The store lives while programs use it: the test uses it too, so
+        // what a program that has ended posted is still there to read.
+        ASSERT_NE(LKDMsgInfo(), nullptr);
     }
 };
 

@@ -90,6 +90,8 @@ protected:
         serve(kConfigPath, fetchy_test::Body(kConfig));
         serve("SHA256SUMS", fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n" + sha256_of(kConfig) +
                                               "  " + kConfigPath + "\n"));
+        // The test uses the store as the program that needs the file does.
+        ASSERT_NE(LKDMsgInfo(), nullptr);
     }
 
     void serve(const std::string& path, Answer answer) { server_.Serve("/mirror/pellixdl/" + path, answer); }
@@ -166,7 +168,8 @@ TEST_F(SetupDownload, NoFetchesNothing) {
     expect_tree_untouched();
 }
 
-// A setup program that runs already serves the request over its socket.
+// A setup program that runs already serves the request over its socket;
+// a second one does not take the socket from it.
 TEST_F(SetupDownload, ARunningSetupProgramServesTheRequest) {
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
@@ -177,6 +180,9 @@ TEST_F(SetupDownload, ARunningSetupProgramServesTheRequest) {
     while (read(setup->output_fd(), &c, 1) == 1 && c != '\n')
         line += c;
     ASSERT_EQ(line, "serving");
+    auto second = pellix::platform::run_command({SETUP_PROGRAM, "--serve"}, std::chrono::minutes(1));
+    EXPECT_EQ(second.exit_code, 1) << second.output;
+    EXPECT_TRUE(posted("another setup program serves the requests already"));
     const char* found = LKDearch("tex", "pellixdl.sty");
     setup->kill();
     setup->wait();

@@ -1,5 +1,5 @@
 // Every .tex file of TeX Live, inserted into a wrapping buffer and written
-// back, is byte-identical to the file (checked with cmp).
+// back, is byte-identical to the file.
 #include <unistd.h>
 
 #include "editor/stream_io.h"
@@ -56,8 +56,9 @@ TEST_F(RoundTripTest, EveryTexFileOfTexLiveComesBackByteIdentical) {
             buf_writeregion(b, 0, 0, last, buf_line(b, last)->length,
                             buf_streamsink(PS_fileptr(index)), 0);
         ASSERT_EQ(PS_closefile(index), 0);
-        EXPECT_EQ(std::system(("cmp -s '" + expected_path + "' '" + out_path + "'").c_str()), 0)
-            << path;
+        // Compared in this process: a cmp started for each of the 1,500
+        // files made the test crawl on a busy machine.
+        EXPECT_TRUE(read_file(out_path) == read_file(expected_path)) << path;
         buf_kill(b);
         ++checked;
     }

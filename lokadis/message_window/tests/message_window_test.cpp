@@ -26,6 +26,16 @@ public:
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new Toolkit);
 
+// Every message in the store, newest first, one a line: what else posted
+// when a test finds more than it made.
+std::string stored_messages() {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    std::string all;
+    for (int i = 0; i < n; ++i) all += std::string(texts[i]) + "\n";
+    return all;
+}
+
 class MessageWindow : public ::testing::Test {
 protected:
     // A window of the class, made by its name, 20 lines high.
@@ -87,7 +97,7 @@ TEST_F(MessageWindow, FiveMessagesFillTheBottomLinesNewestLast) {
     ASSERT_EQ(window->VisibleLines(), 20);
     // At the end of the range the bottom line shows the newest message and
     // each line up an older one: five lines used, fifteen empty above.
-    ASSERT_LE(LKDMsgInfo()->stored, 20);
+    ASSERT_LE(LKDMsgInfo()->stored, 20) << stored_messages();
     EXPECT_EQ(window->Vertical().range, 1);
     EXPECT_EQ(window->Vertical().position, window->Vertical().range);
     EXPECT_EQ(Message_At_Bottom(window->Vertical()), 0);

@@ -18,7 +18,7 @@
 #include "writers/pdfwrite_text.h"
 #include "writers/svg_features.h"
 
-PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr};
+PDFWriteExportHooks PDFWrite_Hooks = {nullptr, nullptr, nullptr};
 
 namespace {
 

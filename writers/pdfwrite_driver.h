@@ -35,10 +35,12 @@ void PDFWrite_SetNextPage(int next);
 
 // What the export loop knows about the document, for destinations whose
 // page the DVI reader did not tell (-1: unknown) and for the targets an
-// SVG export registers before its first page. Either may be none.
+// SVG export registers before its first page, and the progress it shows
+// while the fonts are written at the end of the document. Any may be none.
 struct PDFWriteExportHooks {
     int (*find_label_page)(const char* name);
     void (*collect_targets)();
+    void (*progress)(const char* text, int value);
 };
 extern PDFWriteExportHooks PDFWrite_Hooks;
 

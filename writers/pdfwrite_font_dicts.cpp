@@ -13,6 +13,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "ps/save.h"
+#include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
@@ -185,10 +186,17 @@ void put_ps_font(const PDFFontResource* f, const std::string& name) {
 
 int PDFWrite_FontDicts(int page_mode) {
     PS_Message("PDFWrite: ", "Embed Fonts");
-    for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next) f->used = 0;
+    int resources = 0, done = 0;
+    for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next, ++resources) f->used = 0;
     const bool svg = PDFWrite.format == PDFWRITE_SVG;
     for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next) {
         if (f->used) continue;
+        // Embedding fonts can take a while at the end of a document: the
+        // export's progress dialog names each one.
+        if (!page_mode && PDFWrite_Hooks.progress) {
+            const std::string text = "Process font " + std::string(f->ps_name);
+            PDFWrite_Hooks.progress(text.c_str(), done * 100 / resources + 100);
+        }
         PDFFontResource* instances[MAX_INSTANCES];
         int count = 0;
         for (PDFFontResource* g = f; g; g = g->next) {
@@ -200,6 +208,7 @@ int PDFWrite_FontDicts(int page_mode) {
             }
             g->used = 1;
             instances[count++] = g;
+            ++done;
         }
         if (svg) {
             bool any = false;

@@ -204,7 +204,9 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     play_pages(*document, from, to);
     progress("Finishing ...", 100);
     // A device that cannot finish its file has not exported it.
+    PDFWrite_Hooks.progress = progress;
     const bool finished = !driver->EndDoc || driver->EndDoc();
+    PDFWrite_Hooks.progress = nullptr;
     if (!finished) return fail(job.device, "Can't finish the document.");
     progress("Completed.", 200);
     progress_end();

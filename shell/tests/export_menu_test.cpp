@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -39,6 +40,7 @@
 #include "shell/export_ops.h"
 #include "shell/gui/choosers.h"
 #include "shell/gui/message_box.h"
+#include "shell/gui/progress.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
@@ -266,6 +268,35 @@ TEST_F(ExportMenu, EventsDuringAJobAreDroppedAndTakenAgainAfterIt) {
     answer = Home() + "/second.pdf";
     menu(MENU_EXPORT_PDF);
     EXPECT_TRUE(exists(Home() + "/second.pdf"));
+}
+
+// The fonts written at the end of an export are named one by one in the
+// progress dialog, between the pages' share (up to 100) and completion.
+std::vector<std::pair<std::string, int>> font_progress;
+void progress_in_dialog(const char* text, int value) {
+    if (progress_before) progress_before(text, value);
+    int shown = -1;
+    wxString message;
+    if (std::strncmp(text, "Process font ", 13) == 0 && Progress_Current(&shown, &message))
+        font_progress.emplace_back(std::string(message.utf8_str()), shown);
+}
+
+TEST_F(ExportMenu, TheProgressDialogNamesEachFontAsItIsWritten) {
+    progress_before = Export_Hooks.progress_message;
+    Export_Hooks.progress_message = progress_in_dialog;
+    font_progress.clear();
+    answer = Home() + "/fonts.pdf";
+    menu(MENU_EXPORT_PDF);
+    Export_Hooks.progress_message = progress_before;
+    ASSERT_TRUE(exists(answer));
+    ASSERT_GE(font_progress.size(), 2u);
+    EXPECT_EQ(font_progress[0].second, 100);
+    for (size_t i = 0; i < font_progress.size(); ++i) {
+        EXPECT_GT(font_progress[i].first.size(), 13u) << font_progress[i].first;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(font_progress[j].first, font_progress[i].first);
+        EXPECT_LT(font_progress[i].second, 200);
+        if (i) EXPECT_GT(font_progress[i].second, font_progress[i - 1].second);
+    }
 }
 
 ic::Image read_png(const std::string& path) {

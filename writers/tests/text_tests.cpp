@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_fonts.h"
@@ -64,6 +66,33 @@ TEST_F(TextTest, PaintingClosesTheTextObject) {
     ASSERT_NE(et, std::string::npos) << page;
     EXPECT_LT(et, page.find(" re") == std::string::npos ? page.find(" l") : page.find(" re")) << page;
     EXPECT_NE(page.find("BT", et), std::string::npos) << page;
+}
+
+// While the fonts are written at the end of a PDF or PostScript document,
+// the progress names each font once, its value climbing from 100 by each
+// font's share; an SVG document writes its fonts with its pages and says
+// nothing.
+TEST_F(TextTest, EachFontWrittenAtTheEndIsShownAsProgress) {
+    ASSERT_EQ(RunPS(DeviceFont("Other", "OtherSans").c_str()), 0);
+    static std::vector<std::pair<std::string, int>> shown;
+    PDFWrite_Hooks.progress = [](const char* text, int value) { shown.emplace_back(text, value); };
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    const std::string page =
+        "/TestSans findfont 10 scalefont setfont 100 700 moveto (A) show "
+        "/Other findfont 10 scalefont setfont (B) show /TestSans findfont 12 scalefont setfont (a) show";
+    const struct {
+        const char* file;
+        std::vector<std::pair<std::string, int>> expected;
+    } table[] = {
+        {"fonts.pdf", {{"Process font OtherSans", 100}, {"Process font TestSans", 150}}},
+        {"fonts.ps", {{"Process font OtherSans", 100}, {"Process font TestSans", 150}}},
+        {"fonts.svg", {}},
+    };
+    for (const auto& row : table) {
+        shown.clear();
+        ExportPage(row.file, page);
+        EXPECT_EQ(shown, row.expected) << row.file;
+    }
 }
 
 TEST_F(TextTest, EncodingDifferencesAndFontDictionaryWithWidths) {

@@ -54,7 +54,7 @@ void WriterTest::SetUp() {
     PDFWrite_SetParam("AllFlags", 0x100);
     PDFWrite_SetParam("PDF_Compression", 0);
     PDFWrite_Install();
-    PDFWrite_Hooks = PDFWriteExportHooks{nullptr, nullptr};
+    PDFWrite_Hooks = PDFWriteExportHooks{nullptr, nullptr, nullptr};
     // SVG pages without the navigation bar unless a test asks for it.
     SVGWrite_NavBarProps = SVGNavBarProps{};
     SVGWrite_NavBarProps.flags = 0;

@@ -78,7 +78,14 @@ void MyStatusBar::OnSize(wxSizeEvent& event) {
 
 void MyStatusBar::OnAlarmButton(wxCommandEvent& event) { ScrEvent(nullptr, "$AlarmButton", 1, event.GetId()); }
 
+int StatusFieldOfId(int field_id) {
+    static constexpr int kFields[] = {1, 4, 2, 3, 7, 5, 6};
+    return field_id >= 301 && field_id <= 307 ? kFields[field_id - 301] : 0;
+}
+
 void SetScriptStatusText(int field_id, const char* text) {
-    if (App_MainFrame && field_id > 300 && field_id <= 300 + App_MainFrame->StatusBar()->ScriptFieldCount() - 1)
-        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field_id - 300);
+    if (!App_MainFrame) return;
+    const int field = StatusFieldOfId(field_id);
+    if (field < App_MainFrame->StatusBar()->ScriptFieldCount())
+        App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field);
 }

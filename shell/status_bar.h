@@ -38,6 +38,12 @@ public:
     MyStatusBar() : fields_(0), extra_(0) {}
 };
 
-// The script's status-bar field 301.. of the main frame's bar; nothing
+// The bar field that a script text id names: 301..307 address fields 1, 4,
+// 2, 3, 7, 5 and 6 (position, mode and the TeX state to the left, the page
+// indicator and pointer position in their wider fields, a link's text in
+// the variable one); any other id addresses field 0.
+int StatusFieldOfId(int field_id);
+
+// The script's status-bar field id of the main frame's bar; nothing
 // without a frame or for a field the bar lacks.
 void SetScriptStatusText(int field_id, const char* text);

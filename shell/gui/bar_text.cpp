@@ -24,6 +24,7 @@
 #include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/shell_post.h"
+#include "shell/status_bar.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ wxString from_units(const uint16_t* units, size_t n) {
 }
 
 // The status-bar field a text id names, as the shell's status writer
-// numbers them; 0 for ids it does not know.
+// numbers them; -1 without a bar or for a field it lacks.
 int status_field(int id) {
     if (!App_MainFrame || !App_MainFrame->GetStatusBar()) return -1;
-    const int fields = App_MainFrame->GetStatusBar()->GetFieldsCount();
-    return id > 300 && id - 300 < fields ? id - 300 : 0;
+    const int field = StatusFieldOfId(id);
+    return field < App_MainFrame->GetStatusBar()->GetFieldsCount() ? field : -1;
 }
 
 wxString control_text(wxWindow* control) {

@@ -95,7 +95,7 @@ private:
 
 // How often the engine has typeset, by its own count.
 std::string status_field(int id) {
-    return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
+    return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_str().data();
 }
 
 TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {

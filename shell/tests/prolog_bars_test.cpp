@@ -100,7 +100,7 @@ void choose_error(wxChoice* list, int index) {
 }
 
 std::string status_field(int id) {
-    return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_str().data();
+    return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_str().data();
 }
 
 TEST_F(PrologBars, ErrorBarListsEveryErrorInOrderAndGoesToEach) {

@@ -56,6 +56,6 @@ std::vector<std::string> TakeMessageBoxes() {
     return taken;
 }
 
-std::string StatusField(int id) { return App_MainFrame->StatusBar()->GetStatusText(id - 300).utf8_string(); }
+std::string StatusField(int id) { return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_string(); }
 
 }  // namespace sevok_test

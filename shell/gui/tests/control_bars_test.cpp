@@ -16,6 +16,7 @@
 #include "shell/gui/gui_mappings.h"
 #include "shell/gui/plx_button.h"
 #include "shell/gui/tests/gui_fixture.h"
+#include "shell/status_bar.h"
 
 namespace {
 
@@ -215,7 +216,33 @@ TEST_F(Bars, ChecksOfTwoAndThreeStateBoxes) {
 TEST_F(Bars, StatusBarFieldsAreSlotsFromSixtyFour) {
     EXPECT_EQ(script_result("(TeXing) 306 64 setcontroltext 32 string 306 64 getcontroltext"), "()")
         << "the status bar's answer is a length of 0";
-    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(6), "TeXing");
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(5), "TeXing");
+}
+
+// Each text id has its own field, and the wide ones go to the texts that
+// need them: the pointer position to the 120-pixel field, a link's text to
+// the variable one.
+TEST_F(Bars, StatusTextIdsLandInTheirFields) {
+    const struct {
+        int id;
+        int field;
+        int width;
+    } cases[] = {{301, 1, 70}, {302, 4, 70}, {303, 2, 70}, {304, 3, 70}, {305, 7, -1},
+                 {306, 5, 70}, {307, 6, 120}, {300, 0, 20}, {308, 0, 20}, {42, 0, 20}};
+    wxStatusBar* bar = frame_->GetStatusBar();
+    for (const bool from_script : {true, false})
+        for (const auto& c : cases) {
+            for (int field = 0; field < 8; ++field) bar->SetStatusText("-", field);
+            const std::string text = "text of " + std::to_string(c.id);
+            if (from_script)
+                ASSERT_EQ(RunScript("(" + text + ") " + std::to_string(c.id) + " 64 setcontroltext"), 0);
+            else
+                SetScriptStatusText(c.id, text.c_str());
+            for (int field = 0; field < 8; ++field)
+                EXPECT_EQ(bar->GetStatusText(field), field == c.field ? text : "-")
+                    << c.id << " field " << field << (from_script ? " (script)" : " (shell)");
+            EXPECT_EQ(bar->GetStatusWidth(c.field), c.width) << c.id;
+        }
 }
 
 TEST_F(Bars, HintsAreClearedInTheSlotsCopyNotTheScriptsString) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "dvi/source_math.h"
+
 namespace {
 
 // How far after the cursor a word is looked for, and how close the next
@@ -35,6 +37,7 @@ struct TypesetWord {
 struct SourceText {
     std::string text;
     std::vector<size_t> line_start;  // line_start[i]: offset of line i + 1
+    std::vector<MathSpan> math;      // the formulas, in order
 
     size_t start_of(int line) const
     {
@@ -213,6 +216,7 @@ const SourceText* source_of(const std::string& name, const SourceLinesLookup& lo
         source.text += line;
         source.text.push_back('\n');
     }
+    source.math = Source_Math_Spans(source.text);
     return source.text.empty() ? nullptr : &source;
 }
 
@@ -233,6 +237,8 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
         StopPoint& p = list->points[static_cast<size_t>(record)];
         p.line = line;
         p.column = column;
+        if (In_Math_Span(source.math, offset))
+            p.flags |= STOP_MATH;
     }
     // Each end marker: just after the letter before it.
     size_t before = 0;

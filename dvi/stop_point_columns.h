@@ -15,7 +15,8 @@
 // confirm it. A matched character gets the line and the 1-based byte
 // column of the logical source line it stands on; a word that is not
 // found in the source (a logo, a generated number) gets the place that
-// the words before it reached.
+// the words before it reached. A character found inside a formula of the
+// source gets the math mark.
 #pragma once
 
 #include <functional>

@@ -118,6 +118,9 @@ struct PreviewShellOps {
     // afterwards, also when run fails: run's result. None without an
     // editor.
     int32_t (*with_preview_cases)(int32_t (*run)(void* context), void* context) = nullptr;
+    // The caret's stop point stands in math or not (tag: who moved it); the
+    // word processor swaps its math and LaTeX toolbars. None in a viewer.
+    void (*math_caret)(bool in_math, const char* tag) = nullptr;
     // A viewer: no source to edit from the page, so Home, End, Backspace
     // and Delete are the script's keys like any other (its page moves).
     bool viewer = false;

@@ -184,6 +184,7 @@ void End_Stop_Paint(const PagePlacement* placements, int count)
         if (Preview.window.set_caret)
             Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
     }
+    Report_Caret_Math("EndPaint", true);
 }
 
 const PagePlacement* Shown_Placements(int* count)
@@ -291,6 +292,16 @@ bool Caret_In_Math()
     return caret_in_math;
 }
 
+void Report_Caret_Math(const char* tag, bool only_on_change)
+{
+    const bool was = caret_in_math;
+    const int index = Preview.caret_stop_index;
+    if (!Preview.shell.math_caret || !valid_index(index) || !Stop_Has_Source(at(index)))
+        return;
+    if (Caret_In_Math() != was || !only_on_change)
+        Preview.shell.math_caret(caret_in_math, tag);
+}
+
 int DVI_Update_Caret(int index, int mode)
 {
     if (!valid_index(index))
@@ -299,6 +310,7 @@ int DVI_Update_Caret(int index, int mode)
     if (mode == 0)
         DVI_Hide_Selection();
     Preview.caret_stop_index = index;
+    Report_Caret_Math("DVI_Update_Caret", true);
     const StopPoint& p = at(index);
     const std::string file = Stop_Source_File(p);
     char line[128];
@@ -358,6 +370,7 @@ int Preview_Follow_Source(const std::string& file, int line, int column)
     }
     Preview.caret_stop_index = index;
     Set_SP_Caret(0);
+    Report_Caret_Math("update", false);
     return 1;
 }
 

@@ -73,6 +73,10 @@ int DVI_Update_Caret(int index, int mode);
 // Whether the caret is in math: the math mark of the last character with
 // a source that the caret stood on.
 bool Caret_In_Math();
+// Tells the shell whether the caret's stop point is in math (tag: who
+// moved the caret); with only_on_change, when that differs from the last
+// caret's. Nothing without a caret on a character with a source.
+void Report_Caret_Math(const char* tag, bool only_on_change);
 // Places the window's caret on the caret's stop point; mode 1 scrolls it
 // into view first. 1 when there is a caret stop point.
 int Set_SP_Caret(int mode);

@@ -113,6 +113,7 @@ FollowResult Preview_Follow_Typing(const std::string& file, int line, int column
     if (index >= 0) {
         Preview.caret_stop_index = index;
         Set_SP_Caret(Preview.moved_by_hand ? 0 : 1);
+        Report_Caret_Math("update", false);
         return FollowResult::Placed;
     }
     if (Preview.moved_by_hand) return FollowResult::NotPlaced;

@@ -181,3 +181,28 @@ TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
 }
 
 }  // namespace
+
+// TeX's line specials say nothing of math: a character found inside a
+// formula of the source takes the math mark from there.
+TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
+{
+    DviBuilder body;
+    body.special("src:1doc.tex");
+    for (const char* word : {"where", "x", "is", "small"}) {
+        text(&body, word);
+        right(&body, 3 * 65536);
+    }
+    StopPointList* l = draw(body);
+    ASSERT_NE(l, nullptr);
+    Resolve_Stop_Columns(l, 0, [&](const std::string& file, std::vector<std::string>* lines) {
+        *lines = {"where $x$ is small"};
+        return file == "doc.tex";
+    });
+    std::string marks;
+    for (int i = 0; i < l->count; ++i) {
+        const StopPoint& p = l->points[static_cast<size_t>(i)];
+        if (Stop_Is_Char(p))
+            marks += (p.flags & STOP_MATH) ? 'M' : '.';
+    }
+    EXPECT_EQ(marks, ".....M.......");
+}

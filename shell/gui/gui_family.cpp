@@ -6,6 +6,7 @@
 #include "shell/gui/gui_mappings.h"
 #include "shell/gui/gui_ops.h"
 #include "shell/gui/gui_params.h"
+#include "shell/gui/math_toolbar.h"
 
 int32_t Gui_MenuBitmapSize = 24;
 int32_t Gui_Win32Name = 0;
@@ -54,6 +55,7 @@ const BodyTable& body_table() {
 int PSGui_Init() {
     Gui_ResetMappings();
     ControlBars_Reset();
+    MathToolbar_Reset();
     PS_RegisterOptParam("MenuBitmapSize", &Gui_MenuBitmapSize);
     Gui_Win32Name = PS_intern("Win32", 1);
     body_table();

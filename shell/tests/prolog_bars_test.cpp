@@ -15,6 +15,7 @@
 #include <wx/choice.h>
 
 #include "dvi/engine/engine_files.h"
+#include "dvi/preview/preview_stops.h"
 #include "editor/editing.h"
 #include "editor/line_body.h"
 #include "editor/text_buffer.h"
@@ -30,10 +31,11 @@
 #include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/preview_fixture.h"
 #include "shell/tests/buffer_text.h"
+#include "shell/update_step.h"
 
 namespace {
 
-constexpr int MAIN_BAR = 0, MATH_BAR = 1, ERROR_BAR = 2;
+constexpr int MAIN_BAR = 0, MATH_BAR = 1, ERROR_BAR = 2, LATEX_BAR = 3;
 constexpr int ERROR_LIST = 1301;
 constexpr int MENU_NEW = 100, MENU_FIND = 206, MENU_MATH_BAR = 412;
 
@@ -231,6 +233,47 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
 
     ASSERT_EQ(menu(MENU_MATH_BAR), 0);
     EXPECT_FALSE(pane_shown(MATH_BAR));
+}
+
+// The caret entering a formula swaps the LaTeX toolbar for the math one,
+// leaving it swaps them back: the source's caret and the page's alike.
+TEST_F(PrologBars, MathAndLaTeXToolbarsTakeTurnsAsTheCaretEntersAFormula) {
+    Viewport* view = open_and_typeset(
+        "formula", "\\documentclass{article}\n\\begin{document}\nSome words $x+y=z$ and more words.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char* where;
+        int column;
+        bool math;
+    } steps[] = {{"in the words", 2, false},  {"in the formula", 14, true}, {"after it", 24, false},
+                 {"in it again", 12, true}, {"at the line's start", 0, false}};
+    for (const auto& step : steps) {
+        view->cursor = view->regionstart = view->regionend = TextPos{2, step.column};
+        update(view);
+        EXPECT_EQ(pane_shown(MATH_BAR), step.math) << step.where;
+        EXPECT_EQ(pane_shown(LATEX_BAR), !step.math) << step.where;
+    }
+    // On the page: the caret put on a character of the formula, then on one
+    // of the words.
+    const StopPointList& stops = Preview_Stops();
+    int in_formula = -1, in_words = -1;
+    for (int i = 0; i < stops.count; ++i) {
+        const StopPoint& p = stops.points[static_cast<size_t>(i)];
+        if (!Stop_Is_Char(p) || p.line != 3) continue;
+        if (p.flags & STOP_MATH) {
+            if (in_formula < 0) in_formula = i;
+        } else if (in_words < 0) {
+            in_words = i;
+        }
+    }
+    ASSERT_GE(in_formula, 0);
+    ASSERT_GE(in_words, 0);
+    DVI_Update_Caret(in_formula, 0);
+    EXPECT_TRUE(pane_shown(MATH_BAR));
+    EXPECT_FALSE(pane_shown(LATEX_BAR));
+    DVI_Update_Caret(in_words, 0);
+    EXPECT_FALSE(pane_shown(MATH_BAR));
+    EXPECT_TRUE(pane_shown(LATEX_BAR));
 }
 
 // ---- Find and Replace -----------------------------------------------------

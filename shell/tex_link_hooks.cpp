@@ -14,6 +14,7 @@
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/source_selection.h"
 #include "editor/buffer_file.h"
 #include "editor/line_body.h"
 #include "editor/positions.h"
@@ -120,6 +121,19 @@ bool source_lines(const char* file, std::vector<std::string>* lines) {
     return true;
 }
 
+// True while the preview moves the editor's caret or selection itself (a
+// click, a drag, a deletion on the page): what the preview shows is then
+// what the editor follows, not the other way round.
+bool moved_from_page = false;
+
+int update_from_page(Viewport* view) {
+    const bool outer = moved_from_page;
+    moved_from_page = true;
+    const int found = update(view);
+    moved_from_page = outer;
+    return found;
+}
+
 // The buffer of a stop point's source file and its first view.
 Viewport* source_view_of(uint32_t file_special) {
     TextBuffer* buffer = Preview.document ? TeXLink::TeXFile_Buffer(Preview.document, file_special) : nullptr;
@@ -136,7 +150,7 @@ int show_source(uint32_t file_special, const char*, int line, int column) {
     view->regionstart = view->regionend = view->cursor;
     make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
-    return update(view);
+    return update_from_page(view);
 }
 
 // The physical places of two 1-based logical source positions in a view's
@@ -167,7 +181,7 @@ int select_source(uint32_t file_special, const char*, int line1, int column1, in
     view->cursor = caret_first ? view->regionstart : view->regionend;
     make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
-    update(view);
+    update_from_page(view);
     return 1;
 }
 
@@ -189,7 +203,7 @@ int delete_source(uint32_t file_special, const char*, int line1, int column1, in
     view->regionstart = view->regionend = view->cursor;
     make_current(view->buffer, view);
     Shell_Events.main_source_view = view;
-    update(view);
+    update_from_page(view);
     return 1;
 }
 
@@ -215,8 +229,19 @@ int32_t with_preview_cases(int32_t (*run)(void*), void* context) {
     return run(context);
 }
 
-int follow_source(Viewport* view, int line, int column, bool, bool invalidated) {
-    return Typing_Caret_Moved(view, line, column, invalidated);
+// The editor's selection of a view, as 1-based logical source positions,
+// shown on the page.
+void transfer_selection(Viewport* view, bool invalidated) {
+    int line1 = 0, column1 = 0, line2 = 0, column2 = 0;
+    buf_computelinecol(view->buffer, 0, view->regionstart.line, view->regionstart.column, &line1, &column1);
+    buf_computelinecol(view->buffer, 0, view->regionend.line, view->regionend.column, &line2, &column2);
+    Transfer_Source_Selection(view->buffer->name, line1 + 1, column1 + 1, line2 + 1, column2 + 1, invalidated);
+}
+
+int follow_source(Viewport* view, int line, int column, bool selection_changed, bool invalidated) {
+    const int found = Typing_Caret_Moved(view, line, column, invalidated);
+    if (selection_changed && !moved_from_page) transfer_selection(view, invalidated);
+    return found;
 }
 
 // The family starts with the control-text code mappings as identities, so

@@ -25,6 +25,7 @@
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/source_selection.h"
 #include "dvi/preview/texview.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "lokadis/lokadis.h"
@@ -352,6 +353,7 @@ bool Display_Paint(TeXView* window, wxDC& dc) {
     Slide_Place_Pages(Preview.slide, place_page, &pass);
     placements[placement_count].first_stop = Preview_Stops().count;  // the end marker
     End_Stop_Paint(placements, placement_count);
+    Redraw_Source_Selection();
 
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));

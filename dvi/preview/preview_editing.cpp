@@ -8,6 +8,7 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
+#include "dvi/preview/source_selection.h"
 #include "lokadis/lokadis.h"
 
 namespace {
@@ -29,6 +30,7 @@ PreviewSelection& Preview_Selection() { return selection; }
 
 void Set_Preview_Selection(int first, int last)
 {
+    Forget_Source_Selection();
     selection = first < last ? PreviewSelection{true, first, last} : PreviewSelection{};
     Set_Selection_Highlight(first, last);
 }

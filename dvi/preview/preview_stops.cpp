@@ -374,6 +374,27 @@ int Preview_Follow_Source(const std::string& file, int line, int column)
     return 1;
 }
 
+int Search_Selection(const std::string& file, int line1, int column1, int line2, int column2, int* first, int* last)
+{
+    Preview_Post("INFO: Search_Selection file: ", file.empty() ? "(undefined source)" : file.c_str(),
+                 LKD_KIND_RUN);
+    const long start = source_key(line1, column1), end = source_key(line2, column2);
+    *first = *last = -1;
+    SourceFileFilter in_file(file);
+    for (int i = 0; i < shown.count; ++i) {
+        const StopPoint& p = at(i);
+        if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.column <= 0)
+            continue;
+        const long key = source_key(p.line, p.column);
+        if (key < start || key >= end || !in_file(p))
+            continue;
+        if (*first < 0)
+            *first = i;
+        *last = i;
+    }
+    return *first >= 0 ? 1 : 0;
+}
+
 int Match_StopPoints(const std::string& file, int line, int column, int* before, int* after)
 {
     const long target = source_key(line, column);

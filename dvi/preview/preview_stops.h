@@ -92,6 +92,10 @@ int Find_Source_StopPoint(const std::string& file, int line, int column, int sta
 // after it (file "" takes any file). 1 when both exist.
 int Match_StopPoints(const std::string& file, int line, int column, int* before, int* after);
 
+// The typeset characters of a source range [(line1, column1), (line2,
+// column2)) of file: the first and the last in page order. 1 when any.
+int Search_Selection(const std::string& file, int line1, int column1, int line2, int column2, int* first, int* last);
+
 // The editor's caret moved to (line, column) of file: the preview's caret
 // follows when the position is on a page shown. 1 when it was found.
 int Preview_Follow_Source(const std::string& file, int line, int column);

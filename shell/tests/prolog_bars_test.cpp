@@ -241,9 +241,10 @@ TEST_F(PrologBars, MathAndLaTeXToolbarsTakeTurnsAsTheCaretEntersAFormula) {
     Viewport* view = open_and_typeset(
         "formula", "\\documentclass{article}\n\\begin{document}\nSome words $x+y=z$ and more words.\n\\end{document}\n");
     ASSERT_NE(view, nullptr);
+    paint();
     const struct {
         const char* where;
-        int column;
+        int16_t column;
         bool math;
     } steps[] = {{"in the words", 2, false},  {"in the formula", 14, true}, {"after it", 24, false},
                  {"in it again", 12, true}, {"at the line's start", 0, false}};

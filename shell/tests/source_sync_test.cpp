@@ -475,3 +475,57 @@ TEST_F(SourceSync, ShiftArrowsSelectFromTheCaret)
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel at the middle of stop point i's box in the window as the user
+// sees it.
+uint32_t pixel_of(int i)
+{
+    const StopPoint& p = Preview_Stops().points[static_cast<size_t>(i)];
+    const StopPoint& next = Preview_Stops().points[static_cast<size_t>(i) + 1];
+    const PixelImage image = Current_Preview()->ComposedImage();
+    const int x = (p.x + next.x) / 2, y = p.y - p.height / 2;
+    const uint8_t* px = image.data + static_cast<size_t>(y) * static_cast<size_t>(image.stride) + 4u * static_cast<size_t>(x);
+    return static_cast<uint32_t>(px[0]) | static_cast<uint32_t>(px[1]) << 8 | static_cast<uint32_t>(px[2]) << 16;
+}
+
+}  // namespace
+
+// A selection made in the source shows on the page: its typeset characters
+// are highlighted as a selection of the preview, and go when the source
+// selection goes. Each case selects from a word's start over some of its
+// letters.
+TEST_F(SourceSync, ASourceSelectionShowsOnThePage)
+{
+    const std::string text = TexLiveSource("sample2e.tex");
+    Viewport* view = open_and_typeset("select2e", text);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char* word;
+        int letters;  // selected in the source
+    } cases[] = {{"ellipsis", 8}, {"ellipsis", 3}, {"forgotten", 9}, {"forgotten", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.letters));
+        int first = 0, end = 0;
+        ASSERT_TRUE(reveal(c.word, &first, &end));
+        const uint32_t unselected = pixel_of(first);
+        const int line = line_with(view->buffer, c.word);
+        ASSERT_GE(line, 0);
+        const auto column = static_cast<int16_t>(buffer_line(view->buffer, line).find(c.word));
+        // The caret at the selection's end, off the letter looked at.
+        view->regionstart = TextPos{line, column};
+        view->regionend = view->cursor = TextPos{line, static_cast<int16_t>(column + c.letters)};
+        update(view);
+        ASSERT_TRUE(Preview_Selection().active);
+        for (int i = first - 1; i <= end; ++i)
+            EXPECT_EQ(Is_Highlighted(i), i >= first && i < first + c.letters) << "stop point " << i - first;
+        EXPECT_NE(pixel_of(first), unselected) << "the highlight shows on the page";
+
+        view->regionstart = view->regionend = view->cursor;
+        update(view);
+        EXPECT_FALSE(Preview_Selection().active);
+        EXPECT_FALSE(Is_Highlighted(first));
+        EXPECT_EQ(pixel_of(first), unselected);
+    }
+}

@@ -246,6 +246,35 @@ void frame_goto_target(wxDC& dc) {
     dc.DrawRectangle(target->x0 - 4, target->y0 - 4, target->x1 - target->x0 + 9, target->y1 - target->y0 + 9);
 }
 
+// The source-highlight pair (n, m): the n-th and m-th source markers of
+// the paint, framed in blue. One marker (or none for n) is framed alone;
+// two are joined by a frame from the upper one down to the lower one's
+// bottom, half a marker wide on each side, so that the pair reads as the
+// span of source between them.
+void frame_source_highlight(wxDC& dc) {
+    if (!Show_Flag(SHOW_SOURCE_MARKERS) || Preview.highlight[1] < 0) return;
+    std::vector<const DisplayItem*> markers;
+    for (const DisplayItem& item : Preview_Display_Items())
+        if (item.kind == DISPLAY_SOURCE) markers.push_back(&item);
+    auto marker = [&](int n) { return n >= 0 && n < static_cast<int>(markers.size()) ? markers[n] : nullptr; };
+    const DisplayItem* h = marker(Preview.highlight[0]);
+    const DisplayItem* l = marker(Preview.highlight[1]);
+    if (!l) return;
+    dc.SetPen(wxPen(wxColour(0, 0, 255)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    if (!h || h == l) {
+        dc.DrawRectangle(l->x0, l->y0, l->x1 - l->x0 + 1, l->y1 - l->y0 + 1);
+        return;
+    }
+    const DisplayItem* t = h->y0 <= l->y0 ? h : l;
+    const DisplayItem* v = t == h ? l : h;
+    const bool split = t->x0 < v->x0;
+    const int top_width = t->x1 - t->x0 + 1, lower_width = v->x1 - v->x0 + 1;
+    const int height = v->y1 - t->y0 + 1;
+    dc.DrawRectangle(split ? t->x0 : t->x0 + top_width / 2, t->y0, top_width / 2, height);
+    dc.DrawRectangle(split ? v->x0 + lower_width / 2 : v->x0, t->y0, lower_width / 2, height);
+}
+
 }  // namespace
 
 void Preview_Use_Bitmap_Cache() {
@@ -361,6 +390,7 @@ bool Display_Paint(TeXView* window, wxDC& dc) {
     current_pass = nullptr;
     frame_coloured_items(dc);
     frame_goto_target(dc);
+    frame_source_highlight(dc);
 
     const double took = ms_since(start);
     if (took >= 1) {

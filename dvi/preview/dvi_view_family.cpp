@@ -204,10 +204,13 @@ int32_t search_text(const FamilyCall& c) {
 
 void push_name(const char* name) { PS_push(PS_make_name(PS_intern(name, 1), false)); }
 
-// col line file dvi.searchsrcinfo page line col status /point | /nosrcinfo |
-// /nofile: the forward search. The page holding the place is shown with
-// the caret on it; status 1 when the caret was placed, 0 when the page
-// shows no typeset character of that line.
+// col line file dvi.searchsrcinfo page line col status /point |
+// page n m top status /range | /nosrcinfo | /nofile: the forward search.
+// The page holding the place is shown with the caret on it; status 1 when
+// the caret was placed, 0 when the page shows no typeset character of
+// that line. A place between two source specials of the page is a range:
+// their numbers among the page's source specials and the first one's top,
+// as dvi.selectsrcinfo takes them.
 int32_t search_source_info(const FamilyCall& c) {
     if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_STRING})) return c.fail(e);
     const int column = c.integer(2), line = c.integer(1);
@@ -224,11 +227,13 @@ int32_t search_source_info(const FamilyCall& c) {
         push_name("nofile");
         return 0;
     }
+    const bool range = shown.first_special >= 0;
     PS_push_int(shown.page);
-    PS_push_int(shown.line);
-    PS_push_int(shown.column);
+    PS_push_int(range ? shown.first_special : shown.line);
+    PS_push_int(range ? shown.last_special : shown.column);
+    if (range) PS_push_int(shown.top);
     PS_push_int(shown.line > 0 ? 1 : 0);
-    push_name("point");
+    push_name(range ? "range" : "point");
     return 0;
 }
 

@@ -62,6 +62,11 @@ SourcePlaceResult Show_Source_Place(const std::string& file, int line, int colum
     if (!found || found->page == -2) return SourcePlaceResult::NoSourceInfo;
     if (found->page < 0) return SourcePlaceResult::NoFile;
     shown->page = found->page;
+    if (found->before != 0 && found->after != SourceSearchResult{}.after && found->after_page == found->page) {
+        shown->first_special = found->before_count - 1 - found->before_page_start;
+        shown->last_special = found->after_count - 1 - found->after_page_start;
+        shown->top = found->top;
+    }
     document->current_page = found->page;
     Preview.slide.first_page = found->page;
     New_Page("Forward search");

@@ -10,6 +10,12 @@ struct SourcePlace {
     int page = -1;   // 0-based; -1 none
     int line = 0;    // the line the caret went to (0: no caret placed)
     int column = 0;
+    // A place between two source specials of one page: their numbers among
+    // that page's source specials (0 the first) and the top of the first
+    // (as dvi.selectsrcinfo takes it); -1 when the place was met exactly
+    // or its two specials lie on different pages.
+    int first_special = -1, last_special = -1;
+    int top = 0;
 };
 
 enum class SourcePlaceResult { Shown, NoDocument, NoSourceInfo, NoFile };

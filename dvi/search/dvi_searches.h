@@ -41,6 +41,9 @@ struct SourceSearchResult {
     int64_t offset = 0;                // of the best special before
     int before_count = 0;              // special counts of the best ones
     int after_count = 0;
+    int before_page_start = 0;         // specials met before the pages of the best ones
+    int after_page_start = 0;
+    int after_page = -1;               // the page of the best special after
     int page = -2;                     // -2: no special met, -1: none of the file
     int left = 0;
     int top = 0;                       // v / 65536 of the best special before

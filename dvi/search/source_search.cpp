@@ -26,6 +26,7 @@ struct SourceWalk {
     bool in_target_file = false;   // the last special naming a file named the target
     int line = 0;                  // the last line given
     int page = 0;
+    int page_start = 0;            // specials met before this page
 };
 
 void consider(SourceWalk* walk, int32_t diff, int64_t offset, int32_t v)
@@ -35,12 +36,15 @@ void consider(SourceWalk* walk, int32_t diff, int64_t offset, int32_t v)
         result.page = walk->page;
         result.offset = offset;
         result.before_count = result.specials;
+        result.before_page_start = walk->page_start;
         result.left = 0;
         result.top = v / 65536;
     }
     if (diff >= 0 && diff < result.after) {
         result.after = diff;
         result.after_count = result.specials;
+        result.after_page = walk->page;
+        result.after_page_start = walk->page_start;
     }
 }
 
@@ -103,6 +107,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
         source_special(&walk, offset, text, v);
     };
     for (; walk.page < document->page_count; ++walk.page) {
+        walk.page_start = result.specials;
         DVI_Scan_Page(document, walk.page, DVI_SCAN_SOURCE, hooks);
         if (result.before == 0 || result.after == 0)
             break;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/image.h>
 
@@ -16,6 +17,8 @@
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_settings.h"
+#include "dvi/preview/preview_state.h"
+#include "dvi/preview/source_place.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
 
 namespace ic = pellix::image_compare;
@@ -139,3 +142,73 @@ TEST_F(PreviewMarkersTest, SourceSpecialsShowTheirMarkerWhereTheyStand) {
 }
 
 }  // namespace
+
+namespace {
+
+bool blue(const ic::Image& page, int x, int y) {
+    const ic::Rgb p = page.at(x, y);
+    return p.r < 40 && p.g < 40 && p.b > 215;
+}
+
+}  // namespace
+
+// The source-highlight pair frames source markers in blue: one alone, or
+// two joined from the upper one down to the lower one's bottom, half a
+// marker wide on each side. Without source markers nothing is framed.
+TEST_F(PreviewMarkersTest, TheSourceHighlightPairFramesItsMarkers) {
+    const std::string dvi = latex("frames", "\\documentclass{article}\\pagestyle{empty}\\begin{document}\n"
+                                            "\\noindent A\\hspace{1cm}\\special{src:10 frames.tex}\\hspace{3cm}B\n\n"
+                                            "\\vspace{2cm}\\noindent C\\hspace{4cm}\\special{src:12 frames.tex}"
+                                            "\\hspace{1cm}D\\hspace{1cm}\\special{src:14 frames.tex}\\hspace{1cm}E\n"
+                                            "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
+    drawn_afresh(view);
+    std::vector<DisplayItem> markers;
+    for (const DisplayItem& item : Preview_Display_Items())
+        if (item.kind == DISPLAY_SOURCE) markers.push_back(item);
+    ASSERT_EQ(markers.size(), 3u);
+    const DisplayItem upper = markers[0], lower = markers[1];
+    ASSERT_LT(upper.x0, lower.x0) << "the upper marker stands left of the lower one";
+    const int middle_y = (upper.y0 + lower.y1) / 2;  // between the two lines
+    const struct {
+        const char* name;
+        int n, m;
+        int x, y;  // a pixel the frame goes through
+        bool framed;
+    } cases[] = {
+        {"one marker", -1, 1, lower.x0, (lower.y0 + lower.y1) / 2, true},
+        {"the same marker twice", 1, 1, lower.x1, (lower.y0 + lower.y1) / 2, true},
+        {"a pair: the upper one's left edge, down to the lower's bottom", 0, 1, upper.x0, middle_y, true},
+        {"a pair: the lower one's middle, up to the upper's top", 0, 1, lower.x0 + (lower.x1 - lower.x0 + 1) / 2,
+         middle_y, true},
+        {"no pair", -1, -1, lower.x0, (lower.y0 + lower.y1) / 2, false},
+        {"a marker the page lacks", -1, 7, lower.x0, (lower.y0 + lower.y1) / 2, false},
+    };
+    for (const auto& c : cases) {
+        Preview.highlight[0] = c.n;
+        Preview.highlight[1] = c.m;
+        EXPECT_EQ(blue(painted(view), c.x, c.y), c.framed) << c.name;
+    }
+    // The forward search gives a line between two specials of the page as
+    // their numbers there, the pair it frames.
+    const struct {
+        int line;
+        int first, last;
+    } places[] = {{11, 0, 1}, {13, 1, 2}, {12, -1, -1}, {10, -1, -1}};
+    for (const auto& place : places) {
+        SourcePlace shown;
+        ASSERT_EQ(Show_Source_Place("frames.tex", place.line, 1, &shown), SourcePlaceResult::Shown) << place.line;
+        EXPECT_EQ(shown.page, 0);
+        EXPECT_EQ(shown.first_special, place.first) << place.line;
+        EXPECT_EQ(shown.last_special, place.last) << place.line;
+    }
+    Preview.highlight[0] = 0;
+    Preview.highlight[1] = 1;
+    Set_Show_Flag(SHOW_SOURCE_MARKERS, false);
+    EXPECT_FALSE(blue(painted(view), upper.x0, middle_y)) << "no frames without source markers";
+    Set_Show_Flag(SHOW_SOURCE_MARKERS, true);
+    Preview.highlight[0] = Preview.highlight[1] = -1;
+    Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
+}

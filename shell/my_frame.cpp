@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/display.h>
+#include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -33,6 +34,7 @@
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 #include "shell/status_bar.h"
+#include "shell/scrivla_icon.xpm"
 
 MyFrame* App_MainFrame = nullptr;
 wxWindow* App_ConsoleView = nullptr;
@@ -130,6 +132,7 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
     App_MainFrame = this;
     ReadGeometry();
     panes_.SetManagedWindow(this);
+    SetIcon(wxIcon(scrivlaicon));
     SetMenuBar(new wxMenuBar);
     SetMinSize(wxSize(400, 300));
     status_ = new MyStatusBar(this, 8, 30);

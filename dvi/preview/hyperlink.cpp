@@ -83,6 +83,19 @@ void run_with_text(const char* procedure, const std::string& text) {
     Preview.shell.run_procedure(call.c_str());
 }
 
+// The script's "HyperShell" decides first what a link to a target outside
+// the document does: true when it took the link; otherwise (and without
+// the procedure) the program opens it once the user says yes.
+bool script_takes(const std::string& target) {
+    if (!Preview.shell.run_procedure) return false;
+    const int depth = PS_ocount;
+    PS_push_string(target.c_str(), 1);
+    Preview.shell.run_procedure("/HyperShell where { pop HyperShell } { pop false } ifelse");
+    const bool taken = PS_ocount == depth + 1 && PS_typeof(PS_top()) == PS_BOOLEAN && PS_top().value.word != 0;
+    if (PS_ocount > depth) PS_ocount = depth;
+    return taken;
+}
+
 void run_do(const std::string& value) {
     if (value[0] == '-') {
         // The program's own command line, which can open and write files.
@@ -125,7 +138,7 @@ int DVI_HyperLink(const char* special_text) {
     } else if (strcasecmp(key.c_str(), "href") == 0 && !value.empty()) {
         if (value[0] == '#')
             Goto_Label(value.c_str() + 1);
-        else
+        else if (!script_takes(value))
             open_target(value);
     } else if (named) {
         run_with_text("$DefineBookMark", name);

@@ -164,7 +164,24 @@ void on_tool(wxAuiToolBar* toolbar, wxCommandEvent& event) {
     Shell_Events.anchor.side = 0;
 }
 
+// A right click on a tool: the toolbar's rectangle becomes the anchor
+// (its side as it was), and the script hears of the tool as id + 500.
+void on_tool_right_click(wxAuiToolBar* toolbar, wxAuiToolBarEvent& event) {
+    const wxPoint at = event.GetClickPoint();
+    post("INFO: ",
+         wxString::Format("OnRightClick(%p,%d) id=%d, x=%d, y=%d", event.GetEventObject(), event.GetId(),
+                          event.GetToolId(), at.x, at.y),
+         LKD_KIND_RUN);
+    if (event.GetToolId() < 0) return;
+    const wxRect r = toolbar->GetScreenRect();
+    CaretAnchor& anchor = Shell_Events.anchor;
+    anchor = CaretAnchor{anchor.side, r.GetLeft(), r.GetRight() + 1, r.GetTop(), r.GetBottom() + 1};
+    SendControlBarEvent(toolbar, event.GetToolId() + 500);
+}
+
 void bind_tools(wxAuiToolBar* toolbar) {
+    toolbar->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK,
+                  [toolbar](wxAuiToolBarEvent& event) { on_tool_right_click(toolbar, event); });
     auto handler = [toolbar](wxCommandEvent& event) { on_tool(toolbar, event); };
     toolbar->Bind(wxEVT_TOOL, handler);
     toolbar->Bind(wxEVT_BUTTON, handler);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/icon.h>
 #include <wx/button.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -79,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFrameClose,
                       CloseCase{1, true, false, true, true},     // the script calls the exit operator
                       CloseCase{2, false, false, true, false},   // the script returns without it
                       CloseCase{1, false, true, false, true}));  // an exit asked outside a close
+
+TEST_F(MainFrame, HasTheWordProcessorsIcon) {
+    const wxIcon icon = frame_->GetIcon();
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetWidth(), 32);
+    EXPECT_EQ(icon.GetHeight(), 32);
+}
 
 TEST_F(MainFrame, PanesShowAndHideByName) {
     EXPECT_EQ(IsPaneShown(frame_, "Outline"), 1);

@@ -201,6 +201,25 @@ TEST_F(PrologBars, MainToolbarShowsItsImagesAndRunsItsCommands) {
     EXPECT_EQ(after, before + 1);
 }
 
+// A right click on a tool of the main toolbar says in the status bar what
+// the tool does; its command does not run.
+TEST_F(PrologBars, ARightClickOnAToolSaysWhatItDoes) {
+    auto* bar = dynamic_cast<wxAuiToolBar*>(GetBarWindow(MAIN_BAR));
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        int tool;
+        const char* text;
+    } cases[] = {{300, "Typeset (F5)"}, {400, "Zoom in"}, {412, "Math toolbar"}};
+    for (const auto& c : cases) {
+        wxAuiToolBarEvent click(wxEVT_AUITOOLBAR_RIGHT_CLICK, bar->GetId());
+        click.SetEventObject(bar);
+        click.SetToolId(c.tool);
+        bar->ProcessWindowEvent(click);
+        EXPECT_EQ(status_field(305), c.text) << c.tool;
+    }
+    EXPECT_FALSE(pane_shown(MATH_BAR)) << "the math toolbar tool's command did not run";
+}
+
 TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
     ASSERT_FALSE(pane_shown(MATH_BAR));
     tool(MAIN_BAR, MENU_MATH_BAR);

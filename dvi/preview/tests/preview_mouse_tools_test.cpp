@@ -18,6 +18,8 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
 
 namespace {
 
@@ -124,6 +126,43 @@ TEST_F(LinkTool, DocumentLinksOpenOnlyWhenTheUserSaysYesAsOneArgument) {
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(Preview.slide.first_page, 1);
     EXPECT_EQ(launched.size(), 2u);
+}
+
+// The script's "HyperShell" sees a target outside the document first:
+// taken, the program neither asks nor opens; declined or undefined, the
+// program asks and opens as always. A label of the document never
+// reaches it.
+TEST_F(LinkTool, TheScriptsHyperShellDecidesFirst) {
+    Preview.shell.run_procedure = [](const char* text) { PS_runstring(text); };
+    answer = 6;
+    const struct {
+        const char* shell;
+        const char* link;
+        size_t asked, launched;
+        const char* seen;
+    } cases[] = {
+        {"/HyperShell { /seen exch def true } def", "html:<a href=\"other.dvi\">", 0, 0, "other.dvi"},
+        {"/HyperShell { /seen exch def false } def", "html:<a href=\"https://example.org/\">", 1, 1,
+         "https://example.org/"},
+        {"userdict /HyperShell undef", "html:<a href=\"https://example.org/\">", 1, 1, ""},
+        {"/HyperShell { /seen exch def true } def", "html:<a href=\"#nowhere\">", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        launched.clear();
+        ASSERT_EQ(PS_runstring("/seen () def"), 0);
+        ASSERT_EQ(PS_runstring(c.shell), 0);
+        const int depth = PS_ocount;
+        EXPECT_EQ(DVI_HyperLink(c.link), 0);
+        EXPECT_EQ(PS_ocount, depth) << c.link << ": the stack as it was";
+        EXPECT_EQ(asked.size(), c.asked) << c.shell << " " << c.link;
+        EXPECT_EQ(launched.size(), c.launched) << c.shell << " " << c.link;
+        ASSERT_EQ(PS_runstring("seen"), 0);
+        EXPECT_EQ(std::string(PS_top().value.string, PS_top().length), c.seen) << c.shell << " " << c.link;
+        --PS_ocount;
+    }
+    ASSERT_EQ(PS_runstring("userdict /HyperShell undef"), 0);
+    Preview.shell.run_procedure = nullptr;
 }
 
 // An html: text that is not a link, or a link without an address,

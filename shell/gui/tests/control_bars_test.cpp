@@ -108,6 +108,26 @@ TEST_F(Bars, ToolClickReachesTheProlog) {
     EXPECT_TRUE(PostedSinceMark("EVENT ControlBar 7 3"));
 }
 
+// A right click on a tool reaches the prolog as the tool's id + 500; one
+// beside the tools sends nothing.
+TEST_F(Bars, ToolRightClickReachesTheProlog) {
+    make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
+    wxAuiToolBar* bar = toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16] [(PLX:Button) (Bredbox) 8 0 0 0 16 16]");
+    ASSERT_NE(bar, nullptr);
+    for (const auto& [tool, event] : {std::pair<int, const char*>{7, "EVENT ControlBar 507 3"},
+                                      {8, "EVENT ControlBar 508 3"}, {-1, nullptr}}) {
+        MarkMessages();
+        wxAuiToolBarEvent click(wxEVT_AUITOOLBAR_RIGHT_CLICK, bar->GetId());
+        click.SetEventObject(bar);
+        click.SetToolId(tool);
+        bar->ProcessWindowEvent(click);
+        if (event)
+            EXPECT_TRUE(PostedSinceMark(event)) << tool;
+        else
+            EXPECT_FALSE(PostedSinceMark("EVENT ControlBar")) << "a click beside the tools";
+    }
+}
+
 TEST_F(Bars, ToolTipsComeFromTheProlog) {
     make_icon("redbox.bmp", wxBITMAP_TYPE_BMP);
     wxAuiToolBar* bar = toolbar("[(PLX:Button) (Bredbox) 7 0 0 0 16 16] [(PLX:Button) (Bredbox) 8 0 0 0 16 16]");

@@ -93,11 +93,13 @@ TEST_F(MessageWindow, FiveMessagesFillTheBottomLinesNewestLast) {
     for (int i = 0; i < 5; ++i) LKDMessage("T: ", ("m" + std::to_string(i)).c_str(), LKD_KIND_PLAIN);
     PLXMessageWindow* window = make_window();
     ASSERT_NE(window, nullptr);
-    size_for_lines(window, 20);
-    ASSERT_EQ(window->VisibleLines(), 20);
+    // Room for more than the store holds: the five and what Lokadis posted
+    // while it built the store for this process.
+    size_for_lines(window, 40);
+    ASSERT_EQ(window->VisibleLines(), 40);
     // At the end of the range the bottom line shows the newest message and
-    // each line up an older one: five lines used, fifteen empty above.
-    ASSERT_LE(LKDMsgInfo()->stored, 20) << stored_messages();
+    // each line up an older one, with empty lines above.
+    ASSERT_LE(LKDMsgInfo()->stored, 40) << stored_messages();
     EXPECT_EQ(window->Vertical().range, 1);
     EXPECT_EQ(window->Vertical().position, window->Vertical().range);
     EXPECT_EQ(Message_At_Bottom(window->Vertical()), 0);

@@ -189,6 +189,12 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     // screen's device of the same driver current.
     Driver_SelectByName(job.device);
     PS_GState.driver = driver;
+    // The document's page size, before the device starts: a writer puts it
+    // into its header and lays out the first page by it, and a program
+    // that drew no page yet (a console-mode viewer) would still have the
+    // interpreter's default square.
+    PS_Graphics.page_width = Preview.page_pt.width;
+    PS_Graphics.page_height = Preview.page_pt.height;
     PDFWrite_Hooks.collect_targets = collect_targets;
     const bool started = driver->StartDoc && driver->StartDoc(job.path, document->page_count);
     PDFWrite_Hooks.collect_targets = nullptr;

@@ -3,6 +3,7 @@
 // mode ("-!!") exports a PDF without a window, and a prolog error shows the
 // failure box and ends the program.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,45 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
     // An export that cannot be written fails the run.
     const Ran failed = run({kProgram, "-!!", dvi, "-export:" + home() + "/no/such/folder/tale.pdf"}, home());
     EXPECT_EQ(failed.code, 1) << failed.output;
+}
+
+// A console export lays the pages out at the document's size: a latex
+// letter-size document of three pages keeps its title inside the page in
+// every format, and the PostScript counts its three pages.
+TEST_F(Program, ConsoleExportsKeepTheDocumentsPageSize) {
+    const std::string folder = home();
+    std::ofstream(folder + "/letter.tex") << "\\documentclass[letterpaper]{article}\n"
+                                             "\\title{A Letter Title}\\author{Someone}\n"
+                                             "\\begin{document}\\maketitle\nOne.\\newpage Two.\\newpage Three.\n"
+                                             "\\end{document}\n";
+    const Ran latex = run({"latex", "-interaction=nonstopmode", "letter.tex"}, folder);
+    ASSERT_EQ(latex.code, 0) << latex.output;
+    const std::string dvi = folder + "/letter.dvi";
+    for (const char* name : {"letter.ps", "letter.svg", "letter.pdf"}) {
+        const Ran console = run({kProgram, "-!!", dvi, "-export:" + folder + "/" + name}, folder);
+        ASSERT_EQ(console.code, 0) << name << console.output << Recent_Messages();
+    }
+    std::stringstream ps;
+    ps << std::ifstream(folder + "/letter.ps").rdbuf();
+    EXPECT_NE(ps.str().find("/PSWrite.PageSize [612 792] def"), std::string::npos);
+    EXPECT_NE(ps.str().find("%%Pages: 3"), std::string::npos);
+    // The title stands above 595 pt: a square page would have cut it off.
+    const Ran box = run({"gs", "-q", "-dNOSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "-dLastPage=1", "letter.ps"},
+                        folder);
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(box.output.c_str(), "%%%%BoundingBox: %f %f %f %f", &x0, &y0, &x1, &y1), 4) << box.output;
+    EXPECT_GT(y1, 620) << box.output;
+    EXPECT_LE(y1, 792) << box.output;
+    for (const char* page : {"letter.svg", "letter_p1.svg", "letter_p2.svg"}) {
+        std::stringstream svg;
+        svg << std::ifstream(folder + "/" + page).rdbuf();
+        EXPECT_NE(svg.str().find("viewBox=\"0 0 612 792\""), std::string::npos) << page;
+    }
+    const Ran info = run({"pdfinfo", folder + "/letter.pdf"}, folder);
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("612 x 792 pts"), std::string::npos) << info.output;
+    const Ran text = run({"pdftotext", "-l", "1", folder + "/letter.pdf", "-"}, folder);
+    EXPECT_NE(text.output.find("A Letter Title"), std::string::npos) << text.output;
 }
 
 // A document's PostScript tries the viewer's own operators during a

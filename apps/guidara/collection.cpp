@@ -48,14 +48,6 @@ void trace(const Collection& collection, const char* text, const std::string& mo
         ReportMessage(text, more.c_str());
 }
 
-std::string keyword_file_name(const std::string& file) {
-    std::size_t folder_end = file.find_last_of("/\\");
-    std::size_t dot = file.rfind('.');
-    if (dot != std::string::npos && (folder_end == std::string::npos || dot > folder_end))
-        return file.substr(0, dot) + ".DDF";
-    return file + ".DDF";
-}
-
 void add_index_labels(Collection& collection, const WordIndex& index) {
     for (int i = 1; i <= index.label_count; ++i) {
         if (collection.progress && i % 1000 == 0)
@@ -79,6 +71,14 @@ void add_index_labels(Collection& collection, const WordIndex& index) {
 }
 
 }  // namespace
+
+std::string KeywordFileName(const std::string& file) {
+    std::size_t folder_end = file.find_last_of("/\\");
+    std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos && (folder_end == std::string::npos || dot > folder_end))
+        return file.substr(0, dot) + ".DDF";
+    return file + ".DDF";
+}
 
 int SearchFlagOf(const std::string& value) {
     if (value.starts_with('Y') || value.starts_with('y'))
@@ -147,7 +147,7 @@ int AddDocument(Collection& collection, const std::string& title, const std::str
 
 int FindKeywordFile(Collection& collection, int document, bool load) {
     Document& record = collection.documents.at(static_cast<std::size_t>(document));
-    const char* found = LKDearch(kDocumentClass, keyword_file_name(record.file).c_str());
+    const char* found = LKDearch(kDocumentClass, KeywordFileName(record.file).c_str());
     if (!found)
         return 0;
     std::string path = found;

@@ -50,6 +50,10 @@ void CollectDocuments(Collection& collection, const WordIndex& index);
 int AddDocument(Collection& collection, const std::string& title, const std::string& file,
                 const std::string& path, const std::string& language);
 
+// The keyword file's name for a document file: its extension replaced by
+// ".DDF", or ".DDF" appended.
+std::string KeywordFileName(const std::string& file);
+
 // Whether document has a keyword file with keys (recorded in the
 // document); loads its keywords when load is set.
 int FindKeywordFile(Collection& collection, int document, bool load);

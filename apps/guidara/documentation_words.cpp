@@ -33,10 +33,15 @@ std::set<std::string> TeXWordsOf(std::string_view text) {
     return words;
 }
 
-bool PdfPageWords(const std::string& pdf, std::vector<std::set<std::string>>& pages, std::string* error) {
+bool PdfPageWords(const std::string& pdf, std::vector<std::set<std::string>>& pages, std::string* error,
+                  int last_page) {
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
-    auto process = pellix::platform::Process::start({"pdftotext", "-q", "-enc", "UTF-8", pdf, "-"}, options, error);
+    std::vector<std::string> argv = {"pdftotext", "-q", "-enc", "UTF-8"};
+    if (last_page > 0)
+        argv.insert(argv.end(), {"-l", std::to_string(last_page)});
+    argv.insert(argv.end(), {pdf, "-"});
+    auto process = pellix::platform::Process::start(argv, options, error);
     if (!process)
         return false;
     std::string text = process->read_all_output();

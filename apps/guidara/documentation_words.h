@@ -15,9 +15,10 @@ namespace guidara {
 // Commands and environments of at most 64 bytes mentioned in text.
 std::set<std::string> TeXWordsOf(std::string_view text);
 
-// The words of each page of pdf, page 1 first; false with the reason in
-// *error when pdftotext cannot read it.
-bool PdfPageWords(const std::string& pdf, std::vector<std::set<std::string>>& pages, std::string* error);
+// The words of each page of pdf, page 1 first, up to last_page when it is
+// above 0; false with the reason in *error when pdftotext cannot read it.
+bool PdfPageWords(const std::string& pdf, std::vector<std::set<std::string>>& pages, std::string* error,
+                  int last_page = 0);
 
 // Adds the document (labelled by its path relative to the documentation
 // folder) and its pages' words to source.

@@ -11,9 +11,9 @@
 namespace guidara {
 namespace {
 
-// Used when the installation names no DOCSERVER: a server on this machine,
-// so that nothing is fetched from an address nobody configured.
-constexpr const char* kDefaultDocumentServer = "http://localhost/pellix/doc";
+// Used when the installation names no DOCSERVER: TeX Live's own tree as
+// TUG serves it, where every manual lies at the path Guidara knows it by.
+constexpr const char* kDefaultDocumentServer = "https://www.tug.org/texlive/Contents/live/texmf-dist/doc";
 
 std::string own_folder() {
     char path[PATH_MAX];
@@ -32,6 +32,13 @@ std::string DocumentServer() {
         return std::string(value && *value ? value : kDefaultDocumentServer);
     }();
     return server;
+}
+
+std::string DocumentServerPage() {
+    const std::string server = DocumentServer();
+    // The built-in server has no page of its own: its listing of the
+    // manuals is the page to show.
+    return server == kDefaultDocumentServer ? server + "/" : server + "/about.php";
 }
 
 std::string DownloadFolder() {

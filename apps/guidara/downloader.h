@@ -17,6 +17,10 @@ namespace guidara {
 // taken once per process.
 std::string DocumentServer();
 
+// The server's page that the globe button shows: "about.php" of a
+// configured server, the manuals' listing of the built-in one.
+std::string DocumentServerPage();
+
 // The local download folder, ending in '/': the expansion of
 // "$VARTEX/doc/"; empty when VARTEX is not set, which would put the
 // downloads in a folder "/doc" at the root of the file system.

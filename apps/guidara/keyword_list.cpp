@@ -2,14 +2,22 @@
 
 #include "apps/guidara/text_compare.h"
 
+#include <unordered_set>
+
 namespace guidara {
 
 std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed) {
     std::vector<std::string> entries;
-    for (const Keyword* keyword = collection.keywords.first; keyword; keyword = keyword->next)
+    std::unordered_set<std::string> listed;
+    for (const Keyword* keyword = collection.keywords.first; keyword; keyword = keyword->next) {
         if (keyword->text[0] != '.')
             entries.emplace_back(keyword->text);
-    entries.insert(entries.end(), indexed.words.begin(), indexed.words.end());
+        listed.insert(LowerCase(keyword->text));
+    }
+    // A word of both shows once: choosing it lists the places of both.
+    for (const std::string& word : indexed.words)
+        if (!listed.count(LowerCase(word)))
+            entries.push_back(word);
     return entries;
 }
 

@@ -11,7 +11,8 @@
 namespace guidara {
 
 // The keywords of the table that do not begin with '.' (those stay for
-// commands), in the table's order, then the indexed words.
+// commands), in the table's order, then the indexed words that are not
+// keywords of the table.
 std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed);
 
 struct DestinationLines {

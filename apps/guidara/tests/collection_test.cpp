@@ -313,7 +313,7 @@ TEST_F(CollectionTest, CollectingAgainStartsFromNothing) {
     EXPECT_TRUE(collection.keywords.arena.chunks.empty());
 }
 
-TEST_F(CollectionTest, KeywordListLeavesDotKeywordsForCommands) {
+TEST_F(CollectionTest, KeywordListLeavesDotKeywordsForCommandsAndShowsEachWordOnce) {
     Document("a.pdf", "[Keywords]\nzeta=z\n.PLX.Help=howto\nalpha=a\n");
     testing::IndexFixture fixture;
     fixture.labels = {"doc/ref.pdf"};
@@ -323,8 +323,9 @@ TEST_F(CollectionTest, KeywordListLeavesDotKeywordsForCommands) {
     Collect("A=a.pdf\n");
     LoadSearchedKeywords(collection);
     IndexedWords indexed = WordIndex_ReadWords(index);
-    EXPECT_EQ(KeywordListEntries(collection, indexed),
-              (std::vector<std::string>{"alpha", "zeta", "\\alpha", "alpha"}));
+    // An indexed word that is also a keyword shows once; choosing it lists
+    // the places of both.
+    EXPECT_EQ(KeywordListEntries(collection, indexed), (std::vector<std::string>{"alpha", "zeta", "\\alpha"}));
     DestinationLines alpha = KeywordDestinationLines(collection, index, "alpha");
     EXPECT_EQ(alpha.lines, (std::vector<std::string>{DocRoot() + "/a.pdf#a", "doc/ref.pdf#page=8 "}));
     EXPECT_EQ(alpha.oldest, 0);

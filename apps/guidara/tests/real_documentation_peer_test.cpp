@@ -45,6 +45,10 @@ TEST_F(RealDocumentation, InstalledCollectionFindsWhatKpathseaFinds) {
         SCOPED_TRACE(title);
         std::string file = *pellix::platform::ini_value(InstalledPrivateIni(), "DOC", title.c_str());
         std::string expected = Kpsewhich({"-format=TeX system documentation", file});
+        // The suite's own documents (Guidara's guide) are in its tree, not
+        // in TeX Live's.
+        if (const std::string own = PELLIX_TEXMF_DIR "/doc/" + file; expected.empty() && std::filesystem::exists(own))
+            expected = own;
         auto found = std::find_if(collection.documents.begin(), collection.documents.end(),
                                   [&](const Document& d) { return d.title == title; });
         if (expected.empty()) {

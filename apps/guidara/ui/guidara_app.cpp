@@ -1,5 +1,6 @@
 // Guidara, the documentation index: one window per user. A second start
 // hands its command line to the running one and ends.
+#include "apps/guidara/documentation_data.h"
 #include "apps/guidara/downloader.h"
 #include "apps/guidara/report.h"
 #include "apps/guidara/ui/instance_link.h"
@@ -80,8 +81,14 @@ bool MyApp::OnInit() {
     splash->Show();
     splash->Update();
     GuidaraSettings settings = LoadSettings(FindPrivateIni(program_path()));
-    if (std::string path = FindWordIndex(); !path.empty())
-        OpenWordIndex(index_, path);
+    std::string index_path = FindWordIndex();
+    if (index_path.empty())
+        index_path = MakeMissingDocumentationData(settings.private_ini, [](int done, int total) {
+            Splash::Progress(total > 0 ? 100 * done / total : 100);
+            wxYield();
+        });
+    if (!index_path.empty())
+        OpenWordIndex(index_, index_path);
 
     OpenContext context;
     context.settings = settings;

@@ -309,7 +309,7 @@ void MainDialog::OnHowTo(wxCommandEvent&) {
 }
 
 void MainDialog::OnServerPage(wxCommandEvent&) {
-    std::string url = DocumentServer() + "/about.php";
+    std::string url = DocumentServerPage();
     if (context_.launcher.open_url(url) <= 32) {
         wxMessageBox("Can't open the document server's page\n" + wxString::FromUTF8(url) +
                          "\n\nThere is no web browser on this computer, or it could not be started.",

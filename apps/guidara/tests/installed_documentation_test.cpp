@@ -1,0 +1,103 @@
+// Guidara over the installation as the build leaves it, for a new user:
+// the word index and keyword files made from this machine's TeX Live
+// manuals, the collection and the guide of the installed private INI.
+#include "apps/guidara/downloader.h"
+#include "apps/guidara/settings.h"
+#include "apps/guidara/ui/main_dialog.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <set>
+
+namespace guidara {
+namespace {
+
+std::vector<std::string> opened;
+std::vector<std::string> urls;
+
+DocumentLauncher RecordingLauncher() {
+    return DocumentLauncher{[](const std::string& command) {
+                                opened.push_back("run " + command);
+                                return 42;
+                            },
+                            [](const std::string& file, const std::string& parameters) {
+                                opened.push_back(file + "#" + parameters);
+                                return 42;
+                            },
+                            [](const std::string&, const std::string&) {},
+                            [](const std::string&) { return std::string(); },
+                            [](const std::string& url) {
+                                urls.push_back(url);
+                                return 42;
+                            }};
+}
+
+class InstalledDocumentation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1);
+        pellix::testing::Start_Wx_Toolkit("guidara_installation_tests");
+        const std::string index_path = FindWordIndex();
+        ASSERT_FALSE(index_path.empty()) << "the build makes the word index";
+        ASSERT_EQ(OpenWordIndex(index, index_path), 1);
+        OpenContext context;
+        context.settings = LoadSettings(FindPrivateIni(PELLIX_BINARY_DIR "/apps/guidara/guidara"));
+        context.launcher = RecordingLauncher();
+        frame = new wxFrame(nullptr, wxID_ANY, "test");
+        dialog = new MainDialog(frame, context.settings, index, context);
+        dialog->Prepare(true);
+        frame->Show();
+        opened.clear();
+        urls.clear();
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        CloseWordIndex(index);
+    }
+    void Press(int id) {
+        wxCommandEvent press(wxEVT_BUTTON, id);
+        dialog->GetEventHandler()->ProcessEvent(press);
+    }
+
+    WordIndex index;
+    wxFrame* frame = nullptr;
+    MainDialog* dialog = nullptr;
+};
+
+TEST_F(InstalledDocumentation, ListsKeywordsFindsUsepackageAndOpensAManualAtItsPage) {
+    std::set<std::string> keywords;
+    for (unsigned i = 0; i < dialog->keywords()->GetCount(); ++i)
+        keywords.insert(dialog->keywords()->GetString(i).utf8_string());
+    EXPECT_GT(keywords.size(), 100u) << "the manuals' commands and environments";
+    EXPECT_EQ(keywords.count(".PLX.Help"), 0u) << "command keywords stay out of the list";
+    // From the keyword file of a manual of the collection (iftex's).
+    EXPECT_EQ(keywords.count("\\RequireLuaTeX"), 1u);
+
+    dialog->edit()->SetValue("\\usepackage");
+    EXPECT_EQ(dialog->keywords()->GetStringSelection(), "\\usepackage");
+    ASSERT_GT(dialog->destinations()->GetCount(), 0u) << "manuals that name \\usepackage";
+    dialog->destinations()->SetSelection(0);
+    const std::string line = dialog->destinations()->GetString(0).utf8_string();
+    Press(kGoTo);
+    ASSERT_EQ(opened.size(), 1u) << line;
+    const std::string file = opened[0].substr(0, opened[0].find('#'));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << opened[0];
+    EXPECT_EQ(opened[0].substr(opened[0].find('#') + 1, 5), "page=") << opened[0];
+}
+
+TEST_F(InstalledDocumentation, GuideAndServerButtonsLeadToShippedPlaces) {
+    Press(kHowToButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(opened[0]).filename(), "guide.html#how-to");
+    Press(kServerButton);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].rfind("https://", 0), 0u) << urls[0];
+    EXPECT_EQ(urls[0], DocumentServerPage());
+}
+
+}  // namespace
+}  // namespace guidara

@@ -77,6 +77,9 @@ int second_start(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {SEND_COMMAND};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // The store lives while programs use it: this test uses it too, so
+    // what the start posted is still there when it has ended.
+    LKDMsgInfo();
     auto run = pellix::platform::run_command(argv, 120s);
     return run.exit_code;
 }

@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/export/export_selection.h"
+#include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/search/dvi_searches.h"
@@ -77,6 +78,12 @@ bool prepare_writer_once() {
 
 // The pages the print dialog offers, starting at the page shown: places
 // in the document, or TeX page numbers by their absolute value.
+// An entry of the preview's colour table (0x00BBGGRR, as a GDI colour), or
+// the fallback while the script has not defined it.
+pellix::gdi::ColorRef table_colour(int entry, pellix::gdi::ColorRef fallback) {
+    return DVI_Color_Defined(entry) ? DVI_Color_Ref(entry) : fallback;
+}
+
 pellix::gdi::PrintOffer print_offer(const DVI_Document& document) {
     pellix::gdi::PrintOffer offer;
     const int shown = std::max(0, std::min(Preview.slide.first_page, document.page_count - 1));
@@ -181,7 +188,13 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     // The writer runs its procedures from StartDoc on.
     const bool writing = driver == &PDFWrite_Driver && prepare_writer_once();
     const bool printing_on_paper = std::strcmp(job.device, "Printer") == 0;
-    if (printing_on_paper) Win32_SetPrintOffer(print_offer(*document));
+    if (printing_on_paper) {
+        Win32_SetPrintOffer(print_offer(*document));
+        // A printed page starts in the preview's text colours.
+        Win32_SetPrintColours(table_colour(DVI_COLOR_TEXT, pellix::gdi::rgb(0, 0, 0)),
+                              table_colour(DVI_COLOR_TEXT_BACKGROUND, pellix::gdi::rgb(255, 255, 255)));
+        Win32_SetPrintFailureBox(Export_Hooks.message_box);
+    }
     // An SVG export registers the document's destinations as it starts.
     current_document = document;
     // The job takes the driver only now and keeps it: a paint that the

@@ -1,5 +1,6 @@
 #include "graphics/drivers/win32_printer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,8 @@ using namespace pellix::gdi;
 namespace {
 
 PrintOffer offer;
+ColorRef text_colour = rgb(0, 0, 0), background_colour = rgb(255, 255, 255);
+void (*failure_box)(const char* text, const char* caption) = nullptr;
 PrintBackend* backend = nullptr;  // of the running job
 PrinterPage printer_page;
 std::unique_ptr<DeviceContext> printer_dc;
@@ -32,6 +35,19 @@ void report_size(const char* what, int a, int b) {
     char text[48];
     std::snprintf(text, sizeof text, "%dx%d", a, b);
     Graphics_Report(what, text);
+}
+
+// The printer page's size on paper and its printing offset.
+void report_paper() {
+    const double mm_per_pixel = printer_page.dpi > 0 ? 25.4 / printer_page.dpi : 0;
+    report_size("Size of page (in millimeters): ", static_cast<int>(std::lround(printer_page.width * mm_per_pixel)),
+                static_cast<int>(std::lround(printer_page.height * mm_per_pixel)));
+    report_size("Printing Offset: ", printer_page.offset_x, printer_page.offset_y);
+}
+
+void page_failure(const char* caption, const std::string& error) {
+    Graphics_Report((std::string(caption) + " - ").c_str(), error.c_str());
+    if (failure_box) failure_box(error.c_str(), caption);
 }
 
 // The bitmap's pixels inverted, as a copy with NOTSRCCOPY does.
@@ -69,6 +85,13 @@ void copy_bitmap_to_printer() {
 }  // namespace
 
 void Win32_SetPrintOffer(const PrintOffer& o) { offer = o; }
+
+void Win32_SetPrintColours(ColorRef text, ColorRef background) {
+    text_colour = text;
+    background_colour = background;
+}
+
+void Win32_SetPrintFailureBox(void (*box)(const char* text, const char* caption)) { failure_box = box; }
 
 int Win32_StartDoc(const char* name, int) {
     if (!Win32_Driver.current_device || std::strcmp(Win32_Driver.current_device, "Printer") != 0) return 0;
@@ -108,13 +131,17 @@ int Win32_PrinterBeginPage() {
     Graphics_Report("INFO: Win32_BeginPage - Printer - ", "StartPage");
     std::string error;
     if (!backend->begin_page(&printer_page, &error)) {
-        Graphics_Report("ERROR: Can't Start Page - ", error.c_str());
+        page_failure("ERROR: Can't Start Page", error);
         return 0;
     }
+    // The page is laid out on the paper: what the printer cannot reach is
+    // left out, not the rest shifted by the printing offset.
+    cairo_translate(printer_page.cr, -printer_page.offset_x, -printer_page.offset_y);
     printer_dc = DeviceContext::attach(printer_page.cr, printer_page.width, printer_page.height, printer_page.dpi,
                                        printer_page.dpi);
     report_size("Size of page (in pixels): ", printer_page.width, printer_page.height);
     report_size("Resolutions (pixels per logical inch): ", printer_page.dpi, printer_page.dpi);
+    report_paper();
     DeviceContext* target = printer_dc.get();
     if (via_bitmap()) {
         bitmap_dc = DeviceContext::create_image(printer_page.width, printer_page.height, printer_page.dpi);
@@ -132,8 +159,8 @@ int Win32_PrinterBeginPage() {
     SetMapMode(dc, MM_HIENGLISH);
     SetTextAlign(dc, TA_BASELINE);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, rgb(0, 0, 0));
-    SetBkColor(dc, rgb(255, 255, 255));
+    SetTextColor(dc, text_colour);
+    SetBkColor(dc, background_colour);
     XXResetRun();
     return 1;
 }
@@ -149,7 +176,7 @@ int Win32_PrinterEndPage() {
     Graphics_Report("INFO: Win32_EndPage - Printer - ", "EndPage");
     std::string error;
     if (!backend->end_page(&error)) {
-        Graphics_Report("ERROR: Can't End Page - ", error.c_str());
+        page_failure("ERROR: Can't End Page", error);
         return 0;
     }
     return 1;

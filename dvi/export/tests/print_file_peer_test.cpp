@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dvi/dvi_document.h"
@@ -24,6 +26,11 @@
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
+#include "graphics/report.h"
+#include "graphics/drivers/gdi/device_context.h"
+#include "graphics/drivers/gdi/print_backend.h"
+#include "graphics/drivers/driver_table.h"
+#include "graphics/drivers/win32_printer.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "ps/kernel.h"
@@ -203,6 +210,114 @@ TEST_F(PrintToFile, MirrorAndNegativeFlipAndInvertThePage) {
         }
     EXPECT_LE(ic::max_block_mean_difference(negative, inverted, 20), 40.0);
     EXPECT_GT(ic::ink_coverage(negative), 0.9);
+}
+
+// What the printer device reports while it prints.
+std::vector<std::string> reports;
+int record_report(const char* text, const char* suffix) {
+    reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+    return 0;
+}
+
+bool reported(const std::string& line) { return std::find(reports.begin(), reports.end(), line) != reports.end(); }
+
+// A printer that cannot reach the paper's edges starts its page at the
+// printing offset: the page is still laid out on the paper, drawn
+// straight or through the bitmap, and the paper and offset are logged.
+TEST_F(PrintToFile, ThePrintingOffsetKeepsThePageInPlaceOnThePaper) {
+    const std::string plain_pdf = home() + "/print-no-offset.pdf";
+    ASSERT_TRUE(print(plain_pdf));
+    const ic::Image plain = pdf_page(plain_pdf, 1);
+    setenv("PELLIX_PRINT_OFFSET", "10,15", 1);
+    const GraphicsReportSink before = Graphics_SetReportSink(record_report);
+    for (int via_bitmap : {0, 1}) {
+        SCOPED_TRACE(via_bitmap);
+        Win32_Settings.Print_via_Bitmap = via_bitmap;
+        reports.clear();
+        const std::string pdf = home() + "/print-offset-" + std::to_string(via_bitmap) + ".pdf";
+        ASSERT_TRUE(print(pdf));
+        EXPECT_TRUE(reported("Size of page (in millimeters): 216x279"));
+        EXPECT_TRUE(reported("Printing Offset: 118x177"));  // 10 and 15 mm at 300 pixels per inch
+        const ic::Image offset = pdf_page(pdf, 1);
+        ASSERT_EQ(offset.width, plain.width);
+        // The part the printer reaches is the plain page; the margin the
+        // offset leaves stays white.
+        EXPECT_LE(ic::max_block_mean_difference(offset, plain, 20), 40.0);
+    }
+    Graphics_SetReportSink(before);
+    unsetenv("PELLIX_PRINT_OFFSET");
+    setenv("PELLIX_PRINT_OFFSET", "ten", 1);
+    EXPECT_FALSE(print(home() + "/print-bad-offset.pdf"));
+    unsetenv("PELLIX_PRINT_OFFSET");
+}
+
+// A printer page starts in the colours the job gives it (the preview's
+// text colours), black on white until then.
+TEST_F(PrintToFile, APrinterPageStartsInTheColoursItIsGiven) {
+    setenv("PELLIX_PRINT_FILE", (home() + "/print-colours.pdf").c_str(), 1);
+    ASSERT_NE(Driver_SelectByName("Printer"), nullptr);
+    const struct {
+        pellix::gdi::ColorRef text, background;
+    } table[] = {{pellix::gdi::rgb(0, 0, 0), pellix::gdi::rgb(255, 255, 255)},
+                 {pellix::gdi::rgb(200, 0, 0), pellix::gdi::rgb(255, 255, 0)}};
+    for (const auto& row : table) {
+        Win32_SetPrintColours(row.text, row.background);
+        ASSERT_EQ(Win32_StartDoc("colours", 1), 1);
+        ASSERT_EQ(Win32_PrinterBeginPage(), 1);
+        ASSERT_NE(Win32_Context(), nullptr);
+        EXPECT_EQ(pellix::gdi::GetTextColor(*Win32_Context()), row.text);
+        EXPECT_EQ(pellix::gdi::GetBkColor(*Win32_Context()), row.background);
+        EXPECT_EQ(Win32_PrinterEndPage(), 1);
+        EXPECT_EQ(Win32_EndDoc(), 1);
+    }
+}
+
+// A page the printer cannot start or end stops the job with a box that
+// says why.
+TEST_F(PrintToFile, APageThePrinterRefusesIsShownInAMessageBox) {
+    class Refusing : public pellix::gdi::PrintBackend {
+    public:
+        explicit Refusing(bool at_start) : at_start_(at_start) {}
+        bool start(const std::string&, const pellix::gdi::PrintOffer&, pellix::gdi::PrintChoice* choice,
+                   std::string*) override {
+            *choice = pellix::gdi::PrintChoice{};
+            return true;
+        }
+        bool begin_page(pellix::gdi::PrinterPage* page, std::string* error) override {
+            if (at_start_) return *error = "out of paper", false;
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+            cr_ = cairo_create(surface_);
+            *page = pellix::gdi::PrinterPage{cr_, 100, 100, 10};
+            return true;
+        }
+        bool end_page(std::string* error) override { return *error = "paper jam", false; }
+        bool end(std::string*) override { return true; }
+        bool setup(std::string*) override { return true; }
+        ~Refusing() override {
+            if (cr_) cairo_destroy(cr_);
+            if (surface_) cairo_surface_destroy(surface_);
+        }
+
+    private:
+        bool at_start_;
+        cairo_surface_t* surface_ = nullptr;
+        cairo_t* cr_ = nullptr;
+    };
+    static std::vector<std::string> boxes;
+    Export_Hooks.message_box = [](const char* text, const char* caption) {
+        boxes.push_back(std::string(caption) + ": " + text);
+    };
+    for (const auto& [at_start, box] : {std::pair{true, "ERROR: Can't Start Page: out of paper"},
+                                        {false, "ERROR: Can't End Page: paper jam"}}) {
+        boxes.clear();
+        pellix::gdi::Print_SetBackend(std::make_unique<Refusing>(at_start));
+        Print_Document(0);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), box);
+        EXPECT_FALSE(Export_Running());
+    }
+    pellix::gdi::Print_SetBackend(nullptr);
+    Export_Hooks.message_box = nullptr;
 }
 
 TEST_F(PrintToFile, AFileThatCannotBeWrittenEndsTheJobWithAnError) {

@@ -1,7 +1,8 @@
 // The file backend of printing: PDF or PostScript by the file's
 // extension, paper from PELLIX_PRINT_PAPER (A4 when unset), pages from
 // PELLIX_PRINT_PAGES ("FROM-TO", every page when unset), 300 pixels per
-// inch.
+// inch, and the printing offset of a printer that cannot reach the edges
+// from PELLIX_PRINT_OFFSET ("X,Y" in millimetres, none when unset).
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <strings.h>
@@ -55,6 +56,15 @@ public:
             *error = "Unknown paper \"" + paper + "\" in PELLIX_PRINT_PAPER";
             return false;
         }
+        const std::string offset = variable("PELLIX_PRINT_OFFSET");
+        offset_mm_[0] = offset_mm_[1] = 0;
+        char rest = 0;
+        if (!offset.empty() &&
+            (std::sscanf(offset.c_str(), "%lf,%lf%c", &offset_mm_[0], &offset_mm_[1], &rest) != 2 ||
+             offset_mm_[0] < 0 || offset_mm_[1] < 0)) {
+            *error = "Unknown offset \"" + offset + "\" in PELLIX_PRINT_OFFSET";
+            return false;
+        }
         const std::string pages = variable("PELLIX_PRINT_PAGES");
         *choice = PrintChoice{};
         if (!pages.empty() && !parse_pages(pages, choice)) {
@@ -84,10 +94,14 @@ public:
         }
         cr_ = cairo_create(surface_);
         cairo_scale(cr_, 72.0 / FILE_DPI, 72.0 / FILE_DPI);
-        page->cr = cr_;
         page->width = static_cast<int>(std::lround(width_pt_ * FILE_DPI / 72));
         page->height = static_cast<int>(std::lround(height_pt_ * FILE_DPI / 72));
         page->dpi = FILE_DPI;
+        page->offset_x = static_cast<int>(std::lround(offset_mm_[0] * FILE_DPI / 25.4));
+        page->offset_y = static_cast<int>(std::lround(offset_mm_[1] * FILE_DPI / 25.4));
+        // As a printer's, the context starts where the printer can reach.
+        cairo_translate(cr_, page->offset_x, page->offset_y);
+        page->cr = cr_;
         return true;
     }
 
@@ -124,6 +138,7 @@ private:
 
     std::string path_;
     double width_pt_ = 0, height_pt_ = 0;
+    double offset_mm_[2] = {0, 0};
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
 };

@@ -3,7 +3,8 @@
 // PostScript file named by the environment variable PELLIX_PRINT_FILE,
 // which takes the job without a dialog (for tests and for people who
 // print to a file). Each page is a cairo context whose unit is one
-// device pixel.
+// device pixel and whose origin is the corner of the area the printer
+// can reach (the printing offset from the paper's corner).
 #pragma once
 
 #include <cairo.h>
@@ -25,11 +26,12 @@ struct PrintChoice {
     int from_page = 0, to_page = 0;
 };
 
-// A page of the job: the context to draw on, its size in pixels and the
-// pixels per inch.
+// A page of the job: the context to draw on, the paper's size in pixels,
+// the pixels per inch and the printing offset in pixels.
 struct PrinterPage {
     cairo_t* cr = nullptr;
     int width = 0, height = 0, dpi = 0;
+    int offset_x = 0, offset_y = 0;
 };
 
 class PrintBackend {

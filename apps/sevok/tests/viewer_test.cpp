@@ -203,8 +203,9 @@ TEST_F(Viewer, SourceMarkersShowOnThePageAndNeverInExports) {
         std::istringstream fields(line);
         std::string page, number, type;
         int width = 0, height = 0;
-        if (fields >> page >> number >> type >> width >> height)
+        if (fields >> page >> number >> type >> width >> height) {
             EXPECT_FALSE(width == 32 && height == 32) << "a marker in the PDF: " << line;
+        }
     }
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }

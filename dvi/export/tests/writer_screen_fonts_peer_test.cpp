@@ -191,9 +191,11 @@ protected:
         EXPECT_EQ(fonts.exit_code, 0) << fonts.output;
         EXPECT_NE(fonts.output.find("CMR10"), std::string::npos) << fonts.output;
         std::istringstream lines(fonts.output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("Type 3") == std::string::npos)
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("Type 3") == std::string::npos) {
                 EXPECT_EQ(line.find(" no  "), std::string::npos) << line;
+            }
+        }
     }
 
     static ic::Image* reference_;

@@ -165,7 +165,9 @@ TEST(Psrender, PageRangesWriteOneFilePerPage) {
             const std::string out = folder + "/page-" + std::to_string(page) + ".ppm";
             const bool wanted = page >= c.first && page <= c.last;
             ASSERT_EQ(std::filesystem::exists(out), wanted) << c.pages << " " << out;
-            if (wanted) EXPECT_EQ(read(out).at(10, 10), colours[page - 1]) << c.pages << " " << out;
+            if (wanted) {
+                EXPECT_EQ(read(out).at(10, 10), colours[page - 1]) << c.pages << " " << out;
+            }
         }
     }
     const auto beyond = psrender({"-g", "20x20", "-p", "2-4", "-o", home() + "/beyond-%d.ppm", file});

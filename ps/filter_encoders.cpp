@@ -132,23 +132,25 @@ int32_t target_below(int depth, PSObject* target) {
 
 }  // namespace
 
-// target key /eexecEncode filter file
-int32_t Filter_NewEexecEncode(PSStream* s) {
+namespace {
+
+// target key on the stack, for either form of eexec output.
+template <class Encoder>
+int32_t eexec_filter(PSStream* s) {
     PSObject target;
     if (int32_t error = target_below(1, &target)) return error;
     if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(target) != PS_FILE) return PSE_typecheck;
     auto key = static_cast<uint16_t>(PS_top().value.integer);
-    return InstallEncoder(s, target, new EexecFilterEncoder(key), 2);
+    return InstallEncoder(s, target, new Encoder(key), 2);
 }
 
+}  // namespace
+
+// target key /eexecEncode filter file
+int32_t Filter_NewEexecEncode(PSStream* s) { return eexec_filter<EexecFilterEncoder>(s); }
+
 // target key (the same operands as eexecEncode)
-int32_t Filter_NewEexecHexEncode(PSStream* s) {
-    PSObject target;
-    if (int32_t error = target_below(1, &target)) return error;
-    if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(target) != PS_FILE) return PSE_typecheck;
-    auto key = static_cast<uint16_t>(PS_top().value.integer);
-    return InstallEncoder(s, target, new EexecHexFilterEncoder(key), 2);
-}
+int32_t Filter_NewEexecHexEncode(PSStream* s) { return eexec_filter<EexecHexFilterEncoder>(s); }
 
 // target /LZWEncode filter file
 int32_t Filter_NewLZWEncode(PSStream* s) {

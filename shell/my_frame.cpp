@@ -14,15 +14,13 @@
 
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
-#include "dvi/dvi_special_table.h"
-#include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
-#include "graphics/drivers/win32_driver.h"
 #include "ps/runner.h"
 #include "shell/outline_tree.h"
+#include "shell/preview_services.h"
 #include "writers/pdfwrite_outline.h"
 #include "shell/app_close.h"
 #include "shell/console/run_view.h"
@@ -59,23 +57,15 @@ wxString page_title(const char* name) {
 static_assert(sizeof(App_UndefinedKey) == sizeof(int), "the preview reads UndefinedKey as an int");
 
 // The preview pane, in edit mode, with what it asks of the shell: the
-// status bar, script events and procedures, key codes, and the focus
-// toggle. Its pages are drawn by the Windows-style driver's display
-// device, with TeX fonts found through Lokadis.
+// services its pages need (Shell_InstallPreviewServices), the status bar,
+// key codes, and the focus toggle.
 wxWindow* new_preview(MyFrame* frame) {
-    Win32_Install();
-    DVI_Use_Lokadis_Fonts();
-    Init_Special_Table();
+    Shell_InstallPreviewServices();
     auto* preview = new TeXView(frame, 1, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), frame);
     PreviewShellOps& shell = Preview.shell;
     shell.status_text = [](int field, const char* text) {
         if (Shell_WindowHooks().status_text) Shell_WindowHooks().status_text(field, text);
     };
-    shell.run_procedure = [](const char* name) { PS_runstring_customdict(name); };
-    shell.script_event = [](const char* name, int code, long a1, long a2, long a3) {
-        return ScrEvent(nullptr, name, code, a1, a2, a3);
-    };
-    shell.accepts_events = Shell_AcceptsEvents;
     shell.map_key = Map_KeyCode;
     shell.undefined_key = reinterpret_cast<int*>(&App_UndefinedKey);
     shell.toggle_focus = [] {
@@ -90,9 +80,7 @@ wxWindow* new_preview(MyFrame* frame) {
             MessageBox_Show()(wxString::FromUTF8(text), wxString::FromUTF8(caption), MessageBox_Style(type));
         return MessageBox_Result(type, answer);
     };
-    shell.command_line = [](const char* text) { ReceiveCommandLine(text); };
     Preview_Use_Bitmap_Cache();
-    Preview_Use_Picture_Reader();
     return preview;
 }
 

@@ -18,6 +18,7 @@
 #include "ps/runner.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
+#include "shell/main_window_restore.h"
 #include "shell/preview_spelling.h"
 #include "shell/shell_post.h"
 #include "shell/timing_trace.h"
@@ -213,7 +214,17 @@ void Shell_ServeHeldEvents() {
              reinterpret_cast<intptr_t>(first.args[1].c_str()));
 }
 
+namespace {
+void (*main_window_restore)() = nullptr;
+}
+
+void Shell_SetMainWindowRestore(void (*restore)()) { main_window_restore = restore; }
+
 int ReceiveCommandLine(const char* text) {
     Shell_Post("Received Cmd: ", text, LKD_KIND_PLAIN);
+    if (main_window_restore) {
+        Shell_Post("INFO: Restoring window visibility ", "...", LKD_KIND_RUN);
+        main_window_restore();
+    }
     return ScrEvent(nullptr, "CommandLine", 21, reinterpret_cast<intptr_t>(text));
 }

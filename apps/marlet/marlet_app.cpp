@@ -27,6 +27,7 @@
 #include "shell/dde_server.h"
 #include "shell/event_pump.h"
 #include "shell/gui/control_bars.h"
+#include "shell/main_window_restore.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
@@ -107,6 +108,7 @@ bool MyApp::OnInit() {
     ArrangeFrame(frame_);
     Marlet_UseGDIDriver();
     SetTopWindow(frame_);
+    Shell_RestoreTopWindowOnCommandLines();
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(FRAME_NAME, handle);
     setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);

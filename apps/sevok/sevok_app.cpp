@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <wx/filefn.h>
 #include <wx/intl.h>
 
 #include "apps/sevok/dde_client.h"
 #include "apps/sevok/inverse_search.h"
+#include "apps/sevok/sevok_console.h"
 #include "apps/sevok/sevok_frame.h"
 #include "apps/sevok/sevok_instance.h"
 #include "apps/sevok/sevok_reload.h"
@@ -22,6 +25,7 @@
 #include "shell/event_pump.h"
 #include "shell/export_ops.h"
 #include "shell/gui/control_bars.h"
+#include "shell/main_window_restore.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
 #include "shell/script_events.h"
@@ -44,6 +48,16 @@ const char* const failure_text =
 
 void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
+// The running viewer opens the files of this start's folder.
+std::string handed_over_line(int argc, char** argv) {
+    const wxString folder = wxGetCwd();
+    std::vector<std::string> handed = Handed_Over_Arguments(argc, argv, folder.utf8_string());
+    std::vector<char*> args{argv[0]};
+    for (std::string& arg : handed) args.push_back(arg.data());
+    args.push_back(nullptr);
+    return Join_Command_Line(static_cast<int>(handed.size()) + 1, args.data());
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MyApp, wxApp)
@@ -57,13 +71,7 @@ int MyApp::OnRun() { return ended_ ? exit_code_ : wxApp::OnRun(); }
 
 bool MyApp::OnInit() {
     wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
-    const InstanceNames names = Instance_Names(argc, argv);
-    Set_Current_Instance(names);
-    Shell_SetProgramName(names.frame_name.c_str());
-    info("INFO: SEVOK Started: ", "");
-    if (names.console) info("INFO: SEVOK is running in Console mode...", "");
-    info("INFO: SEVOK AppID: ", names.app_id.c_str());
-    info("INFO: SEVOK Frame Name: ", names.frame_name.c_str());
+    const InstanceNames names = Announce_Instance(argc, argv);
     const std::string line = Join_Command_Line(argc, argv);
 
     if (!names.console) {
@@ -73,7 +81,7 @@ bool MyApp::OnInit() {
                          wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
         if (checker_->IsAnotherRunning()) {
             Set_Command_Service(names.service_name);
-            const bool handed_over = SendCommand(line.c_str());
+            const bool handed_over = SendCommand(handed_over_line(argc, argv).c_str());
             if (!handed_over) info("ERROR: SEVOK could not hand its command line to ", names.service_name.c_str());
             ended_ = true;
             exit_code_ = handed_over ? 0 : 1;
@@ -85,15 +93,7 @@ bool MyApp::OnInit() {
     Shell_NameApplication(*this, names.frame_name);
     Shell_InstallEventPump();
     Shell_InstallExportOps();
-    if (names.console) {
-        // Console mode shows no window, not even the export's progress.
-        Export_Hooks.progress_start = nullptr;
-        Export_Hooks.progress_message = nullptr;
-        Export_Hooks.progress_end = nullptr;
-        Export_Hooks.message_box = [](const char* text, const char* caption) {
-            LKDMessage((std::string("ERROR: ") + caption + ": ").c_str(), text, LKD_KIND_ERROR);
-        };
-    }
+    if (names.console) Quiet_Export_Hooks();
     Shell_InstallPrinting();
 
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix DVI Viewer - prototype", wxDefaultPosition, wxSize(1000, 700),
@@ -101,6 +101,7 @@ bool MyApp::OnInit() {
     ArrangeFrame(frame_);
     SetSourceSender(Send_Source_Place);
     SetTopWindow(frame_);
+    Shell_RestoreTopWindowOnCommandLines();
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(names.frame_name.c_str(), handle);
     setenv("PELLIXSTERWINDOW", std::to_string(handle).c_str(), 1);

@@ -11,6 +11,11 @@ bool safe(char c) {
            c == '.' || c == '!';
 }
 
+std::string absolute(const std::string& path, const std::string& folder) {
+    if (path.empty() || path[0] == '/') return path;
+    return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + path;
+}
+
 InstanceNames& current() {
     static InstanceNames names = Instance_Names(0, nullptr);
     return names;
@@ -42,6 +47,21 @@ InstanceNames Instance_Names(int argc, char** argv) {
     names.service_name = "Pellix.SEVOK.DDE." + names.id;
     names.app_id = "Pellix.SEVOK.ID." + names.id;
     return names;
+}
+
+std::vector<std::string> Handed_Over_Arguments(int argc, char** argv, const std::string& folder) {
+    static const std::string export_option = "-export:";
+    std::vector<std::string> handed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg.compare(0, export_option.size(), export_option) == 0)
+            handed.push_back(export_option + absolute(arg.substr(export_option.size()), folder));
+        else if (arg.empty() || arg[0] == '-')
+            handed.push_back(arg);
+        else
+            handed.push_back(absolute(arg, folder));
+    }
+    return handed;
 }
 
 void Set_Current_Instance(const InstanceNames& names) { current() = names; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sevok {
 
@@ -29,6 +30,13 @@ std::string Given_Instance_Id(int argc, char** argv);
 std::string Sanitize_Instance_Id(const std::string& id);
 
 InstanceNames Instance_Names(int argc, char** argv);
+
+// The arguments (after the program name) as a second start hands them to
+// the running viewer, which was started in another folder: a file name
+// ("FILE.dvi", "FILE.tex:LINE", the FILE of "-export:FILE") relative to
+// `folder`, this start's working folder, becomes absolute; the options
+// stay as they are.
+std::vector<std::string> Handed_Over_Arguments(int argc, char** argv, const std::string& folder);
 
 // The names of this process, set once at start-up.
 void Set_Current_Instance(const InstanceNames& names);

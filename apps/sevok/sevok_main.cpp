@@ -1,5 +1,6 @@
 // The program entry of the DVI viewer Sevok.
 #include "apps/sevok/sevok_app.h"
+#include "apps/sevok/sevok_console.h"
 #include "platform/program_help.h"
 #include "shell/program_entry.h"
 
@@ -24,4 +25,9 @@ const pellix::platform::ProgramHelp kHelp = {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Shell_RunProgram(argc, argv, kHelp); }
+int main(int argc, char** argv) {
+    // Without a display the toolkit's GUI cannot start; console mode does
+    // not need it.
+    if (sevok::Console_Without_Display(argc, argv)) wxApp::SetInstance(sevok::New_Console_App());
+    return Shell_RunProgram(argc, argv, kHelp);
+}

@@ -78,6 +78,18 @@ TEST(InstanceIdLength, IsCutTo253Characters) {
     EXPECT_EQ(names.frame_name.size(), 259u);
 }
 
+TEST(HandedOverArguments, FileNamesOfTheStartsFolderBecomeAbsolute) {
+    std::vector<std::string> args = {"sevok", "-!3", "doc.dvi", "sub/doc.tex:12", "/abs/x.dvi", "-export:out.pdf",
+                                     "-export:/tmp/o.svg", "", "-unknown"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(sevok::Handed_Over_Arguments(static_cast<int>(args.size()), argv.data(), "/home/u/work"),
+              (std::vector<std::string>{"-!3", "/home/u/work/doc.dvi", "/home/u/work/sub/doc.tex:12", "/abs/x.dvi",
+                                        "-export:/home/u/work/out.pdf", "-export:/tmp/o.svg", "", "-unknown"}));
+    EXPECT_EQ(sevok::Handed_Over_Arguments(static_cast<int>(args.size()), argv.data(), "/")[1], "/doc.dvi");
+}
+
 // ---- The editor's command line for inverse search ----------------------
 
 TEST(InverseSearch, TheTemplateIsSplitBeforeThePlaceIsFilledIn) {

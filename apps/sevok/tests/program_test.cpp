@@ -37,11 +37,16 @@ struct Ran {
     std::string output;
 };
 
-Ran run(const std::vector<std::string>& argv, const std::string& folder, std::chrono::seconds limit = 120s) {
+// No display named: the environment of a build machine or a remote shell.
+const std::vector<std::string> kNoDisplay = {"DISPLAY=", "WAYLAND_DISPLAY="};
+
+Ran run(const std::vector<std::string>& argv, const std::string& folder, std::chrono::seconds limit = 120s,
+        const std::vector<std::string>& env = {}) {
     ProcessOptions options;
     options.capture_output = true;
     options.working_dir = folder;
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    options.extra_env.insert(options.extra_env.end(), env.begin(), env.end());
     const auto r = pellix::platform::run_command(argv, limit, options);
     return Ran{r.exit_code, r.output};
 }
@@ -77,7 +82,7 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     const std::string second_file = typeset("second", "Second document.");
     ProcessOptions options;
     options.capture_output = true;
-    options.working_dir = home();
+    options.working_dir = "/";
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     std::string why;
     std::optional<Process> first = Start_Program_Until(
@@ -86,7 +91,8 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     ASSERT_TRUE(first) << Recent_Messages() << why;
     EXPECT_TRUE(Posted("INFO: SEVOK AppID: Pellix.SEVOK.ID.3"));
 
-    const Ran second = run({kProgram, "-!3", second_file}, home());
+    // The first runs in another folder: the second's file name is its own.
+    const Ran second = run({kProgram, "-!3", "second.dvi"}, home());
     EXPECT_EQ(second.code, 0) << second.output;
     EXPECT_TRUE(Wait_Until([&] { return Posted("Received Cmd: -!3 " + second_file); })) << Recent_Messages();
     EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + second_file); })) << Recent_Messages();
@@ -94,21 +100,29 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     EXPECT_EQ(FindFrame("SEVOK-3") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
 }
 
+// With a display and without one (the toolkit's windows cannot start):
+// the same PDF, its words in their places, and a failed export fails the run.
 TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
     const std::string dvi = typeset("tale", "Once upon a time there was a viewer.");
-    const std::string pdf = home() + "/tale.pdf";
-    const Ran console = run({kProgram, "-!!", dvi, "-export:" + pdf}, home());
-    ASSERT_EQ(console.code, 0) << console.output << Recent_Messages();
-    EXPECT_TRUE(Posted("INFO: SEVOK is running in Console mode..."));
-    EXPECT_FALSE(Posted("MyFrame::OnShow: ...Shown")) << "a window was shown";
-    const Ran check = run({"qpdf", "--check", pdf}, home());
-    EXPECT_EQ(check.code, 0) << check.output;
-    const Ran text = run({"pdftotext", pdf, "-"}, home());
-    EXPECT_NE(text.output.find("Once upon a time there was a viewer."), std::string::npos) << "[" << text.output << "]";
+    for (const auto& env : {std::vector<std::string>{}, kNoDisplay}) {
+        SCOPED_TRACE(env.empty() ? "with a display" : "without a display");
+        const std::string pdf = home() + "/tale.pdf";
+        std::filesystem::remove(pdf);
+        const Ran console = run({kProgram, "-!!", dvi, "-export:" + pdf}, home(), 120s, env);
+        ASSERT_EQ(console.code, 0) << console.output << Recent_Messages();
+        EXPECT_TRUE(Posted("INFO: SEVOK is running in Console mode..."));
+        EXPECT_FALSE(Posted("MyFrame::OnShow: ...Shown")) << "a window was shown";
+        const Ran check = run({"qpdf", "--check", pdf}, home());
+        EXPECT_EQ(check.code, 0) << check.output;
+        const Ran text = run({"pdftotext", pdf, "-"}, home());
+        EXPECT_NE(text.output.find("Once upon a time there was a viewer."), std::string::npos)
+            << "[" << text.output << "]";
 
-    // An export that cannot be written fails the run.
-    const Ran failed = run({kProgram, "-!!", dvi, "-export:" + home() + "/no/such/folder/tale.pdf"}, home());
-    EXPECT_EQ(failed.code, 1) << failed.output;
+        const Ran failed = run({kProgram, "-!!", dvi, "-export:" + home() + "/no/such/folder/tale.pdf"}, home(), 120s, env);
+        EXPECT_EQ(failed.code, 1) << failed.output;
+        const Ran missing = run({kProgram, "-!!", home() + "/missing.dvi", "-export:" + pdf}, home(), 120s, env);
+        EXPECT_EQ(missing.code, 1) << missing.output;
+    }
 }
 
 // A console export lays the pages out at the document's size: a latex

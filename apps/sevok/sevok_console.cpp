@@ -1,0 +1,98 @@
+#include "apps/sevok/sevok_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+
+#include "apps/sevok/sevok_instance.h"
+#include "apps/sevok/sevok_startup_ps.h"
+#include "dvi/export/export_job.h"
+#include "lokadis/lokadis.h"
+#include "shell/app_close.h"
+#include "shell/app_startup.h"
+#include "shell/command_line.h"
+#include "shell/export_ops.h"
+#include "shell/preview_services.h"
+#include "shell/script_events.h"
+#include "shell/shell_post.h"
+
+namespace sevok {
+
+namespace {
+
+void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The program's exit code when its interpreter or prolog cannot start.
+constexpr int FAILED_START = 255;
+
+// Runs the command line during start-up and ends: no frame, no command
+// server (a console-mode start never hands over and is never handed to),
+// no window registry entry. The prolog's menus and bars are defined for a
+// window that never comes.
+class ConsoleApp : public wxAppConsole {
+public:
+    bool OnInit() override {
+        wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+        const InstanceNames names = Announce_Instance(argc, argv);
+        const std::string line = Join_Command_Line(argc, argv);
+        info("INFO: SEVOK Started: ", "GO...");
+        SetVendorName("Pellix");
+        SetAppName(wxString::FromUTF8(names.frame_name.c_str()));
+        Shell_InstallConfigStore(names.frame_name);
+        wxInitAllImageHandlers();
+        Shell_InstallPreviewServices();
+        Shell_InstallExportOps();
+        Quiet_Export_Hooks();
+        if (!Sevok_StartPS(line.c_str())) {
+            std::fputs("sevok: the interpreter or its prolog could not start; the message window says why\n", stderr);
+            exit_code_ = FAILED_START;
+            return true;
+        }
+        Export_PrepareWriter();
+        exit_code_ = ReceiveCommandLine(line.c_str()) == 0 ? 0 : 1;
+        App_StartupFinished = true;
+        return true;
+    }
+    int OnRun() override { return exit_code_; }
+
+private:
+    int exit_code_ = 0;
+};
+
+}  // namespace
+
+InstanceNames Announce_Instance(int argc, char** argv) {
+    const InstanceNames names = Instance_Names(argc, argv);
+    Set_Current_Instance(names);
+    Shell_SetProgramName(names.frame_name.c_str());
+    info("INFO: SEVOK Started: ", "");
+    if (names.console) info("INFO: SEVOK is running in Console mode...", "");
+    info("INFO: SEVOK AppID: ", names.app_id.c_str());
+    info("INFO: SEVOK Frame Name: ", names.frame_name.c_str());
+    return names;
+}
+
+void Quiet_Export_Hooks() {
+    Export_Hooks.progress_start = nullptr;
+    Export_Hooks.progress_message = nullptr;
+    Export_Hooks.progress_end = nullptr;
+    Export_Hooks.message_box = [](const char* text, const char* caption) {
+        LKDMessage((std::string("ERROR: ") + caption + ": ").c_str(), text, LKD_KIND_ERROR);
+    };
+}
+
+bool Console_Without_Display(int argc, char** argv) {
+    return Instance_Names(argc, argv).console && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+wxAppConsole* New_Console_App() { return new ConsoleApp; }
+
+}  // namespace sevok

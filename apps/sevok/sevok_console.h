@@ -1,0 +1,29 @@
+// Console mode ("-!!"): the viewer runs its command line (an export, say)
+// without showing a window and ends. Where no display can be opened (a
+// build machine, a remote shell) it runs without the window toolkit's GUI
+// at all: the interpreter, the prolog and the export job need none.
+#pragma once
+
+#include <string>
+
+class wxAppConsole;
+
+namespace sevok {
+
+struct InstanceNames;
+
+// The instance of this start from its arguments, made current and logged.
+InstanceNames Announce_Instance(int argc, char** argv);
+
+// Console mode reports the export's failures in the message window and
+// shows no progress: there is no one to look at a window.
+void Quiet_Export_Hooks();
+
+// True for a console-mode start with no display named in the environment.
+bool Console_Without_Display(int argc, char** argv);
+
+// The application object of a console-mode start without a display; the
+// caller makes it the toolkit's application before the toolkit starts.
+wxAppConsole* New_Console_App();
+
+}  // namespace sevok

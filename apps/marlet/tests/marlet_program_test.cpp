@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/command_server.h"
+#include "tests/program_kit/desktop.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
@@ -112,6 +113,30 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     EXPECT_TRUE(Wait_Until([&] { return Posted("EVENT CommandLine \"-d" + elsewhere + "\""); }));
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
+}
+
+// A file opened from a file manager while Marlet is minimised: the editor
+// comes back with it.
+TEST_F(MarletProgram, ASecondStartRestoresTheMinimisedWindow) {
+    std::string why;
+    std::optional<Desktop> desktop = Desktop::Start(test_root(), &why);
+    if (!desktop) GTEST_SKIP() << why;
+    std::optional<Process> first = start_first({"first.tex"}, &why);
+    ASSERT_TRUE(first) << why;
+    std::string window;
+    ASSERT_TRUE(Wait_Until([&] {
+        window = Desktop::Window_Of(first->pid(), "Pellix Text Editor");
+        return !window.empty() && Desktop::State_Of(window) == "Normal";
+    })) << "the window manager did not take the window";
+    ASSERT_TRUE(Wait_Until([] { return Posted("INFO: DDE server started Pellix.DDE.Marlet"); }));
+    ASSERT_TRUE(Desktop::Minimise(window));
+    ASSERT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Iconic"; }));
+
+    std::optional<Ended> second = run_to_end({"second.tex"}, test_root());
+    ASSERT_TRUE(second) << "the second start kept running";
+    EXPECT_EQ(second->code, 0) << second->output;
+    EXPECT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Normal"; })) << "still minimised";
+    EXPECT_TRUE(Posted("INFO: Restoring window visibility ...")) << Recent_Messages();
 }
 
 // Events without a view (command lines, menus, the timer) run for the

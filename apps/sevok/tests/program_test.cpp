@@ -16,6 +16,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/program_kit/desktop.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
@@ -98,6 +99,34 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + second_file); })) << Recent_Messages();
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("SEVOK-3") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
+}
+
+// A forward search an editor sends while the viewer is minimised: the
+// viewer comes back, so the user sees the place.
+TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
+    std::string why;
+    std::optional<Desktop> desktop = Desktop::Start(home(), &why);
+    if (!desktop) GTEST_SKIP() << why;
+    const std::string dvi = typeset("shown", "Shown document.");
+    ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = home();
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    std::optional<Process> first = Start_Program_Until(
+        {kProgram, "-!6", dvi}, options, [] { return FindFrame("SEVOK-6") != 0 && Posted("INFO: Opened "); }, &why);
+    ASSERT_TRUE(first) << Recent_Messages() << why;
+    std::string window;
+    ASSERT_TRUE(Wait_Until([&] {
+        window = Desktop::Window_Of(first->pid(), "Pellix DVI Viewer");
+        return !window.empty() && Desktop::State_Of(window) == "Normal";
+    })) << "the window manager did not take the window";
+    ASSERT_TRUE(Desktop::Minimise(window));
+    ASSERT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Iconic"; }));
+
+    const Ran second = run({kProgram, "-!6", "shown.tex:1"}, home());
+    EXPECT_EQ(second.code, 0) << second.output;
+    EXPECT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Normal"; })) << "still minimised";
+    EXPECT_TRUE(Posted("INFO: Restoring window visibility ...")) << Recent_Messages();
 }
 
 // With a display and without one (the toolkit's windows cannot start):

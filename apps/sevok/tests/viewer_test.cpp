@@ -14,12 +14,16 @@
 #include <vector>
 
 #include <wx/window.h>
+#include <wx/app.h>
 #include <wx/caret.h>
 #include <wx/menu.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 
 #include "apps/sevok/sevok_reload.h"
 #include "apps/sevok/tests/viewer_fixture.h"
+#include "dvi/preview/preview_editing.h"
+#include "dvi/stop_points.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/dvi_document.h"
 #include "dvi/preview/page_placement.h"
@@ -31,6 +35,9 @@
 #include "platform/process.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "shell/gui/bar_ops.h"
+#include "shell/gui/control_bars.h"
+#include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "tests/image_compare/compare.h"
@@ -507,6 +514,46 @@ TEST_F(Viewer, APictureLoadsThroughTheToolkitsReader) {
     EXPECT_EQ(PS_ostack[1].value.integer, -2);
     EXPECT_TRUE(PS_ostack[2].value.word != 0) << "the picture was not loaded";
     PS_ocount = 0;
+}
+
+// Search > Find Text with `words` typed into the prolog's dialog and OK
+// pressed.
+void find_text(const std::string& words) {
+    constexpr int RUNNING_DIALOG = -1, FIELD = 10, OK = 1;
+    wxTheApp->CallAfter([words] {
+        ASSERT_NE(RunningDialog, nullptr) << "the dialog is not up";
+        auto* field = dynamic_cast<wxTextCtrl*>(FindBarControl(RUNNING_DIALOG, FIELD));
+        wxWindow* ok = FindBarControl(RUNNING_DIALOG, OK);
+        ASSERT_TRUE(field && ok);
+        field->ChangeValue(wxString::FromUTF8(words.c_str()));
+        wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+        click.SetEventObject(ok);
+        RunningDialog->GetEventHandler()->ProcessEvent(click);
+    });
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, 400), 0);
+    ASSERT_EQ(RunningDialog, nullptr) << "the dialog closed";
+}
+
+std::string selected_text() {
+    const PreviewSelection& selection = Preview_Selection();
+    std::string text;
+    for (int i = selection.first; selection.active && i < selection.last && i < Preview_Stops().count; ++i) {
+        const StopPoint& p = Preview_Stops().points[static_cast<size_t>(i)];
+        if (Stop_Is_Char(p)) text.push_back(static_cast<char>(p.code));
+    }
+    return text;
+}
+
+TEST_F(Viewer, FindTextSelectsTheWordOnItsPage) {
+    ASSERT_EQ(command_line(dvi_of(kSample)), 0);
+    key_down(WXK_END);
+    // From the last page the search goes round to the first; the page's
+    // characters are known once it is drawn.
+    find_text("ELLIPSIS");
+    EXPECT_EQ(Preview.slide.first_page, 0);
+    EXPECT_TRUE(wait_until([] { return selected_text() == "ellipsis"; })) << "[" << selected_text() << "]";
+    find_text("no such words");
+    EXPECT_TRUE(Posted("INFO: Not found on the pages: no such words")) << Recent_Messages(40);
 }
 
 }  // namespace

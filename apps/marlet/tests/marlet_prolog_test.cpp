@@ -184,6 +184,43 @@ TEST(MarletProlog, FindAndReplaceWorkOnThePage) {
     EXPECT_EQ(buffer_text(view->buffer).substr(0, 16), "three two three\n");
 }
 
+// A viewer's inverse search names a line of the file ("+LINE FILE"); lines
+// longer than the buffer's margin above it wrap into several buffer lines.
+// The caret goes to the start of the file's line, and the report names it.
+TEST(MarletProlog, TheLineOfAnInverseSearchIsTheFilesWhenLinesAboveWrap) {
+    std::string text;
+    for (int line = 1; line <= 12; ++line) {
+        text += "line " + std::to_string(line);
+        if (line % 4 == 1)
+            for (int i = 0; i < 40; ++i) text += " words";
+        text += "\n";
+    }
+    const std::string path = home() + "/wrapped.tex";
+    std::ofstream(path) << text;
+    auto caret_after = [&](int target) {
+        const std::string line = "\"-d" + home() + "\" +" + std::to_string(target) + " wrapped.tex";
+        EXPECT_EQ(ReceiveCommandLine(line.c_str()), 0);
+        TextBuffer* buffer = buf_first;
+        while (buffer && path != buffer->name) buffer = buffer->next;
+        return buffer && buffer->views ? std::make_pair(buffer, buffer->views->cursor) : std::make_pair(buffer, TextPos{});
+    };
+    for (const int target : {1, 2, 6, 12}) {
+        SCOPED_TRACE(target);
+        const auto [buffer, caret] = caret_after(target);
+        ASSERT_TRUE(buffer && buffer->views);
+        ASSERT_GT(buffer->lines, 12) << "the long lines wrap";
+        const LineBody* body = buf_line(buffer, caret.line);
+        const std::string start = "line " + std::to_string(target) + (target % 4 == 1 ? " " : "");
+        EXPECT_EQ(std::string(LineBody_text(body), std::min<size_t>(body->length, start.size())), start);
+        EXPECT_EQ(caret.column, 0);
+        EXPECT_TRUE(pellix::testing::Posted("INFO: Caret at line " + std::to_string(target) + " of " + path));
+    }
+    // A line past the end: the caret goes to the last line.
+    const auto [buffer, caret] = caret_after(40);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(caret.line, buffer->lines - 1);
+}
+
 // Answers the boxes through the test's recording dialogs while it runs.
 class Questions : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/viewer_delete.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
 #include "dvi/preview/slide.h"
@@ -74,9 +75,12 @@ void clear_undefined_key() {
 
 // Backspace and Delete, with word for Ctrl. Typeset text is deleted
 // through its source: a selection by the script's keys on the editor's
-// selection, which follows it.
+// selection, which follows it. A viewer checks a Delete and deletes
+// nothing; its Backspace is the script's (it turns pages back).
 void delete_key(int key, bool word, int modifiers) {
-    if (Preview_Selection().active || Preview.shell.viewer)
+    if (Preview.shell.viewer && key == WXK_DELETE)
+        Viewer_Delete_Key(word);
+    else if (Preview_Selection().active || Preview.shell.viewer)
         script_event("KeyDown", 2, mapped(key), modifiers);
     else if ((key == WXK_DELETE ? Delete_Forward(word) : Delete_Backward(word)) < 0)
         Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);

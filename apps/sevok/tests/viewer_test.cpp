@@ -556,4 +556,40 @@ TEST_F(Viewer, FindTextSelectsTheWordOnItsPage) {
     EXPECT_TRUE(Posted("INFO: Not found on the pages: no such words")) << Recent_Messages(40);
 }
 
+// Delete on the page: a viewer deletes nothing, but says why a deletion
+// would be refused, with the bell for a selection; it turns no page.
+TEST_F(Viewer, DeleteSaysWhyNothingIsDeletedAndTurnsNoPage) {
+    ASSERT_EQ(command_line(dvi_of(kSample)), 0);
+    key_down(WXK_END);
+    const int page = Preview.slide.first_page;
+    ASSERT_TRUE(wait_until([] { return Preview_Stops().count > 0; }));
+    // The first and last typeset characters of the page with a source:
+    // different source specials.
+    int first = -1, last = -1;
+    for (int i = 0; i < Preview_Stops().count; ++i) {
+        const StopPoint& p = Preview_Stops().points[static_cast<size_t>(i)];
+        if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.column < 0) continue;
+        if (first < 0) first = i;
+        if (p.file_special != Preview_Stops().points[static_cast<size_t>(first)].file_special) last = i;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first) << "one source special on the whole page";
+    const int64_t size = std::filesystem::file_size(dvi_of(kSample));
+
+    Set_Preview_Selection(first, last);
+    key_down(WXK_DELETE);
+    EXPECT_TRUE(Posted("DELETE-WARNING: Can't delete not continuous stuff")) << Recent_Messages(20);
+    EXPECT_TRUE(Posted("Can't delete incomplete syntax construction.")) << "the bell message";
+    EXPECT_EQ(Preview.slide.first_page, page) << "Delete turned a page";
+
+    // Inside one special it would go: nothing to say.
+    const int warned = pellix::testing::Count_Posted("DELETE-WARNING");
+    Set_Preview_Selection(first, first + 1);
+    key_down(WXK_DELETE);
+    EXPECT_EQ(pellix::testing::Count_Posted("DELETE-WARNING"), warned);
+    EXPECT_EQ(Preview.slide.first_page, page);
+    EXPECT_EQ(std::filesystem::file_size(dvi_of(kSample)), size);
+    Set_Preview_Selection(-1, -1);
+}
+
 }  // namespace

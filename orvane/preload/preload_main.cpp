@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <sys/mman.h>
 
@@ -531,6 +532,12 @@ __attribute__((constructor)) static void preload_start()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     runner.active = true;
     runner.leader = getpid();
+    // Every allocation from the heap, none in a mapping of its own: the
+    // in-place restore needs the same mappings in the runner and the
+    // snapshot (but the heap's end), and a block allocated after a
+    // snapshot (a long document's lines, a large output) would otherwise
+    // be one, so that no later snapshot could be restored into that runner.
+    mallopt(M_MMAP_MAX, 0);
     Restore_Prepare();
     stdout = Open_Terminal(true);
     stderr = Open_Terminal(false);

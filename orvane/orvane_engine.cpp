@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "orvane/orvane_wire.h"
 
@@ -17,9 +18,6 @@ namespace {
 // read is typeset again from before the first of them was read; this
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
-// Page snapshots kept at most; older ones are thinned out evenly. Each
-// costs the memory the engine changed since the one before it.
-constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
@@ -42,11 +40,15 @@ constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 // larger part of its time), while an edit far from one only typesets up to
 // that many pages more at full speed (a few ms each) on its first
 // keystroke; the next ones resume from the snapshots taken on the way.
+// After an edit the rest of the document is typeset again the same way,
+// the spacing growing with the distance from the edited page: those
+// snapshots made a whole pass several times slower than latex's, and the
+// snapshots taken ahead while the program is idle fill the gaps later.
 constexpr int32_t FIRST_RUN_MAX_SPACING = 32;
 
-int32_t first_run_spacing(int32_t newest)
+int32_t growing_spacing(int32_t distance)
 {
-    return std::clamp(newest / 2, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
+    return std::clamp(distance / 2, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
 }
 
 // How often a raised flag is looked at while the runner works quietly.
@@ -97,6 +99,7 @@ void forget_processes(Engine& engine)
     engine.resume_from = -1;
     engine.spare_holder = -1;
     engine.refresh.clear();
+    engine.page_marks.clear();
     engine.state = ORVANE_IDLE;
 }
 
@@ -122,6 +125,7 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.snapshots.discard_after(index);
     engine.resume_for_edit = false;
     Snapshot& snapshot = engine.snapshots[index];
+    engine.page_marks.erase(engine.page_marks.upper_bound(snapshot.pages), engine.page_marks.end());
     engine.outputs.rollback(snapshot.outputs);
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
     engine.visible = std::min(engine.visible, engine.image.page_count());
@@ -194,17 +198,6 @@ bool start_runner(Engine& engine)
     return true;
 }
 
-std::map<std::string, int32_t> read_table(WireReader* reader)
-{
-    std::map<std::string, int32_t> table;
-    int32_t count = reader->i32();
-    for (int32_t i = 0; i < count && reader->good(); ++i) {
-        std::string name = reader->bytes();
-        table[name] = reader->i32();
-    }
-    return table;
-}
-
 void answer_find(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
@@ -217,10 +210,7 @@ void answer_find(Engine& engine, WireReader* reader)
         engine.rerun_certain = true;
     if (answer.kind == FOUND_JOB_FILE)
         engine.runner_read[answer.name] = answer.version;
-    WireWriter body;
-    body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
-    body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
-    Wire_Send(engine.tree.runner(), Wire::Found, body.body());
+    Wire_Send(engine.tree.runner(), Wire::Found, Found_Body(answer));
 }
 
 // Whether a job file the runner read comes out different already: its
@@ -273,7 +263,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     snapshot.kind = reader.i32();
     snapshot.pages = reader.i32();
     snapshot.pid = reader.i32();
-    snapshot.consumed = read_table(&reader);
+    snapshot.consumed = Wire_Read_Table(&reader);
     snapshot.dvi_bytes = engine.dvi_written;
     snapshot.rerun_certain = engine.rerun_certain;
     snapshot.outputs = engine.outputs.mark();
@@ -341,7 +331,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            std::map<std::string, int32_t> consumed = read_table(&reader);
+            std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
+            // Everything before the page is out: a snapshot after it, taken
+            // now or ahead of the user later, goes back to this.
+            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written};
             // A snapshot after the first page and then every few pages: an
             // edit then resumes at most that many pages before the one it
             // changes (more when thinned), and the runner restored in place
@@ -358,7 +351,7 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
             bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
             bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
-            int32_t spacing = close_to_edit ? 1 : edited ? SNAPSHOT_SPACING : first_run_spacing(newest);
+            int32_t spacing = close_to_edit ? 1 : growing_spacing(edited ? std::abs(pages - engine.edit_read_by) : newest);
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
             bool due = !engine.rerun_certain && !engine.rerun_foreseen && !typing_ahead &&
@@ -384,10 +377,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Paused:
             reader.i32();
-            engine.runner_consumed = read_table(&reader);
+            engine.runner_consumed = Wire_Read_Table(&reader);
             return Outcome::Paused;
         case Wire::End:
-            *read_versions = read_table(&reader);
+            *read_versions = Wire_Read_Table(&reader);
             return Outcome::Ended;
         default:
             break;

@@ -57,13 +57,9 @@ enum OrvaneString {
     ORVANE_STRING_RESTORES = 5,   /* how many of the resumes the paused runner
                                      made by taking the snapshot's state in
                                      place, without a new process */
-    ORVANE_STRING_PAGE_SNAPSHOTS = 6, /* how many snapshots after a page the
-                                         engine has taken since the library
-                                         was loaded (those taken ahead of the
-                                         user counted once the next call
-                                         takes them in) */
-    ORVANE_STRING_IDLE_WORK = 7   /* "1" while the engine takes snapshots ahead
-                                     of the user between calls, else "0" */
+    ORVANE_STRING_PAGE_SNAPSHOTS = 6 /* how many snapshots after a page the
+                                        engine has taken since the library
+                                        was loaded */
 };
 
 typedef void (*TeXInputSeek_Proc)(TeXFileRec *file, int32_t line);

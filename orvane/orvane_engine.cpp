@@ -18,6 +18,9 @@ namespace {
 // read is typeset again from before the first of them was read; this
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
+// Page snapshots kept at most; older ones are thinned out evenly. Each
+// costs the memory the engine changed since the one before it.
+constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
@@ -41,9 +44,10 @@ constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 // that many pages more at full speed (a few ms each) on its first
 // keystroke; the next ones resume from the snapshots taken on the way.
 // After an edit the rest of the document is typeset again the same way,
-// the spacing growing with the distance from the edited page: those
-// snapshots made a whole pass several times slower than latex's, and the
-// snapshots taken ahead while the program is idle fill the gaps later.
+// the spacing growing with the distance from the edited page: one every
+// eight pages made that pass several times slower than latex's, while a
+// keystroke far from the edit typesets its pages at full speed in the
+// runner restored in place.
 constexpr int32_t FIRST_RUN_MAX_SPACING = 32;
 
 int32_t growing_spacing(int32_t distance)
@@ -99,7 +103,6 @@ void forget_processes(Engine& engine)
     engine.resume_from = -1;
     engine.spare_holder = -1;
     engine.refresh.clear();
-    engine.page_marks.clear();
     engine.state = ORVANE_IDLE;
 }
 
@@ -125,7 +128,6 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.snapshots.discard_after(index);
     engine.resume_for_edit = false;
     Snapshot& snapshot = engine.snapshots[index];
-    engine.page_marks.erase(engine.page_marks.upper_bound(snapshot.pages), engine.page_marks.end());
     engine.outputs.rollback(snapshot.outputs);
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
     engine.visible = std::min(engine.visible, engine.image.page_count());
@@ -198,6 +200,17 @@ bool start_runner(Engine& engine)
     return true;
 }
 
+std::map<std::string, int32_t> read_table(WireReader* reader)
+{
+    std::map<std::string, int32_t> table;
+    int32_t count = reader->i32();
+    for (int32_t i = 0; i < count && reader->good(); ++i) {
+        std::string name = reader->bytes();
+        table[name] = reader->i32();
+    }
+    return table;
+}
+
 void answer_find(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
@@ -210,7 +223,10 @@ void answer_find(Engine& engine, WireReader* reader)
         engine.rerun_certain = true;
     if (answer.kind == FOUND_JOB_FILE)
         engine.runner_read[answer.name] = answer.version;
-    Wire_Send(engine.tree.runner(), Wire::Found, Found_Body(answer));
+    WireWriter body;
+    body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
+    body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
+    Wire_Send(engine.tree.runner(), Wire::Found, body.body());
 }
 
 // Whether a job file the runner read comes out different already: its
@@ -263,7 +279,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     snapshot.kind = reader.i32();
     snapshot.pages = reader.i32();
     snapshot.pid = reader.i32();
-    snapshot.consumed = Wire_Read_Table(&reader);
+    snapshot.consumed = read_table(&reader);
     snapshot.dvi_bytes = engine.dvi_written;
     snapshot.rerun_certain = engine.rerun_certain;
     snapshot.outputs = engine.outputs.mark();
@@ -331,10 +347,7 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
-            // Everything before the page is out: a snapshot after it, taken
-            // now or ahead of the user later, goes back to this.
-            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written};
+            std::map<std::string, int32_t> consumed = read_table(&reader);
             // A snapshot after the first page and then every few pages: an
             // edit then resumes at most that many pages before the one it
             // changes (more when thinned), and the runner restored in place
@@ -377,10 +390,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Paused:
             reader.i32();
-            engine.runner_consumed = Wire_Read_Table(&reader);
+            engine.runner_consumed = read_table(&reader);
             return Outcome::Paused;
         case Wire::End:
-            *read_versions = Wire_Read_Table(&reader);
+            *read_versions = read_table(&reader);
             return Outcome::Ended;
         default:
             break;

@@ -20,17 +20,6 @@
 
 namespace orvane {
 
-// Page snapshots kept at most; older ones are thinned out evenly. Each
-// costs the memory the engine changed since the one before it.
-constexpr size_t MAX_PAGE_SNAPSHOTS = 320;
-
-// Where the outputs and the DVI stood when a page of the typeset pages was
-// shipped out: what a snapshot taken there, now or later, goes back to.
-struct PageMark {
-    OutputsMark outputs;
-    int64_t dvi_bytes = 0;
-};
-
 // Where the typesetting stands between two entry calls.
 enum class RunnerState {
     None,      // no runner: the next request resumes `resume_from` or starts afresh
@@ -69,7 +58,6 @@ struct Engine {
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
-    std::map<int32_t, PageMark> page_marks;   // of the pages typeset, by page count
     bool cut_short = false;      // the last run was interrupted: no more pages come
 
     std::atomic<int> state{ORVANE_IDLE};

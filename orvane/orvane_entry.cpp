@@ -4,7 +4,6 @@
 
 #include "orvane/orvane.h"
 #include "orvane/orvane_engine.h"
-#include "orvane/orvane_idle.h"
 
 using orvane::Engine;
 using orvane::The_Engine;
@@ -13,19 +12,9 @@ using orvane::The_Engine;
 
 namespace {
 
-// An entry call that uses the engine's processes or texts first stops the
-// snapshots taken ahead of the user; one that leaves typeset pages waiting
-// lets them start again once the program is idle.
-int leave_idle_work_to_follow(int result)
-{
-    orvane::Idle_Start(The_Engine());
-    return result;
-}
-
 int start_job(int argc, char** argv, const TeXPauseRequest* request)
 {
     Engine& engine = The_Engine();
-    orvane::Idle_Stop(engine);
     orvane::JobSpec job;
     std::string error;
     if (!orvane::Parse_Job_Args(argc, argv, &job, &error)) {
@@ -33,7 +22,7 @@ int start_job(int argc, char** argv, const TeXPauseRequest* request)
         engine.outputs.terminal_line("! Orvane: " + error);
         return ORVANE_FAILED;
     }
-    return leave_idle_work_to_follow(orvane::Engine_Start(engine, job, request));
+    return orvane::Engine_Start(engine, job, request);
 }
 
 }  // namespace
@@ -59,8 +48,7 @@ ORVANE_EXPORT int StartTeX(int argc, char** argv, TeXPauseRequest* request)
 
 ORVANE_EXPORT int ContinueTeX(TeXPauseRequest* request)
 {
-    orvane::Idle_Stop(The_Engine());
-    return leave_idle_work_to_follow(orvane::Engine_Continue(The_Engine(), request));
+    return orvane::Engine_Continue(The_Engine(), request);
 }
 
 ORVANE_EXPORT void StopTeX(void)
@@ -68,17 +56,14 @@ ORVANE_EXPORT void StopTeX(void)
     Engine& engine = The_Engine();
     // During a run (StopTeX then comes from another thread) the run ends
     // the job itself once its child is gone.
-    if (engine.state == ORVANE_RUNNING) {
+    if (engine.state == ORVANE_RUNNING)
         engine.stop = true;
-    } else {
-        orvane::Idle_Stop(engine);
+    else
         orvane::Engine_Stop(engine);
-    }
 }
 
 ORVANE_EXPORT void InvalidatePages(const char* name, int line)
 {
-    orvane::Idle_Stop(The_Engine());
     if (name)
         orvane::Engine_Invalidate(The_Engine(), name, line);
 }
@@ -87,29 +72,25 @@ ORVANE_EXPORT void Set_SaveState(int kind)
 {
     // Asked while the program serves a line: the engine takes a snapshot
     // before TeX reads that line.
-    if (kind > 0) {
-        orvane::Idle_Stop(The_Engine());
+    if (kind > 0)
         The_Engine().texts.save_state_requested();
-    }
 }
 
 ORVANE_EXPORT int Setup_TCX(const char* name)
 {
     Engine& engine = The_Engine();
-    orvane::Idle_Stop(engine);
     engine.job.tcx = name ? name : "";
     // The translation is the engine's from its start: a new start.
     if (engine.started) {
         TeXPauseRequest all{-1, 0, 0, 0, -1000000};
-        return leave_idle_work_to_follow(orvane::Engine_Start(engine, engine.job, &all)) >= 0 ? 1 : 0;
+        return orvane::Engine_Start(engine, engine.job, &all) >= 0 ? 1 : 0;
     }
     return 1;
 }
 
 ORVANE_EXPORT int RestartTeX(void)
 {
-    orvane::Idle_Stop(The_Engine());
-    return leave_idle_work_to_follow(orvane::Engine_Restart(The_Engine()));
+    return orvane::Engine_Restart(The_Engine());
 }
 
 ORVANE_EXPORT void Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line)
@@ -171,7 +152,6 @@ ORVANE_EXPORT DVIBUF* DVIBUF_Init(int reset)
 {
     Engine& engine = The_Engine();
     if (reset && engine.state != ORVANE_RUNNING) {
-        orvane::Idle_Stop(engine);
         orvane::Engine_Stop(engine);
         engine.outputs.forget_terminal();
     }
@@ -209,7 +189,6 @@ ORVANE_EXPORT const char* GetTeXString(int which)
     case ORVANE_STRING_PAGE_SNAPSHOTS:
         page_snapshots = std::to_string(engine.page_snapshots);
         return page_snapshots.c_str();
-    case ORVANE_STRING_IDLE_WORK: return orvane::Idle_Busy() ? "1" : "0";
     }
     return nullptr;
 }

@@ -69,7 +69,6 @@ void Texts::reset(const std::string& main_file)
             procs_.close(&served.record);
     served_.clear();
     stored_.clear();
-    declined_.clear();
     loading_ = nullptr;
     main_file_ = main_file;
     job_prefix_ = main_file.empty() ? "" : Job_Name(main_file) + ".";
@@ -101,10 +100,8 @@ Texts::Served* Texts::open(const std::string& name)
     served.record.name = Name_Record(name);
     if (procs_.open(&served.record) != 1 || served.record.served != 1) {
         served_.erase(name);
-        declined_.insert(name);
         return nullptr;
     }
-    declined_.erase(name);
     served.bound = true;
     served.lines.clear();
     served.starts.assign(1, served.record.position);
@@ -208,71 +205,6 @@ TextWindow Texts::lines_from(const std::string& name, int32_t first)
 {
     auto found = served_.find(name);
     return found == served_.end() ? TextWindow{} : window(&found->second, first, WINDOW_BYTES);
-}
-
-bool Texts::fetched_lines_from(const std::string& name, int32_t first, TextWindow* window) const
-{
-    auto found = served_.find(name);
-    if (found == served_.end())
-        return false;
-    const Served& served = found->second;
-    size_t line = static_cast<size_t>(std::max(first, 0));
-    if (line >= served.lines.size() && !served.complete)
-        return false;
-    *window = TextWindow{};
-    while (window->text.size() < WINDOW_BYTES && line < served.lines.size()) {
-        window->text += served.lines[line++];
-        window->text += '\n';
-    }
-    window->more = line < served.lines.size() || (!served.complete && served.bound);
-    if (served.save_state_line >= first)
-        window->save_state_line = served.save_state_line;
-    return true;
-}
-
-bool Texts::find_fetched(const std::string& name, bool already, TextAnswer* answer) const
-{
-    *answer = TextAnswer{};
-    answer->name = name;
-    if (is_job_file(name)) {
-        if (!already) {
-            answer->kind = FOUND_CHECKPOINT_FIRST;
-            return true;
-        }
-        auto stored = stored_.find(name);
-        if (stored == stored_.end())
-            return false;
-        answer->kind = FOUND_JOB_FILE;
-        answer->version = stored->second.version;
-        answer->lines.text = stored->second.content;
-        return true;
-    }
-    std::vector<std::string> candidates;
-    if (!has_extension(name))
-        candidates.push_back(name + ".tex");
-    candidates.push_back(name);
-    if (redirect_ && procs_.open && procs_.line)
-        for (const auto& candidate : candidates) {
-            auto served = served_.find(candidate);
-            if (served != served_.end() && served->second.bound) {
-                answer->kind = FOUND_PROGRAM_TEXT;
-                answer->name = candidate;
-                return fetched_lines_from(candidate, 0, &answer->lines);
-            }
-            if (!declined_.count(candidate))
-                return false;
-        }
-    answer->kind = FOUND_NONE;
-    answer->name = candidates.front();
-    return true;
-}
-
-std::string Found_Body(const TextAnswer& answer)
-{
-    WireWriter body;
-    body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
-    body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
-    return body.body();
 }
 
 bool Texts::invalidate(const std::string& name, int line)

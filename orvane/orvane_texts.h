@@ -6,7 +6,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,6 @@ struct TextAnswer {
     TextWindow lines;          // a program text's first lines, a job file's whole text
     int32_t version = -1;      // >= 0: a file the job writes, as stored now
 };
-// The body of the Found message that gives `answer` to the engine.
-std::string Found_Body(const TextAnswer& answer);
 
 class Texts {
 public:
@@ -58,15 +55,6 @@ public:
     TextAnswer find(const std::string& name, bool already);
     // The window of the lines of `name` from `first` (0-based) on.
     TextWindow lines_from(const std::string& name, int32_t first);
-    // The same from the lines fetched already, without asking the program
-    // (which may be called only inside an entry call); false when none of
-    // the window's lines is fetched yet.
-    bool fetched_lines_from(const std::string& name, int32_t first, TextWindow* window) const;
-    // `find`'s answer from what the program said when it was asked last
-    // (the texts it serves, as far as they are fetched, and the names it
-    // does not serve), without asking it again; false when only the program
-    // can tell.
-    bool find_fetched(const std::string& name, bool already, TextAnswer* answer) const;
     // The program changed `name` from `line` (1-based) on; false when the
     // job never read `name` from the program.
     bool invalidate(const std::string& name, int line);
@@ -124,7 +112,6 @@ private:
     std::string main_file_, job_prefix_;
     std::map<std::string, Served> served_;
     std::map<std::string, Stored> stored_;
-    std::set<std::string> declined_;   // names the program did not serve
     Served* loading_ = nullptr;
     std::vector<char> line_room_;   // where the program puts a line
 };

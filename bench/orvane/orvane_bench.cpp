@@ -11,7 +11,7 @@
 // snapshots, and whether the engine's final pages equal latex's over the
 // edited text.
 //
-//   orvane_bench [--pause MS] [--idle] [pages ...]
+//   orvane_bench [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,26 +41,10 @@ const char* const DOCUMENT = "doc.tex";
 // The pause before each edit (--pause MS): a typist's pause between keys,
 // in which the engine may make ready for the next one.
 int pause_ms = 0;
-// With --idle the user, before typing at each place, leaves the engine
-// the time to take its snapshots ahead (as while reading or scrolling).
-bool wait_idle = false;
-
 
 double ms_since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Waits until the engine has taken its snapshots ahead of the user; the
-// time that took.
-double let_engine_work_ahead(const EngineEntries& engine)
-{
-    auto start = Clock::now();
-    // The engine starts its work a moment after the last call.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    while (std::strcmp(engine.GetTeXString(7), "1") == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return ms_since(start);
 }
 
 double median(std::vector<double> values)
@@ -127,7 +111,6 @@ struct Result {
     // After the keystrokes at each place, the rest of the document
     // typeset to its end.
     double rest_ms[3] = {0, 0, 0};
-    double idle_ms[3] = {0, 0, 0};   // the engine's work ahead before each place (--idle)
     int rest_passes[3] = {0, 0, 0}, rest_snapshots[3] = {0, 0, 0};
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
@@ -174,8 +157,6 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     int inserted = 0;
     for (int place = 0; place < 3; ++place) {
         int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + inserted;
-        if (wait_idle)
-            result->idle_ms[place] = let_engine_work_ahead(engine);
         for (int k = 1; k <= EDITS_PER_PLACE; ++k) {
             if (pause_ms > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
@@ -229,8 +210,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
             pause_ms = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--idle") == 0)
-            wait_idle = true;
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -274,10 +253,10 @@ int main(int argc, char** argv)
         const char* names[3] = {"start", "middle", "end"};
         for (int place = 0; place < 3; ++place)
             if (!result.places[place].empty())
-                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots); idle before %.0f ms\n",
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots)\n",
                             names[place], result.places[place].front(), result.first_page[place], result.resumed_after[place],
                             result.rest_ms[place], result.rest_ms[place] / result.latex_ms, result.rest_passes[place],
-                            result.rest_snapshots[place], result.idle_ms[place]);
+                            result.rest_snapshots[place]);
         std::fflush(stdout);
         if (chdir("/") != 0)
             return 1;

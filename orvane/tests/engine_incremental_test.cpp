@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -190,10 +189,6 @@ protected:
         return line;
     }
 
-    // Types a line of words after the line holding `place` and asks for
-    // every page.
-    void type_after(const char* place);
-
     TempFolder folder;
     std::string previous_folder;
     ProgramSide side;
@@ -321,67 +316,20 @@ TEST_F(EngineIncrementalTest, TypingInThePausedRunnerGivesLatexPagesAndLeavesNoP
 // was resumed from is made by that runner taking the snapshot's state in
 // place, with no new process. Pages are latex's, and stopping leaves no
 // process.
-void EngineIncrementalTest::type_after(const char* place)
-{
-    int line = line_holding(files["book.tex"], place) + 1;
-    ASSERT_GT(line, 1) << place;
-    apply({place, "book.tex", line, "A few words typed at a new place."});
-    TeXPauseRequest all = goal(0);
-    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << place;
-}
-
 TEST_F(EngineIncrementalTest, AKeystrokeAfterTheRunEndedIsTypesetByTheEndedRunnerInPlace)
 {
+    TeXPauseRequest all = goal(0);
     ASSERT_EQ(start_book(), ORVANE_FINISHED);
     pid_t group = engine_group();
     ASSERT_GT(group, 0);
     const char* places[] = {"\\section{Part 3}", "\\section{Part 10}", "\\section{Part 2}"};
     for (const char* place : places) {
+        int line = line_holding(files["book.tex"], place) + 1;
+        ASSERT_GT(line, 1) << place;
         const int restores_before = std::atoi(GetTeXString(ORVANE_STRING_RESTORES));
-        type_after(place);
+        apply({place, "book.tex", line, "A few words typed at a new place."});
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << place;
         EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores_before, 1) << place;
-        expect_pages_as_latex(place);
-    }
-    StopTeX();
-    EXPECT_EQ(processes_left_in_group(group), 0);
-}
-
-// The engine's work between calls: "1" while it takes snapshots ahead.
-bool engine_works_ahead()
-{
-    const char* idle = GetTeXString(ORVANE_STRING_IDLE_WORK);
-    return idle && std::strcmp(idle, "1") == 0;
-}
-
-// The index of the first page that differs from `before`.
-size_t first_changed_page(const std::vector<std::string>& before, const std::vector<std::string>& after)
-{
-    size_t page = 0;
-    while (page < before.size() && page < after.size() && before[page] == after[page])
-        ++page;
-    return page;
-}
-
-// While the program is idle after the document reached its end, the engine
-// fills the gaps between its page snapshots (eight pages apart in this
-// document's first run) by replaying them: a keystroke anywhere then
-// resumes at most a page or two before the page it changes, and the pages
-// are latex's. Stopping leaves no process, those snapshots included.
-TEST_F(EngineIncrementalTest, SnapshotsTakenAheadWhileIdleLetAKeystrokeAnywhereResumeClose)
-{
-    ASSERT_EQ(start_book(), ORVANE_FINISHED);
-    pid_t group = engine_group();
-    ASSERT_GT(group, 0);
-    const char* places[] = {"\\section{Part 4}", "\\section{Part 11}", "\\section{Part 7}"};
-    for (const char* place : places) {
-        while (engine_works_ahead())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::vector<std::string> before = Engine_Pages(buffer, DVIBUF_Get);
-        type_after(place);
-        const int changed = static_cast<int>(first_changed_page(before, Engine_Pages(buffer, DVIBUF_Get)));
-        // A snapshot after every page or every second one, and TeX may
-        // have read the line while it finished the page before.
-        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - 3) << place;
         expect_pages_as_latex(place);
     }
     StopTeX();

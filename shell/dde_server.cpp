@@ -25,8 +25,8 @@ void DDE_SetServiceName(unsigned handle) {
 
 MyServer* StartDDEServer() { return StartDDEServerAs(service_name); }
 
-MyServer* StartDDEServerAs(const char* service) {
-    MyServer* server = new MyServer;
+MyServer* StartDDEServerAs(const char* service, const char* topic) {
+    MyServer* server = new MyServer(topic);
     const std::string path = DDE_ServicePath(service);
     if (path.empty() || !server->Create(wxString::FromUTF8(path.c_str()))) {
         post("ERROR: DDE server failed to start ", service, LKD_KIND_ERROR);
@@ -45,9 +45,14 @@ MyServer::~MyServer() {
     }
 }
 
+void MyServer::ServeWindow(LKDWindow window) {
+    const std::string service = "Pellix.Window." + std::to_string(window);
+    window_server_.reset(StartDDEServerAs(service.c_str(), "Pellix.SEVOK"));
+}
+
 wxConnectionBase* MyServer::OnAcceptConnection(const wxString& topic) {
     post("INFO: DDE server OnAcceptConnection ", topic.utf8_str());
-    if (topic != "CommandLine") {
+    if (topic != topic_) {
         post("ERROR: DDE server ", "Unknown topic, connection refused", LKD_KIND_ERROR);
         return nullptr;
     }

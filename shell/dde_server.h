@@ -11,14 +11,25 @@
 
 #include <wx/ipc.h>
 
+#include "lokadis/lokadis.h"
+
 class MyConnection;
 
 class MyServer : public wxServer {
 public:
+    explicit MyServer(const char* topic = "CommandLine") : topic_(topic) {}
     ~MyServer() override;
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 
+    // Also answers as the main window: its service "Pellix.Window.<handle>"
+    // takes a line handed to the window with the atom "Pellix.SEVOK" (as
+    // Refkeep hands a citation to the -w window it was given) like a
+    // command line. Kept and ended with this server.
+    void ServeWindow(LKDWindow window);
+
 private:
+    wxString topic_;  // the one topic taken
+    std::unique_ptr<MyServer> window_server_;
     // The connections made, the most recent last. A connection stays alive
     // after its client disconnects; it goes when a later one is accepted
     // or with the server.
@@ -49,7 +60,7 @@ void DDE_SetServiceName(unsigned handle);
 // Starts the server under DDE_ServiceName(); none when it cannot start.
 MyServer* StartDDEServer();
 // Starts a server under the given service name; none when it cannot start.
-MyServer* StartDDEServerAs(const char* service);
+MyServer* StartDDEServerAs(const char* service, const char* topic = "CommandLine");
 
 // The reply to a Request item: false for an item the server lacks. size
 // is -1 for a NUL-terminated text, else the byte count.

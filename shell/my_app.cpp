@@ -130,6 +130,7 @@ bool MyApp::OnInit() {
     set_window_variable(handle);
     DDE_SetServiceName(handle);
     server_ = StartDDEServer();
+    if (server_) server_->ServeWindow(handle);
     RegisterInstance(0, handle);
 
     const char* line = Join_Command_Line(argc, argv);

@@ -123,6 +123,7 @@ bool MyApp::OnInit() {
     // runs and has had this start's own line: one that came during the
     // start (the prolog pumps events) would reach a prolog not ready for it.
     server_ = StartDDEServerAs(SERVICE);
+    if (server_) server_->ServeWindow(handle);
     const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) {
         info("INFO: Loading Perspective: ", layout.utf8_str());

@@ -123,8 +123,9 @@ void EntryPanel::Cite()
     }
     ReportMessage("Pass: ", text.c_str());
     if (!SendToWindow(cite_window_, kCitationAtom, text)) {
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%u", cite_window_);
+        // Its program has ended, or no window of this session has the handle.
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "%u: no running program has that window", cite_window_);
         ReportMessage("ERROR: Can't pass the citation to window ", detail);
     }
 }

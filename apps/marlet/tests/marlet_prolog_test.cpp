@@ -40,6 +40,7 @@
 #include "shell/my_frame.h"
 #include "shell/status_bar.h"
 #include "shell/script_events.h"
+#include "shell/tests/argument_recorder.h"
 #include "shell/tests/find_dialog_driver.h"
 #include "shell/tests/buffer_text.h"
 #include "tests/program_kit/message_ring.h"
@@ -49,7 +50,7 @@
 namespace {
 
 constexpr int TOOLBAR = 0;
-constexpr int MENU_NEW = 100, MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_FIND = 206;
+constexpr int MENU_NEW = 100, MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_FIND = 206, MENU_CITATION = 210;
 
 std::string home() { return std::getenv("HOME"); }
 
@@ -152,6 +153,28 @@ TEST(MarletProlog, ToolbarRunsTheMenuCommands) {
     click.SetEventObject(bar);
     bar->ProcessWindowEvent(click);
     EXPECT_EQ(frame->Sources()->GetPageCount(), pages + 1) << "the New tool opened a page";
+}
+
+// Edit > Insert Citation starts Refkeep for this window (-w and its
+// handle), with the page's source (-d, one Refkeep per document) and the
+// bibliography of the same name beside it, or alone when there is none.
+TEST(MarletProlog, InsertCitationStartsRefkeepForThisWindow) {
+    ArgumentRecorder refkeep(home(), "refkeep");
+    setenv("PELLIXSTERWINDOW", "4242", 1);
+    std::ofstream(home() + "/cited paper.bib") << "@misc{k, title={T}}\n";
+    struct Case {
+        const char* source;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"cited paper.tex", {"-d" + home() + "/cited paper.tex", "-w4242", home() + "/cited paper.bib"}},
+        {"uncited.tex", {"-w4242"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(open(c.source, "Text\n"), nullptr);
+        ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_CITATION), 0);
+        EXPECT_EQ(refkeep.NextArguments(), c.arguments) << c.source;
+    }
 }
 
 TEST(MarletProlog, SaveAsWritesUnderTheNewNameAndTheTabTakesIt) {

@@ -1,7 +1,8 @@
 // A citation chosen in Refkeep reaches the caret of a running editor: the
 // editor is started with its installed prolog on a source, Refkeep (its
-// window, in this process) is given the editor's command service with -w,
-// and the chosen entry's citation ends up in the source's text.
+// window, in this process) is given the editor's window with -w, alone or
+// with its command service, and the chosen entry's citation ends up in the
+// source's text.
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/control_ids.h"
@@ -48,7 +50,10 @@ const Editor kEditors[] = {
      [](LKDWindow window) { return "Pellix.DDE.Scrivla-" + std::to_string(window); }},
 };
 
-class Citation : public ::testing::TestWithParam<Editor> {
+// How -w names the editor: its window alone, or with its command service.
+enum class Target { Window, Service };
+
+class Citation : public ::testing::TestWithParam<std::tuple<Editor, Target>> {
 protected:
     void SetUp() override
     {
@@ -65,13 +70,27 @@ protected:
         StopBibParser();
     }
 
+    // Opens refs.bib in a Refkeep window with -w`target` and cites its entry.
+    void CiteFromRefkeep(const std::string& target)
+    {
+        frame_ = new RefkeepFrame("Refkeep");
+        frame_->Show();
+        EntryPanel* panel = frame_->Panel();
+        ApplyCommand("-w" + target + " " + root_ + "/refs.bib", panel);
+        PumpEvents();
+        auto* list = static_cast<wxListBox*>(panel->FindWindow(kIdEntryList));
+        list->SetSelection(list->FindString("art (refs)"));
+        panel->Command(kIdEntryList);
+        panel->Command(kIdCite);
+    }
+
     std::string root_;
     RefkeepFrame* frame_ = nullptr;
 };
 
 TEST_P(Citation, ChosenInRefkeepArrivesAtTheEditorsCaret)
 {
-    const Editor& editor = GetParam();
+    const auto& [editor, target] = GetParam();
     // Not a TeX source, which Scrivla would typeset on opening first.
     const std::string source = root_ + "/paper.txt";
     std::ofstream(source) << "as shown in .\n";
@@ -86,17 +105,11 @@ TEST_P(Citation, ChosenInRefkeepArrivesAtTheEditorsCaret)
     ASSERT_TRUE(running) << why;
     const LKDWindow window = FindFrame(editor.frame);
     const std::string service = editor.service(window);
-    ASSERT_TRUE(Wait_Until([&] { return Posted("INFO: DDE server started " + service); })) << Recent_Messages();
+    // The window answers on a service of its own.
+    const std::string served = target == Target::Service ? service : "Pellix.Window." + std::to_string(window);
+    ASSERT_TRUE(Wait_Until([&] { return Posted("INFO: DDE server started " + served); })) << Recent_Messages();
 
-    frame_ = new RefkeepFrame("Refkeep");
-    frame_->Show();
-    EntryPanel* panel = frame_->Panel();
-    ApplyCommand("-w" + std::to_string(window) + "/" + service + " " + root_ + "/refs.bib", panel);
-    PumpEvents();
-    auto* list = static_cast<wxListBox*>(panel->FindWindow(kIdEntryList));
-    list->SetSelection(list->FindString("art (refs)"));
-    panel->Command(kIdEntryList);
-    panel->Command(kIdCite);
+    CiteFromRefkeep(std::to_string(window) + (target == Target::Service ? "/" + service : ""));
 
     // The editor says so with the caret's line as its buffer now holds it.
     EXPECT_TRUE(Wait_Until([] {
@@ -104,7 +117,12 @@ TEST_P(Citation, ChosenInRefkeepArrivesAtTheEditorsCaret)
     })) << Recent_Messages();
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, Citation, ::testing::ValuesIn(kEditors),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editors, Citation,
+                         ::testing::Combine(::testing::ValuesIn(kEditors),
+                                            ::testing::Values(Target::Window, Target::Service)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Target::Window ? "ByWindow" : "ByService");
+                         });
 
 }  // namespace

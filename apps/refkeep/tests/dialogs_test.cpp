@@ -229,7 +229,7 @@ TEST_F(Dialogs, FileWithErrorsShowsItsMessagesWhenLoaded)
     EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
 }
 
-TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableService)
+TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableServiceOrWindow)
 {
     panel_->Command(kIdCite);
     EXPECT_FALSE(Reported("Pass"));
@@ -243,6 +243,14 @@ TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableService)
     EXPECT_TRUE(Reported("INFO: DDE_Execute, Server = nobody"));
     EXPECT_TRUE(Reported("WARNING: No connection, then no Server launched (?)"));
     EXPECT_EQ(DDE_Execute("../escape", "CommandLine", "x"), 1);
+
+    // A window whose program has ended (or that never was) is said to be
+    // so at once.
+    ApplyCommand("-w12345 " + (dir_ / "one.bib").string(), panel_);
+    panel_->Command(kIdEntryList);
+    panel_->Command(kIdCite);
+    EXPECT_TRUE(Reported("Pass: -s (art) ...InsCite"));
+    EXPECT_TRUE(Reported("ERROR: Can't pass the citation to window 12345: no running program has that window"));
 }
 
 // The citation reaches a stand-in editor, by DDE service or by window.

@@ -1,0 +1,48 @@
+// Edit > Insert Citation with the word processor's installed prolog: it
+// starts Refkeep for this window (-w and its handle) with the source (-d)
+// and the bibliography of the same name beside it. A stand-in Refkeep on
+// PATH records what it was given.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/text_buffer.h"
+#include "editor/viewport.h"
+#include "shell/event_state.h"
+#include "shell/script_events.h"
+#include "shell/tests/argument_recorder.h"
+#include "shell/tests/preview_fixture.h"
+
+namespace {
+
+constexpr int MENU_CITATION = 210;
+
+class InsertCitation : public PreviewPane {
+protected:
+    void TearDown() override { close_documents(); }
+};
+
+TEST_F(InsertCitation, StartsRefkeepForThisWindowWithTheSourcesBibliography) {
+    const std::string folder = Home() + "/citing";
+    mkdir(folder.c_str(), 0700);
+    ArgumentRecorder refkeep(folder, "refkeep");
+    setenv("PELLIXSTERWINDOW", "5151", 1);
+    // Not a TeX source, which would be typeset on opening first.
+    const std::string source = folder + "/notes.txt";
+    std::ofstream(source) << "as shown in .\n";
+    std::ofstream(folder + "/notes.bib") << "@misc{k, title={T}}\n";
+    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
+    ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();
+
+    ASSERT_EQ(menu(MENU_CITATION), 0) << Recent_Messages();
+    EXPECT_EQ(refkeep.NextArguments(), (std::vector<std::string>{"-d" + source, "-w5151", folder + "/notes.bib"}))
+        << Recent_Messages();
+}
+
+}  // namespace

@@ -39,21 +39,6 @@ int32_t window_message(int index, PSExecFrame* frame, PSObject* op) {
     return 0;
 }
 
-// bool seteditingmode - and - currenteditingmode bool: Marlet has no page
-// to edit on, so the mode stays off; the operands are checked as
-// Scrivla's operators check them.
-int32_t editing_mode(int index, PSExecFrame* frame, PSObject* op) {
-    if (index == OP_CURRENTEDITINGMODE) {
-        PS_push_bool(false);
-        return 0;
-    }
-    const int count = PS_ocount;
-    if (count < 1) return PS_raise(PSE_stackunderflow, frame, op, count);
-    if (PS_typeof(PS_top()) != PS_BOOLEAN) return PS_raise(PSE_typecheck, frame, op, count);
-    PS_ocount -= 1;
-    return 0;
-}
-
 // The shell's command line for the console, after which the console
 // takes the keys.
 int32_t smartshell(int index, PSExecFrame* frame, PSObject* op) {
@@ -70,8 +55,10 @@ PSOpFamily MarletGui_Family() {
 
 int32_t MarletGui_Dispatch(int index, PSExecFrame* frame, PSObject* op) {
     switch (index) {
+    // Marlet has no page to edit on: the editing mode is not an
+    // operator of its own, whatever the operands.
     case OP_SETEDITINGMODE:
-    case OP_CURRENTEDITINGMODE: return editing_mode(index, frame, op);
+    case OP_CURRENTEDITINGMODE: return PS_raise(PSE_unregistered, frame, op, PS_ocount);
     case OP_SENDMESSAGE:
     case OP_POSTMESSAGE: return window_message(index, frame, op);
     case OP_SMARTSHELL:

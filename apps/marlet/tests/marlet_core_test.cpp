@@ -183,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         // window family's: with no page open no buffer is current.
         OperatorCase{"SelectVisibleIsTheGuiFamilys", "selectvisiblesourcewindow { currentbuffer } stopped", {"true"}},
         OperatorCase{"ServiceNameIsMarlets", "IPC-Service-Name (Pellix.DDE.Marlet) eq", {"true"}},
-        OperatorCase{"EditingModeStaysOff", "true seteditingmode currenteditingmode", {"false"}},
-        OperatorCase{"EditingModeTakesABoolean", CAUGHT("1 seteditingmode"), {"int 1", "/typecheck"}},
-        OperatorCase{"EditingModeNeedsItsOperand", CAUGHT("seteditingmode"), {"/stackunderflow"}},
+        // Neither takes an operand nor pushes one.
+        OperatorCase{"SetEditingModeIsUnregistered", CAUGHT("true seteditingmode"), {"true", "/unregistered"}},
+        OperatorCase{"CurrentEditingModeIsUnregistered", CAUGHT("currenteditingmode"), {"/unregistered"}},
         OperatorCase{"OtherCommandsAreDeclined", "0 16#111 20010 0 SendMessage", {"int 1"}},
         OperatorCase{"PostedMessagesAreDeclined", "0 16#10 0 0 PostMessage", {"int 1"}},
         OperatorCase{"MessagesTakeIntegers", CAUGHT("0 16#111 20009 (x) SendMessage"),

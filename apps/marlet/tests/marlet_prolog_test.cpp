@@ -20,6 +20,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 
 #include "apps/marlet/auto_save.h"
 #include "apps/marlet/marlet_frame.h"
@@ -205,6 +206,46 @@ TEST(MarletProlog, FindAndReplaceWorkOnThePage) {
     EXPECT_EQ(view->regionend.column, 7);
     RunFindDialog(MENU_FIND, {{"one", "three", true, 15}});
     EXPECT_EQ(buffer_text(view->buffer).substr(0, 16), "three two three\n");
+}
+
+// The state of the page shown: the status bar's second field lists it,
+// and the menu items that need it follow it. (Pages of earlier cases may
+// hold changes too: "Files not saved" is theirs as well.)
+TEST(MarletProlog, TheStatusBarAndTheMenuFollowThePagesState) {
+    Viewport* view = open("state.tex", "some text\n");
+    ASSERT_NE(view, nullptr);
+    auto state = [] {
+        const std::string text = frame->StatusBar()->GetStatusText(4).utf8_string();
+        const std::string others = ", Files not saved";
+        return text.size() >= others.size() && text.compare(text.size() - others.size(), others.size(), others) == 0
+                   ? text.substr(0, text.size() - others.size())
+                   : text;
+    };
+    auto enabled = [](int id) {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(id);
+        return item && item->IsEnabled();
+    };
+    constexpr int SAVE = 102, UNDO = 200, REDO = 201, COPY = 203, SELECT_ALL = 205, DELETE_KEY = 127;
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, SELECT_ALL), 0);
+    EXPECT_EQ(view->regionend.column - view->regionstart.column, 9) << "the whole text is selected";
+    EXPECT_EQ(state(), "Selection");
+    EXPECT_TRUE(enabled(COPY));
+    EXPECT_FALSE(enabled(SAVE));
+    EXPECT_FALSE(enabled(UNDO));
+
+    ASSERT_EQ(ScrEvent(nullptr, "KeyDown", 2, DELETE_KEY, 0), 0);
+    EXPECT_EQ(buffer_text(view->buffer), "\n");
+    EXPECT_EQ(state(), "Undo, Not saved");
+    EXPECT_EQ(frame->StatusBar()->GetStatusText(4).utf8_string(), "Undo, Not saved, Files not saved");
+    EXPECT_TRUE(enabled(SAVE) && enabled(UNDO));
+    EXPECT_FALSE(enabled(COPY));
+
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, SAVE), 0);
+    EXPECT_EQ(state(), "Undo");
+    EXPECT_FALSE(enabled(SAVE));
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, UNDO), 0);
+    EXPECT_NE(state().find("Redo"), std::string::npos) << state();
+    EXPECT_TRUE(enabled(REDO));
 }
 
 // A viewer's inverse search names a line of the file ("+LINE FILE"); lines

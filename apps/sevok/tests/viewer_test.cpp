@@ -15,6 +15,7 @@
 
 #include <wx/window.h>
 #include <wx/app.h>
+#include <wx/aui/aui.h>
 #include <wx/caret.h>
 #include <wx/menu.h>
 #include <wx/image.h>
@@ -590,6 +591,28 @@ TEST_F(Viewer, DeleteSaysWhyNothingIsDeletedAndTurnsNoPage) {
     EXPECT_EQ(Preview.slide.first_page, page);
     EXPECT_EQ(std::filesystem::file_size(dvi_of(kSample)), size);
     Set_Preview_Selection(-1, -1);
+}
+
+// The outline pane closed with its own button: View > Document Outline
+// brings it back with the first choice.
+TEST_F(Viewer, TheOutlineCommandFollowsItsPaneClosedByTheUser) {
+    wxAuiPaneInfo& outline = App_MainFrame->Panes().GetPane("Outline");
+    ASSERT_TRUE(outline.IsOk());
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, 206), 0);
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, 206), 0);
+    ASSERT_TRUE(outline.IsShown());
+    outline.Hide();
+    App_MainFrame->Panes().Update();
+    // The panes' new layout reaches the prolog when they are drawn.
+    auto outline_command_shows = [] {
+        PS_ocount = 0;
+        const bool shows = PS_runstring(".outlineshown") == 0 && PS_ocount == 1 && PS_ostack[0].value.word != 0;
+        PS_ocount = 0;
+        return shows;
+    };
+    EXPECT_TRUE(wait_until([&] { return !outline_command_shows(); }));
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, 206), 0);
+    EXPECT_TRUE(App_MainFrame->Panes().GetPane("Outline").IsShown());
 }
 
 }  // namespace

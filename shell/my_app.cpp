@@ -30,6 +30,7 @@
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
+#include "shell/main_window_restore.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 #include "shell/splash_screen.h"
@@ -126,6 +127,7 @@ bool MyApp::OnInit() {
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Scrivla - prototype", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
     SetTopWindow(frame_);
+    Shell_RestoreTopWindowOnCommandLines();
     const LKDWindow handle = frame_->Handle();
     set_window_variable(handle);
     DDE_SetServiceName(handle);

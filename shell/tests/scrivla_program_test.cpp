@@ -25,6 +25,7 @@
 #include "tests/gtest_main/case_world.h"
 #include "tests/lock_watch/lock_watch.h"
 #include "tests/program_kit/command_server.h"
+#include "tests/program_kit/desktop.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
@@ -241,6 +242,29 @@ TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
     ASSERT_TRUE(execute(window, "-d \"/tmp/a b\" x.tex"));
     EXPECT_TRUE(Wait_Until([] { return Posted("EVENT CommandLine -d \"/tmp/a b\" x.tex Preview"); }));
     EXPECT_TRUE(Posted("EVENT CommandLine  Preview")) << "an empty line is an event too";
+}
+
+// A line handed to a minimised Scrivla (a citation, an editor's request)
+// brings its window back to the user.
+TEST_F(ScrivlaProgram, AHandedOverLineRestoresTheMinimisedWindow) {
+    std::string why;
+    std::optional<Desktop> desktop = Desktop::Start(test_root(), &why);
+    if (!desktop) GTEST_SKIP() << why;
+    const std::string source = test_root() + "/notes.txt";
+    std::ofstream(source) << "notes\n";
+    std::optional<Process> p = start_registered("Scrivla-0", {source}, &why);
+    ASSERT_TRUE(p) << why;
+    std::string window;
+    ASSERT_TRUE(Wait_Until([&] {
+        window = Desktop::Window_Of(p->pid(), "Pellix Scrivla");
+        return !window.empty() && Desktop::State_Of(window) == "Normal";
+    })) << "the window manager did not take the window";
+    ASSERT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + source); }));
+    ASSERT_TRUE(Desktop::Minimise(window));
+    ASSERT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Iconic"; }));
+    ASSERT_TRUE(execute(FindFrame("Scrivla-0"), "handed.txt"));
+    EXPECT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Normal"; })) << "still minimised";
+    EXPECT_TRUE(Posted("INFO: Restoring window visibility ...")) << Recent_Messages();
 }
 
 TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {

@@ -20,6 +20,9 @@ struct OutlineState {
     PDFOutlineItem* root = nullptr;
     int root_level = 0;
     PDFOutlineItem* last[PDF_OUTLINE_LEVELS] = {};
+    // Counted items: for each item still waiting for children, from the
+    // top down, how many are still to come.
+    std::vector<int> open_children;
 } outline;
 
 bool ready() {
@@ -156,9 +159,36 @@ void PDFWrite_ResetOutlines() {
     outline.root = nullptr;
     outline.root_level = 0;
     std::memset(outline.last, 0, sizeof outline.last);
+    outline.open_children.clear();
 }
 
-int PDFWrite_AddOutline(int level, const unsigned char* title, int title_length, const char* destination) {
+namespace {
+
+int add_at_level(int level, const unsigned char* title, int title_length, const char* destination);
+
+// The counted items come in document order: the level is the depth of the
+// items still waiting for children, and each takes one of them.
+int add_counted(int count, const unsigned char* title, int title_length, const char* destination) {
+    std::vector<int>& open = outline.open_children;
+    while (!open.empty() && open.back() <= 0) open.pop_back();
+    const int level = static_cast<int>(open.size());
+    if (!open.empty()) --open.back();
+    if (!add_at_level(level, title, title_length, destination)) return 0;
+    if (count != 0 && level + 1 < PDF_OUTLINE_LEVELS) open.push_back(count < 0 ? -count : count);
+    return 1;
+}
+
+}  // namespace
+
+int PDFWrite_AddOutline(int level_or_count, const unsigned char* title, int title_length, const char* destination,
+                        OutlineMode mode) {
+    if (mode == OUTLINE_COUNTED) return add_counted(level_or_count, title, title_length, destination);
+    return add_at_level(level_or_count, title, title_length, destination);
+}
+
+namespace {
+
+int add_at_level(int level, const unsigned char* title, int title_length, const char* destination) {
     if (level < 0 || level >= PDF_OUTLINE_LEVELS || !destination) return 0;
     PDFOutlineItem* item = new_item(title, title_length, destination);
     if (!item) return 0;
@@ -171,7 +201,7 @@ int PDFWrite_AddOutline(int level, const unsigned char* title, int title_length,
         // A level above the root: a generated parent takes the old root.
         PDFOutlineItem* old_root = outline.root;
         outline.root = nullptr;
-        PDFWrite_AddOutline(level, unnamed, 9, "");
+        add_at_level(level, unnamed, 9, "");
         if (!outline.root) return 0;
         outline.root->first_child = old_root;
         outline.root->next_sibling = item;
@@ -179,7 +209,7 @@ int PDFWrite_AddOutline(int level, const unsigned char* title, int title_length,
         PS_Message("WARNING: Can't bind outline: ", destination);
         return 0;
     } else {
-        if (!outline.last[level - 1]) PDFWrite_AddOutline(level - 1, unnamed, 9, "");
+        if (!outline.last[level - 1]) add_at_level(level - 1, unnamed, 9, "");
         PDFOutlineItem* parent = outline.last[level - 1];
         if (!parent) {
             PS_Message("ERROR: Can't add an outline item of ", destination);
@@ -191,6 +221,8 @@ int PDFWrite_AddOutline(int level, const unsigned char* title, int title_length,
     for (int deeper = level + 1; deeper < PDF_OUTLINE_LEVELS; ++deeper) outline.last[deeper] = nullptr;
     return 1;
 }
+
+}  // namespace
 
 const PDFOutlineItem* PDFWrite_OutlineRoot() { return outline.root; }
 

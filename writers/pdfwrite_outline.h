@@ -18,8 +18,16 @@ struct PDFOutlineItem {
 
 // Empties the outline (the pool returns to its mark).
 void PDFWrite_ResetOutlines();
-// 1, or 0 for a level outside 0..31 or without memory.
-int PDFWrite_AddOutline(int level, const unsigned char* title, int title_length, const char* destination);
+// How PDFWrite_AddOutline places an item: at a level (0 the top, parents
+// missing above it made as "(unnamed)"), or under the current item, the
+// deepest one still waiting for children, as Distiller's outline marks
+// place theirs: the first number is then the item's signed count of the
+// children that follow it (0 none; a negative count shows them closed).
+enum OutlineMode { OUTLINE_AT_LEVEL = 0, OUTLINE_COUNTED = 1 };
+// 1, or 0 for a level outside 0..31 (counted: a current item 31 deep) or
+// without memory.
+int PDFWrite_AddOutline(int level_or_count, const unsigned char* title, int title_length, const char* destination,
+                        OutlineMode mode);
 // The first item of the top level, none when the outline is empty.
 const PDFOutlineItem* PDFWrite_OutlineRoot();
 

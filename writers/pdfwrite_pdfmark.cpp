@@ -156,28 +156,22 @@ void destination(const PSObject* pairs, int count) {
     PDFWrite_Destination(name.c_str(), PDFWrite.current_page, -PS_GState.point[1]);
 }
 
-// Distiller's outline gives each item the count of its children; the
-// items come in document order, so the level is the depth of the items
-// still waiting for children.
+// Distiller's outline gives each item the count of its children, which
+// follow it in document order: the outline's counted placing.
 void outline(const PSObject* pairs, int count) {
     const std::string title = text(find(pairs, count, "Title"));
     const std::string dest = text(find(pairs, count, "Dest"));
     double children = 0;
     const PSObject* n = find(pairs, count, "Count");
     if (n && !number(*n, &children)) children = 0;
-    std::vector<int>& open = PDFWrite_Marks.open_children;
-    while (!open.empty() && open.back() <= 0) open.pop_back();
-    const int level = static_cast<int>(open.size());
-    if (!open.empty()) --open.back();
     if (!PDFWrite_Marks.outline_taken) {
         // The document's own bookmarks replace an outline made elsewhere.
         PDFWrite_ResetOutlines();
         PDFWrite_Marks.outline_taken = true;
     }
-    if (PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()),
-                            dest.c_str()) &&
-        children != 0 && level + 1 < PDF_OUTLINE_LEVELS)
-        open.push_back(static_cast<int>(std::fmin(std::fabs(children), 1e6)));
+    PDFWrite_AddOutline(static_cast<int>(std::fmax(-1e6, std::fmin(children, 1e6))),
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()),
+                        dest.c_str(), OUTLINE_COUNTED);
 }
 
 // String entries only; the producer is the writer's own. A document gives

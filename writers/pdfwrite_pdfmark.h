@@ -8,11 +8,10 @@
 
 #include "ps/object.h"
 
-// Per document: the outline items still waiting for children, whether
-// the document's bookmarks replaced the outline, and the entries of its
-// information dictionary (key, text bytes) in the order first given.
+// Per document: whether the document's bookmarks replaced the outline,
+// and the entries of its information dictionary (key, text bytes) in the
+// order first given.
 struct PDFMarkState {
-    std::vector<int> open_children;
     bool outline_taken = false;
     std::vector<std::pair<std::string, std::string>> info;
 };

@@ -449,8 +449,10 @@ int32_t open_dvi_file(const FamilyCall& c) {
     return 0;
 }
 
-// level title dest appendoutline -  (and pdfoutline)
-int32_t append_outline(const FamilyCall& c) {
+// level title dest appendoutline -: the item at that level.
+// count title dest pdfoutline -: the item under the current one, with the
+// signed count of the children that follow it.
+int32_t add_outline(const FamilyCall& c, OutlineMode mode) {
     if (int32_t e = c.need({PS_INTEGER, OPERAND_TEXT, PS_STRING})) return c.fail(e);
     const int level = c.integer(2);
     const PSObject& title = c.at(1);
@@ -469,7 +471,7 @@ int32_t append_outline(const FamilyCall& c) {
     const std::string destination = c.text(0);
     c.pop(3);
     PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                        destination.c_str());
+                        destination.c_str(), mode);
     return 0;
 }
 
@@ -566,8 +568,8 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 32:
         if (Preview.shell.rebuild_outline) Preview.shell.rebuild_outline();
         return 0;
-    case 33:
-    case 34: return append_outline(c);
+    case 33: return add_outline(c, OUTLINE_AT_LEVEL);
+    case 34: return add_outline(c, OUTLINE_COUNTED);
     case 35: return toggle_outline(c);
     case 36: return outline_for_all(c);
     }

@@ -186,7 +186,7 @@ TEST_F(HostileContentTest, OutlineTitlesOfTheHtmlIndexAreEscaped) {
     const std::string title = "<script>alert(1)</script> & more";
     PDFWrite_ResetOutlines();
     ASSERT_EQ(PDFWrite_AddOutline(0, reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()),
-                                  "d1"),
+                                  "d1", OUTLINE_AT_LEVEL),
               1);
     const std::string path = HomePath("titles.html");
     ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);

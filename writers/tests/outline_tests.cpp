@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_links.h"
@@ -26,7 +27,7 @@ protected:
     }
     static int add(int level, const char* title, const char* destination) {
         return PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(title),
-                                   static_cast<int>(std::strlen(title)), destination);
+                                   static_cast<int>(std::strlen(title)), destination, OUTLINE_AT_LEVEL);
     }
     // A one-page PDF whose destinations d1 .. d4 lie on its page.
     std::string export_pdf() {
@@ -73,6 +74,51 @@ TEST_F(OutlineTest, ItemsFindTheirParents) {
 
     EXPECT_EQ(add(32, "deep", "d1"), 0);
     EXPECT_EQ(add(-1, "high", "d1"), 0);
+}
+
+// The tree as "depth:title" lines, depth first.
+void walk(const PDFOutlineItem* item, int depth, std::vector<std::string>* out) {
+    for (; item; item = item->next_sibling) {
+        out->push_back(std::to_string(depth) + ":" +
+                       std::string(reinterpret_cast<const char*>(item->title), static_cast<size_t>(item->title_length)));
+        walk(item->first_child, depth + 1, out);
+    }
+}
+
+// Counted items (pdfoutline, Distiller's outline marks) go under the item
+// still waiting for children; the count's sign does not change the tree.
+TEST_F(OutlineTest, CountedItemsGoUnderTheItemWaitingForChildren) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, const char*>> items;  // count, title
+        std::vector<std::string> tree;
+    } cases[] = {
+        {"flat", {{0, "A"}, {0, "B"}}, {"0:A", "0:B"}},
+        {"two children", {{2, "A"}, {0, "a1"}, {0, "a2"}, {0, "B"}}, {"0:A", "1:a1", "1:a2", "0:B"}},
+        {"closed and nested", {{-1, "A"}, {-2, "a"}, {0, "x"}, {0, "y"}, {0, "B"}},
+         {"0:A", "1:a", "2:x", "2:y", "0:B"}},
+        {"children that never come", {{3, "A"}, {0, "a1"}}, {"0:A", "1:a1"}},
+    };
+    for (const auto& c : cases) {
+        PDFWrite_ResetOutlines();
+        for (const auto& [count, title] : c.items)
+            ASSERT_EQ(PDFWrite_AddOutline(count, reinterpret_cast<const unsigned char*>(title),
+                                          static_cast<int>(std::strlen(title)), "d1", OUTLINE_COUNTED),
+                      1)
+                << c.name;
+        std::vector<std::string> tree;
+        walk(PDFWrite_OutlineRoot(), 0, &tree);
+        EXPECT_EQ(tree, c.tree) << c.name;
+    }
+    // A reset forgets the items that waited for children.
+    PDFWrite_ResetOutlines();
+    add(0, "level", "d1");
+    ASSERT_EQ(PDFWrite_AddOutline(5, reinterpret_cast<const unsigned char*>("P"), 1, "d1", OUTLINE_COUNTED), 1);
+    PDFWrite_ResetOutlines();
+    ASSERT_EQ(PDFWrite_AddOutline(0, reinterpret_cast<const unsigned char*>("Q"), 1, "d1", OUTLINE_COUNTED), 1);
+    std::vector<std::string> tree;
+    walk(PDFWrite_OutlineRoot(), 0, &tree);
+    EXPECT_EQ(tree, std::vector<std::string>{"0:Q"});
 }
 
 TEST_F(OutlineTest, ParentsAreWrittenClosedWithTheirCounts) {

@@ -50,7 +50,7 @@ protected:
 
 void add(int level, const char* title, const char* destination) {
     PDFWrite_AddOutline(level, reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)),
-                        destination);
+                        destination, OUTLINE_AT_LEVEL);
 }
 
 TEST_F(WritersPeer, QpdfReadsTheOutlineTree) {

@@ -413,10 +413,16 @@ TEST_F(Families, ThePositionHistoryGoesBack) {
 
 TEST_F(Families, TheOutlineIsWalkedDepthFirst) {
     ASSERT_EQ(run("resetoutline 0 (One) (page.1) appendoutline 1 (Sub) (page.2) appendoutline "
-                  "0 (Two) (page.3) pdfoutline { } OutlineForAll"),
+                  "0 (Two) (page.3) appendoutline { } OutlineForAll"),
               0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"0", "(One)", "(page.1)", "1", "(Sub)", "(page.2)", "0", "(Two)",
                                                  "(page.3)"}));
+    // pdfoutline's number counts the children that follow the item.
+    ASSERT_EQ(run("clear resetoutline 2 (One) (page.1) pdfoutline 0 (Sub) (page.2) pdfoutline "
+                  "0 (Sub2) (page.3) pdfoutline 0 (Two) (page.4) pdfoutline { exch pop } OutlineForAll"),
+              0);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"0", "(page.1)", "1", "(page.2)", "1", "(page.3)", "0", "(page.4)"}));
+    ASSERT_EQ(run("clear"), 0);
     ASSERT_EQ(run("{ pop pop 1 eq { exit } if } OutlineForAll count"), 0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"0"})) << "exit ends the walk quietly";
 }

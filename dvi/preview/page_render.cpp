@@ -21,6 +21,7 @@
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
 #include "ps/kept_stacks.h"
+#include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
 
@@ -67,6 +68,16 @@ void page_fault(const DVI_Document* document, int page, bool missing) {
     PS_runstring("DVIPageFault");
 }
 
+// The page device names the device the page is drawn on, for the page's
+// PostScript that asks (currentpagedevice /OutputDevice get).
+void name_page_device(const DeviceDriver* driver) {
+    if (!driver || !driver->current_device || PS_typeof(PS_GState.page_device) != PS_DICT) return;
+    const PSObject name = PS_make_name(PS_intern(driver->current_device, 1), false);
+    PSDict* device = PS_GState.page_device.value.dict;
+    PS_def(device, PS_intern("OutputDevice", 1), name);
+    PS_def(device, PS_intern("PageDeviceName", 1), name);
+}
+
 }  // namespace
 
 int Preview_Prepare_Pages() {
@@ -110,6 +121,7 @@ bool Play_DVI_Page(int page, float zoom, int* origin) {
         const double units_per_inch = document->num ? 254000.0 * document->den / document->num : 4736286.72;
         const double divisor = units_per_inch / mag / dpi;
         PS_ResetGraphics(driver, colour_or(DVI_COLOR_TEXT, 0), colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
+        name_page_device(driver);
         const std::string setup = "/.previewdict load begin " +
                                   page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
                                   ".pagewidth .pageheight setpagesize TeXDict begin "

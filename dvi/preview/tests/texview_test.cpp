@@ -217,6 +217,23 @@ TEST_F(TeXViewTest, RewrittenFileIsDrawnAnew) {
     EXPECT_EQ(after.y0, before.y0);
 }
 
+// A page drawn on the screen finds the screen's device named in the page
+// device, as PostScript asks for it.
+TEST_F(TeXViewTest, ThePageDeviceNamesTheScreen) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    painted(view);
+    PS_ResetStacks();
+    ASSERT_EQ(PS_runstring_open("currentpagedevice dup /OutputDevice get 32 string cvs"
+                                " exch /PageDeviceName get 32 string cvs", 1),
+              0);
+    ASSERT_EQ(PS_ocount, 2);
+    EXPECT_EQ(std::string(PS_top(1).value.string, PS_top(1).length), "Display");
+    EXPECT_EQ(std::string(PS_top().value.string, PS_top().length), "Display");
+    PS_ResetStacks();
+}
+
 TEST_F(TeXViewTest, PaintDuringAScriptKeepsItsStacks) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());

@@ -75,6 +75,10 @@ void PSDialog::BuildItems(const std::vector<DlgTemplateItem>& items) {
         wxWindow* parent = page_ ? page_ : this;
         MakeControl(item, parent, page_ ? page_x_ : 0, page_ ? page_y_ : 0);
     }
+    // A label is not shown: its text is the tooltip of control id - 1000,
+    // wherever that control stands in the template.
+    for (const auto& [label_id, text] : labels_)
+        if (wxWindow* control = FindWindow(Bar_WindowId(label_id - 1000))) control->SetToolTip(text);
 }
 
 void PSDialog::MakeControl(const DlgTemplateItem& item, wxWindow* parent, int dx, int dy) {
@@ -103,8 +107,7 @@ void PSDialog::MakeControl(const DlgTemplateItem& item, wxWindow* parent, int dx
         page_x_ = item.x;
         page_y_ = item.y;
     } else if (is_label(item, cls)) {
-        // Not shown: the text is the tooltip of control id - 1000.
-        if (wxWindow* control = FindWindow(Bar_WindowId(item.id - 1000))) control->SetToolTip(title);
+        return;  // the tooltip of its control (BuildItems)
     } else if (cls.IsSameAs("Static", false)) {
         if (item.id == -1 && title.empty()) return;
         if (low == SS_LEFT || low == SS_CENTER || low == SS_RIGHT || low == SS_LEFTNOWORDWRAP) {

@@ -7,10 +7,12 @@
 #include "ps/names.h"
 #include "shell/dde_server.h"
 #include "shell/event_state.h"
+#include "shell/gui/control_bars.h"
 #include "shell/gui/gui_mappings.h"
 #include "shell/gui/gui_ops.h"
 #include "shell/gui/gui_params.h"
 #include "shell/gui/gui_text.h"
+#include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/shell_post.h"
 
@@ -25,9 +27,11 @@ int32_t op_setwindowtitle(const GuiCall& c) {
     const wxString title = Gui_TextOf(c.at(1));
     const int which = c.integer(0);
     c.pop(2);
-    // No dialog of the script runs in this build, so the running dialog's
-    // title is never there to set.
-    if (which != RUNNING_DIALOG && App_MainFrame) App_MainFrame->SetTitle(title);
+    if (which != RUNNING_DIALOG) {
+        if (App_MainFrame) App_MainFrame->SetTitle(title);
+    } else if (RunningDialog) {
+        RunningDialog->SetTitle(title);
+    }
     return 0;
 }
 

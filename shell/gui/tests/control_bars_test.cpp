@@ -225,6 +225,19 @@ TEST_F(Bars, TreePathsShareTheirParentsAndCarryTicks) {
                                                "EVENT tree >Fonts>Sans"}));
 }
 
+// A label (a Static item of id 1001..2000) is not shown: its text is the
+// tooltip of control id - 1000, before or after it in the template.
+TEST_F(Bars, LabelsGiveTheirControlsTooltipsWhereverTheyStand) {
+    dialog_bar("[(Static) (Before its control) 1010 0 5 5 60 10] [(Edit) () 10 0 5 20 60 12]"
+               " [(Edit) () 11 0 5 40 60 12] [(Static) (After its control) 1011 0 5 55 60 10]");
+    for (const auto& [id, tip] : {std::pair<int, const char*>{10, "Before its control"}, {11, "After its control"}}) {
+        wxWindow* control = FindBarControl(BAR_SLOT, id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_EQ(control->GetToolTipText(), tip) << id;
+    }
+    EXPECT_EQ(FindBarControl(BAR_SLOT, 1010), nullptr) << "a label is not shown";
+}
+
 TEST_F(Bars, ChecksOfTwoAndThreeStateBoxes) {
     dialog_bar("[(Button) (two) 30 3 5 5 60 12] [(Button) (three) 31 6 5 20 60 12]");
     EXPECT_EQ(script_result("1 30 5 setcontrolcheck 30 5 getcontrolcheck"), "1");

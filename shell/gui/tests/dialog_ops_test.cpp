@@ -165,4 +165,21 @@ TEST_F(Templates, HandlerFillsAndReadsTheControls) {
     EXPECT_TRUE(PostedSinceMark("EVENT read draft.tex"));
 }
 
+// Inside a running dialog, -2 setwindowtitle names the dialog (any other
+// number the main frame); with no dialog running it names nothing.
+TEST_F(Templates, SetWindowTitleNamesTheRunningDialog) {
+    wxString dialog_title;
+    later([&] {
+        if (RunningDialog) dialog_title = RunningDialog->GetTitle();
+        click(wxID_OK);
+    });
+    ASSERT_EQ(RunScript("(Before) DLG_MODAL 0 0 100 40 [ [(Button) (OK) 1 1 5 20 40 14] ] dlgtemplate"
+                        " { 0 eq { (Renamed) -2 setwindowtitle (The frame) 5 setwindowtitle } if } dialog pop"),
+              0);
+    EXPECT_EQ(dialog_title, "Renamed");
+    EXPECT_EQ(frame_->GetTitle(), "The frame");
+    ASSERT_EQ(RunScript("(Outside) -2 setwindowtitle"), 0);
+    EXPECT_EQ(frame_->GetTitle(), "The frame") << "no dialog runs: nothing is named";
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -466,6 +467,20 @@ TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
     auto fresh = in_home();
     fresh.extra_env = {fresh.extra_env[0], "TEXMFVAR=" + var, "XDG_RUNTIME_DIR=" + runtime,
                        "PELLIX_RUNTIME_DIR=" + runtime + "/pellix"};
+    // The store lives while a program uses it: a holder keeps it, so the
+    // ring still holds what each ended run and its makes posted.
+    auto holding = fresh;
+    holding.capture_output = false;
+    std::optional<pellix::platform::Process> holder = pellix::platform::Process::start(
+        {"sh", "-c", "sleep 3600 | exec \"$0\" register Holder", LKDTOOL_PATH}, holding);
+    ASSERT_TRUE(holder);
+    bool held = false;
+    for (int i = 0; i < 600 && !held; ++i) {
+        held = run_command({LKDTOOL_PATH, "frames"}, std::chrono::minutes(1), fresh).output.find("Holder") !=
+               std::string::npos;
+        if (!held) usleep(100 * 1000);
+    }
+    ASSERT_TRUE(held) << "the holder never attached to the store";
     auto draw = [&](const std::string& dvi, const std::string& out) {
         const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", out, dvi},
                                    std::chrono::minutes(5), fresh);

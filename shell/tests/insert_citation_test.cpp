@@ -26,23 +26,30 @@ protected:
     void TearDown() override { close_documents(); }
 };
 
+// The folder's name reaches Refkeep as one argument, whatever quotes and
+// backslashes it holds: a quote in a file name must not end the argument
+// and add options of its own.
 TEST_F(InsertCitation, StartsRefkeepForThisWindowWithTheSourcesBibliography) {
-    const std::string folder = Home() + "/citing";
-    mkdir(folder.c_str(), 0700);
-    ArgumentRecorder refkeep(folder, "refkeep");
-    setenv("PELLIXSTERWINDOW", "5151", 1);
-    // Not a TeX source, which would be typeset on opening first.
-    const std::string source = folder + "/notes.txt";
-    std::ofstream(source) << "as shown in .\n";
-    std::ofstream(folder + "/notes.bib") << "@misc{k, title={T}}\n";
-    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
-    for (TextBuffer* b = buf_first; b; b = b->next)
-        if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
-    ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();
+    for (const std::string name : {"citing", "cit\"ing\t-wfake"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = Home() + "/" + name;
+        mkdir(folder.c_str(), 0700);
+        ArgumentRecorder refkeep(folder, "refkeep");
+        setenv("PELLIXSTERWINDOW", "5151", 1);
+        // Not a TeX source, which would be typeset on opening first.
+        const std::string source = folder + "/notes.txt";
+        std::ofstream(source) << "as shown in .\n";
+        std::ofstream(folder + "/notes.bib") << "@misc{k, title={T}}\n";
+        ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
+        ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();
 
-    ASSERT_EQ(menu(MENU_CITATION), 0) << Recent_Messages();
-    EXPECT_EQ(refkeep.NextArguments(), (std::vector<std::string>{"-d" + source, "-w5151", folder + "/notes.bib"}))
-        << Recent_Messages();
+        ASSERT_EQ(menu(MENU_CITATION), 0) << Recent_Messages();
+        EXPECT_EQ(refkeep.NextArguments(), (std::vector<std::string>{"-d" + source, "-w5151", folder + "/notes.bib"}))
+            << Recent_Messages();
+        close_documents();
+    }
 }
 
 }  // namespace

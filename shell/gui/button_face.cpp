@@ -9,6 +9,7 @@
 #include "lokadis/lokadis.h"
 #include "shell/gui/bitmap_files.h"
 #include "shell/gui/plx_button.h"
+#include "shell/gui/ps_dialog.h"
 #include "shell/shell_post.h"
 
 namespace {
@@ -93,6 +94,29 @@ wxBitmap text_face(PLXButton* button, const wxString& text, int width, int heigh
     return with_mask(bitmap, face);
 }
 
+// The fonts of a script face are the labels of the dialog the button is
+// on.
+ButtonFontTable dialog_fonts(const PLXButton* button) {
+    const auto* dialog = dynamic_cast<const PSDialog*>(button->GetParent());
+    if (!dialog) return nullptr;
+    return [dialog](int number) { return dialog->Label(number); };
+}
+
+wxBitmap script_face(PLXButton* button, const wxString& script, int width, int height) {
+    const wxColour grey(GUI_MASK_GREY, GUI_MASK_GREY, GUI_MASK_GREY);
+    wxBitmap bitmap(width, height);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(grey));
+        dc.Clear();
+        dc.SetFont(button->GetFont());
+        const wxCharBuffer bytes = script.mb_str(wxConvLibc);
+        button->Draw_Page(&dc, 0, 0, width, height, bytes.data() ? bytes.data() : "",
+                          wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE), dialog_fonts(button));
+    }
+    return with_mask(bitmap, grey);
+}
+
 }  // namespace
 
 wxBitmap ButtonFaceFromLabel(PLXButton* button, const wxString& label, int width, int height) {
@@ -115,12 +139,7 @@ wxBitmap ButtonFaceFromLabel(PLXButton* button, const wxString& label, int width
     }
     case 'c': return colour_face(argument, width, height);
     case 't': return text_face(button, argument, width, height);
-    case 's': {
-        wxBitmap grey(width, height);
-        clear(grey, wxColour(GUI_MASK_GREY, GUI_MASK_GREY, GUI_MASK_GREY));
-        post("WARNING: PLXButton: script faces are not drawn yet: ", argument, LKD_KIND_WARNING);
-        return with_mask(grey, wxColour(GUI_MASK_GREY, GUI_MASK_GREY, GUI_MASK_GREY));
-    }
+    case 's': return script_face(button, argument, width, height);
     default: post("ERROR: Unknown OWNERDRAW Button: ", text, LKD_KIND_PLAIN); return blank;
     }
 }

@@ -5,8 +5,8 @@
 //            grey 192,192,192 transparent, scaled down to fit when larger
 //   C r,g,b  a colour swatch
 //   T text   blue text on the button's colour
-//   S script a drawing of the script (not drawn yet: the face stays blank
-//            on grey, with a message)
+//   S script a drawing of the script (button_script.h), grey 192,192,192
+//            transparent
 // Letters are case-blind; a '&' marks the mnemonic letter.
 #pragma once
 

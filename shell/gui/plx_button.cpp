@@ -40,7 +40,7 @@ PLXButton::PLXButton(wxWindow* parent, int id, const wxString& label, const wxPo
                      long style)
     : wxBitmapButton(parent, id, wxBitmap(std::max(1, size.x), std::max(1, size.y)), position, size,
                      style | (raised(label) ? 0 : wxBORDER_NONE)),
-      border_(raised(label) ? 4 : 2), style_(style), label_(label) {
+      border_(raised(label) ? 4 : 2), style_(style), corner_font_(*wxSMALL_FONT), label_(label) {
     SetLabel(label);
     const wxSize face = FaceSize();
     const wxBitmap bitmap = ButtonFaceFromLabel(this, label, face.x, face.y);

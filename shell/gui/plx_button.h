@@ -5,8 +5,16 @@
 // the parent as a click with the button's id + 500.
 #pragma once
 
+#include <functional>
+
 #include <wx/bmpbuttn.h>
+#include <wx/dc.h>
 #include <wx/font.h>
+
+// The fonts a drawing script names by number: the text of a number is a
+// display name, a line feed and the PostScript font name; none when the
+// number is not in the table.
+using ButtonFontTable = std::function<const wxString*(int number)>;
 
 class PLXButton : public wxBitmapButton {
 public:
@@ -22,12 +30,21 @@ public:
     void SetMnemonic(int letter) { mnemonic_ = letter; }
     wxSize FaceSize() const;
 
+    // Draws the drawing script (button_script.h) into the rectangle of dc
+    // through the display driver, with the mnemonic letter in blue in the
+    // rectangle's lower right corner; background is the colour of the
+    // text's ground. Nothing but the letter is drawn while a page or
+    // another button holds the driver. Always 0.
+    int Draw_Page(wxDC* dc, int x0, int y0, int x1, int y1, const char* script, const wxColour& background,
+                  const ButtonFontTable& fonts);
+
 private:
     void OnMouseEvent(wxMouseEvent& event);
 
     int border_;
     long style_;
     int mnemonic_ = 0;
+    wxFont corner_font_;
     wxString label_;
 
     wxDECLARE_EVENT_TABLE();

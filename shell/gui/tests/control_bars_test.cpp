@@ -11,6 +11,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/image.h>
 
+#include "graphics/gstate.h"
 #include "shell/gui/bar_ops.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/gui_mappings.h"
@@ -147,6 +148,33 @@ TEST_F(Bars, ColourFaceIsThatColour) {
         EXPECT_EQ(face.GetGreen(x, y), 0) << id;
         EXPECT_EQ(face.GetBlue(x, y), blue) << id;
     }
+}
+
+// A script button on a dialog bar draws its script; its fonts are the
+// bar's labels, a display name and the PostScript name after a line feed.
+TEST_F(Bars, ScriptButtonDrawsWithTheBarsFonts) {
+    ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0);
+    const Matrix ctm = PS_GState.CTM;
+    FontRecord* const font = PS_GState.font;
+    MarkMessages();
+    dialog_bar("[(Static) (Sans\\nHelvetica) 1001 0 0 0 0 0]"
+               " [(PLX:Button) (S255 0 0 c 0 20 m 20 20 r 0 0 255 c 1001 30 F 25 40 m 77 87 s) 22 0 5 5 40 20]");
+    auto* button = dynamic_cast<PLXButton*>(GetBarWindow(BAR_SLOT)->FindWindow(22));
+    ASSERT_NE(button, nullptr);
+    const wxImage face = button->GetBitmapLabel().ConvertToImage();
+    int red = 0, blue = 0;
+    for (int y = 0; y < face.GetHeight(); ++y)
+        for (int x = 0; x < face.GetWidth(); ++x) {
+            red += face.GetRed(x, y) == 255 && face.GetGreen(x, y) == 0 && face.GetBlue(x, y) == 0;
+            blue += face.GetBlue(x, y) > 200 && face.GetRed(x, y) < 60 && face.GetGreen(x, y) < 60;
+        }
+    EXPECT_GT(red, 0) << "the rectangle";
+    EXPECT_GT(blue, 0) << "the text in its font";
+    for (const char* complaint : {"Draw_Script", "Unspecified Font", "PS font name", "Error: "})
+        EXPECT_FALSE(PostedSinceMark(complaint)) << ::testing::PrintToString(MessagesSinceMark());
+    EXPECT_EQ(std::tie(PS_GState.CTM.a, PS_GState.CTM.d, PS_GState.CTM.ty, PS_GState.font),
+              std::tie(ctm.a, ctm.d, ctm.ty, font))
+        << "the program's matrix and font are its own again";
 }
 
 TEST_F(Bars, ButtonClickAndRightClickReachTheProlog) {

@@ -151,14 +151,15 @@ TEST_F(Bars, ColourFaceIsThatColour) {
 }
 
 // A script button on a dialog bar draws its script; its fonts are the
-// bar's labels, a display name and the PostScript name after a line feed.
+// bar's labels, a display name and the PostScript name after a line feed
+// ("Fs" means "F").
 TEST_F(Bars, ScriptButtonDrawsWithTheBarsFonts) {
     ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0);
     const Matrix ctm = PS_GState.CTM;
     FontRecord* const font = PS_GState.font;
     MarkMessages();
     dialog_bar("[(Static) (Sans\\nHelvetica) 1001 0 0 0 0 0]"
-               " [(PLX:Button) (S255 0 0 c 0 20 m 20 20 r 0 0 255 c 1001 30 F 25 40 m 77 87 s) 22 0 5 5 40 20]");
+               " [(PLX:Button) (S255 0 0 c 0 20 m 20 20 r 0 0 255 c 1001 30 Fs 25 40 m 77 87 s) 22 0 5 5 40 20]");
     auto* button = dynamic_cast<PLXButton*>(GetBarWindow(BAR_SLOT)->FindWindow(22));
     ASSERT_NE(button, nullptr);
     const wxImage face = button->GetBitmapLabel().ConvertToImage();
@@ -170,7 +171,7 @@ TEST_F(Bars, ScriptButtonDrawsWithTheBarsFonts) {
         }
     EXPECT_GT(red, 0) << "the rectangle";
     EXPECT_GT(blue, 0) << "the text in its font";
-    for (const char* complaint : {"Draw_Script", "Unspecified Font", "PS font name", "Error: "})
+    for (const char* complaint : {"Draw_Script", "Unspecified Font", "PS font name", "Error: ", "Wrong Script command"})
         EXPECT_FALSE(PostedSinceMark(complaint)) << ::testing::PrintToString(MessagesSinceMark());
     EXPECT_EQ(std::tie(PS_GState.CTM.a, PS_GState.CTM.d, PS_GState.CTM.ty, PS_GState.font),
               std::tie(ctm.a, ctm.d, ctm.ty, font))

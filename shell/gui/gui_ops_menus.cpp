@@ -5,11 +5,13 @@
 
 #include "lokadis/lokadis.h"
 #include "shell/event_state.h"
+#include "shell/gui/control_bars.h"
 #include "shell/gui/gui_ops.h"
 #include "shell/gui/gui_text.h"
 #include "shell/gui/menu_path.h"
 #include "shell/gui/menu_popup.h"
 #include "shell/gui/menus.h"
+#include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/shell_post.h"
 
@@ -135,9 +137,17 @@ int32_t op_trackmenu(const GuiCall& c) {
     c.pop(2);
     post("Searching PopUp Menu: ", name, LKD_KIND_PLAIN);
     wxMenu* menu = FindContextMenu(name);
-    if (!menu || !App_MainFrame) return 0;
+    // A menu opened from a running dialog belongs to it: the item chosen
+    // reaches the dialog's handler as its controls' events do.
+    wxWindow* window = RunningDialog ? static_cast<wxWindow*>(RunningDialog) : App_MainFrame;
+    if (!menu || !window) return 0;
+    // The toolkit never opens a menu over a window that is not on the
+    // screen, and its modal loop would wait for that menu for ever.
+    if (!window->IsShownOnScreen()) {
+        post("WARNING: PopUp Menu over a hidden window is not shown: ", name, LKD_KIND_WARNING);
+        return 0;
+    }
     post("Tracking PopUp Menu: ", name, LKD_KIND_PLAIN);
-    wxWindow* window = App_MainFrame;
     const wxPoint screen = Menu_PopupPoint(Shell_Events.anchor, wxGetMousePosition());
     Menu_Popup()(window, menu, screen == wxDefaultPosition ? screen : window->ScreenToClient(screen));
     return 0;

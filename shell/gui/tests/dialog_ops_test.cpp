@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "ps/opstack.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/ps_dialog.h"
+#include "shell/gui/tests/dialog_driver.h"
 #include "shell/gui/tests/gui_fixture.h"
 
 namespace {
@@ -109,26 +109,10 @@ TEST_F(Templates, BrokenTemplateIsARangeErrorWithTheOperandsLeft) {
 
 // ---- Modal dialogs -----------------------------------------------------
 
-void later(std::function<void()> action) { wxTheApp->CallAfter(std::move(action)); }
-
-void press_escape() {
-    ASSERT_NE(RunningDialog, nullptr);
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
-    RunningDialog->GetEventHandler()->ProcessEvent(key);
-}
-
-void click(int id) {
-    ASSERT_NE(RunningDialog, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(RunningDialog->FindWindow(id));
-    RunningDialog->GetEventHandler()->ProcessEvent(event);
-}
-
 const char* const record = "{ 12 string cvs (EVENT dialog ) exch .concat .report }";
 
 TEST_F(Templates, EscapeClosesADialogWithoutButtonsAsCancel) {
-    later(press_escape);
+    Later(PressEscapeInRunningDialog);
     MarkMessages();
     ASSERT_EQ(RunScript(std::string("(Note) DLG_MODAL 0 0 100 40 [ [(Static) (Hello) -1 0 5 5 80 10] ]"
                                     " dlgtemplate ") + record + " dialog"),
@@ -143,7 +127,7 @@ TEST_F(Templates, EscapeClosesADialogWithoutButtonsAsCancel) {
 }
 
 TEST_F(Templates, OkEndsTheDialogWithTrueAfterTheHandlerSawIt) {
-    later([] { click(wxID_OK); });
+    Later([] { ClickInRunningDialog(wxID_OK); });
     MarkMessages();
     ASSERT_EQ(RunScript(std::string("(Ask) DLG_MODAL 0 0 100 40 [ [(Button) (OK) 1 1 5 20 40 14]"
                                     " [(Button) (Cancel) 2 0 50 20 40 14] ] dlgtemplate ") +
@@ -156,7 +140,7 @@ TEST_F(Templates, OkEndsTheDialogWithTrueAfterTheHandlerSawIt) {
 TEST_F(Templates, HandlerFillsAndReadsTheControls) {
     // The handler puts a text into the field at the start and reads it
     // back when OK is pressed.
-    later([] { click(wxID_OK); });
+    Later([] { ClickInRunningDialog(wxID_OK); });
     MarkMessages();
     ASSERT_EQ(RunScript("(Name) DLG_MODAL 0 0 120 50 [ [(Edit) () 10 0 5 5 100 12] [(Button) (OK) 1 1 5 30 40 14] ]"
                         " dlgtemplate { dup 0 eq { (draft.tex) 10 -2 setcontroltext } if"
@@ -169,9 +153,9 @@ TEST_F(Templates, HandlerFillsAndReadsTheControls) {
 // number the main frame); with no dialog running it names nothing.
 TEST_F(Templates, SetWindowTitleNamesTheRunningDialog) {
     wxString dialog_title;
-    later([&] {
+    Later([&] {
         if (RunningDialog) dialog_title = RunningDialog->GetTitle();
-        click(wxID_OK);
+        ClickInRunningDialog(wxID_OK);
     });
     ASSERT_EQ(RunScript("(Before) DLG_MODAL 0 0 100 40 [ [(Button) (OK) 1 1 5 20 40 14] ] dlgtemplate"
                         " { 0 eq { (Renamed) -2 setwindowtitle (The frame) 5 setwindowtitle } if } dialog pop"),

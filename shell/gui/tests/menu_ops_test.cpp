@@ -222,6 +222,7 @@ TEST_F(ContextMenus, PathWithLeadingSeparatorBuildsANamedMenu) {
 
 TEST_F(ContextMenus, TrackmenuPopsTheNamedMenuAtTheAnchor) {
     ASSERT_EQ(RunScript("(>Pop>Paste) 301 setmenuitem"), 0);
+    frame_->Show();
     Shell_Events.anchor = CaretAnchor{1, 40, 48, 100, 116};
     MarkMessages();
     ASSERT_EQ(RunScript("(Pop) 0 trackmenu"), 0);
@@ -230,6 +231,18 @@ TEST_F(ContextMenus, TrackmenuPopsTheNamedMenuAtTheAnchor) {
     EXPECT_EQ(popups[0].window, frame_);
     EXPECT_EQ(frame_->ClientToScreen(popups[0].where), wxPoint(40, 116)) << "at the caret's lower left";
     EXPECT_TRUE(PostedSinceMark("Tracking PopUp Menu: Pop"));
+}
+
+// The toolkit would wait for ever for a menu over a window that is not
+// on the screen.
+TEST_F(ContextMenus, TrackmenuOverAHiddenFramePopsNothing) {
+    ASSERT_EQ(RunScript("(>Pop>Paste) 301 setmenuitem"), 0);
+    ASSERT_FALSE(frame_->IsShown());
+    MarkMessages();
+    ASSERT_EQ(RunScript("(Pop) 0 trackmenu"), 0);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_TRUE(PostedSinceMark("WARNING: PopUp Menu over a hidden window is not shown: Pop"));
+    EXPECT_FALSE(PostedSinceMark("Tracking PopUp Menu"));
 }
 
 TEST_F(ContextMenus, TrackmenuOfAnUnknownNamePopsNothing) {

@@ -4,7 +4,6 @@
 
 #include "dvi/dvi_reader.h"
 #include "dvi/preview/page_placement.h"
-#include "dvi/search/engine_pages.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/search/dvi_searches.h"
@@ -97,15 +96,12 @@ bool page_shown(int page) {
     return false;
 }
 
-// The page of the source place: the engine typesets on while no typeset
-// character comes at or after it (the place moved past the page typed
-// on). -1 when the document has no source of the file.
+// The page of the source place (the engine typesets on while the place
+// lies past the pages typeset so far); -1 when the document has no source
+// of the file.
 int page_of_place(DVI_Document* document, const std::string& file, int line, int column) {
-    for (;;) {
-        const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
-        if (!found || found->page < 0) return -1;
-        if (found->after != SourceSearchResult{}.after || !More_Engine_Pages(document)) return found->page;
-    }
+    const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
+    return found && found->page >= 0 ? found->page : -1;
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ struct SourceSearchResult {
 };
 
 // Positions are compared as line * 65536 + column. The scan stops at an
-// exact hit. None without a document or when its file cannot be opened;
+// exact hit. On the engine's document, a place past the pages typeset so
+// far (no special at or after it met) lets the engine typeset on, at most
+// a thousand pages for one search. None without a document or when its file cannot be opened;
 // otherwise the program-wide result.
 const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::string& file, int line,
                                          int column);

@@ -1,17 +1,24 @@
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "dvi/search/dvi_searches.h"
 #include "dvi/source_special.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/search/engine_pages.h"
 
 namespace {
 
 SourceSearchResult result;
 
 constexpr int64_t DISTANCE_LIMIT = 2097152000;
+
+// How many pages one search lets the engine typeset at most: a document
+// that makes pages without end (a loop with \newpage) must not hold the
+// search for ever.
+constexpr int MORE_PAGES_LIMIT = 1000;
 
 // line * 65536 + column; lines of damaged or huge files stay in range.
 int32_t difference(int line, int column, const SourceSearchResult& target)
@@ -106,7 +113,23 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
     hooks.on_source_special = [&](int64_t offset, const std::string& text, int32_t v) {
         source_special(&walk, offset, text, v);
     };
-    for (; walk.page < document->page_count; ++walk.page) {
+    // While the place lies past the pages typeset so far (nothing at or
+    // after it met yet), the engine typesets on and the new pages are
+    // scanned.
+    int more_pages = 0;
+    for (;; ++walk.page) {
+        if (walk.page >= document->page_count) {
+            if (result.after != SourceSearchResult{}.after)
+                break;
+            if (more_pages == MORE_PAGES_LIMIT) {
+                DVI_Message("WARNING: Search_SrcInfo - no more pages typeset for one search: "
+                            + std::to_string(MORE_PAGES_LIMIT));
+                break;
+            }
+            if (!More_Engine_Pages(document))
+                break;
+            ++more_pages;
+        }
         walk.page_start = result.specials;
         DVI_Scan_Page(document, walk.page, DVI_SCAN_SOURCE, hooks);
         if (result.before == 0 || result.after == 0)

@@ -127,9 +127,12 @@ std::vector<uint32_t> page_codes(DVI_Document* document, int page)
 
 // A DVI file's pages handed out the way the engine hands out its typeset
 // pages: one page at start, one more each time the search asks.
+// An endless engine hands out the file's last page again and again, as a
+// document that makes pages in a loop would.
 struct GrowingEngine {
     EngineStandIn engine;
     const DVI_Document* file = nullptr;
+    bool endless = false;
     int asked = 0;
     static GrowingEngine* current;
 
@@ -147,18 +150,19 @@ struct GrowingEngine {
         engine.offsets.clear();
         engine.count0.clear();
         for (int page = 0; page < pages; ++page) {
-            engine.offsets.push_back(static_cast<int32_t>(file->page_offsets[page]));
-            engine.count0.push_back(file->page_count0[page]);
+            const int from = std::min(page, file->page_count - 1);
+            engine.offsets.push_back(static_cast<int32_t>(file->page_offsets[from]));
+            engine.count0.push_back(file->page_count0[from]);
         }
         engine.publish(file->num, file->den, file->mag);
-        engine.buffer.more_pages = pages < file->page_count ? 1 : 0;
+        engine.buffer.more_pages = endless || pages < file->page_count ? 1 : 0;
         engine.link.continue_to = continue_to;
     }
     // What the engine link does: typeset on, then copy the page tables.
     static void continue_to(DVI_Document* document, int page)
     {
         ++current->asked;
-        current->typeset(std::min(page + 1, current->file->page_count));
+        current->typeset(current->endless ? page + 1 : std::min(page + 1, current->file->page_count));
         const int pages = current->engine.buffer.page_count;
         document->page_count = pages;
         document->page_offsets.assign(current->engine.offsets.begin(), current->engine.offsets.end());
@@ -379,6 +383,67 @@ TEST_F(DviSearch, SourcePositionsFromSourceSpecials)
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->page, -2);
     EXPECT_EQ(Search_SrcInfo(nullptr, "x.tex", 1, 1), nullptr);
+}
+
+// The engine typesets on while the source place lies past the pages
+// typeset so far, and only then.
+struct EngineSourceCase {
+    const char* name;
+    int line;
+    int page;       // where the search puts the place
+    int asked;      // times the engine was asked for a page
+    int32_t before; // the best difference at or before the place
+};
+
+void PrintTo(const EngineSourceCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineSourceSearch : public DviSearch, public testing::WithParamInterface<EngineSourceCase> {};
+
+TEST_P(EngineSourceSearch, TypesetsOnWhileThePlaceLiesAhead)
+{
+    const EngineSourceCase& c = GetParam();
+    DVI_Document* file_document = Open_DVI_Document(file("linked.dvi"), nullptr);
+    ASSERT_NE(file_document, nullptr);
+    ASSERT_EQ(file_document->page_count, 2);
+    GrowingEngine growing(file_document, file("linked.dvi"));
+    DVI_Document* document = Open_DVI_Document("*linked", nullptr, &growing.engine.link);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page_count, 1);
+    const SourceSearchResult* found = Search_SrcInfo(document, "linked.tex", c.line, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->page, c.page);
+    EXPECT_EQ(growing.asked, c.asked);
+    EXPECT_EQ(found->before, c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineSourceSearch, testing::Values(
+    // Line 5 (first page) is met exactly: no page more.
+    EngineSourceCase{"OnTheFirstPage", 5, 0, 0, 0},
+    // Line 7 lies between the first page's last special (line 5) and the
+    // next one: the next page is typeset to find what comes after it.
+    EngineSourceCase{"BetweenThePages", 7, 0, 1, -2 * 65536},
+    // Line 9 is on the second page.
+    EngineSourceCase{"OnTheNextPage", 9, 1, 1, 0},
+    // Past the document's end: typeset to the end, the last special wins.
+    EngineSourceCase{"PastTheEnd", 50, 1, 1, -41 * 65536}),
+    [](const testing::TestParamInfo<EngineSourceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DviSearch, AnEngineThatMakesPagesWithoutEndStopsTheSourceSearch)
+{
+    DVI_Document* file_document = Open_DVI_Document(file("linked.dvi"), nullptr);
+    ASSERT_NE(file_document, nullptr);
+    GrowingEngine growing(file_document, file("linked.dvi"));
+    growing.endless = true;
+    growing.typeset(1);
+    DVI_Document* document = Open_DVI_Document("*linked", nullptr, &growing.engine.link);
+    ASSERT_NE(document, nullptr);
+    MessageCapture messages;
+    const SourceSearchResult* found = Search_SrcInfo(document, "linked.tex", 500, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(growing.asked, 1000);
+    EXPECT_EQ(document->page_count, 1001);
+    EXPECT_EQ(found->page, 1) << "the first page with the best special before the place";
+    EXPECT_TRUE(messages.contains("WARNING: Search_SrcInfo - no more pages typeset for one search: 1000"));
 }
 
 }  // namespace

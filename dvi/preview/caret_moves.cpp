@@ -43,8 +43,9 @@ int run_start(int index)
 int previous_run(int index)
 {
     int before = index - 1;
-    // The run end before the caret closes the word left of it.
-    if (Preview_Stop(before) && Preview_Stop(before)->code == STOP_RUN_END)
+    // The run end before the caret closes the word left of it (with the
+    // stop points between words after it).
+    while (Preview_Stop(before) && Preview_Stop(before)->code == STOP_RUN_END)
         --before;
     return Preview_Stop(before) ? run_start(before) : -1;
 }
@@ -53,6 +54,9 @@ int next_run(int index)
 {
     int end = index;
     while (Preview_Stop(end) && Preview_Stop(end)->code != STOP_RUN_END)
+        ++end;
+    // Past the stop points between words, to the next word.
+    while (Preview_Stop(end + 1) && Preview_Stop(end + 1)->code == STOP_RUN_END)
         ++end;
     return Preview_Stop(end + 1) ? end + 1 : -1;
 }

@@ -32,6 +32,9 @@ std::string Stop_Points_Text(const StopPointList& list, int first, int last, con
         if (p.code == STOP_BOX_ENTRY)
             continue;
         if (p.code == STOP_RUN_END) {
+            // A stop point between words after a word's end adds no blank.
+            if (i > first && list.points[static_cast<size_t>(i) - 1].code == STOP_RUN_END)
+                continue;
             // The next run below this baseline begins a new line; one on
             // it is the next word.
             const bool next_line = i + 1 < list.count

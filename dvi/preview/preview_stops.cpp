@@ -12,6 +12,7 @@
 #include "dvi/stop_point_columns.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/preview_stops_virtual.h"
 #include "dvi/preview/page_spelling.h"
 #include "dvi/preview/preview_state.h"
 #include "lokadis/lokadis.h"
@@ -199,6 +200,7 @@ void Complete_Page_Stops(StopPointList* list)
         if (list->points[static_cast<size_t>(i)].height == 0)
             list->points[static_cast<size_t>(i)].height = list->points[static_cast<size_t>(i) - 1].height;
     Resolve_Stop_Columns(list, 0, source_lines);
+    Add_Virtual_StopPoints(list, 0, source_lines);
 }
 
 std::string Stop_Source_File(const StopPoint& point)

@@ -39,8 +39,8 @@ void End_Stop_Paint(const PagePlacement* placements, int count);
 // or none before the first paint.
 const PagePlacement* Shown_Placements(int* count);
 
-// A freshly drawn page in the scratch list gets its source columns and
-// its glyph-less heights.
+// A freshly drawn page in the scratch list gets its source columns, its
+// glyph-less heights and the stop points between its words.
 void Complete_Page_Stops(StopPointList* list);
 
 // The source file the stop point's special names, or "".

@@ -298,6 +298,44 @@ TEST_F(SourceSync, TypingAndDeletingOnThePageEditTheSource)
     EXPECT_FALSE(reveal("forgotten", &first, &end)) << "typeset again, the word is gone";
 }
 
+// Where the source has more between two words than the one blank the page
+// shows, the caret stands between them on the page, and a key typed there
+// lands between them in the source: between the two blanks after "ends",
+// at the start of the indented line after "marked".
+TEST_F(SourceSync, ACaretBetweenWordsTypesBetweenThemInTheSource)
+{
+    struct Case {
+        const char* word;
+        const char* line;   // the source line typed on
+        const char* typed;  // the line after 'x' typed between the words
+    };
+    const Case cases[] = {
+        {"ends", "The ends  of words and sentences are marked", "The ends x of words and sentences are marked"},
+        {"marked", "  by   spaces. It  doesn't matter how many", "x  by   spaces. It  doesn't matter how many"},
+    };
+    const std::string text = TexLiveSource("sample2e.tex");
+    int run = 0;
+    for (const Case& c : cases) {
+        Viewport* source_view = open_and_typeset("gap2e" + std::to_string(run++), text);
+        ASSERT_NE(source_view, nullptr) << c.word;
+        TextBuffer* buffer = source_view->buffer;
+        const int line = line_with(buffer, c.line);
+        ASSERT_GE(line, 0) << c.word;
+        int first = 0, end = 0;
+        ASSERT_TRUE(reveal(c.word, &first, &end)) << c.word;
+        ASSERT_LT(end + 1, Preview_Stops().count);
+        const StopPoint word_end = Preview_Stops().points[static_cast<size_t>(end)];
+        const StopPoint between = Preview_Stops().points[static_cast<size_t>(end) + 1];
+        ASSERT_EQ(between.code, STOP_RUN_END) << c.word << ": a stop point after the word's end";
+        EXPECT_GT(between.x, word_end.x) << c.word;
+        mouse(wxEVT_LEFT_DOWN, between.x, between.y - 3, true);
+        mouse(wxEVT_LEFT_UP, between.x, between.y - 3, false);
+        EXPECT_EQ(Preview.caret_stop_index, end + 1) << c.word;
+        key(wxEVT_CHAR, 'x', 'x');
+        EXPECT_EQ(buffer_line(buffer, line), c.typed) << c.word;
+    }
+}
+
 // Keys typed on the page while the program waits inside an event (as it
 // does while the engine typesets the page typed on) are kept and reach the
 // source in order once it takes events again: none is lost.

@@ -1,5 +1,6 @@
 #include "dvi/preview/preview_stops.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -139,6 +140,23 @@ bool source_lines(const std::string& file, std::vector<std::string>* lines)
     return disk_lines(file, lines);
 }
 
+// Mode 2 of Set_SP_Caret: the topmost of the caret and the selection's
+// start goes 16 pixels below the window's top when the caret's line then
+// still shows; else the caret's line goes to the window's bottom.
+void scroll_caret_with_selection(const StopPoint& caret, int height)
+{
+    int top = caret.y - height;
+    const PreviewSelection& selection = Preview_Selection();
+    if (selection.active && valid_index(selection.first)) {
+        const StopPoint& first = at(selection.first);
+        top = std::min(top, first.y - (first.height > 0 ? first.height : 10));
+    }
+    const int bottom = caret.y + height / 3;
+    const int delta = bottom - top + 16 > Preview.slide.window_height ? bottom + 8 - Preview.slide.window_height
+                                                                       : top - 16;
+    Scroll_Preview(false, SCROLL_TO, Preview.slide.scroll_y + delta);
+}
+
 }  // namespace
 
 StopPointList& Preview_Stops() { return shown; }
@@ -267,6 +285,10 @@ int Set_SP_Caret(int mode)
         return 0;
     const StopPoint& p = at(index);
     const int height = p.height > 0 ? p.height : 10;
+    if (mode == 2) {
+        scroll_caret_with_selection(p, height);
+        return 1;  // the repaint places the caret
+    }
     if (mode == 1) {
         const int top = p.y - height, bottom = p.y + height / 3;
         if (top < 0) {

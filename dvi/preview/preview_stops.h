@@ -78,7 +78,10 @@ bool Caret_In_Math();
 // caret's. Nothing without a caret on a character with a source.
 void Report_Caret_Math(const char* tag, bool only_on_change);
 // Places the window's caret on the caret's stop point; mode 1 scrolls it
-// into view first. 1 when there is a caret stop point.
+// into view first; mode 2 always scrolls: the top of the selection (or
+// of the caret's line) 16 pixels below the window's top, or the caret's
+// line at the window's bottom when both do not fit. 1 when there is a
+// caret stop point.
 int Set_SP_Caret(int mode);
 
 // The stop point nearest to a source position: same line, the least

@@ -83,6 +83,24 @@ void vf_error(const char* format, int a, int b, const TeXFont* font)
     DVI_Message(text + font->name);
 }
 
+// A character whose packet draws no glyph before a rule (a glyph the
+// virtual font makes of rules, as fontinst's box for a missing one): its
+// stop point stands on the rule's box instead of the font's em box, and
+// the word's end marker after it at the rule's right end.
+void place_stop_on_rule(DVI_PageState* s, int stop, double x, double y, double width, double height)
+{
+    StopPointList* list = s->stops;
+    if (!list || stop < 0 || stop >= list->count)
+        return;
+    DVI_Message("WARNING: Compute Stop Point for syntized char");
+    StopPoint& p = list->points[static_cast<size_t>(stop)];
+    p.x = static_cast<int32_t>(x);
+    p.y = static_cast<int32_t>(y);
+    p.height = static_cast<int16_t>(std::min(32000.0, height));
+    if (stop + 1 < STOP_POINT_LIMIT && list->points[static_cast<size_t>(stop) + 1].code == STOP_RUN_END)
+        list->points[static_cast<size_t>(stop) + 1].x = static_cast<int32_t>(x + width);
+}
+
 // The commands of one character packet, with local registers starting at
 // (h, v) and local font 0.
 void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
@@ -93,6 +111,7 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
     int depth = 0;
     const VF_LocalFont* local = font->local_fonts[0].font ? &font->local_fonts[0] : nullptr;
     size_t pos = 0;
+    bool glyph_drawn = false;
     auto get = [&](int n, bool is_signed) -> int32_t {
         uint32_t value = 0;
         for (int i = 0; i < n; ++i)
@@ -106,6 +125,7 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
             DVI_Message("ERROR: There is no current DVI font");
             return;
         }
+        glyph_drawn = true;
         int32_t lscale = local_scale(*local, scale);
         int32_t after = DVI_VF_Chars(s, local->font, lscale, &c, 1, r.h, r.v,
                                          r.v == baseline ? stop : -1, baseline);
@@ -124,8 +144,12 @@ void run_packet(DVI_PageState* s, TeXFont* font, int32_t scale, uint32_t code,
             if (height >= 1 && width >= 1) {
                 DVI_Show_String(s);
                 ++s->rules;
-                DVI_Rule(s, std::trunc(r.h / s->hdiv), std::trunc(r.v / s->vdiv),
-                         DVI_Rule_Extent(width, s->hdiv), DVI_Rule_Extent(height, s->vdiv));
+                const double x = std::trunc(r.h / s->hdiv), y = std::trunc(r.v / s->vdiv);
+                const double w = DVI_Rule_Extent(width, s->hdiv), ht = DVI_Rule_Extent(height, s->vdiv);
+                if (!glyph_drawn)
+                    place_stop_on_rule(s, stop, x, y, w, ht);
+                glyph_drawn = true;
+                DVI_Rule(s, x, y, w, ht);
             }
             if (op == 132)
                 r.h = DVI_Add(r.h, width);

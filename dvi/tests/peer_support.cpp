@@ -1,5 +1,9 @@
 #include "peer_support.h"
 
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_special_table.h"
+#include "dvi/tex_font.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -151,4 +155,20 @@ void PeerDocumentFolder::batch(const char* engine, const std::vector<std::string
     std::vector<std::string> argv = {engine, "-interaction=batchmode"};
     argv.insert(argv.end(), args.begin(), args.end());
     Run_Program(argv, folder.path());
+}
+
+KpsewhichPages::KpsewhichPages() : folder_(std::filesystem::current_path().string())
+{
+    DVI_Font_Pool_Clear();
+    DVI_Document_Cache_Clear();
+    Init_Special_Table();
+    DVI_Set_Font_Locator(Kpsewhich_Font_Locator, nullptr);
+}
+
+KpsewhichPages::~KpsewhichPages()
+{
+    DVI_Set_Font_Locator(nullptr, nullptr);
+    DVI_Font_Pool_Clear();
+    DVI_Document_Cache_Clear();
+    std::filesystem::current_path(folder_);
 }

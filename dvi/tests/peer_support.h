@@ -39,6 +39,20 @@ private:
     std::string path_;
 };
 
+// For the time of a test: pages drawn with TeX Live's fonts (found by
+// kpsewhich) from a fresh font pool and document cache; the current
+// folder (which opening a document changes) is given back at the end.
+class KpsewhichPages {
+public:
+    KpsewhichPages();
+    ~KpsewhichPages();
+    KpsewhichPages(const KpsewhichPages&) = delete;
+    KpsewhichPages& operator=(const KpsewhichPages&) = delete;
+
+private:
+    std::string folder_;
+};
+
 std::vector<unsigned char> Read_Bytes(const std::string& path);
 void Write_Bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void Write_Text(const std::string& path, const std::string& text);

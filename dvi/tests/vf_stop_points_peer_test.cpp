@@ -4,14 +4,11 @@
 // character the font draws with a glyph keeps the font's em box.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "dvi/dvi_document_cache.h"
-#include "dvi/dvi_special_table.h"
 #include "dvi/stop_points.h"
-#include "dvi/tex_font.h"
 #include "message_capture.h"
 #include "peer_support.h"
 #include "recording_target.h"
@@ -42,23 +39,8 @@ protected:
         ASSERT_TRUE(Run_Latex(folder_->path(), "times", kTimesSource));
     }
     static void TearDownTestSuite() { delete folder_; }
-    void SetUp() override
-    {
-        saved_folder_ = std::filesystem::current_path();
-        DVI_Font_Pool_Clear();
-        DVI_Document_Cache_Clear();
-        Init_Special_Table();
-        DVI_Set_Font_Locator(Kpsewhich_Font_Locator, nullptr);
-    }
-    void TearDown() override
-    {
-        DVI_Set_Font_Locator(nullptr, nullptr);
-        DVI_Font_Pool_Clear();
-        DVI_Document_Cache_Clear();
-        std::filesystem::current_path(saved_folder_);
-    }
     static TempFolder* folder_;
-    std::filesystem::path saved_folder_;
+    KpsewhichPages pages_;
 };
 
 TempFolder* SyntizedChars::folder_ = nullptr;

@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dvi/dvi_document_cache.h"
-#include "dvi/dvi_special_table.h"
 #include "dvi/preview/preview_stops_virtual.h"
 #include "dvi/tests/peer_support.h"
 #include "dvi/tests/recording_target.h"
-#include "dvi/tex_font.h"
 
 namespace {
 
@@ -48,11 +45,6 @@ protected:
     }
     void SetUp() override
     {
-        saved_folder_ = std::filesystem::current_path();
-        DVI_Font_Pool_Clear();
-        DVI_Document_Cache_Clear();
-        Init_Special_Table();
-        DVI_Set_Font_Locator(Kpsewhich_Font_Locator, nullptr);
         DVI_Document* document = Open_DVI_Document(folder_->file("sample2e.dvi"), nullptr);
         ASSERT_NE(document, nullptr);
         list_ = std::make_unique<StopPointList>();
@@ -73,13 +65,6 @@ protected:
         real_.assign(list_->points.begin(), list_->points.begin() + real_count_);
         added_ = Add_Virtual_StopPoints(list_.get(), 0, lookup_);
     }
-    void TearDown() override
-    {
-        DVI_Set_Font_Locator(nullptr, nullptr);
-        DVI_Font_Pool_Clear();
-        DVI_Document_Cache_Clear();
-        std::filesystem::current_path(saved_folder_);
-    }
     const StopPoint& at(int i) const { return list_->points[static_cast<size_t>(i)]; }
     // The index of the word's end marker: the word's letters, then a run end.
     int marker_after(const std::string& word) const
@@ -96,7 +81,7 @@ protected:
 
     static TempFolder* folder_;
     static std::string* source_;
-    std::filesystem::path saved_folder_;
+    KpsewhichPages pages_;
     RecordingTarget recorder_;
     std::unique_ptr<StopPointList> list_;
     SourceLinesLookup lookup_;

@@ -11,6 +11,6 @@
 // The text of a string or unicode string object, at most limit characters.
 wxString Gui_TextOf(const PSObject& text, size_t limit = 0x7FFFFFFF);
 
-// Copies text into the buffer object, cut to the buffer's length; returns
-// the number of elements written.
+// Copies text into the buffer object, cut to the buffer's length at a whole
+// character; returns the number of elements written.
 uint32_t Gui_CopyInto(const wxString& text, const PSObject& buffer);

@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     Buffers, MenuLabel,
     ::testing::Values(LabelCase{"MenuBarItem", "101 64 string getmenuitem", {"(Open\tCtrl+O)"}},
                       LabelCase{"CutToTheBuffer", "101 4 string getmenuitem", {"(Open)"}},
+                      LabelCase{"CutBeforeAPartCharacter", "(File>\xc3\x96l) 102 setmenuitem 102 1 string getmenuitem", {"()"}},
+                      LabelCase{"CutAfterAWholeCharacter", "(File>\xc3\x96l) 102 setmenuitem 102 2 string getmenuitem", {"(\xc3\x96)"}},
                       LabelCase{"ContextMenuItem", "301 64 string getmenuitem", {"(Paste)"}},
                       LabelCase{"UnknownIdGivesNothing", "999 8 string getmenuitem", {"()"}}),
     [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });

@@ -75,7 +75,18 @@ int wxGet(const char* url, const char* file) {
         Shell_Post("ERROR: wxGet can't initialize stream for ", url, LKD_KIND_ERROR);
         return 0;
     }
+    // A download that did not reach the file is a failure: the script
+    // would go on with an old or missing file.
     wxFFileOutputStream out(wxString::FromUTF8(file), "wb");
-    if (out.IsOk()) out.Write(*in);
+    if (!out.IsOk()) {
+        Shell_Post("ERROR: wxGet can't create file ", file, LKD_KIND_ERROR);
+        return 0;
+    }
+    out.Write(*in);
+    const bool read_whole = in->GetLastError() == wxSTREAM_NO_ERROR || in->GetLastError() == wxSTREAM_EOF;
+    if (!out.Close() || !read_whole) {
+        Shell_Post("ERROR: wxGet can't write file ", file, LKD_KIND_ERROR);
+        return 0;
+    }
     return 1;
 }

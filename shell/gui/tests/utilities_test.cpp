@@ -200,4 +200,14 @@ TEST_F(GuiFrame, WxGetCopiesWhatTheUrlGives) {
     EXPECT_TRUE(PostedSinceMark("ERROR: wxGet can't initialize"));
 }
 
+TEST_F(GuiFrame, WxGetIntoAFileThatCannotBeMadeFails) {
+    const std::string source = home() + "/source.txt";
+    std::ofstream(source) << "payload\n";
+    const std::string target = home() + "/no such folder/fetched.txt";
+    MarkMessages();
+    ASSERT_EQ(RunScript("(file://" + source + ") (" + target + ") 0 wxget"), 0);
+    EXPECT_EQ(OperandStack(), std::vector<std::string>{"0"});
+    EXPECT_TRUE(PostedSinceMark("ERROR: wxGet can't create file " + target));
+}
+
 }  // namespace

@@ -37,7 +37,9 @@ int Progress_Start(const char* title) {
 int Progress_Message(const char* text, int value) {
     Shell_Post(dialog ? "Progress: " : "progress: ", text, LKD_KIND_END);
     if (!dialog && !Progress_Start(text)) return 0;
-    show(std::min(value, PROGRESS_MAXIMUM - 1), wxString::FromUTF8(text));
+    // The end value would close the dialog; one below the start is a
+    // script's slip that the toolkit refuses.
+    show(std::clamp(value, 0, PROGRESS_MAXIMUM - 1), wxString::FromUTF8(text));
     return 0;
 }
 

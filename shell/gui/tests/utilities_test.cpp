@@ -106,7 +106,7 @@ TEST_F(GuiFrame, ChoiceBoxAnswersFromTheEnvironment) {
     unsetenv("PELLIX_SCRIVLA_ANSWER");
 }
 
-TEST_F(GuiFrame, ProgressIsCappedBelowTheEndAndClosesCompleted) {
+TEST_F(GuiFrame, ProgressIsKeptInsideItsRangeAndClosesCompleted) {
     int value = 0;
     wxString message;
     EXPECT_EQ(Progress_End(), 0) << "nothing open";
@@ -115,6 +115,9 @@ TEST_F(GuiFrame, ProgressIsCappedBelowTheEndAndClosesCompleted) {
     EXPECT_EQ(value, 209);
     EXPECT_EQ(message, "Exporting");
     EXPECT_EQ(Progress_Start("again"), 0) << "one dialog at a time";
+    ASSERT_EQ(RunScript("(Back) -5 progressmessage"), 0);
+    ASSERT_TRUE(Progress_Current(&value, &message));
+    EXPECT_EQ(value, 0) << "a value below the start shows the start";
     ASSERT_EQ(RunScript("(Page 3) 40 progressmessage"), 0);
     ASSERT_TRUE(Progress_Current(&value, &message));
     EXPECT_EQ(value, 40);

@@ -18,12 +18,6 @@ namespace {
 // read is typeset again from before the first of them was read; this
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
-// Page snapshots kept at most; older ones are thinned out evenly. Each
-// costs the memory the engine changed since the one before it.
-constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
-// The pages after the snapshot resumed for the latest edit whose snapshots
-// thinning spares: the next keystrokes resume from them.
-constexpr int32_t NEAR_EDIT_PAGES = 3;
 // Pages from one page snapshot to the next. Every snapshot costs the
 // runner a copy-on-write fault for each page of memory it writes
 // afterwards, as much time as typesetting several pages, so the document,
@@ -35,7 +29,6 @@ constexpr int32_t NEAR_EDIT_PAGES = 3;
 // so none is taken between that line and the page goal: typing in one
 // place then costs no fork at all.
 constexpr int32_t SNAPSHOT_SPACING = 8;
-constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 // Until the first edit shows where the user works, the spacing grows with
 // the pages typeset, half of them up to 32: the document's first run
 // takes all of these snapshots, each costing the runner some 450
@@ -103,6 +96,9 @@ void forget_processes(Engine& engine)
     engine.resume_from = -1;
     engine.spare_holder = -1;
     engine.refresh.clear();
+    engine.page_marks.clear();
+    engine.ahead_from = -1;
+    engine.ahead_waits = 0;
     engine.state = ORVANE_IDLE;
 }
 
@@ -118,6 +114,8 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.runner = RunnerState::None;
     engine.refresh.clear();
     engine.colors_current = false;
+    engine.ahead_from = -1;
+    engine.ahead_waits = 0;
     if (index < 0) {
         forget_processes(engine);
         engine.outputs.rollback_job();
@@ -128,6 +126,7 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.snapshots.discard_after(index);
     engine.resume_for_edit = false;
     Snapshot& snapshot = engine.snapshots[index];
+    engine.page_marks.erase(engine.page_marks.upper_bound(snapshot.pages), engine.page_marks.end());
     engine.outputs.rollback(snapshot.outputs);
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
     engine.visible = std::min(engine.visible, engine.image.page_count());
@@ -200,18 +199,9 @@ bool start_runner(Engine& engine)
     return true;
 }
 
-std::map<std::string, int32_t> read_table(WireReader* reader)
-{
-    std::map<std::string, int32_t> table;
-    int32_t count = reader->i32();
-    for (int32_t i = 0; i < count && reader->good(); ++i) {
-        std::string name = reader->bytes();
-        table[name] = reader->i32();
-    }
-    return table;
-}
+}  // namespace
 
-void answer_find(Engine& engine, WireReader* reader)
+void Engine_Answer_Find(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
     bool already = reader->i32() != 0;
@@ -229,6 +219,18 @@ void answer_find(Engine& engine, WireReader* reader)
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
 }
 
+void Engine_Answer_Refresh(Engine& engine, WireReader* reader)
+{
+    std::string name = reader->bytes();
+    int32_t first = reader->i32();
+    TextWindow window = engine.texts.lines_from(name, first);
+    WireWriter body;
+    body.bytes(window.text).i32(window.save_state_line).i32(window.more ? 1 : 0);
+    Wire_Send(engine.tree.runner(), Wire::Lines, body.body());
+}
+
+namespace {
+
 // Whether a job file the runner read comes out different already: its
 // pass is typeset again from before that read, and page snapshots after
 // it would be discarded unused.
@@ -239,16 +241,6 @@ bool rerun_foreseen(const Engine& engine)
             if (!engine.texts.may_end_as_read(name, version, *written))
                 return true;
     return false;
-}
-
-void answer_refresh(Engine& engine, WireReader* reader)
-{
-    std::string name = reader->bytes();
-    int32_t first = reader->i32();
-    TextWindow window = engine.texts.lines_from(name, first);
-    WireWriter body;
-    body.bytes(window.text).i32(window.save_state_line).i32(window.more ? 1 : 0);
-    Wire_Send(engine.tree.runner(), Wire::Lines, body.body());
 }
 
 void take_output(Engine& engine, WireReader* reader)
@@ -279,7 +271,7 @@ void take_snapshot(Engine& engine, const WireMessage& message)
     snapshot.kind = reader.i32();
     snapshot.pages = reader.i32();
     snapshot.pid = reader.i32();
-    snapshot.consumed = read_table(&reader);
+    snapshot.consumed = Wire_Read_Table(&reader);
     snapshot.dvi_bytes = engine.dvi_written;
     snapshot.rerun_certain = engine.rerun_certain;
     snapshot.outputs = engine.outputs.mark();
@@ -330,10 +322,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             send_continue(engine);
             break;
         case Wire::Find:
-            answer_find(engine, &reader);
+            Engine_Answer_Find(engine, &reader);
             break;
         case Wire::Refresh:
-            answer_refresh(engine, &reader);
+            Engine_Answer_Refresh(engine, &reader);
             break;
         case Wire::Out:
             take_output(engine, &reader);
@@ -347,7 +339,8 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Page: {
             int32_t pages = reader.i32();
-            std::map<std::string, int32_t> consumed = read_table(&reader);
+            std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
+            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, consumed};
             // A snapshot after the first page and then every few pages: an
             // edit then resumes at most that many pages before the one it
             // changes (more when thinned), and the runner restored in place
@@ -390,10 +383,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         }
         case Wire::Paused:
             reader.i32();
-            engine.runner_consumed = read_table(&reader);
+            engine.runner_consumed = Wire_Read_Table(&reader);
             return Outcome::Paused;
         case Wire::End:
-            *read_versions = read_table(&reader);
+            *read_versions = Wire_Read_Table(&reader);
             return Outcome::Ended;
         default:
             break;

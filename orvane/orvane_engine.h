@@ -17,8 +17,29 @@
 #include "orvane/orvane_snapshots.h"
 #include "orvane/orvane_texts.h"
 #include "orvane/orvane_tree.h"
+#include "orvane/orvane_wire.h"
 
 namespace orvane {
+
+// Page snapshots kept at most; older ones are thinned out evenly. Each
+// costs the memory the engine changed since the one before it.
+constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
+// The pages after the snapshot resumed for the latest edit whose snapshots
+// thinning spares: the next keystrokes resume from them.
+constexpr int32_t NEAR_EDIT_PAGES = 3;
+// The last pages before an edited line (as the layout before the edit had
+// it) after each of which a snapshot is taken: the next keystrokes there
+// resume right before their page.
+constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
+
+// Where a page of the typeset pages was shipped out: the outputs and DVI
+// as they stood, and the lines read per file. A snapshot taken there, now
+// or later by a runner replaying the page, goes back to this.
+struct PageMark {
+    OutputsMark outputs;
+    int64_t dvi_bytes = 0;
+    std::map<std::string, int32_t> consumed;
+};
 
 // Where the typesetting stands between two entry calls.
 enum class RunnerState {
@@ -58,6 +79,9 @@ struct Engine {
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
+    std::map<int32_t, PageMark> page_marks;   // of the pages typeset, by page count
+    pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from
+    int32_t ahead_waits = 0;     // the page after which it waits, on its way to the place
     bool cut_short = false;      // the last run was interrupted: no more pages come
 
     std::atomic<int> state{ORVANE_IDLE};
@@ -91,6 +115,18 @@ int Engine_Restart(Engine& engine);
 void Engine_Stop(Engine& engine);
 // Makes the DVIBUF fields describe the visible pages.
 void Engine_Publish(Engine& engine);
+
+// While the program is idle: replays, in the runner waiting after the
+// document's end, the pages before the place where the user works (line
+// `line` of `name`) from the snapshot before them, taking snapshots after
+// the last pages before the one that reads the line, so that a keystroke
+// there resumes a page or two before its page. Stops at a page boundary
+// once `time_ms` have passed (0: no limit); 1 when more is to be done.
+int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
+
+// The runner asks for a file (Find) or the next lines of one (Refresh).
+void Engine_Answer_Find(Engine& engine, WireReader* reader);
+void Engine_Answer_Refresh(Engine& engine, WireReader* reader);
 
 // Whether the job's format defines the control sequence `name` (any
 // bytes); 1 or 0.

@@ -33,6 +33,8 @@ public:
     Snapshots& operator=(const Snapshots&) = delete;
 
     void add(Snapshot snapshot) { list_.push_back(std::move(snapshot)); }
+    // Puts `snapshot` before the one at `index` (the size: after all).
+    void insert(size_t index, Snapshot snapshot) { list_.insert(list_.begin() + static_cast<long>(index), std::move(snapshot)); }
     size_t size() const { return list_.size(); }
     Snapshot& operator[](size_t index) { return list_[index]; }
     const Snapshot& operator[](size_t index) const { return list_[index]; }

@@ -165,4 +165,15 @@ bool Wire_Receive(int socket, WireMessage* message)
     }
 }
 
+std::map<std::string, int32_t> Wire_Read_Table(WireReader* reader)
+{
+    std::map<std::string, int32_t> table;
+    int32_t count = reader->i32();
+    for (int32_t i = 0; i < count && reader->good(); ++i) {
+        std::string name = reader->bytes();
+        table[name] = reader->i32();
+    }
+    return table;
+}
+
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace orvane {
@@ -93,5 +94,9 @@ struct WireMessage {
 bool Wire_Send(int socket, Wire type, const std::string& body, int fd = -1);
 // Waits for one message. False at the end of the stream or on a broken one.
 bool Wire_Receive(int socket, WireMessage* message);
+
+// A table of counts by name (lines read per file, versions of job files)
+// as the engine processes write it: its size, then each name and count.
+std::map<std::string, int32_t> Wire_Read_Table(WireReader* reader);
 
 }  // namespace orvane

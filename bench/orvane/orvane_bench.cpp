@@ -9,9 +9,13 @@
 // resumed after, the rest of the document typeset to its end after each
 // place's keystrokes, the memory of every engine process with its
 // snapshots, and whether the engine's final pages equal latex's over the
-// edited text.
+// edited text. The first keystroke at each place (a jump there) and the
+// keystrokes after it (typing in place) are timed apart; with --idle the
+// program, idle before each jump's keystroke with the caret already there,
+// gives the engine the time to make the place ready (PrepareTeXPlace in
+// slices, as the word processor's idle time does).
 //
-//   orvane_bench [pages ...]
+//   orvane_bench [--pause MS] [--idle] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +45,11 @@ const char* const DOCUMENT = "doc.tex";
 // The pause before each edit (--pause MS): a typist's pause between keys,
 // in which the engine may make ready for the next one.
 int pause_ms = 0;
+// With --idle the engine makes each place ready before its first keystroke.
+bool idle_before_jump = false;
+// A slice of idle time given at once, as an idle handler gives it: a key
+// that comes waits at most this (and the page being typeset).
+constexpr int IDLE_SLICE_MS = 30;
 
 double ms_since(Clock::time_point start)
 {
@@ -111,6 +120,7 @@ struct Result {
     // After the keystrokes at each place, the rest of the document
     // typeset to its end.
     double rest_ms[3] = {0, 0, 0};
+    double idle_ms[3] = {0, 0, 0};   // the idle work that made each place ready (--idle)
     int rest_passes[3] = {0, 0, 0}, rest_snapshots[3] = {0, 0, 0};
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
@@ -157,6 +167,12 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     int inserted = 0;
     for (int place = 0; place < 3; ++place) {
         int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + inserted;
+        if (idle_before_jump) {
+            auto idle = Clock::now();
+            while (engine.PrepareTeXPlace(DOCUMENT, line, IDLE_SLICE_MS) == 1) {
+            }
+            result->idle_ms[place] = ms_since(idle);
+        }
         for (int k = 1; k <= EDITS_PER_PLACE; ++k) {
             if (pause_ms > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
@@ -210,6 +226,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc)
             pause_ms = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--idle") == 0)
+            idle_before_jump = true;
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -231,16 +249,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orvane_bench: the engine failed on %d pages\n", wanted);
             return 1;
         }
-        std::vector<double> all;
-        for (const auto& place : result.places)
+        std::vector<double> all, in_place, jumps;
+        for (const auto& place : result.places) {
             all.insert(all.end(), place.begin(), place.end());
+            if (!place.empty()) {
+                jumps.push_back(place.front());
+                in_place.insert(in_place.end(), place.begin() + 1, place.end());
+            }
+        }
         double typical = median(all);
         // The first keystroke at each place resumes the nearest snapshot
         // before it: the slowest of those three.
-        double new_place = 0;
-        for (const auto& place : result.places)
-            if (!place.empty())
-                new_place = std::max(new_place, place.front());
+        double new_place = jumps.empty() ? 0 : *std::max_element(jumps.begin(), jumps.end());
         medians[wanted] = typical;
         std::printf("%6d %9.0f %9.0f %9.0f %6d %7.2f %9.0f %6d %7.2f %9.0f %9.0f %9.0f %9.0f %7.3f %9.0f %5d/%-2zu %6d %8.0f %8.0f  %s\n",
                     result.pages, result.latex_ms, result.latex_settle_ms, result.full_ms, result.full_passes,
@@ -250,13 +270,16 @@ int main(int argc, char** argv)
                     median(result.places[2]), typical, typical / result.latex_ms, new_place, result.in_place, all.size(),
                     result.memory.processes,
                     result.memory.pss_mb, result.memory.private_dirty_mb, result.same.c_str());
+        std::printf("       typing in place: median %.0f ms (%.3fx latex); first key after a jump: median %.0f ms (%.3fx latex), slowest %.0f ms\n",
+                    median(in_place), median(in_place) / result.latex_ms, median(jumps), median(jumps) / result.latex_ms,
+                    new_place);
         const char* names[3] = {"start", "middle", "end"};
         for (int place = 0; place < 3; ++place)
             if (!result.places[place].empty())
-                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots)\n",
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots); made ready while idle in %.0f ms\n",
                             names[place], result.places[place].front(), result.first_page[place], result.resumed_after[place],
                             result.rest_ms[place], result.rest_ms[place] / result.latex_ms, result.rest_passes[place],
-                            result.rest_snapshots[place]);
+                            result.rest_snapshots[place], result.idle_ms[place]);
         std::fflush(stdout);
         if (chdir("/") != 0)
             return 1;

@@ -28,6 +28,9 @@ TeXPauseRequest goal(int pages) { return {-1, 0, 0, pages, -1000000}; }
 // the page before.
 constexpr int FIRST_RESUME_SLACK = 9;
 constexpr int RESUME_SLACK = 3;
+// The pages before the one that reads the caret's line after which a place
+// made ready while idle has snapshots.
+constexpr int PAGES_CLOSE = 2;
 
 // A document of some twenty pages: contents, sections with labels and
 // references back and forth, lists, displayed maths, a table and a file
@@ -334,6 +337,83 @@ TEST_F(EngineIncrementalTest, AKeystrokeAfterTheRunEndedIsTypesetByTheEndedRunne
     }
     StopTeX();
     EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+// The index of the first page that differs between `before` and `after`.
+int first_changed_page(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    size_t page = 0;
+    while (page < before.size() && page < after.size() && before[page] == after[page])
+        ++page;
+    return static_cast<int>(page);
+}
+
+int page_snapshots_taken() { return std::atoi(GetTeXString(ORVANE_STRING_PAGE_SNAPSHOTS)); }
+
+// The program idle with the caret at a place in the document typeset
+// whole: the engine replays the pages before it and takes snapshots after
+// the last two before the page that reads the caret's line, and the pages
+// shown stay as they are. A keystroke there then resumes at most two pages
+// before the page it changes, in the waiting runner itself, and its pages
+// are latex's. Given in slices of at most a millisecond (a slice ends at a
+// page boundary) the work comes to the same; asked again for a place made
+// ready, the engine takes no more snapshots. Stopping leaves no process.
+TEST_F(EngineIncrementalTest, APlaceMadeReadyWhileIdleResumesAKeystrokeThereAPageOrTwoBefore)
+{
+    struct Case {
+        const char* place;
+        int slice_ms;
+    } cases[] = {{"\\section{Part 8}", 0}, {"\\section{Part 4}", 1}, {"\\section{Part 11}", 1}};
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+    for (const Case& c : cases) {
+        const int line = line_holding(files["book.tex"], c.place) + 2;
+        ASSERT_GT(line, 2) << c.place;
+        const std::vector<std::string> shown = Engine_Pages(buffer, DVIBUF_Get);
+        const int snapshots_before = page_snapshots_taken();
+        int slices = 1;
+        while (PrepareTeXPlace("book.tex", line, c.slice_ms) == 1 && slices < 100)
+            ++slices;
+        EXPECT_LT(slices, 100) << c.place;
+        EXPECT_LE(page_snapshots_taken() - snapshots_before, PAGES_CLOSE) << c.place;
+        EXPECT_TRUE(Engine_Pages(buffer, DVIBUF_Get) == shown) << c.place;
+        const int ready = page_snapshots_taken();
+        EXPECT_EQ(PrepareTeXPlace("book.tex", line, c.slice_ms), 0) << c.place;
+        EXPECT_EQ(page_snapshots_taken(), ready) << c.place;
+
+        const int restores_before = std::atoi(GetTeXString(ORVANE_STRING_RESTORES));
+        apply({c.place, "book.tex", line, "A few words typed at the place made ready."});
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.place;
+        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores_before, 1) << c.place;
+        const int changed = first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get));
+        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - PAGES_CLOSE) << c.place;
+        expect_pages_as_latex(c.place);
+    }
+    StopTeX();
+    EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+// A keystroke that comes while the place is being made ready (one slice
+// given, the runner waiting halfway) or at another place: the pages are
+// latex's all the same.
+TEST_F(EngineIncrementalTest, AKeystrokeBeforeThePlaceIsReadyGivesLatexPages)
+{
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const int prepared = line_holding(files["book.tex"], "\\section{Part 8}") + 2;
+    struct Case {
+        const char* what;
+        int line;
+    } cases[] = {{"at the place", prepared}, {"earlier", line_holding(files["book.tex"], "\\section{Part 3}") + 2},
+                 {"later", line_holding(files["book.tex"], "\\section{Late}") + 1}};
+    for (const Case& c : cases) {
+        PrepareTeXPlace("book.tex", prepared, 1);
+        apply({c.what, "book.tex", c.line, "Words typed at once."});
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.what;
+        expect_pages_as_latex(c.what);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// Snapshots taken ahead of the user at the place where he works.
+//
+// Once the document is typeset to its end, the runs leave page snapshots
+// 8 to 32 pages apart (each costs the runner hundreds of copy-on-write
+// faults), and the first keystroke at a new place typesets again every
+// page from the snapshot before it. While the program is idle it may ask
+// for that place to be made ready: the runner waiting after the document's
+// end takes the state of the snapshot before the place in place, replays
+// the pages up to the page that reads the place's line (the text is the
+// one those pages were typeset from, so their states are theirs) and takes
+// a snapshot after each of the last two, then waits one page further. The
+// keystroke then takes the state of a snapshot forked from that runner a
+// page before: few pages of memory differ, and one or two pages are
+// typeset. The replay's outputs are the program's already and are dropped;
+// the snapshots go back to the outputs and DVI recorded when their pages
+// were first shipped out.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "orvane/orvane_engine.h"
+
+namespace orvane {
+
+namespace {
+
+// A replaying runner that says nothing for this long is let go (it replays
+// pages TeX typeset before, a few ms each).
+constexpr int REPLAY_SILENCE_MS = 60000;
+
+// The pages typeset when `line` of `name` had been read: the page that
+// reads it; 0 when no typeset page has.
+int32_t page_reading(const Engine& engine, const std::string& name, int line)
+{
+    for (const auto& [pages, mark] : engine.page_marks) {
+        auto read = mark.consumed.find(name);
+        if (read != mark.consumed.end() && read->second >= line)
+            return pages;
+    }
+    return 0;
+}
+
+// Puts a snapshot the replay took into the list after the last one before
+// its page; the indexes the engine keeps follow the snapshots they name.
+void take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
+{
+    WireReader reader(message.body);
+    Snapshot snapshot;
+    snapshot.socket = message.fd;
+    snapshot.kind = reader.i32();
+    snapshot.pages = reader.i32();
+    snapshot.pid = reader.i32();
+    snapshot.consumed = Wire_Read_Table(&reader);
+    auto mark = engine.page_marks.find(snapshot.pages);
+    if (!reader.good() || snapshot.kind != SNAPSHOT_PAGE || mark == engine.page_marks.end()) {
+        close(message.fd);
+        return;
+    }
+    snapshot.dvi_bytes = mark->second.dvi_bytes;
+    snapshot.outputs = mark->second.outputs;
+    snapshot.rerun_certain = rerun_certain;
+    size_t at = 0;
+    while (at < engine.snapshots.size() && engine.snapshots[at].pages <= snapshot.pages)
+        ++at;
+    engine.snapshots.insert(at, std::move(snapshot));
+    for (int* index : {&engine.runner_parent, &engine.runner_origin})
+        if (*index >= static_cast<int>(at))
+            ++*index;
+    ++engine.page_snapshots;
+    engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent, &engine.runner_origin, NEAR_EDIT_PAGES);
+}
+
+// Answers the replaying runner until it waits again: true when it waits
+// at a page, false when it ended or is gone.
+bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const int32_t first_wanted = std::max(reading - PAGES_CLOSE_TO_EDIT, from.pages + 1);
+    const bool rerun_certain = from.rerun_certain;
+    const pid_t from_pid = from.pid;   // `from` may move as snapshots come in
+    for (;;) {
+        pollfd answer{engine.tree.runner(), POLLIN, 0};
+        WireMessage message;
+        if (poll(&answer, 1, REPLAY_SILENCE_MS) <= 0 || !Wire_Receive(engine.tree.runner(), &message)) {
+            engine.tree.drop_runner();
+            return false;
+        }
+        WireReader reader(message.body);
+        switch (message.type) {
+        case Wire::Find:
+            Engine_Answer_Find(engine, &reader);
+            break;
+        case Wire::Refresh:
+            Engine_Answer_Refresh(engine, &reader);
+            break;
+        case Wire::Page: {
+            const int32_t pages = reader.i32();
+            const bool wanted = pages >= first_wanted && pages < reading;
+            const bool time_up = time_ms > 0 && std::chrono::steady_clock::now() - started >
+                                                    std::chrono::milliseconds(time_ms);
+            // A snapshot due at a pause would be taken only when the runner
+            // goes on: a page wanted is never where a slice ends.
+            int32_t flags = wanted ? PAGE_SNAPSHOT : 0;
+            if (pages >= reading || (time_up && !wanted))
+                flags |= PAGE_PAUSE;
+            Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());
+            break;
+        }
+        case Wire::Snapshot:
+            take_in(engine, message, rerun_certain);
+            message.fd = -1;
+            break;
+        case Wire::Paused:
+            engine.ahead_from = from_pid;
+            engine.ahead_waits = reader.i32();
+            return true;
+        case Wire::End:
+            return false;
+        default:
+            // The pages' outputs (terminal, files, DVI) are the program's
+            // already.
+            break;
+        }
+        if (message.fd >= 0)
+            close(message.fd);
+    }
+}
+
+}  // namespace
+
+int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms)
+{
+    if (!engine.started || engine.cut_short || engine.runner != RunnerState::Ended || engine.resume_from >= 0 ||
+        engine.tree.runner() < 0)
+        return 0;
+    const int32_t reading = page_reading(engine, name, line);
+    const int index = engine.snapshots.newest_before(name, std::max(line, 1));
+    // Only a snapshot the keystroke's runner may take in place is worth
+    // replaying from (one it was forked before forks anew).
+    if (reading <= 0 || index < 0 || index < engine.runner_origin)
+        return 0;
+    const Snapshot& from = engine.snapshots[static_cast<size_t>(index)];
+    if (from.pages >= reading - PAGES_CLOSE_TO_EDIT)
+        return 0;   // ready: a keystroke there resumes a page or two before its page
+    const bool goes_on = engine.ahead_from == from.pid && engine.ahead_waits > from.pages &&
+                         engine.ahead_waits < reading;
+    engine.ahead_from = -1;
+    engine.ahead_waits = 0;
+    if (!goes_on && !engine.tree.restore(from))
+        return 0;
+    Wire_Send(engine.tree.runner(), Wire::Continue, WireWriter().i32(reading).i32(0).body());
+    // What the runner is told must not change the engine's view of the
+    // pass that typeset the document.
+    const bool rerun_certain = engine.rerun_certain;
+    const auto runner_read = engine.runner_read;
+    const bool waits = replay(engine, from, reading, time_ms);
+    engine.rerun_certain = rerun_certain;
+    engine.runner_read = runner_read;
+    return waits && engine.ahead_waits < reading ? 1 : 0;
+}
+
+}  // namespace orvane

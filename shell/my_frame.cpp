@@ -14,6 +14,7 @@
 
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
+#include "dvi/engine/tex_sync.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
@@ -362,8 +363,13 @@ void MyFrame::OnShow(wxShowEvent& event) {
 }
 
 // A buffer renamed by the script (Save As) shows its new name on its tab.
+// Idle time also goes, a slice at a time, to the engine, which makes a
+// keystroke at the caret cheap.
 void MyFrame::OnIdle(wxIdleEvent& event) {
     event.Skip();
+    Viewport* caret_view = Shell_Events.current_view;
+    if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line))
+        event.RequestMore();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;
         for (wxAuiNotebook* book : {sources_, working_}) {

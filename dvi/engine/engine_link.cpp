@@ -139,6 +139,7 @@ int Load_TeX_Engine(const char* name)
     resolve(library, "CheckTeXCS", &e.CheckTeXCS);
     resolve(library, "SetTeXInterrupt", &e.SetTeXInterrupt);
     resolve(library, "Set_Error_Hook", &e.Set_Error_Hook);
+    resolve(library, "PrepareTeXPlace", &e.PrepareTeXPlace);
     return 1;
 }
 
@@ -157,6 +158,10 @@ int InvalidatePages(const char* name, int line)
 int Set_SaveState(int kind) { return call_when_free(State().entry.Set_SaveState, "Set_SaveState", kind); }
 int Setup_TCX(const char* name) { return call_when_free(State().entry.Setup_TCX, "Setup_TCX", name); }
 int RestartTeX() { return long_call(State().entry.RestartTeX, "RestartTeX"); }
+int PrepareTeXPlace(const char* name, int line, int time_ms)
+{
+    return State().entry.PrepareTeXPlace ? call_when_free(State().entry.PrepareTeXPlace, "PrepareTeXPlace", name, line, time_ms) : 0;
+}
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line)
 {
     return call(State().entry.Set_Input_Procs, "Set_Input_Procs", open, line);

@@ -41,6 +41,7 @@ struct EntryPoints {
     int (*CheckTeXCS)(const char*, int);
     void (*SetTeXInterrupt)(int);
     int (*Set_Error_Hook)(TeXError_Hook);
+    int (*PrepareTeXPlace)(const char*, int, int);
 };
 
 struct LinkState {
@@ -78,6 +79,11 @@ int InvalidatePages(const char* name, int line);
 int Set_SaveState(int kind);
 int Setup_TCX(const char* name);
 int RestartTeX();
+// Idle time for the engine to make the place at `line` of `name` ready for
+// a keystroke, in a slice of `time_ms`: 1 when it wants more. 0 without a
+// word when the engine is busy or has no such entry point (it is an
+// optional help).
+int PrepareTeXPlace(const char* name, int line, int time_ms);
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line);
 int Enable_StdIn_Redirection(int on);
 int Set_InputExists_Proc(TeXInputExists_Proc exists);

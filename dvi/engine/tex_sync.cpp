@@ -22,6 +22,23 @@ double event_ms()
     return preview_hooks.event_ms ? preview_hooks.event_ms() : 0.0;
 }
 
+// The name the engine knows `buffer` by: its TeX name, else its name
+// relative to the main file's folder.
+std::string engine_name(const TextBuffer* buffer)
+{
+    if (buffer->texname)
+        return buffer->texname;
+    std::string name = buffer->name;
+    const std::string& base = State().base_folder;
+    if (name.size() > base.size() && Same_TeX_Name(name.substr(0, base.size()), base))
+        name.erase(0, base.size());
+    return name;
+}
+
+// A slice of idle time: a key that comes meanwhile waits at most this and
+// the page being typeset.
+constexpr int IDLE_SLICE_MS = 30;
+
 }  // namespace
 
 void Set_Preview_Hooks(const PreviewHooks& hooks)
@@ -63,16 +80,7 @@ void InvalidateBuffer(TextBuffer* buffer)
     TeX_Message(buffer->name, "INFO: Modifications on buffer ");
     TeX_Message(buffer->texname ? buffer->texname : "(NULL)", "      TeXname = ");
     int logical = buf_computeline(buffer, buffer->firstmodline);
-    std::string name;
-    if (buffer->texname) {
-        name = buffer->texname;
-    } else {
-        name = buffer->name;
-        const std::string& base = State().base_folder;
-        if (name.size() > base.size() && Same_TeX_Name(name.substr(0, base.size()), base))
-            name.erase(0, base.size());
-    }
-    InvalidatePages(name.c_str(), logical + 1);
+    InvalidatePages(engine_name(buffer).c_str(), logical + 1);
     buffer->firstmodline = buffer->lines;
     if (DVI_Document* document = preview_hooks.current_document ? preview_hooks.current_document() : nullptr) {
         Sync_DVI(document, true);
@@ -85,6 +93,13 @@ void InvalidateBuffer(TextBuffer* buffer)
     std::snprintf(timing, sizeof timing, "INFO: InvalidateBuffer ended at %g ms (processed in %g ms)", ended,
                   ended - started);
     LKDMessage("Orvane: ", timing, 3);
+}
+
+bool Prepare_Caret_Place(TextBuffer* buffer, int line)
+{
+    if (!State().ready || !buffer || buffer->firstmodline < buffer->lines || line < 0 || line >= buffer->lines)
+        return false;
+    return PrepareTeXPlace(engine_name(buffer).c_str(), buf_computeline(buffer, line) + 1, IDLE_SLICE_MS) == 1;
 }
 
 void Toggle_Sync_Preview_Bar(bool state)

@@ -42,6 +42,11 @@ void Sync_DVI(DVI_Document* document, bool drop_fonts);
 // modification.
 void InvalidateBuffer(TextBuffer* buffer);
 
+// The program is idle with the caret at `line` of `buffer`: a slice of that
+// time goes to the engine, which makes a keystroke there cheap. True when
+// the engine wants more idle time. Nothing while an edit waits to be told.
+bool Prepare_Caret_Place(TextBuffer* buffer, int line);
+
 // Tells the script whether the preview and the source are in step; only
 // changes are told, and only once the preview has a caret.
 void Toggle_Sync_Preview_Bar(bool state);

@@ -628,6 +628,56 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     EXPECT_EQ(preview.sync_bar, (std::vector<bool>{true, false}));
 }
 
+// Idle time with the caret on a page far from the engine's snapshots: the
+// engine makes that place ready, so the keystroke there resumes from a
+// snapshot a page or two before its page. While an edit waits to be told,
+// the idle time goes nowhere.
+TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
+{
+    std::string path = folder.file("pages.tex");
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 20; ++page)
+        text += "Page " + std::to_string(page) + ".\\newpage\n";
+    Write_Text(path, text + "\\end{document}\n");
+    TextBuffer* pages = buf_load(path.c_str());
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    TeXLink::Setup_TeX_Procs();
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "pages.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    TeXPauseRequest all{-1, 0, 0, 0, -1000000};
+    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+    auto snapshots = [] { return std::atoi(TeXLink::State().entry.GetTeXString(6)); };
+
+    // The first run leaves snapshots after pages 1, 9 and 17.
+    const int line_of_page_14 = 2 + 13, line_of_page_4 = 2 + 3;   // 0-based buffer lines
+    int taken = snapshots();
+    int slices = 1;
+    while (TeXLink::Prepare_Caret_Place(pages, line_of_page_14) && slices < 100)
+        ++slices;
+    EXPECT_LT(slices, 100);
+    EXPECT_GT(snapshots(), taken);
+    int l;
+    short c;
+    pages->firstmodline = pages->lines;
+    ASSERT_EQ(buf_inserttext(pages, line_of_page_14, 0, "Typed ", 6, &l, &c), 0);
+    TeXLink::InvalidateBuffer(pages);
+    TeXLink::ContinueTeX(&all);
+    EXPECT_GE(std::atoi(TeXLink::State().entry.GetTeXString(3)), 12);
+
+    ASSERT_EQ(buf_inserttext(pages, line_of_page_4, 0, "Not yet told ", 13, &l, &c), 0);
+    taken = snapshots();
+    EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line_of_page_4 + 3));
+    EXPECT_EQ(snapshots(), taken);
+    ASSERT_EQ(chdir(here), 0);
+}
+
 TEST_F(EngineLinkTest, NoEngineNoInvalidation)
 {
     TextBuffer* b = buffer_with("*x*", "text");

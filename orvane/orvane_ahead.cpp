@@ -46,16 +46,12 @@ int32_t page_reading(const Engine& engine, const std::string& name, int line)
 // its page; the indexes the engine keeps follow the snapshots they name.
 void take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
 {
-    WireReader reader(message.body);
     Snapshot snapshot;
-    snapshot.socket = message.fd;
-    snapshot.kind = reader.i32();
-    snapshot.pages = reader.i32();
-    snapshot.pid = reader.i32();
-    snapshot.consumed = Wire_Read_Table(&reader);
+    if (!Engine_Read_Snapshot(message, &snapshot))
+        return;
     auto mark = engine.page_marks.find(snapshot.pages);
-    if (!reader.good() || snapshot.kind != SNAPSHOT_PAGE || mark == engine.page_marks.end()) {
-        close(message.fd);
+    if (snapshot.kind != SNAPSHOT_PAGE || mark == engine.page_marks.end()) {
+        close(snapshot.socket);
         return;
     }
     snapshot.dvi_bytes = mark->second.dvi_bytes;

@@ -219,6 +219,22 @@ void Engine_Answer_Find(Engine& engine, WireReader* reader)
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
 }
 
+bool Engine_Read_Snapshot(const WireMessage& message, Snapshot* snapshot)
+{
+    WireReader reader(message.body);
+    snapshot->socket = message.fd;
+    snapshot->kind = reader.i32();
+    snapshot->pages = reader.i32();
+    snapshot->pid = reader.i32();
+    snapshot->consumed = Wire_Read_Table(&reader);
+    if (reader.good() && snapshot->socket >= 0)
+        return true;
+    if (snapshot->socket >= 0)
+        close(snapshot->socket);
+    snapshot->socket = -1;
+    return false;
+}
+
 void Engine_Answer_Refresh(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
@@ -265,21 +281,12 @@ void take_output(Engine& engine, WireReader* reader)
 
 void take_snapshot(Engine& engine, const WireMessage& message)
 {
-    WireReader reader(message.body);
     Snapshot snapshot;
-    snapshot.socket = message.fd;
-    snapshot.kind = reader.i32();
-    snapshot.pages = reader.i32();
-    snapshot.pid = reader.i32();
-    snapshot.consumed = Wire_Read_Table(&reader);
+    if (!Engine_Read_Snapshot(message, &snapshot))
+        return;
     snapshot.dvi_bytes = engine.dvi_written;
     snapshot.rerun_certain = engine.rerun_certain;
     snapshot.outputs = engine.outputs.mark();
-    if (!reader.good() || snapshot.socket < 0) {
-        if (snapshot.socket >= 0)
-            close(snapshot.socket);
-        return;
-    }
     engine.page_snapshots += snapshot.kind == SNAPSHOT_PAGE;
     bool parent_of_runner = snapshot.kind == SNAPSHOT_START;
     engine.snapshots.add(std::move(snapshot));

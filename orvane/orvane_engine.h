@@ -124,6 +124,10 @@ void Engine_Publish(Engine& engine);
 // once `time_ms` have passed (0: no limit); 1 when more is to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
 
+// The snapshot a Snapshot message announces, its socket the message's
+// descriptor; false, the descriptor closed, when the message is broken.
+bool Engine_Read_Snapshot(const WireMessage& message, Snapshot* snapshot);
+
 // The runner asks for a file (Find) or the next lines of one (Refresh).
 void Engine_Answer_Find(Engine& engine, WireReader* reader);
 void Engine_Answer_Refresh(Engine& engine, WireReader* reader);

@@ -67,7 +67,17 @@ protected:
         PSEdit_SetShellHooks({});
         EditorTest::TearDown();
     }
-    TextBuffer* buffer_with(const char* name, const std::string& text)
+    // Typesets `file` of the working folder with latex to its end.
+    static void start_latex(const char* file)
+    {
+        std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", file};
+        std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back(t.data());
+        TeXPauseRequest all{-1, 0, 0, 0, -1000000};
+        TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+    }
+        TextBuffer* buffer_with(const char* name, const std::string& text)
     {
         TextBuffer* b = make(name, 0);
         if (!text.empty())
@@ -591,12 +601,7 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "book.tex"};
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back(t.data());
-    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
-    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+    start_latex("book.tex");
     TeXLink::Sync_DVI(&document, false);
     EXPECT_EQ(document.page_count, 3);
 
@@ -647,12 +652,8 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "pages.tex"};
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back(t.data());
+    start_latex("pages.tex");
     TeXPauseRequest all{-1, 0, 0, 0, -1000000};
-    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
     auto snapshots = [] { return std::atoi(TeXLink::State().entry.GetTeXString(6)); };
 
     // The first run leaves snapshots after pages 1, 9 and 17.

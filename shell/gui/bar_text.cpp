@@ -20,6 +20,7 @@
 #include "shell/gui/bar_ops.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/gui_mappings.h"
+#include "shell/gui/gui_text.h"
 #include "shell/gui/plx_button.h"
 #include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
@@ -172,7 +173,7 @@ int write_output(const wxString& text, char* buffer, int size, int wide) {
         return static_cast<int>(n);
     }
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    const size_t n = std::min(utf8.length(), static_cast<size_t>(size - 1));
+    const size_t n = Gui_Utf8Fit(utf8.data(), utf8.length(), static_cast<size_t>(size - 1));
     for (size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(utf8.data()[i]);
         buffer[i] = mode == BYTE_TABLE ? static_cast<char>(output[b] & 0xFF) : static_cast<char>(b);
@@ -317,7 +318,7 @@ int GetBarText(int slot, int id, char* buffer, int size, int wide) {
     if (wxWindow* target = RunningDialog->FindWindow(Bar_WindowId(id - 1000)))
         if (!target->GetToolTipText().empty()) text = target->GetToolTipText();
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    const size_t n = std::min(utf8.length(), static_cast<size_t>(size - 1));
+    const size_t n = Gui_Utf8Fit(utf8.data(), utf8.length(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, utf8.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);

@@ -23,13 +23,16 @@ wxString Gui_TextOf(const PSObject& text, size_t limit) {
     return out;
 }
 
+size_t Gui_Utf8Fit(const char* utf8, size_t length, size_t room) {
+    size_t n = std::min(length, room);
+    while (n > 0 && n < length && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 uint32_t Gui_CopyInto(const wxString& text, const PSObject& buffer) {
     if (PS_typeof(buffer) == PS_STRING) {
         const wxScopedCharBuffer utf8 = text.utf8_str();
-        uint32_t n = std::min<uint32_t>(buffer.length, static_cast<uint32_t>(utf8.length()));
-        // Cut before a character that does not fit whole: half a character
-        // would read back as other letters.
-        while (n > 0 && n < utf8.length() && (static_cast<unsigned char>(utf8.data()[n]) & 0xC0) == 0x80) --n;
+        const auto n = static_cast<uint32_t>(Gui_Utf8Fit(utf8.data(), utf8.length(), buffer.length));
         std::memcpy(buffer.value.string, utf8.data(), n);
         return n;
     }

@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Bars, BufferTooSmallKeepsRoomForTheEnd) {
     dialog_bar("[(Edit) () 10 0 5 5 100 12]");
     EXPECT_EQ(script_result("(abcdefghijkl) 10 5 setcontroltext 10 string 10 5 getcontroltext"), "(abcdefghi)");
+    EXPECT_EQ(script_result("(abcdefgh\xc3\xa9) 10 5 setcontroltext 10 string 10 5 getcontroltext"), "(abcdefgh)")
+        << "a character that does not fit whole stays out";
 }
 
 TEST_F(Bars, ChoiceTakesAPrefixAndListsFill) {

@@ -30,18 +30,19 @@ constexpr int MAX_RERUNS = 4;
 // place then costs no fork at all.
 constexpr int32_t SNAPSHOT_SPACING = 8;
 // Until the first edit shows where the user works, the spacing grows with
-// the pages typeset, half of them up to 32: the document's first run
+// the pages typeset, half of them up to 64: the document's first run
 // takes all of these snapshots, each costing the runner some 450
 // copy-on-write faults (at eight pages apart some 55 at 440 pages, the
 // larger part of its time), while an edit far from one only typesets up to
 // that many pages more at full speed (a few ms each) on its first
-// keystroke; the next ones resume from the snapshots taken on the way.
-// After an edit the rest of the document is typeset again the same way,
+// keystroke (none when the program, idle with the caret there, had the
+// place made ready); the next ones resume from the snapshots taken on the
+// way. After an edit the rest of the document is typeset again the same way,
 // the spacing growing with the distance from the edited page: one every
 // eight pages made that pass several times slower than latex's, while a
 // keystroke far from the edit typesets its pages at full speed in the
 // runner restored in place.
-constexpr int32_t FIRST_RUN_MAX_SPACING = 32;
+constexpr int32_t FIRST_RUN_MAX_SPACING = 64;
 
 int32_t growing_spacing(int32_t distance)
 {

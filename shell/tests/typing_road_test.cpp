@@ -161,8 +161,9 @@ TEST_F(TypingRoad, EveryPaintWhileTypingShowsWholePages) {
         preview->Refresh(false);
         preview->Update();
         // Now and then the engine catches up, its paints recorded too.
-        if (i % 6 == 5)
+        if (i % 6 == 5) {
             EXPECT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
+        }
     }
     EXPECT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
     preview->Unbind(wxEVT_PAINT, record);
@@ -207,8 +208,9 @@ TEST_P(PageDeletes, GiveWhatTheSameKeysGiveInTheSource) {
 
     ASSERT_TRUE(click_after("Generating"));
     for (size_t i = 0; i < c.keys.size(); ++i) {
-        if (i > 0 && c.rhythm == Rhythm::Settled)
+        if (i > 0 && c.rhythm == Rhythm::Settled) {
             ASSERT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));
+        }
         const bool busy = i > 0 && c.rhythm == Rhythm::EngineBusy;
         if (busy) ++Shell_Events.busy;
         key(wxEVT_KEY_DOWN, c.keys[i]);

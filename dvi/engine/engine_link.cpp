@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <string>
 #include <type_traits>
 
 #include "dvi/engine/engine_calls.h"
+#include "dvi/time_record.h"
 #include "lokadis/lokadis.h"
 
 namespace TeXLink {
@@ -63,7 +66,16 @@ int long_call(Slot slot, const char* entry, Args... args)
         TeX_Message(entry, "WARNING: TeX is still working, refused: ");
         return 0;
     }
-    return Run_Engine_Call([&] { return call(slot, entry, args...); });
+    const int64_t started = Time_Record_On() ? Time_Record_Now() : 0;
+    if (started) Time_Record_Line("engine-start", entry);
+    const int result = Run_Engine_Call([&] { return call(slot, entry, args...); });
+    if (started) {
+        // "engine END START ENTRY": the engine's part of a key's time.
+        char text[96];
+        std::snprintf(text, sizeof text, "%lld %s", static_cast<long long>(started), entry);
+        Time_Record_Line("engine", text);
+    }
+    return result;
 }
 
 }  // namespace

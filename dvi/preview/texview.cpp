@@ -12,6 +12,8 @@
 #include <wx/settings.h>
 
 #include "dvi/preview/hyperlink.h"
+#include "dvi/preview/page_placement.h"
+#include "dvi/time_record.h"
 #include "dvi/preview/caret_moves.h"
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_links.h"
@@ -575,6 +577,40 @@ bool sized(cairo_surface_t* surface, const wxSize& size) {
            cairo_image_surface_get_height(surface) == size.y;
 }
 
+// The pages composed last and not yet recorded as shown: their pixels'
+// fingerprint, taken before the caret and selection go on them (those
+// move without a page changing).
+bool pages_to_record = false;
+uint64_t composed_pages_hash = 0;
+
+void Note_Pages_Composed(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    composed_pages_hash = Time_Record_Hash(cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image),
+                                            cairo_image_surface_get_height(image));
+    pages_to_record = true;
+}
+
+// "pages TIME HASH X Y W H PX0 PY0 PX1 PY1": the pane on the screen and
+// the first page in it, for a bench that finds the window and clicks on
+// the page.
+void Record_Pages_Shown(wxWindow* window) {
+    if (!pages_to_record) return;
+    pages_to_record = false;
+    const wxPoint at = window->GetScreenPosition();
+    const wxSize size = window->GetClientSize();
+    int page[4] = {0, 0, 0, 0};
+    if (Preview_Placement_Count() > 0) {
+        const PagePlacement& first = Preview_Placements()[0];
+        page[0] = first.x0, page[1] = first.y0, page[2] = first.x1, page[3] = first.y1;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%016llx %d %d %d %d %d %d %d %d",
+                  static_cast<unsigned long long>(composed_pages_hash), at.x, at.y, size.x, size.y, page[0], page[1],
+                  page[2], page[3]);
+    Time_Record_Line("pages", text);
+}
+
+
 }  // namespace
 
 void TeXView::Compose() {
@@ -607,6 +643,7 @@ void TeXView::Compose() {
     if (!whole && composed_) return;
     std::swap(composed_, spare_);
     composed_stale_ = !whole;
+    if (Time_Record_On()) Note_Pages_Composed(composed_);
     // What was XOR-drawn goes on the new pages again.
     cairo_surface_flush(composed_);
     const PixelImage image = Pixels();
@@ -646,6 +683,7 @@ void TeXView::OnPaint(wxPaintEvent&) {
         cairo_set_source_surface(cr, composed_, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
+        if (Time_Record_On()) Record_Pages_Shown(this);
     }
     char line[64];
     std::snprintf(line, sizeof line, "(painted in %g ms)",

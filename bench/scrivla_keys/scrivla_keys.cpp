@@ -1,0 +1,327 @@
+// Scrivla from a key to its pixels, under an X server (run it under
+// `xvfb-run -a`): for documents of 3 pages (LaTeX's sample2e), about 150
+// and about 500 pages (bench/orvane's document maker), or the page counts
+// given, the program is started with its paint record on
+// (PELLIX_TIME_RECORD), keys go in through XTest into the source view,
+// and each key's time runs until a paint puts pages whose pixels differ
+// from the last ones shown. Two kinds of key: typing in one place, and
+// the first key after a jump to the other end of the document (Ctrl+Home
+// or Ctrl+End and the arrows). The engine's part of each key (its
+// typesetting of the page typed on, as the program records it) is set
+// against one latex run of the same document in the same loop.
+//
+//   scrivla_keys [--rounds N] [--verbose] [pages ...]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../orvane/bench_document.h"
+#include "dvi/tests/peer_support.h"
+#include "paint_log.h"
+#include "x_input.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keys typed in place at each place, after its first.
+constexpr int KEYS_IN_PLACE = 6;
+// After a key the program has settled once no paint came and no engine
+// call ran for this long; then comes the next key.
+constexpr int QUIET_MS = 500;
+// --verbose: each key's paints.
+bool verbose = false;
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
+    return values[at];
+}
+
+bool starts_with_letter(const std::string& line) {
+    return !line.empty() && ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+}
+
+// The rows (from 0) of the source to type at: inside a paragraph of the
+// first section and of the last, with text lines on either side so that
+// an arrow more or less still lands in running text.
+struct Places {
+    int start = -1, end = -1, last_row = 0;
+};
+
+Places places_of(const std::vector<std::string>& lines) {
+    Places places;
+    places.last_row = static_cast<int>(lines.size()) - 1;
+    auto text_around = [&](int row) {
+        for (int r = row - 1; r <= row + 1; ++r)
+            if (r < 0 || r >= static_cast<int>(lines.size()) || !starts_with_letter(lines[r])) return false;
+        return true;
+    };
+    bool in_document = false;
+    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+        if (lines[row].rfind("\\begin{document}", 0) == 0) in_document = true;
+        if (lines[row].rfind("\\end{document}", 0) == 0) break;
+        if (!in_document || !text_around(row)) continue;
+        if (places.start < 0) places.start = row;
+        places.end = row;
+    }
+    return places;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The editor shows a last, empty line after the final line end.
+    if (!text.empty() && text.back() == '\n') lines.push_back("");
+    return lines;
+}
+
+std::vector<std::string> latex_command() {
+    return {"latex", "-src-specials", "-interaction=nonstopmode", "-no-shell-escape", "doc.tex"};
+}
+
+// One latex run over the settled document (after two that settle it), ms.
+double time_latex(const std::string& folder, const std::string& text, int* pages) {
+    Write_Text(folder + "/doc.tex", text);
+    for (int run = 0; run < 2; ++run) Run_Program(latex_command(), folder);
+    const auto start = Clock::now();
+    Run_Program(latex_command(), folder);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // "Output written on doc.dvi (N pages, ...)."
+    std::ifstream log(folder + "/doc.log");
+    std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const size_t at = all.find("doc.dvi (");
+    *pages = at == std::string::npos ? 0 : std::atoi(all.c_str() + at + 9);
+    return ms;
+}
+
+// Scrivla on the document, in a world of its own (HOME, XDG folders,
+// runtime folder under `root`), its paint record into `record`.
+pid_t start_scrivla(const std::string& root, const std::string& source, const std::string& record) {
+    std::vector<std::string> env;
+    const char* own[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                         "PELLIX_RUNTIME_DIR", "PELLIX_TIME_RECORD"};
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const char* name : own)
+            if (std::strncmp(*e, name, std::strlen(name)) == 0 && (*e)[std::strlen(name)] == '=') replaced = true;
+        if (!replaced) env.push_back(*e);
+    }
+    for (const char* folder : {"home", "config", "data", "cache", "run"})
+        Run_Program({"mkdir", "-p", root + "/" + folder});
+    Run_Program({"chmod", "700", root + "/run"});
+    env.push_back("HOME=" + root + "/home");
+    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    env.push_back("XDG_DATA_HOME=" + root + "/data");
+    env.push_back("XDG_CACHE_HOME=" + root + "/cache");
+    env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+    env.push_back("PELLIX_RUNTIME_DIR=" + root + "/run/pellix");
+    env.push_back("PELLIX_TIME_RECORD=" + record);
+    const std::string log = root + "/scrivla.log";
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = SCRIVLA_PATH, file = source;
+    argv = {program.data(), file.data(), nullptr};
+    if (FILE* out = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(out), 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
+struct Sample {
+    double pixels_ms = 0, engine_ms = 0;
+};
+
+struct Samples {
+    std::vector<Sample> in_place, new_place;
+    int lost = 0;
+};
+
+class Session {
+public:
+    Session(XInput& x, PaintLog& log) : x_(x), log_(log) {}
+
+    // One key; its time until the pane first shows the pages the key
+    // leads to (the program settled after it). False when the pixels did
+    // not change.
+    bool timed_key(const std::string& keysym, Sample* sample) {
+        log_.read();
+        const std::string before = log_.pages().back().hash;
+        const int64_t pressed = x_.key(keysym);
+        settle(QUIET_MS);
+        const std::string after = log_.pages().back().hash;
+        if (after == before) return false;
+        const PagesShown* shown = nullptr;
+        for (const PagesShown& p : log_.pages())
+            if (p.at > pressed && p.hash == after) {
+                shown = &p;
+                break;
+            }
+        sample->pixels_ms = (shown->at - pressed) / 1e6;
+        sample->engine_ms = log_.engine_ms(pressed, shown->at);
+        if (verbose) {
+            std::printf("    key: pixels %.1f ms, engine %.1f ms; paints after the key at", sample->pixels_ms,
+                        sample->engine_ms);
+            for (const PagesShown& p : log_.pages())
+                if (p.at > pressed) std::printf(" %.1f%s", (p.at - pressed) / 1e6, &p == shown ? "*" : "");
+            std::printf(" ms\n");
+        }
+        return true;
+    }
+
+    // Keys that move the caret (not timed), the program then settled.
+    void move(const std::vector<std::pair<std::string, bool>>& keys, int quiet_ms) {
+        for (const auto& [keysym, ctrl] : keys) x_.key(keysym, ctrl);
+        settle(quiet_ms);
+    }
+
+    // The program has answered once no engine call runs and no paint
+    // came for `quiet_ms`.
+    void settle(int quiet_ms) {
+        size_t seen = log_.pages().size() + log_.engine().size();
+        auto quiet_since = Clock::now();
+        log_.wait(600000, [&] {
+            const size_t now_seen = log_.pages().size() + log_.engine().size();
+            if (now_seen != seen || log_.engine_running()) {
+                seen = now_seen;
+                quiet_since = Clock::now();
+            }
+            return Clock::now() - quiet_since > std::chrono::milliseconds(quiet_ms);
+        });
+    }
+
+private:
+    XInput& x_;
+    PaintLog& log_;
+};
+
+std::vector<std::pair<std::string, bool>> go_to(int row, const Places& places) {
+    std::vector<std::pair<std::string, bool>> keys;
+    const bool from_end = places.last_row - row < row;
+    keys.push_back({from_end ? "End" : "Home", true});
+    for (int i = 0, n = from_end ? places.last_row - row : row; i < n; ++i) keys.push_back({from_end ? "Up" : "Down", false});
+    keys.push_back({"End", false});
+    return keys;
+}
+
+std::string figure_file() {
+    for (const char* name : {"example-image-a.eps", "beamericonarticle.eps"})
+        if (!Kpsewhich(name).empty()) return name;
+    return "";
+}
+
+std::string document_text(int pages) {
+    if (pages <= 3) {
+        std::ifstream in(Kpsewhich("sample2e.tex"));
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // About a page a section.
+    return Bench_Document(pages, figure_file()).text;
+}
+
+void report(const char* kind, const std::vector<Sample>& samples, double latex_ms) {
+    std::vector<double> pixels, engine;
+    for (const Sample& s : samples) pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms);
+    std::printf("  %-10s keys %3zu  pixels median %6.1f ms  p95 %6.1f ms  max %6.1f ms  engine median %6.1f ms"
+                " (%.3fx latex)  p95 %6.1f ms (%.3fx)\n",
+                kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.95), percentile(pixels, 1),
+                percentile(engine, 0.5), percentile(engine, 0.5) / latex_ms, percentile(engine, 0.95),
+                percentile(engine, 0.95) / latex_ms);
+}
+
+bool bench(int wanted_pages, int rounds) {
+    TempFolder latex_folder, root;
+    const std::string text = document_text(wanted_pages);
+    int pages = 0;
+    const double latex_ms = time_latex(latex_folder.path(), text, &pages);
+    const std::string source = root.file("doc.tex");
+    Write_Text(source, text);
+    PaintLog log(root.file("paints.log"));
+    XInput x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "scrivla_keys: no X display with XTest (run it under xvfb-run -a)\n");
+        return false;
+    }
+    const pid_t scrivla = start_scrivla(root.path(), source, log.path());
+    Samples samples;
+    Session session(x, log);
+    bool ok = log.wait(300000, [&] { return !log.pages().empty(); });
+    if (ok) {
+        // The source view takes the keys: a click on the page gives the
+        // preview the focus, Ctrl+Tab hands it to the source.
+        session.settle(500);
+        const PagesShown& first = log.pages().back();
+        x.click(first.pane_x + (first.page_x0 + first.page_x1) / 2,
+                first.pane_y + std::min(first.page_y0 + (first.page_y1 - first.page_y0) / 3, first.pane_h - 10));
+        session.move({{"Tab", true}}, 300);
+        const Places places = places_of(lines_of(text));
+        for (int round = 0; round < rounds; ++round) {
+            for (int row : {places.start, places.end}) {
+                session.move(go_to(row, places), 1000);
+                Sample sample;
+                if (!session.timed_key("x", &sample)) {
+                    ++samples.lost;
+                    continue;
+                }
+                samples.new_place.push_back(sample);
+                for (int k = 0; k < KEYS_IN_PLACE; ++k) {
+                    if (session.timed_key("x", &sample))
+                        samples.in_place.push_back(sample);
+                    else
+                        ++samples.lost;
+                }
+            }
+        }
+    }
+    kill(scrivla, SIGTERM);
+    int status = 0;
+    waitpid(scrivla, &status, 0);
+    std::printf("%d pages (latex %d), latex run %.0f ms, %zu paints recorded, %d keys lost\n", wanted_pages, pages,
+                latex_ms, log.pages().size(), samples.lost);
+    if (!ok) {
+        std::printf("  Scrivla showed no page\n");
+        return false;
+    }
+    report("in place", samples.in_place, latex_ms);
+    report("new place", samples.new_place, latex_ms);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 3;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) sizes = {3, 150, 500};
+    bool ok = true;
+    for (int pages : sizes) ok = bench(pages, rounds) && ok;
+    return ok ? 0 : 1;
+}

@@ -26,7 +26,7 @@ void PaintLog::read() {
         if (kind == "pages") {
             PagesShown shown;
             line >> shown.at >> shown.hash >> shown.pane_x >> shown.pane_y >> shown.pane_w >> shown.pane_h >>
-                shown.page_x0 >> shown.page_y0 >> shown.page_x1 >> shown.page_y1;
+                shown.page_x0 >> shown.page_y0 >> shown.page_x1 >> shown.page_y1 >> shown.compose_ns;
             if (line) pages_.push_back(shown);
         } else if (kind == "engine-start") {
             ++engine_started_;

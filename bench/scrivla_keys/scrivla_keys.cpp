@@ -6,7 +6,7 @@
 // and each key's time runs until a paint puts pages whose pixels differ
 // from the last ones shown. Two kinds of key: typing in one place, and
 // the first key after a jump to the other end of the document (Ctrl+Home
-// or Ctrl+End and the arrows). The engine's part of each key (its
+// or Ctrl+End and the arrows, then F4 to show that place's page). The engine's part of each key (its
 // typesetting of the page typed on, as the program records it) is set
 // against one latex run of the same document in the same loop.
 //
@@ -147,6 +147,7 @@ pid_t start_scrivla(const std::string& root, const std::string& source, const st
 
 struct Sample {
     double pixels_ms = 0, engine_ms = 0;
+    double paint_ms = 0;  // the composing of the pages shown
 };
 
 struct Samples {
@@ -167,7 +168,15 @@ public:
         const int64_t pressed = x_.key(keysym);
         settle(QUIET_MS);
         const std::string after = log_.pages().back().hash;
-        if (after == before) return false;
+        if (after == before) {
+            if (verbose) {
+                int paints = 0, calls = 0;
+                for (const PagesShown& p : log_.pages()) paints += p.at > pressed;
+                for (const EngineRun& run : log_.engine()) calls += run.start > pressed;
+                std::printf("    key lost: %d paints and %d engine calls after it\n", paints, calls);
+            }
+            return false;
+        }
         const PagesShown* shown = nullptr;
         for (const PagesShown& p : log_.pages())
             if (p.at > pressed && p.hash == after) {
@@ -176,9 +185,10 @@ public:
             }
         sample->pixels_ms = (shown->at - pressed) / 1e6;
         sample->engine_ms = log_.engine_ms(pressed, shown->at);
+        sample->paint_ms = shown->compose_ns / 1e6;
         if (verbose) {
-            std::printf("    key: pixels %.1f ms, engine %.1f ms; paints after the key at", sample->pixels_ms,
-                        sample->engine_ms);
+            std::printf("    key: pixels %.1f ms, engine %.1f ms, paint %.1f ms; paints after the key at",
+                        sample->pixels_ms, sample->engine_ms, sample->paint_ms);
             for (const PagesShown& p : log_.pages())
                 if (p.at > pressed) std::printf(" %.1f%s", (p.at - pressed) / 1e6, &p == shown ? "*" : "");
             std::printf(" ms\n");
@@ -218,6 +228,8 @@ std::vector<std::pair<std::string, bool>> go_to(int row, const Places& places) {
     keys.push_back({from_end ? "End" : "Home", true});
     for (int i = 0, n = from_end ? places.last_row - row : row; i < n; ++i) keys.push_back({from_end ? "Up" : "Down", false});
     keys.push_back({"End", false});
+    // TeX > Show in Preview: the page of the caret's line.
+    keys.push_back({"F4", false});
     return keys;
 }
 
@@ -239,13 +251,14 @@ std::string document_text(int pages) {
 }
 
 void report(const char* kind, const std::vector<Sample>& samples, double latex_ms) {
-    std::vector<double> pixels, engine;
-    for (const Sample& s : samples) pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms);
+    std::vector<double> pixels, engine, paint;
+    for (const Sample& s : samples)
+        pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms), paint.push_back(s.paint_ms);
     std::printf("  %-10s keys %3zu  pixels median %6.1f ms  p95 %6.1f ms  max %6.1f ms  engine median %6.1f ms"
-                " (%.3fx latex)  p95 %6.1f ms (%.3fx)\n",
+                " (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms\n",
                 kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.95), percentile(pixels, 1),
                 percentile(engine, 0.5), percentile(engine, 0.5) / latex_ms, percentile(engine, 0.95),
-                percentile(engine, 0.95) / latex_ms);
+                percentile(engine, 0.95) / latex_ms, percentile(paint, 0.5));
 }
 
 bool bench(int wanted_pages, int rounds) {
@@ -275,7 +288,7 @@ bool bench(int wanted_pages, int rounds) {
         session.move({{"Tab", true}}, 300);
         const Places places = places_of(lines_of(text));
         for (int round = 0; round < rounds; ++round) {
-            for (int row : {places.start, places.end}) {
+            for (int row : {places.end, places.start}) {
                 session.move(go_to(row, places), 1000);
                 Sample sample;
                 if (!session.timed_key("x", &sample)) {

@@ -582,17 +582,19 @@ bool sized(cairo_surface_t* surface, const wxSize& size) {
 // move without a page changing).
 bool pages_to_record = false;
 uint64_t composed_pages_hash = 0;
+int64_t compose_started = 0, compose_ns = 0;
 
 void Note_Pages_Composed(cairo_surface_t* image) {
+    compose_ns = Time_Record_Now() - compose_started;
     cairo_surface_flush(image);
     composed_pages_hash = Time_Record_Hash(cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image),
                                             cairo_image_surface_get_height(image));
     pages_to_record = true;
 }
 
-// "pages TIME HASH X Y W H PX0 PY0 PX1 PY1": the pane on the screen and
-// the first page in it, for a bench that finds the window and clicks on
-// the page.
+// "pages TIME HASH X Y W H PX0 PY0 PX1 PY1 COMPOSE": the pane on the
+// screen and the first page in it, for a bench that finds the window and
+// clicks on the page, and the nanoseconds the pages took to compose.
 void Record_Pages_Shown(wxWindow* window) {
     if (!pages_to_record) return;
     pages_to_record = false;
@@ -603,10 +605,10 @@ void Record_Pages_Shown(wxWindow* window) {
         const PagePlacement& first = Preview_Placements()[0];
         page[0] = first.x0, page[1] = first.y0, page[2] = first.x1, page[3] = first.y1;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "%016llx %d %d %d %d %d %d %d %d",
+    char text[192];
+    std::snprintf(text, sizeof text, "%016llx %d %d %d %d %d %d %d %d %lld",
                   static_cast<unsigned long long>(composed_pages_hash), at.x, at.y, size.x, size.y, page[0], page[1],
-                  page[2], page[3]);
+                  page[2], page[3], static_cast<long long>(compose_ns));
     Time_Record_Line("pages", text);
 }
 
@@ -624,6 +626,7 @@ void TeXView::Compose() {
         spare_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.x, client.y);
     }
     composing_ = true;
+    if (Time_Record_On()) compose_started = Time_Record_Now();
     bool whole = false;
     {
         cairo_t* cr = cairo_create(spare_);

@@ -28,6 +28,11 @@ void PaintLog::read() {
             line >> shown.at >> shown.hash >> shown.pane_x >> shown.pane_y >> shown.pane_w >> shown.pane_h >>
                 shown.page_x0 >> shown.page_y0 >> shown.page_x1 >> shown.page_y1 >> shown.compose_ns;
             if (line) pages_.push_back(shown);
+        } else if (kind == "focus") {
+            int64_t at = 0;
+            std::string where;
+            line >> at >> where;
+            preview_focused_ = where == "preview";
         } else if (kind == "engine-start") {
             ++engine_started_;
         } else if (kind == "engine") {

@@ -27,6 +27,8 @@ public:
     void read();
     const std::vector<PagesShown>& pages() const { return pages_; }
     const std::vector<EngineRun>& engine() const { return engine_; }
+    // Whether the preview has the keyboard (else the source view has it).
+    bool preview_focused() const { return preview_focused_; }
     // Whether an engine call has started and not ended.
     bool engine_running() const { return engine_started_ > static_cast<int>(engine_.size()); }
     // Waits until `done` holds after a read, at most timeout_ms; false
@@ -43,6 +45,7 @@ private:
     std::vector<PagesShown> pages_;
     std::vector<EngineRun> engine_;
     int engine_started_ = 0;
+    bool preview_focused_ = false;
 };
 
 void Pause_Ms(int ms);

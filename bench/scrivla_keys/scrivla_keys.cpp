@@ -202,6 +202,15 @@ public:
         settle(quiet_ms);
     }
 
+    // The source view takes the keys that move the caret: Ctrl+Tab takes
+    // them from the preview (F4 and a click give it the keyboard).
+    void to_source() {
+        log_.read();
+        if (!log_.preview_focused()) return;
+        x_.key("Tab", true);
+        log_.wait(5000, [&] { return !log_.preview_focused(); });
+    }
+
     // The program has answered once no engine call runs and no paint
     // came for `quiet_ms`.
     void settle(int quiet_ms) {
@@ -279,16 +288,16 @@ bool bench(int wanted_pages, int rounds) {
     Session session(x, log);
     bool ok = log.wait(300000, [&] { return !log.pages().empty(); });
     if (ok) {
-        // The source view takes the keys: a click on the page gives the
-        // preview the focus, Ctrl+Tab hands it to the source.
+        // A click on the page gives the program the keyboard.
         session.settle(500);
         const PagesShown& first = log.pages().back();
         x.click(first.pane_x + (first.page_x0 + first.page_x1) / 2,
                 first.pane_y + std::min(first.page_y0 + (first.page_y1 - first.page_y0) / 3, first.pane_h - 10));
-        session.move({{"Tab", true}}, 300);
+        session.settle(300);
         const Places places = places_of(lines_of(text));
         for (int round = 0; round < rounds; ++round) {
             for (int row : {places.end, places.start}) {
+                session.to_source();
                 session.move(go_to(row, places), 1000);
                 Sample sample;
                 if (!session.timed_key("x", &sample)) {

@@ -508,6 +508,8 @@ void TeXView::UpdateCaretBox() {
 
 void TeXView::OnFocus(wxFocusEvent& event) {
     focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+    // Where the keys go: the bench that types needs to know.
+    Time_Record_Line("focus", focused_ ? "preview" : "away");
     UpdateCaretBox();
     event.Skip();
 }

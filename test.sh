@@ -9,14 +9,25 @@
 # not once per case, which keeps the run short on a small machine.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
 jobs=$(nproc)
-scripts/check_target_cycles.sh
 
-scripts/build.sh default
-xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -LE unit
-PELLIX_WHOLE_JOBS=$jobs xvfb-run -a scripts/run_whole_tests.sh build "unit gui"
+# Runs one stage and says how long it took, so that a slow run shows
+# where its time went.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $name took $((SECONDS - start)) s"
+}
 
-scripts/build.sh asan unit_tests
+stage "setup" scripts/setup.sh
+stage "target graph check" scripts/check_target_cycles.sh
+
+stage "build" scripts/build.sh default
+stage "CTest (gui and peer)" xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -LE unit
+PELLIX_WHOLE_JOBS=$jobs stage "whole runs" xvfb-run -a scripts/run_whole_tests.sh build "unit gui"
+
+stage "sanitizer build" scripts/build.sh asan unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  PELLIX_WHOLE_JOBS=$jobs scripts/run_whole_tests.sh build-asan unit
+  PELLIX_WHOLE_JOBS=$jobs stage "sanitizer whole runs" scripts/run_whole_tests.sh build-asan unit
+echo "test.sh: all passed in $SECONDS s"

@@ -2,25 +2,40 @@
 // Live's mktexpk through maklet, in a TEXMFVAR of the test's own, and
 // accepted by pktype.
 #include "lokadis/lokadis.h"
+#include "lokadis/store_layout.h"
 #include "platform/process.h"
 #include "store_setup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lokadis::testing;
 
 namespace {
 
-int messages_with(const std::string& text) {
+std::vector<std::string> messages() {
     const char* texts[LKD_MESSAGE_CAPACITY];
-    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count = 0;
-    for (int i = 0; i < n; ++i)
-        count += std::string(texts[i]).find(text) != std::string::npos;
-    return count;
+    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    return std::vector<std::string>(texts, texts + n);
+}
+
+int messages_with(const std::string& text) {
+    return static_cast<int>(std::ranges::count_if(
+        messages(), [&](const std::string& message) { return message.find(text) != std::string::npos; }));
+}
+
+// How many messages are this program's `line` as the ring keeps it: a
+// slot holds the first characters of the posted text only, so the
+// maklet path of a checkout in a deep folder is cut short.
+int messages_showing(const std::string& line) {
+    std::string posted = "LKD-lokadis_peer_tests: " + line;
+    std::string kept = posted.substr(0, lokadis::kRingTextLimit);
+    return static_cast<int>(std::ranges::count(messages(), kept));
 }
 
 TEST(RealMake, PkFontIsMadeOnceCheckedByPktypeAndCached) {
@@ -41,7 +56,7 @@ TEST(RealMake, PkFontIsMadeOnceCheckedByPktypeAndCached) {
     ASSERT_NE(path, nullptr) << (LKDSearchStatus() ? LKDSearchStatus() : "");
     std::string made = path;
     EXPECT_EQ(made, var + "/fonts/pk/ljfour/public/cm/cmr10.720pk");
-    EXPECT_EQ(messages_with("Running \"" + maklet + "\" mktexpk cmr10.720pk"), 1);
+    EXPECT_EQ(messages_showing("Running \"" + maklet + "\" mktexpk cmr10.720pk"), 1);
 
     auto checked = pellix::platform::run_command({"pktype", made});
     EXPECT_EQ(checked.exit_code, 0) << checked.output;

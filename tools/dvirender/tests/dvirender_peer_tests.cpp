@@ -453,6 +453,20 @@ size_t lines_with(const std::string& text, const char* a, const char* b)
     return count;
 }
 
+// The lines Lokadis posts as it starts a make: Running "<maklet>" and the
+// make's command and file name. The ring keeps the first 100 characters of
+// a line, so in a deep checkout the maklet path takes them all; the made
+// file says which font the make was for.
+size_t make_lines(const std::string& text) { return lines_with(text, "Running \"", "Running \""); }
+
+size_t files_named(const std::string& folder, const std::string& name)
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        count += entry.path().filename() == name;
+    return count;
+}
+
 // A fresh start (empty runtime folder, as after a reboot, and an empty
 // TEXMFVAR): a document in Latin Modern, whose fonts the map gives as
 // Type 1, is drawn without starting a single make and leaves nothing in
@@ -510,13 +524,14 @@ TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
     ASSERT_FALSE(european.empty());
     printed = draw(european, home() + "/european.png");
     printed += ring();
-    EXPECT_EQ(lines_with(printed, "Running", "ecrm1000.100pk"), 1u) << printed;
+    EXPECT_EQ(make_lines(printed), 1u) << printed;
+    EXPECT_EQ(files_named(var, "ecrm1000.100pk"), 1u);
     ASSERT_TRUE(ic::read_png(home() + "/european.png", &page, &error)) << error;
     EXPECT_GT(ic::ink_coverage(page, 250), 0);
     const std::string before = ring();
     printed = draw(european, home() + "/european2.png");
     EXPECT_EQ(printed.find("Running"), std::string::npos) << printed;
-    EXPECT_EQ(lines_with(ring(), "Running", "ecrm1000.100pk"), lines_with(before, "Running", "ecrm1000.100pk"))
+    EXPECT_EQ(make_lines(ring()), make_lines(before))
         << "the made font was not found again";
 }
 

@@ -71,6 +71,16 @@ void MyStatusBar::PlaceChildren() {
     }
 }
 
+void MyStatusBar::DoUpdateStatusText(int number) {
+    wxRect rect;
+    if (!GetFieldRect(number, rect)) return;
+    Refresh(true, &rect);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_immediate_paint_ < kImmediatePaintGap) return;
+    last_immediate_paint_ = now;
+    Update();
+}
+
 void MyStatusBar::OnSize(wxSizeEvent& event) {
     PlaceChildren();
     event.Skip();

@@ -2,6 +2,8 @@
 // script's alarm buttons, then a fixed extra field.
 #pragma once
 
+#include <chrono>
+
 #include <wx/statusbr.h>
 
 class MyStatusBar : public wxStatusBar {
@@ -18,6 +20,16 @@ public:
 
     int ScriptFieldCount() const { return fields_; }
 
+protected:
+    // Repaints the field. wxWidgets also paints at once, so that a text set
+    // before a long operation shows during it; on GTK that paints every
+    // invalid part of the frame (the source view after each key, the
+    // preview), and the engine sets its field at the start and end of every
+    // call, once per page typeset when a search runs it page by page. So
+    // the bar paints at once at most every kImmediatePaintGap and otherwise
+    // with the frame's next paint.
+    void DoUpdateStatusText(int number) override;
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnAlarmButton(wxCommandEvent& event);
@@ -30,6 +42,8 @@ private:
     int extra_;
     int children_ = 0;
     wxWindow* child_[MAX_CHILDREN] = {};
+    static constexpr std::chrono::milliseconds kImmediatePaintGap{250};
+    std::chrono::steady_clock::time_point last_immediate_paint_{};
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(MyStatusBar);
     wxDECLARE_EVENT_TABLE();

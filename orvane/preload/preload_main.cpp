@@ -213,9 +213,11 @@ void wait_as_snapshot(int commands)
         } else {
             release(&spare);
             pid_t me = getpid();
+            Note_Written_Pages();
             pid_t pid = fork();
             if (pid == 0) {
                 become_runner(me);
+                Own_Written_Pages();
                 close(commands);
                 run_on(message.fd);
                 return;
@@ -452,6 +454,7 @@ bool Take_Snapshot(orvane::SnapshotKind kind)
     const bool first = kind == orvane::SNAPSHOT_START || !runner.started;
     pid_t snapshot = getpid();
     pid_t parent = first ? snapshot : getppid();
+    Note_Written_Pages();
     pid_t pid = first ? fork() : fork_sibling();
     if (pid < 0) {
         close(sockets[0]);
@@ -476,6 +479,7 @@ bool Take_Snapshot(orvane::SnapshotKind kind)
     }
     close(sockets[0]);
     become_runner(parent);
+    Own_Written_Pages();
     WireWriter body;
     body.i32(kind).i32(runner.pages_done).i32(snapshot);
     Write_Consumed(&body);

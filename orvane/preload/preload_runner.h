@@ -87,6 +87,11 @@ void Sync_Outputs();
 // snapshot it returns only as a new runner resumed from it. True when
 // returning in a resumed runner.
 bool Take_Snapshot(orvane::SnapshotKind kind);
+// Right before a fork: notes the pages this process wrote since its own
+// fork (see preload_prefault.cpp). In the runner that goes on: makes
+// them its own at once.
+void Note_Written_Pages();
+void Own_Written_Pages();
 // Applies a Continue message: the page goal and the files to fetch again.
 void Apply_Continue(const orvane::WireMessage& message);
 // Called by the terminal's flushes: a page shipped out, a pause.

@@ -1,14 +1,15 @@
 // Snapshots taken ahead of the user at the place where he works.
 //
-// Once the document is typeset to its end, the runs leave page snapshots
-// 8 to 32 pages apart (each costs the runner hundreds of copy-on-write
-// faults), and the first keystroke at a new place typesets again every
-// page from the snapshot before it. While the program is idle it may ask
+// Once the document is typeset to its end, the runs leave few page
+// snapshots, further apart the further from where the user works (see
+// Snapshot_Due), and the first keystroke at a new place typesets again
+// every page from the snapshot before it. While the program is idle it may ask
 // for that place to be made ready: the runner waiting after the document's
 // end takes the state of the snapshot before the place in place, replays
 // the pages up to the page that reads the place's line (the text is the
-// one those pages were typeset from, so their states are theirs) and takes
-// a snapshot after each of the last two, then waits one page further. The
+// one those pages were typeset from, so their states are theirs), taking
+// snapshots on the way that grow denser towards the place and one after
+// each of the last two pages before it, then waits one page further. The
 // keystroke then takes the state of a snapshot forked from that runner a
 // page before: few pages of memory differ, and one or two pages are
 // typeset. The replay's outputs are the program's already and are dropped;
@@ -44,16 +45,18 @@ int32_t page_reading(const Engine& engine, const std::string& name, int line)
 
 // Puts a snapshot the replay took into the list after the last one before
 // its page; the indexes the engine keeps follow the snapshots they name.
-void take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
+// Its process, or -1.
+pid_t take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
 {
     Snapshot snapshot;
     if (!Engine_Read_Snapshot(message, &snapshot))
-        return;
+        return -1;
     auto mark = engine.page_marks.find(snapshot.pages);
     if (snapshot.kind != SNAPSHOT_PAGE || mark == engine.page_marks.end()) {
         close(snapshot.socket);
-        return;
+        return -1;
     }
+    const pid_t pid = snapshot.pid;
     snapshot.dvi_bytes = mark->second.dvi_bytes;
     snapshot.outputs = mark->second.outputs;
     snapshot.rerun_certain = rerun_certain;
@@ -66,6 +69,7 @@ void take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
             ++*index;
     ++engine.page_snapshots;
     engine.snapshots.thin(MAX_PAGE_SNAPSHOTS, &engine.runner_parent, &engine.runner_origin, NEAR_EDIT_PAGES);
+    return pid;
 }
 
 // Answers the replaying runner until it waits again: true when it waits
@@ -74,8 +78,9 @@ bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
 {
     const auto started = std::chrono::steady_clock::now();
     const int32_t first_wanted = std::max(reading - PAGES_CLOSE_TO_EDIT, from.pages + 1);
+    int32_t newest = from.pages;
     const bool rerun_certain = from.rerun_certain;
-    const pid_t from_pid = from.pid;   // `from` may move as snapshots come in
+    pid_t newest_pid = from.pid;   // `from` may move as snapshots come in
     for (;;) {
         pollfd answer{engine.tree.runner(), POLLIN, 0};
         WireMessage message;
@@ -93,7 +98,12 @@ bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
             break;
         case Wire::Page: {
             const int32_t pages = reader.i32();
-            const bool wanted = pages >= first_wanted && pages < reading;
+            // Snapshots on the way too, denser near the place: the work
+            // stays done when a keystroke comes before the place is ready,
+            // and serves keystrokes between the snapshots.
+            const bool wanted = pages < reading && (pages >= first_wanted || Snapshot_Due(pages, newest, reading));
+            if (wanted)
+                newest = pages;
             const bool time_up = time_ms > 0 && std::chrono::steady_clock::now() - started >
                                                     std::chrono::milliseconds(time_ms);
             // A snapshot due at a pause would be taken only when the runner
@@ -105,11 +115,13 @@ bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
             break;
         }
         case Wire::Snapshot:
-            take_in(engine, message, rerun_certain);
+            if (pid_t taken = take_in(engine, message, rerun_certain); taken > 0)
+                newest_pid = taken;
             message.fd = -1;
             break;
         case Wire::Paused:
-            engine.ahead_from = from_pid;
+            // The runner goes on from here in the next slice.
+            engine.ahead_from = newest_pid;
             engine.ahead_waits = reader.i32();
             return true;
         case Wire::End:

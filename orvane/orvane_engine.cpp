@@ -18,36 +18,14 @@ namespace {
 // read is typeset again from before the first of them was read; this
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
-// Pages from one page snapshot to the next. Every snapshot costs the
-// runner a copy-on-write fault for each page of memory it writes
-// afterwards, as much time as typesetting several pages, so the document,
-// the first run included, is typeset with few of them. Only on the last
-// pages before the latest edit's line (as the layout before the edit had
-// it) a snapshot comes after every page that has not read the line yet:
-// the next keystrokes resume right before their page. A snapshot that has
+// Page snapshots are taken by Snapshot_Due (orvane_snapshots.h): few of
+// them, denser only close to where the user works. Only on the last pages
+// before the latest edit's line (as the layout before the edit had it) a
+// snapshot comes after every page that has not read the line yet: the
+// next keystrokes resume right before their page. A snapshot that has
 // read the edited line serves no keystroke there (each resumes before it),
 // so none is taken between that line and the page goal: typing in one
 // place then costs no fork at all.
-constexpr int32_t SNAPSHOT_SPACING = 8;
-// Until the first edit shows where the user works, the spacing grows with
-// the pages typeset, half of them up to 64: the document's first run
-// takes all of these snapshots, each costing the runner some 450
-// copy-on-write faults (at eight pages apart some 55 at 440 pages, the
-// larger part of its time), while an edit far from one only typesets up to
-// that many pages more at full speed (a few ms each) on its first
-// keystroke (none when the program, idle with the caret there, had the
-// place made ready); the next ones resume from the snapshots taken on the
-// way. After an edit the rest of the document is typeset again the same way,
-// the spacing growing with the distance from the edited page: one every
-// eight pages made that pass several times slower than latex's, while a
-// keystroke far from the edit typesets its pages at full speed in the
-// runner restored in place.
-constexpr int32_t FIRST_RUN_MAX_SPACING = 64;
-
-int32_t growing_spacing(int32_t distance)
-{
-    return std::clamp(distance / 2, SNAPSHOT_SPACING, FIRST_RUN_MAX_SPACING);
-}
 
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
@@ -365,11 +343,10 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
             bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
             bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
-            int32_t spacing = close_to_edit ? 1 : growing_spacing(edited ? std::abs(pages - engine.edit_read_by) : newest);
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
             bool due = !engine.rerun_certain && !engine.rerun_foreseen && !typing_ahead &&
-                       (first_page || pages - newest >= spacing);
+                       (first_page || close_to_edit || Snapshot_Due(pages, newest, edited ? engine.edit_read_by : 0));
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "orvane/orvane_wire.h"
 
 namespace orvane {
@@ -16,6 +18,19 @@ namespace {
 constexpr int RESTORE_WAIT_MS = 10000;
 
 }  // namespace
+
+std::string Engine_Tunables(const char* inherited)
+{
+    // The engine's memory in huge pages where the C library's heap allows
+    // (transparent huge pages on request): loading the format then takes a
+    // few hundred page faults instead of thousands, and every fault costs
+    // a trip through the hypervisor on the virtual machines this runs on.
+    // A fork's copy-on-write still copies single pages.
+    std::string tunables = "GLIBC_TUNABLES=";
+    if (inherited && *inherited)
+        tunables += std::string(inherited) + ":";
+    return tunables + "glibc.malloc.hugetlb=1";
+}
 
 std::string Preload_Library_Path()
 {
@@ -45,6 +60,7 @@ bool Tree::spawn(const std::vector<std::string>& argv, const std::string& folder
     options.extra_env = env;
     options.extra_env.push_back("LD_PRELOAD=" + Preload_Library_Path());
     options.extra_env.push_back("ORVANE_CHANNEL=3");
+    options.extra_env.push_back(Engine_Tunables(std::getenv("GLIBC_TUNABLES")));
     options.pass_fd = theirs;
     process_ = pellix::platform::Process::start(argv, options, error);
     close(theirs);

@@ -45,6 +45,10 @@ private:
     int runner_ = -1;
 };
 
+// The GLIBC_TUNABLES entry of the engine's environment, given the
+// program's own value (or null).
+std::string Engine_Tunables(const char* inherited);
+
 // The preloaded library: beside liborvane.so.
 std::string Preload_Library_Path();
 

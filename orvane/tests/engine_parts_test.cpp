@@ -17,6 +17,7 @@
 #include "orvane/orvane_pages.h"
 #include "orvane/orvane_snapshots.h"
 #include "orvane/orvane_texts.h"
+#include "orvane/orvane_tree.h"
 #include "orvane/orvane_wire.h"
 
 namespace {
@@ -464,6 +465,44 @@ TEST(Snapshots, ThinningSparesThePagesAfterTheLatestResume)
         pages.push_back(list[i].pages);
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 5, 20, 21, 22, 23, 30}));
     EXPECT_EQ(list[keep].pages, 20);
+}
+
+// The pages after which a pass of `pages` pages takes snapshots when the
+// user works at `focus`, the first one after page `first`.
+std::vector<int> snapshot_pages(int first, int pages, int focus)
+{
+    std::vector<int> taken = {first};
+    for (int page = first + 1; page <= pages; ++page)
+        if (orvane::Snapshot_Due(page, taken.back(), focus))
+            taken.push_back(page);
+    return taken;
+}
+
+// A pass takes few snapshots, further apart the further they are from
+// where the user works, and never more than eight pages apart near it: a
+// 500-page first run some log2 of its pages, the pass after an edit on
+// page 200 as many on either side.
+TEST(Snapshots, TheSpacingGrowsWithTheDistanceFromWhereTheUserWorks)
+{
+    EXPECT_EQ(snapshot_pages(1, 500, 0), (std::vector<int>{1, 9, 17, 33, 65, 129, 257}));
+    const std::vector<int> around_edit = snapshot_pages(1, 500, 200);
+    EXPECT_LE(around_edit.size(), 16u);
+    for (size_t i = 1; i < around_edit.size(); ++i) {
+        const int gap = around_edit[i] - around_edit[i - 1];
+        EXPECT_GE(gap, 8);
+        if (std::abs(around_edit[i] - 200) <= 16) {
+            EXPECT_EQ(gap, 8) << "after page " << around_edit[i - 1];
+        }
+    }
+}
+
+// The engine's heap in huge pages, whatever tunables the program has.
+TEST(JobArgs, TheEngineAsksForHugePagesBesideTheProgramsTunables)
+{
+    EXPECT_EQ(orvane::Engine_Tunables(nullptr), "GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+    EXPECT_EQ(orvane::Engine_Tunables(""), "GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+    EXPECT_EQ(orvane::Engine_Tunables("glibc.malloc.check=3"),
+              "GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.hugetlb=1");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs one test program in a world of its own: a fresh HOME, XDG folders and
 # Pellix runtime folder, removed afterwards. Window tests (PELLIX_OWN_DISPLAY
 # set) also get an X server of their own when Xvfb is there.
@@ -16,16 +16,16 @@ chmod 700 "$root" "$XDG_RUNTIME_DIR"
 
 xvfb_pid=
 if [ "${PELLIX_OWN_DISPLAY:-}" = 1 ] && command -v Xvfb >/dev/null 2>&1; then
-  # Xvfb picks a free display itself and writes its number to fd 3.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
+  # Xvfb picks a free display itself and writes its number to fd 3, here a
+  # pipe: reading it waits exactly until the server is ready, and ends at
+  # once should the server fail. No program draws through OpenGL; without
+  # the GLX extension neither the server nor any GTK client loads Mesa's
+  # renderer, which costs a window test several tenths of a second.
+  mkfifo "$root/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -extension GLX 3>"$root/display" 2>/dev/null &
   xvfb_pid=$!
-  tries=0
-  while [ ! -s "$root/display" ] && [ $tries -lt 200 ]; do
-    sleep 0.05
-    tries=$((tries + 1))
-  done
-  if [ -s "$root/display" ]; then
-    export DISPLAY=":$(head -n 1 "$root/display")"
+  if read -r -t 10 display <"$root/display" && [ -n "$display" ]; then
+    export DISPLAY=":$display"
   fi
 fi
 

@@ -34,10 +34,19 @@ function(pellix_add_gtest)
   # A list inside PROPERTIES must keep its semicolons escaped, or only the
   # first label would reach the tests.
   string(REPLACE ";" "\\;" T_LABELS_ESCAPED "${T_LABELS}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    # Test names stay the same from build to build: parameter values
-    # printed as raw bytes would change them.
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS_ESCAPED}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
+  if(PELLIX_SANITIZE)
+    # The sanitizer build runs each program whole (scripts/run_whole_tests.sh)
+    # and needs no list of its cases: listing them would start every program
+    # once at build time, more than half a second each under the sanitizers.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${T_NAME} PROPERTIES
+      LABELS "${T_LABELS}" TIMEOUT 1800 ENVIRONMENT "${T_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_TIMEOUT 60
+      # Test names stay the same from build to build: parameter values
+      # printed as raw bytes would change them.
+      NO_PRETTY_VALUES
+      PROPERTIES LABELS "${T_LABELS_ESCAPED}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
 endfunction()

@@ -366,6 +366,19 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     for (char c : std::string("\\section{Added}")) ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
     page_pixels_once_idle(edited);
     ASSERT_LT(Preview.document->page_count, pages) << "the engine stopped near the edited page";
+    // Go to Page lists the pages typeset, as many as there are, in order.
+    auto expect_page_items = [](const char* when) {
+        wxMenuBar* bar = App_MainFrame->GetMenuBar();
+        const int count = Preview.document->page_count;
+        for (int page : {0, count / 2, count - 1}) {
+            const wxMenuItem* item = bar->FindItem(1000 + page);
+            ASSERT_NE(item, nullptr) << when << ": page " << page + 1;
+            EXPECT_EQ(item->GetItemLabelText(), "Page " + std::to_string(page + 1)) << when;
+            EXPECT_EQ(item->GetMenu()->FindItemByPosition(static_cast<size_t>(page)), item) << when;
+        }
+        EXPECT_EQ(bar->FindItem(1000 + count), nullptr) << when << ": no item past the pages";
+    };
+    expect_page_items("after the edit");
 
     auto expect_on = [](int page, const char* what) {
         EXPECT_EQ(Preview.slide.first_page, page) << what;
@@ -379,6 +392,7 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     ASSERT_EQ(menu(409), 0);
     ASSERT_GE(Preview.document->page_count, pages);
     expect_on(Preview.document->page_count - 1, "Last Page");
+    expect_page_items("at the end");
     EXPECT_NE(contents_text().find("Added"), std::string::npos) << "the table of contents lists the new section";
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the outline lists it";
 }

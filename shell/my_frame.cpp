@@ -81,7 +81,7 @@ wxWindow* new_preview(MyFrame* frame) {
             MessageBox_Show()(wxString::FromUTF8(text), wxString::FromUTF8(caption), MessageBox_Style(type));
         return MessageBox_Result(type, answer);
     };
-    Preview_Use_Bitmap_Cache();
+    Preview_Use_Image_Cache();
     return preview;
 }
 

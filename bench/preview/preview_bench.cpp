@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     auto* view = new TeXView(frame, 0, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), nullptr);
     frame->SetClientSize(1224 + 16, 1584 + 16);
     frame->Show();
-    Preview_Use_Bitmap_Cache();
+    Preview_Use_Image_Cache();
     Preview_Settings.page_cache_size = 4000000;  // as Scrivla's prolog sets it
     Set_Show_Flag(SHOW_PAGE_CACHE, true);
     Preview.page_pt = SlidePageSize{612, 792};

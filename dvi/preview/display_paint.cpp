@@ -1,15 +1,16 @@
 // Painting the preview: the pages the slide places in the window, each
 // drawn through the interpreter onto the window's own cairo context, a
 // frame and a shadow round each, and the toolkit's face colour round them.
+#include <cairo.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
 #include <wx/dc.h>
-#include <wx/dcmemory.h>
+#include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/region.h>
 #include <wx/settings.h>
@@ -55,8 +56,10 @@ wxColour colour_of(int entry, const wxColour& fallback) {
 }
 
 // The page drawn onto dc through a device context over its cairo context,
-// its top-left corner at origin: 0 when it could not be drawn.
-int render_page(wxDC& dc, int width, int height, int page, const int origin[2], bool to_cache) {
+// its top-left corner at origin: 0 when it could not be drawn. device is
+// the size of what dc draws on.
+int render_page(wxDC& dc, const wxSize& device, int width, int height, int page, const int origin[2],
+                bool to_cache) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(colour_of(DVI_COLOR_PAGE, *wxWHITE)));
     dc.DrawRectangle(origin[0], origin[1], width, height);
@@ -66,9 +69,8 @@ int render_page(wxDC& dc, int width, int height, int page, const int origin[2], 
         Preview_Post("ERROR: Draw_Page - ", "the window gives no cairo context", LKD_KIND_ERROR);
         return 0;
     }
-    const wxSize size = dc.GetSize();
     std::unique_ptr<pellix::gdi::DeviceContext> context =
-        pellix::gdi::DeviceContext::attach(cr, size.x, size.y);
+        pellix::gdi::DeviceContext::attach(cr, device.x, device.y);
     if (!context) return 0;
     int at[2] = {origin[0], origin[1]};
     return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
@@ -143,7 +145,8 @@ void spell_page(wxDC& dc, StopPointList* list, const int origin[2]) {
 
 // The page drawn with its stop points recorded into the scratch list (in
 // page pixels), spell-checked and completed there.
-int render_recorded(wxDC& dc, int width, int height, int page, const int origin[2], bool to_cache) {
+int render_recorded(wxDC& dc, const wxSize& device, int width, int height, int page, const int origin[2],
+                    bool to_cache) {
     StopPointList& scratch = Preview_Scratch_Stops();
     scratch.count = 0;
     scratch.files.clear();
@@ -152,7 +155,7 @@ int render_recorded(wxDC& dc, int width, int height, int page, const int origin[
     {
         const StopPointRecording recording(&scratch);
         Preview_Anchor_Look = anchor_look();
-        drawn = render_page(dc, width, height, page, origin, to_cache);
+        drawn = render_page(dc, device, width, height, page, origin, to_cache);
         Preview_Anchor_Look = AnchorLook{};
     }
     if (drawn) {
@@ -160,6 +163,36 @@ int render_recorded(wxDC& dc, int width, int height, int page, const int origin[
         Complete_Page_Stops(&scratch);
     }
     return drawn;
+}
+
+cairo_surface_t* cached_image(int index) { return static_cast<cairo_surface_t*>(PageCache_Entry(index).image); }
+
+// The page drawn into a page image of the cache, its corner at the
+// image's: 0 when it could not be drawn.
+int render_into(cairo_surface_t* image, int width, int height, int page) {
+    cairo_t* cr = cairo_create(image);
+    int drawn = 0;
+    {
+        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+        const int corner[2] = {0, 0};
+        drawn = render_recorded(dc, wxSize(width, height), width, height, page, corner, true);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    return drawn;
+}
+
+// A page image copied onto dc with its top-left corner at origin.
+void copy_image(wxDC& dc, cairo_surface_t* image, const int origin[2]) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr) return;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, image, origin[0], origin[1]);
+    cairo_rectangle(cr, origin[0], origin[1], cairo_image_surface_get_width(image),
+                    cairo_image_surface_get_height(image));
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 // The page through the page cache: a valid image is copied, a missing one
@@ -177,14 +210,7 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
             Preview_Post("ERROR: disabled page cahche - ", "unallocatable page cache bitmap", LKD_KIND_ERROR);
             return false;
         }
-        auto* image = static_cast<wxBitmap*>(PageCache_Entry(index).image);
-        int drawn = 0;
-        {
-            wxMemoryDC memory(*image);
-            const int corner[2] = {0, 0};
-            drawn = render_recorded(memory, width, height, page, corner, true);
-        }
-        if (!drawn) {
+        if (!render_into(cached_image(index), width, height, page)) {
             // A half-drawn image must not be shown again.
             Free_PageCache_Slot(index);
             return false;
@@ -192,7 +218,7 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
         PageCache_Keep_Stops(index, Preview_Scratch_Stops());
     }
     const PageCacheEntry& entry = PageCache_Entry(index);
-    dc.DrawBitmap(*static_cast<wxBitmap*>(entry.image), origin[0], origin[1], false);
+    copy_image(dc, cached_image(index), origin);
     Append_Page_Stops(entry.stops.data(), static_cast<int>(entry.stops.size()), entry.stop_files, origin[0],
                       origin[1]);
     Append_Page_Links(entry.display, page, origin[0], origin[1]);
@@ -277,16 +303,16 @@ void frame_source_highlight(wxDC& dc) {
 
 }  // namespace
 
-void Preview_Use_Bitmap_Cache() {
+void Preview_Use_Image_Cache() {
     PageCache_SetImageOps(PageCacheImageOps{
         [](int w, int h) -> void* {
-            auto* bitmap = new wxBitmap(w, h);
-            if (bitmap->IsOk()) return bitmap;
+            cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) return image;
             Preview_Post("WARNING: wxBitMap != NULL && (!wxBitmap.IsOk())", "", LKD_KIND_WARNING);
-            delete bitmap;
+            cairo_surface_destroy(image);
             return nullptr;
         },
-        [](void* image) { delete static_cast<wxBitmap*>(image); },
+        [](void* image) { cairo_surface_destroy(static_cast<cairo_surface_t*>(image)); },
     });
 }
 
@@ -330,7 +356,7 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
     }
     if (!draw_cached(dc, width, height, page, origin)) {
         Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
-        if (render_recorded(dc, width, height, page, origin, false)) {
+        if (render_recorded(dc, dc.GetSize(), width, height, page, origin, false)) {
             const StopPointList& drawn = Preview_Scratch_Stops();
             Append_Page_Stops(drawn.points.data(), drawn.count, drawn.files, origin[0], origin[1]);
             Append_Page_Links(drawn.display, page, origin[0], origin[1]);

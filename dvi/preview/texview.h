@@ -154,8 +154,9 @@ bool Display_Paint(TeXView* window, wxDC& dc);
 // when the page does not exist (after asking the engine), else 1.
 int Draw_Page(TeXView* window, wxDC& dc, int width, int height, int page, const int origin[2]);
 
-// Page-cache images are the toolkit's bitmaps at screen depth.
-void Preview_Use_Bitmap_Cache();
+// Page-cache images are cairo image surfaces, as the composed image is:
+// copied onto it without a conversion.
+void Preview_Use_Image_Cache();
 // loadmetafile reads its pictures with the toolkit's image reader.
 void Preview_Use_Picture_Reader();
 

@@ -517,8 +517,11 @@ void TeXView::OnFocus(wxFocusEvent& event) {
 void Set_DVI_Caret(int x, int y, int w, int h) {
     TeXView* view = current_preview;
     if (!view || !view->EditMode() || !view->GetCaret()) return;
-    view->GetCaret()->Move(x, y);
-    view->GetCaret()->SetSize(w, h);
+    wxCaret* caret = view->GetCaret();
+    // The toolkit's caret redraws itself on every move, even to where it
+    // is: each paint places it again, mostly where it was.
+    if (caret->GetPosition() != wxPoint(x, y)) caret->Move(x, y);
+    if (caret->GetSize() != wxSize(w, h)) caret->SetSize(w, h);
     view->UpdateCaretBox();
 }
 

@@ -10,7 +10,10 @@
 // typesetting of the page typed on, as the program records it) is set
 // against one latex run of the same document in the same loop.
 //
-//   scrivla_keys [--rounds N] [--verbose] [pages ...]
+//   scrivla_keys [--rounds N] [--verbose] [--program PATH] [pages ...]
+//
+// --program runs another build of Scrivla (to set two builds against
+// each other in alternating runs).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +47,7 @@ constexpr int KEYS_IN_PLACE = 6;
 constexpr int QUIET_MS = 500;
 // --verbose: each key's paints.
 bool verbose = false;
+std::string program = SCRIVLA_PATH;
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -138,10 +142,10 @@ pid_t start_scrivla(const std::string& root, const std::string& source, const st
     std::vector<char*> envp, argv;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = SCRIVLA_PATH, file = source;
-    argv = {program.data(), file.data(), nullptr};
+    std::string path = program, file = source;
+    argv = {path.data(), file.data(), nullptr};
     if (FILE* out = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(out), 2);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
 }
 
@@ -339,6 +343,8 @@ int main(int argc, char** argv) {
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
+            program = argv[++i];
         else
             sizes.push_back(std::atoi(argv[i]));
     }

@@ -11,7 +11,12 @@ void restore_top_window() {
     // stays as its start leaves it.
     if (!top || !top->IsShown()) return;
     if (top->IsIconized()) top->Iconize(false);
-    top->Raise();
+    // Raising hands the window the input focus. The active window has it
+    // already, and where no window manager keeps the focus, taking it again
+    // drops it for a moment: the toolkit then reports the program inactive
+    // and active again, and the editors save every modified file on the
+    // way, a save the user never asked for.
+    if (!top->IsActive()) top->Raise();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::optional<Ended> run_to_end(const std::vector<std::string>& args, const char
 std::optional<Process> start_registered(const std::string& name, const std::vector<std::string>& args,
                                         std::string* why, const char* answer = "no") {
     return Start_Program_Until(scrivla_with(args), program_options(answer),
-                               [&] { return FindFrame(name.c_str()) != 0; }, why);
+                               [&](pid_t pid) { return Registered_By(name, pid); }, why);
 }
 
 std::string service_of(LKDWindow window) { return "Pellix.DDE.Scrivla-" + std::to_string(window); }

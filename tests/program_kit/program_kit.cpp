@@ -49,17 +49,30 @@ std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
                                            const platform::ProcessOptions& options,
                                            const std::function<bool()>& ready, std::string* why,
                                            std::chrono::milliseconds limit) {
+    return Start_Program_Until(argv, options, std::function<bool(pid_t)>([&](pid_t) { return ready(); }), why,
+                               limit);
+}
+
+std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
+                                           const platform::ProcessOptions& options,
+                                           const std::function<bool(pid_t)>& ready, std::string* why,
+                                           std::chrono::milliseconds limit) {
     Use_The_Store();
     for (int attempt = 0; attempt < kStarts; ++attempt) {
         std::optional<Process> p = Process::start(argv, options, why);
         if (!p) return std::nullopt;
-        Wait_Until([&] { return ready() || !p->running(); }, limit);
-        if (p->running() && ready()) return p;
+        Wait_Until([&] { return ready(p->pid()) || !p->running(); }, limit);
+        if (p->running() && ready(p->pid())) return p;
         p->kill();
         *why = p->read_all_output();
         if (!Display_Refused(*why)) return std::nullopt;
     }
     return std::nullopt;
+}
+
+// A window handle carries its process's id above the window number's bits.
+bool Registered_By(const std::string& frame, pid_t pid) {
+    return pid > 0 && FindFrame(frame.c_str()) >> 10 == static_cast<LKDWindow>(pid);
 }
 
 }  // namespace pellix::testing

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,16 @@ std::optional<platform::Process> Start_Program_Until(const std::vector<std::stri
                                                      const platform::ProcessOptions& options,
                                                      const std::function<bool()>& ready, std::string* why,
                                                      std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// The same, with ready() given the id of the process started. A case that
+// starts a program again finds the window and the messages of the earlier
+// start still there; waiting for what this process registered waits for it.
+std::optional<platform::Process> Start_Program_Until(const std::vector<std::string>& argv,
+                                                     const platform::ProcessOptions& options,
+                                                     const std::function<bool(pid_t)>& ready, std::string* why,
+                                                     std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// The window registered under `frame` (FindFrame) is one of process pid's.
+bool Registered_By(const std::string& frame, pid_t pid);
 
 }  // namespace pellix::testing

@@ -73,11 +73,19 @@ std::optional<Ended> run_to_end(const std::vector<std::string>& args, const std:
 }
 
 // Starts the first instance and waits until its window is registered and
-// its command server is up (start-up has run the command line then).
+// its command server is up (start-up has run the command line then). The
+// window's own server names its handle, which carries the process id: an
+// instance of the case that was killed before left its messages behind.
 std::optional<Process> start_first(const std::vector<std::string>& args, std::string* why,
                                    const char* answer = "no") {
-    return Start_Program_Until(marlet_with(args), program_options(test_root(), answer),
-                               [] { return FindFrame("Ombrel") != 0 && Posted("EVENT CommandLine "); }, why);
+    return Start_Program_Until(
+        marlet_with(args), program_options(test_root(), answer),
+        [](pid_t pid) {
+            return Registered_By("Ombrel", pid) &&
+                   Posted("INFO: DDE server started Pellix.Window." + std::to_string(FindFrame("Ombrel"))) &&
+                   Posted("EVENT CommandLine ");
+        },
+        why);
 }
 
 bool execute(const char* text) { return Execute_Command("Pellix.DDE.Marlet", text); }

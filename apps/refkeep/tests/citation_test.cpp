@@ -101,7 +101,7 @@ TEST_P(Citation, ChosenInRefkeepArrivesAtTheEditorsCaret)
     std::string why;
     std::optional<Process> running = Start_Program_Until(
         {editor.program, source}, options,
-        [&] { return FindFrame(editor.frame) != 0 && Posted("INFO: Opened " + source); }, &why);
+        [&](pid_t pid) { return Registered_By(editor.frame, pid) && Posted("INFO: Opened " + source); }, &why);
     ASSERT_TRUE(running) << why;
     const LKDWindow window = FindFrame(editor.frame);
     const std::string service = editor.service(window);

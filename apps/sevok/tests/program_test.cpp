@@ -87,8 +87,8 @@ TEST_F(Program, ASecondStartWithTheSameIdHandsItsLineOverAndEnds) {
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     std::string why;
     std::optional<Process> first = Start_Program_Until(
-        {kProgram, "-!3", first_file}, options, [] { return FindFrame("SEVOK-3") != 0 && Posted("INFO: Opened "); },
-        &why);
+        {kProgram, "-!3", first_file}, options,
+        [](pid_t pid) { return Registered_By("SEVOK-3", pid) && Posted("INFO: Opened "); }, &why);
     ASSERT_TRUE(first) << Recent_Messages() << why;
     EXPECT_TRUE(Posted("INFO: SEVOK AppID: Pellix.SEVOK.ID.3"));
 
@@ -113,7 +113,8 @@ TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
     options.working_dir = home();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     std::optional<Process> first = Start_Program_Until(
-        {kProgram, "-!6", dvi}, options, [] { return FindFrame("SEVOK-6") != 0 && Posted("INFO: Opened "); }, &why);
+        {kProgram, "-!6", dvi}, options,
+        [](pid_t pid) { return Registered_By("SEVOK-6", pid) && Posted("INFO: Opened "); }, &why);
     ASSERT_TRUE(first) << Recent_Messages() << why;
     std::string window;
     ASSERT_TRUE(Wait_Until([&] {

@@ -50,6 +50,7 @@ namespace ic = pellix::image_compare;
 using namespace sevok_test;
 using pellix::testing::Posted;
 using pellix::testing::Recent_Messages;
+using pellix::testing::Registered_By;
 
 namespace {
 
@@ -440,7 +441,7 @@ std::optional<pellix::platform::Process> start_marlet(std::string* why) {
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
     return pellix::testing::Start_Program_Until(
         {MARLET_PATH}, options,
-        [] { return FindFrame("Ombrel") != 0 && Posted("Ombrel: INFO: DDE server started"); }, why);
+        [](pid_t pid) { return Registered_By("Ombrel", pid) && Posted("Ombrel: INFO: DDE server started"); }, why);
 }
 
 TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {

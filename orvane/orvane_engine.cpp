@@ -19,7 +19,9 @@ namespace {
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
 // Page snapshots are taken by Snapshot_Due (orvane_snapshots.h): few of
-// them, denser only close to where the user works. Only on the last pages
+// them, denser only close to where the user works, and none on the pages
+// before a page the program waits for (each would delay it; the idle
+// time makes the places ready instead). Only on the last pages
 // before the latest edit's line (as the layout before the edit had it) a
 // snapshot comes after every page that has not read the line yet: the
 // next keystrokes resume right before their page. A snapshot that has
@@ -342,11 +344,12 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             auto read = consumed.find(engine.edit_file);
             bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
             bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
-            bool typing_ahead = edited && !before_edit && engine.page_goal > 0 && pages < engine.page_goal;
+            bool awaited = engine.page_goal > 0 && pages < engine.page_goal;
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
-            bool due = !engine.rerun_certain && !engine.rerun_foreseen && !typing_ahead &&
-                       (first_page || close_to_edit || Snapshot_Due(pages, newest, edited ? engine.edit_read_by : 0));
+            bool due = !engine.rerun_certain && !engine.rerun_foreseen &&
+                       (close_to_edit ||
+                        (!awaited && (first_page || Snapshot_Due(pages, newest, edited ? engine.edit_read_by : 0))));
             int32_t flags = due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;

@@ -14,7 +14,8 @@ class wxBitmap;
 namespace pellix::testing {
 
 // Before the program's frame is made: PK fonts at the preview's
-// resolutions come from maklet (first on PATH) into the home's texmf-var,
+// resolutions come from the build's test fonts or else from maklet (first
+// on PATH) into the home's texmf-var,
 // the installed prologs are the user's, the toolkit runs as `program` and
 // fonts are made whenever one is missing.
 void Prepare_Preview_World(const char* program);

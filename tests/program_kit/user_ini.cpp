@@ -7,6 +7,8 @@
 
 namespace pellix::testing {
 
+const char kBuildMadeBitmapFonts[] = "pk=$TEXMF/fonts/pk//;$TEXMFMAIN/../build/test-fonts/fonts/pk//+.pk*mktexpk\n";
+
 void Write_User_Texmf_Ini(const std::string& entries) {
     const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix";
     mkdir(folder.c_str(), 0700);

@@ -10,4 +10,11 @@ namespace pellix::testing {
 // user's texmf.ini in XDG_CONFIG_HOME, making its folder.
 void Write_User_Texmf_Ini(const std::string& entries);
 
+// The "[LKD]" entry for bitmap fonts that tests which paint pages add:
+// the home's own first, then those the build made ahead for them
+// (tests/bitmap_fonts), and any other is made as usual. Making a font at
+// every case's fresh home would cost each some seconds; tests of the
+// making itself leave the entry out.
+extern const char kBuildMadeBitmapFonts[];
+
 }  // namespace pellix::testing

@@ -38,6 +38,7 @@
 #include "ps/message.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "tools/psrender/render_support.h"
 
 namespace ic = pellix::image_compare;
@@ -84,6 +85,7 @@ public:
     void SetUp() override {
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        pellix::testing::Write_User_Texmf_Ini(pellix::testing::kBuildMadeBitmapFonts);
         ASSERT_TRUE(Typeset_Sample2e(home())) << "sample2e.tex typeset by latex";
         dvi_path = home() + "/sample2e.dvi";
 

@@ -22,6 +22,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "ps/kernel.h"
+#include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -86,11 +87,12 @@ void PreviewWindowTest::SetUpTestSuite() {
     static bool started = false;
     if (started) return;
     started = true;
-    // PK fonts at the preview's resolution are made through maklet into
-    // the test's own TEXMFVAR.
+    // PK fonts at the preview's resolution come from the build's test
+    // fonts, or else are made through maklet into the test's own TEXMFVAR.
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
     setenv("TEXMFVAR", (home() + "/texmf-var").c_str(), 1);
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::kBuildMadeBitmapFonts);
     pellix::testing::Start_Wx_Toolkit("preview_window_tests");
     ::testing::AddGlobalTestEnvironment(new ToolkitEnd);
 

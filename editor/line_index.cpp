@@ -42,6 +42,17 @@ void move_down(TextBuffer* buffer, int src, int dst, int n) {
     }
 }
 
+// Adding or removing lines changes the buffer's text (a load, a reload, a
+// rewrap, a kill): its edit count moves past every count any buffer has
+// had, so that a copy of the text taken from a buffer whose record is
+// later reused for another one never passes for the new one's.
+uint32_t highest_edits = 0;
+
+void count_line_change(TextBuffer* buffer) {
+    highest_edits = std::max(highest_edits, buffer->edits) + 1;
+    buffer->edits = highest_edits;
+}
+
 void report_line_limit() {
     PS_Message("Error: You try insert too many lines in file, limit = 256 K lines", nullptr);
     buf_messagebox(
@@ -54,6 +65,7 @@ void report_line_limit() {
 
 int buf_insertlines(TextBuffer* buffer, int at, int count) {
     if (count <= 0) return 0;
+    count_line_change(buffer);
     int lines = buffer->lines;
     if (at < 0) at = 0;
     if (at > lines) at = lines;
@@ -75,6 +87,7 @@ int buf_insertlines(TextBuffer* buffer, int at, int count) {
 }
 
 int buf_deletelines(TextBuffer* buffer, int at, int count) {
+    count_line_change(buffer);
     int lines = buffer->lines;
     if (at < 0 || at >= lines || count <= 0) return lines;
     count = std::min(count, lines - at);

@@ -1,4 +1,6 @@
 // Buffer creation, the buffer list, duplication and destruction.
+#include <functional>
+
 #include "editor/tests/editor_fixture.h"
 #include "ps/xalloc.h"
 
@@ -159,6 +161,45 @@ TEST_F(BufferTest, AllocationFailureAsksToRetryUntilDeclined) {
     buf_SetMessageBox(nullptr);
     buf_FailAllocationsAfter(0);
     EXPECT_EQ(buf_newlinebody(20), nullptr);
+}
+
+// A copy of a buffer's text stays in use while the buffer's record and
+// its edit count are the same: every change of the text moves the count,
+// and a killed buffer's record, reused for the next buffer, never comes
+// back to a count the old buffer had.
+TEST_F(BufferTest, EveryChangeOfTheTextMovesTheEditCount) {
+    TextBuffer* other = make_with("replacement\ntext", BUF_WRAP, 10);
+    const struct {
+        const char* what;
+        std::function<void(TextBuffer*)> change;
+    } cases[] = {
+        {"typing", [](TextBuffer* b) { insert(b, 0, 0, "x"); }},
+        {"deleting", [](TextBuffer* b) { buf_delete(b, 0, 0, 0, 1); }},
+        {"adding a line", [](TextBuffer* b) { buf_insertlines(b, 1, 1); }},
+        {"removing a line", [](TextBuffer* b) { buf_deletelines(b, 1, 1); }},
+        {"rewrapping at a new margin", [](TextBuffer* b) { b->margin = 5, buf_rewrap(b, 0); }},
+        {"taking another buffer's lines", [other](TextBuffer* b) { buf_dup(other, b); }},
+    };
+    for (const auto& c : cases) {
+        TextBuffer* b = make("*changed*", BUF_WRAP, 40);
+        insert(b, 0, 0, "one two three four\nfive");
+        const uint32_t before = b->edits;
+        const std::vector<std::string> lines = lines_of(b);
+        c.change(b);
+        EXPECT_NE(lines_of(b), lines) << c.what;
+        EXPECT_NE(b->edits, before) << c.what;
+        buf_kill(b);
+    }
+
+    TextBuffer* old = make("*old*");
+    insert(old, 0, 0, "abc");
+    insert(old, 0, 3, "def");
+    const uint32_t last = old->edits;
+    buf_kill(old);
+    TextBuffer* reused = make("*new*");
+    EXPECT_EQ(reused, old) << "the killed buffer's record is reused";
+    insert(reused, 0, 0, "abc");
+    EXPECT_GT(reused->edits, last);
 }
 
 }  // namespace

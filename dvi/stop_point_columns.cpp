@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "dvi/source_math.h"
-
 namespace {
 
 // How far after the cursor a word is looked for, and how close the next
@@ -31,36 +29,6 @@ struct TypesetWord {
     uint32_t info_special = 0;
     uint32_t file_special = 0;
     int line = 0;
-};
-
-// A source file as one text with its logical line starts.
-struct SourceText {
-    std::string text;
-    std::vector<size_t> line_start;  // line_start[i]: offset of line i + 1
-    std::vector<MathSpan> math;      // the formulas, in order
-
-    size_t start_of(int line) const
-    {
-        if (line < 1)
-            return 0;
-        if (static_cast<size_t>(line) > line_start.size())
-            return text.size();
-        return line_start[static_cast<size_t>(line) - 1];
-    }
-    // 1-based line and column of an offset.
-    void position(size_t offset, int* line, int* column) const
-    {
-        size_t lo = 0, hi = line_start.size();
-        while (hi - lo > 1) {
-            size_t mid = (lo + hi) / 2;
-            if (line_start[mid] <= offset)
-                lo = mid;
-            else
-                hi = mid;
-        }
-        *line = static_cast<int>(lo) + 1;
-        *column = static_cast<int>(offset - line_start[lo]) + 1;
-    }
 };
 
 bool is_word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
@@ -201,25 +169,6 @@ std::vector<TypesetWord> collect_words(const StopPointList& list, int from)
     return words;
 }
 
-const SourceText* source_of(const std::string& name, const SourceLinesLookup& lookup,
-                            std::map<std::string, SourceText>* cache)
-{
-    auto found = cache->find(name);
-    if (found != cache->end())
-        return found->second.text.empty() ? nullptr : &found->second;
-    SourceText& source = (*cache)[name];
-    std::vector<std::string> lines;
-    if (name.empty() || !lookup || !lookup(name, &lines))
-        return nullptr;
-    for (const std::string& line : lines) {
-        source.line_start.push_back(source.text.size());
-        source.text += line;
-        source.text.push_back('\n');
-    }
-    source.math = Source_Math_Spans(source.text);
-    return source.text.empty() ? nullptr : &source;
-}
-
 void place_word(StopPointList* list, const TypesetWord& word, const SourceText& source,
                 const std::vector<size_t>& at)
 {
@@ -292,16 +241,15 @@ const char* Stop_Code_Text(uint16_t code)
     return single[code];
 }
 
-void Resolve_Stop_Columns(StopPointList* list, int from, const SourceLinesLookup& lookup)
+void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup& lookup)
 {
     std::vector<TypesetWord> words = collect_words(*list, from);
-    std::map<std::string, SourceText> sources;
     std::map<uint32_t, size_t> cursors;  // per file special
     uint32_t block = 0;
     std::vector<size_t> at;
     for (size_t i = 0; i < words.size(); ++i) {
         const TypesetWord& word = words[i];
-        const SourceText* source = source_of(Stop_File_Name(*list, word.file_special), lookup, &sources);
+        const SourceText* source = lookup(Stop_File_Name(*list, word.file_special));
         if (!source)
             continue;
         size_t& cursor = cursors[word.file_special];

@@ -19,18 +19,11 @@
 // source gets the math mark.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
+#include "dvi/source_text.h"
 #include "dvi/stop_points.h"
 
-// Fills the logical lines of a source file (soft-wrapped pieces joined by
-// one blank, as the engine reads them); false when it cannot be had.
-using SourceLinesLookup = std::function<bool(const std::string& file, std::vector<std::string>* lines)>;
-
 // Resolves the records [from, list->count).
-void Resolve_Stop_Columns(StopPointList* list, int from, const SourceLinesLookup& lookup);
+void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup& lookup);
 
 // The source text a typeset character code stands for in TeX's text
 // fonts (ligatures spelled out, quotes and dashes as typed), "" for a

@@ -121,6 +121,14 @@ bool source_lines(const char* file, std::vector<std::string>* lines) {
     return true;
 }
 
+bool source_version(const char* file, const void** buffer, uint32_t* edits) {
+    TextBuffer* held = TeXLink::Find_TeX_Buffer(file);
+    if (!held) return false;
+    *buffer = held;
+    *edits = held->edits;
+    return true;
+}
+
 // True while the preview moves the editor's caret or selection itself (a
 // click, a drag, a deletion on the page): what the preview shows is then
 // what the editor follows, not the other way round.
@@ -279,6 +287,7 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.status_text = set_bar_text;
     Preview.shell.show_source = show_source;
     Preview.shell.source_lines = source_lines;
+    Preview.shell.source_version = source_version;
     Preview.shell.select_source = select_source;
     Preview.shell.delete_source = delete_source;
     Preview.shell.page_spelling = Preview_Page_Spelling;

@@ -89,6 +89,9 @@ struct PreviewShellOps {
     // The logical lines of the editor's buffer of that file; false when
     // no buffer holds it (the file is then read from disk).
     bool (*source_lines)(const char* file, std::vector<std::string>* lines) = nullptr;
+    // Which buffer holds that file and its edit count, which changes with
+    // every change of its text; false when no buffer holds it.
+    bool (*source_version)(const char* file, const void** buffer, uint32_t* edits) = nullptr;
     // The editor's selection to the source between (line1, column1) and
     // (line2, column2) in source order, widened until its groups balance,
     // with the caret at the second end; the view made current and the

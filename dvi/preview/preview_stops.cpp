@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include "dvi/dvi_document.h"
@@ -13,6 +12,7 @@
 #include "dvi/stop_point_columns.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_editing.h"
+#include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_stops_virtual.h"
 #include "dvi/preview/page_spelling.h"
 #include "dvi/preview/preview_state.h"
@@ -114,32 +114,6 @@ int box_hit(int x, int y)
     return -1;
 }
 
-// A source file named relative to the document, read from disk.
-bool disk_lines(const std::string& file, std::vector<std::string>* lines)
-{
-    std::string path = file;
-    if (Preview.document && (path.empty() || path[0] != '/'))
-        path = DVI_Directory(Preview.document) + path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines->push_back(line);
-    }
-    return true;
-}
-
-bool source_lines(const std::string& file, std::vector<std::string>* lines)
-{
-    if (Preview.shell.source_lines && Preview.shell.source_lines(file.c_str(), lines))
-        return true;
-    lines->clear();
-    return disk_lines(file, lines);
-}
-
 // Mode 2 of Set_SP_Caret: the topmost of the caret and the selection's
 // start goes 16 pixels below the window's top when the caret's line then
 // still shows; else the caret's line goes to the window's bottom.
@@ -217,8 +191,9 @@ void Complete_Page_Stops(StopPointList* list)
     for (int i = 1; i < list->count; ++i)
         if (list->points[static_cast<size_t>(i)].height == 0)
             list->points[static_cast<size_t>(i)].height = list->points[static_cast<size_t>(i) - 1].height;
-    Resolve_Stop_Columns(list, 0, source_lines);
-    Add_Virtual_StopPoints(list, 0, source_lines);
+    const SourceTextLookup sources = Page_Source_Texts();
+    Resolve_Stop_Columns(list, 0, sources);
+    Add_Virtual_StopPoints(list, 0, sources);
 }
 
 std::string Stop_Source_File(const StopPoint& point)

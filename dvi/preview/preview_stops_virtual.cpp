@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,26 +10,6 @@
 #include "lokadis/lokadis.h"
 
 namespace {
-
-// The logical lines of each source file, read once per page.
-class SourceCache {
-public:
-    explicit SourceCache(const SourceLinesLookup& lookup) : lookup_(lookup) {}
-    const std::vector<std::string>* lines(const std::string& file)
-    {
-        auto found = files_.find(file);
-        if (found == files_.end()) {
-            std::vector<std::string> lines;
-            const bool ok = !file.empty() && lookup_ && lookup_(file, &lines);
-            found = files_.emplace(file, ok ? std::move(lines) : std::vector<std::string>{}).first;
-        }
-        return found->second.empty() ? nullptr : &found->second;
-    }
-
-private:
-    const SourceLinesLookup& lookup_;
-    std::map<std::string, std::vector<std::string>> files_;
-};
 
 bool same_file(const StopPointList& list, const StopPoint& a, const StopPoint& b)
 {
@@ -51,12 +30,15 @@ bool gap_after(const StopPointList& list, const StopPoint& marker, const StopPoi
 // The source place a virtual stop point after the marker stands for;
 // false when the source has no blank or line end there.
 bool virtual_place(const StopPointList& list, const StopPoint& marker, const StopPoint* next,
-                   SourceCache* sources, int* line, int* column)
+                   const SourceTextLookup& sources, int* line, int* column)
 {
-    const std::vector<std::string>* lines = sources->lines(Stop_File_Name(list, marker.file_special));
-    if (!lines || marker.line > static_cast<int>(lines->size()))
+    const SourceText* source = sources(Stop_File_Name(list, marker.file_special));
+    if (!source)
         return false;
-    const std::string& text = (*lines)[static_cast<size_t>(marker.line) - 1];
+    const std::vector<std::string>& lines = source->lines;
+    if (marker.line > static_cast<int>(lines.size()))
+        return false;
+    const std::string& text = lines[static_cast<size_t>(marker.line) - 1];
     const size_t at = static_cast<size_t>(marker.column) - 1;
     if (at < text.size()) {
         if (text[at] != ' ' && text[at] != '\t')
@@ -67,7 +49,7 @@ bool virtual_place(const StopPointList& list, const StopPoint& marker, const Sto
     }
     // The line's end: the next line's start, unless the next record
     // already stands there or no line follows.
-    if (marker.line >= static_cast<int>(lines->size()))
+    if (marker.line >= static_cast<int>(lines.size()))
         return false;
     if (next && same_file(list, marker, *next) && next->line == marker.line + 1 && next->column == 1)
         return false;
@@ -89,7 +71,7 @@ int32_t virtual_x(const StopPoint& marker, const StopPoint* before, const StopPo
 
 }  // namespace
 
-int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceLinesLookup& lookup)
+int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceTextLookup& lookup)
 {
     const auto start = std::chrono::steady_clock::now();
     if (first < 0 || first >= list->count)
@@ -97,7 +79,6 @@ int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceLinesLook
     const std::vector<StopPoint> page(list->points.begin() + first, list->points.begin() + list->count);
     std::vector<StopPoint> merged;
     merged.reserve(page.size());
-    SourceCache sources(lookup);
     int added = 0;
     bool lost = false;
     for (size_t i = 0; i < page.size(); ++i) {
@@ -107,7 +88,7 @@ int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceLinesLook
             continue;
         const StopPoint* next = i + 1 < page.size() ? &page[i + 1] : nullptr;
         int line = 0, column = 0;
-        if (!gap_after(*list, p, next) || !virtual_place(*list, p, next, &sources, &line, &column))
+        if (!gap_after(*list, p, next) || !virtual_place(*list, p, next, lookup, &line, &column))
             continue;
         if (list->count + added >= STOP_POINT_LIMIT) {
             lost = true;

@@ -18,4 +18,4 @@
 // the marker, placed halfway to the next record on the same baseline.
 // Returns how many were added; those that do not fit the list are lost
 // (and reported).
-int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceLinesLookup& lookup);
+int Add_Virtual_StopPoints(StopPointList* list, int first, const SourceTextLookup& lookup);

@@ -154,12 +154,12 @@ TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
     EXPECT_EQ(columns(*l), std::vector<int>(static_cast<size_t>(columns(*l).size()), 0))
         << "a line special gives no column by itself";
 
-    Resolve_Stop_Columns(l, 0, [&](const std::string& file, std::vector<std::string>* lines) {
+    Resolve_Stop_Columns(l, 0, Source_Texts_From_Lines([&](const std::string& file, std::vector<std::string>* lines) {
         if (file != "doc.tex")
             return false;
         *lines = source;
         return true;
-    });
+    }));
     std::vector<int> lines_of_chars;
     for (int i = 0; i < l->count; ++i)
         if (Stop_Is_Char(l->points[static_cast<size_t>(i)]))
@@ -194,10 +194,10 @@ TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
     }
     StopPointList* l = draw(body);
     ASSERT_NE(l, nullptr);
-    Resolve_Stop_Columns(l, 0, [&](const std::string& file, std::vector<std::string>* lines) {
+    Resolve_Stop_Columns(l, 0, Source_Texts_From_Lines([&](const std::string& file, std::vector<std::string>* lines) {
         *lines = {"where $x$ is small"};
         return file == "doc.tex";
-    });
+    }));
     std::string marks;
     for (int i = 0; i < l->count; ++i) {
         const StopPoint& p = l->points[static_cast<size_t>(i)];

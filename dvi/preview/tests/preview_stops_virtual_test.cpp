@@ -54,12 +54,12 @@ protected:
             Redraw_DVI_Page(document, 0, 0, 0, 65536, 65536, recorder_.target());
         }
         End_Stop_Page(list_.get());
-        lookup_ = [](const std::string& file, std::vector<std::string>* lines) {
+        lookup_ = Source_Texts_From_Lines([](const std::string& file, std::vector<std::string>* lines) {
             if (file != "sample2e.tex")
                 return false;
             *lines = Split_Lines(*source_);
             return true;
-        };
+        });
         Resolve_Stop_Columns(list_.get(), 0, lookup_);
         real_count_ = list_->count;
         real_.assign(list_->points.begin(), list_->points.begin() + real_count_);
@@ -84,7 +84,7 @@ protected:
     KpsewhichPages pages_;
     RecordingTarget recorder_;
     std::unique_ptr<StopPointList> list_;
-    SourceLinesLookup lookup_;
+    SourceTextLookup lookup_;
     std::vector<StopPoint> real_;
     int real_count_ = 0, added_ = 0;
 };

@@ -1,0 +1,112 @@
+// The source texts pages are completed against: an editor's buffer is
+// joined and scanned once and kept until it changes; a file on disk is
+// read for each page.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dvi/preview/preview_source_texts.h"
+#include "dvi/preview/preview_state.h"
+
+namespace {
+
+// The editor's buffers as the shell's hooks show them.
+struct FakeBuffer {
+    std::vector<std::string> lines;
+    uint32_t edits = 1;
+};
+std::map<std::string, FakeBuffer> buffers;
+int buffer_reads = 0;
+
+bool fake_lines(const char* file, std::vector<std::string>* lines)
+{
+    auto found = buffers.find(file);
+    if (found == buffers.end())
+        return false;
+    ++buffer_reads;
+    *lines = found->second.lines;
+    return true;
+}
+
+bool fake_version(const char* file, const void** buffer, uint32_t* edits)
+{
+    auto found = buffers.find(file);
+    if (found == buffers.end())
+        return false;
+    *buffer = &found->second;
+    *edits = found->second.edits;
+    return true;
+}
+
+class PreviewSourceTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Preview.shell;
+        Preview.shell.source_lines = fake_lines;
+        Preview.shell.source_version = fake_version;
+        buffers.clear();
+        buffer_reads = 0;
+    }
+    void TearDown() override
+    {
+        Preview.shell = saved_;
+        buffers.clear();
+    }
+    // What a page drawn now sees of the file: its text, "" for none.
+    static std::string page_text(const std::string& file)
+    {
+        const SourceTextLookup page = Page_Source_Texts();
+        const SourceText* text = page(file);
+        return text ? text->text : "";
+    }
+
+private:
+    PreviewShellOps saved_;
+};
+
+TEST_F(PreviewSourceTexts, ABufferIsReadAgainOnlyAfterItChanged)
+{
+    buffers["doc.tex"] = {{"where $x$", "is small"}, 7};
+    EXPECT_EQ(page_text("doc.tex"), "where $x$\nis small\n");
+    EXPECT_EQ(page_text("doc.tex"), "where $x$\nis small\n");
+    EXPECT_EQ(buffer_reads, 1) << "a page of an unchanged buffer joins and scans nothing again";
+
+    // A key typed between two paints.
+    buffers["doc.tex"] = {{"where $xy$", "is small"}, 8};
+    const SourceTextLookup after_edit = Page_Source_Texts();
+    const SourceText* text = after_edit("doc.tex");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "where $xy$\nis small\n");
+    EXPECT_EQ(text->lines[0], "where $xy$");
+    ASSERT_EQ(text->math.size(), 1u);
+    EXPECT_EQ(text->math[0].end, 9u) << "the formulas are those of the new text";
+
+    // Another buffer of that name (the file closed and opened again) at
+    // an edit count the old one had.
+    buffers.erase("doc.tex");
+    EXPECT_EQ(page_text("doc.tex"), "") << "no buffer and no file";
+    buffers["doc.tex"] = {{"reopened"}, 8};
+    EXPECT_EQ(page_text("doc.tex"), "reopened\n");
+
+    buffers["empty.tex"] = {{}, 3};
+    EXPECT_EQ(page_text("empty.tex"), "");
+    EXPECT_EQ(page_text(""), "");
+}
+
+TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)
+{
+    const std::string path = ::testing::TempDir() + "preview_source_texts.tex";
+    std::ofstream(path, std::ios::binary) << "first\r\nsecond\n";
+    EXPECT_EQ(page_text(path), "first\nsecond\n");
+    std::ofstream(path, std::ios::binary) << "changed by another program\n";
+    EXPECT_EQ(page_text(path), "changed by another program\n");
+    std::remove(path.c_str());
+    EXPECT_EQ(buffer_reads, 0);
+}
+
+}  // namespace

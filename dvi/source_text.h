@@ -1,0 +1,38 @@
+// A source file as the stop points' source columns work on it: its
+// logical lines, the same joined into one text (each line ending in a
+// newline) with each line's start offset, and the formulas of that text.
+// Making one reads the whole file; a caller that shows page after page of
+// one unchanged source keeps it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dvi/source_math.h"
+
+struct SourceText {
+    std::vector<std::string> lines;
+    std::string text;
+    std::vector<size_t> line_start;  // line_start[i]: offset of line i + 1
+    std::vector<MathSpan> math;      // the formulas, in order
+
+    explicit SourceText(std::vector<std::string> logical_lines);
+
+    // The offset where 1-based line begins (0 before the first line, the
+    // text's end after the last).
+    size_t start_of(int line) const;
+    // 1-based line and column of an offset.
+    void position(size_t offset, int* line, int* column) const;
+};
+
+// Fills the logical lines of a source file (soft-wrapped pieces joined by
+// one blank, as the engine reads them); false when it cannot be had.
+using SourceLinesLookup = std::function<bool(const std::string& file, std::vector<std::string>* lines)>;
+
+// The source text of a file, or none when it cannot be had or is empty.
+// What it returns stays valid while the lookup lives.
+using SourceTextLookup = std::function<const SourceText*(const std::string& file)>;
+
+// A lookup that makes each file's text from its lines once, on first use.
+SourceTextLookup Source_Texts_From_Lines(SourceLinesLookup lines);

@@ -20,10 +20,10 @@ function(pellix_add_gtest)
     set_property(GLOBAL APPEND PROPERTY PELLIX_UNIT_TEST_TARGETS ${T_NAME})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pellix_gtest_main GTest::gmock)
-  target_compile_definitions(${T_NAME} PRIVATE
-    PELLIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PELLIX_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    PELLIX_TEXMF_DIR="${PELLIX_TEXMF_DIR}")
+  pellix_build_paths(${T_NAME}
+    PELLIX_SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    PELLIX_BINARY_DIR ${CMAKE_BINARY_DIR}
+    PELLIX_TEXMF_DIR ${PELLIX_TEXMF_DIR})
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PELLIX_TEST_ISOLATE})
   # Window tests get an X server of their own (see tests/isolate.sh): many
   # clients connecting to one server at once are sometimes refused.

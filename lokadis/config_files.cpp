@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "build_paths.h"
 
 namespace lokadis {
 namespace {
@@ -91,10 +92,8 @@ std::string locate_common_ini() {
         if (trustworthy_file(candidate))
             return candidate;
     }
-#ifdef PELLIX_TEXMF_DIR
     if (std::string own = std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI"; trustworthy_file(own))
         return own;
-#endif
     return {};
 }
 

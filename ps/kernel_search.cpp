@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lokadis/lokadis.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -19,13 +20,11 @@ PSVMFileLoader vm_loader = nullptr;
 // run in place (tests, benchmarks, tools) starts without an installation.
 const char* default_search(const char* type, const char* name) {
     if (const char* found = LKDearch(type, name)) return found;
-#ifdef PS_SOURCE_TEXMF
     if (std::strcmp(type, "VM") == 0) {
         static thread_local std::string path;
         path = std::string(PS_SOURCE_TEXMF) + "/VM/" + name;
         if (access(path.c_str(), R_OK) == 0) return path.c_str();
     }
-#endif
     return nullptr;
 }
 

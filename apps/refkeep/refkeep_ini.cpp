@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/ini.h"
+#include "build_paths.h"
 
 using pellix::platform::ini_key_names;
 using pellix::platform::ini_section_names;

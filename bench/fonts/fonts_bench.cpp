@@ -12,6 +12,7 @@
 
 #include "bench/peer_runs/peer_runs.h"
 #include "platform/process.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "build_paths.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(run_dir))
         return 1;
     setenv("PELLIX_RUNTIME_DIR", run_dir, 1);
-    setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1);
+    setenv("PELLIX_TEXMF_INI", std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI", 1);
 
     // Lookups are measured, not font making: a name listed but missing
     // stays missing.

@@ -47,6 +47,7 @@
 #include "graphics/graphics_family.h"
 #include "lokadis/lokadis.h"
 #include "ps/kernel.h"
+#include "build_paths.h"
 
 namespace {
 

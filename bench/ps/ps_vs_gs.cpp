@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ double best_of(const std::vector<std::string>& argv, int rounds) {
 int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) files.push_back(argv[i]);
-    if (files.empty()) files = {BENCH_DIR "/workload.ps", BENCH_DIR "/saverestore.ps"};
+    if (files.empty()) files = {std::string(BENCH_DIR) + "/workload.ps", std::string(BENCH_DIR) + "/saverestore.ps"};
     for (const std::string& file : files) {
         double ours = best_of({PSRUN_PATH, file}, 5);
         double gs = best_of({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", file}, 5);

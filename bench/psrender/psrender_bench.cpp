@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/peer_runs/peer_runs.h"
+#include "build_paths.h"
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;

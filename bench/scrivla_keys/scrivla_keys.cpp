@@ -33,6 +33,7 @@
 #include "dvi/tests/peer_support.h"
 #include "paint_log.h"
 #include "x_input.h"
+#include "build_paths.h"
 
 extern char** environ;
 

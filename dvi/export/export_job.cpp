@@ -19,6 +19,7 @@
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_prolog.h"
+#include "build_paths.h"
 
 ExportJobHooks Export_Hooks;
 bool Export_PhysicalNumbering = false;

@@ -4,6 +4,7 @@
 
 #include "graphics/drivers/win32_driver.h"
 #include "lokadis/lokadis.h"
+#include "build_paths.h"
 
 std::string Preview_Icon_File(const char* resource) {
     const std::string name = std::string(resource) + ".png";

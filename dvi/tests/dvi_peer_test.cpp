@@ -14,6 +14,7 @@
 #include "engine_standin.h"
 #include "message_capture.h"
 #include "peer_support.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ protected:
 
 TEST_P(DviPeerTest, DviinfoAgreesWithDvitype)
 {
-    ProgramRun run = Run_Program({PELLIX_BINARY_DIR "/tools/dviinfo/dviinfo", path});
+    ProgramRun run = Run_Program({std::string(PELLIX_BINARY_DIR) + "/tools/dviinfo/dviinfo", path});
     ASSERT_EQ(run.exit_code, 0);
     std::vector<std::string> lines = Split_Lines(run.output);
     ASSERT_FALSE(lines.empty());
@@ -262,7 +263,7 @@ TEST(DviinfoTool, BrokenFilePrintsTheReadersMessageAndFails)
     bytes.insert(bytes.end(), 3, 223);
     Write_Bytes(folder.file("cut.dvi"), bytes);
     ProgramRun run =
-        Run_Program({PELLIX_BINARY_DIR "/tools/dviinfo/dviinfo", folder.file("cut.dvi")}, "", {}, true);
+        Run_Program({std::string(PELLIX_BINARY_DIR) + "/tools/dviinfo/dviinfo", folder.file("cut.dvi")}, "", {}, true);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.output.find("ERROR: DVI file corrupted"), std::string::npos) << run.output;
 }

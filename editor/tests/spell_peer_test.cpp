@@ -18,6 +18,7 @@
 #include "editor/tests/spell_kernel_test.h"
 #include "ps/dict.h"
 #include "ps/names.h"
+#include "build_paths.h"
 
 namespace spelltest {
 namespace {

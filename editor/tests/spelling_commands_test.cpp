@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor/tests/psedit_fixture.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ class SpellingCommands : public PSEditTest {
 protected:
     void SetUp() override {
         PSEditTest::SetUp();
-        if (!std::filesystem::exists(PELLIX_BINARY_DIR "/texmf/Spell/american.wrd"))
+        if (!std::filesystem::exists(std::string(PELLIX_BINARY_DIR) + "/texmf/Spell/american.wrd"))
             GTEST_SKIP() << "no dictionary built (Debian package wamerican)";
-        ASSERT_EQ(Run(std::string(kCatcodes) + "(" PELLIX_SOURCE_DIR "/texmf/Spell/spelling.ps) run"), 0);
+        ASSERT_EQ(Run(std::string(kCatcodes) + "(" + PELLIX_SOURCE_DIR + "/texmf/Spell/spelling.ps) run"), 0);
         ASSERT_EQ(Eval("(Test) .spellload"), "true") << (Messages().empty() ? "" : Messages().back());
     }
     // A scratch buffer with lines of text (PostScript string syntax).

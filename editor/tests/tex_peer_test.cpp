@@ -11,6 +11,7 @@
 #include "editor/tex_groups.h"
 #include "editor/tex_line_parser.h"
 #include "editor/tex_tabular.h"
+#include "build_paths.h"
 
 namespace {
 

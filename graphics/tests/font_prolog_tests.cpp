@@ -15,6 +15,7 @@
 
 #include "graphics/tests/charstring_test_asm.h"
 #include "graphics/tests/graphics_kernel.h"
+#include "build_paths.h"
 
 using namespace gtest_graphics;
 
@@ -31,7 +32,7 @@ class FontProlog : public GraphicsKernel {
 protected:
     void SetUp() override {
         GraphicsKernel::SetUp();
-        ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0) << LastErrorName();
+        ASSERT_EQ(RunPS((std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run").c_str()), 0) << LastErrorName();
         ASSERT_EQ(RunPS(SQUARE_FONT), 0) << LastErrorName();
     }
     // Runs text and gives the stack it leaves, emptied afterwards.

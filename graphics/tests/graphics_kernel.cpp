@@ -14,6 +14,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "ps/vm.h"
+#include "build_paths.h"
 
 namespace gtest_graphics {
 

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 using pellix::platform::ProcessOptions;
@@ -26,7 +27,7 @@ using pellix::platform::run_command;
 
 namespace {
 
-const std::string PSRENDER = PELLIX_BINARY_DIR "/tools/psrender/psrender";
+const std::string PSRENDER = std::string(PELLIX_BINARY_DIR) + "/tools/psrender/psrender";
 // Glyph edges that the two rasterisers round apart, over a whole page.
 constexpr double MAX_MISMATCH = 0.005;
 constexpr int DPI = 150;

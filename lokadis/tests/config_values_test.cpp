@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include "build_paths.h"
 
 using namespace lokadis::testing;
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sstream>
 #include <unistd.h>
+#include "build_paths.h"
 
 namespace lokadis::testing {
 

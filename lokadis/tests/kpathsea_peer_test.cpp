@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct PeerCase {
 
 class AgreesWithKpsewhich : public ::testing::TestWithParam<PeerCase> {
 protected:
-    void SetUp() override { setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1); }
+    void SetUp() override { setenv("PELLIX_TEXMF_INI", (std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI").c_str(), 1); }
 };
 
 TEST_P(AgreesWithKpsewhich, ForEveryListedName) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include "build_paths.h"
 
 using namespace lokadis::testing;
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "build_paths.h"
 
 using namespace lokadis::testing;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "ps/kernel_search.h"
+#include "build_paths.h"
 
 namespace pstest {
 

@@ -22,6 +22,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void families_child() {
     PSObject* op = PS_lookup(PS_systemdict, PS_intern("testfamilyop", 1));
     REQUIRE(op && op->value.word == 2 * 256 + 1);
     // Files: the kernel's, then the text file, then the VM file with its header.
-    REQUIRE(posted("Loading <VM> " PELLIX_TEXMF_DIR "/VM/PSKernel.ps"));
+    REQUIRE(posted(std::string("Loading <VM> ") + PELLIX_TEXMF_DIR + "/VM/PSKernel.ps"));
     REQUIRE(posted("Loading <VM> " + folder + "/TestFamilyText.ps"));
     REQUIRE(vm_header_seen == 1);
     REQUIRE(PS_runstring("userdict /testfamilyran get testfamilyop") == 0);
@@ -118,7 +119,7 @@ void families_child() {
     REQUIRE(PS_systemdict->maxlength == names + std::max(PS_DICT_GROWTH, names / 2));
     PSObject* dir = PS_lookup(PS_statusdict, PS_intern("StartUpDirectory", 1));
     REQUIRE(dir && PS_typeof(*dir) == PS_STRING);
-    REQUIRE(std::string(dir->value.string, dir->length) == PELLIX_TEXMF_DIR "/VM/");
+    REQUIRE(std::string(dir->value.string, dir->length) == std::string(PELLIX_TEXMF_DIR) + "/VM/");
     // An index without a row, a family that does not exist and a core
     // operator without a handler are all "unregistered".
     for (uint32_t code : {1u * 256 + 7, 9u * 256 + 1, 98u}) {

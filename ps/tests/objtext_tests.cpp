@@ -5,6 +5,7 @@
 #include "kernel_fixture.h"
 #include "ps/objtext.h"
 #include "ps/stream.h"
+#include "build_paths.h"
 
 using namespace pstest;
 

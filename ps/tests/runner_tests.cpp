@@ -6,6 +6,7 @@
 #include "kernel_fixture.h"
 #include "ps/runner.h"
 #include "ps/scanner.h"
+#include "build_paths.h"
 
 using namespace pstest;
 

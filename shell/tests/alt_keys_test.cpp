@@ -21,6 +21,7 @@
 #include "shell/startup_ps.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class ScrivlaMenus : public ::testing::Environment {
 public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("alt_keys_tests");
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "/VM//;" + PELLIX_TEXMF_DIR + "//\n");
         AppTimer_RegisterParameters();
         frame = new MyFrame(nullptr, wxID_ANY, "Scrivla", wxPoint(0, 0), wxSize(900, 600), wxDEFAULT_FRAME_STYLE);
         if (App_StartPS("") != 1) {

@@ -34,6 +34,7 @@
 #include "shell/startup_ps.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("cancel_window_tests");
 
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n");
         AppTimer_RegisterParameters();
         if (App_StartPS("") != 1) give_up("the installed prolog did not run");
-        if (PS_runstring("/.texengine (" ORVANE_LIBRARY ") def") != 0) give_up("the engine is not set");
+        if (PS_runstring((std::string("/.texengine (") + ORVANE_LIBRARY + ") def").c_str()) != 0) give_up("the engine is not set");
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);

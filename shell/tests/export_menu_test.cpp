@@ -48,6 +48,7 @@
 #include "tests/image_compare/gs_render.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/preview_kit/preview_kit.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 
@@ -115,7 +116,7 @@ public:
         AppTimer_RegisterParameters();
         ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
         ASSERT_TRUE(Export_PrepareWriter());
-        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+        ASSERT_EQ(PS_runstring((std::string("/.texengine (") + ORVANE_LIBRARY + ") def").c_str()), 0);
         Chooser_SetFile(pick);
         MessageBox_SetShow(record_box);
     }

@@ -28,6 +28,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ public:
         frame->Show();
         AppTimer_RegisterParameters();
         ASSERT_EQ(App_StartPS(""), 1) << "the installed prolog did not run";
-        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+        ASSERT_EQ(PS_runstring((std::string("/.texengine (") + ORVANE_LIBRARY + ") def").c_str()), 0);
     }
     void TearDown() override { pellix::testing::Close_Main_Frame(); }
 };

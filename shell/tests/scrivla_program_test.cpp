@@ -29,6 +29,7 @@
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
 using namespace pellix::testing;
 
-const std::string kProgram = PELLIX_BINARY_DIR "/shell/scrivla";
+const std::string kProgram = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
 
 // Run whole, each case starts from a clean world: no instance, lock, store,
 // command server or kept geometry of the cases before. The programs a case
@@ -50,7 +51,7 @@ std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 // and may name the folder where programs are found.
 void use_prologs_from(const std::string& folder, const std::string& programs = "",
                       const std::string& bitmaps = "") {
-    std::string entries = "VM=" + folder + "//;" PELLIX_TEXMF_DIR "/VM//\n";
+    std::string entries = "VM=" + folder + "//;" + PELLIX_TEXMF_DIR + "/VM//\n";
     if (!programs.empty()) entries += "Program=" + programs + "//\n";
     if (!bitmaps.empty()) entries += "Bitmap=" + bitmaps + "//\n";
     Write_User_Texmf_Ini(entries);
@@ -154,7 +155,7 @@ TEST_F(ScrivlaProgram, OffersTheRecoveryCopyThatACrashLeft) {
 }
 
 TEST_F(ScrivlaProgram, StartsWithoutItsSplashBitmap) {
-    use_prologs_from(PELLIX_TEXMF_DIR, "", PELLIX_SOURCE_DIR "/shell/tests/data/missing");
+    use_prologs_from(PELLIX_TEXMF_DIR, "", std::string(PELLIX_SOURCE_DIR) + "/shell/tests/data/missing");
     std::string why;
     std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(p) << why;
@@ -201,7 +202,7 @@ protected:
 };
 
 TEST_P(ScrivlaFailedStart, AsksAboutTheProblemAndEnds) {
-    use_prologs_from(std::string(PELLIX_SOURCE_DIR "/shell/tests/data/") + GetParam().prologs);
+    use_prologs_from(std::string(PELLIX_SOURCE_DIR) + "/shell/tests/data/" + GetParam().prologs);
     std::optional<Ended> ended = run_to_end({});
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_EQ(ended->code, 255) << "the toolkit's code for a start that ends in its initialisation\n" << ended->output;
@@ -222,7 +223,7 @@ TEST_F(ScrivlaFailedStartYes, AnsweringYesStartsTheMessagesProgram) {
     const std::string messages = programs + "/messages";
     std::ofstream(messages) << "#!/bin/sh\ntouch \"$0.started\"\n";
     chmod(messages.c_str(), 0700);
-    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/missing", programs);
+    use_prologs_from(std::string(PELLIX_SOURCE_DIR) + "/shell/tests/data/missing", programs);
     std::optional<Ended> ended = run_to_end({}, "yes");
     ASSERT_TRUE(ended) << "the program kept running";
     EXPECT_EQ(ended->code, 255) << ended->output;
@@ -232,7 +233,7 @@ TEST_F(ScrivlaFailedStartYes, AnsweringYesStartsTheMessagesProgram) {
 }
 
 TEST_F(ScrivlaProgram, HandedOverLinesReachTheScriptAsTheyCame) {
-    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/recording");
+    use_prologs_from(std::string(PELLIX_SOURCE_DIR) + "/shell/tests/data/recording");
     std::string why;
     std::optional<Process> p = start_registered("Scrivla-0", {"first.tex"}, &why);
     ASSERT_TRUE(p) << why;
@@ -268,7 +269,7 @@ TEST_F(ScrivlaProgram, AHandedOverLineRestoresTheMinimisedWindow) {
 }
 
 TEST_F(ScrivlaProgram, ClosesInOrderWhenTheScriptEndsIt) {
-    use_prologs_from(PELLIX_SOURCE_DIR "/shell/tests/data/recording");
+    use_prologs_from(std::string(PELLIX_SOURCE_DIR) + "/shell/tests/data/recording");
     std::string why;
     std::optional<Process> p = start_registered("Scrivla-0", {}, &why);
     ASSERT_TRUE(p) << why;

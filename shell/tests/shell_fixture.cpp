@@ -11,6 +11,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {2, "test
 class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/tests/data/recording//;" PELLIX_TEXMF_DIR
-                                              "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/shell/tests/data/recording//;" + PELLIX_TEXMF_DIR
+                                              + "/VM//\n");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};
         ASSERT_EQ(App_StartPS(""), 1) << "the recording prolog did not run";
     }

@@ -28,6 +28,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t
 class Interpreter : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/tests/data/textview_recording//;" PELLIX_TEXMF_DIR
-                                              "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/shell/tests/data/textview_recording//;" + PELLIX_TEXMF_DIR
+                                              + "/VM//\n");
         pellix::testing::Start_Wx_Toolkit("textview_window_tests");
         App_FamilyTable()[5] = PSOpFamily{test_names, nullptr, test_dispatch, nullptr, nullptr, nullptr};
         ASSERT_EQ(App_StartPS(""), 1) << "the recording prolog did not run";

@@ -23,6 +23,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
 class TypesetEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n");
         AppTimer_RegisterParameters();
         if (App_StartPS("") != 1) {
             const char* texts[LKD_MESSAGE_CAPACITY];
@@ -46,7 +47,7 @@ public:
         }
         // The program finds the engine by its bare name through its run
         // path; a sanitizer's dlopen does not, so the test names the file.
-        ASSERT_EQ(PS_runstring("/.texengine (" ORVANE_LIBRARY ") def"), 0);
+        ASSERT_EQ(PS_runstring((std::string("/.texengine (") + ORVANE_LIBRARY + ") def").c_str()), 0);
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new TypesetEnvironment);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include "build_paths.h"
 
 namespace fs = std::filesystem;
 using namespace pellix::differential;
@@ -58,7 +59,6 @@ TEST(DifferentialResults, CompareRealsNumericallyAndDictionariesInAnyOrder) {
                       parse_output("y: error /rangecheck 2\n").cases["y"]));
 }
 
-#ifdef PSRUN_PATH
 // Cases where the two interpreters differ on purpose; each line of the file
 // is "case-name  reason". These are tested by exact tables instead.
 std::set<std::string> known_differences() {
@@ -131,6 +131,5 @@ TEST(Differential, TexProDefinesTheSameTeXDictKeys) {
     EXPECT_NE(gs.output.find("count: "), std::string::npos);
     EXPECT_EQ(without_kernel_messages(ours.output), gs.output);
 }
-#endif
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/image_compare/image_io.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 
@@ -30,7 +31,7 @@ void Prepare_Preview_World(const char* program) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
     setenv("TEXMFVAR", (Home() + "/texmf-var").c_str(), 1);
-    Write_User_Texmf_Ini(std::string("VM=" PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n") + kBuildMadeBitmapFonts);
+    Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n" + kBuildMadeBitmapFonts);
     Start_Wx_Toolkit(program);
     LKDFind("!MakeAlways");
 }

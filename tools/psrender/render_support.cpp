@@ -12,6 +12,7 @@
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
 #include "platform/message_text.h"
+#include "build_paths.h"
 
 using pellix::platform::escape_control_bytes;
 

@@ -34,6 +34,7 @@
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
+#include "build_paths.h"
 
 namespace {
 

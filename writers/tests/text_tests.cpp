@@ -11,6 +11,7 @@
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_text.h"
 #include "writers/tests/writer_fixture.h"
+#include "build_paths.h"
 
 using namespace writer_tests;
 
@@ -32,7 +33,7 @@ class TextTest : public WriterTest {
 protected:
     void SetUp() override {
         WriterTest::SetUp();
-        ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0);
+        ASSERT_EQ(RunPS((std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run").c_str()), 0);
         ASSERT_EQ(RunPS(DeviceFont("TestSans", "TestSans").c_str()), 0);
     }
 };

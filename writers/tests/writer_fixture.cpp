@@ -11,6 +11,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/svg_features.h"
+#include "build_paths.h"
 
 namespace writer_tests {
 
@@ -45,7 +46,7 @@ void WriterTest::SetUp() {
     GraphicsKernel::SetUp();
     // Loaded for every test: tests take the prolog's procedures away to
     // see the writer go on without them.
-    ASSERT_EQ(PS_runfile(PELLIX_TEXMF_DIR "/writers/pdfwrite.ps"), 0);
+    ASSERT_EQ(PS_runfile((std::string(PELLIX_TEXMF_DIR) + "/writers/pdfwrite.ps").c_str()), 0);
     ASSERT_TRUE(PDFWrite_TakeProcedures());
     ASSERT_EQ(RunPS("/rectfill { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto "
                     "closepath fill } bind def"),

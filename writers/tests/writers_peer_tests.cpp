@@ -16,6 +16,7 @@
 #include "writers/pdfwrite_outline.h"
 #include "writers/svg_features.h"
 #include "writers/tests/writer_fixture.h"
+#include "build_paths.h"
 
 namespace writer_tests {
 namespace {
@@ -128,7 +129,7 @@ protected:
     void SetUp() override {
         WriterTest::SetUp();
         if (run({"kpsewhich", "cmr10.pfb"}).exit_code != 0) GTEST_SKIP() << "cmr10.pfb is needed";
-        ASSERT_EQ(RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run PDFWrite.TextFonts"), 0);
+        ASSERT_EQ(RunPS((std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run PDFWrite.TextFonts").c_str()), 0);
     }
     // What a test leaves in userdict outlives it in a program run whole:
     // the font program defines internaldict there, whereas the next test's

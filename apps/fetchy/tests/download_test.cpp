@@ -22,6 +22,7 @@
 #include "local_http_server.h"
 #include "recording_ui.h"
 #include "test_folder.h"
+#include "build_paths.h"
 
 namespace fetchy_test {
 namespace {
@@ -425,7 +426,7 @@ public:
         pellix::platform::ProcessOptions options;
         options.capture_output = true;
         process_ = pellix::platform::Process::start(
-            {"/usr/bin/python3", PELLIX_SOURCE_DIR "/apps/fetchy/tests/tls_server.py",
+            {"/usr/bin/python3", std::string(PELLIX_SOURCE_DIR) + "/apps/fetchy/tests/tls_server.py",
              (folder / "cert.pem").string(), (folder / "key.pem").string(),
              (folder / "site").string()},
             options);

@@ -21,6 +21,7 @@
 #include "local_http_server.h"
 #include "platform/process.h"
 #include "test_folder.h"
+#include "build_paths.h"
 
 namespace fetchy_test {
 namespace {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using testing::BinRoot;
 using testing::TestRoot;
 
-const std::string kTests = PELLIX_SOURCE_DIR "/apps/guidara/tests";
+const std::string kTests = std::string(PELLIX_SOURCE_DIR) + "/apps/guidara/tests";
 
 class DesktopLauncherTest : public ::testing::Test {
 protected:

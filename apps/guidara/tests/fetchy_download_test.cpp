@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {

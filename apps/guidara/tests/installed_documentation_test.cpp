@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <set>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {
@@ -38,13 +39,13 @@ DocumentLauncher RecordingLauncher() {
 class InstalledDocumentation : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1);
+        setenv("PELLIX_TEXMF_INI", (std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI").c_str(), 1);
         pellix::testing::Start_Wx_Toolkit("guidara_installation_tests");
         const std::string index_path = FindWordIndex();
         ASSERT_FALSE(index_path.empty()) << "the build makes the word index";
         ASSERT_EQ(OpenWordIndex(index, index_path), 1);
         OpenContext context;
-        context.settings = LoadSettings(FindPrivateIni(PELLIX_BINARY_DIR "/apps/guidara/guidara"));
+        context.settings = LoadSettings(FindPrivateIni(std::string(PELLIX_BINARY_DIR) + "/apps/guidara/guidara"));
         context.launcher = RecordingLauncher();
         frame = new wxFrame(nullptr, wxID_ANY, "test");
         dialog = new MainDialog(frame, context.settings, index, context);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {
@@ -86,7 +87,7 @@ protected:
                                                              "html=<missing-browser> ^.html\n");
         context.settings = LoadSettings(TestRoot() + "/texmf/guidara/guidara.INI");
         context.launcher = Recorder::Launcher();
-        context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
+        context.fetchy = std::string(PELLIX_SOURCE_DIR) + "/apps/guidara/tests/fake_fetchy.sh";
         context.window = 4242;
         context.enable_dialog = [](bool enable) { Recorder::dialog_states.push_back(enable); };
         context.show_failure = [](const std::string& text) { Recorder::boxes.push_back(text); };
@@ -285,7 +286,7 @@ TEST(OpenDocumentWithoutVartex, FetchesNothing) {
     static std::vector<std::string>* shown = &boxes;
     OpenContext context;
     context.launcher = Recorder::Launcher();
-    context.fetchy = PELLIX_SOURCE_DIR "/apps/guidara/tests/fake_fetchy.sh";
+    context.fetchy = std::string(PELLIX_SOURCE_DIR) + "/apps/guidara/tests/fake_fetchy.sh";
     context.show_failure = [](const std::string& text) { shown->push_back(text); };
     setenv("FAKE_FETCHY_LOG", (TestRoot() + "/fetchy.log").c_str(), 1);
     EXPECT_EQ(OpenDocument(context, "doc/x.pdf"), 0);

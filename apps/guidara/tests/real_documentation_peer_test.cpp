@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include "build_paths.h"
 
 namespace guidara {
 namespace {
@@ -26,11 +27,11 @@ std::string Kpsewhich(const std::vector<std::string>& arguments) {
     return result.exit_code == 0 ? result.output.substr(0, result.output.find('\n')) : "";
 }
 
-std::string InstalledPrivateIni() { return PELLIX_TEXMF_DIR "/guidara/guidara.INI"; }
+std::string InstalledPrivateIni() { return std::string(PELLIX_TEXMF_DIR) + "/guidara/guidara.INI"; }
 
 class RealDocumentation : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("PELLIX_TEXMF_INI", PELLIX_TEXMF_DIR "/TEXMF.INI", 1); }
+    void SetUp() override { setenv("PELLIX_TEXMF_INI", (std::string(PELLIX_TEXMF_DIR) + "/TEXMF.INI").c_str(), 1); }
 };
 
 TEST_F(RealDocumentation, InstalledCollectionFindsWhatKpathseaFinds) {
@@ -47,7 +48,7 @@ TEST_F(RealDocumentation, InstalledCollectionFindsWhatKpathseaFinds) {
         std::string expected = Kpsewhich({"-format=TeX system documentation", file});
         // The suite's own documents (Guidara's guide) are in its tree, not
         // in TeX Live's.
-        if (const std::string own = PELLIX_TEXMF_DIR "/doc/" + file; expected.empty() && std::filesystem::exists(own))
+        if (const std::string own = std::string(PELLIX_TEXMF_DIR) + "/doc/" + file; expected.empty() && std::filesystem::exists(own))
             expected = own;
         auto found = std::find_if(collection.documents.begin(), collection.documents.end(),
                                   [&](const Document& d) { return d.title == title; });

@@ -31,6 +31,7 @@
 #include "tests/content_kit/denied_operators.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ std::string messages() { return pellix::testing::Recent_Messages(LKD_MESSAGE_CAP
 class MarletEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/recording//;" PELLIX_TEXMF_DIR
-                                              "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/apps/marlet/tests/data/recording//;" + PELLIX_TEXMF_DIR
+                                              + "/VM//\n");
         ASSERT_EQ(Marlet_StartPS("\"-d/tmp\""), 1) << "the recording prolog did not run:\n" << messages();
     }
 };

@@ -21,6 +21,7 @@
 #include "shell/my_frame.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void start_toolkit_and_interpreter() {
     // Error boxes are posted, not shown: nobody is there to press OK.
     setenv("PELLIX_SCRIVLA_ANSWER", "no", 1);
     pellix::testing::Start_Wx_Toolkit("marlet_frame_tests");
-    pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/marlet/tests/data/frame//;" PELLIX_TEXMF_DIR "/VM//\n");
+    pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/apps/marlet/tests/data/frame//;" + PELLIX_TEXMF_DIR + "/VM//\n");
     ScrInitDisplay();
     if (Marlet_StartPS("") != 1) {
         std::fprintf(stderr, "marlet_frame_tests: the frame prolog did not run\n");

@@ -29,6 +29,7 @@
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
 using namespace pellix::testing;
 
-const std::string kProgram = PELLIX_BINARY_DIR "/apps/marlet/marlet";
+const std::string kProgram = std::string(PELLIX_BINARY_DIR) + "/apps/marlet/marlet";
 
 // Run whole, each case starts from a clean world: no instance, lock, store,
 // command server or kept geometry of the cases before. The programs a case
@@ -48,10 +49,10 @@ std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
 
 // The user's INI puts a folder of test prologs before the installation's.
 void use_prologs_from(const std::string& folder) {
-    Write_User_Texmf_Ini("VM=" + folder + "//;" PELLIX_TEXMF_DIR "/VM//\n");
+    Write_User_Texmf_Ini("VM=" + folder + "//;" + PELLIX_TEXMF_DIR + "/VM//\n");
 }
 
-const std::string kData = PELLIX_SOURCE_DIR "/apps/marlet/tests/data/";
+const std::string kData = std::string(PELLIX_SOURCE_DIR) + "/apps/marlet/tests/data/";
 
 // answer: how the questions of the program are answered ("yes" or "no").
 ProcessOptions program_options(const std::string& folder, const char* answer = "no") {

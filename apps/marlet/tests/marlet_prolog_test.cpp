@@ -47,6 +47,7 @@
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ class InstalledMarletProlog : public ::testing::Environment {
 public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("marlet_prolog_tests");
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "/VM//;" + PELLIX_TEXMF_DIR + "//\n");
         ScrInitDisplay();
         marlet::InstallHooks();
         frame = new MyFrame(nullptr, wxID_ANY, "Marlet", wxDefaultPosition, wxSize(1000, 700), wxDEFAULT_FRAME_STYLE);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 #include <wx/init.h>
+#include "build_paths.h"
 
 namespace messages {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using pellix::platform::Process;
 
-const std::string kProgram = PELLIX_BINARY_DIR "/apps/messages/messages";
+const std::string kProgram = std::string(PELLIX_BINARY_DIR) + "/apps/messages/messages";
 
 template <class Done>
 bool wait_until(Done done, std::chrono::milliseconds limit = 120s) {

@@ -8,6 +8,7 @@
 #include "apps/refkeep/tests/bib_fixture.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "apps/refkeep/value_rules.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -38,15 +39,15 @@ const bool kOwnWorlds = GiveEachCaseItsOwnWorld(LKDDetach);
 
 struct Editor {
     const char* name;
-    const char* program;
+    std::string program;
     const char* frame;  // the name its window is registered under
     std::string (*service)(LKDWindow window);
 };
 
 const Editor kEditors[] = {
-    {"Marlet", PELLIX_BINARY_DIR "/apps/marlet/marlet", "Ombrel",
+    {"Marlet", std::string(PELLIX_BINARY_DIR) + "/apps/marlet/marlet", "Ombrel",
      [](LKDWindow) { return std::string("Pellix.DDE.Marlet"); }},
-    {"Scrivla", PELLIX_BINARY_DIR "/shell/scrivla", "Scrivla-0",
+    {"Scrivla", std::string(PELLIX_BINARY_DIR) + "/shell/scrivla", "Scrivla-0",
      [](LKDWindow window) { return "Pellix.DDE.Scrivla-" + std::to_string(window); }},
 };
 
@@ -58,7 +59,7 @@ protected:
     void SetUp() override
     {
         StartBibParser();
-        SetRefkeepIniPath(PELLIX_SOURCE_DIR "/texmf/refkeep/refkeep.INI");
+        SetRefkeepIniPath(std::string(PELLIX_SOURCE_DIR) + "/texmf/refkeep/refkeep.INI");
         root_ = std::getenv("PELLIX_TEST_ROOT");
         std::ofstream(root_ + "/refs.bib") << "@article{art, author={B}, title={T}, journal={J}, year=1999}\n";
     }

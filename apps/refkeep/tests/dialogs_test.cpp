@@ -23,6 +23,7 @@
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_rules.h"
 #include "platform/process.h"
+#include "build_paths.h"
 
 namespace {
 

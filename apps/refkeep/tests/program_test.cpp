@@ -9,6 +9,7 @@
 
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "apps/refkeep/widgets/tooltips.h"
 #include "apps/refkeep/widgets/xp_themes.h"
 #include "lokadis/lokadis.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tests/content_kit/denied_operators.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ std::string messages() { return pellix::testing::Recent_Messages(LKD_MESSAGE_CAP
 class SevokEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/apps/sevok/tests/data/minimal//;" PELLIX_TEXMF_DIR
-                                              "/VM//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/apps/sevok/tests/data/minimal//;" + PELLIX_TEXMF_DIR
+                                              + "/VM//\n");
         static char program[] = "sevok", id[] = "-!5";
         static char* argv[] = {program, id, nullptr};
         sevok::Set_Current_Instance(sevok::Instance_Names(2, argv));

@@ -15,6 +15,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "platform/runtime_dir.h"
+#include "build_paths.h"
 
 using pellix::platform::Process;
 using namespace std::chrono_literals;

@@ -20,6 +20,7 @@
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using pellix::platform::Process;
 using pellix::platform::ProcessOptions;
 using namespace pellix::testing;
 
-const std::string kProgram = PELLIX_BINARY_DIR "/apps/sevok/sevok";
+const std::string kProgram = std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok";
 const bool kOwnWorlds = GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string home() { return std::getenv("HOME"); }
@@ -54,7 +55,7 @@ Ran run(const std::vector<std::string>& argv, const std::string& folder, std::ch
 
 // The installed prolog, or the folder's "sevok/StartUp.ctr" before it.
 void use_prologs(const std::string& folder) {
-    Write_User_Texmf_Ini("VM=" + (folder.empty() ? "" : folder + "//;") + PELLIX_TEXMF_DIR "//;" PELLIX_TEXMF_DIR "/VM//\n");
+    Write_User_Texmf_Ini("VM=" + (folder.empty() ? "" : folder + "//;") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n");
 }
 
 // A plain TeX document of one page in the home folder; its DVI path.
@@ -230,7 +231,7 @@ TEST_F(Program, ConsoleExportRefusesTheDocumentTheViewersOwnOperators) {
 }
 
 TEST_F(Program, APrologErrorShowsTheFailureBoxAndEnds) {
-    use_prologs(PELLIX_SOURCE_DIR "/apps/sevok/tests/data/broken");
+    use_prologs(std::string(PELLIX_SOURCE_DIR) + "/apps/sevok/tests/data/broken");
     const Ran failed = run({kProgram}, home());
     EXPECT_NE(failed.code, 0) << failed.output;
     EXPECT_TRUE(Posted("INFO: Question: Pellix DVI Viewer Initialization Error")) << Recent_Messages();

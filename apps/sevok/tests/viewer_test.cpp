@@ -45,6 +45,7 @@
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 using namespace sevok_test;

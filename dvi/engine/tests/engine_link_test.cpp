@@ -18,6 +18,7 @@
 #include "editor/tests/editor_fixture.h"
 #include "lokadis/lokadis.h"
 #include "orvane/tests/latex_oracle.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "ps/objtext.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include "tests/image_compare/image_io.h"
 #include "tests/program_kit/user_ini.h"
 #include "tools/psrender/render_support.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 

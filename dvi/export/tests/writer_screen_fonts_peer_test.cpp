@@ -45,6 +45,7 @@
 #include "tests/program_kit/user_ini.h"
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 

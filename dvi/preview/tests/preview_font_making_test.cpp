@@ -25,6 +25,7 @@
 #include "ps/kernel.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 namespace fs = std::filesystem;

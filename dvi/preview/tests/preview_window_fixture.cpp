@@ -24,6 +24,7 @@
 #include "ps/kernel.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace {
 

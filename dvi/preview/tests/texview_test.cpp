@@ -50,6 +50,7 @@
 #include "tests/image_compare/image_io.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 

@@ -19,6 +19,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "ps/vm.h"
+#include "build_paths.h"
 
 namespace converttest {
 
@@ -131,7 +132,7 @@ std::string Kpsewhich(const std::string& file) { return CommandOutput("kpsewhich
 PSDict* LoadRealFont(const std::string& file) {
     std::string path = Kpsewhich(file);
     if (path.empty()) return nullptr;
-    if (RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run") != 0) return nullptr;
+    if (RunPS(std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run") != 0) return nullptr;
     if (RunPS("(" + path + ") .loadfontfile") != 0 || PS_ocount == 0) return nullptr;
     PSObject font = PS_top();
     --PS_ocount;

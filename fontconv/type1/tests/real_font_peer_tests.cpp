@@ -22,6 +22,7 @@
 #include "ps/composite.h"
 #include "ps/filters/eexec.h"
 #include "ps/opstack.h"
+#include "build_paths.h"
 
 using namespace type1_tests;
 
@@ -285,7 +286,7 @@ TEST_P(RealFont, CFFFontReadsBackInFontToolsWithTheSameOutlines) {
         std::vector<int32_t> order;
         ASSERT_EQ(CFF_Write(&subset_, font_, PS_fileptr(index), opentype ? &ot : nullptr, &order), 1);
         PS_closefile(index);
-        std::istringstream out(Capture("/usr/bin/python3 " PELLIX_SOURCE_DIR "/fontconv/type1/tests/cff_outlines.py '" +
+        std::istringstream out(Capture(std::string("/usr/bin/python3 ") + PELLIX_SOURCE_DIR + "/fontconv/type1/tests/cff_outlines.py '" +
                                        path + "' 2>&1"));
         std::string header;
         std::getline(out, header);

@@ -14,6 +14,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/vm.h"
+#include "build_paths.h"
 
 using gtest_graphics::RunPS;
 
@@ -136,7 +137,7 @@ PSDict* LoadRealFont(const std::string& file) {
     if (path.empty()) return nullptr;
     // The font procedures are defined afresh: a test kernel restores the
     // VM between tests, which may take earlier definitions away.
-    if (RunPS("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run") != 0) return nullptr;
+    if (RunPS((std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run").c_str()) != 0) return nullptr;
     // A font file that finds itself in FontDirectory opens a save it
     // closes only at its end; fonts of earlier tests are taken out, so
     // every load is a first one.

@@ -17,6 +17,7 @@
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "build_paths.h"
 
 namespace {
 

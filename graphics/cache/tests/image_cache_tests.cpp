@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "ps/dict.h"
 #include "ps/names.h"
+#include "build_paths.h"
 
 using namespace gtest_graphics;
 using namespace cache_tests;

@@ -10,6 +10,7 @@
 #include "../../tests/filter_test_support.h"
 #include "platform/process.h"
 #include "ps/filter.h"
+#include "build_paths.h"
 
 using namespace pstest;
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "shell/gui/plx_button.h"
 #include "shell/gui/tests/gui_fixture.h"
 #include "shell/status_bar.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Bars : public GuiFrame {
 protected:
     void SetUp() override {
         GuiFrame::SetUp();
-        ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/VM/DlgTemplate.ps) run"), 0);
+        ASSERT_EQ(RunScript(std::string("(") + PELLIX_TEXMF_DIR + "/VM/DlgTemplate.ps) run"), 0);
     }
     // Sets the dialog bar of BAR_SLOT from the items and makes its window.
     void dialog_bar(const std::string& items) {
@@ -154,7 +155,7 @@ TEST_F(Bars, ColourFaceIsThatColour) {
 // bar's labels, a display name and the PostScript name after a line feed
 // ("Fs" means "F").
 TEST_F(Bars, ScriptButtonDrawsWithTheBarsFonts) {
-    ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/fonts/fonts.ps) run"), 0);
+    ASSERT_EQ(RunScript(std::string("(") + PELLIX_TEXMF_DIR + "/fonts/fonts.ps) run"), 0);
     const Matrix ctm = PS_GState.CTM;
     FontRecord* const font = PS_GState.font;
     MarkMessages();

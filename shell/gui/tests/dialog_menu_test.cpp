@@ -18,6 +18,7 @@
 #include "shell/gui/ps_dialog.h"
 #include "shell/gui/tests/dialog_driver.h"
 #include "shell/gui/tests/gui_fixture.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class DialogMenus : public GuiFrame {
 protected:
     void SetUp() override {
         GuiFrame::SetUp();
-        ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/VM/DlgTemplate.ps) run"
+        ASSERT_EQ(RunScript(std::string("(") + PELLIX_TEXMF_DIR + "/VM/DlgTemplate.ps) run"
                             " (>Pick>First) 401 setmenuitem (>Pick>Second) 402 setmenuitem"),
                   0);
         menu_ = FindContextMenu("Pick");

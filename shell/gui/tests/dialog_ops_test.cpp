@@ -14,6 +14,7 @@
 #include "shell/gui/ps_dialog.h"
 #include "shell/gui/tests/dialog_driver.h"
 #include "shell/gui/tests/gui_fixture.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Templates : public GuiFrame {
 protected:
     void SetUp() override {
         GuiFrame::SetUp();
-        ASSERT_EQ(RunScript("(" PELLIX_TEXMF_DIR "/VM/DlgTemplate.ps) run"), 0);
+        ASSERT_EQ(RunScript(std::string("(") + PELLIX_TEXMF_DIR + "/VM/DlgTemplate.ps) run"), 0);
     }
     // The bytes of the string the script leaves, as hex.
     std::string hex_of(const std::string& script) {

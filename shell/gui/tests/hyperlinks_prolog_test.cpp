@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/gui/tests/gui_fixture.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -17,12 +18,12 @@ class HyperLinks : public GuiFrame {
 protected:
     void SetUp() override {
         GuiFrame::SetUp();
-        ASSERT_EQ(RunScript("/.report { print (\\n) print } def"
+        ASSERT_EQ(RunScript(std::string("/.report { print (\\n) print } def"
                             " /opendvifile { (OPEN ) exch .concat .report true } def"
                             " /dvi.filename { (/docs/paper.dvi) } def"
                             " /.editplace { exch (EDIT ) exch .concat ( ) .concat exch 12 string cvs .concat .report } def"
                             " /.menuitem { pop exch (MENU ) exch .concat ( ) .concat exch 12 string cvs .concat .report } def"
-                            " (" PELLIX_TEXMF_DIR "/VM/HyperLinks.ps) run"),
+                            " (") + PELLIX_TEXMF_DIR + "/VM/HyperLinks.ps) run"),
                   0);
     }
     // The lines the script reported while running script, and what it

@@ -22,6 +22,7 @@
 #include "shell/startup_ps.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void note_enabled_items(const wxMenu& menu) {
 class InstalledProlog : public ::testing::Environment {
 public:
     void SetUp() override {
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_TEXMF_DIR "/VM//;" PELLIX_TEXMF_DIR "//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "/VM//;" + PELLIX_TEXMF_DIR + "//\n");
         pellix::testing::Start_Wx_Toolkit("installed_menus_tests");
         PSEditShellHooks hooks{};
         hooks.attach_window = AttachWindow;

@@ -12,6 +12,7 @@
 #include "shell/startup_ps.h"
 #include "tests/program_kit/user_ini.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "build_paths.h"
 
 // Toolbar tools name their images without an extension: their programs
 // look them up with the installation's default extension.
@@ -26,8 +27,8 @@ public:
     void SetUp() override {
         const std::string bitmaps = std::string(std::getenv("HOME")) + "/bitmaps";
         mkdir(bitmaps.c_str(), 0700);
-        pellix::testing::Write_User_Texmf_Ini("VM=" PELLIX_SOURCE_DIR "/shell/gui/tests/data/prolog//;" PELLIX_TEXMF_DIR
-                                              "/VM//\nBitmap=" + bitmaps + "//" BITMAP_EXTENSIONS "\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_SOURCE_DIR + "/shell/gui/tests/data/prolog//;" + PELLIX_TEXMF_DIR
+                                              + "/VM//\nBitmap=" + bitmaps + "//" BITMAP_EXTENSIONS "\n");
         pellix::testing::Start_Wx_Toolkit("gui_ops_tests");
         wxImage::AddHandler(new wxPNGHandler);
         if (App_StartPS("") != 1) ExitWithMessages("the prolog did not run");

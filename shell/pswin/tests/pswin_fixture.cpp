@@ -16,6 +16,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/pswin/pswin_family.h"
+#include "build_paths.h"
 
 namespace {
 

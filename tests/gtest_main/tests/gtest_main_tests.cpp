@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "build_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ Run run(const char* command) {
 }
 
 TEST(TestMain, FailedEnvironmentFailsTheRunInsteadOfSkipping) {
-    const auto [status, output] = run(FAILING_ENVIRONMENT " --gtest_filter=BrokenFixture.WouldPass 2>&1");
+    const auto [status, output] = run((std::string(FAILING_ENVIRONMENT) + " --gtest_filter=BrokenFixture.WouldPass 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_NE(WEXITSTATUS(status), 0) << output;
     // CTest takes this mark for a skipped test, whatever the exit code.
@@ -35,7 +36,7 @@ TEST(TestMain, FailedEnvironmentFailsTheRunInsteadOfSkipping) {
 // Run whole, the second case of the program meets none of what the first
 // left: files, variables, working folder.
 TEST(TestMain, EachCaseOfAProgramGetsAWorldOfItsOwn) {
-    const auto [status, output] = run(CASE_WORLD_PROGRAM " 2>&1");
+    const auto [status, output] = run((std::string(CASE_WORLD_PROGRAM) + " 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;

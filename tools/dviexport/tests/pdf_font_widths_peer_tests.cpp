@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "build_paths.h"
 
 using pellix::platform::run_command;
 

@@ -18,6 +18,7 @@
 
 #include "ps/content_operators.h"
 #include "tools/dvirender/tests/document_runs.h"
+#include "build_paths.h"
 
 using document_runs::home;
 using document_runs::ink_of_png;

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "build_paths.h"
 
 namespace document_runs {
 

@@ -15,6 +15,7 @@
 
 #include "lokadis/lokadis.h"
 #include "tools/dvirender/tests/document_runs.h"
+#include "build_paths.h"
 
 using namespace document_runs;
 

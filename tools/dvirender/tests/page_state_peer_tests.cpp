@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/dvirender/tests/document_runs.h"
+#include "build_paths.h"
 
 using namespace document_runs;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "build_paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(Lkdtool, FindSaysWhatItDidNotFind) {
 
 // The spelling dictionary the build makes is found as a "spell" file.
 TEST(Lkdtool, FindsTheSpellingDictionary) {
-    if (access(PELLIX_SOURCE_DIR "/build/texmf/Spell/american.wrd", R_OK) != 0)
+    if (access((std::string(PELLIX_SOURCE_DIR) + "/build/texmf/Spell/american.wrd").c_str(), R_OK) != 0)
         GTEST_SKIP() << "the dictionary is not built (Debian package wamerican)";
     auto found = run_command({"sh", "-c", std::string(LKDTOOL) + " find spell american.wrd"});
     EXPECT_EQ(found.exit_code, 0) << found.output;

@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "build_paths.h"
 
 namespace ic = pellix::image_compare;
 using pellix::platform::run_command;

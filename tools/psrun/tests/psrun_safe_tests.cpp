@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lokadis/lokadis.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include "build_paths.h"
 
 namespace fs = std::filesystem;
 using fetchy_test::Answer;

@@ -82,6 +82,7 @@ void ArrangeFrame(MyFrame* frame) {
     PreviewShellOps& shell = Preview.shell;
     shell.toggle_focus = nullptr;
     shell.source_lines = nullptr;
+    shell.source_version = nullptr;
     shell.select_source = nullptr;
     shell.delete_source = nullptr;
     shell.map_source_region = nullptr;

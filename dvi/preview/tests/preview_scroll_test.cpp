@@ -60,7 +60,11 @@ protected:
         Preview.document = &document;
         resize(300, 200);
     }
-    void TearDown() override { Preview_Detach(); }
+    // The document is this fixture's: the cases after it must not find it.
+    void TearDown() override {
+        Preview_Detach();
+        Preview.document = nullptr;
+    }
 
     // The window as TeXView's size handler leaves it.
     void resize(int w, int h) {

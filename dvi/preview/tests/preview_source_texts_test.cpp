@@ -47,6 +47,9 @@ protected:
     void SetUp() override
     {
         saved_ = Preview.shell;
+        saved_document_ = Preview.document;
+        // Files are named relative to no document here.
+        Preview.document = nullptr;
         Preview.shell.source_lines = fake_lines;
         Preview.shell.source_version = fake_version;
         buffers.clear();
@@ -55,6 +58,7 @@ protected:
     void TearDown() override
     {
         Preview.shell = saved_;
+        Preview.document = saved_document_;
         buffers.clear();
     }
     // What a page drawn now sees of the file: its text, "" for none.
@@ -67,6 +71,7 @@ protected:
 
 private:
     PreviewShellOps saved_;
+    DVI_Document* saved_document_ = nullptr;
 };
 
 TEST_F(PreviewSourceTexts, ABufferIsReadAgainOnlyAfterItChanged)

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -231,12 +232,13 @@ TEST(ConsoleSession, GrandchildThatKeepsWritingDoesNotHoldTheQueue) {
     // next command tells that it ran).
     session.QueueCommand(("sh -c \"echo $$ > " + std::string(group_file) + "; exec yes left-behind &\"").c_str());
     session.QueueCommandNotify("true", 1, 77);
-    bool next_ran = false;
-    testing_support::TickUntil(session, [&] {
-        ConsoleTick tick = session.Tick();
-        next_ran |= tick.notify_command == 77;
-        return next_ran;
-    });
+    // The notice comes in one tick only: every tick is looked at, none
+    // is made outside the loop that keeps them.
+    std::vector<ConsoleTick> ticks;
+    const bool next_ran = TickUntil(session, [&] {
+        return std::any_of(ticks.begin(), ticks.end(),
+                           [](const ConsoleTick& tick) { return tick.notify_command == 77; });
+    }, 120, &ticks);
     // The flooder is in the command's process group, led by the shell.
     std::ifstream in(group_file);
     int group = 0;

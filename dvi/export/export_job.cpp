@@ -16,6 +16,8 @@
 #include "graphics/drivers/win32_printer.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "ps/dict.h"
+#include "ps/kept_stacks.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_prolog.h"
@@ -59,6 +61,13 @@ bool prepare_writer_once() {
     static bool prepared = false;
     if (prepared) return true;
     if (!Preview_Prepare_Pages()) return false;
+    // The procedures go into userdict, whatever dictionaries the caller
+    // had begun: an export started from a script's procedure may run in a
+    // dictionary of its own that ends with it, and the text fonts'
+    // definefont finds the writer's procedures by name whenever a later
+    // page loads a font.
+    const KeptStacks kept;
+    PS_ResetStacks();
     const char* found = LKDearch("PS", "pdfwrite.ps");
     const std::string path = found ? found : std::string(PELLIX_EXPORT_TEXMF_DIR) + "/writers/pdfwrite.ps";
     // The writer fetches the fonts it embeds by name at the end of the

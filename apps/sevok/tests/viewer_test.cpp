@@ -220,6 +220,28 @@ TEST_F(Viewer, SourceMarkersShowOnThePageAndNeverInExports) {
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
+// The first export of a session loads the writer from inside the
+// prolog's export procedure: the text still goes out as text in embedded
+// outline fonts (the pages' fonts loading after that procedure's own
+// dictionary had ended once turned every glyph into a picture).
+TEST_F(Viewer, ExportsKeepTheTextInEmbeddedOutlineFonts) {
+    const std::string dvi = dvi_of(kSample);
+    ASSERT_EQ(command_line(dvi), 0);
+    const std::string folder = dvi.substr(0, dvi.rfind('/'));
+    ASSERT_EQ(PS_runstring(("(" + folder + "/text.svg) .exportto pop").c_str()), 0);
+    const std::string svg = file_text(folder + "/text.svg");
+    ASSERT_NE(svg.find("</svg>"), std::string::npos) << "no SVG exported";
+    EXPECT_NE(svg.find("<font"), std::string::npos) << "the SVG has no fonts";
+    EXPECT_EQ(svg.find("<image"), std::string::npos) << "glyphs as pictures in the SVG";
+    ASSERT_EQ(PS_runstring(("(" + folder + "/text.pdf) .exportto pop").c_str()), 0);
+    const std::string fonts = pellix::testing::RunOutput({"pdffonts", "text.pdf"}, folder);
+    EXPECT_NE(fonts.find("+CMR17 "), std::string::npos) << "the title's font is not embedded:\n" << fonts;
+    EXPECT_NE(fonts.find("+CMR10 "), std::string::npos) << "the body's font is not embedded:\n" << fonts;
+    const std::string text = pellix::testing::RunOutput({"pdftotext", "text.pdf", "-"}, folder);
+    EXPECT_NE(text.find("An Example Document"), std::string::npos) << text;
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
 TEST_F(Viewer, ThePrologsMenusAndToolbarAreThere) {
     wxMenuBar* bar = App_MainFrame->GetMenuBar();
     ASSERT_NE(bar, nullptr);

@@ -12,7 +12,12 @@
 // pages or so) the buffer is found by its contents instead: the DVI
 // preamble TeX put at its start, looked for once in the process's memory.
 // Otherwise every pause there would fork a flusher that ends the run to
-// make TeX write them out.
+// make TeX write them out. TeX allocates the buffer once, before the
+// job's first fork, so it lies at the same address in every process of
+// the job: once found, its place is kept where all of them see it, and a
+// runner resumed from a snapshot taken before (which knows nothing of it)
+// does not search its memory again (tens of ms a pause in a short
+// document, where every keystroke's page comes before the first write).
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "orvane/preload/preload_runner.h"
@@ -51,6 +57,21 @@ const char DVI_COMMENT[] = " TeX output ";
 constexpr size_t COMMENT_AT = 15;
 // TeX Live's dvi_buf_size when texmf.cnf does not set it.
 constexpr size_t DEFAULT_DVI_BUF_SIZE = 16384;
+
+// The buffer's place as the first process of the job to find it noted it,
+// in memory shared by all of them (never copied by a restore in place,
+// which copies private memory only).
+struct KnownBuffer {
+    const char* start;
+    size_t half;
+};
+KnownBuffer* known_buffer = nullptr;
+
+bool holds_preamble(const char* at)
+{
+    return std::memcmp(at, DVI_PREAMBLE, sizeof DVI_PREAMBLE) == 0 &&
+           std::memcmp(at + COMMENT_AT, DVI_COMMENT, sizeof DVI_COMMENT - 1) == 0;
+}
 
 size_t dvi_buf_size()
 {
@@ -101,8 +122,7 @@ const char* find_preamble(size_t room)
                 if (!hit)
                     break;
                 const char* candidate = static_cast<const char*>(hit);
-                bool whole = static_cast<size_t>(mapping_end - candidate) >= room &&
-                             std::memcmp(candidate + COMMENT_AT, DVI_COMMENT, sizeof DVI_COMMENT - 1) == 0;
+                bool whole = static_cast<size_t>(mapping_end - candidate) >= room && holds_preamble(candidate);
                 if (whole) {
                     several = found != nullptr;
                     found = candidate;
@@ -118,17 +138,32 @@ const char* find_preamble(size_t room)
 
 }  // namespace
 
+void Dvi_Ring_Prepare()
+{
+    void* area = mmap(nullptr, sizeof(KnownBuffer), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (area != MAP_FAILED)
+        known_buffer = new (area) KnownBuffer{nullptr, 0};
+}
+
 bool Find_Dvi_Buffer()
 {
     DviRing& ring = The_Runner().dvi_ring;
     if (ring.start || ring.broken || ring.written != 0)
         return ring.start != nullptr && !ring.broken;
+    // Before the first write the buffer holds the file from its start.
+    if (known_buffer && known_buffer->start && holds_preamble(known_buffer->start)) {
+        ring.start = known_buffer->start;
+        ring.half = known_buffer->half;
+        return true;
+    }
     size_t size = dvi_buf_size();
     const char* start = find_preamble(size);
     if (!start)
         return false;
     ring.start = start;
     ring.half = size / 2;
+    if (known_buffer)
+        *known_buffer = {start, ring.half};
     return true;
 }
 

@@ -543,6 +543,7 @@ __attribute__((constructor)) static void preload_start()
     // be one, so that no later snapshot could be restored into that runner.
     mallopt(M_MMAP_MAX, 0);
     Restore_Prepare();
+    Dvi_Ring_Prepare();
     stdout = Open_Terminal(true);
     stderr = Open_Terminal(false);
     std::atexit(at_exit);

@@ -103,6 +103,9 @@ void Refresh_Text(ServedLines* text);
 
 // Called for each fwrite of TeX to the DVI file, before it is written.
 void Note_Dvi_Write(const void* data, size_t length);
+// Maps the memory where the job's processes share the DVI buffer's place;
+// before the first fork.
+void Dvi_Ring_Prepare();
 // Finds TeX's DVI buffer before its first write, by the DVI preamble at
 // its start; whether the ring is known.
 bool Find_Dvi_Buffer();

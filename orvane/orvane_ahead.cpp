@@ -158,7 +158,15 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     engine.ahead_waits = 0;
     if (!goes_on && !engine.tree.restore(from))
         return 0;
-    Wire_Send(engine.tree.runner(), Wire::Continue, WireWriter().i32(reading).i32(0).body());
+    // The replay asks at every page: the program decides where it takes
+    // snapshots and where a slice of time ends.
+    PagePolicy policy;
+    policy.page_goal = reading;
+    policy.ask_every_page = true;
+    WireWriter body;
+    Write_Page_Policy(&body, policy);
+    body.i32(0);
+    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
     // What the runner is told must not change the engine's view of the
     // pass that typeset the document.
     const bool rerun_certain = engine.rerun_certain;

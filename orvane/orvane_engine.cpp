@@ -18,16 +18,11 @@ namespace {
 // read is typeset again from before the first of them was read; this
 // bounds the rounds of one request.
 constexpr int MAX_RERUNS = 4;
-// Page snapshots are taken by Snapshot_Due (orvane_snapshots.h): few of
-// them, denser only close to where the user works, and none on the pages
-// before a page the program waits for (each would delay it; the idle
-// time makes the places ready instead). Only on the last pages
-// before the latest edit's line (as the layout before the edit had it) a
-// snapshot comes after every page that has not read the line yet: the
-// next keystrokes resume right before their page. A snapshot that has
-// read the edited line serves no keystroke there (each resumes before it),
-// so none is taken between that line and the page goal: typing in one
-// place then costs no fork at all.
+// Page snapshots are due by the rules of orvane_page_policy.h, which the
+// runner applies itself: it asks the program only where one is due or
+// where it pauses, and goes on through the other pages while the program
+// takes their outputs. The program refuses a due snapshot when the pass is
+// sure to be typeset again.
 
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
@@ -127,8 +122,14 @@ void release_spare_but(Engine& engine, pid_t resumed)
 
 void send_continue(Engine& engine)
 {
+    PagePolicy policy;
+    policy.page_goal = engine.page_goal;
+    policy.edit_file = engine.edit_file;
+    policy.edit_line = engine.edit_line;
+    policy.edit_read_by = engine.edit_read_by;
     WireWriter body;
-    body.i32(engine.page_goal).i32(static_cast<int32_t>(engine.refresh.size()));
+    Write_Page_Policy(&body, policy);
+    body.i32(static_cast<int32_t>(engine.refresh.size()));
     for (const auto& name : engine.refresh)
         body.bytes(name);
     engine.refresh.clear();
@@ -328,29 +329,14 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
         case Wire::Page: {
             int32_t pages = reader.i32();
             std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
-            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, consumed};
-            // A snapshot after the first page and then every few pages: an
-            // edit then resumes at most that many pages before the one it
-            // changes (more when thinned), and the runner restored in place
-            // typesets the pages in between at full speed.
-            bool first_page = true;
-            int32_t newest = 0;
-            if (engine.snapshots.size() > 0) {
-                const Snapshot& last = engine.snapshots[engine.snapshots.size() - 1];
-                first_page = last.kind != SNAPSHOT_PAGE;
-                newest = last.pages;
-            }
-            bool edited = !engine.edit_file.empty();
-            auto read = consumed.find(engine.edit_file);
-            bool before_edit = edited && (read == consumed.end() || read->second < engine.edit_line);
-            bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= engine.edit_read_by;
-            bool awaited = engine.page_goal > 0 && pages < engine.page_goal;
+            const bool answer_wanted = reader.i32() != 0;
+            const bool snapshot_due = reader.i32() != 0;
+            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, std::move(consumed)};
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
-            bool due = !engine.rerun_certain && !engine.rerun_foreseen &&
-                       (close_to_edit ||
-                        (!awaited && (first_page || Snapshot_Due(pages, newest, edited ? engine.edit_read_by : 0))));
-            int32_t flags = due ? PAGE_SNAPSHOT : 0;
+            if (!answer_wanted)
+                break;
+            int32_t flags = snapshot_due && !engine.rerun_certain && !engine.rerun_foreseen ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
             Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());

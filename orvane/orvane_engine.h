@@ -27,10 +27,6 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
-// The last pages before an edited line (as the layout before the edit had
-// it) after each of which a snapshot is taken: the next keystrokes there
-// resume right before their page.
-constexpr int32_t PAGES_CLOSE_TO_EDIT = 2;
 
 // Where a page of the typeset pages was shipped out: the outputs and DVI
 // as they stood, and the lines read per file. A snapshot taken there, now

@@ -2,23 +2,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 
 #include "orvane/orvane_wire.h"
 
 namespace orvane {
-
-namespace {
-
-constexpr int32_t SNAPSHOT_SPACING = 8;
-
-}  // namespace
-
-bool Snapshot_Due(int32_t pages, int32_t newest, int32_t focus)
-{
-    const int32_t distance = pages > focus ? pages - focus : focus - pages;
-    return pages - newest >= std::max(distance / 2, SNAPSHOT_SPACING);
-}
 
 int32_t Snapshot::consumed_of(const std::string& name) const
 {

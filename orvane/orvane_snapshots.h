@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvane/orvane_outputs.h"
+#include "orvane/orvane_page_policy.h"
 
 namespace orvane {
 
@@ -24,19 +25,6 @@ struct Snapshot {
 
     int32_t consumed_of(const std::string& name) const;
 };
-
-// Whether a page snapshot is due after `pages` pages, the newest one
-// having been taken after `newest`, when the user works at page `focus`
-// (0 until the first edit: the document's start). Every snapshot costs
-// the runner that goes on a copy of each page of memory TeX then writes
-// (hundreds, as much time as typesetting a few pages), while a keystroke
-// far from one only typesets more pages at full speed, in a runner that
-// takes the snapshot's state in place. So the spacing grows with the
-// distance from the focus, half of it and at least eight pages: a pass
-// takes some log2 of its pages (after pages 1, 9, 17, 33, 65... of a first
-// run), and the program's idle time makes the place of the caret ready
-// (PrepareTeXPlace) where a keystroke would otherwise typeset many pages.
-bool Snapshot_Due(int32_t pages, int32_t newest, int32_t focus);
 
 class Snapshots {
 public:

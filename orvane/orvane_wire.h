@@ -21,13 +21,14 @@ enum class Wire : uint32_t {
     Refresh,         // name, first line; answered by Lines (a window from there)
     Out,             // name ("" the terminal), offset, bytes
     Close,           // name, the file's length
-    Page,            // pages done, consumed table; answered by PageReply
+    Page,            // pages done, consumed table, answer wanted, snapshot due; answered by
+                     // PageReply when wanted
     Snapshot,        // kind, pages done, consumed table; carries the snapshot's socket
     DviPeek,         // offset, bytes, pages done
     Paused,          // pages done, consumed table; answered by Continue
     End,             // the versions of the job's files the pass read
     // program -> engine process
-    Continue,        // page goal, invalidated (name, line) list
+    Continue,        // page policy (orvane_page_policy.h), names of the files to fetch again
     Found,           // kind, name, text, save-state line, more lines flag, store version
     Lines,           // text, save-state line, more lines flag
     PageReply,       // flags

@@ -343,17 +343,26 @@ void pause(bool snapshot_due)
     Apply_Continue(message);
 }
 
+// Tells the program of the page; where a snapshot is due or the runner
+// pauses, waits for its answer (it may refuse the snapshot), and goes on
+// at once everywhere else: the program takes the page's outputs while TeX
+// typesets the next ones, in the order they were sent.
 void page_shipped()
 {
     Runner& runner = The_Runner();
     ++runner.pages_done;
     Sync_Outputs();
-    WireMessage reply;
+    const bool due = orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed);
+    const bool answer_wanted = orvane::Page_Answer_Wanted(runner.policy, runner.pages_done, due);
     WireWriter page;
     page.i32(runner.pages_done);
     Write_Consumed(&page);
+    page.i32(answer_wanted ? 1 : 0).i32(due ? 1 : 0);
     if (!orvane::Wire_Send(runner.channel, Wire::Page, page.body()))
         Leave(0);
+    if (!answer_wanted)
+        return;
+    WireMessage reply;
     receive_or_leave(Wire::PageReply, &reply);
     int32_t flags = WireReader(reply.body).i32();
     bool snapshot_due = (flags & orvane::PAGE_SNAPSHOT) != 0;
@@ -455,8 +464,14 @@ bool Take_Snapshot(orvane::SnapshotKind kind)
     pid_t snapshot = getpid();
     pid_t parent = first ? snapshot : getppid();
     Note_Written_Pages();
+    // The newest of the line in the snapshot and in the runner alike: a
+    // runner resumed from it later starts from there, as the program's
+    // list does.
+    const orvane::NewestSnapshot before = runner.newest_snapshot;
+    runner.newest_snapshot = {kind == orvane::SNAPSHOT_PAGE, runner.pages_done};
     pid_t pid = first ? fork() : fork_sibling();
     if (pid < 0) {
+        runner.newest_snapshot = before;
         close(sockets[0]);
         close(sockets[1]);
         return false;
@@ -494,7 +509,7 @@ void Apply_Continue(const WireMessage& message)
 {
     Runner& runner = The_Runner();
     WireReader reader(message.body);
-    runner.page_goal = reader.i32();
+    runner.policy = orvane::Read_Page_Policy(&reader);
     int32_t count = reader.i32();
     for (int32_t i = 0; i < count && reader.good(); ++i) {
         std::string name = reader.bytes();

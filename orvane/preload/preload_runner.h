@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "orvane/orvane_page_policy.h"
 #include "orvane/orvane_wire.h"
 
 namespace orvane_preload {
@@ -53,7 +54,8 @@ struct Runner {
     bool format_loaded = false;   // the format file was opened
     bool started = false;         // the start snapshot was taken
     int32_t pages_done = 0;       // pages shipped out
-    int32_t page_goal = 0;        // pause once this many are out (<= 0: never)
+    orvane::PagePolicy policy;    // the page goal, and where page snapshots are due
+    orvane::NewestSnapshot newest_snapshot;   // of this process's line
     bool page_open = false;       // "[count" printed, "]" not yet
     std::string since_flush;      // terminal text since the last flush
 

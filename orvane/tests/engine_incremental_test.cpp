@@ -314,6 +314,46 @@ TEST_F(EngineIncrementalTest, TypingInThePausedRunnerGivesLatexPagesAndLeavesNoP
     EXPECT_EQ(processes_left_in_group(group), 0);
 }
 
+// An error the program's hook is told of raises the interrupt, as a
+// Cancel would while the program takes the engine's output.
+int interrupt_at_error(const char*, int, int)
+{
+    SetTeXInterrupt(1);
+    return 0;
+}
+
+// The runner goes on through the pages where no snapshot is due while the
+// program takes their outputs. An interrupt raised while the program reads
+// a late page's output (an error there) stops the run at once, with pages
+// typeset beyond it still on their way: the pages shown are the first
+// pages of the edited text, in order, none of the pass before it (a comment
+// line typed near the start moves the source line numbers every later page
+// carries), and no engine process stays.
+TEST_F(EngineIncrementalTest, AnInterruptWhileTheRunnerIsAheadShowsOnlyPagesOfTheEditedText)
+{
+    const int late = line_holding(files["book.tex"], "\\section{Part 10}");
+    ASSERT_GT(late, 0);
+    apply({"an error late in the document", "book.tex", late, "\\undefinedcommand"});
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const int pages_before = buffer->page_count;
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+
+    Set_Error_Hook(interrupt_at_error);
+    apply({"a comment near the start", "book.tex", line_holding(files["book.tex"], "\\section{Part 2}") + 1,
+           "% typed here"});
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_INTERRUPTED);
+    EXPECT_EQ(processes_left_in_group(group), 0);
+
+    std::vector<std::string> expected = Latex_Pages(files, "book.tex");
+    std::vector<std::string> pages = Engine_Pages(buffer, DVIBUF_Get);
+    ASSERT_EQ(static_cast<int>(expected.size()), pages_before);
+    ASSERT_LT(pages.size(), expected.size());
+    for (size_t page = 0; page < pages.size(); ++page)
+        EXPECT_TRUE(pages[page] == expected[page]) << "page " << page + 1 << " is not the edited text's";
+}
+
 // The viewer has asked for every page, so the run reached the end: the
 // ended runner waits, and the next keystroke anywhere after the snapshot it
 // was resumed from is made by that runner taking the snapshot's state in

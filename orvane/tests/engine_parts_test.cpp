@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "orvane/orvane_outputs.h"
+#include "orvane/orvane_page_policy.h"
 #include "orvane/orvane_pages.h"
 #include "orvane/orvane_snapshots.h"
 #include "orvane/orvane_texts.h"
@@ -494,6 +495,61 @@ TEST(Snapshots, TheSpacingGrowsWithTheDistanceFromWhereTheUserWorks)
             EXPECT_EQ(gap, 8) << "after page " << around_edit[i - 1];
         }
     }
+}
+
+// The pages of a pass of `pages` pages after which the runner asks the
+// program (a snapshot is due there, or it pauses), the program granting
+// every snapshot; the edited line, if any, is read on page `edit_read_on`.
+std::vector<int> pages_asked(const orvane::PagePolicy& policy, orvane::NewestSnapshot newest, int first, int pages,
+                             int edit_read_on)
+{
+    std::vector<int> asked;
+    for (int page = first; page <= pages; ++page) {
+        std::map<std::string, int32_t> consumed;
+        if (!policy.edit_file.empty())
+            consumed[policy.edit_file] = page < edit_read_on ? policy.edit_line - 1 : policy.edit_line;
+        const bool due = orvane::Page_Snapshot_Due(policy, newest, page, consumed);
+        if (orvane::Page_Answer_Wanted(policy, page, due))
+            asked.push_back(page);
+        if (due)
+            newest = {true, page};
+        if (policy.page_goal > 0 && page >= policy.page_goal)
+            break;
+    }
+    return asked;
+}
+
+// The runner waits for the program only where a snapshot is due or where
+// it pauses: a few pages of a whole pass, none of the pages before a page
+// the viewer waits for but the last two before an edited line, every page
+// of a replay the program steers itself.
+TEST(PagePolicy, TheRunnerAsksTheProgramOnlyWhereASnapshotIsDueOrItPauses)
+{
+    orvane::PagePolicy whole;
+    orvane::PagePolicy up_to_page_40;
+    up_to_page_40.page_goal = 40;
+    orvane::PagePolicy typing;   // the line typed in was read on page 30, before the edit
+    typing.page_goal = 31;
+    typing.edit_file = "doc.tex";
+    typing.edit_line = 500;
+    typing.edit_read_by = 30;
+    orvane::PagePolicy replay;
+    replay.page_goal = 12;
+    replay.ask_every_page = true;
+    struct Case {
+        const char* what;
+        orvane::PagePolicy policy;
+        orvane::NewestSnapshot newest;
+        int first;
+        std::vector<int> asked;
+    } cases[] = {
+        {"a first run of 300 pages", whole, {}, 1, {1, 9, 17, 33, 65, 129, 257}},
+        {"the first 40 pages", up_to_page_40, {}, 1, {40}},
+        {"a keystroke resumed after page 20", typing, {true, 20}, 21, {28, 29, 31}},
+        {"a replay", replay, {true, 4}, 5, {5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pages_asked(c.policy, c.newest, c.first, 300, 30), c.asked) << c.what;
 }
 
 // The engine's heap in huge pages, whatever tunables the program has.

@@ -1,0 +1,53 @@
+#include "orvane/orvane_page_policy.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+constexpr int32_t SNAPSHOT_SPACING = 8;
+
+}  // namespace
+
+bool Snapshot_Due(int32_t pages, int32_t newest, int32_t focus)
+{
+    const int32_t distance = pages > focus ? pages - focus : focus - pages;
+    return pages - newest >= std::max(distance / 2, SNAPSHOT_SPACING);
+}
+
+bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, int32_t pages,
+                       const std::map<std::string, int32_t>& consumed)
+{
+    const bool edited = !policy.edit_file.empty();
+    auto read = consumed.find(policy.edit_file);
+    const bool before_edit = edited && (read == consumed.end() || read->second < policy.edit_line);
+    const bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= policy.edit_read_by;
+    const bool awaited = policy.page_goal > 0 && pages < policy.page_goal;
+    return close_to_edit ||
+           (!awaited && (!newest.after_page || Snapshot_Due(pages, newest.pages, edited ? policy.edit_read_by : 0)));
+}
+
+bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_due)
+{
+    return policy.ask_every_page || snapshot_due || (policy.page_goal > 0 && pages >= policy.page_goal);
+}
+
+void Write_Page_Policy(WireWriter* writer, const PagePolicy& policy)
+{
+    writer->i32(policy.page_goal).i32(policy.ask_every_page ? 1 : 0).bytes(policy.edit_file);
+    writer->i32(policy.edit_line).i32(policy.edit_read_by);
+}
+
+PagePolicy Read_Page_Policy(WireReader* reader)
+{
+    PagePolicy policy;
+    policy.page_goal = reader->i32();
+    policy.ask_every_page = reader->i32() != 0;
+    policy.edit_file = reader->bytes();
+    policy.edit_line = reader->i32();
+    policy.edit_read_by = reader->i32();
+    return policy;
+}
+
+}  // namespace orvane

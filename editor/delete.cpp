@@ -128,7 +128,7 @@ int buf_deleteex(TextBuffer* buffer, int line1, int column1, int line2, int colu
     }
 
     buffer->flags |= BUF_EDITED | BUF_MODIFIED;
-    ++buffer->edits;
+    buf_countedit(buffer, a);
     buf_adjustdelete(buffer, a, e, c, f);
     int rewrapped = 0;
     bool wraps = (buffer->flags & BUF_WRAP) && !replay;

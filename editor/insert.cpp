@@ -262,7 +262,7 @@ int buf_insertex(TextBuffer* buffer, int line, int column, ByteSource source, un
 
     buf_markmodified(buffer, record_line, record_column);
     buffer->flags |= BUF_EDITED | BUF_MODIFIED;
-    ++buffer->edits;
+    buf_countedit(buffer, record_line);
     if (buf_recording(buffer)) {
         if (UndoRecord* r = buf_recordundo(buffer, UNDO_INSERTED, 0, replay)) {
             r->line = record_line;

@@ -3,6 +3,7 @@
 // so that a one-line insertion costs one memmove per chunk.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "editor/buf_alloc.h"
 #include "editor/editing.h"
@@ -42,17 +43,6 @@ void move_down(TextBuffer* buffer, int src, int dst, int n) {
     }
 }
 
-// Adding or removing lines changes the buffer's text (a load, a reload, a
-// rewrap, a kill): its edit count moves past every count any buffer has
-// had, so that a copy of the text taken from a buffer whose record is
-// later reused for another one never passes for the new one's.
-uint32_t highest_edits = 0;
-
-void count_line_change(TextBuffer* buffer) {
-    highest_edits = std::max(highest_edits, buffer->edits) + 1;
-    buffer->edits = highest_edits;
-}
-
 void report_line_limit() {
     PS_Message("Error: You try insert too many lines in file, limit = 256 K lines", nullptr);
     buf_messagebox(
@@ -61,11 +51,33 @@ void report_line_limit() {
         "Pellix Text Editor limitaation", 0, 1);
 }
 
+// The highest edit count any buffer has had.
+uint32_t highest_edits = 0;
+
 }  // namespace
+
+void buf_countedit(TextBuffer* buffer, int line) {
+    highest_edits = std::max(highest_edits, buffer->edits) + 1;
+    buffer->edits = highest_edits;
+    TextBuffer::EditChange& slot = buffer->changes[buffer->change_next];
+    buffer->change_floor = std::max(buffer->change_floor, slot.edits);
+    slot = {buffer->edits, std::max(line, 0)};
+    buffer->change_next = (buffer->change_next + 1) % static_cast<int>(std::size(buffer->changes));
+}
+
+int buf_changedsince(const TextBuffer* buffer, uint32_t edits) {
+    if (edits == buffer->edits) return buffer->lines;
+    if (edits < buffer->change_floor || edits > buffer->edits) return 0;
+    int lowest = buffer->lines;
+    for (const TextBuffer::EditChange& change : buffer->changes)
+        if (change.edits > edits) lowest = std::min(lowest, change.line);
+    return lowest;
+}
 
 int buf_insertlines(TextBuffer* buffer, int at, int count) {
     if (count <= 0) return 0;
-    count_line_change(buffer);
+    // The line before may change with them (a soft wrap's join or split).
+    buf_countedit(buffer, at - 1);
     int lines = buffer->lines;
     if (at < 0) at = 0;
     if (at > lines) at = lines;
@@ -87,7 +99,8 @@ int buf_insertlines(TextBuffer* buffer, int at, int count) {
 }
 
 int buf_deletelines(TextBuffer* buffer, int at, int count) {
-    count_line_change(buffer);
+    // The line before may change with them (a soft wrap's join or split).
+    buf_countedit(buffer, at - 1);
     int lines = buffer->lines;
     if (at < 0 || at >= lines || count <= 0) return lines;
     count = std::min(count, lines - at);

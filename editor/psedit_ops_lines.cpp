@@ -72,7 +72,7 @@ int32_t setlinewrap(const EditCall& c) {
         LineBody*& slot = buf_lineslot(b, line);
         if (LineBody_isshared(slot)) slot = flag ? &buf_softemptyline : &buf_emptyline;
         else slot->soft = flag ? LINE_SOFT : LINE_HARD;
-        ++b->edits;  // the logical lines join or part
+        buf_countedit(b, line);  // the logical lines join or part
     });
 }
 

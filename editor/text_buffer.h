@@ -67,6 +67,15 @@ struct TextBuffer {
     // Counts the edits, so that a copy of the text can tell whether it is
     // still the buffer's.
     uint32_t edits;
+    // The lowest line each of the latest counts changed, the oldest at
+    // change_next, so that such a copy can be brought up to date from
+    // there on; what came before change_floor is forgotten.
+    struct EditChange {
+        uint32_t edits;
+        int32_t line;
+    } changes[8];
+    int32_t change_next;
+    uint32_t change_floor;
 };
 
 // A line of the buffer; i must be in 0 .. lines-1.
@@ -113,6 +122,17 @@ int buf_dup(TextBuffer* source, TextBuffer* target);
 // Destroys a buffer: its views are closed or detached, then everything it
 // owns is freed. 0, or 2 when the buffer is not on the list.
 int buf_kill(TextBuffer* buffer);
+
+// Moves the edit count on for a change of the lines from line on; the new
+// count is past every count any buffer has had, so that a copy of the text
+// taken from a killed buffer whose record is reused never passes for the
+// new buffer's.
+void buf_countedit(TextBuffer* buffer, int line);
+
+// The lowest line that may differ from the text the buffer held at the
+// edit count `edits` (a count it had); lines when none changed, 0 when the
+// changes since go back further than the buffer remembers.
+int buf_changedsince(const TextBuffer* buffer, uint32_t edits);
 
 // Lowers the first-modified mark to (line, column).
 void buf_markmodified(TextBuffer* buffer, int line, int column);

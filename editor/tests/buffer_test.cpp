@@ -202,4 +202,55 @@ TEST_F(BufferTest, EveryChangeOfTheTextMovesTheEditCount) {
     EXPECT_GT(reused->edits, last);
 }
 
+// A copy of the text is brought up to date from the lowest line changed
+// since its count: every line above it must still be as the copy has it,
+// soft ends included, and a change far down must not send it to the top.
+TEST_F(BufferTest, TheLinesAboveTheLowestChangeStayAsTheyWere) {
+    TextBuffer* other = make_with("replacement\ntext", BUF_WRAP, 10);
+    const struct {
+        const char* what;
+        std::function<void(TextBuffer*)> change;
+        int at_least;  // the lowest line the change leaves alone
+    } cases[] = {
+        {"typing on the fourth line", [](TextBuffer* b) { insert(b, 3, 2, "x"); }, 3},
+        {"typing that wraps on", [](TextBuffer* b) { insert(b, 3, 0, "long words wrap "); }, 3},
+        {"deleting a wrapped line's start", [](TextBuffer* b) { buf_delete(b, 4, 0, 4, 5); }, 3},
+        {"deleting across lines", [](TextBuffer* b) { buf_delete(b, 2, 1, 4, 1); }, 2},
+        {"adding a line", [](TextBuffer* b) { buf_insertlines(b, 5, 1); }, 4},
+        {"removing the last line", [](TextBuffer* b) { buf_deletelines(b, b->lines - 1, 1); }, 0},
+        {"rewrapping at a new margin", [](TextBuffer* b) { b->margin = 5, buf_rewrap(b, 0); }, 0},
+        {"taking another buffer's lines", [other](TextBuffer* b) { buf_dup(other, b); }, 0},
+        {"undoing the last insertion", [](TextBuffer* b) {
+             int l;
+             short c;
+             buf_undo(b, &l, &c);
+         }, 0},
+    };
+    for (const auto& c : cases) {
+        TextBuffer* b = make("*changed*", BUF_WRAP | BUF_UNDO, 12);
+        insert(b, 0, 0, "one\ntwo\nthree\nfour five six seven\neight");
+        const uint32_t before = b->edits;
+        const std::vector<std::string> lines = lines_of(b);
+        EXPECT_EQ(buf_changedsince(b, before), b->lines) << "nothing changed yet";
+        c.change(b);
+        const int since = buf_changedsince(b, before);
+        EXPECT_GE(since, c.at_least) << c.what;
+        const std::vector<std::string> now = lines_of(b);
+        for (int i = 0; i < since; ++i)
+            ASSERT_EQ(now.at(static_cast<size_t>(i)), lines.at(static_cast<size_t>(i))) << c.what << ", line " << i;
+        buf_kill(b);
+    }
+}
+
+// Past the changes it remembers, a buffer sends a copy back to its start.
+TEST_F(BufferTest, ManyEditsSinceACountChangeFromTheTop) {
+    TextBuffer* b = make_with("a\nb\nc");
+    const uint32_t before = b->edits;
+    for (int i = 0; i < 20; ++i) insert(b, 2, 0, "x");
+    EXPECT_EQ(buf_changedsince(b, before), 0);
+    const uint32_t recent = b->edits;
+    insert(b, 2, 0, "y");
+    EXPECT_EQ(buf_changedsince(b, recent), 2);
+}
+
 }  // namespace

@@ -18,5 +18,13 @@ struct MathSpan {
 // do not count; a blank line ends an inline formula left open, as TeX does.
 std::vector<MathSpan> Source_Math_Spans(const std::string& text);
 
+// The formulas of a text after a change, found again from `old`, those of
+// the text before it: the text before `changed_from` (the changed line's
+// start) is as it was, and from `new_tail` on it is the old text from
+// `old_tail` on (both line starts). Only the part the change can reach is
+// scanned; the result is that of Source_Math_Spans(text).
+std::vector<MathSpan> Update_Math_Spans(const std::string& text, const std::vector<MathSpan>& old,
+                                        size_t changed_from, size_t old_tail, size_t new_tail);
+
 // Whether the offset lies inside one of the spans (delimiters included).
 bool In_Math_Span(const std::vector<MathSpan>& spans, size_t offset);

@@ -1,5 +1,7 @@
 #include "dvi/source_text.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -17,6 +19,61 @@ SourceText::SourceText(std::vector<std::string> logical_lines) : lines(std::move
         text.push_back('\n');
     }
     math = Source_Math_Spans(text);
+}
+
+void SourceText::replace_from(size_t first, std::vector<std::string>* tail)
+{
+    first = std::min(first, lines.size());
+    const size_t old_count = lines.size() - first;
+    const size_t tail_count = tail->size();
+    // The lines at either end of the tail that are as they were.
+    size_t same_end = 0;
+    while (same_end < old_count && same_end < tail_count
+           && lines[lines.size() - 1 - same_end] == (*tail)[tail_count - 1 - same_end])
+        ++same_end;
+    size_t same_start = 0;
+    while (same_start + same_end < old_count && same_start + same_end < tail_count
+           && lines[first + same_start] == (*tail)[same_start])
+        ++same_start;
+    const size_t from = first + same_start;                       // the first changed line
+    const size_t old_end = lines.size() - same_end;               // past the old changed lines
+    const size_t new_count = tail_count - same_start - same_end;  // the new changed lines
+    if (from == old_end && new_count == 0)
+        return;
+
+    const size_t changed_from = offset_of(from);
+    const size_t old_tail = offset_of(old_end);
+    std::string joined;
+    std::vector<size_t> starts;
+    starts.reserve(new_count);
+    for (size_t k = same_start; k < same_start + new_count; ++k) {
+        starts.push_back(changed_from + joined.size());
+        joined += (*tail)[k];
+        joined.push_back('\n');
+    }
+    text.replace(changed_from, old_tail - changed_from, joined);
+    const size_t new_tail = changed_from + joined.size();
+
+    for (size_t i = old_end; i < line_start.size(); ++i)
+        line_start[i] = line_start[i] - old_tail + new_tail;
+    line_start.erase(line_start.begin() + static_cast<std::ptrdiff_t>(from),
+                     line_start.begin() + static_cast<std::ptrdiff_t>(old_end));
+    line_start.insert(line_start.begin() + static_cast<std::ptrdiff_t>(from), starts.begin(), starts.end());
+
+    // The changed lines trade places with the tail's, whose strings are
+    // then the old ones.
+    const size_t swapped = std::min(old_end - from, new_count);
+    for (size_t k = 0; k < swapped; ++k)
+        std::swap(lines[from + k], (*tail)[same_start + k]);
+    if (old_end - from > swapped)
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from + swapped),
+                    lines.begin() + static_cast<std::ptrdiff_t>(old_end));
+    else
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(from + swapped),
+                     std::make_move_iterator(tail->begin() + static_cast<std::ptrdiff_t>(same_start + swapped)),
+                     std::make_move_iterator(tail->begin() + static_cast<std::ptrdiff_t>(same_start + new_count)));
+
+    math = Update_Math_Spans(text, math, changed_from, old_tail, new_tail);
 }
 
 size_t SourceText::start_of(int line) const

@@ -19,11 +19,21 @@ struct SourceText {
 
     explicit SourceText(std::vector<std::string> logical_lines);
 
+    // Becomes the text of its first `first` lines followed by *tail, as
+    // one made of those lines would be, working only on the lines that
+    // differ (typing changes a line or two of a long text). The strings of
+    // *tail are taken; it is left holding strings to reuse.
+    void replace_from(size_t first, std::vector<std::string>* tail);
+
     // The offset where 1-based line begins (0 before the first line, the
     // text's end after the last).
     size_t start_of(int line) const;
     // 1-based line and column of an offset.
     void position(size_t offset, int* line, int* column) const;
+
+private:
+    // The offset where the 0-based line begins, the text's end past the last.
+    size_t offset_of(size_t index) const { return index < line_start.size() ? line_start[index] : text.size(); }
 };
 
 // Fills the logical lines of a source file (soft-wrapped pieces joined by

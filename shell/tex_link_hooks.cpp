@@ -101,23 +101,43 @@ void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
 
+// The buffer's logical lines from physical line `from`, a logical line's
+// start, into the strings *lines holds.
+void logical_lines(TextBuffer* buffer, int from, std::vector<std::string>* lines) {
+    size_t count = 0;
+    bool continued = false;
+    for (int i = from; i < buffer->lines; ++i) {
+        if (!continued) {
+            if (count == lines->size()) lines->emplace_back();
+            (*lines)[count++].clear();
+        }
+        std::string& logical = (*lines)[count - 1];
+        const LineBody* body = buf_line(buffer, i);
+        logical.append(LineBody_text(body), static_cast<size_t>(body->length));
+        // Soft-wrapped pieces join with one blank, as the engine reads them.
+        continued = body->soft == LINE_SOFT && i + 1 < buffer->lines;
+        if (continued) logical.push_back(' ');
+    }
+    lines->resize(count);
+}
+
 // The preview's source synchronisation, on the editor's buffers.
 bool source_lines(const char* file, std::vector<std::string>* lines) {
     TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
     if (!buffer) return false;
     lines->clear();
-    std::string logical;
-    for (int i = 0; i < buffer->lines; ++i) {
-        const LineBody* body = buf_line(buffer, i);
-        logical.append(LineBody_text(body), static_cast<size_t>(body->length));
-        // Soft-wrapped pieces join with one blank, as the engine reads them.
-        if (body->soft == LINE_SOFT && i + 1 < buffer->lines) {
-            logical.push_back(' ');
-            continue;
-        }
-        lines->push_back(std::move(logical));
-        logical.clear();
-    }
+    logical_lines(buffer, 0, lines);
+    return true;
+}
+
+bool source_lines_since(const char* file, uint32_t since, size_t* first, std::vector<std::string>* lines) {
+    TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
+    if (!buffer) return false;
+    // From the start of the logical line the first change lies in.
+    int start = std::min(buf_changedsince(buffer, since), buffer->lines);
+    while (start > 0 && buf_line(buffer, start - 1)->soft == LINE_SOFT) --start;
+    *first = static_cast<size_t>(buf_computeline(buffer, start));
+    logical_lines(buffer, start, lines);
     return true;
 }
 
@@ -288,6 +308,7 @@ void Install_TeX_Link_Hooks() {
     Preview.shell.show_source = show_source;
     Preview.shell.source_lines = source_lines;
     Preview.shell.source_version = source_version;
+    Preview.shell.source_lines_since = source_lines_since;
     Preview.shell.select_source = select_source;
     Preview.shell.delete_source = delete_source;
     Preview.shell.page_spelling = Preview_Page_Spelling;

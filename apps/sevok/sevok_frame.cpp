@@ -83,6 +83,7 @@ void ArrangeFrame(MyFrame* frame) {
     shell.toggle_focus = nullptr;
     shell.source_lines = nullptr;
     shell.source_version = nullptr;
+    shell.source_lines_since = nullptr;
     shell.select_source = nullptr;
     shell.delete_source = nullptr;
     shell.map_source_region = nullptr;

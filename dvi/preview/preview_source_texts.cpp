@@ -46,8 +46,33 @@ bool buffer_or_disk_lines(const std::string& file, std::vector<std::string>* lin
     return disk_lines(file, lines);
 }
 
-// The kept text of the buffer that holds file, made again when the buffer
-// changed; false when no buffer holds it.
+// Brings the kept text of a buffer up to date from its first changed line
+// on; false when the buffer cannot be read.
+bool update_text(const std::string& file, KeptText* entry)
+{
+    // Its strings are reused from key to key.
+    static std::vector<std::string> changed;
+    size_t first = 0;
+    if (!Preview.shell.source_lines_since(file.c_str(), entry->edits, &first, &changed))
+        return false;
+    entry->text->replace_from(first, &changed);
+    if (entry->text->lines.empty())
+        entry->text.reset();
+    return true;
+}
+
+// Makes the text of a buffer afresh; false when it cannot be read.
+bool make_text(const std::string& file, KeptText* entry)
+{
+    std::vector<std::string> lines;
+    if (!Preview.shell.source_lines || !Preview.shell.source_lines(file.c_str(), &lines))
+        return false;
+    entry->text = lines.empty() ? nullptr : std::make_unique<SourceText>(std::move(lines));
+    return true;
+}
+
+// The kept text of the buffer that holds file, brought up to date when
+// the buffer changed; false when no buffer holds it.
 bool buffer_text(const std::string& file, const SourceText** text)
 {
     const void* buffer = nullptr;
@@ -58,11 +83,10 @@ bool buffer_text(const std::string& file, const SourceText** text)
     }
     KeptText& entry = kept[file];
     if (entry.buffer != buffer || entry.edits != edits || !entry.buffer) {
-        std::vector<std::string> lines;
-        const bool read = Preview.shell.source_lines && Preview.shell.source_lines(file.c_str(), &lines);
+        const bool updates = entry.buffer == buffer && entry.text && Preview.shell.source_lines_since;
+        const bool read = updates ? update_text(file, &entry) : make_text(file, &entry);
         entry.buffer = read ? buffer : nullptr;
         entry.edits = edits;
-        entry.text = read && !lines.empty() ? std::make_unique<SourceText>(std::move(lines)) : nullptr;
         if (!read)
             return false;
     }

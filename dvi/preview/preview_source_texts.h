@@ -3,8 +3,9 @@
 //
 // Joining a source into one text and finding its formulas takes as long
 // as the document is long, and a paint after each key draws a page again:
-// an editor's buffer is therefore made into a text once and kept while
-// the buffer and its edit count stay the same. A file that no buffer holds
+// an editor's buffer is therefore made into a text once and kept; after
+// an edit only its lines from the first changed one on are read again and
+// only the formulas the change can reach are looked for. A file that no buffer holds
 // is read from disk again for each page, as another program may change it.
 #pragma once
 

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dvi/preview/preview_source_texts.h"
@@ -18,9 +20,11 @@ namespace {
 struct FakeBuffer {
     std::vector<std::string> lines;
     uint32_t edits = 1;
+    size_t changed_from = 0;  // the first line changed since the count before
 };
 std::map<std::string, FakeBuffer> buffers;
 int buffer_reads = 0;
+std::vector<std::pair<uint32_t, size_t>> reads_since;  // each read's count and first line
 
 bool fake_lines(const char* file, std::vector<std::string>* lines)
 {
@@ -42,6 +46,18 @@ bool fake_version(const char* file, const void** buffer, uint32_t* edits)
     return true;
 }
 
+bool fake_lines_since(const char* file, uint32_t since, size_t* first, std::vector<std::string>* lines)
+{
+    auto found = buffers.find(file);
+    if (found == buffers.end())
+        return false;
+    const FakeBuffer& buffer = found->second;
+    *first = std::min(buffer.changed_from, buffer.lines.size());
+    reads_since.emplace_back(since, *first);
+    lines->assign(buffer.lines.begin() + static_cast<std::ptrdiff_t>(*first), buffer.lines.end());
+    return true;
+}
+
 class PreviewSourceTexts : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,6 +70,7 @@ protected:
         Preview.shell.source_version = fake_version;
         buffers.clear();
         buffer_reads = 0;
+        reads_since.clear();
     }
     void TearDown() override
     {
@@ -101,6 +118,42 @@ TEST_F(PreviewSourceTexts, ABufferIsReadAgainOnlyAfterItChanged)
     buffers["empty.tex"] = {{}, 3};
     EXPECT_EQ(page_text("empty.tex"), "");
     EXPECT_EQ(page_text(""), "");
+}
+
+// After a key only the lines from the first changed one on are read, and
+// the text is the one the new lines make.
+TEST_F(PreviewSourceTexts, AnEditedBufferIsReadFromItsFirstChangedLine)
+{
+    Preview.shell.source_lines_since = fake_lines_since;
+    buffers["edited.tex"] = {{"intro", "where $x$", "is small", "end"}, 7};
+    EXPECT_EQ(page_text("edited.tex"), "intro\nwhere $x$\nis small\nend\n");
+    EXPECT_EQ(buffer_reads, 1);
+
+    buffers["edited.tex"] = {{"intro", "where $x", "is small$", "end"}, 9, 1};
+    const SourceTextLookup after_edit = Page_Source_Texts();
+    const SourceText* text = after_edit("edited.tex");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(buffer_reads, 1) << "the whole buffer is not read again";
+    ASSERT_EQ(reads_since.size(), 1u);
+    EXPECT_EQ(reads_since[0], std::make_pair(uint32_t{7}, size_t{1})) << "asked since the kept count";
+    EXPECT_EQ(text->text, "intro\nwhere $x\nis small$\nend\n");
+    ASSERT_EQ(text->math.size(), 1u);
+    EXPECT_EQ(text->math[0].begin, 12u);
+    EXPECT_EQ(text->math[0].end, 23u) << "the formula now runs to the next line";
+
+    // Every line deleted: no text, and the next one is made afresh.
+    buffers["edited.tex"] = {{}, 10, 0};
+    EXPECT_EQ(page_text("edited.tex"), "");
+    buffers["edited.tex"] = {{"again"}, 11, 0};
+    EXPECT_EQ(page_text("edited.tex"), "again\n");
+    EXPECT_EQ(buffer_reads, 2);
+
+    // Another buffer of that name is read whole.
+    buffers.erase("edited.tex");
+    EXPECT_EQ(page_text("edited.tex"), "");
+    buffers["edited.tex"] = {{"reopened"}, 12, 0};
+    EXPECT_EQ(page_text("edited.tex"), "reopened\n");
+    EXPECT_EQ(buffer_reads, 3);
 }
 
 TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)

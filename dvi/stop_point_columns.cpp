@@ -18,6 +18,11 @@ constexpr size_t UNCONFIRMED_REACH = 240;
 // words after it are not in the source, as a logo's letters).
 constexpr size_t NEXT_TO_CURSOR = 24;
 constexpr int LOOKAHEAD_WORDS = 2;
+// How far from the file's start, and back from the cursor, text typeset
+// away from where it was given is looked for: each word a page shows
+// that the source does not spell (a page number, a logo) is looked for
+// there, which must not cost as much as the document is long.
+constexpr size_t AWAY_REACH = 20000;
 
 // One typeset word: its records and what they spell.
 struct TypesetWord {
@@ -80,10 +85,16 @@ bool find_word(const SourceText& source, const TypesetWord& word, size_t from, s
     if (word.key.empty())
         return false;
     limit = std::min(limit, source.text.size());
-    for (size_t p = source.text.find(word.key[0], from); p != std::string::npos && p < limit;
-         p = source.text.find(word.key[0], p + 1))
+    const char* text = source.text.data();
+    for (size_t p = from; p < limit; ++p) {
+        // The key's first byte, looked for only up to the limit.
+        const void* first = std::memchr(text + p, word.key[0], limit - p);
+        if (!first)
+            return false;
+        p = static_cast<size_t>(static_cast<const char*>(first) - text);
         if (match_at(source.text, p, word, at))
             return true;
+    }
     return false;
 }
 
@@ -109,6 +120,20 @@ int followers(const SourceText& source, const std::vector<TypesetWord>& words, s
         }
     }
     return found;
+}
+
+// The first place in [from, limit) where the word matches and all the
+// next words (at least one) follow closely.
+std::vector<size_t> find_confirmed(const SourceText& source, const std::vector<TypesetWord>& words, size_t index,
+                                   size_t from, size_t limit)
+{
+    std::vector<size_t> at;
+    for (size_t from_here = from; find_word(source, words[index], from_here, limit, &at); from_here = at.front() + 1) {
+        int possible = 0;
+        if (followers(source, words, index, at.back() + 1, &possible) == possible && possible > 0)
+            return at;
+    }
+    return {};
 }
 
 std::vector<TypesetWord> collect_words(const StopPointList& list, int from)
@@ -283,16 +308,12 @@ void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup&
             }
         }
         if (best.empty()) {
-            // Text that a command typesets away from where it was given
-            // (a title from the preamble): anywhere before, when all the
-            // next words confirm it.
-            for (size_t from_here = 0; find_word(*source, word, from_here, cursor, &at); from_here = at.front() + 1) {
-                int possible = 0;
-                if (followers(*source, words, i, at.back() + 1, &possible) == possible && possible > 0) {
-                    best = at;
-                    break;
-                }
-            }
+            // Text that a command typesets away from where it was given,
+            // when all the next words confirm it: a title from the
+            // preamble, at the file's start; else a little before.
+            best = find_confirmed(*source, words, i, 0, std::min(cursor, AWAY_REACH));
+            if (best.empty() && cursor > AWAY_REACH)
+                best = find_confirmed(*source, words, i, std::max(AWAY_REACH, cursor - AWAY_REACH), cursor);
         }
         if (best.empty()) {
             // Not in the source as typeset (a logo, a generated title): the

@@ -11,8 +11,9 @@
 // signs, may come between them); of the candidate places the first that
 // the next two words follow closely is taken, so that a short word is not
 // matched too early. Text typeset away from where it was given (a title
-// from the preamble) is looked for anywhere before, when the next words
-// confirm it. A matched character gets the line and the 1-based byte
+// from the preamble) is looked for near the file's start and a stretch
+// back from where the words before reached, when the next words confirm
+// it. A matched character gets the line and the 1-based byte
 // column of the logical source line it stands on; a word that is not
 // found in the source (a logo, a generated number) gets the place that
 // the words before it reached. A character found inside a formula of the

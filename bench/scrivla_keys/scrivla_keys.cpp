@@ -192,8 +192,11 @@ public:
         sample->engine_ms = log_.engine_ms(pressed, shown->at);
         sample->paint_ms = shown->compose_ns / 1e6;
         if (verbose) {
-            std::printf("    key: pixels %.1f ms, engine %.1f ms, paint %.1f ms; paints after the key at",
-                        sample->pixels_ms, sample->engine_ms, sample->paint_ms);
+            // The monotonic times of the key and its pixels, to set a
+            // profile's samples (perf record -k CLOCK_MONOTONIC) against.
+            std::printf("    key %lld to %lld ns: pixels %.1f ms, engine %.1f ms, paint %.1f ms; paints after the key at",
+                        static_cast<long long>(pressed), static_cast<long long>(shown->at), sample->pixels_ms,
+                        sample->engine_ms, sample->paint_ms);
             for (const PagesShown& p : log_.pages())
                 if (p.at > pressed) std::printf(" %.1f%s", (p.at - pressed) / 1e6, &p == shown ? "*" : "");
             std::printf(" ms\n");

@@ -1,6 +1,7 @@
 #include "editor/textview_paint.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/brush.h>
 #include <wx/pen.h>
@@ -57,15 +58,34 @@ bool region_shown(const TextPos& start, const TextPos& end, const Viewport* view
 uint8_t row_attributes[TEXLINE_BUFFER];
 wxChar row_text[MAX_RUN + 1];
 
+void draw(wxDC& dc, const TextViewRowOp& op) {
+    switch (op.kind) {
+    case TextViewRowOp::FILL:
+    case TextViewRowOp::ROUNDED_FILL:
+        dc.SetBrush(wxBrush(op.colour));
+        if (op.kind == TextViewRowOp::FILL) dc.DrawRectangle(op.x, op.y, op.width, op.height);
+        else dc.DrawRoundedRectangle(op.x, op.y, op.width, op.height, 4);
+        return;
+    case TextViewRowOp::TEXT:
+    case TextViewRowOp::LABEL:
+        dc.SetTextForeground(op.colour);
+        if (op.kind == TextViewRowOp::TEXT) dc.SetTextBackground(op.background);
+        dc.SetBackgroundMode(op.kind == TextViewRowOp::TEXT ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(op.text, op.x, op.y);
+        return;
+    }
+}
+
 struct Painter {
-    wxDC& dc;
+    wxDC& dc;  // measures the margin's labels
+    std::vector<TextViewRowOp>& out;
     Viewport* view;
     TextBuffer* buffer;
     int width;
     int max_chars;  // C: columns + 1
     int left;       // first column shown; a script's negative one counts as 0
     bool selection, xregion;
-    wxBrush background, margin, xbrush;
+    wxColour background, margin, xbrush;
 
     int char_column(int line, int byte_column) const { return buf_charcolumn(buffer, line, byte_column); }
 
@@ -82,21 +102,26 @@ struct Painter {
         return line > s.line && line < e.line;
     }
 
+    void fill(const wxColour& colour, int x, int y, int w, int h, bool rounded = false) {
+        out.push_back(TextViewRowOp{rounded ? TextViewRowOp::ROUNDED_FILL : TextViewRowOp::FILL, x, y, w, h, colour,
+                                    wxColour(), wxString()});
+    }
+
+    void text_at(const wxString& text, int x, int y, const wxColour& colour, const wxColour& back) {
+        out.push_back(TextViewRowOp{TextViewRowOp::TEXT, x, y, 0, 0, colour, back, text});
+    }
+
     void fills(int line, int y, int text_end) {
         const int h = scr_cell.height;
-        const wxBrush& row = xregion_covers_row(line) ? xbrush : background;
-        dc.SetBrush(row);
-        dc.DrawRectangle(scr_cell.width * (text_end - left), y, width, h);
-        dc.DrawRectangle(0, y, scr_cell.x0, h);
+        const wxColour& row = xregion_covers_row(line) ? xbrush : background;
+        fill(row, scr_cell.width * (text_end - left), y, width, h);
+        fill(row, 0, y, scr_cell.x0, h);
         const int strip = scr_cell.x0 - scr_cell.half;
         if (xregion_covers_margin(line)) {
-            dc.SetBrush(xbrush);
-            dc.DrawRectangle(0, y, strip, h);
-            dc.SetBrush(margin);
-            dc.DrawRectangle(strip - 1, y, 1, h);
+            fill(xbrush, 0, y, strip, h);
+            fill(margin, strip - 1, y, 1, h);
         } else {
-            dc.SetBrush(margin);
-            dc.DrawRectangle(0, y, strip, h);
+            fill(margin, 0, y, strip, h);
         }
     }
 
@@ -106,27 +131,22 @@ struct Painter {
         const int strip = scr_cell.x0 - scr_cell.half;
         if (m) {
             const MarkerStyle& s = markers[m];
-            dc.SetBrush(wxBrush(wxColour(s.r, s.g, s.b)));
-            dc.DrawRoundedRectangle(1, y, strip - 2, scr_cell.height, 4);
+            fill(wxColour(s.r, s.g, s.b), 1, y, strip - 2, scr_cell.height, true);
             wxColour label(255 - s.r, 255 - s.g, 255 - s.b);
             if (m == 14) label = wxColour(255, 0, 0);
             if (m == 15) label = wxColour(0, 255, 0);
             const wxString text(s.label);
-            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-            dc.SetTextForeground(label);
+            int x = 1, top = y;
             if (m <= 13) {
                 wxCoord lw = 0, lh = 0;
                 dc.GetTextExtent(text, &lw, &lh);
-                dc.DrawText(text, (scr_cell.x0 - lw - scr_cell.half - 2) / 2 + 1,
-                            y + (scr_cell.height - lh + 1) / 2);
-            } else {
-                dc.DrawText(text, 1, y);
+                x = (scr_cell.x0 - lw - scr_cell.half - 2) / 2 + 1;
+                top = y + (scr_cell.height - lh + 1) / 2;
             }
-            dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+            out.push_back(TextViewRowOp{TextViewRowOp::LABEL, x, top, 0, 0, label, wxColour(), text});
         } else if (line > 0 && buf_line(buffer, line - 1)->soft) {
-            dc.SetBrush(wxBrush(scr_palette[SCR_MARKS]));
             const int mid = y + scr_cell.height / 2;
-            dc.DrawRectangle(3, mid - 1, strip - 3 - 3, 3);
+            fill(scr_palette[SCR_MARKS], 3, mid - 1, strip - 3 - 3, 3);
         }
     }
 
@@ -166,9 +186,8 @@ struct Painter {
             }
             const int kind = a & 3;
             const int fg = std::min(a >> 2, SCR_PALETTE_SIZE - 1);
-            dc.SetTextForeground(scr_palette[fg]);
-            dc.SetTextBackground(scr_palette[kind == 0 ? SCR_BACKGROUND : kind == 1 ? SCR_XREGION : SCR_SELECTION]);
-            dc.DrawText(wxString(row_text, n), scr_cell.x0 + scr_cell.width * (i - left), y);
+            text_at(wxString(row_text, n), scr_cell.x0 + scr_cell.width * (i - left), y, scr_palette[fg],
+                    scr_palette[kind == 0 ? SCR_BACKGROUND : kind == 1 ? SCR_XREGION : SCR_SELECTION]);
             i += n;
         }
         return std::max(0, end - left);
@@ -182,10 +201,9 @@ struct Painter {
         if (mark == 0) return;
         const TextPos end{line, static_cast<int16_t>(length)};
         const bool selected = selection && !before(end, view->regionstart) && before(end, view->regionend);
-        dc.SetTextForeground(scr_palette[SCR_MARKS]);
-        dc.SetTextBackground(scr_palette[selected ? SCR_SELECTION : SCR_BACKGROUND]);
         const wxChar code = mark < 256 ? codepage(static_cast<unsigned char>(mark)) : static_cast<wxChar>(mark);
-        dc.DrawText(wxString(code), scr_cell.x0 + scr_cell.width * drawn, y);
+        text_at(wxString(code), scr_cell.x0 + scr_cell.width * drawn, y, scr_palette[SCR_MARKS],
+                scr_palette[selected ? SCR_SELECTION : SCR_BACKGROUND]);
     }
 
     void row(int r) {
@@ -207,13 +225,8 @@ struct Painter {
                 for (int i = 0; i < count; ++i) row_attributes[i] = colour ? static_cast<uint8_t>(parsed[i] * 4) : ATTR_PLAIN;
             }
         }
-        dc.SetPen(*wxTRANSPARENT_PEN);
         fills(line, y, count);
-        if (line == buffer->lines) {
-            dc.SetTextForeground(scr_palette[SCR_MARKS]);
-            dc.SetTextBackground(scr_palette[SCR_BACKGROUND]);
-            dc.DrawText("<EOF>", scr_cell.x0, y);
-        }
+        if (line == buffer->lines) text_at("<EOF>", scr_cell.x0, y, scr_palette[SCR_MARKS], scr_palette[SCR_BACKGROUND]);
         if (!in_buffer) return;
         marker(line, y);
         if (!codes) return;
@@ -224,6 +237,11 @@ struct Painter {
 };
 
 }  // namespace
+
+bool TextViewRowOp::operator==(const TextViewRowOp& o) const {
+    return kind == o.kind && x == o.x && y == o.y && width == o.width && height == o.height && colour == o.colour &&
+           background == o.background && text == o.text;
+}
 
 uint16_t TextView_ByteCode(unsigned char byte) {
     switch (buf_displaymapping[256]) {
@@ -241,7 +259,7 @@ int TextView_SetViewSize(Viewport* view, int width, int height) {
     return view->columns + 1;
 }
 
-void TextView_Paint(wxDC& dc, Viewport* view, int width, int height) {
+int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows* kept) {
     // Misspelled words are marked here only when the user asked for it in
     // the text view.
     const int32_t highlighting = tex_spellparams.highlighting;
@@ -253,7 +271,21 @@ void TextView_Paint(wxDC& dc, Viewport* view, int width, int height) {
                                 view->regionstart.column, view->regionend.line,  view->regionend.column};
     std::copy(painted, painted + 6, view->painted);
 
+    const int rows = height / scr_cell.height + 1;
+    TextViewRows fresh;
+    TextViewRows& rows_drawn = kept ? *kept : fresh;
+    // The kept rows describe the device's pixels only for the same font and
+    // cell grid.
+    if (rows_drawn.font != scr_displayfont || rows_drawn.cell_height != scr_cell.height) {
+        rows_drawn.rows.clear();
+        rows_drawn.font = scr_displayfont;
+        rows_drawn.cell_height = scr_cell.height;
+    }
+    rows_drawn.rows.resize(static_cast<size_t>(rows));
+
+    std::vector<TextViewRowOp> row;
     Painter p{dc,
+              row,
               view,
               view->buffer,
               width,
@@ -261,11 +293,21 @@ void TextView_Paint(wxDC& dc, Viewport* view, int width, int height) {
               std::max<int>(0, view->origin.column),
               region_shown(view->regionstart, view->regionend, view),
               region_shown(view->xstart, view->xend, view),
-              wxBrush(scr_palette[SCR_BACKGROUND]),
-              wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)),
-              wxBrush(scr_palette[SCR_XREGION])};
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-    for (int r = 0; r <= height / scr_cell.height; ++r) p.row(r);
+              scr_palette[SCR_BACKGROUND],
+              wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE),
+              scr_palette[SCR_XREGION]};
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    int drawn = 0;
+    for (int r = 0; r < rows; ++r) {
+        row.clear();
+        p.row(r);
+        std::vector<TextViewRowOp>& before = rows_drawn.rows[static_cast<size_t>(r)];
+        if (kept && row == before) continue;
+        for (const TextViewRowOp& op : row) draw(dc, op);
+        before.swap(row);
+        ++drawn;
+    }
 
     tex_spellparams.highlighting = highlighting;
+    return drawn;
 }

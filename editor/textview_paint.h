@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include <wx/colour.h>
 #include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/string.h>
 
 struct Viewport;
 
@@ -14,10 +18,34 @@ struct Viewport;
 // view columns = (width - x0) / cell width. Returns columns + 1.
 int TextView_SetViewSize(Viewport* view, int width, int height);
 
+// One drawing step of a row: a filled rectangle (rounded for a margin
+// marker), a run of text on its background, or a margin label over what is
+// there.
+struct TextViewRowOp {
+    enum Kind { FILL, ROUNDED_FILL, TEXT, LABEL } kind;
+    int x, y, width, height;
+    wxColour colour, background;
+    wxString text;
+
+    bool operator==(const TextViewRowOp& other) const;
+};
+
+// What each row of a device that keeps its pixels between paints (a
+// window's off-screen canvas) was last drawn with, so that a paint draws
+// only the rows whose drawing changed: text shaping is most of a paint, and
+// a key changes one row.
+struct TextViewRows {
+    std::vector<std::vector<TextViewRowOp>> rows;
+    wxFont font;
+    int cell_height = 0;
+};
+
 // Paints the view's rows over a client area of width x height (the whole
 // area is covered). The view must have a buffer. Also records the view's
-// origin and region as the last painted ones.
-void TextView_Paint(wxDC& dc, Viewport* view, int width, int height);
+// origin and region as the last painted ones. With kept rows, the device
+// holds their drawing from the last paint and only rows drawn differently
+// now are drawn; returns the number of rows drawn.
+int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows* kept = nullptr);
 
 // A buffer byte as the display shows it: the display mapping's mode 1
 // maps through the low byte of its entry, mode 3 to the 16-bit entry,

@@ -153,16 +153,22 @@ void TeXEdit::OnPaint(wxPaintEvent&) {
     }
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0) return;
-    // The rows are painted off screen, kept for the next paint of the same
-    // size, so the window never shows half a paint.
-    if (!canvas_.IsOk() || canvas_.GetWidth() != client.x || canvas_.GetHeight() != client.y)
+    // The rows are painted off screen, so the window never shows half a
+    // paint, and kept for the next paint of the same size, which draws only
+    // the rows that changed.
+    if (!canvas_.IsOk() || canvas_.GetWidth() != client.x || canvas_.GetHeight() != client.y) {
         canvas_ = wxBitmap(client.x, client.y);
+        canvas_rows_ = TextViewRows{};
+    }
     {
         wxMemoryDC dc(canvas_);
-        TextView_Paint(dc, view_, client.x, client.y);
+        TextView_Paint(dc, view_, client.x, client.y, &canvas_rows_);
     }
-    if (CaretBoxShown()) invert(canvas_, CaretBox());
+    // The caret box goes on the window, not into the kept rows.
+    const bool box = CaretBoxShown();
+    if (box) invert(canvas_, CaretBox());
     window_dc.DrawBitmap(canvas_, 0, 0);
+    if (box) invert(canvas_, CaretBox());
 }
 
 bool TeXEdit::TypingAhead() const {

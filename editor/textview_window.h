@@ -11,6 +11,8 @@
 #include <wx/control.h>
 #include <wx/timer.h>
 
+#include "editor/textview_paint.h"
+
 struct Viewport;
 
 // What the program that shows text windows gives them.
@@ -86,6 +88,7 @@ private:
     void Focus(bool gained);
 
     wxBitmap canvas_;
+    TextViewRows canvas_rows_;
     long data_ = 0;
     Viewport* view_ = nullptr;
     int wheel_ = 0;

@@ -4,6 +4,8 @@
 // line-end marks, and the cell grid of the display font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -221,6 +223,48 @@ TEST_F(TextViewPaint, Utf8SelectionCountsCharacters) {
     EXPECT_EQ(count(image, cells(0, 0, 2), kHighlight), 0);
     EXPECT_GT(count(image, cells(0, 2, 1), kHighlight), 0) << "character column 2";
     EXPECT_EQ(count(image, cells(0, 3, 1), kHighlight), 0);
+}
+
+// A window's canvas keeps its pixels between paints and draws only the rows
+// whose drawing changed: after each change it must show what a paint from
+// scratch shows, having drawn just the rows the change touched.
+TEST_F(TextViewPaint, KeptCanvasDrawsOnlyChangedRowsAndMatchesAFullPaint) {
+    Viewport* v = view_of("\\section{One}\nplain text\nmore text\n% comment\nlast\n");
+    const int rows = 8;
+    const int width = scr_cell.x0 + 30 * scr_cell.width;
+    wxBitmap canvas(width, rows * scr_cell.height);
+    TextViewRows kept;
+    auto paint_kept = [&] {
+        wxMemoryDC dc(canvas);
+        return TextView_Paint(dc, v, width, rows * scr_cell.height, &kept);
+    };
+    auto same_pixels = [](const wxImage& a, const wxImage& b) {
+        return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    ASSERT_EQ(paint_kept(), rows + 1) << "the first paint draws every row, the partly shown last one too";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int rows_drawn;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, 0},
+        {"a character typed on line 1", [&] { insert(v->buffer, 1, 5, "x"); }, 1},
+        {"the command's name edited", [&] { insert(v->buffer, 0, 8, "sub"); }, 1},
+        {"a selection over lines 2 and 3", [&] { v->regionstart = TextPos{2, 1}; v->regionend = TextPos{3, 2}; }, 2},
+        {"the selection gone", [&] { v->regionstart = v->regionend = TextPos{0, 0}; }, 2},
+        // The text ends with a line end: an empty line, then <EOF>.
+        {"a line joined: the rows below move up", [&] { buf_delete(v->buffer, 1, 11, 2, 0); }, 6},
+        {"a margin marker", [&] { buf_line(v->buffer, 3)->marker = 2; }, 1},
+        {"the background colour", [&] { ScrSetColour(SCR_BACKGROUND, 255, 255, 200); }, rows + 1},
+        {"scrolled by a line", [&] { v->origin.line = 1; }, 6},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(paint_kept(), step.rows_drawn) << step.what;
+        EXPECT_TRUE(same_pixels(canvas.ConvertToImage(), paint(v, rows))) << step.what;
+    }
 }
 
 TEST(TextViewCell, FixedPitchFontGivesTheGridAndProportionalOneWarns) {

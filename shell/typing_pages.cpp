@@ -29,16 +29,10 @@ int follow_edit(Viewport* view, int line, int column) {
     return result == FollowResult::Placed ? 1 : 0;
 }
 
-// Runs once the program is idle: the keys typed meanwhile have been
-// handled, so the engine typesets the text they left, the preview is
-// painted again with the new pages and follows the edit.
-void typeset_wanted_page() {
+// Typesets up to the page last asked for, if it is not there yet.
+void typeset_to_wanted_page() {
     const int page = wanted_page;
     wanted_page = -1;
-    const ShellWindowHooks& windows = Shell_WindowHooks();
-    // Keys kept while the program waited still come: the last one's
-    // update paints and asks again.
-    if (windows.typing_ahead && windows.typing_ahead()) return;
     DVI_Document* document = engine_document();
     if (!document || page < document->page_count) return;
     const int pages = document->page_count;
@@ -47,6 +41,21 @@ void typeset_wanted_page() {
         New_Page("Sync_DVI");
         Preview_Pages_Changed();
     }
+}
+
+// Runs once the program is idle: the keys typed meanwhile have been
+// handled, so the engine typesets the text they left, the preview is
+// painted again with the new pages and follows the edit.
+void typeset_wanted_page() {
+    // Keys kept while the program waited still come: the last one's
+    // update paints and asks again.
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (windows.typing_ahead && windows.typing_ahead()) {
+        wanted_page = -1;
+        return;
+    }
+    if (wanted_page < 0) return;
+    typeset_to_wanted_page();
     Viewport* view = edited_view;
     if (!view || !buf_isview(view)) return;
     int line = 0, column = 0;
@@ -54,12 +63,28 @@ void typeset_wanted_page() {
     follow_edit(view, line + 1, column + 1);
 }
 
+// An edit asks for the pages the preview shows before anything paints,
+// and they are typeset at once: the engine works in its own process while
+// this thread, waiting for it, paints the source view and the bars.
+bool asking_at_edit = false;
+
+void typeset_shown_pages_now() {
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (windows.typing_ahead && windows.typing_ahead()) return;
+    if (!Preview.current || (Preview.shell.typesetting && Preview.shell.typesetting())) return;
+    asking_at_edit = true;
+    Clamp_Slide_Origin(&Preview.slide);
+    Preview_Ask_For_Shown_Pages();
+    asking_at_edit = false;
+    if (wanted_page >= 0) typeset_to_wanted_page();
+}
+
 }  // namespace
 
 void Typing_Continue(DVI_Document*, int page) {
     const bool waiting = wanted_page >= 0;
     wanted_page = std::max(wanted_page, page);
-    if (waiting) return;
+    if (waiting || asking_at_edit) return;
     // A key's update paints, and the key must not wait for the engine.
     const ShellWindowHooks& windows = Shell_WindowHooks();
     if (windows.when_idle)
@@ -72,6 +97,7 @@ int Typing_Caret_Moved(Viewport* view, int line, int column, bool edited) {
     if (edited) {
         edited_view = view;
         Preview_Edited();
+        typeset_shown_pages_now();
     }
     if (edited_view == view) return follow_edit(view, line, column);
     return Preview_Follow_Source(view->buffer->name, line, column);

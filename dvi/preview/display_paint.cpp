@@ -239,28 +239,13 @@ PaintPass* current_pass = nullptr;
 
 bool engine_document(const DVI_Document* document) { return document && document->engine && document->engine->buffer; }
 
-// A page the slide places that the engine has still to typeset (the page
-// typed on, after an edit) is asked for; the paint waits for it rather
-// than showing the place empty.
-bool probe_page(void* context, int page, int, int) {
-    DVI_Document* document = Preview.document;
-    if (page < document->page_count) return true;
-    if (!Preview_MorePagesComing() || !Preview.shell.continue_typesetting) return false;
-    Preview.shell.continue_typesetting(document, page);
-    if (page < document->page_count) return true;
-    *static_cast<bool*>(context) = true;
-    return false;
-}
-
 // Whether the pages to show are not all there yet: some are still to be
-// typeset, or the engine is rewriting them right now.
+// typeset (asked for: the paint waits for the page typed on rather than
+// showing the place empty), or the engine is rewriting them right now.
 bool pages_pending() {
-    DVI_Document* document = Preview.document;
-    if (!engine_document(document)) return false;
+    if (!engine_document(Preview.document)) return false;
     if (Preview.shell.typesetting && Preview.shell.typesetting()) return true;
-    bool pending = false;
-    Slide_Place_Pages(Preview.slide, probe_page, &pending);
-    return pending;
+    return Preview_Ask_For_Shown_Pages();
 }
 
 // The label the preview last went to, framed four pixels outside.

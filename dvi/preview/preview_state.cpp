@@ -84,6 +84,29 @@ void Preview_Pages_Changed() {
 
 void Preview_Edited() { Preview.moved_by_hand = false; }
 
+namespace {
+
+// A page the slide places that the engine has still to typeset is asked
+// for; placing stops at the first one missing.
+bool ask_for_page(void* context, int page, int, int) {
+    DVI_Document* document = Preview.document;
+    if (page < document->page_count) return true;
+    if (!Preview_MorePagesComing() || !Preview.shell.continue_typesetting) return false;
+    Preview.shell.continue_typesetting(document, page);
+    if (page < document->page_count) return true;
+    *static_cast<bool*>(context) = true;
+    return false;
+}
+
+}  // namespace
+
+bool Preview_Ask_For_Shown_Pages() {
+    if (!Preview.document || !Preview.document->engine) return false;
+    bool missing = false;
+    Slide_Place_Pages(Preview.slide, ask_for_page, &missing);
+    return missing;
+}
+
 void Update_Preview() {
     if (Preview.current && Preview.window.update) Preview.window.update(Preview.window.window);
 }

@@ -210,4 +210,9 @@ void Preview_Pages_Changed();
 // An edit was made: the preview follows its place again, wherever the
 // user had moved the view.
 void Preview_Edited();
+// Asks the shell's continue_typesetting for the first page the slide
+// places that the engine has not typeset yet, as a paint does before it
+// draws; an edit asks at once, so that the engine typesets while the
+// windows paint. True when a page is still missing after asking.
+bool Preview_Ask_For_Shown_Pages();
 void Update_Preview();

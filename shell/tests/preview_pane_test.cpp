@@ -27,6 +27,7 @@
 #include <wx/utils.h>
 
 #include "dvi/dvi_document.h"
+#include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
@@ -37,6 +38,7 @@
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "platform/process.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
@@ -55,6 +57,7 @@ using pellix::testing::Crop;
 using pellix::testing::ExpectSamePage;
 using pellix::testing::FromBitmap;
 using pellix::testing::ReferencePage;
+using pellix::testing::Run_Wx_Events_Until;
 using pellix::testing::WindowPixels;
 
 namespace {
@@ -231,12 +234,30 @@ TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
     EXPECT_GT(ic::match_images(restored, after).mismatched, 200) << "the new words went";
 }
 
-// Keys typed into the source of the page the preview shows return at
-// once: each key's update paints the preview (the status bar flushes the
-// window's paints), yet the engine does not run while keys come. Once the
-// program is idle it typesets the typed page, once for all the keys, and
-// the page follows.
-TEST_F(PreviewPane, KeysReturnWithoutAnEngineRunAndThePageFollowsOnceIdle) {
+// Keys typed while the engine's run shows "TeXing" in the status bar: the
+// program waits inside the key that started the run.
+Viewport* typing_view = nullptr;
+void (*bar_text_before)(int, const char*) = nullptr;
+void type_key(Viewport* view, char c) {
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = c;
+    event.m_uniChar = c;
+    event.SetEventObject(view->window);
+    view->window->GetEventHandler()->ProcessEvent(event);
+}
+void typing_during_run(int field, const char* text) {
+    bar_text_before(field, text);
+    if (!typing_view || std::string(text) != "TeXing") return;
+    Viewport* view = typing_view;
+    typing_view = nullptr;
+    for (char c : std::string("zzz ")) type_key(view, c);
+}
+
+// A key typed into the source of the page the preview shows has the engine
+// typeset that page within the key's own update, before the windows paint
+// (they paint while the engine works). Keys typed while it works are kept,
+// and the page is typeset once for all of them, after the last.
+TEST_F(PreviewPane, AKeyTypesetsItsPageAtOnceAndKeysTypedMeanwhileOnceForAll) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
     for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
     text += "\\end{document}\n";
@@ -247,32 +268,36 @@ TEST_F(PreviewPane, KeysReturnWithoutAnEngineRunAndThePageFollowsOnceIdle) {
     ASSERT_EQ(menu(1000 + 4), 0);
     ASSERT_EQ(Preview.slide.first_page, 4);
     paint();
+    auto typeset_page_5 = [] {
+        const uint8_t* bytes = nullptr;
+        DVIBUF* dvi = TeXLink::State().dvibuf;
+        if (Preview.document->page_count < 5) return std::string();
+        const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[4], &bytes);
+        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
+    };
 
-    // The caret before "Words of page 5.", then keys as the window gets them.
+    // The caret before "Words of page 5.", then a key as the window gets it.
     view->cursor = TextPos{6, 0};
     view->regionstart = view->regionend = view->cursor;
     const int passes = engine_passes();
-    for (char c : std::string("zzzz ")) {
-        wxKeyEvent event(wxEVT_CHAR);
-        event.m_keyCode = c;
-        event.m_uniChar = c;
-        event.SetEventObject(view->window);
-        view->window->GetEventHandler()->ProcessEvent(event);
-        paint();
-        EXPECT_EQ(engine_passes(), passes) << "the engine ran for the key '" << c << "'";
-    }
-    EXPECT_EQ(std::string(LineBody_text(buf_line(view->buffer, 6)), buf_line(view->buffer, 6)->length),
-              "zzzz Words of page 5.\\newpage");
-    EXPECT_LT(Preview.document->page_count, 5) << "the typed page waits for the engine";
+    type_key(view, 'z');
+    EXPECT_EQ(engine_passes(), passes + 1) << "the key's update ran the engine";
+    EXPECT_NE(typeset_page_5().find("zW"), std::string::npos) << "the typed page is there as the key returns";
 
-    wxTheApp->ProcessPendingEvents();
-    EXPECT_EQ(engine_passes(), passes + 1) << "one pass for all the keys";
-    ASSERT_GE(Preview.document->page_count, 5) << "the typed page follows";
-    const uint8_t* bytes = nullptr;
-    DVIBUF* dvi = TeXLink::State().dvibuf;
-    const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[4], &bytes);
-    ASSERT_GT(n, 0);
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes), n).find("zzzz"), std::string::npos);
+    // Three keys and a blank while the next key's run works.
+    const TeXLink::ShellHooks hooks = TeXLink::Shell();
+    TeXLink::ShellHooks typing = hooks;
+    bar_text_before = hooks.set_bar_text;
+    typing.set_bar_text = typing_during_run;
+    TeXLink::Set_Shell_Hooks(typing);
+    typing_view = view;
+    type_key(view, 'z');
+    TeXLink::Set_Shell_Hooks(hooks);
+    ASSERT_EQ(typing_view, nullptr) << "the engine did not run for the second key";
+    auto line_6 = [&] { return std::string(LineBody_text(buf_line(view->buffer, 6)), buf_line(view->buffer, 6)->length); };
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return line_6() == "zzzzz Words of page 5.\\newpage"; })) << line_6();
+    EXPECT_EQ(engine_passes(), passes + 3) << "one pass for each key that found the program free";
+    EXPECT_NE(typeset_page_5().find("zzzzz"), std::string::npos) << "the typed page follows the last key";
 }
 
 TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dvi/engine/engine_files.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 
@@ -75,6 +76,9 @@ void MyStatusBar::DoUpdateStatusText(int number) {
     wxRect rect;
     if (!GetFieldRect(number, rect)) return;
     Refresh(true, &rect);
+    // The engine's field: an engine call paints while it waits, and the
+    // page indicator changes with the preview, which paints anyway.
+    if (number == StatusFieldOfId(TeXLink::STATUS_FIELD_TEX)) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_immediate_paint_ < kImmediatePaintGap) return;
     last_immediate_paint_ = now;

@@ -27,7 +27,8 @@ protected:
     // preview), and the engine sets its field at the start and end of every
     // call, once per page typeset when a search runs it page by page. So
     // the bar paints at once at most every kImmediatePaintGap and otherwise
-    // with the frame's next paint.
+    // with the frame's next paint; the engine's own field never at once,
+    // as the windows paint while an engine call waits.
     void DoUpdateStatusText(int number) override;
 
 private:

@@ -46,6 +46,9 @@ int Run_Engine_Call(const std::function<int()>& call)
         call_done = true;
         changed.notify_all();
     });
+    // What waits to be painted (the source view after a key) is painted
+    // while the engine starts, not after the first interval.
+    pump();
     while (true) {
         const std::function<void()>* next = nullptr;
         {

@@ -14,6 +14,8 @@ bool close_colour(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 bool has_partner(const Rgb& p, const Image& other, int x, int y, const MatchOptions& o) {
+    // Most pixels find their partner in the same place.
+    if (close_colour(p, other.at(x, y), o.tolerance)) return true;
     for (int dy = -o.radius; dy <= o.radius; ++dy) {
         int yy = y + dy;
         if (yy < 0 || yy >= other.height) continue;

@@ -67,6 +67,14 @@ bool read_ppm(const std::string& path, Image* out, std::string* error) {
     if (available < static_cast<long long>(w) * h * channels * sample_bytes)
         return fail(error, path + ": pixel data cut short");
     Image image(static_cast<int>(w), static_cast<int>(h));
+    if (channels == 3 && maxval == 255) {
+        // The samples are the pixels' own bytes.
+        static_assert(sizeof(Rgb) == 3);
+        if (!in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(w * h * 3)))
+            return fail(error, path + ": pixel data cut short");
+        *out = std::move(image);
+        return true;
+    }
     std::vector<unsigned char> row(static_cast<std::size_t>(w * channels * sample_bytes));
     for (long y = 0; y < h; ++y) {
         if (!in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size())))
@@ -131,6 +139,8 @@ bool write_png(const std::string& path, const Image& image, std::string* error) 
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
+    // The files are the tests' evidence, written far more often than read.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     std::vector<png_byte> buffer;
     buffer.reserve(image.pixels.size() * 3);
     for (const Rgb& p : image.pixels) {

@@ -43,39 +43,59 @@ std::string write_file(const std::string& name, const std::string& text) {
     return path;
 }
 
-// psrender's output as an image; the program's printed lines in *printed.
-bool psrender(const std::vector<std::string>& args, ic::Image* out, std::string* printed = nullptr) {
-    const std::string png = home() + "/psrender-out.png";
+// A binary PPM file as an image. Both programs write their pixels so: they
+// are what is compared, and PNG's compression would cost more than the
+// drawing of a 300 dpi page.
+bool read_image(const std::string& ppm, ic::Image* out) {
+    std::string error;
+    const bool read = ic::read_ppm(ppm, out, &error);
+    EXPECT_TRUE(read) << ppm << ": " << error;
+    return read;
+}
+
+// Runs psrender with args (the file last) writing output; its printed
+// lines in *printed.
+bool run_psrender(const std::vector<std::string>& args, const std::string& output, std::string* printed = nullptr) {
     std::vector<std::string> argv{PSRENDER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    argv.insert(argv.end() - 1, {"-o", png});
+    argv.insert(argv.end() - 1, {"-o", output});
     pellix::platform::ProcessOptions capture;
     capture.capture_output = true;
     const auto r = run_command(argv, std::chrono::minutes(2), capture);
     if (printed) *printed = r.output;
-    std::string error;
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    return r.exit_code == 0 && ic::read_png(png, out, &error);
+    return r.exit_code == 0;
 }
 
-// gs's rendering, aliased, with the PostScript language's own colour
-// conversions (-dUseFastColor: CMYK to RGB by 1 - min(1, c + k), as ours);
-// EPS files cropped to their bounding box with -dEPSCrop.
-bool gs_render(const std::string& file, int dpi, const std::string& size, ic::Image* out,
-               const std::vector<std::string>& more = {}) {
-    const std::string ppm = home() + "/gs-out.ppm";
+// psrender's output as an image; the program's printed lines in *printed.
+bool psrender(const std::vector<std::string>& args, ic::Image* out, std::string* printed = nullptr) {
+    const std::string ppm = home() + "/psrender-out.ppm";
+    return run_psrender(args, ppm, printed) && read_image(ppm, out);
+}
+
+// gs's rendering into output (a "%d" there numbers the pages written from
+// 1), aliased, with the PostScript language's own colour conversions
+// (-dUseFastColor: CMYK to RGB by 1 - min(1, c + k), as ours); EPS files
+// cropped to their bounding box with -dEPSCrop.
+bool run_gs(const std::string& file, int dpi, const std::string& size, const std::string& output,
+            const std::vector<std::string>& more) {
     std::vector<std::string> argv{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
                                   "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
-                                  "-sOutputFile=" + ppm};
+                                  "-sOutputFile=" + output};
     argv.push_back(size.empty() ? "-dEPSCrop" : "-g" + size);
     argv.insert(argv.end(), more.begin(), more.end());
     argv.push_back(file);
     pellix::platform::ProcessOptions capture;
     capture.capture_output = true;
     const auto r = run_command(argv, std::chrono::minutes(2), capture);
-    std::string error;
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    return r.exit_code == 0 && ic::read_ppm(ppm, out, &error);
+    return r.exit_code == 0;
+}
+
+bool gs_render(const std::string& file, int dpi, const std::string& size, ic::Image* out,
+               const std::vector<std::string>& more = {}) {
+    const std::string ppm = home() + "/gs-out.ppm";
+    return run_gs(file, dpi, size, ppm, more) && read_image(ppm, out);
 }
 
 std::string pixels(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
@@ -178,14 +198,18 @@ TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     if (file.empty()) GTEST_SKIP() << "ghostscript's lines.ps is not installed";
     // Page 1 outlines strokes with strokepath, which the graphics family
     // leaves out; the pages of caps and joins follow.
+    // Each program draws the pages in one run, as each start would parse
+    // the file up to its page again.
     for (int dpi : {96, 300}) {
         const std::string size = pixels(612 * dpi / 72, 792 * dpi / 72);
+        const std::string prefix = home() + "/lines-" + std::to_string(dpi);
+        ASSERT_TRUE(run_gs(file, dpi, size, prefix + "-gs-%d.ppm", {"-dFirstPage=2", "-dLastPage=11"}));
+        ASSERT_TRUE(run_psrender({"-r", std::to_string(dpi), "-g", size, "-p", "2-11", file}, prefix + "-%d.ppm"));
         for (int page = 2; page <= 11; ++page) {
             const std::string name = "lines-" + std::to_string(dpi) + "-" + std::to_string(page);
             ic::Image ours, reference;
-            const std::string range = std::to_string(page);
-            ASSERT_TRUE(gs_render(file, dpi, size, &reference, {"-dFirstPage=" + range, "-dLastPage=" + range}));
-            ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, "-p", range, file}, &ours));
+            ASSERT_TRUE(read_image(prefix + "-gs-" + std::to_string(page - 1) + ".ppm", &reference));
+            ASSERT_TRUE(read_image(prefix + "-" + std::to_string(page) + ".ppm", &ours));
             expect_match(ours, reference, name, MAX_MISMATCH_REAL_FILES);
         }
     }

@@ -336,7 +336,8 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
                 engine.rerun_foreseen = rerun_foreseen(engine);
             if (!answer_wanted)
                 break;
-            int32_t flags = snapshot_due && !engine.rerun_certain && !engine.rerun_foreseen ? PAGE_SNAPSHOT : 0;
+            const bool typeset_again = engine.rerun_certain || engine.rerun_foreseen;
+            int32_t flags = typeset_again ? PAGE_NO_SNAPSHOTS : snapshot_due ? PAGE_SNAPSHOT : 0;
             if (engine.page_goal > 0 && pages >= engine.page_goal)
                 flags |= PAGE_PAUSE;
             Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());

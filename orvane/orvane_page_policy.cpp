@@ -19,6 +19,8 @@ bool Snapshot_Due(int32_t pages, int32_t newest, int32_t focus)
 bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, int32_t pages,
                        const std::map<std::string, int32_t>& consumed)
 {
+    if (policy.snapshots_refused)
+        return false;
     const bool edited = !policy.edit_file.empty();
     auto read = consumed.find(policy.edit_file);
     const bool before_edit = edited && (read == consumed.end() || read->second < policy.edit_line);

@@ -43,6 +43,10 @@ struct PagePolicy {
     std::string edit_file;        // the latest edit ("": none yet)
     int32_t edit_line = 0;
     int32_t edit_read_by = 0;     // the pages typeset when its line had been read, before the edit
+    // Not sent: set in the runner when the program refused a snapshot
+    // because the pass is sure to be typeset again (which stays so until
+    // the next Continue), so that it asks at no more pages for one.
+    bool snapshots_refused = false;
 };
 
 // The newest snapshot of the runner's line: what it was taken before, and

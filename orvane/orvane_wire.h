@@ -45,7 +45,9 @@ enum FoundKind : int32_t {
     FOUND_CHECKPOINT_FIRST = 3  // take a snapshot, then ask again
 };
 
-enum PageFlags : int32_t { PAGE_SNAPSHOT = 1, PAGE_PAUSE = 2 };
+// PAGE_NO_SNAPSHOTS: the pass is sure to be typeset again; none is wanted
+// until the next Continue.
+enum PageFlags : int32_t { PAGE_SNAPSHOT = 1, PAGE_PAUSE = 2, PAGE_NO_SNAPSHOTS = 4 };
 
 // What a snapshot was taken before.
 enum SnapshotKind : int32_t {

@@ -366,6 +366,8 @@ void page_shipped()
     receive_or_leave(Wire::PageReply, &reply);
     int32_t flags = WireReader(reply.body).i32();
     bool snapshot_due = (flags & orvane::PAGE_SNAPSHOT) != 0;
+    if (flags & orvane::PAGE_NO_SNAPSHOTS)
+        runner.policy.snapshots_refused = true;
     if (flags & orvane::PAGE_PAUSE) {
         pause(snapshot_due);
         return;

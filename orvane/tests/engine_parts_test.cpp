@@ -499,9 +499,10 @@ TEST(Snapshots, TheSpacingGrowsWithTheDistanceFromWhereTheUserWorks)
 
 // The pages of a pass of `pages` pages after which the runner asks the
 // program (a snapshot is due there, or it pauses), the program granting
-// every snapshot; the edited line, if any, is read on page `edit_read_on`.
-std::vector<int> pages_asked(const orvane::PagePolicy& policy, orvane::NewestSnapshot newest, int first, int pages,
-                             int edit_read_on)
+// every snapshot, or refusing them all when the pass `runs_again`; the
+// edited line, if any, is read on page `edit_read_on`.
+std::vector<int> pages_asked(orvane::PagePolicy policy, orvane::NewestSnapshot newest, int first, int pages,
+                             int edit_read_on, bool runs_again)
 {
     std::vector<int> asked;
     for (int page = first; page <= pages; ++page) {
@@ -509,9 +510,11 @@ std::vector<int> pages_asked(const orvane::PagePolicy& policy, orvane::NewestSna
         if (!policy.edit_file.empty())
             consumed[policy.edit_file] = page < edit_read_on ? policy.edit_line - 1 : policy.edit_line;
         const bool due = orvane::Page_Snapshot_Due(policy, newest, page, consumed);
-        if (orvane::Page_Answer_Wanted(policy, page, due))
+        if (orvane::Page_Answer_Wanted(policy, page, due)) {
             asked.push_back(page);
-        if (due)
+            policy.snapshots_refused = runs_again;
+        }
+        if (due && !runs_again)
             newest = {true, page};
         if (policy.page_goal > 0 && page >= policy.page_goal)
             break;
@@ -521,7 +524,8 @@ std::vector<int> pages_asked(const orvane::PagePolicy& policy, orvane::NewestSna
 
 // The runner waits for the program only where a snapshot is due or where
 // it pauses: a few pages of a whole pass, none of the pages before a page
-// the viewer waits for but the last two before an edited line, every page
+// the viewer waits for but the last two before an edited line, only the
+// first page of a pass the program knows to be typeset again, every page
 // of a replay the program steers itself.
 TEST(PagePolicy, TheRunnerAsksTheProgramOnlyWhereASnapshotIsDueOrItPauses)
 {
@@ -549,7 +553,8 @@ TEST(PagePolicy, TheRunnerAsksTheProgramOnlyWhereASnapshotIsDueOrItPauses)
         {"a replay", replay, {true, 4}, 5, {5, 6, 7, 8, 9, 10, 11, 12}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pages_asked(c.policy, c.newest, c.first, 300, 30), c.asked) << c.what;
+        EXPECT_EQ(pages_asked(c.policy, c.newest, c.first, 300, 30, false), c.asked) << c.what;
+    EXPECT_EQ(pages_asked(whole, {}, 1, 300, 30, true), std::vector<int>{1}) << "a pass typeset again";
 }
 
 // The engine's heap in huge pages, whatever tunables the program has.

@@ -1,6 +1,7 @@
 #include "shell/dde_server.h"
 
 #include <cstdio>
+#include <sys/socket.h>
 
 #include <wx/datetime.h>
 
@@ -43,6 +44,17 @@ MyServer::~MyServer() {
         connections_.clear();
         post("INFO: DDE server ", "Disconnected client");
     }
+}
+
+bool MyServer::Create(const wxString& service_path) {
+    if (!wxServer::Create(service_path)) return false;
+    // The toolkit leaves room for five clients waiting to be taken. Starts
+    // that come together (files opened at once from a file manager) would
+    // be refused beyond those and try again, each against its own clock,
+    // while this instance works through the others' lines; in the queue
+    // each is taken in its turn. Listening again only widens the queue.
+    if (m_server) listen(m_server->GetSocket(), SOMAXCONN);
+    return true;
 }
 
 void MyServer::ServeWindow(LKDWindow window) {

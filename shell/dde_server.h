@@ -19,6 +19,8 @@ class MyServer : public wxServer {
 public:
     explicit MyServer(const char* topic = "CommandLine") : topic_(topic) {}
     ~MyServer() override;
+    // Listens on the service's socket with room for a burst of clients.
+    bool Create(const wxString& service_path) override;
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 
     // Also answers as the main window: its service "Pellix.Window.<handle>"

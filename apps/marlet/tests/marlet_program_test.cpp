@@ -4,10 +4,14 @@
 // prolog, the timer keeps recovery copies of modified buffers that the
 // next start offers after a crash, a failed start asks and ends, and the
 // script closes the program in order.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 
 #include "apps/marlet/marlet_app.h"
 #include "lokadis/lokadis.h"
+#include "platform/dde_path.h"
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/command_server.h"
@@ -122,6 +127,39 @@ TEST_F(MarletProgram, ASecondStartHandsItsLineWithItsFolderToTheFirst) {
     EXPECT_TRUE(Wait_Until([&] { return Posted("EVENT CommandLine \"-d" + elsewhere + "\""); }));
     EXPECT_TRUE(first->running());
     EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(first->pid())) << "still the first's window";
+}
+
+// Starts that come together while the instance is busy wait in line at
+// its command socket rather than being turned away (the instance is held
+// stopped, so that it takes none of them meanwhile); once it goes on, it
+// still takes command lines.
+TEST_F(MarletProgram, ABurstOfStartsWaitsInLineWhileTheInstanceIsBusy) {
+    std::string why;
+    std::optional<Process> first = start_first({"first.tex"}, &why);
+    ASSERT_TRUE(first) << why;
+    ASSERT_TRUE(Wait_Until([] { return Posted("INFO: DDE server started Pellix.DDE.Marlet"); }));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = DDE_ServicePath("Pellix.DDE.Marlet");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+
+    ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
+    std::vector<int> waiting;
+    int refused = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            waiting.push_back(client);
+        else
+            ++refused, close(client);
+    }
+    kill(first->pid(), SIGCONT);
+    EXPECT_EQ(refused, 0) << "starts turned away while the instance was busy";
+    for (int client : waiting) close(client);
+
+    ASSERT_TRUE(execute("after-the-burst.tex"));
+    EXPECT_TRUE(Wait_Until([] { return Posted("Received Cmd: after-the-burst.tex"); })) << Recent_Messages();
 }
 
 // A file opened from a file manager while Marlet is minimised: the editor

@@ -328,7 +328,11 @@ TEST(MarletInstalledProlog, TwentyStartsAtOnceOpenEveryFileInOneInstance) {
         }
         return found;
     };
-    EXPECT_TRUE(Wait_Until([&] { return unopened().empty(); }, 120s))
+    // Every start waits in line, so the files open at the pace of the one
+    // instance's prolog: a few seconds each when twenty window programs
+    // start together on a busy machine. The limit only has to leave the
+    // report of what is missing before the test's own time runs out.
+    EXPECT_TRUE(Wait_Until([&] { return unopened().empty(); }, 240s))
         << unopened().size() << " files never opened, the first " << unopened().front() << "\n" << about_hand_overs();
     const LKDWindow instance = FindFrame("Ombrel") >> 10;
     for (Process& start : starts) {

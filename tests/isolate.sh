@@ -35,5 +35,14 @@ if [ -n "$xvfb_pid" ]; then
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
 fi
+# A console's cancel signal lives outside the folder, named after the
+# runtime folder it belongs to: those of this world's folders go with it.
+folders=$(find "$root" -type d -printf '%D-%i\n' 2>/dev/null)
+for signal in /dev/shm/sem.pellix-"$(id -u)"-*-*-Pellix_Cancel_Event; do
+  [ -e "$signal" ] || continue
+  folder=${signal#/dev/shm/sem.pellix-$(id -u)-}
+  folder=${folder%-Pellix_Cancel_Event}
+  if grep -qxF "$folder" <<<"$folders"; then rm -f "$signal"; fi
+done
 rm -rf "$root"
 exit $rc

@@ -1,5 +1,6 @@
-// The cancel signal that a console hands to its children: a per-user
-// named semaphore whose name the children find in PELLIXCONSOLECANCEL. A
+// The cancel signal that a console hands to its children: a named
+// semaphore of the user's runtime folder (shared by every console of the
+// user) whose name the children find in PELLIXCONSOLECANCEL. A
 // child that wants to be cancellable opens it by that name and waits on it
 // (or polls it).
 #pragma once

@@ -1,3 +1,4 @@
+#include "shell/console/cancel_event.h"
 #include "shell/console/console_session.h"
 #include "shell/console/tests/session_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 #include <semaphore.h>
 #include <string>
@@ -201,6 +203,43 @@ TEST(ConsoleSession, CancelReachesTheChildThroughTheNamedSignal) {
     ASSERT_TRUE(TickUntil(session, [&] { return session.ChildRunning() || Contains(session, "Run [true]"); }));
     EXPECT_NE(sem_trywait(event), 0);
     sem_close(event);
+}
+
+// Consoles of one runtime folder share the signal; a console of another
+// world (a test's, with a folder of its own) neither gets nor sends it.
+TEST(CancelEvent, TheRuntimeFolderScopesTheSignal) {
+    char world[] = "/tmp/console-world-XXXXXX", other_world[] = "/tmp/console-world-XXXXXX";
+    ASSERT_TRUE(mkdtemp(world) && mkdtemp(other_world));
+    const char* kept = std::getenv("PELLIX_RUNTIME_DIR");
+    const std::string before = kept ? kept : "";
+    auto created_in = [](const char* folder) {
+        setenv("PELLIX_RUNTIME_DIR", folder, 1);
+        return CancelEvent::Create();
+    };
+    std::unique_ptr<CancelEvent> one = created_in(world), same = created_in(world), other = created_in(other_world);
+    if (kept)
+        setenv("PELLIX_RUNTIME_DIR", before.c_str(), 1);
+    else
+        unsetenv("PELLIX_RUNTIME_DIR");
+    ASSERT_TRUE(one && same && other);
+    EXPECT_EQ(one->SystemName(), same->SystemName());
+    EXPECT_NE(one->SystemName(), other->SystemName());
+
+    one->Reset();
+    other->Reset();
+    EXPECT_TRUE(one->Pulse());
+    sem_t* shared = sem_open(one->SystemName().c_str(), 0);
+    sem_t* apart = sem_open(other->SystemName().c_str(), 0);
+    ASSERT_NE(shared, SEM_FAILED);
+    ASSERT_NE(apart, SEM_FAILED);
+    EXPECT_NE(sem_trywait(apart), 0) << "the other world's child was cancelled";
+    EXPECT_EQ(sem_trywait(shared), 0);
+    sem_close(shared);
+    sem_close(apart);
+    for (const CancelEvent* event : {one.get(), other.get()})
+        sem_unlink(event->SystemName().c_str());
+    rmdir(world);
+    rmdir(other_world);
 }
 
 TEST(ConsoleSession, FloodingChildDoesNotStopTheTicks) {

@@ -526,7 +526,8 @@ TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
     printed = draw(european, home() + "/european.png");
     printed += ring();
     EXPECT_EQ(make_lines(printed), 1u) << printed;
-    EXPECT_EQ(files_named(var, "ecrm1000.100pk"), 1u);
+    // What the run and its make posted tells why a font was not made.
+    EXPECT_EQ(files_named(var, "ecrm1000.100pk"), 1u) << printed;
     ASSERT_TRUE(ic::read_png(home() + "/european.png", &page, &error)) << error;
     EXPECT_GT(ic::ink_coverage(page, 250), 0);
     const std::string before = ring();

@@ -9,10 +9,13 @@ namespace pellix::testing {
 
 const char kBuildMadeBitmapFonts[] = "pk=$TEXMF/fonts/pk//;$TEXMFMAIN/../build/test-fonts/fonts/pk//+.pk*mktexpk\n";
 
-void Write_User_Texmf_Ini(const std::string& entries) {
-    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix";
+void Write_Texmf_Ini(const std::string& config_home, const std::string& entries) {
+    mkdir(config_home.c_str(), 0700);
+    const std::string folder = config_home + "/Pellix";
     mkdir(folder.c_str(), 0700);
     std::ofstream(folder + "/texmf.ini") << "[LKD]\n" << entries;
 }
+
+void Write_User_Texmf_Ini(const std::string& entries) { Write_Texmf_Ini(std::getenv("XDG_CONFIG_HOME"), entries); }
 
 }  // namespace pellix::testing

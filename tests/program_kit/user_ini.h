@@ -9,6 +9,9 @@ namespace pellix::testing {
 // Writes the "[LKD]" section with `entries` (lines "Name=value\n") as the
 // user's texmf.ini in XDG_CONFIG_HOME, making its folder.
 void Write_User_Texmf_Ini(const std::string& entries);
+// The same into the configuration folder `config_home`, for programs a
+// test starts with XDG_CONFIG_HOME set to it.
+void Write_Texmf_Ini(const std::string& config_home, const std::string& entries);
 
 // The "[LKD]" entry for bitmap fonts that tests which paint pages add:
 // the home's own first, then those the build made ahead for them

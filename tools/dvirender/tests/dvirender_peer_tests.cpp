@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -33,15 +34,32 @@ constexpr int DPI = 100;
 
 std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
 
+// The page tools' configuration folder: its texmf.ini has dvirender look
+// for bitmap fonts in the test's home first, then among those the build
+// made for tests (tests/bitmap_fonts).
+std::string config_with_test_fonts()
+{
+    static const std::string folder = [] {
+        const std::string config = home() + "/config-test-fonts";
+        pellix::testing::Write_Texmf_Ini(config, pellix::testing::kBuildMadeBitmapFonts);
+        return config;
+    }();
+    return folder;
+}
+
 pellix::platform::ProcessOptions in_home()
 {
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
     options.working_dir = home();
     // PK fonts missing at 100 dpi are made through maklet into the test's
-    // own TEXMFVAR.
+    // own TEXMFVAR. Both dvirender and dvips search the build's test fonts
+    // after their own (PKFONTS' leading colon stands for dvips's own path);
+    // a test of the making itself keeps only the PATH entry.
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var"};
+    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var",
+                         "XDG_CONFIG_HOME=" + config_with_test_fonts(),
+                         "PKFONTS=:" + std::string(TEST_FONTS_DIR) + "/fonts/pk//"};
     return options;
 }
 

@@ -99,10 +99,17 @@ bool buffer_text(const std::string& file, const SourceText** text)
 SourceTextLookup Page_Source_Texts()
 {
     SourceTextLookup read_for_page = Source_Texts_From_Lines(buffer_or_disk_lines);
-    return [read_for_page](const std::string& file) -> const SourceText* {
+    // Each word of the page asks for its file: the buffers are looked up
+    // once a file for the page, which no edit changes while it is drawn.
+    auto found = std::make_shared<std::map<std::string, const SourceText*>>();
+    return [read_for_page, found](const std::string& file) -> const SourceText* {
+        const auto known = found->find(file);
+        if (known != found->end())
+            return known->second;
         const SourceText* text = nullptr;
-        if (!file.empty() && buffer_text(file, &text))
-            return text;
-        return read_for_page(file);
+        if (file.empty() || !buffer_text(file, &text))
+            text = read_for_page(file);
+        found->emplace(file, text);
+        return text;
     };
 }

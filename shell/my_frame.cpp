@@ -20,6 +20,7 @@
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
 #include "ps/runner.h"
+#include "shell/dock_art.h"
 #include "shell/outline_tree.h"
 #include "shell/preview_services.h"
 #include "writers/pdfwrite_outline.h"
@@ -121,6 +122,7 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
     App_MainFrame = this;
     ReadGeometry();
     panes_.SetManagedWindow(this);
+    panes_.SetArtProvider(new UpdatedPartsDockArt);
     SetIcon(wxIcon(scrivlaicon));
     SetMenuBar(new wxMenuBar);
     SetMinSize(wxSize(400, 300));

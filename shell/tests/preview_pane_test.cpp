@@ -27,7 +27,6 @@
 #include <wx/utils.h>
 
 #include "dvi/dvi_document.h"
-#include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
@@ -49,6 +48,7 @@
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
 #include "shell/status_bar.h"
+#include "shell/tests/keys_during_run.h"
 #include "shell/tests/preview_fixture.h"
 #include "tests/image_compare/compare.h"
 
@@ -234,23 +234,12 @@ TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {
     EXPECT_GT(ic::match_images(restored, after).mismatched, 200) << "the new words went";
 }
 
-// Keys typed while the engine's run shows "TeXing" in the status bar: the
-// program waits inside the key that started the run.
-Viewport* typing_view = nullptr;
-void (*bar_text_before)(int, const char*) = nullptr;
 void type_key(Viewport* view, char c) {
     wxKeyEvent event(wxEVT_CHAR);
     event.m_keyCode = c;
     event.m_uniChar = c;
     event.SetEventObject(view->window);
     view->window->GetEventHandler()->ProcessEvent(event);
-}
-void typing_during_run(int field, const char* text) {
-    bar_text_before(field, text);
-    if (!typing_view || std::string(text) != "TeXing") return;
-    Viewport* view = typing_view;
-    typing_view = nullptr;
-    for (char c : std::string("zzz ")) type_key(view, c);
 }
 
 // A key typed into the source of the page the preview shows has the engine
@@ -285,15 +274,13 @@ TEST_F(PreviewPane, AKeyTypesetsItsPageAtOnceAndKeysTypedMeanwhileOnceForAll) {
     EXPECT_NE(typeset_page_5().find("zW"), std::string::npos) << "the typed page is there as the key returns";
 
     // Three keys and a blank while the next key's run works.
-    const TeXLink::ShellHooks hooks = TeXLink::Shell();
-    TeXLink::ShellHooks typing = hooks;
-    bar_text_before = hooks.set_bar_text;
-    typing.set_bar_text = typing_during_run;
-    TeXLink::Set_Shell_Hooks(typing);
-    typing_view = view;
-    type_key(view, 'z');
-    TeXLink::Set_Shell_Hooks(hooks);
-    ASSERT_EQ(typing_view, nullptr) << "the engine did not run for the second key";
+    {
+        const KeysDuringNextRun typing(view, [](Viewport* v) {
+            for (char c : std::string("zzz ")) type_key(v, c);
+        });
+        type_key(view, 'z');
+        ASSERT_TRUE(typing.Typed()) << "the engine did not run for the second key";
+    }
     auto line_6 = [&] { return std::string(LineBody_text(buf_line(view->buffer, 6)), buf_line(view->buffer, 6)->length); };
     ASSERT_TRUE(Run_Wx_Events_Until([&] { return line_6() == "zzzzz Words of page 5.\\newpage"; })) << line_6();
     EXPECT_EQ(engine_passes(), passes + 3) << "one pass for each key that found the program free";

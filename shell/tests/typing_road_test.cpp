@@ -33,6 +33,7 @@
 #include "shell/script_events.h"
 #include "shell/tests/page_input.h"
 #include "shell/tests/preview_fixture.h"
+#include "shell/tests/keys_during_run.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -320,15 +321,9 @@ TEST_F(TypingRoad, APageScrolledToByHandStaysWhereItIs) {
 
 // ---- Keys typed while F5 runs ---------------------------------------------
 
-// The keys come while the engine's run shows its "TeXing" in the status
-// bar, inside F5's own event.
-Viewport* typing_view = nullptr;
-void (*bar_text_before)(int, const char*) = nullptr;
-void typing_during_run(int field, const char* text) {
-    bar_text_before(field, text);
-    if (!typing_view || std::string(text) != "TeXing") return;
-    Viewport* view = typing_view;
-    typing_view = nullptr;
+// Keys typed while the engine works, inside F5's own event: both the key
+// and the character the toolkit makes of it.
+void type_ok(Viewport* view) {
     for (char c : std::string("ok")) {
         for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
             wxKeyEvent event(type);
@@ -346,18 +341,14 @@ TEST_F(TypingRoad, KeysTypedWhileF5TypesetsAreKept) {
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->window, nullptr);
     view->cursor = view->regionstart = view->regionend = TextPos{2, 5};
-    const TeXLink::ShellHooks hooks = TeXLink::Shell();
-    TeXLink::ShellHooks typing = hooks;
-    bar_text_before = hooks.set_bar_text;
-    typing.set_bar_text = typing_during_run;
-    TeXLink::Set_Shell_Hooks(typing);
-    typing_view = view;
-    wxKeyEvent f5(wxEVT_KEY_DOWN);
-    f5.m_keyCode = WXK_F5;
-    f5.SetEventObject(view->window);
-    view->window->GetEventHandler()->ProcessEvent(f5);
-    TeXLink::Set_Shell_Hooks(hooks);
-    EXPECT_EQ(typing_view, nullptr) << "the engine did not run";
+    {
+        const KeysDuringNextRun typing(view, type_ok);
+        wxKeyEvent f5(wxEVT_KEY_DOWN);
+        f5.m_keyCode = WXK_F5;
+        f5.SetEventObject(view->window);
+        view->window->GetEventHandler()->ProcessEvent(f5);
+        EXPECT_TRUE(typing.Typed()) << "the engine did not run";
+    }
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, 2) == "Typedok during the run."; }))
         << buffer_line(view->buffer, 2);
 }

@@ -29,6 +29,7 @@ wxBEGIN_EVENT_TABLE(LKSView, wxControl)
     EVT_PAINT(LKSView::OnPaint)
     EVT_SIZE(LKSView::OnSize)
     EVT_KEY_DOWN(LKSView::OnKeyDown)
+    EVT_SET_FOCUS(LKSView::OnSetFocus)
     EVT_RIGHT_UP(LKSView::OnRightUp)
     EVT_MOUSEWHEEL(LKSView::OnMouseWheel)
     EVT_SCROLLWIN(LKSView::OnScroll)
@@ -152,6 +153,15 @@ void LKSView::OnPaint(wxPaintEvent&) {
     // displays go back to none.
     if (counters_ && HasFocus())
         counters_->posted = counters_->warnings = counters_->errors = 0;
+}
+
+// The paint takes the shown messages as seen only while the view has the
+// focus, and gaining the focus need not repaint the window: a window
+// brought forward over nothing keeps its pixels, and its unseen warnings
+// would stay counted until some later message.
+void LKSView::OnSetFocus(wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
 }
 
 void LKSView::OnSize(wxSizeEvent& event) {

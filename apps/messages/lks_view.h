@@ -65,6 +65,7 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
     void OnScroll(wxScrollWinEvent& event);

@@ -18,6 +18,8 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
 
 namespace messages {
 namespace {
@@ -150,6 +152,31 @@ TEST_F(MessageWindowTest, SeenMessagesResetTheCountersWhileFocused) {
     ASSERT_TRUE(BottomRowShows("Focus: ERROR: seen"));
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return counters->warnings == 0 && counters->errors == 0; }));
     EXPECT_EQ(counters->posted, 0);
+}
+
+// A window brought forward over nothing keeps its pixels: the warnings
+// it showed while another window had the focus are seen once it has the
+// focus, with no later message to repaint it.
+TEST_F(MessageWindowTest, WarningsShownBeforeTheFocusAreSeenWhenItComes) {
+    LKDMsgCounters* counters = LKDMsgInfo();
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Other");
+    auto* field = new wxTextCtrl(other, wxID_ANY);
+    other->Show();
+    other->Raise();
+    field->SetFocus();
+    if (!Run_Wx_Events_Until([&] { return field->HasFocus(); }, 30)) {
+        other->Destroy();
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    LKDMessage("Unfocused: ", "WARNING: shown", LKD_KIND_WARNING);
+    ASSERT_TRUE(BottomRowShows("Unfocused: WARNING: shown"));
+    EXPECT_NE(counters->warnings, 0) << "a warning shown without the focus counted as seen";
+
+    frame_->Raise();
+    view_->SetFocus();
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->HasFocus(); }, 30));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return counters->warnings == 0; }));
+    other->Destroy();
 }
 
 TEST_F(MessageWindowTest, CopyPutsAllMessagesOldestFirstWithCrLf) {

@@ -159,8 +159,11 @@ TEST_F(TypingRoad, EveryPaintWhileTypingShowsWholePages) {
         event.m_uniChar = sentence[i];
         event.SetEventObject(view->window);
         view->window->GetEventHandler()->ProcessEvent(event);
+        // The key may have had its page typeset already, while it was
+        // handled: the preview paints once the program runs its events.
+        const size_t paints = painted.size();
         preview->Refresh(false);
-        preview->Update();
+        EXPECT_TRUE(Run_Wx_Events_Until([&] { return painted.size() > paints; })) << "no paint after key " << i;
         // Now and then the engine catches up, its paints recorded too.
         if (i % 6 == 5) {
             EXPECT_TRUE(Run_Wx_Events_Until([] { return !Preview.pages_stale; }));

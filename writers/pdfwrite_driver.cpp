@@ -71,6 +71,9 @@ DeviceDriver PDFWrite_Driver = {
     return_one_color,
     return_one_icon,
     nullptr,
+    nullptr,  // GlyphSpace: glyphs go to Fill as paths
+    nullptr,  // GlyphRaster
+    nullptr,  // GlyphPaint
 };
 
 void PDFWrite_Install() {

@@ -93,6 +93,9 @@ DeviceDriver capture_driver = {
     keep_color,
     nullptr,  // SetIcon
     nullptr,
+    nullptr,  // GlyphSpace: glyphs go to Fill as paths
+    nullptr,  // GlyphRaster
+    nullptr,  // GlyphPaint
 };
 
 void add_corner(float x, float y, bool first, float* box) {

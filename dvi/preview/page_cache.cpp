@@ -76,7 +76,7 @@ int Alloc_PageCache(int page, int w, int h) {
     for (;;) {
         void* image = image_ops.make ? image_ops.make(w, h) : nullptr;
         if (image) {
-            entries.push_back(PageCacheEntry{true, page, w, h, image});
+            entries.push_back(PageCacheEntry{true, page, w, h, image, {}, {}, {}});
             std::snprintf(line, sizeof line, "%d x %d = %ld; Geom=%d x %d", w, h, static_cast<long>(w) * h, w, h);
             Preview_Post("INFO: Cretaed bitmap: ", line, LKD_KIND_PLAIN);
             return static_cast<int>(entries.size()) - 1;

@@ -138,7 +138,7 @@ int32_t set_mag_factor(const FamilyCall& c) {
 // from to flags fontdir path GeneratePDF bool
 // from to flags any path GenerateSVG bool
 int32_t generate(const FamilyCall& c, bool pdf) {
-    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER, pdf ? PS_STRING : OPERAND_ANY, PS_STRING}))
+    if (int32_t e = c.need({PS_INTEGER, PS_INTEGER, PS_INTEGER, pdf ? int{PS_STRING} : int{OPERAND_ANY}, PS_STRING}))
         return c.fail(e);
     const int from = c.integer(4), to = c.integer(3), flags = c.integer(2);
     const std::string path = c.text(0);

@@ -296,7 +296,9 @@ TEST_F(ExportMenu, TheProgressDialogNamesEachFontAsItIsWritten) {
         EXPECT_GT(font_progress[i].first.size(), 13u) << font_progress[i].first;
         for (size_t j = 0; j < i; ++j) EXPECT_NE(font_progress[j].first, font_progress[i].first);
         EXPECT_LT(font_progress[i].second, 200);
-        if (i) EXPECT_GT(font_progress[i].second, font_progress[i - 1].second);
+        if (i) {
+            EXPECT_GT(font_progress[i].second, font_progress[i - 1].second);
+        }
     }
 }
 

@@ -35,7 +35,9 @@ TEST(PreviewSpelling, EventsThatChangeTheUnderlinesDropTheKeptPages) {
         {"the preview's marks off", "/SpellTarget 1 setoptparam", true},
     };
     for (const SpellingChange& change : changes) {
-        if (Find_PageCache(0, 10, 10) < 0) ASSERT_GE(Alloc_PageCache(0, 10, 10), 0);
+        if (Find_PageCache(0, 10, 10) < 0) {
+            ASSERT_GE(Alloc_PageCache(0, 10, 10), 0);
+        }
         ASSERT_EQ(ScrEvent(nullptr, change.script, 0), 0) << change.what;
         EXPECT_EQ(Find_PageCache(0, 10, 10) < 0, change.drops) << change.what;
     }

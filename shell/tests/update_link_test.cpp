@@ -36,7 +36,7 @@ class UpdateLink : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
-        Shell_SetPreviewLink(ShellPreviewLink{restart, buffer_changed, caret_moved});
+        Shell_SetPreviewLink(ShellPreviewLink{restart, buffer_changed, caret_moved, nullptr});
         buffer_ = buf_create("/tmp/link.tex");
         const char* text = "first\nsecond\nthird\n";
         int line = 0;

@@ -155,7 +155,9 @@ TEST_F(HostileContentTest, TheMarkupFilterKeepsDrawingOnly) {
         std::string clean, why;
         const bool read = SVGMarkup_Filter(c.raw, &clean, &why);
         EXPECT_EQ(read, c.clean != nullptr) << c.raw;
-        if (read && c.clean) EXPECT_EQ(clean, c.clean) << c.raw;
+        if (read && c.clean) {
+            EXPECT_EQ(clean, c.clean) << c.raw;
+        }
     }
 }
 

@@ -96,7 +96,9 @@ TEST_F(PageCacheTest, The32ndEntryDropsTheLeastRecentlyUsedInvalidOne) {
     // image: 5 and 9 stay invalid, 5 the older of the two.
     Invalidate_PageCache(0, "test");
     for (int page = 0; page < PAGE_CACHE_ENTRIES; ++page)
-        if (page != 5 && page != 9) ASSERT_GE(Alloc_PageCache(page, 10 + page, 10), 0);
+        if (page != 5 && page != 9) {
+            ASSERT_GE(Alloc_PageCache(page, 10 + page, 10), 0);
+        }
     ASSERT_EQ(PageCache_Count(), PAGE_CACHE_ENTRIES);
     ASSERT_GE(Alloc_PageCache(100, 500, 10), 0);
     EXPECT_EQ(PageCache_Count(), PAGE_CACHE_ENTRIES);

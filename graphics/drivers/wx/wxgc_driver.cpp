@@ -28,6 +28,8 @@ DeviceDriver WXGC_Driver = {
     WXGC_SetParam, WXGC_GetParam, WXGC_SelectFont, WXGC_SetColor, WXGC_TextOut, WXGC_LPtoDP,
     WXGC_Stroke, WXGC_Fill, WXGC_Shading, WXGC_Clip, WXGC_Image_Begin, WXGC_Image_Data, WXGC_Image_End,
     WXGC_Emphasize, WXGC_SetIcon, nullptr,
+    // Glyphs go to Fill as paths: the graphics context antialiases them.
+    nullptr, nullptr, nullptr,
 };
 
 void WXGC_Install() { Driver_Install(DRIVER_SLOT_WXGC, &WXGC_Driver); }

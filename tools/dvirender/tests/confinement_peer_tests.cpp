@@ -262,7 +262,7 @@ TEST_F(Confinement, NoChannelPastThePageReachesPrivateFilesTheEnvironmentOrTheLi
         {"settings", {"/ContentTimeLimit 0 setoptparam"}},
         {"machine", {"256 string (x.pdf) () FindExecutable pop (got ) print =", "512 string getcwd (got ) print ="}},
         {"expansion", {"256 string (?<$PELLIX_TEST_SECRET>) LKDFind (got ) print =",
-                       "256 string (??<$PELLIX_TEST_SECRET>) LKDFind (got ) print ="}},
+                       "256 string (?\?<$PELLIX_TEST_SECRET>) LKDFind (got ) print ="}},
         {"folder-type", {"256 string (<" + folder + "//>key.txt) LKDFind dup (got ) print = (r) file 64 string "
                          "readstring pop (got ) print ="}},
         {"make", {"256 string (<" + folder + "//+.tfm*touch>" + made + ") LKDFind (got ) print ="}},

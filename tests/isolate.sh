@@ -37,12 +37,17 @@ if [ -n "$xvfb_pid" ]; then
 fi
 # A console's cancel signal lives outside the folder, named after the
 # runtime folder it belongs to: those of this world's folders go with it.
-folders=$(find "$root" -type d -printf '%D-%i\n' 2>/dev/null)
-for signal in /dev/shm/sem.pellix-"$(id -u)"-*-*-Pellix_Cancel_Event; do
-  [ -e "$signal" ] || continue
-  folder=${signal#/dev/shm/sem.pellix-$(id -u)-}
-  folder=${folder%-Pellix_Cancel_Event}
-  if grep -qxF "$folder" <<<"$folders"; then rm -f "$signal"; fi
-done
+# Builtins only, past the one find: a process start costs tens of
+# milliseconds on a busy machine, and this runs once for every test case.
+shopt -s nullglob
+signals=(/dev/shm/sem.pellix-"$EUID"-*-*-Pellix_Cancel_Event)
+if [ ${#signals[@]} -gt 0 ]; then
+  folders=$'\n'$(find "$root" -type d -printf '%D-%i\n' 2>/dev/null)$'\n'
+  for signal in "${signals[@]}"; do
+    folder=${signal#/dev/shm/sem.pellix-$EUID-}
+    folder=${folder%-Pellix_Cancel_Event}
+    if [[ $folders == *$'\n'"$folder"$'\n'* ]]; then rm -f "$signal"; fi
+  done
+fi
 rm -rf "$root"
 exit $rc

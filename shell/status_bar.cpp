@@ -24,6 +24,8 @@ MyStatusBar::MyStatusBar(wxWindow* parent, int n, int v)
     widths[fields_] = extra_;
     LayOut(widths.data(), fields_ + 1);
     SetMinHeight(v);
+    // Before the toolkit's own paint handler, which draws the fields.
+    Bind(wxEVT_PAINT, &MyStatusBar::OnPaint, this);
     for (int i = 0; i < fields_; ++i) SetStatusText(i == 0 ? " * " : i == fields_ - 1 ? "" : "---", i);
 }
 
@@ -80,9 +82,20 @@ void MyStatusBar::DoUpdateStatusText(int number) {
     // page indicator changes with the preview, which paints anyway.
     if (number == StatusFieldOfId(TeXLink::STATUS_FIELD_TEX)) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_immediate_paint_ < kImmediatePaintGap) return;
-    last_immediate_paint_ = now;
+    if (!text_unpainted_) {
+        text_unpainted_ = true;
+        unpainted_since_ = now;
+        return;
+    }
+    // The program has been busy since an earlier text and has not painted.
+    if (now - unpainted_since_ < kImmediatePaintGap) return;
+    unpainted_since_ = now;
     Update();
+}
+
+void MyStatusBar::OnPaint(wxPaintEvent& event) {
+    text_unpainted_ = false;
+    event.Skip();
 }
 
 void MyStatusBar::OnSize(wxSizeEvent& event) {

@@ -21,18 +21,19 @@ public:
     int ScriptFieldCount() const { return fields_; }
 
 protected:
-    // Repaints the field. wxWidgets also paints at once, so that a text set
-    // before a long operation shows during it; on GTK that paints every
-    // invalid part of the frame (the source view after each key, the
-    // preview), and the engine sets its field at the start and end of every
-    // call, once per page typeset when a search runs it page by page. So
-    // the bar paints at once at most every kImmediatePaintGap and otherwise
-    // with the frame's next paint; the engine's own field never at once,
-    // as the windows paint while an engine call waits.
+    // Repaints the field with the frame's next paint. wxWidgets paints at
+    // once, so that a text set before a long operation shows during it; on
+    // GTK that paints every invalid part of the frame (the source view's
+    // row after each key, the preview), and on a key it came before the
+    // engine's call, which the key's pixels wait for. So a text paints at
+    // once only when an earlier one has waited kImmediatePaintGap unpainted
+    // (the program is busy without painting), and the engine's own field
+    // never at once, as the windows paint while an engine call waits.
     void DoUpdateStatusText(int number) override;
 
 private:
     void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
     void OnAlarmButton(wxCommandEvent& event);
     void LayOut(const int* widths, int count);
     void PlaceChildren();
@@ -44,7 +45,9 @@ private:
     int children_ = 0;
     wxWindow* child_[MAX_CHILDREN] = {};
     static constexpr std::chrono::milliseconds kImmediatePaintGap{250};
-    std::chrono::steady_clock::time_point last_immediate_paint_{};
+    // A text set since the bar last painted, and since when.
+    bool text_unpainted_ = false;
+    std::chrono::steady_clock::time_point unpainted_since_{};
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(MyStatusBar);
     wxDECLARE_EVENT_TABLE();

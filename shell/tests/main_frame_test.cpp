@@ -141,6 +141,35 @@ TEST_F(MainFrame, AnAlarmButtonClickReachesTheScript) {
     EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"$AlarmButton 507 Preview"});
 }
 
+// A status text paints with the frame's next paint: painting at once
+// paints every invalid part of the frame with it (the source view's row
+// after a key, before the key's engine call). Only while the program stays
+// busy without painting does a later text paint at once.
+TEST_F(MainFrame, AStatusTextPaintsWithTheFrameUnlessTheProgramStaysBusy) {
+    MyStatusBar* bar = frame_->StatusBar();
+    int paints = 0;
+    bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    frame_->Show();
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return paints > 0; }));
+
+    const int settled = paints;
+    wxMilliSleep(300);  // a quiet spell
+    bar->SetStatusText("12:5", 1);
+    EXPECT_EQ(paints, settled) << "painted inside the call";
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return paints > settled; }))
+        << "the text never painted";
+
+    const int before_busy = paints;
+    bar->SetStatusText("13:1", 1);
+    EXPECT_EQ(paints, before_busy);
+    wxMilliSleep(300);  // busy, no events handled
+    bar->SetStatusText("14:1", 1);
+    EXPECT_GT(paints, before_busy) << "a text waited unpainted while the program was busy";
+}
+
 TEST_F(MainFrame, AStatusBarHoldsAtMost32AlarmButtons) {
     MyStatusBar* bar = frame_->StatusBar();
     for (int i = 0; i < 32; ++i)

@@ -265,7 +265,16 @@ int Set_SP_Caret(int mode)
         return 1;  // the repaint places the caret
     }
     if (mode == 1) {
-        const int top = p.y - height, bottom = p.y + height / 3;
+        const int x = p.x, top = p.y - height, bottom = p.y + height / 3;
+        // A caret left or right of the window (a line wider than the
+        // window, typed on at its end) comes to the window's middle, so
+        // that the next keys typed there show too.
+        const int width = Preview.slide.window_width;
+        const bool off_left = x - 1 < 0, off_right = x + 8 > width;
+        if (off_left || off_right) {
+            Preview_Post("Set_SP_Caret: ", off_left ? "Move Left" : "Move Right", LKD_KIND_PLAIN);
+            Scroll_Preview(true, SCROLL_TO, Preview.slide.scroll_x + x - width / 2);
+        }
         if (top < 0) {
             Preview_Post("Set_SP_Caret: ", "Move Up", LKD_KIND_PLAIN);
             Scroll_Preview(false, SCROLL_TO, Preview.slide.scroll_y + top - 8);
@@ -277,6 +286,7 @@ int Set_SP_Caret(int mode)
                            Preview.slide.scroll_y + bottom + 8 - Preview.slide.window_height);
             return 1;
         }
+        if (off_left || off_right) return 1;
     }
     if (Preview.window.set_caret)
         Preview.window.set_caret(Preview.window.window, p.x - 1, p.y - height, 2, 4 * height / 3);

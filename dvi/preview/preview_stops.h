@@ -78,7 +78,8 @@ bool Caret_In_Math();
 // caret's. Nothing without a caret on a character with a source.
 void Report_Caret_Math(const char* tag, bool only_on_change);
 // Places the window's caret on the caret's stop point; mode 1 scrolls it
-// into view first; mode 2 always scrolls: the top of the selection (or
+// into view first (a caret left or right of the window to the window's
+// middle, one above or below it 8 pixels inside); mode 2 always scrolls: the top of the selection (or
 // of the caret's line) 16 pixels below the window's top, or the caret's
 // line at the window's bottom when both do not fit. 1 when there is a
 // caret stop point.

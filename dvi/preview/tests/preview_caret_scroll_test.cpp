@@ -1,7 +1,8 @@
 // Set_SP_Caret's mode 2 on a page of sample2e in a window 700 wide: it
 // always scrolls, the top of the selection (or of the caret's line) 16
 // pixels below the window's top, or, when the caret's line would then lie
-// below the window, the caret's line at the window's bottom.
+// below the window, the caret's line at the window's bottom. And a forward
+// search to a place left or right of a narrow window scrolls it into view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
+#include "dvi/preview/source_place.h"
 #include "dvi/preview/tests/preview_window_fixture.h"
 
 namespace {
@@ -77,5 +79,55 @@ INSTANTIATE_TEST_SUITE_P(Sample2e, CaretScroll, testing::Values(
     CaretScrollCase{"SelectionThatFits", 600, 650, 370, false},
     CaretScrollCase{"SelectionTallerThanTheWindow", 300, 700, 370, true}),
     [](const testing::TestParamInfo<CaretScrollCase>& info) { return std::string(info.param.name); });
+
+// A line as wide as the text, in a window narrower than it: the forward
+// search's caret (and typing's, which places it the same way) comes into
+// view whichever side of the window its character lies, and a caret the
+// window shows moves nothing.
+using CaretInView = PreviewWindowTest;
+
+TEST_F(CaretInView, AForwardSearchShowsAPlaceLeftOrRightOfTheWindow)
+{
+    const std::string dvi = latex("wide", "\\documentclass{article}\\pagestyle{empty}\\begin{document}\n"
+                                          "\\noindent\\special{src:2 wide.tex}Left\\hfill%\n"
+                                          "\\special{src:3 wide.tex}Right\n"
+                                          "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    size_window(300, 400);
+    show(dvi, 0, 0);
+    view->ComposedImage();
+    const int width = Preview.slide.window_width;
+    const int far_right = Preview.slide.slide_width - width;
+    ASSERT_GT(far_right, 0) << "the page fits the window";
+    // Searches for the line from scroll_x; -1: from where the last left it.
+    const struct {
+        const char* name;
+        int line;
+        int scroll_x;
+        int moved;  // -1 left, 0 not, 1 right
+    } cases[] = {
+        {"a place right of the window", 3, 0, 1},
+        {"the same place again", 3, -1, 0},
+        {"a place left of the window", 2, far_right, -1},
+    };
+    for (const auto& c : cases) {
+        if (c.scroll_x >= 0) {
+            Preview.slide.scroll_x = c.scroll_x;
+            DVIScrollUpdateBars(&Preview.slide);
+            view->Refresh(false);
+        }
+        view->ComposedImage();
+        const int before = Preview.slide.scroll_x;
+        SourcePlace shown;
+        ASSERT_EQ(Show_Source_Place("wide.tex", c.line, 1, &shown), SourcePlaceResult::Shown) << c.name;
+        ASSERT_EQ(shown.line, c.line) << c.name;
+        view->ComposedImage();
+        const StopPoint& caret = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)];
+        EXPECT_GE(caret.x, 1) << c.name;
+        EXPECT_LE(caret.x + 8, width) << c.name;
+        const int moved = Preview.slide.scroll_x - before;
+        EXPECT_EQ(moved > 0 ? 1 : moved < 0 ? -1 : 0, c.moved) << c.name;
+    }
+}
 
 }  // namespace

@@ -133,6 +133,10 @@ bool TeXEdit::CaretBoxShown() const { return !has_focus_ && GetCaret() && GetCar
 void TeXEdit::MoveCaret(int x, int y, int width, int height) {
     wxCaret* caret = GetCaret();
     if (!caret) return;
+    // Every update places the caret, most often where it is (a key's
+    // KeyDown before its character); the toolkit's caret erases and draws
+    // itself again on each move, through the window's pixels.
+    if (caret->GetPosition() == wxPoint(x, y) && caret->GetSize() == wxSize(width, height)) return;
     const bool box = CaretBoxShown();
     if (box) RefreshRect(CaretBox(), false);
     caret->Move(x, y);

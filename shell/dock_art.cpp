@@ -1,9 +1,43 @@
 #include "shell/dock_art.h"
 
+#include <cmath>
+
 #include <wx/dcclient.h>
+#ifdef __WXGTK3__
+#include <cairo.h>
+#endif
+
+namespace {
+
+#ifdef __WXGTK3__
+// Whether rect meets the rectangles the paint's cairo context is clipped
+// to: wxWidgets' update region is only their bounding box, which for a
+// paint of two children far apart (the source view's row and the status
+// bar after a key) covers every caption between them. False when the clip
+// is not a list of rectangles.
+bool clip_meets(cairo_t* cr, const wxRect& rect, bool* meets) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    const bool listed = list->status == CAIRO_STATUS_SUCCESS;
+    *meets = false;
+    for (int i = 0; listed && i < list->num_rectangles && !*meets; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        const int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+        const int x1 = static_cast<int>(std::ceil(r.x + r.width)), y1 = static_cast<int>(std::ceil(r.y + r.height));
+        *meets = rect.Intersects(wxRect(x0, y0, x1 - x0, y1 - y0));
+    }
+    cairo_rectangle_list_destroy(list);
+    return listed;
+}
+#endif
+
+}  // namespace
 
 bool Dock_Part_Needed(const wxDC& dc, const wxWindow* window, const wxRect& rect) {
     if (!window || !dynamic_cast<const wxPaintDC*>(&dc)) return true;
+#ifdef __WXGTK3__
+    bool meets = false;
+    if (cairo_t* cr = window->GTKPaintContext(); cr && clip_meets(cr, rect, &meets)) return meets;
+#endif
     const wxRegion& update = window->GetUpdateRegion();
     return update.IsEmpty() || update.Contains(rect) != wxOutRegion;
 }

@@ -22,6 +22,7 @@ public:
 };
 
 // False for a part a paint of the window need not draw: a paint DC's
-// drawing outside the window's update region never shows. Any other DC
-// (the manager's own repaint after a layout change) draws every part.
+// drawing outside the rectangles the paint is clipped to never shows (on
+// GTK those, not wxWidgets' update region, their bounding box). Any other
+// DC (the manager's own repaint after a layout change) draws every part.
 bool Dock_Part_Needed(const wxDC& dc, const wxWindow* window, const wxRect& rect);

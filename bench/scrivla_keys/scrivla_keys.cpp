@@ -302,6 +302,9 @@ bool bench(int wanted_pages, int rounds) {
         x.click(first.pane_x + (first.page_x0 + first.page_x1) / 2,
                 first.pane_y + std::min(first.page_y0 + (first.page_y1 - first.page_y0) / 3, first.pane_h - 10));
         session.settle(300);
+        // The click's focus may come after the pages settled: the keys that
+        // move the source caret must not go to the page.
+        log.wait(5000, [&] { return log.preview_focused(); });
         const Places places = places_of(lines_of(text));
         for (int round = 0; round < rounds; ++round) {
             for (int row : {places.end, places.start}) {

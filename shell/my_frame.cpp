@@ -121,6 +121,11 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
       handle_(LKDWindowHandle(0)) {
     App_MainFrame = this;
     ReadGeometry();
+    // The pane manager paints the frame's every part and erases nothing;
+    // with the default style wxGTK still makes an erase DC for each paint
+    // (the frame paints under every child that repaints), asking GTK's
+    // style for the frame's font and colours each time.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     panes_.SetManagedWindow(this);
     panes_.SetArtProvider(new UpdatedPartsDockArt);
     SetIcon(wxIcon(scrivlaicon));

@@ -173,6 +173,10 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     ++Shell_Events.run_level;
     Shell_Events.restart_request = false;
     Shell_Events.viewless = view == nullptr;
+    // The page's keys go to the source view worked in last: after Show in
+    // Preview from it the page's caret stands at its cursor (a click or a
+    // caret move on the page moves both, and makes that view this one).
+    if (view && buf_isview(view) && (view->buffer->flags & BUF_TEXINPUT)) Shell_Events.main_source_view = view;
     make_current(view ? view : Shell_Events.main_source_view);
     set_window_type();
 

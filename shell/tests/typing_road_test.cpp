@@ -179,6 +179,24 @@ TEST_F(TypingRoad, EveryPaintWhileTypingShowsWholePages) {
     EXPECT_TRUE(reveal("preview", &found_first, &found_end)) << "the typed words are on the page";
 }
 
+// A source opened from the command line, Show in Preview from its view,
+// then keys typed on the page: they go into the source at the place shown,
+// with no click on the page first.
+TEST_F(TypingRoad, KeysTypedOnThePageAfterShowInPreviewReachTheSource) {
+    Viewport* view = open_source("shown2e", TexLiveSource("sample2e.tex"));
+    ASSERT_NE(view, nullptr);
+    Shell_Events.main_source_view = nullptr;  // as the command line leaves it
+    const int line = line_with(view->buffer, "Generating an");
+    ASSERT_GE(line, 0);
+    const std::string before = buffer_line(view->buffer, line);
+    view->cursor = view->regionstart = view->regionend = TextPos{line, 0};
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F4, 0), 0);
+    ASSERT_GE(Preview.caret_stop_index, 0) << "Show in Preview put no caret on the page";
+    key(wxEVT_CHAR, 'Q', 'Q');
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, line) == "Q" + before; }))
+        << buffer_line(view->buffer, line);
+}
+
 // ---- Backspace and Delete on the page, in any rhythm ---------------------
 
 enum class Rhythm {

@@ -51,6 +51,9 @@ protected:
     }
     void TearDown() override {
         Shell_SetPreviewLink(ShellPreviewLink{});
+        // As closing the view's window does: events of this view made it the
+        // one the page's keys go to.
+        if (Shell_Events.main_source_view == view_) Shell_Events.main_source_view = nullptr;
         buf_kill(buffer_);
     }
     TextBuffer* buffer_ = nullptr;

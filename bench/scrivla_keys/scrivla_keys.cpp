@@ -10,8 +10,10 @@
 // typesetting of the page typed on, as the program records it) is set
 // against one latex run of the same document in the same loop.
 //
-//   scrivla_keys [--rounds N] [--verbose] [--program PATH] [pages ...]
+//   scrivla_keys [--rounds N] [--verbose] [--on-page] [--program PATH] [pages ...]
 //
+// --on-page types the keys on the page (Ctrl+Tab after F4) instead of in
+// the source view.
 // --program runs another build of Scrivla (to set two builds against
 // each other in alternating runs).
 #include <signal.h>
@@ -48,6 +50,8 @@ constexpr int KEYS_IN_PLACE = 6;
 constexpr int QUIET_MS = 500;
 // --verbose: each key's paints.
 bool verbose = false;
+// --on-page: the keys are typed on the page, at the caret F4 put there.
+bool on_page = false;
 std::string program = SCRIVLA_PATH;
 
 double percentile(std::vector<double> values, double p) {
@@ -210,13 +214,16 @@ public:
         settle(quiet_ms);
     }
 
-    // The source view takes the keys that move the caret: Ctrl+Tab takes
-    // them from the preview (F4 and a click give it the keyboard).
-    void to_source() {
+    // The source view takes the keys that move the caret: Ctrl+Tab gives
+    // the keyboard to the other of the page and the source view (a click on
+    // the page gives it the page).
+    void to_source() { focus(false); }
+    void to_page() { focus(true); }
+    void focus(bool page) {
         log_.read();
-        if (!log_.preview_focused()) return;
+        if (log_.preview_focused() == page) return;
         x_.key("Tab", true);
-        log_.wait(5000, [&] { return !log_.preview_focused(); });
+        log_.wait(5000, [&] { return log_.preview_focused() == page; });
     }
 
     // The program has answered once no engine call runs and no paint
@@ -310,6 +317,7 @@ bool bench(int wanted_pages, int rounds) {
             for (int row : {places.end, places.start}) {
                 session.to_source();
                 session.move(go_to(row, places), 1000);
+                if (on_page) session.to_page();
                 Sample sample;
                 if (!session.timed_key("x", &sample)) {
                     ++samples.lost;
@@ -350,6 +358,8 @@ int main(int argc, char** argv) {
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--on-page") == 0)
+            on_page = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
         else

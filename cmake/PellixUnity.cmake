@@ -21,7 +21,8 @@
 # A file stays out of the batches when it is generated, lies outside the
 # checkout, or has SKIP_UNITY_BUILD_INCLUSION set.
 set(PELLIX_UNITY_TARGETS
-  platform_tests ps_tests ps_peer_tests lokadis_search_tests lokadis_search_peer_tests)
+  platform_tests ps_tests ps_peer_tests lokadis_search_tests lokadis_search_peer_tests
+  graphics_tests graphics_peer_tests gdi_tests gdi_peer_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

@@ -146,12 +146,12 @@ bool OutlineBox(const PathDescriptor& path, double box[4]) {
 
 int quiet(const char*, const char*) { return 0; }
 
-struct FontCase {
+struct CharStringFontCase {
     const char* pfb;
     const char* afm;
 };
 
-class Type1PeerTest : public ::testing::TestWithParam<FontCase> {
+class Type1PeerTest : public ::testing::TestWithParam<CharStringFontCase> {
 protected:
     void SetUp() override {
         pfb = FindFont(GetParam().pfb);
@@ -209,9 +209,9 @@ TEST_P(Type1PeerTest, WidthsAndBoxesAgreeWithTheAfm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TeXLive, Type1PeerTest,
-                         ::testing::Values(FontCase{"cmr10.pfb", "cmr10.afm"}, FontCase{"cmmi10.pfb", "cmmi10.afm"},
-                                           FontCase{"utmr8a.pfb", "utmr8a.afm"},
-                                           FontCase{"bchr8a.pfb", "bchr8a.afm"}),
+                         ::testing::Values(CharStringFontCase{"cmr10.pfb", "cmr10.afm"}, CharStringFontCase{"cmmi10.pfb", "cmmi10.afm"},
+                                           CharStringFontCase{"utmr8a.pfb", "utmr8a.afm"},
+                                           CharStringFontCase{"bchr8a.pfb", "bchr8a.afm"}),
                          [](const auto& info) {
                              std::string n = info.param.pfb;
                              return n.substr(0, n.find('.'));

@@ -11,13 +11,13 @@ namespace {
 using charstring_test::Assemble;
 using charstring_test::Encrypt;
 
-std::vector<std::string> reports;
-int capture(const char* text, const char* suffix) {
-    reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+std::vector<std::string> charstring_reports;
+int capture_charstring_report(const char* text, const char* suffix) {
+    charstring_reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
     return 0;
 }
 bool reported(const std::string& text) {
-    for (auto& r : reports)
+    for (auto& r : charstring_reports)
         if (r.find(text) != std::string::npos) return true;
     return false;
 }
@@ -25,8 +25,8 @@ bool reported(const std::string& text) {
 class CharStringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reports.clear();
-        old_sink = Graphics_SetReportSink(capture);
+        charstring_reports.clear();
+        old_sink = Graphics_SetReportSink(capture_charstring_report);
     }
     void TearDown() override { Graphics_SetReportSink(old_sink); }
     // Runs an encrypted listing; the path as text.
@@ -178,7 +178,7 @@ TEST_F(CharStringTest, LimitsEndTheGlyph) {
     host.subrs.push_back(Encrypt(Assemble("0 callsubr"), 4));
     host.standard[66] = Encrypt(Assemble("0 0 hsbw 0 0 0 65 65 seac"), 4);
     for (auto& c : cases) {
-        reports.clear();
+        charstring_reports.clear();
         PathFixture fresh{256};
         host.run(fresh, Encrypt(Assemble(c.listing), 4));
         EXPECT_TRUE(reported(c.message)) << c.listing;

@@ -9,9 +9,9 @@
 
 namespace {
 
-std::vector<std::string> reports;
-int capture(const char* text, const char* suffix) {
-    reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+std::vector<std::string> driver_reports;
+int capture_driver_report(const char* text, const char* suffix) {
+    driver_reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
     return 0;
 }
 
@@ -25,8 +25,8 @@ int pdf_get(const char* name, int* value) { return DriverParam_Get(PDFWrite_Para
 class DriverTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reports.clear();
-        old_sink = Graphics_SetReportSink(capture);
+        driver_reports.clear();
+        old_sink = Graphics_SetReportSink(capture_driver_report);
         win32 = RecordingDriver_Make("Win32", SCREEN_DEVICES);
         wxgc = RecordingDriver_Make("WXGC", SCREEN_DEVICES);
         pdf = RecordingDriver_Make("PDFWrite", WRITER_DEVICES);
@@ -52,8 +52,8 @@ TEST_F(DriverTableTest, LookupByDeviceNameIgnoresCase) {
     EXPECT_EQ(Driver_Find("svg", &index), &pdf);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(Driver_Find("WXGC", &index), nullptr);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "ERROR: Not found driver for device: WXGC");
+    ASSERT_EQ(driver_reports.size(), 1u);
+    EXPECT_EQ(driver_reports[0], "ERROR: Not found driver for device: WXGC");
 }
 
 TEST_F(DriverTableTest, EmptySlotsAreSkipped) {
@@ -86,9 +86,9 @@ TEST_F(DriverTableTest, DeviceParametersReachTheDriversTable) {
     EXPECT_EQ(value, 3);
     EXPECT_EQ(setdevparam("pdf", "NoSuchParameter", 1), 0);
     EXPECT_EQ(setdevparam("plotter", "Clip", 1), 0);
-    EXPECT_EQ(reports.back(), "ERROR: setdevparam can't find driver for device plotter");
+    EXPECT_EQ(driver_reports.back(), "ERROR: setdevparam can't find driver for device plotter");
     EXPECT_EQ(getdevparam("plotter", "Clip", &value), 0);
-    EXPECT_EQ(reports.back(), "ERROR: getdevparam can't find driver for device plotter");
+    EXPECT_EQ(driver_reports.back(), "ERROR: getdevparam can't find driver for device plotter");
     PDFWrite_Settings = PDFWriteSettings{};
 }
 

@@ -61,7 +61,7 @@ std::string background() {
            " scale 4 4 8 [4 0 0 -4 0 4] <30607090 a0c0e0f0 50809030 c0a07040> image grestore\n";
 }
 
-struct PeerCase {
+struct ImagePeerCase {
     const char* name;
     std::string program;  // PostScript in points, origin at the lower left
     // CMYK: ghostscript converts through colour profiles unless told to
@@ -103,10 +103,10 @@ protected:
     fs::path dir_;
 };
 
-class ImagePeer : public ImagePeerBase, public ::testing::WithParamInterface<PeerCase> {};
+class ImagePeer : public ImagePeerBase, public ::testing::WithParamInterface<ImagePeerCase> {};
 
 TEST_P(ImagePeer, MatchesGhostscript) {
-    const PeerCase& c = GetParam();
+    const ImagePeerCase& c = GetParam();
     const ic::Image gs = reference(
         c.name, (c.plain_cmyk ? "<< /UseFastColor true >> setpagedevice\n" : "") + c.program, kPageWidth, kPageHeight);
     const ic::Image mine = ours(c.program, kPageWidth, kPageHeight);
@@ -132,61 +132,61 @@ std::string placed(const std::string& transform) {
 INSTANTIATE_TEST_SUITE_P(
     Images, ImagePeer,
     ::testing::Values(
-        PeerCase{"gray1", gray(1)}, PeerCase{"gray2", gray(2)}, PeerCase{"gray4", gray(4)},
-        PeerCase{"gray8", gray(8)},
-        PeerCase{"gray4_decode_reversed",
+        ImagePeerCase{"gray1", gray(1)}, ImagePeerCase{"gray2", gray(2)}, ImagePeerCase{"gray4", gray(4)},
+        ImagePeerCase{"gray8", gray(8)},
+        ImagePeerCase{"gray4_decode_reversed",
                  "20 20 translate 120 120 scale << /ImageType 1 /Width 16 /Height 16 /BitsPerComponent 4"
                  " /ImageMatrix [16 0 0 -16 0 16] /Decode [1 0] /DataSource " +
                      samples(16, 16, 4, 1) + " >> image"},
-        PeerCase{"rgb8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 3) +
+        ImagePeerCase{"rgb8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 3) +
                              " false 3 colorimage"},
-        PeerCase{"rgb4", "10 10 translate 180 140 scale 12 10 4 [12 0 0 -10 0 10] " + samples(12, 10, 4, 3) +
+        ImagePeerCase{"rgb4", "10 10 translate 180 140 scale 12 10 4 [12 0 0 -10 0 10] " + samples(12, 10, 4, 3) +
                              " false 3 colorimage"},
-        PeerCase{"rgb8_three_sources", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " +
+        ImagePeerCase{"rgb8_three_sources", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " +
                                            samples(12, 10, 8, 1, 0) + " " + samples(12, 10, 8, 1, 40) + " " +
                                            samples(12, 10, 8, 1, 90) + " true 3 colorimage"},
-        PeerCase{"cmyk8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 4) +
+        ImagePeerCase{"cmyk8", "10 10 translate 180 140 scale 12 10 8 [12 0 0 -10 0 10] " + samples(12, 10, 8, 4) +
                               " false 4 colorimage",
                  true},
-        PeerCase{"rgb8_decode_dictionary",
+        ImagePeerCase{"rgb8_decode_dictionary",
                  "/DeviceRGB setcolorspace 10 10 translate 180 140 scale << /ImageType 1 /Width 12 /Height 10"
                  " /BitsPerComponent 8 /ImageMatrix [12 0 0 -10 0 10] /Decode [1 0 0 1 0.2 0.8] /DataSource " +
                      samples(12, 10, 8, 3) + " >> image"},
-        PeerCase{"indexed2", "[/Indexed /DeviceRGB 3 <ff0000 00c000 2040ff ffff00>] setcolorspace"
+        ImagePeerCase{"indexed2", "[/Indexed /DeviceRGB 3 <ff0000 00c000 2040ff ffff00>] setcolorspace"
                              " 20 20 translate 160 120 scale << /ImageType 1 /Width 16 /Height 12"
                              " /BitsPerComponent 2 /ImageMatrix [16 0 0 -12 0 12] /Decode [0 3] /DataSource " +
                                  samples(16, 12, 2, 1) + " >> image"},
-        PeerCase{"separation4", "[/Separation /Spot /DeviceRGB {dup 0.5 mul exch 1 exch sub 0.2}] setcolorspace"
+        ImagePeerCase{"separation4", "[/Separation /Spot /DeviceRGB {dup 0.5 mul exch 1 exch sub 0.2}] setcolorspace"
                                 " 20 20 translate 160 120 scale << /ImageType 1 /Width 16 /Height 12"
                                 " /BitsPerComponent 4 /ImageMatrix [16 0 0 -12 0 12] /Decode [0 1] /DataSource " +
                                     samples(16, 12, 4, 1) + " >> image"},
-        PeerCase{"imagemask_false", background() + "0 0.4 1 setrgbcolor 20 20 translate 160 120 scale"
+        ImagePeerCase{"imagemask_false", background() + "0 0.4 1 setrgbcolor 20 20 translate 160 120 scale"
                                                    " 16 12 false [16 0 0 -12 0 12] " +
                                         samples(16, 12, 1, 1) + " imagemask"},
-        PeerCase{"imagemask_true", background() + "1 0.2 0 setrgbcolor 20 20 translate 160 120 scale"
+        ImagePeerCase{"imagemask_true", background() + "1 0.2 0 setrgbcolor 20 20 translate 160 120 scale"
                                                   " 16 12 true [16 0 0 -12 0 12] " +
                                        samples(16, 12, 1, 1) + " imagemask"},
-        PeerCase{"type4_gray", background() + "20 20 translate 160 120 scale << /ImageType 4 /Width 16 /Height 12"
+        ImagePeerCase{"type4_gray", background() + "20 20 translate 160 120 scale << /ImageType 4 /Width 16 /Height 12"
                                               " /BitsPerComponent 4 /ImageMatrix [16 0 0 -12 0 12]"
                                               " /MaskColor [3 9] /Decode [0 1] /DataSource " +
                                    samples(16, 12, 4, 1) + " >> image"},
-        PeerCase{"type4_rgb", background() + "/DeviceRGB setcolorspace 20 20 translate 160 120 scale"
+        ImagePeerCase{"type4_rgb", background() + "/DeviceRGB setcolorspace 20 20 translate 160 120 scale"
                                              " << /ImageType 4 /Width 16 /Height 12 /BitsPerComponent 4"
                                              " /ImageMatrix [16 0 0 -12 0 12] /MaskColor [0 9 2 15 0 12]"
                                              " /Decode [0 1 0 1 0 1] /DataSource " +
                                   samples(16, 12, 4, 3) + " >> image"},
-        PeerCase{"placed_0", placed("")}, PeerCase{"placed_30", placed("30 rotate")},
-        PeerCase{"placed_90", placed("90 rotate")}, PeerCase{"placed_mirrored", placed("-1 1 scale")},
-        PeerCase{"placed_skewed", placed("[1 0 0.4 1 0 0] concat")},
-        PeerCase{"mask_rotated", background() + "0 0 0.6 setrgbcolor 100 80 translate 30 rotate -60 -45 translate"
+        ImagePeerCase{"placed_0", placed("")}, ImagePeerCase{"placed_30", placed("30 rotate")},
+        ImagePeerCase{"placed_90", placed("90 rotate")}, ImagePeerCase{"placed_mirrored", placed("-1 1 scale")},
+        ImagePeerCase{"placed_skewed", placed("[1 0 0.4 1 0 0] concat")},
+        ImagePeerCase{"mask_rotated", background() + "0 0 0.6 setrgbcolor 100 80 translate 30 rotate -60 -45 translate"
                                                 " 120 90 scale 16 12 true [16 0 0 -12 0 12] " +
                                      samples(16, 12, 1, 1) + " imagemask"},
-        PeerCase{"gray8_shrunk", "20 20 translate 50 40 scale 150 120 8 [150 0 0 -120 0 120] " +
+        ImagePeerCase{"gray8_shrunk", "20 20 translate 50 40 scale 150 120 8 [150 0 0 -120 0 120] " +
                                      samples(150, 120, 8, 1) + " image"},
-        PeerCase{"rgb8_shrunk_rotated", "100 80 translate 20 rotate -40 -30 translate 80 60 scale"
+        ImagePeerCase{"rgb8_shrunk_rotated", "100 80 translate 20 rotate -40 -30 translate 80 60 scale"
                                         " 200 150 8 [200 0 0 -150 0 150] " +
                                             samples(200, 150, 8, 3) + " false 3 colorimage"},
-        PeerCase{"upside_down_matrix", "20 20 translate 160 120 scale 8 6 8 [8 0 0 6 0 0] " +
+        ImagePeerCase{"upside_down_matrix", "20 20 translate 160 120 scale 8 6 8 [8 0 0 6 0 0] " +
                                            samples(8, 6, 8, 1) + " image"}),
     [](const auto& info) { return std::string(info.param.name); });
 

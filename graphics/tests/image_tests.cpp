@@ -216,16 +216,16 @@ TEST_F(ImageOps, ASeparationPaletteLeavesTheColourAsItWas) {
     EXPECT_TRUE(RecordingDriver_Log().empty()) << RecordingDriver_Text();
 }
 
-struct ErrorCase {
+struct ImageErrorCase {
     const char* name;
     const char* program;
     const char* error;
 };
 
-class Errors : public ImageOps, public ::testing::WithParamInterface<ErrorCase> {};
+class Errors : public ImageOps, public ::testing::WithParamInterface<ImageErrorCase> {};
 
 TEST_P(Errors, RaisesRestoresAndClosesSources) {
-    const ErrorCase& c = GetParam();
+    const ImageErrorCase& c = GetParam();
     const int slots = open_slots();
     EXPECT_NE(RunPS(c.program), 0);
     EXPECT_EQ(LastErrorName(), c.error);
@@ -236,58 +236,58 @@ TEST_P(Errors, RaisesRestoresAndClosesSources) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Errors,
     ::testing::Values(
-        ErrorCase{"bits_3", "2 2 3 [2 0 0 2 0 0] <00> image", "rangecheck"},
-        ErrorCase{"matrix_not_array", "2 2 8 5 <00> image", "typecheck"},
-        ErrorCase{"source_number", "2 2 8 [2 0 0 2 0 0] 7 image", "typecheck"},
-        ErrorCase{"too_few", "2 8 [2 0 0 2 0 0] <00> image", "stackunderflow"},
-        ErrorCase{"negative_width", "-2 2 8 [2 0 0 2 0 0] <00> image", "rangecheck"},
-        ErrorCase{"huge", "100000 100000 8 [1 0 0 1 0 0] {<00>} image", "limitcheck"},
-        ErrorCase{"huge_rgb", "50000 50000 8 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
-        ErrorCase{"one_endless_row", "100000000 1 1 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
-        ErrorCase{"singular_matrix", "2 2 8 [0 0 0 0 0 0] <00> image", "undefinedresult"},
-        ErrorCase{"ncomp_2", "2 1 8 [2 0 0 1 0 0] <00> false 2 colorimage", "rangecheck"},
-        ErrorCase{"multi_short", "<00> <00> true 3 colorimage", "stackunderflow"},
-        ErrorCase{"multi_bad_third_source", "2 1 8 [2 0 0 1 0 0] <00> <00> 5 true 3 colorimage", "typecheck"},
-        ErrorCase{"colorimage_real_bits", "2 1 8.0 [2 0 0 1 0 0] <00> false 1 colorimage", "typecheck"},
-        ErrorCase{"mask_decode_00",
+        ImageErrorCase{"bits_3", "2 2 3 [2 0 0 2 0 0] <00> image", "rangecheck"},
+        ImageErrorCase{"matrix_not_array", "2 2 8 5 <00> image", "typecheck"},
+        ImageErrorCase{"source_number", "2 2 8 [2 0 0 2 0 0] 7 image", "typecheck"},
+        ImageErrorCase{"too_few", "2 8 [2 0 0 2 0 0] <00> image", "stackunderflow"},
+        ImageErrorCase{"negative_width", "-2 2 8 [2 0 0 2 0 0] <00> image", "rangecheck"},
+        ImageErrorCase{"huge", "100000 100000 8 [1 0 0 1 0 0] {<00>} image", "limitcheck"},
+        ImageErrorCase{"huge_rgb", "50000 50000 8 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
+        ImageErrorCase{"one_endless_row", "100000000 1 1 [1 0 0 1 0 0] {<00>} false 3 colorimage", "limitcheck"},
+        ImageErrorCase{"singular_matrix", "2 2 8 [0 0 0 0 0 0] <00> image", "undefinedresult"},
+        ImageErrorCase{"ncomp_2", "2 1 8 [2 0 0 1 0 0] <00> false 2 colorimage", "rangecheck"},
+        ImageErrorCase{"multi_short", "<00> <00> true 3 colorimage", "stackunderflow"},
+        ImageErrorCase{"multi_bad_third_source", "2 1 8 [2 0 0 1 0 0] <00> <00> 5 true 3 colorimage", "typecheck"},
+        ImageErrorCase{"colorimage_real_bits", "2 1 8.0 [2 0 0 1 0 0] <00> false 1 colorimage", "typecheck"},
+        ImageErrorCase{"mask_decode_00",
                   "<< /Width 8 /Height 1 /ImageMatrix [8 0 0 1 0 0] /Decode [0 0] /DataSource <00> >> imagemask",
                   "rangecheck"},
-        ErrorCase{"mask_no_decode", "<< /Width 8 /Height 1 /ImageMatrix [8 0 0 1 0 0] /DataSource <00> >> imagemask",
+        ImageErrorCase{"mask_no_decode", "<< /Width 8 /Height 1 /ImageMatrix [8 0 0 1 0 0] /DataSource <00> >> imagemask",
                   "typecheck"},
-        ErrorCase{"dict_no_width", "<< /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0] /DataSource <00> >> image",
+        ImageErrorCase{"dict_no_width", "<< /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0] /DataSource <00> >> image",
                   "typecheck"},
-        ErrorCase{"dict_short_decode",
+        ImageErrorCase{"dict_short_decode",
                   "/DeviceRGB setcolorspace << /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /Decode [0 1] /DataSource <00> >> image",
                   "rangecheck"},
-        ErrorCase{"dict_type_2", "<< /ImageType 2 /Width 1 /Height 1 >> image", "rangecheck"},
-        ErrorCase{"type3_interleave_1", "<< /ImageType 3 /InterleaveType 1 >> image", "rangecheck"},
-        ErrorCase{"type3_nested_type3",
+        ImageErrorCase{"dict_type_2", "<< /ImageType 2 /Width 1 /Height 1 >> image", "rangecheck"},
+        ImageErrorCase{"type3_interleave_1", "<< /ImageType 3 /InterleaveType 1 >> image", "rangecheck"},
+        ImageErrorCase{"type3_nested_type3",
                   "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 3 /InterleaveType 3 >> >> image",
                   "rangecheck"},
-        ErrorCase{"type4_without_mask_color",
+        ImageErrorCase{"type4_without_mask_color",
                   "<< /ImageType 4 /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /DataSource <00> >> image",
                   "typecheck"},
-        ErrorCase{"multiple_sources_not_array",
+        ImageErrorCase{"multiple_sources_not_array",
                   "/DeviceRGB setcolorspace << /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /MultipleDataSources true /DataSource <000000> >> image",
                   "typecheck"},
-        ErrorCase{"multiple_sources_third_bad",
+        ImageErrorCase{"multiple_sources_third_bad",
                   "/DeviceRGB setcolorspace << /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /MultipleDataSources true /DataSource [<00> <00> 7] >> image",
                   "typecheck"},
-        ErrorCase{"devicen_five_sources",
+        ImageErrorCase{"devicen_five_sources",
                   "[/DeviceN [/a /b /c /d /e] /DeviceGray {pop pop pop pop}] setcolorspace"
                   " << /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /MultipleDataSources true /DataSource [<00> <00> <00> <00> <00>] >> image",
                   "limitcheck"},
-        ErrorCase{"devicen_ten_decode_values",
+        ImageErrorCase{"devicen_ten_decode_values",
                   "[/DeviceN [/a /b /c /d /e] /DeviceGray {pop pop pop pop}] setcolorspace"
                   " << /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]"
                   " /Decode [0 1 0 1 0 1 0 1 0 1] /DataSource <0000000000> >> image",
                   "limitcheck"},
-        ErrorCase{"indexed_hival_5000",
+        ImageErrorCase{"indexed_hival_5000",
                   "[/Indexed /DeviceGray 5000 {pop 0.5}] setcolorspace << /Width 1 /Height 1 /BitsPerComponent 8"
                   " /ImageMatrix [1 0 0 1 0 0] /DataSource <00> >> image",
                   "rangecheck"}),

@@ -14,7 +14,7 @@ using namespace gtest_graphics;
 
 namespace {
 
-constexpr int kPage = kImagePage;
+constexpr int kWin32Page = kImagePage;
 
 uint8_t header[IMAGE_HEADER_BYTES];
 
@@ -42,8 +42,8 @@ protected:
     }
     int red_pixels() const {
         int n = 0;
-        for (int y = 0; y < kPage; ++y)
-            for (int x = 0; x < kPage; ++x) n += pixel(x, y) == 0xff0000;
+        for (int y = 0; y < kWin32Page; ++y)
+            for (int x = 0; x < kWin32Page; ++x) n += pixel(x, y) == 0xff0000;
         return n;
     }
 };
@@ -97,7 +97,7 @@ TEST_F(Win32Images, AShrunkMaskKeepsItsThinStrokes) {
         ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
         int inked = 0;
         for (int i = 10; i < 26; ++i)
-            inked += (c.strokes_across ? pixel(i, kPage - 18) : pixel(18, kPage - i - 1)) == 0;
+            inked += (c.strokes_across ? pixel(i, kWin32Page - 18) : pixel(18, kWin32Page - i - 1)) == 0;
         EXPECT_EQ(inked, 16);
         cairo_t* cr = cairo_create(dc->image_surface());
         cairo_set_source_rgb(cr, 1, 1, 1);

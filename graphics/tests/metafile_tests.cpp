@@ -20,7 +20,7 @@ using namespace gtest_graphics;
 
 namespace {
 
-constexpr int kPage = kImagePage;
+constexpr int kMetafilePage = kImagePage;
 
 // Binary PPM ("P6 width height 255" and the rows).
 bool read_ppm(const char* path, Picture* picture) {
@@ -73,7 +73,7 @@ protected:
         cairo_surface_flush(s);
         const auto* data = cairo_image_surface_get_data(s);
         const std::string pixels(reinterpret_cast<const char*>(data),
-                                 static_cast<size_t>(cairo_image_surface_get_stride(s)) * kPage);
+                                 static_cast<size_t>(cairo_image_surface_get_stride(s)) * kMetafilePage);
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);

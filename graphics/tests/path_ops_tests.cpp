@@ -65,31 +65,31 @@ TEST_F(PathOps, ArctoCollinearLogsItsMessage) {
     EXPECT_TRUE(MessagesContain("Too bad parameters of arcto, ignore it"));
 }
 
-struct ErrorCase {
+struct PathOpErrorCase {
     const char* program;
     const char* error;
     const char* stack;
 };
 
-class PathErrors : public PathOps, public ::testing::WithParamInterface<ErrorCase> {};
+class PathErrors : public PathOps, public ::testing::WithParamInterface<PathOpErrorCase> {};
 
 TEST_P(PathErrors, LeaveTheOperands) {
-    const ErrorCase& c = GetParam();
+    const PathOpErrorCase& c = GetParam();
     EXPECT_NE(RunPS(c.program), 0) << c.program;
     EXPECT_EQ(LastErrorName(), c.error) << c.program;
     EXPECT_EQ(Stack(), c.stack) << c.program;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathErrors,
-                         ::testing::Values(ErrorCase{"currentpoint", "nocurrentpoint", ""},
-                                           ErrorCase{"pathbbox", "nocurrentpoint", ""},
-                                           ErrorCase{"1 2 lineto", "nocurrentpoint", "1 2"},
-                                           ErrorCase{"1 2 rmoveto", "nocurrentpoint", "1 2"},
-                                           ErrorCase{"1 2 3 4 5 6 curveto", "nocurrentpoint", "1 2 3 4 5 6"},
-                                           ErrorCase{"1 2 3 4 5 arcto", "nocurrentpoint", "1 2 3 4 5"},
-                                           ErrorCase{"1 /a moveto", "typecheck", "1 /a"},
-                                           ErrorCase{"1 moveto", "stackunderflow", "1"},
-                                           ErrorCase{"1 2 3 4 pathforall", "typecheck", "1 2 3 4"}),
+                         ::testing::Values(PathOpErrorCase{"currentpoint", "nocurrentpoint", ""},
+                                           PathOpErrorCase{"pathbbox", "nocurrentpoint", ""},
+                                           PathOpErrorCase{"1 2 lineto", "nocurrentpoint", "1 2"},
+                                           PathOpErrorCase{"1 2 rmoveto", "nocurrentpoint", "1 2"},
+                                           PathOpErrorCase{"1 2 3 4 5 6 curveto", "nocurrentpoint", "1 2 3 4 5 6"},
+                                           PathOpErrorCase{"1 2 3 4 5 arcto", "nocurrentpoint", "1 2 3 4 5"},
+                                           PathOpErrorCase{"1 /a moveto", "typecheck", "1 /a"},
+                                           PathOpErrorCase{"1 moveto", "stackunderflow", "1"},
+                                           PathOpErrorCase{"1 2 3 4 pathforall", "typecheck", "1 2 3 4"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(PathOps, FullPathRaisesLimitcheck) {

@@ -9,17 +9,17 @@
 
 namespace {
 
-std::vector<std::string> reports;
-int capture(const char* text, const char* suffix) {
-    reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+std::vector<std::string> path_reports;
+int capture_path_report(const char* text, const char* suffix) {
+    path_reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
     return 0;
 }
 
 class PathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reports.clear();
-        old_sink = Graphics_SetReportSink(capture);
+        path_reports.clear();
+        old_sink = Graphics_SetReportSink(capture_path_report);
     }
     void TearDown() override { Graphics_SetReportSink(old_sink); }
     GraphicsReportSink old_sink = nullptr;
@@ -153,12 +153,12 @@ TEST_F(PathTest, ArctoWithCollinearPointsIsIgnored) {
         auto b = g.builder();
         Path_MoveTo(b, 0, 0, 0);
         float x1 = 10, y1 = 0, x2 = back, y2 = 0;
-        reports.clear();
+        path_reports.clear();
         EXPECT_EQ(Path_ArcTo(b, &x1, &y1, &x2, &y2, 5), 0);
         EXPECT_EQ(g.text(), "m 0 0");
         EXPECT_EQ(x2, back);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0], "Too bad parameters of arcto, ignore it");
+        ASSERT_EQ(path_reports.size(), 1u);
+        EXPECT_EQ(path_reports[0], "Too bad parameters of arcto, ignore it");
     }
 }
 

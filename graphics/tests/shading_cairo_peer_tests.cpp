@@ -25,11 +25,11 @@ using namespace gtest_graphics;
 
 namespace {
 
-constexpr int PAGE = 200;
-constexpr int RAMP = 16;
-constexpr int FLAT = 3;
+constexpr int CAIRO_PAGE = 200;
+constexpr int CAIRO_RAMP = 16;
+constexpr int CAIRO_FLAT = 3;
 
-const char* const STAND_INS =
+const char* const CAIRO_STAND_INS =
     "/languagelevel 3 def /showpage { } def "
     "/rectclip { newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath clip newpath } def "
     "1000 72 div dup scale ";
@@ -75,15 +75,15 @@ TEST_P(CairoShadings, MatchGhostscript) {
     if (python.empty()) GTEST_SKIP() << "no Python with pycairo (python3-cairo)";
     const std::string ps = cairo_file(python, GetParam().drawing);
     ASSERT_FALSE(ps.empty());
-    const shading_peer::Pixmap reference = shading_peer::gs_render(ps, PAGE, PAGE);
-    ASSERT_EQ(reference.pixels.size(), static_cast<size_t>(PAGE * PAGE));
+    const shading_peer::Pixmap reference = shading_peer::gs_render(ps, CAIRO_PAGE, CAIRO_PAGE);
+    ASSERT_EQ(reference.pixels.size(), static_cast<size_t>(CAIRO_PAGE * CAIRO_PAGE));
 
-    ASSERT_EQ(RunPS(STAND_INS), 0) << LastErrorName();
+    ASSERT_EQ(RunPS(CAIRO_STAND_INS), 0) << LastErrorName();
     const int32_t error = PS_runfile(ps.c_str());
     unlink(ps.c_str());
     ASSERT_EQ(error, 0) << LastErrorName();
     ASSERT_GT(shading_canvas::pieces(), 0);
-    EXPECT_GT(shading_peer::compare(reference, shading_peer::grid(0, 0, PAGE, PAGE, 6), GetParam().tolerance), 500);
+    EXPECT_GT(shading_peer::compare(reference, shading_peer::grid(0, 0, CAIRO_PAGE, CAIRO_PAGE, 6), GetParam().tolerance), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cr.rectangle(10, 10, 180, 180)\n"
                   "cr.set_source(g)\n"
                   "cr.fill()",
-                  RAMP},
+                  CAIRO_RAMP},
         CairoCase{"linear_repeat_is_not_used_pad",
                   "g = cairo.LinearGradient(50, 50, 150, 150)\n"
                   "g.add_color_stop_rgb(0, 0.1, 0.2, 0.9)\n"
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cr.arc(100, 100, 90, 0, 6.2832)\n"
                   "cr.set_source(g)\n"
                   "cr.fill()",
-                  RAMP},
+                  CAIRO_RAMP},
         CairoCase{"radial_with_extend",
                   "g = cairo.RadialGradient(100, 100, 10, 100, 100, 80)\n"
                   "g.add_color_stop_rgb(0, 1, 1, 0)\n"
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cr.rectangle(0, 0, 200, 200)\n"
                   "cr.set_source(g)\n"
                   "cr.fill()",
-                  RAMP},
+                  CAIRO_RAMP},
         CairoCase{"radial_off_centre",
                   "g = cairo.RadialGradient(70, 80, 0, 100, 100, 90)\n"
                   "g.add_color_stop_rgb(0, 1, 1, 1)\n"
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cr.rectangle(5, 5, 190, 190)\n"
                   "cr.set_source(g)\n"
                   "cr.fill()",
-                  RAMP},
+                  CAIRO_RAMP},
         CairoCase{"mesh_of_flat_patches",
                   "m = cairo.MeshPattern()\n"
                   "for (x0, colour) in ((20, (0.2, 0.6, 0.4)), (100, (0.8, 0.1, 0.3))):\n"
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "    m.end_patch()\n"
                   "cr.set_source(m)\n"
                   "cr.paint()",
-                  FLAT}),
+                  CAIRO_FLAT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

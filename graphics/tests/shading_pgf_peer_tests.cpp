@@ -29,9 +29,9 @@ using namespace gtest_graphics;
 namespace {
 
 constexpr int WIDTH = 612, HEIGHT = 792;  // dvips's Letter page
-constexpr int RAMP = 16;
+constexpr int PGF_RAMP = 16;
 
-const char* const STAND_INS =
+const char* const PGF_STAND_INS =
     "/showpage { } def "
     "/makepattern { gsave concat dup length 1 add dict copy dup /Implementation gstate put grestore } def "
     "/setpattern { [/Pattern] setcolorspace setcolor } def "
@@ -51,7 +51,7 @@ const char* const DOCUMENT =
     "\\end{tikzpicture}\n"
     "\\end{document}\n";
 
-bool have(const std::vector<std::string>& argv) {
+bool have_program_answering(const std::vector<std::string>& argv) {
     return pellix::platform::run_command(argv, std::chrono::seconds(60)).exit_code == 0;
 }
 
@@ -76,19 +76,19 @@ std::string pgf_postscript() {
 class PgfShadings : public shading_peer::CanvasKernel {};
 
 TEST_F(PgfShadings, MatchGhostscript) {
-    if (!have({"kpsewhich", "tikz.sty"}) || !have({"dvips", "--version"}) || !have({"gs", "--version"}))
+    if (!have_program_answering({"kpsewhich", "tikz.sty"}) || !have_program_answering({"dvips", "--version"}) || !have_program_answering({"gs", "--version"}))
         GTEST_SKIP() << "needs latex with TikZ (texlive-pictures), dvips and gs";
     const std::string ps = pgf_postscript();
     ASSERT_FALSE(ps.empty()) << "latex or dvips failed";
     const shading_peer::Pixmap reference = shading_peer::gs_render(ps, WIDTH, HEIGHT);
     ASSERT_EQ(reference.pixels.size(), static_cast<size_t>(WIDTH * HEIGHT));
 
-    ASSERT_EQ(RunPS(STAND_INS), 0) << LastErrorName();
+    ASSERT_EQ(RunPS(PGF_STAND_INS), 0) << LastErrorName();
     ASSERT_EQ(PS_runfile(ps.c_str()), 0) << LastErrorName();
     ASSERT_GT(shading_canvas::pieces(), 0);
     // The picture sits in the upper left of the page, below the 1 inch
     // margins.
-    EXPECT_GT(shading_peer::compare(reference, shading_peer::grid(60, 400, 450, 740, 5), RAMP), 2000);
+    EXPECT_GT(shading_peer::compare(reference, shading_peer::grid(60, 400, 450, 740, 5), PGF_RAMP), 2000);
 }
 
 }  // namespace

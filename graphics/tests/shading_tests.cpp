@@ -47,13 +47,13 @@ protected:
 
 constexpr const char* GRAY_RAMP = "<< /FunctionType 2 /Domain [0 1] /N 1 >>";
 
-struct ErrorCase {
+struct ShadingErrorCase {
     const char* name;
     const char* program;  // ends in shfill
     const char* error;
 };
 
-class ShfillErrors : public Shadings, public ::testing::WithParamInterface<ErrorCase> {};
+class ShfillErrors : public Shadings, public ::testing::WithParamInterface<ShadingErrorCase> {};
 
 TEST_P(ShfillErrors, RaiseAndKeepTheOperand) {
     const int count = PS_ocount;
@@ -70,69 +70,69 @@ TEST_P(ShfillErrors, RaiseAndKeepTheOperand) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ShfillErrors,
     ::testing::Values(
-        ErrorCase{"not_a_dictionary", "5 shfill", "typecheck"},
-        ErrorCase{"no_type", "<< /ColorSpace /DeviceGray >> shfill", "undefined"},
-        ErrorCase{"type_not_integer", "<< /ShadingType (2) /ColorSpace /DeviceGray >> shfill", "typecheck"},
-        ErrorCase{"type_8", "<< /ShadingType 8 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
+        ShadingErrorCase{"not_a_dictionary", "5 shfill", "typecheck"},
+        ShadingErrorCase{"no_type", "<< /ColorSpace /DeviceGray >> shfill", "undefined"},
+        ShadingErrorCase{"type_not_integer", "<< /ShadingType (2) /ColorSpace /DeviceGray >> shfill", "typecheck"},
+        ShadingErrorCase{"type_8", "<< /ShadingType 8 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
                   "rangecheck"},
-        ErrorCase{"no_colour_space", "<< /ShadingType 2 /Coords [0 0 1 0] >> shfill", "undefined"},
-        ErrorCase{"bad_colour_space", "<< /ShadingType 2 /ColorSpace /Nothing >> shfill", "undefined"},
-        ErrorCase{"background_of_two", AXIAL("/Background [0 1] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"),
+        ShadingErrorCase{"no_colour_space", "<< /ShadingType 2 /Coords [0 0 1 0] >> shfill", "undefined"},
+        ShadingErrorCase{"bad_colour_space", "<< /ShadingType 2 /ColorSpace /Nothing >> shfill", "undefined"},
+        ShadingErrorCase{"background_of_two", AXIAL("/Background [0 1] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"),
                   "rangecheck"},
-        ErrorCase{"no_function", AXIAL(""), "undefined"},
-        ErrorCase{"function_type_4", AXIAL("/Function << /FunctionType 4 /Domain [0 1] /Range [0 1] >>"), "rangecheck"},
-        ErrorCase{"function_outputs_not_c",
+        ShadingErrorCase{"no_function", AXIAL(""), "undefined"},
+        ShadingErrorCase{"function_type_4", AXIAL("/Function << /FunctionType 4 /Domain [0 1] /Range [0 1] >>"), "rangecheck"},
+        ShadingErrorCase{"function_outputs_not_c",
                   "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function "
                   "<< /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
                   "rangecheck"},
-        ErrorCase{"function_array_length",
+        ShadingErrorCase{"function_array_length",
                   "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function "
                   "[<< /FunctionType 2 /Domain [0 1] /N 1 >>] >> shfill",
                   "rangecheck"},
-        ErrorCase{"five_functions",
+        ShadingErrorCase{"five_functions",
                   "/f << /FunctionType 2 /Domain [0 1] /N 1 >> def << /ShadingType 2 /ColorSpace " FIVE_COLORANTS
                   " /Coords [0 0 1 0] /Function [f f f f f] >> shfill",
                   "rangecheck"},
-        ErrorCase{"function_not_one_out",
+        ShadingErrorCase{"function_not_one_out",
                   "<< /ShadingType 2 /ColorSpace [/DeviceN [/a /b] /DeviceGray {pop}] /Coords [0 0 1 0] /Function "
                   "[<< /FunctionType 2 /Domain [0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /N 1 /C0 [0 0] /C1 [1 1] >>] >> shfill",
                   "rangecheck"},
-        ErrorCase{"two_input_function_for_axial",
+        ShadingErrorCase{"two_input_function_for_axial",
                   AXIAL("/Function << /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [1 1] /BitsPerSample 8 "
                         "/DataSource <00> >>"),
                   "rangecheck"},
-        ErrorCase{"no_coords", "<< /ShadingType 3 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
+        ShadingErrorCase{"no_coords", "<< /ShadingType 3 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
                   "undefined"},
-        ErrorCase{"coords_of_four_for_radial",
+        ShadingErrorCase{"coords_of_four_for_radial",
                   "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
                   "rangecheck"},
-        ErrorCase{"extend_of_one", AXIAL("/Extend [true] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"), "rangecheck"},
-        ErrorCase{"extend_of_numbers", AXIAL("/Extend [1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"), "typecheck"},
-        ErrorCase{"one_input_function_for_type_1",
+        ShadingErrorCase{"extend_of_one", AXIAL("/Extend [true] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"), "rangecheck"},
+        ShadingErrorCase{"extend_of_numbers", AXIAL("/Extend [1 0] /Function << /FunctionType 2 /Domain [0 1] /N 1 >>"), "typecheck"},
+        ShadingErrorCase{"one_input_function_for_type_1",
                   "<< /ShadingType 1 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> shfill",
                   "rangecheck"},
-        ErrorCase{"mesh_without_data", MESH4(""), "undefined"},
-        ErrorCase{"mesh_data_of_number", MESH4("/DataSource 5"), "typecheck"},
-        ErrorCase{"mesh_bits_per_coordinate_7",
+        ShadingErrorCase{"mesh_without_data", MESH4(""), "undefined"},
+        ShadingErrorCase{"mesh_data_of_number", MESH4("/DataSource 5"), "typecheck"},
+        ShadingErrorCase{"mesh_bits_per_coordinate_7",
                   MESH4("/DataSource <00> /BitsPerCoordinate 7 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1]"),
                   "rangecheck"},
-        ErrorCase{"mesh_bits_per_flag_1",
+        ShadingErrorCase{"mesh_bits_per_flag_1",
                   MESH4("/DataSource <00> /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 1 /Decode [0 1 0 1 0 1]"),
                   "rangecheck"},
-        ErrorCase{"mesh_without_decode", MESH4("/DataSource <00> /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"),
+        ShadingErrorCase{"mesh_without_decode", MESH4("/DataSource <00> /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"),
                   "undefined"},
-        ErrorCase{"mesh_decode_short",
+        ShadingErrorCase{"mesh_decode_short",
                   MESH4("/DataSource <00> /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1]"),
                   "rangecheck"},
-        ErrorCase{"lattice_of_one_column",
+        ShadingErrorCase{"lattice_of_one_column",
                   "<< /ShadingType 5 /ColorSpace /DeviceGray /DataSource [0 0 0] /VerticesPerRow 1 >> shfill",
                   "rangecheck"},
-        ErrorCase{"lattice_without_row_length", "<< /ShadingType 5 /ColorSpace /DeviceGray /DataSource [0 0 0] >> shfill",
+        ShadingErrorCase{"lattice_without_row_length", "<< /ShadingType 5 /ColorSpace /DeviceGray /DataSource [0 0 0] >> shfill",
                   "undefined"},
-        ErrorCase{"first_patch_shares_an_edge_array",
+        ShadingErrorCase{"first_patch_shares_an_edge_array",
                   "<< /ShadingType 6 /ColorSpace /DeviceGray /DataSource [1 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8 0 0] >> shfill",
                   "rangecheck"},
-        ErrorCase{"first_patch_shares_an_edge_string",
+        ShadingErrorCase{"first_patch_shares_an_edge_string",
                   "<< /ShadingType 7 /ColorSpace /DeviceGray /DataSource <c0000000> /BitsPerCoordinate 8 "
                   "/BitsPerComponent 8 /BitsPerFlag 2 /Decode [0 1 0 1 0 1] >> shfill",
                   "rangecheck"}),

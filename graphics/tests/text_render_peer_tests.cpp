@@ -91,7 +91,7 @@ void expect_same_page(const std::string& file, const std::string& name, double i
 }
 
 // The lines of the output that are a number each.
-std::vector<double> numbers(const std::string& output) {
+std::vector<double> printed_numbers(const std::string& output) {
     std::vector<double> found;
     std::istringstream lines(output);
     std::string line;
@@ -170,7 +170,7 @@ void expect_cache_keeps_pixels(const std::string& file, const std::string& name)
     std::string printed_cached, printed_fresh;
     ASSERT_TRUE(render_ours(with_cache_limit(file, -1, name + "-cached.ps"), A4, &cached, &printed_cached));
     ASSERT_TRUE(render_ours(with_cache_limit(file, 0, name + "-fresh.ps"), A4, &fresh, &printed_fresh));
-    const std::vector<double> kept_cached = numbers(printed_cached), kept_fresh = numbers(printed_fresh);
+    const std::vector<double> kept_cached = printed_numbers(printed_cached), kept_fresh = printed_numbers(printed_fresh);
     ASSERT_FALSE(kept_cached.empty()) << printed_cached;
     ASSERT_FALSE(kept_fresh.empty()) << printed_fresh;
     EXPECT_GT(kept_cached.back(), 20) << name << ": the page kept few glyphs";
@@ -271,7 +271,7 @@ TEST_F(TextRenderPeer, StandardFontWidthsAndBoxesAgreeWithGhostscript) {
         ASSERT_FALSE(psname.empty()) << font.name;
         std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") run /" << psname << widths << "quit\n";
         const auto theirs = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
-        const std::vector<double> a = numbers(printed), b = numbers(theirs.output);
+        const std::vector<double> a = printed_numbers(printed), b = printed_numbers(theirs.output);
         ASSERT_EQ(a.size(), 5 * 256u) << font.name << ":\n" << printed;
         ASSERT_EQ(b.size(), 5 * 256u) << font.name << ":\n" << theirs.output;
         for (size_t i = 0; i < a.size(); ++i)

@@ -82,7 +82,7 @@ for index, name in enumerate(font.getGlyphOrder()):
     print(index, hmtx[name][0], kind, ' '.join(out))
 )PY";
 
-std::string Capture(const std::string& command) {
+std::string CommandOutput(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return out;
@@ -93,17 +93,17 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
-int quiet(const char*, const char*) { return 0; }
+int ignore_report(const char*, const char*) { return 0; }
 
 class Type42PeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ifstream in(FONT, std::ios::binary);
         font_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (font_bytes.empty() || Capture("/usr/bin/python3 -c 'import fontTools' 2>&1 && echo ok").find("ok") ==
+        if (font_bytes.empty() || CommandOutput("/usr/bin/python3 -c 'import fontTools' 2>&1 && echo ok").find("ok") ==
                                       std::string::npos)
             GTEST_SKIP() << "no DejaVuSans.ttf or fontTools";
-        old_sink = Graphics_SetReportSink(quiet);
+        old_sink = Graphics_SetReportSink(ignore_report);
     }
     void TearDown() override { Graphics_SetReportSink(old_sink); }
     std::vector<uint8_t> font_bytes;
@@ -115,7 +115,7 @@ protected:
 TEST_F(Type42PeerTest, EveryGlyphMatchesFontTools) {
     std::string script_path = std::string(::testing::TempDir()) + "t42_glyf_" + std::to_string(getpid()) + ".py";
     std::ofstream(script_path) << SCRIPT;
-    std::istringstream expected(Capture("/usr/bin/python3 '" + script_path + "' '" + FONT + "'"));
+    std::istringstream expected(CommandOutput("/usr/bin/python3 '" + script_path + "' '" + FONT + "'"));
     std::remove(script_path.c_str());
 
     std::vector<std::vector<uint8_t>> strings;

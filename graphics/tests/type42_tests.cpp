@@ -9,9 +9,9 @@
 
 namespace {
 
-std::vector<std::string> reports;
-int capture(const char* text, const char* suffix) {
-    reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
+std::vector<std::string> type42_reports;
+int capture_type42_report(const char* text, const char* suffix) {
+    type42_reports.push_back(std::string(text ? text : "") + (suffix ? suffix : ""));
     return 0;
 }
 
@@ -94,8 +94,8 @@ std::vector<uint8_t> MakeFont(const std::vector<std::vector<uint8_t>>& glyphs, c
 class Type42Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        reports.clear();
-        old_sink = Graphics_SetReportSink(capture);
+        type42_reports.clear();
+        old_sink = Graphics_SetReportSink(capture_type42_report);
     }
     void TearDown() override { Graphics_SetReportSink(old_sink); }
     void load(std::vector<uint8_t> bytes) {
@@ -122,7 +122,7 @@ TEST_F(Type42Test, TablesGiveTheHeaderValues) {
     EXPECT_EQ(font.units_per_em, 1000);
     EXPECT_EQ(font.index_to_loc_format, 1);
     EXPECT_EQ(font.number_of_hmetrics, 1);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(type42_reports.empty());
 }
 
 TEST_F(Type42Test, IndexBeyondTheFontDrawsAnEmSquare) {

@@ -17,7 +17,7 @@ using image_compare::Rgb;
 using testing::surface_image;
 
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
-    kBlack{0, 0, 0};
+    kBlackPixel{0, 0, 0};
 
 // 2 x 2, 24 bits, bottom-up: stored bottom row first (blue, white), then
 // the top row (red, green).
@@ -96,7 +96,7 @@ TEST(Dib, PaletteDepths) {
         EXPECT_EQ(image.at(0, 0), kRed);
         EXPECT_EQ(image.at(3, 1), kGreen);
         EXPECT_EQ(image.at(4, 0), kBlue);
-        EXPECT_EQ(image.at(7, 1), kBlack);
+        EXPECT_EQ(image.at(7, 1), kBlackPixel);
     }
 }
 
@@ -229,7 +229,7 @@ TEST(BitBlt, CopiesInvertsAndMirrors) {
     ASSERT_TRUE(BitBlt(*negative, 0, 0, 20, 10, *page, 0, 0, NOTSRCCOPY));
     image = surface_image(*negative);
     EXPECT_EQ(image.at(2, 5), (Rgb{0, 255, 255}));
-    EXPECT_EQ(image.at(15, 5), kBlack);
+    EXPECT_EQ(image.at(15, 5), kBlackPixel);
 
     auto mirrored = DeviceContext::create_image(20, 10);
     SetMapMode(*mirrored, MM_ISOTROPIC);

@@ -14,7 +14,7 @@ using testing::ink_count;
 using testing::is_ink;
 using testing::surface_image;
 
-const ColorRef kBlack = rgb(0, 0, 0);
+const ColorRef kBlackColor = rgb(0, 0, 0);
 
 void star_path(DC& dc, double cx, double cy, double r) {
     BeginPath(dc);
@@ -39,7 +39,7 @@ void box_figure(DC& dc, double x0, double y0, double x1, double y1) {
 }
 
 void fill_everything(DC& dc) {
-    SelectBrush(dc, CreateSolidBrush(kBlack));
+    SelectBrush(dc, CreateSolidBrush(kBlackColor));
     BeginPath(dc);
     box_figure(dc, -10, -10, dc.width() + 10, dc.height() + 10);
     EndPath(dc);
@@ -168,7 +168,7 @@ TEST(Region, FillRgnTakesLogicalUnits) {
     SaveDC(*dc);
     SetMapMode(*dc, MM_TEXT);
     OffsetRgn(region, -origin.x, -origin.y);
-    ASSERT_TRUE(FillRgn(*dc, region, CreateSolidBrush(kBlack)));
+    ASSERT_TRUE(FillRgn(*dc, region, CreateSolidBrush(kBlackColor)));
     RestoreDC(*dc, -1);
     Image image = surface_image(*dc);
     EXPECT_EQ(ink_count(image), 48 * 48);

@@ -190,7 +190,7 @@ TEST_F(PsExec, FileThatRunsItselfAgainRaisesExecstackoverflow) {
 
 // A family of two operators: index 1 pushes 99; index 2 fails after
 // popping its operand, as the dispatcher protocol allows.
-int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {
+int32_t two_operator_dispatch(int index, PSExecFrame* frame, PSObject* object) {
     int entry = PS_ocount;
     switch (index) {
     case 1:
@@ -210,7 +210,7 @@ TEST_F(PsExec, FamilyOperatorsDispatchByValue) {
     PSOpFamily saved = PS_Families[0];
     PSOpFamily* saved_table = PS_Families;
     int saved_count = PS_FamilyCount;
-    PSOpFamily table[2] = {saved, {nullptr, nullptr, test_dispatch, nullptr, nullptr, nullptr}};
+    PSOpFamily table[2] = {saved, {nullptr, nullptr, two_operator_dispatch, nullptr, nullptr, nullptr}};
     PS_Families = table;
     PS_FamilyCount = 2;
     int32_t pushed = Execute({PS_make_operator(256 + 1)});

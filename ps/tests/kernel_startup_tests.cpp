@@ -59,7 +59,7 @@ int32_t test_vm_loader(const char*, const unsigned char*, int header) {
     return 0;
 }
 
-int32_t test_dispatch(int index, PSExecFrame* frame, PSObject* object) {
+int32_t push_42_dispatch(int index, PSExecFrame* frame, PSObject* object) {
     if (index == 1) return PS_push_int(42) ? PS_error(PSE_stackoverflow, frame, object) : 0;
     return PS_error(PSE_unregistered, frame, object);
 }
@@ -88,8 +88,8 @@ void start_with_families() {
     PS_SetVMFileLoader(test_vm_loader);
     static PSOpFamily families[] = {
         {},
-        {test_names, nullptr, test_dispatch, nullptr, nullptr, "TestFamilyText.ps"},
-        {second_names, nullptr, test_dispatch, nullptr, nullptr, "/TestFamilyVM"},
+        {test_names, nullptr, push_42_dispatch, nullptr, nullptr, "TestFamilyText.ps"},
+        {second_names, nullptr, push_42_dispatch, nullptr, nullptr, "/TestFamilyVM"},
         {},
     };
     REQUIRE(PS_Init("StartupTest", families, 0) == 1);
@@ -135,7 +135,7 @@ void missing_file_child() {
     PS_SetMessageHook(remember);
     PS_SetFileSearch(find_file);
     static PSOpFamily families[] = {
-        {}, {test_names, nullptr, test_dispatch, nullptr, nullptr, "NoSuchFamilyFile"}, {}};
+        {}, {test_names, nullptr, push_42_dispatch, nullptr, nullptr, "NoSuchFamilyFile"}, {}};
     REQUIRE(PS_Init("StartupTest", families, 0) == 0);
     REQUIRE(posted("ERROR: Can't locate: <VM>NoSuchFamilyFile"));
     REQUIRE(PS_Init("StartupTest", families, 0) == 0);

@@ -16,20 +16,20 @@ using namespace pstest;
 
 namespace {
 
-struct DecodeCase {
+struct Utf8Case {
     std::string bytes;
     std::vector<uint16_t> units;
 };
 
 TEST(Utf8, ToUnicode) {
-    const DecodeCase cases[] = {
+    const Utf8Case cases[] = {
         {"abc", {'a', 'b', 'c'}},
         {"\xC3\xA9", {0xE9}},
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0xF600}},  // U+1F600 keeps its low 16 bits
         {"a\xE2\x82", {'a', 0xE2, 0x82}},  // cut short: single bytes
     };
-    for (const DecodeCase& c : cases) {
+    for (const Utf8Case& c : cases) {
         std::vector<uint16_t> out(16, 0xFFFF);
         int n = UTF8_ToUnicode(reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size()),
                                out.data(), 16);

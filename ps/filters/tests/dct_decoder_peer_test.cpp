@@ -15,7 +15,7 @@ using pellix::ps::DCTDecoder;
 
 namespace {
 
-std::vector<uint8_t> read_file(const fs::path& path) {
+std::vector<uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -92,7 +92,7 @@ TEST_F(DCTPeer, MatchesDjpeg) {
         ASSERT_EQ(djpeg.exit_code, 0) << djpeg.output;
 
         int components = 0;
-        EXPECT_EQ(decode_all(read_file(jpg), components), pnm_samples(read_file(dir_ / "out.pnm")))
+        EXPECT_EQ(decode_all(file_bytes(jpg), components), pnm_samples(file_bytes(dir_ / "out.pnm")))
             << c.name;
     }
 }
@@ -119,9 +119,9 @@ TEST_F(DCTPeer, CmykMatchesGhostscript) {
     ASSERT_EQ(gs.exit_code, 0) << gs.output;
 
     int components = 0;
-    std::vector<uint8_t> ours = decode_all(read_file(jpg), components);
+    std::vector<uint8_t> ours = decode_all(file_bytes(jpg), components);
     EXPECT_EQ(components, 4);
-    EXPECT_EQ(ours, read_file(raw));
+    EXPECT_EQ(ours, file_bytes(raw));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::vector<uint8_t> make_jpeg(int width, int height, bool progressive) {
     return jpeg;
 }
 
-struct Decoded {
+struct DctRun {
     std::vector<std::string> messages;
     std::vector<uint8_t> copied;
     int rows = 0;
@@ -53,8 +53,8 @@ struct Decoded {
 };
 
 // Decodes `data`, handed over in chunks of `chunk` bytes.
-Decoded decode(const std::vector<uint8_t>& data, std::size_t chunk = 100) {
-    Decoded run;
+DctRun decode_in_chunks(const std::vector<uint8_t>& data, std::size_t chunk = 100) {
+    DctRun run;
     std::size_t next = 0;
     DCTDecoder decoder(
         [&]() -> std::span<const uint8_t> {
@@ -71,7 +71,7 @@ Decoded decode(const std::vector<uint8_t>& data, std::size_t chunk = 100) {
     return run;
 }
 
-bool has_message(const Decoded& run, const std::string& prefix) {
+bool has_message(const DctRun& run, const std::string& prefix) {
     for (const auto& m : run.messages)
         if (m.rfind(prefix, 0) == 0)
             return true;
@@ -81,7 +81,7 @@ bool has_message(const Decoded& run, const std::string& prefix) {
 TEST(DCTDecoder, DecodesEveryRowAndCopiesEveryByte) {
     for (bool progressive : {false, true}) {
         std::vector<uint8_t> jpeg = make_jpeg(37, 23, progressive);
-        Decoded run = decode(jpeg);
+        DctRun run = decode_in_chunks(jpeg);
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.rows, 23);
         EXPECT_TRUE(run.messages.empty()) << run.messages.front();
@@ -90,7 +90,7 @@ TEST(DCTDecoder, DecodesEveryRowAndCopiesEveryByte) {
 }
 
 TEST(DCTDecoder, EmptyInputIsReportedAndDeliversNothing) {
-    Decoded run = decode({});
+    DctRun run = decode_in_chunks({});
     EXPECT_FALSE(run.started);
     EXPECT_EQ(run.rows, 0);
     ASSERT_GE(run.messages.size(), 2u);
@@ -106,7 +106,7 @@ TEST(DCTDecoder, ATruncatedImageDeliversItsRowsAndEnds) {
         ++sos;
     ASSERT_LT(sos + 1, jpeg.size());
     jpeg.resize(sos + (jpeg.size() - sos) / 2);
-    Decoded run = decode(jpeg);
+    DctRun run = decode_in_chunks(jpeg);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.rows, 64);  // libjpeg fills what is missing
     ASSERT_FALSE(run.messages.empty());
@@ -119,7 +119,7 @@ TEST(DCTDecoder, DataThatIsNoJpegFailsCleanly) {
     std::vector<uint8_t> garbage(500);
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = uint8_t(i * 7);
-    Decoded run = decode(garbage);
+    DctRun run = decode_in_chunks(garbage);
     EXPECT_FALSE(run.started);
     EXPECT_TRUE(has_message(run, "DCTDecode ERROR: "));
 
@@ -127,7 +127,7 @@ TEST(DCTDecoder, DataThatIsNoJpegFailsCleanly) {
     std::vector<uint8_t> damaged = make_jpeg(64, 64, true);
     for (std::size_t i = damaged.size() / 3; i < damaged.size() - 2; i += 5)
         damaged[i] = 0xFF;
-    Decoded broken = decode(damaged);
+    DctRun broken = decode_in_chunks(damaged);
     EXPECT_LE(broken.rows, 64);
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t HALF = 1 << 19;  // half the design size: 5 pt at 10 pt
 constexpr int32_t PIXEL = 65536;   // the divisor: one device unit per point
 
 // Moves to (x, y) device units from the page's origin (right3, down4).
@@ -44,7 +43,7 @@ protected:
         DVI_Font_Pool_Clear();
         DVI_Document_Cache_Clear();
         Init_Special_Table();
-        fonts.add("letters.tfm", Make_TFM(65, std::vector<int32_t>(26, HALF)));
+        fonts.add("letters.tfm", Make_TFM(65, std::vector<int32_t>(26, HALF_WIDTH_FIX)));
         DVI_Set_Font_Locator(FontFolder::locate, &fonts);
         Preview_Anchor_Look = AnchorLook{};
         Preview_Anchor_Look.source_markers = true;

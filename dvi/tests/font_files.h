@@ -19,6 +19,8 @@ struct FontFileBytes {
 };
 
 constexpr int32_t TEN_POINTS_FIX = 10 << 20;
+// A fix_word width of half the design size: 5 pt in a 10 pt font.
+constexpr int32_t HALF_WIDTH_FIX = 1 << 19;
 
 // A TFM file with characters bc..ec; widths[i] is the fix_word width of
 // character bc + i (0: the character has no width entry other than 0).

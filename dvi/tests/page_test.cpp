@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr int32_t HALF = 1 << 19;   // a fix_word of half the design size
-constexpr int32_t TEN_PT = 655360;  // the fonts' size in DVI units: 5 pt per HALF
+constexpr int32_t TEN_PT = 655360;  // the fonts' size in DVI units: 5 pt per HALF_WIDTH_FIX
 
 std::vector<unsigned char> rule(int opcode, int32_t height, int32_t width)
 {
@@ -39,8 +38,9 @@ protected:
         DVI_Document_Cache_Clear();
         Init_Special_Table();
         // Characters 65..70: A..E half a design size wide, F (70) of width 0.
-        fonts.add("tfa.tfm", Make_TFM(65, {HALF, HALF, HALF, HALF, HALF, 0}));
-        fonts.add("tfb.tfm", Make_TFM(65, {HALF, HALF}));
+        fonts.add("tfa.tfm",
+                  Make_TFM(65, {HALF_WIDTH_FIX, HALF_WIDTH_FIX, HALF_WIDTH_FIX, HALF_WIDTH_FIX, HALF_WIDTH_FIX, 0}));
+        fonts.add("tfb.tfm", Make_TFM(65, {HALF_WIDTH_FIX, HALF_WIDTH_FIX}));
         DVI_Set_Font_Locator(FontFolder::locate, &fonts);
         saved_folder = std::filesystem::current_path();
     }
@@ -323,7 +323,7 @@ TEST_F(PageTest, VirtualFontPacketsWithTheirStackAndMissingCharacters)
     // 'V' draws A and B of tfa one above the other; 'W' pushes four times.
     std::vector<unsigned char> v_packet = {'A', 157, 20, 'B'};
     std::vector<unsigned char> w_packet = {141, 141, 141, 141, 143, 50, 142, 142, 142, 'C', 142};
-    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', 1 << 20, v_packet}, {'W', HALF, w_packet}}));
+    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', 1 << 20, v_packet}, {'W', HALF_WIDTH_FIX, w_packet}}));
     MessageCapture capture;
     DVI_Document* document = open({{171, 'V', 'X', 'W', 'A'}}, 10, {{0, "vfa"}});
     ASSERT_NE(document, nullptr);
@@ -375,7 +375,7 @@ TEST_F(PageTest, DamagedPagesEndCleanly)
 {
     // A page with every kind of command, damaged byte by byte: each
     // version is drawn and walked with every scan type.
-    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', HALF, {141, 'A', 142, 157, 20, 'B', 132, 0, 0, 0, 9, 0, 0, 0, 9}}}));
+    fonts.add("vfa.vf", Make_VF({{0, "tfa"}}, {{'V', HALF_WIDTH_FIX, {141, 'A', 142, 157, 20, 'B', 132, 0, 0, 0, 9, 0, 0, 0, 9}}}));
     DviBuilder p;
     p.op(171).op('A').op(141).op(143).op(9).op('B').op(142).op(172).op('A');
     p.special("color push rgb 1 0 0").special("html:<a href=\"#x\">").op('C');

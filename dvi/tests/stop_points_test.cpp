@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t HALF = 1 << 19;  // half the design size: 5 pt at 10 pt
 
 // A move right by n DVI units (right3).
 void right(DviBuilder* b, int32_t n)
@@ -40,7 +39,7 @@ protected:
         DVI_Document_Cache_Clear();
         Init_Special_Table();
         // Lower-case letters and '-', each half a design size wide.
-        std::vector<int32_t> widths(128 - 45, HALF);
+        std::vector<int32_t> widths(128 - 45, HALF_WIDTH_FIX);
         fonts.add("letters.tfm", Make_TFM(45, widths));
         DVI_Set_Font_Locator(FontFolder::locate, &fonts);
     }

@@ -27,7 +27,7 @@ namespace {
 
 using PreviewMarkersTest = PreviewWindowTest;
 
-ic::Image drawn_afresh(TeXView* view) {
+ic::Image markers_drawn_afresh(TeXView* view) {
     Invalidate_PageCache(0, "markers test");
     return painted(view);
 }
@@ -98,7 +98,7 @@ TEST_F(PreviewMarkersTest, SourceSpecialsShowTheirMarkerWhereTheyStand) {
     ASSERT_FALSE(dvi.empty());
     show(dvi, 0, 0);
     Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
-    const ic::Image marked = drawn_afresh(view);
+    const ic::Image marked = markers_drawn_afresh(view);
 
     const DisplayItem* source = item_of(DISPLAY_SOURCE, kSource);
     ASSERT_NE(source, nullptr) << "no source marker item";
@@ -164,7 +164,7 @@ TEST_F(PreviewMarkersTest, TheSourceHighlightPairFramesItsMarkers) {
     ASSERT_FALSE(dvi.empty());
     show(dvi, 0, 0);
     Preview_Settings.show_flags = SHOW_FLAGS_DEFAULT;
-    drawn_afresh(view);
+    markers_drawn_afresh(view);
     std::vector<DisplayItem> markers;
     for (const DisplayItem& item : Preview_Display_Items())
         if (item.kind == DISPLAY_SOURCE) markers.push_back(item);

@@ -75,11 +75,11 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-struct Box {
+struct ShownBox {
     std::string text, caption;
     int type;
 };
-std::vector<Box> boxes;
+std::vector<ShownBox> boxes;
 int record_box(const char* text, const char* caption, int type) {
     boxes.push_back({text, caption, type});
     return 1;

@@ -24,7 +24,8 @@ set(PELLIX_UNITY_TARGETS
   platform_tests ps_tests ps_peer_tests lokadis_search_tests lokadis_search_peer_tests
   graphics_tests graphics_peer_tests gdi_tests gdi_peer_tests
   ps_filters_tests ps_filters_peer_tests
-  dvi_page_tests preview_window_tests)
+  dvi_page_tests preview_window_tests
+  lokadis_tests editor_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

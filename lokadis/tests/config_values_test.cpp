@@ -14,7 +14,7 @@ using namespace lokadis::testing;
 
 namespace {
 
-const std::string kCommon =
+const std::string kValuesTexmfIni =
     "[common]\n"
     "TEXMF=/common/texmf\n"
     "Both=from common\n"
@@ -41,7 +41,7 @@ const char kUser[] =
 
 class ConfigValues : public ::testing::Test {
 protected:
-    void SetUp() override { set_up_store(kCommon, kUser); }
+    void SetUp() override { set_up_store(kValuesTexmfIni, kUser); }
 };
 
 struct ValueCase {

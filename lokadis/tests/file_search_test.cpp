@@ -40,7 +40,7 @@ const char kTree[] =
     "cmr10.tfm\r\n"
     "crlf.tfm\r\n";
 
-const char kCommon[] =
+const char kSearchTexmfIni[] =
     "[common]\n"
     "TEXMF={$SELFAUTOPARENT/tree,$SELFAUTOPARENT/disk}\n"
     "[LKD]\n"
@@ -66,7 +66,7 @@ protected:
         make_file(root_ + "/disk/a/x.tfm");
         symlink((root_ + "/disk").c_str(), (root_ + "/disk/b/loop").c_str());
         make_file(root_ + "/defs.ini", "[Fonts]\ncm*=fonts/*.pfb\n");
-        set_up_store(kCommon);
+        set_up_store(kSearchTexmfIni);
     }
 
     std::string root_;

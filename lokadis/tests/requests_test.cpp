@@ -14,7 +14,7 @@ using namespace lokadis::testing;
 
 namespace {
 
-const char kCommon[] =
+const char kRequestsTexmfIni[] =
     "[common]\n"
     "TEXMF=$SELFAUTOPARENT/tree\n"
     "[latex]\n"
@@ -26,7 +26,7 @@ const char kCommon[] =
 class Requests : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = set_up_store(kCommon);
+        root_ = set_up_store(kRequestsTexmfIni);
         mkdir((root_ + "/tree").c_str(), 0700);
         mkdir((root_ + "/latex-tree").c_str(), 0700);
         LKDReady("lokadis_tests");
@@ -119,7 +119,7 @@ TEST_F(Requests, DoubleQuestionMarkJoinsElements) {
 
 TEST_F(Requests, ExpansionLongerThanItsBufferIsRefused) {
     std::string long_value(3000, 'v');
-    write_file(root_ + "/TEXMF.INI", std::string(kCommon) + "[memory]\nBIG=" + long_value + "\n");
+    write_file(root_ + "/TEXMF.INI", std::string(kRequestsTexmfIni) + "[memory]\nBIG=" + long_value + "\n");
     set_up_store_again();
     // The profile reader keeps 255 characters of a value; two references
     // to a long chain of them overflow the 4,096 bytes.

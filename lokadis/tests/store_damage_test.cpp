@@ -21,7 +21,7 @@ using lokadis::testing::start_helper;
 
 namespace {
 
-const char kStoreLock[] = "Pellix TeX 9 Cache Mutex";
+const char kStoreMutexName[] = "Pellix TeX 9 Cache Mutex";
 
 std::string newest_text() {
     const char* texts[1];
@@ -119,7 +119,7 @@ TEST(StoreRace, AttachAfterAFailingFirstCreator) {
     ASSERT_TRUE(creator);
     ASSERT_EQ(read_line(*creator), "holding\n");
     auto post = std::async(std::launch::async, [] { return LKDMessage("", "survivor", 3); });
-    bool waiting = pellix::testing::Wait_For_Named_Lock_Waiters(kStoreLock, 1);
+    bool waiting = pellix::testing::Wait_For_Named_Lock_Waiters(kStoreMutexName, 1);
     creator->kill();  // on failure too: the post would wait for good
     ASSERT_TRUE(waiting) << "the post never waited for the lock";
     creator->wait();

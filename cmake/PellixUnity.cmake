@@ -25,7 +25,8 @@ set(PELLIX_UNITY_TARGETS
   graphics_tests graphics_peer_tests gdi_tests gdi_peer_tests
   ps_filters_tests ps_filters_peer_tests
   dvi_page_tests preview_window_tests
-  lokadis_tests editor_tests)
+  lokadis_tests editor_tests
+  fontconv_type1_tests writers_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

@@ -18,12 +18,6 @@ namespace {
 using ImageTest = WriterTest;
 using namespace std::string_literals;
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // An 8 x 8 RGB JPEG made by libjpeg (quality 50).
 const char* const jpeg_hex =
     "FFD8FFE000104A46494600010100000100010000FFDB004300100B0C0E0C0A100E0D0E1211101318281A181616183123251D283A33"
@@ -132,8 +126,8 @@ TEST_F(ImageTest, EqualLookupTablesShareOneObject) {
                           "<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /Decode [0 255] "
                           "/ImageMatrix [2 0 0 -1 0 1] /DataSource <0001> >> image ";
     const std::string pdf = ExportPage("shared.pdf", std::string(indexed) + "0 2 translate " + indexed);
-    EXPECT_EQ(occurrences(pdf, "/ColorSpace [/Indexed /DeviceRGB 1 7 0 R]"), 2u);
-    EXPECT_EQ(occurrences(pdf, "<<\r\n/Length 6\r\n>>\r\nstream\r\n\xFF\x00\x00\x00\x00\xFF\n"s), 1u);
+    EXPECT_EQ(Occurrences(pdf, "/ColorSpace [/Indexed /DeviceRGB 1 7 0 R]"), 2u);
+    EXPECT_EQ(Occurrences(pdf, "<<\r\n/Length 6\r\n>>\r\nstream\r\n\xFF\x00\x00\x00\x00\xFF\n"s), 1u);
 }
 
 TEST_F(ImageTest, PostScriptOutputWritesEveryImageInline) {
@@ -153,7 +147,7 @@ TEST_F(ImageTest, PostScriptOutputWritesEveryImageInline) {
 TEST_F(ImageTest, AnSvgImageDrawnTwiceSharesOnePngFile) {
     const std::string body = SvgBody("100 100 translate 200 200 scale 2 2 8 [2 0 0 -2 0 2] {<10203040>} image "
                                      "1 0 translate 2 2 8 [2 0 0 -2 0 2] {<10203040>} image");
-    EXPECT_EQ(occurrences(body, "<image xlink:href=\"page_x1.png\""), 2u) << body;
+    EXPECT_EQ(Occurrences(body, "<image xlink:href=\"page_x1.png\""), 2u) << body;
     EXPECT_NE(body.find("transform=\"matrix(100 0 0 -100 100 692)\" width=\"2\" height=\"2\"/>"), std::string::npos)
         << body;
     EXPECT_TRUE(FileExists(HomePath("page_x1.png")));

@@ -13,12 +13,6 @@ namespace {
 
 using PathTest = WriterTest;
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 const char* const square = "newpath 10 10 moveto 110 10 lineto 110 110 lineto 10 110 lineto closepath ";
 
 struct ColorCase {
@@ -50,9 +44,9 @@ TEST_F(PathTest, ColoursInTheModelTheSettingsAsk) {
 TEST_F(PathTest, AColourIsWrittenOnlyWhenItChanges) {
     const std::string content = PdfContent(std::string("0 0 1 setrgbcolor ") + square + "fill " + square + "fill " +
                                            square + "stroke " + square + "fill");
-    EXPECT_EQ(occurrences(content, " rg\r\n"), 1u);
-    EXPECT_EQ(occurrences(content, "0 0 1 RG\r\n"), 1u);
-    EXPECT_EQ(occurrences(content, "f\r\n"), 3u);
+    EXPECT_EQ(Occurrences(content, " rg\r\n"), 1u);
+    EXPECT_EQ(Occurrences(content, "0 0 1 RG\r\n"), 1u);
+    EXPECT_EQ(Occurrences(content, "f\r\n"), 3u);
 }
 
 TEST_F(PathTest, LineParametersFollowTheStroke) {
@@ -70,7 +64,7 @@ TEST_F(PathTest, AClipIsWrittenOnceWhileItHolds) {
         PdfContent(std::string(square) + "clip newpath 0 0 50 50 rectfill 60 60 20 20 rectfill initclip 0 0 5 5 rectfill");
     EXPECT_EQ(content.rfind("q\r\n10 10 m\r\n110 10 l\r\n110 110 l\r\n10 110 l\r\nh\r\nW n\r\n0 0 m\r\n", 0), 0u)
         << content;
-    EXPECT_EQ(occurrences(content, "W n"), 1u);
+    EXPECT_EQ(Occurrences(content, "W n"), 1u);
     // The clip ends before the square painted after initclip.
     EXPECT_NE(content.find("Q\r\n0 0 m\r\n5 0 l\r\n"), std::string::npos) << content;
 }
@@ -87,7 +81,7 @@ TEST_F(PathTest, InitgraphicsEndsTheClipBeforeTheNextPainting) {
                                            "[1000 72 div 0 0 1000 72 div 0 -11000] setmatrix 200 200 5 5 rectfill");
     const size_t after = content.find("200 200 m");
     ASSERT_NE(after, std::string::npos);
-    EXPECT_EQ(occurrences(content.substr(0, after), "q\r\n"), occurrences(content.substr(0, after), "Q\r\n"))
+    EXPECT_EQ(Occurrences(content.substr(0, after), "q\r\n"), Occurrences(content.substr(0, after), "Q\r\n"))
         << content;
 }
 

@@ -15,12 +15,6 @@ namespace {
 using ShadingTest = WriterTest;
 using namespace std::string_literals;
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 const char* const axial =
     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 250 0] /Extend [true true] "
     "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill";
@@ -54,9 +48,9 @@ TEST_F(ShadingTest, TheSameShadingOnTwoPagesIsWrittenOnce) {
     }
     PDFWrite_EndDoc();
     const std::string pdf = ReadFile(path);
-    EXPECT_EQ(occurrences(pdf, "/ShadingType 2"), 1u);
-    EXPECT_EQ(occurrences(pdf, "/FunctionType 2"), 1u);
-    EXPECT_EQ(occurrences(pdf, "/Shading <<\r\n/Sh1 6 0 R\r\n>>"), 2u);
+    EXPECT_EQ(Occurrences(pdf, "/ShadingType 2"), 1u);
+    EXPECT_EQ(Occurrences(pdf, "/FunctionType 2"), 1u);
+    EXPECT_EQ(Occurrences(pdf, "/Shading <<\r\n/Sh1 6 0 R\r\n>>"), 2u);
 }
 
 TEST_F(ShadingTest, FunctionsAreWrittenAsTheyWereGiven) {
@@ -95,10 +89,10 @@ TEST_F(ShadingTest, AStitchingFunctionKeepsItsFirst32Parts) {
                                        "<< /FunctionType 3 /Domain [0 1] /Functions [" + parts + "] /Bounds [" + bounds +
                                        "] /Encode [" + encode + "] >> >> shfill");
     EXPECT_TRUE(MessagesContain("Too many subfunctions"));
-    EXPECT_EQ(occurrences(pdf, "/FunctionType 2"), 32u);
+    EXPECT_EQ(Occurrences(pdf, "/FunctionType 2"), 32u);
     const size_t functions = pdf.find("/Functions [");
     ASSERT_NE(functions, std::string::npos);
-    EXPECT_EQ(occurrences(pdf.substr(functions, pdf.find(']', functions) - functions), " 0 R"), 32u);
+    EXPECT_EQ(Occurrences(pdf.substr(functions, pdf.find(']', functions) - functions), " 0 R"), 32u);
 }
 
 struct MeshCase {
@@ -171,8 +165,8 @@ TEST_F(ShadingTest, ABentFunctionGetsStopsAtWholePercents) {
     const size_t start = file.find("<linearGradient"), end = file.find("</linearGradient>");
     ASSERT_NE(start, std::string::npos);
     const std::string gradient = file.substr(start, end - start);
-    EXPECT_GT(occurrences(gradient, "<stop "), 4u);
-    EXPECT_LE(occurrences(gradient, "<stop "), 129u);
+    EXPECT_GT(Occurrences(gradient, "<stop "), 4u);
+    EXPECT_LE(Occurrences(gradient, "<stop "), 129u);
     EXPECT_NE(gradient.find("<stop offset=\"100%\" stop-color=\"#FFFFFF\"/>"), std::string::npos);
     EXPECT_EQ(gradient.find("."), std::string::npos) << "offsets are whole percents";
 }

@@ -42,6 +42,12 @@ std::string StreamAfter(const std::string& file, const std::string& marker) {
     return end == std::string::npos ? "" : file.substr(start + 8, end - start - 8);
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 void WriterTest::SetUp() {
     GraphicsKernel::SetUp();
     // Loaded for every test: tests take the prolog's procedures away to

@@ -2,6 +2,7 @@
 // and one-call exports of a page of PostScript for the tests to read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "graphics/tests/graphics_kernel.h"
@@ -19,6 +20,8 @@ std::string HomePath(const std::string& name);
 // The data between the first "stream\r\n" and the following "\nendstream"
 // after the marker text (the page's content when the marker is empty).
 std::string StreamAfter(const std::string& file, const std::string& marker = "");
+// How often part occurs in text, overlapping occurrences included.
+size_t Occurrences(const std::string& text, const std::string& part);
 
 class WriterTest : public gtest_graphics::GraphicsKernel {
 protected:

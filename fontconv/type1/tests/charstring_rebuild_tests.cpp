@@ -14,10 +14,6 @@ using gtest_graphics::MessagesContain;
 
 namespace {
 
-const std::vector<std::string> STANDARD_SUBRS = {
-    "3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return", "0 2 callothersubr return",
-    "return", "1 3 callothersubr pop callsubr return"};
-
 // A flex from (100, 100) over seven moves; its height is 50 and it ends at
 // (160, 100).
 const char* const FLEX =

@@ -25,6 +25,12 @@ struct FontSource {
     bool rd_procs = true;   // Private defines RD, ND, NP
 };
 
+// Subrs 0 to 4 in their usual roles: flex end, start and point (0-2),
+// an empty one (3) and hint replacement (4).
+inline const std::vector<std::string> STANDARD_SUBRS = {
+    "3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return", "0 2 callothersubr return",
+    "return", "1 3 callothersubr pop callsubr return"};
+
 // The font as an interpreter dictionary (FontName /TestFont).
 PSDict* MakeFont(const FontSource& source);
 

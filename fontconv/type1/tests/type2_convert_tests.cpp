@@ -11,10 +11,6 @@ using gtest_graphics::MessagesContain;
 
 namespace {
 
-const std::vector<std::string> STANDARD_SUBRS = {
-    "3 0 callothersubr pop pop setcurrentpoint return", "0 1 callothersubr return", "0 2 callothersubr return",
-    "return", "1 3 callothersubr pop callsubr return"};
-
 const char* const FLEX_START = "1 callsubr 10 0 rmoveto 2 callsubr 10 5 rmoveto 2 callsubr 10 5 rmoveto 2 callsubr "
                                "10 0 rmoveto 2 callsubr 10 -5 rmoveto 2 callsubr 10 -5 rmoveto 2 callsubr ";
 const char* const FLEX_END = "50 170 100 0 callsubr";

@@ -26,7 +26,8 @@ set(PELLIX_UNITY_TARGETS
   ps_filters_tests ps_filters_peer_tests
   dvi_page_tests preview_window_tests
   lokadis_tests editor_tests
-  fontconv_type1_tests writers_tests)
+  fontconv_type1_tests writers_tests
+  gui_ops_tests preview_pane_tests scrivla_prolog_gui_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

@@ -15,6 +15,7 @@
 #include "dvi/engine/engine_link.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
+#include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
 #include "editor/viewport.h"
@@ -127,3 +128,20 @@ void PreviewPane::zoom(float z) {
 }
 
 int PreviewPane::engine_passes() { return std::atoi(TeXLink::State().entry.GetTeXString(4)); }
+
+int PreviewPane::source_line_of(const std::string& text, const std::string& word)
+{
+    int line = 1;
+    const size_t at = text.find(word);
+    for (size_t i = 0; i < at; ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+int PreviewPane::source_caret_line()
+{
+    Viewport* view = Shell_Events.current_view;
+    int line = 0, column = 0;
+    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
+    return line + 1;
+}

@@ -21,6 +21,9 @@ using pellix::testing::TexLiveSource;
 // The DVI file latex makes of text, as NAME.tex in a folder of its own.
 std::string latex_dvi(const std::string& name, const std::string& text);
 
+// File > New of the installed menus.
+constexpr int MENU_NEW = 100;
+
 class PreviewPane : public ::testing::Test {
 public:
     static std::string file_text(const std::string& path);
@@ -41,4 +44,8 @@ protected:
     static void zoom(float z);
     // The engine's passes over the document so far.
     static int engine_passes();
+    // The line (1-based) of text on which word first appears.
+    static int source_line_of(const std::string& text, const std::string& word);
+    // The source cursor's logical line (1-based).
+    static int source_caret_line();
 };

@@ -32,24 +32,6 @@ namespace {
 
 class PreviewProlog : public PreviewPane {};
 
-int source_line_of(const std::string& text, const std::string& word)
-{
-    int line = 1;
-    const size_t at = text.find(word);
-    for (size_t i = 0; i < at; ++i)
-        line += text[i] == '\n';
-    return line;
-}
-
-// The source cursor's logical line (1-based).
-int source_caret_line()
-{
-    Viewport* view = Shell_Events.current_view;
-    int line = 0, column = 0;
-    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
-    return line + 1;
-}
-
 // The source line of the preview caret's stop point, 0 without a caret.
 int preview_caret_line()
 {

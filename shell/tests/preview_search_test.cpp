@@ -10,7 +10,6 @@
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
-#include "editor/positions.h"
 #include "editor/viewport.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
@@ -48,23 +47,6 @@ std::string selected_text()
             text.push_back(static_cast<char>(p.code));
     }
     return text;
-}
-
-int source_caret_line()
-{
-    Viewport* view = Shell_Events.current_view;
-    int line = 0, column = 0;
-    buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
-    return line + 1;
-}
-
-int source_line_of(const std::string& text, const std::string& word)
-{
-    int line = 1;
-    const size_t at = text.find(word);
-    for (size_t i = 0; i < at; ++i)
-        line += text[i] == '\n';
-    return line;
 }
 
 TEST_F(PreviewSearch, FoundTextIsSelectedOnItsPageAndTheSourceCaretFollows)

@@ -37,7 +37,7 @@ namespace {
 
 constexpr int MAIN_BAR = 0, MATH_BAR = 1, ERROR_BAR = 2, LATEX_BAR = 3;
 constexpr int ERROR_LIST = 1301;
-constexpr int MENU_NEW = 100, MENU_FIND = 206, MENU_MATH_BAR = 412;
+constexpr int MENU_FIND = 206, MENU_MATH_BAR = 412;
 
 std::vector<std::string> boxes;
 int record_box(const wxString& text, const wxString& caption, long) {

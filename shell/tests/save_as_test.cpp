@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int MENU_NEW = 100, MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_CLOSE = 104;
+constexpr int MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_CLOSE = 104;
 constexpr int KEY_S = 83, MOD_CONTROL = 1;
 
 // What the save dialog answers (empty: Cancel), and how often and in

@@ -26,10 +26,10 @@
 namespace {
 
 long shown_style = 0;
-int answer = wxID_OK;
-int answer_box(const wxString&, const wxString&, long style) {
+int given_answer = wxID_OK;
+int answer_question(const wxString&, const wxString&, long style) {
     shown_style = style;
-    return answer;
+    return given_answer;
 }
 
 struct QuestionCase {
@@ -43,8 +43,8 @@ class Question : public GuiFrame, public ::testing::WithParamInterface<QuestionC
 
 TEST_P(Question, ButtonsIconAndAnswer) {
     const QuestionCase& c = GetParam();
-    const MessageBoxShow before = MessageBox_SetShow(answer_box);
-    answer = c.answer;
+    const MessageBoxShow before = MessageBox_SetShow(answer_question);
+    given_answer = c.answer;
     EXPECT_EQ(App_MessageBox("Save?", "Scrivla", c.yes_no, c.cancel, c.icon), c.result);
     MessageBox_SetShow(before);
     EXPECT_EQ(shown_style, c.style);

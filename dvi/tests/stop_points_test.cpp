@@ -179,8 +179,6 @@ TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
     EXPECT_EQ(l->points[3].column, 4);
 }
 
-}  // namespace
-
 // TeX's line specials say nothing of math: a character found inside a
 // formula of the source takes the math mark from there.
 TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
@@ -205,3 +203,5 @@ TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
     }
     EXPECT_EQ(marks, ".....M.......");
 }
+
+}  // namespace

@@ -82,8 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Tree, AgreesWithKpsewhich,
                                            PeerCase{".enc", "enc"}, PeerCase{".map", "map"}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
-}  // namespace
-
 // The user's own tree ($HOME/texmf, without a database) comes before the
 // system's, as in kpathsea: a class kept there shadows the distribution's.
 TEST_F(AgreesWithKpsewhich, TheUsersTreeComesBeforeTheSystems) {
@@ -96,3 +94,5 @@ TEST_F(AgreesWithKpsewhich, TheUsersTreeComesBeforeTheSystems) {
     ASSERT_NE(ours, nullptr);
     EXPECT_EQ(std::string(ours) + "\n", theirs);
 }
+
+}  // namespace

@@ -512,10 +512,6 @@ TEST_F(SourceSync, ShiftArrowsSelectFromTheCaret)
         << "at its end";
 }
 
-}  // namespace
-
-namespace {
-
 // The pixel at the middle of stop point i's box in the window as the user
 // sees it.
 uint32_t pixel_of(int i)
@@ -527,8 +523,6 @@ uint32_t pixel_of(int i)
     const uint8_t* px = image.data + static_cast<size_t>(y) * static_cast<size_t>(image.stride) + 4u * static_cast<size_t>(x);
     return static_cast<uint32_t>(px[0]) | static_cast<uint32_t>(px[1]) << 8 | static_cast<uint32_t>(px[2]) << 16;
 }
-
-}  // namespace
 
 // A selection made in the source shows on the page: its typeset characters
 // are highlighted as a selection of the preview, and go when the source
@@ -567,3 +561,5 @@ TEST_F(SourceSync, ASourceSelectionShowsOnThePage)
         EXPECT_EQ(pixel_of(first), unselected);
     }
 }
+
+}  // namespace

@@ -27,7 +27,9 @@ set(PELLIX_UNITY_TARGETS
   dvi_page_tests preview_window_tests
   lokadis_tests editor_tests
   fontconv_type1_tests writers_tests
-  gui_ops_tests preview_pane_tests scrivla_prolog_gui_tests)
+  gui_ops_tests preview_pane_tests scrivla_prolog_gui_tests
+  clipboard_gui_tests clipboard_tests editor_peer_tests psedit_peer_tests psedit_tests
+  spell_peer_tests spell_tests spelling_commands_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

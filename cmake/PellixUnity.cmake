@@ -29,7 +29,10 @@ set(PELLIX_UNITY_TARGETS
   fontconv_type1_tests writers_tests
   gui_ops_tests preview_pane_tests scrivla_prolog_gui_tests
   clipboard_gui_tests clipboard_tests editor_peer_tests psedit_peer_tests psedit_tests
-  spell_peer_tests spell_tests spelling_commands_tests)
+  spell_peer_tests spell_tests spelling_commands_tests
+  console_frame_tests console_session_tests console_view_tests control_bars_tests
+  dialog_menu_tests installed_menus_tests marlet_prolog_tests pswin_tests shell_core_tests
+  shell_window_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

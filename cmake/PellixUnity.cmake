@@ -32,7 +32,10 @@ set(PELLIX_UNITY_TARGETS
   spell_peer_tests spell_tests spelling_commands_tests
   console_frame_tests console_session_tests console_view_tests control_bars_tests
   dialog_menu_tests installed_menus_tests marlet_prolog_tests pswin_tests shell_core_tests
-  shell_window_tests)
+  shell_window_tests
+  dvi_export_tests dvi_ps_target_tests dvi_ps_text_tests dvi_font_peer_tests dvi_page_peer_tests
+  dvi_unit_tests dvi_texpk_peer_tests dvi_texpk_tests preview_family_tests preview_layout_tests
+  preview_font_making_tests orvane_peer_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

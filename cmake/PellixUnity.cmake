@@ -35,7 +35,11 @@ set(PELLIX_UNITY_TARGETS
   shell_window_tests
   dvi_export_tests dvi_ps_target_tests dvi_ps_text_tests dvi_font_peer_tests dvi_page_peer_tests
   dvi_unit_tests dvi_texpk_peer_tests dvi_texpk_tests preview_family_tests preview_layout_tests
-  preview_font_making_tests orvane_peer_tests)
+  preview_font_making_tests orvane_peer_tests
+  fontconv_convert_peer_tests fontconv_convert_tests fontconv_device_text_peer_tests
+  fontconv_embed_tests fontconv_type1_peer_tests fontconv_truetype_peer_tests
+  fontconv_truetype_tests image_cache_tests wxgc_driver_tests writers_peer_tests
+  ps_filter_streams_peer_tests image_compare_tests ps_differential_tests lokadis_peer_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

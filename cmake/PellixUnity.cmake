@@ -39,7 +39,13 @@ set(PELLIX_UNITY_TARGETS
   fontconv_convert_peer_tests fontconv_convert_tests fontconv_device_text_peer_tests
   fontconv_embed_tests fontconv_type1_peer_tests fontconv_truetype_peer_tests
   fontconv_truetype_tests image_cache_tests wxgc_driver_tests writers_peer_tests
-  ps_filter_streams_peer_tests image_compare_tests ps_differential_tests lokadis_peer_tests)
+  ps_filter_streams_peer_tests image_compare_tests ps_differential_tests lokadis_peer_tests
+  fetchy_download_tests fetchy_program_tests guidara_fetchy_tests guidara_installation_tests
+  guidara_peer_tests guidara_program_tests guidara_tests guidara_window_tests message_view_tests
+  message_window_tests refkeep_bitmap_tests refkeep_citation_tests refkeep_command_tests
+  refkeep_db_tests refkeep_dialog_tests refkeep_peer_tests refkeep_report_tests
+  refkeep_widget_tests refkeep_window_tests setup_download_tests sevok_dvi_peer_tests
+  sevok_viewer_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

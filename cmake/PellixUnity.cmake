@@ -45,7 +45,9 @@ set(PELLIX_UNITY_TARGETS
   message_window_tests refkeep_bitmap_tests refkeep_citation_tests refkeep_command_tests
   refkeep_db_tests refkeep_dialog_tests refkeep_peer_tests refkeep_report_tests
   refkeep_widget_tests refkeep_window_tests setup_download_tests sevok_dvi_peer_tests
-  sevok_viewer_tests)
+  sevok_viewer_tests
+  confinement_peer_tests export_links_peer_tests hostile_documents_peer_tests
+  page_state_peer_tests print_file_peer_tests writer_screen_fonts_peer_tests)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

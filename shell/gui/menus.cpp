@@ -25,10 +25,7 @@ std::vector<ContextMenu>& context_menus() {
 class ContextMenuModule : public wxModule {
 public:
     bool OnInit() override { return true; }
-    void OnExit() override {
-        for (ContextMenu& entry : context_menus()) delete entry.menu;
-        context_menus().clear();
-    }
+    void OnExit() override { DeleteContextMenus(); }
 
 private:
     wxDECLARE_DYNAMIC_CLASS(ContextMenuModule);
@@ -105,3 +102,8 @@ wxMenu* FindContextMenu(const wxString& name) {
 int ContextMenuCount() { return static_cast<int>(context_menus().size()); }
 
 wxMenu* ContextMenuAt(int index) { return context_menus()[static_cast<size_t>(index)].menu; }
+
+void DeleteContextMenus() {
+    for (ContextMenu& entry : context_menus()) delete entry.menu;
+    context_menus().clear();
+}

@@ -29,7 +29,11 @@ int AddContextMenuPath(const wxString& path, int id, wxUniChar separator, const 
 // The registered context menu of that name (exact comparison), or none.
 wxMenu* FindContextMenu(const wxString& name);
 
-// The registered context menus in registration order; they live for the
-// rest of the program.
+// The registered context menus in registration order; they live until the
+// toolkit shuts down, or until DeleteContextMenus.
 int ContextMenuCount();
 wxMenu* ContextMenuAt(int index);
+
+// Deletes every context menu and empties the table: the script that made
+// them is gone (a test's main frame, the toolkit's end).
+void DeleteContextMenus();

@@ -12,6 +12,7 @@
 #include "ps/objtext.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
+#include "shell/gui/menus.h"
 
 namespace {
 
@@ -85,5 +86,8 @@ void GuiFrame::TearDown() {
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+    // The context menus belong to the script of the program's one frame;
+    // the next test's script starts without them (and with room for 128).
+    DeleteContextMenus();
     PS_ocount = 0;
 }

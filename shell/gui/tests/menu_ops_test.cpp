@@ -144,6 +144,7 @@ TEST_F(MenuState, DeleteAlsoEmptiesContextMenusOfThatId) {
     ASSERT_EQ(RunScript("(>Del>a) 55 setmenuitem (>Del>b) 56 setmenuitem (>Del>c) 55 setmenuitem"), 0);
     MarkMessages();
     ASSERT_EQ(RunScript("55 deletemenuitem"), 0);
+    ASSERT_NE(FindContextMenu("Del"), nullptr);
     EXPECT_EQ(describe(FindContextMenu("Del")), "b#56");
     int deleted = 0;
     for (const std::string& line : MessagesSinceMark()) deleted += line == "INFO: Delete one in PopUp Menu";
@@ -267,6 +268,7 @@ TEST_F(ContextMenus, TheTableHoldsAtMost128Names) {
     EXPECT_TRUE(PostedSinceMark("ERROR: Too many context menus ..."));
     EXPECT_EQ(FindContextMenu("OneTooMany"), nullptr);
     ASSERT_EQ(RunScript("(>Keep>Other) 12 setmenuitem"), 0);
+    ASSERT_NE(FindContextMenu("Keep"), nullptr);
     EXPECT_EQ(describe(FindContextMenu("Keep")), "Item#11,Other#12") << "existing menus keep working";
 }
 

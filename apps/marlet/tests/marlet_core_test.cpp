@@ -228,10 +228,11 @@ protected:
     void SetUp() override {
         path_ = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/" + GetParam().name + ".tex";
         std::ofstream(path_) << "one\n";
+        saved_ = App_Save;
         App_Save.AutoSave = GetParam().autosave;
     }
     void TearDown() override {
-        App_Save.AutoSave = 0;
+        App_Save = saved_;
         PS_runstring(("(" + path_ + ") loadbuffer pop killbuffer").c_str());
     }
     std::string file_text() const {
@@ -244,6 +245,7 @@ protected:
         return stack.size() == 1 ? std::stoi(stack[0].substr(4)) : -1;
     }
     std::string path_;
+    AppSaveTimer saved_{};  // the prolog's settings, which other tests read
 };
 
 int refreshes = 0;
@@ -281,9 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ActivationOfANewSource, LeavingSavesItWithLF) {
     const std::string path = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/new-source.tex";
     ASSERT_EQ(run("(" + path + ") loadbuffer pop 0 0 (typed\\nmore) insert pop pop").size(), 0u);
+    const AppSaveTimer saved = App_Save;
     App_Save.AutoSave = 1;
     Marlet_Activation(false, nullptr);
-    App_Save.AutoSave = 0;
+    App_Save = saved;
     std::ostringstream text;
     text << std::ifstream(path).rdbuf();
     EXPECT_EQ(text.str(), "typed\nmore\n");

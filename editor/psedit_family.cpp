@@ -76,6 +76,7 @@ int PSEdit_Init() {
     psedit_viewporttype = PS_intern("viewporttype", 1);
     psedit_buffertype = PS_intern("buffertype", 1);
     PSEdit_ResetCatcodes();
+    Spell_ResetCaseTables();
     Clipboard_ResetTables();
     PS_RegisterOptParam("BackupCopies", &buf_backupcopies);
     Spell_RegisterParams();

@@ -34,6 +34,8 @@ uint16_t* spell_lccode();       // 65,536 entries
 uint16_t* spell_uccode();       // 65,536 entries
 uint16_t* spell_lccode_8bit();  // 256 entries
 uint16_t* spell_uccode_8bit();  // 256 entries
+// Puts the four tables back as they are at start.
+void Spell_ResetCaseTables();
 
 // While one lives, the 8-bit pair stands in the first 256 entries of the
 // full case tables (what the preview cases its text by, in place of the

@@ -15,10 +15,13 @@ namespace {
 struct CaseTables {
     uint16_t lower[65536];
     uint16_t upper[65536];
-    uint16_t lower_8bit[256] = {};
-    uint16_t upper_8bit[256] = {};
-    CaseTables() {
+    uint16_t lower_8bit[256];
+    uint16_t upper_8bit[256];
+    CaseTables() { Reset(); }
+    void Reset() {
         for (unsigned c = 0; c < 65536; ++c) lower[c] = upper[c] = static_cast<uint16_t>(c);
+        std::memset(lower_8bit, 0, sizeof lower_8bit);
+        std::memset(upper_8bit, 0, sizeof upper_8bit);
     }
 };
 
@@ -33,6 +36,8 @@ uint16_t* spell_lccode() { return case_tables().lower; }
 uint16_t* spell_uccode() { return case_tables().upper; }
 uint16_t* spell_lccode_8bit() { return case_tables().lower_8bit; }
 uint16_t* spell_uccode_8bit() { return case_tables().upper_8bit; }
+
+void Spell_ResetCaseTables() { case_tables().Reset(); }
 
 Spell_AlternateCasesScope::Spell_AlternateCasesScope() {
     CaseTables& t = case_tables();

@@ -14,6 +14,8 @@
 #include "editor/psedit_family.h"
 #include "editor/psedit_state.h"
 #include "editor/psedit_tables.h"
+#include "editor/spell.h"
+#include "editor/tex_line_parser.h"
 #include "editor/text_buffer.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
@@ -79,6 +81,11 @@ void PSEditTest::TearDown() {
     buf_defaults = BufferDefaults{};
     buf_displaymapping[256] = 0;
     PSEdit_ResetCatcodes();
+    Spell_ResetCaseTables();
+    spell_dictionary = PS_make_null();
+    spell_params = SpellParams{};
+    tex_linetables = TeXLineTables{};
+    tex_spellparams = TeXSpellParams{};
     Clipboard_ResetTables();
     Clipboard_SetAccess(nullptr);
     PS_SetMessageHook(nullptr);

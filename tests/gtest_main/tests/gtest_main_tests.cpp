@@ -34,9 +34,10 @@ TEST(TestMain, FailedEnvironmentFailsTheRunInsteadOfSkipping) {
 }
 
 // Run whole, the second case of the program meets none of what the first
-// left: files, variables, working folder.
+// left: files, variables, working folder. The cases run in their declared
+// order even when this program's run is shuffled.
 TEST(TestMain, EachCaseOfAProgramGetsAWorldOfItsOwn) {
-    const auto [status, output] = run((std::string(CASE_WORLD_PROGRAM) + " 2>&1").c_str());
+    const auto [status, output] = run((std::string(CASE_WORLD_PROGRAM) + " --gtest_shuffle=0 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -30,12 +31,21 @@ class ConsoleFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         console::testing_support::StartToolkit();
+        // A view reads the saved settings when it is made: none saved.
+        wxConfigBase::Get()->DeleteAll();
         frame_ = new wxFrame(nullptr, wxID_ANY, "console test", wxDefaultPosition, wxSize(600, 400));
         frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { commands_.push_back(event.GetId()); });
         view_ = MakeView();
         frame_->Show();
     }
-    void TearDown() override { frame_->Destroy(); }
+    // The frame goes now, not at the next test's idle time: its handler
+    // writes into this fixture, and a command still running would report
+    // to it.
+    void TearDown() override {
+        frame_->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
 
     RUNView* MakeView() { return new RUNView(frame_, wxID_ANY, wxDefaultPosition, wxSize(600, 400)); }
 
@@ -254,7 +264,6 @@ TEST_F(ConsoleFrameTest, SettingsAreSavedAndReadBack) {
     EXPECT_EQ(again->History(), 250);
     EXPECT_EQ(again->AutoKillChild(), 0);
     EXPECT_EQ(again->CloseOnExit(), 0);
-    wxConfigBase::Get()->DeleteAll();
 }
 
 TEST_F(ConsoleFrameTest, PropertiesCancelRestoresFontAndColour) {
@@ -279,7 +288,6 @@ TEST_F(ConsoleFrameTest, PropertiesOkClampsAndSavesTheHistory) {
     }
     EXPECT_EQ(view_->History(), 100);
     EXPECT_EQ(wxConfigBase::Get()->ReadLong("/RUNView/History", 0), 100);
-    wxConfigBase::Get()->DeleteAll();
 }
 
 }  // namespace

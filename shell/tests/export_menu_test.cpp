@@ -145,16 +145,22 @@ protected:
         for (TextBuffer* b = buf_first; b; b = b->next)
             if (path == b->name && b->views) view = b->views;
         ASSERT_NE(view, nullptr) << "the prolog did not open " << path;
-        Shell_Events.main_source_view = view;
-        ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
-        ASSERT_NE(Preview.document, nullptr);
-        ASSERT_EQ(Preview.document->page_count, 3);
+        sample_view = view;
     }
     void SetUp() override {
         boxes.clear();
         asked_to_save = false;
+        // sample2e is the document exported, also after a case that
+        // typeset one of its own.
+        if (Shell_Events.main_source_view != sample_view) {
+            Shell_Events.main_source_view = sample_view;
+            ASSERT_EQ(ScrEvent(sample_view, "KeyDown", 2, KEY_F5, 0), 0);
+        }
+        ASSERT_NE(Preview.document, nullptr);
+        ASSERT_EQ(Preview.document->page_count, 3);
         menu(MENU_ALL_PAGES);
     }
+    static inline Viewport* sample_view = nullptr;
     static void menu(int id) { ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, id), 0); }
 
     static int pdf_pages(const std::string& pdf) {

@@ -81,7 +81,7 @@ void MyStatusBar::DoUpdateStatusText(int number) {
     // The engine's field: an engine call paints while it waits, and the
     // page indicator changes with the preview, which paints anyway.
     if (number == StatusFieldOfId(TeXLink::STATUS_FIELD_TEX)) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     if (!text_unpainted_) {
         text_unpainted_ = true;
         unpainted_since_ = now;

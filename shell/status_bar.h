@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <wx/statusbr.h>
 
@@ -19,6 +20,11 @@ public:
     int RemoveChildWindow(int id);
 
     int ScriptFieldCount() const { return fields_; }
+
+    // The clock a text's wait for its paint is measured on; the steady
+    // clock unless set (a test's clock advances without sleeping).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
 
 protected:
     // Repaints the field with the frame's next paint. wxWidgets paints at
@@ -48,6 +54,7 @@ private:
     // A text set since the bar last painted, and since when.
     bool text_unpainted_ = false;
     std::chrono::steady_clock::time_point unpainted_since_{};
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(MyStatusBar);
     wxDECLARE_EVENT_TABLE();

@@ -2,6 +2,7 @@
 // panes and its status bar with the script's alarm buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -145,8 +146,13 @@ TEST_F(MainFrame, AnAlarmButtonClickReachesTheScript) {
 // paints every invalid part of the frame with it (the source view's row
 // after a key, before the key's engine call). Only while the program stays
 // busy without painting does a later text paint at once.
+// The status bar's clock in the test below; it outlives the test, as the
+// frame may set a text while it goes.
+std::chrono::steady_clock::time_point now;
+
 TEST_F(MainFrame, AStatusTextPaintsWithTheFrameUnlessTheProgramStaysBusy) {
     MyStatusBar* bar = frame_->StatusBar();
+    bar->SetClock([] { return now; });
     int paints = 0;
     bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         ++paints;
@@ -155,17 +161,22 @@ TEST_F(MainFrame, AStatusTextPaintsWithTheFrameUnlessTheProgramStaysBusy) {
     frame_->Show();
     ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return paints > 0; }));
 
+    // However long the program was idle before, a text waits for the paint.
+    now += std::chrono::hours(1);
     const int settled = paints;
-    wxMilliSleep(300);  // a quiet spell
     bar->SetStatusText("12:5", 1);
     EXPECT_EQ(paints, settled) << "painted inside the call";
     ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return paints > settled; }))
         << "the text never painted";
 
+    // Busy, no events handled: the texts wait until the first has waited
+    // 250 ms unpainted.
     const int before_busy = paints;
     bar->SetStatusText("13:1", 1);
-    EXPECT_EQ(paints, before_busy);
-    wxMilliSleep(300);  // busy, no events handled
+    now += std::chrono::milliseconds(249);
+    bar->SetStatusText("13:2", 1);
+    EXPECT_EQ(paints, before_busy) << "painted before the text had waited 250 ms";
+    now += std::chrono::milliseconds(1);
     bar->SetStatusText("14:1", 1);
     EXPECT_GT(paints, before_busy) << "a text waited unpainted while the program was busy";
 }

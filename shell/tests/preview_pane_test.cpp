@@ -101,11 +101,14 @@ std::string status_field(int id) {
     return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_str().data();
 }
 
+// The documents are new to the program, under names of their own: a
+// document opened again shows the page it was left on.
 TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
     const NoSpellingMarks as_dvirender;
-    for (const char* name : {"sample2e", "small2e"}) {
+    for (const std::string source : {"sample2e", "small2e"}) {
+        const std::string name = "first-" + source;
         SCOPED_TRACE(name);
-        const std::string text = TexLiveSource((std::string(name) + ".tex").c_str());
+        const std::string text = TexLiveSource((source + ".tex").c_str());
         ASSERT_FALSE(text.empty());
         ASSERT_NE(open_and_typeset(name, text), nullptr);
         Preview.slide.scroll_x = 0;

@@ -143,12 +143,15 @@ protected:
     }
 };
 
-// First of the cases, so that no earlier case's caret or view remains
-// when the cases run in one process. The page is laid out on the paper
-// the document asks for, as dvirender draws it.
+// The page is laid out on the paper the document asks for, as dvirender
+// draws it. The documents are new to the viewer, under names of their
+// own: a document opened again shows the page it was left on.
 TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
     const NoSourceMarkers as_dvirender;
-    for (const Document& d : {kSample, kStory, kA5, kHalfLetter}) {
+    for (const Document& shared : {kSample, kStory, kA5, kHalfLetter}) {
+        const std::string name = std::string("first-") + shared.name;
+        Document d = shared;
+        d.name = name.c_str();
         SCOPED_TRACE(d.name);
         const std::string dvi = dvi_of(d);
         ASSERT_EQ(command_line(dvi), 0);

@@ -21,6 +21,8 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include "apps/sevok/inverse_search.h"
+#include "apps/sevok/sevok_frame.h"
 #include "apps/sevok/sevok_reload.h"
 #include "apps/sevok/tests/viewer_fixture.h"
 #include "dvi/preview/preview_editing.h"
@@ -137,10 +139,16 @@ std::string file_text(const std::string& path) {
 
 class Viewer : public ::testing::Test {
 protected:
+    // A click, a selection or a found word sends its source place on: to
+    // nobody but in the cases about the editor, which would otherwise be
+    // started and left running for the next case.
     void SetUp() override {
         TakeMessageBoxes();
         set_zoom(1.0f);
+        sevok::SetSourceSender(nullptr);
     }
+    void TearDown() override { sevok::SetSourceSender(nullptr); }
+    static void send_places_to_the_editor() { sevok::SetSourceSender(sevok::Send_Source_Place); }
 };
 
 // The page is laid out on the paper the document asks for, as dvirender
@@ -273,6 +281,9 @@ TEST_F(Viewer, KeysTurnPagesScrollAndZoom) {
     const int last = Preview.document->page_count - 1;
     ASSERT_GE(last, 2);
     auto page = [] { return Preview.slide.first_page; };
+    // The document shows the page a case before left it on.
+    key_down(WXK_HOME);
+    ASSERT_EQ(page(), 0) << "home";
     typed(' ');
     EXPECT_EQ(page(), 1) << "space";
     typed(' ');
@@ -471,6 +482,7 @@ std::optional<pellix::platform::Process> start_marlet(std::string* why) {
 }
 
 TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
+    send_places_to_the_editor();
     std::string why;
     std::optional<pellix::platform::Process> marlet = start_marlet(&why);
     ASSERT_TRUE(marlet) << why;
@@ -485,6 +497,7 @@ TEST_F(Viewer, AClickSendsTheSourceLineToARunningMarletWhichPutsItsCaretThere) {
 }
 
 TEST_F(Viewer, AClickRunsTheProlgsEditorTemplateWithoutAShell) {
+    send_places_to_the_editor();
     // The "editor" copies the source: the copy's name carries the line,
     // and a blank in the folder's name does not split the argument.
     const std::string target = Home() + "/copies of sources";
@@ -503,6 +516,7 @@ TEST_F(Viewer, AClickRunsTheProlgsEditorTemplateWithoutAShell) {
 // and in userdict. A click in the innocent document shown after it in the
 // same window still goes to Marlet.
 TEST_F(Viewer, AnEditorCommandADocumentPlantedDoesNotRunOnALaterClick) {
+    send_places_to_the_editor();
     const std::string planted = "planted-by-a-document";
     const std::string plant =
         "/S statusdict /progname get def 0 1 S length 1 sub { S exch 32 put } for "
@@ -590,7 +604,10 @@ TEST_F(Viewer, DeleteSaysWhyNothingIsDeletedAndTurnsNoPage) {
     ASSERT_EQ(command_line(dvi_of(kSample)), 0);
     key_down(WXK_END);
     const int page = Preview.slide.first_page;
-    ASSERT_TRUE(wait_until([] { return Preview_Stops().count > 0; }));
+    // The stops are those of the page drawn last: the shown page once it
+    // is drawn, not the page or document a case before left.
+    WindowPixels();
+    ASSERT_GT(Preview_Stops().count, 0);
     // The first and last typeset characters of the page with a source:
     // different source specials.
     int first = -1, last = -1;

@@ -78,7 +78,8 @@ TEST_F(ConsoleFrameTest, WithoutCloseOnExitTheParentHearsNothing) {
     view_->CloseOnExit() = 0;
     view_->QueueCommand("echo quiet");
     ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED"); }));
-    Run_Wx_Events_Until([] { return false; }, 0.1);
+    // The tick that wrote the end queued the idle state, were it sent.
+    wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(StateCommands().empty());
 }
 

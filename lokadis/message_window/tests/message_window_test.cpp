@@ -14,6 +14,7 @@
 
 #include "lokadis/lokadis.h"
 #include "lokadis/message_window/message_window.h"
+#include "tests/gtest_main/case_world.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -25,6 +26,10 @@ public:
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new Toolkit);
+
+// Each case counts and shows the messages of a store of its own: run
+// whole, the store of one process would hold those of the cases before.
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 // Every message in the store, newest first, one a line: what else posted
 // when a test finds more than it made.

@@ -15,6 +15,7 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/lokadis_font_locator.h"
+#include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/texpk/texpk_family.h"
 #include "graphics/drivers/win32_driver.h"
@@ -116,6 +117,12 @@ void PreviewWindowTest::SetUp() {
 }
 
 void PreviewWindowTest::TearDown() {
+    // The selection, caret and highlight point into this test's page; the
+    // next test's window starts without them.
+    Set_Preview_Selection(-1, -1);
+    Preview.caret_stop_index = -2;
+    Preview.highlight[0] = Preview.highlight[1] = -1;
+    Preview.moved_by_hand = false;
     Preview.document = nullptr;
     frame->Destroy();
     run_events(50);

@@ -38,6 +38,10 @@ public:
             std::fprintf(stderr, "alt_keys_tests: the prolog did not run\n");
             std::exit(1);
         }
+        // On the screen for every case, as the program's: a dialog shown
+        // over a hidden frame leaves, once it goes, the keyboard's focus
+        // with no window of the program.
+        frame->Show();
     }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ScrivlaMenus);
@@ -73,7 +77,6 @@ TEST(AltKeys, MenuBarRunsFromFileToHelp) {
 }
 
 TEST(AltKeys, AltFOpensTheFileMenu) {
-    frame->Show();
     const int file = frame->GetMenuBar()->FindMenu("File");
     ASSERT_NE(file, wxNOT_FOUND);
     wxMenu* opened = nullptr;

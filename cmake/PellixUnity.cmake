@@ -47,7 +47,8 @@ set(PELLIX_UNITY_TARGETS
   refkeep_widget_tests refkeep_window_tests setup_download_tests sevok_dvi_peer_tests
   sevok_viewer_tests
   confinement_peer_tests export_links_peer_tests hostile_documents_peer_tests
-  page_state_peer_tests print_file_peer_tests writer_screen_fonts_peer_tests)
+  page_state_peer_tests print_file_peer_tests writer_screen_fonts_peer_tests
+  pellix_gui_ops)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

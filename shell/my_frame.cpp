@@ -41,6 +41,8 @@ wxWindow* App_ConsoleView = nullptr;
 wxTreeCtrl* App_OutlineTree = nullptr;
 wxWindow* App_PreviewWindow = nullptr;
 
+TeXView* App_PreviewView() { return dynamic_cast<TeXView*>(App_PreviewWindow); }
+
 namespace {
 
 constexpr int CONSOLE_STATE_FIRST = 5999;

@@ -17,6 +17,7 @@
 struct Viewport;
 class MyStatusBar;
 class TeXEdit;
+class TeXView;
 
 class MyFrame : public wxFrame {
 public:
@@ -96,6 +97,9 @@ extern MyFrame* App_MainFrame;
 extern wxWindow* App_ConsoleView;
 extern wxTreeCtrl* App_OutlineTree;
 extern wxWindow* App_PreviewWindow;
+// The preview window as a TeX view; none when there is no preview window
+// or it is of another kind.
+TeXView* App_PreviewView();
 
 // Puts a page for the view into "Sources" (place 20..29) or "Working"
 // (30..39) and keeps rect in the view. 1 for every place from 20 on (after

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int OK_ID = 5100;
 constexpr int CANCEL_ID = 5101;
-constexpr int STATUS_BAR_SLOTS = 64;
 
 void post_slot(const char* text, int slot, int kind) {
     Shell_Post(text, wxString::Format("#%d", slot).utf8_str().data(), kind);

@@ -29,13 +29,10 @@
 
 namespace {
 
-constexpr int STATUS_BAR_SLOTS = 64;
 constexpr size_t MAX_UNITS = 1023;
 constexpr size_t MAX_PATH_TEXT = 255;
 constexpr int TREE_LEVELS = 8;
 enum Mode { LOCAL = 0, BYTE_TABLE = 1, UTF8 = 2, UNIT_TABLE = 3 };
-
-void post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }
 
 int mode_of(const uint16_t* mapping) { return mapping[GUI_MAPPING_ENTRIES]; }
 
@@ -248,7 +245,7 @@ void AddBarText(int slot, int id, const char* text, int length, int wide) {
             add_tree_path(tree, value, 0);
     } else {
         control->SetLabel(value);
-        post("ERROR: Unsupported AddBarText: ", value, LKD_KIND_RUN);
+        Gui_Post("ERROR: Unsupported AddBarText: ", value, LKD_KIND_RUN);
     }
 }
 
@@ -263,12 +260,12 @@ void SetBarText(int slot, int id, const char* text, int length, int wide) {
     if (!control) {
         if (slot >= 0 || !RunningDialog) return;
         if (!RunningDialog->Label(id)) {
-            post("WARNING: Not static for tooltip: ", value, LKD_KIND_RUN);
+            Gui_Post("WARNING: Not static for tooltip: ", value, LKD_KIND_RUN);
         } else if (wxWindow* target = RunningDialog->FindWindow(Bar_WindowId(id - 1000))) {
-            post("INFO: Setting tooltip: ", value, LKD_KIND_RUN);
+            Gui_Post("INFO: Setting tooltip: ", value, LKD_KIND_RUN);
             target->SetToolTip(value);
         } else {
-            post("WARNING: Not found ID for tooltip: ", value, LKD_KIND_RUN);
+            Gui_Post("WARNING: Not found ID for tooltip: ", value, LKD_KIND_RUN);
         }
         return;
     }
@@ -284,14 +281,14 @@ void SetBarText(int slot, int id, const char* text, int length, int wide) {
         if (i >= 0)
             combo->SetSelection(i);
         else
-            post("ERROR: ComboBox Not Set Value ", value, LKD_KIND_ERROR);
+            Gui_Post("ERROR: ComboBox Not Set Value ", value, LKD_KIND_ERROR);
     } else if (auto* choice = dynamic_cast<wxChoice*>(control)) {
         int i = choice->FindString(value, true);
         if (i == wxNOT_FOUND) i = starting(choice->GetStrings());
         if (i >= 0)
             choice->SetSelection(i);
         else
-            post("ERROR: wxChoice Not Set Value ", value, LKD_KIND_ERROR);
+            Gui_Post("ERROR: wxChoice Not Set Value ", value, LKD_KIND_ERROR);
     } else if (auto* list = dynamic_cast<wxListBox*>(control)) {
         list->SetStringSelection(value);
     } else if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) {

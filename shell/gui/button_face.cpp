@@ -8,17 +8,15 @@
 
 #include "lokadis/lokadis.h"
 #include "shell/gui/bitmap_files.h"
+#include "shell/gui/gui_text.h"
 #include "shell/gui/plx_button.h"
 #include "shell/gui/ps_dialog.h"
-#include "shell/shell_post.h"
 
 namespace {
 
 constexpr size_t MAX_LABEL = 4095;
 constexpr int STYLE_TEXT_PLAIN = 0x100;
 constexpr int STYLE_TEXT_RIGHT = 0x200;
-
-void post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }
 
 void clear(wxBitmap& bitmap, const wxColour& colour) {
     wxMemoryDC dc(bitmap);
@@ -42,7 +40,7 @@ wxBitmap file_face(const wxString& label, wxString argument, int width, int heig
                       argument.StartsWith("\\");
     wxImage image;
     if (!Gui_LoadImage(argument, !path, &image)) {
-        post("ERROR: PLXButton Not found image: ", argument, LKD_KIND_WARNING);
+        Gui_Post("ERROR: PLXButton Not found image: ", argument, LKD_KIND_WARNING);
         return wxBitmap();
     }
     image.SetMaskColour(GUI_MASK_GREY, GUI_MASK_GREY, GUI_MASK_GREY);
@@ -140,6 +138,6 @@ wxBitmap ButtonFaceFromLabel(PLXButton* button, const wxString& label, int width
     case 'c': return colour_face(argument, width, height);
     case 't': return text_face(button, argument, width, height);
     case 's': return script_face(button, argument, width, height);
-    default: post("ERROR: Unknown OWNERDRAW Button: ", text, LKD_KIND_PLAIN); return blank;
+    default: Gui_Post("ERROR: Unknown OWNERDRAW Button: ", text, LKD_KIND_PLAIN); return blank;
     }
 }

@@ -13,6 +13,8 @@ class wxWindow;
 class PSDialog;
 
 constexpr int CONTROL_BAR_SLOTS = 64;
+// The text operations address the status bar from here up.
+constexpr int STATUS_BAR_SLOTS = CONTROL_BAR_SLOTS;
 
 enum ControlBarKind : int {
     BAR_DIALOG = 0,

@@ -20,6 +20,7 @@
 #include "shell/gui/bitmap_files.h"
 #include "shell/gui/dialog_controls.h"
 #include "shell/gui/dialog_template.h"
+#include "shell/gui/gui_text.h"
 #include "shell/gui/plx_button.h"
 #include "shell/gui/ps_dialog.h"
 #include "shell/shell_post.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int FIRST_LABEL = 1001;
 constexpr int LAST_LABEL = 2000;
 constexpr size_t MAX_LABELS = 1023;
-
-void post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }
 
 bool is_label(const DlgTemplateItem& item, const wxString& cls) {
     return cls.IsSameAs("Static", false) && item.id >= FIRST_LABEL && item.id <= LAST_LABEL;
@@ -150,7 +149,7 @@ void PSDialog::MakeControl(const DlgTemplateItem& item, wxWindow* parent, int dx
         if (low == CBS_DROPDOWNLIST) {
             auto* choice = new wxChoice(parent, id, at, wxSize(size.x, -1), 0, nullptr, sort);
             if (choice->GetId() != id)
-                post("ERROR: mismatched GetId() != info.id ", wxString::Format("%d != %d", choice->GetId(), id),
+                Gui_Post("ERROR: mismatched GetId() != info.id ", wxString::Format("%d != %d", choice->GetId(), id),
                      LKD_KIND_ERROR);
         } else {
             new wxComboBox(parent, id, wxEmptyString, at, wxSize(size.x, -1), 0, nullptr, sort);
@@ -163,7 +162,7 @@ void PSDialog::MakeControl(const DlgTemplateItem& item, wxWindow* parent, int dx
         const bool flat = !title.empty() && (wxIslower(title[0]) || title[0] == 'S');
         auto* button = new PLXButton(parent, id, title, at, size, flat ? wxBORDER_NONE : 0);
         if (button->GetPosition() != at) {
-            post("WARNING: fixed wxWidgets window mispos - ", title, LKD_KIND_WARNING);
+            Gui_Post("WARNING: fixed wxWidgets window mispos - ", title, LKD_KIND_WARNING);
             button->Move(at);
         }
     } else if (cls.IsSameAs("WX:HyperLink", false)) {
@@ -171,6 +170,6 @@ void PSDialog::MakeControl(const DlgTemplateItem& item, wxWindow* parent, int dx
         const wxString url = title.Find('\n') == wxNOT_FOUND ? title : title.AfterFirst('\n');
         new wxHyperlinkCtrl(parent, id, label, url, at, size);
     } else {
-        post("ERROR: unsupported className=", cls, LKD_KIND_END);
+        Gui_Post("ERROR: unsupported className=", cls, LKD_KIND_END);
     }
 }

@@ -46,6 +46,10 @@ constexpr uint32_t ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_PASSW
 constexpr uint32_t CBS_DROPDOWNLIST = 3, CBS_SORT = 0x100, LBS_SORT = 0x2;
 }  // namespace dlg_style
 
+// A template's units: x steps are a quarter of the average width of these
+// 52 letters in the dialog's font, y steps an eighth of their height.
+constexpr char DLG_UNIT_ALPHABET[] = "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM";
+
 struct DlgTemplateHeader {
     bool extended = false;
     uint32_t help_id = 0;

@@ -21,17 +21,12 @@ namespace {
 // name for "trackmenu" up to MAX_MENU_NAME.
 constexpr size_t MAX_UNICODE_PATH = 127;
 constexpr size_t MAX_MENU_NAME = 63;
-constexpr size_t MAX_BITMAP_NAME = 63;
 
 wxMenuBar* main_menu_bar() { return App_MainFrame ? App_MainFrame->GetMenuBar() : nullptr; }
 
 wxMenuItem* bar_item(int id, wxMenu** menu = nullptr) {
     wxMenuBar* bar = main_menu_bar();
     return bar ? bar->FindItem(id, menu) : nullptr;
-}
-
-void post(const char* text, const wxString& suffix, int kind) {
-    Shell_Post(text, suffix.utf8_str().data(), kind);
 }
 
 // path id [bitmap] setmenuitem -
@@ -43,7 +38,7 @@ int32_t op_setmenuitem(const GuiCall& c) {
     const wxString path =
         Gui_TextOf(path_object, PS_typeof(path_object) == PS_UNICODESTRING ? MAX_UNICODE_PATH : 0x7FFFFFFF);
     const int id = c.integer(extra);
-    MenuPath_PendingBitmap = extra ? Gui_TextOf(c.at(0), MAX_BITMAP_NAME) : wxString();
+    MenuPath_PendingBitmap = extra ? Gui_TextOf(c.at(0), MENU_BITMAP_NAME_MAX) : wxString();
     c.pop(2 + extra);
     const wxUniChar separator = Menu_PathSeparator(path);
     // Menus are the toolkit's: a prolog run without it (a program or test
@@ -125,7 +120,7 @@ int32_t op_modifymenuitem(const GuiCall& c) {
     const wxString label = Gui_TextOf(c.at(1));
     const int id = c.integer(0);
     c.pop(2);
-    post("INFO: UNTESTED Modifying menu to ", label, LKD_KIND_PLAIN);
+    Gui_Post("INFO: UNTESTED Modifying menu to ", label, LKD_KIND_PLAIN);
     if (wxMenuItem* item = bar_item(id)) item->SetItemLabel(label);
     return 0;
 }
@@ -135,7 +130,7 @@ int32_t op_trackmenu(const GuiCall& c) {
     if (const int32_t error = c.need({GUI_TEXT, PS_INTEGER})) return c.fail(error);
     const wxString name = Gui_TextOf(c.at(1), MAX_MENU_NAME);
     c.pop(2);
-    post("Searching PopUp Menu: ", name, LKD_KIND_PLAIN);
+    Gui_Post("Searching PopUp Menu: ", name, LKD_KIND_PLAIN);
     wxMenu* menu = FindContextMenu(name);
     // A menu opened from a running dialog belongs to it: the item chosen
     // reaches the dialog's handler as its controls' events do.
@@ -144,10 +139,10 @@ int32_t op_trackmenu(const GuiCall& c) {
     // The toolkit never opens a menu over a window that is not on the
     // screen, and its modal loop would wait for that menu for ever.
     if (!window->IsShownOnScreen()) {
-        post("WARNING: PopUp Menu over a hidden window is not shown: ", name, LKD_KIND_WARNING);
+        Gui_Post("WARNING: PopUp Menu over a hidden window is not shown: ", name, LKD_KIND_WARNING);
         return 0;
     }
-    post("Tracking PopUp Menu: ", name, LKD_KIND_PLAIN);
+    Gui_Post("Tracking PopUp Menu: ", name, LKD_KIND_PLAIN);
     const wxPoint screen = Menu_PopupPoint(Shell_Events.anchor, wxGetMousePosition());
     Menu_Popup()(window, menu, screen == wxDefaultPosition ? screen : window->ScreenToClient(screen));
     return 0;
@@ -161,7 +156,7 @@ int32_t op_getmenuitem(const GuiCall& c) {
     wxMenuItem* item = bar_item(id);
     for (int i = 0; !item && i < ContextMenuCount(); ++i) item = ContextMenuAt(i)->FindItem(id);
     const wxString label = item ? item->GetItemLabel() : wxString();
-    if (PS_typeof(buffer) == PS_STRING) post("INFO: getmenuitem retruns ", label, LKD_KIND_END);
+    if (PS_typeof(buffer) == PS_STRING) Gui_Post("INFO: getmenuitem retruns ", label, LKD_KIND_END);
     buffer.length = Gui_CopyInto(label, buffer);
     c.pop(2);
     PS_push(buffer);
@@ -171,7 +166,7 @@ int32_t op_getmenuitem(const GuiCall& c) {
 // name id setmenubitmap -
 int32_t op_setmenubitmap(const GuiCall& c) {
     if (const int32_t error = c.need({PS_STRING, PS_INTEGER})) return c.fail(error);
-    const wxString name = Gui_TextOf(c.at(1), MAX_BITMAP_NAME);
+    const wxString name = Gui_TextOf(c.at(1), MENU_BITMAP_NAME_MAX);
     const int id = c.integer(0);
     c.pop(2);
     if (wxMenuItem* item = bar_item(id)) LoadMenuBitmap(item, name);

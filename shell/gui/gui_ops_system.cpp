@@ -29,14 +29,12 @@ constexpr int ALARM_HEIGHT = 28;
 constexpr int NOTICE_OK = 5100;
 constexpr int NOTICE_CANCEL = 5101;
 
-TeXView* preview() { return dynamic_cast<TeXView*>(App_PreviewWindow); }
-
 // bool seteditingmode -
 int32_t op_seteditingmode(const GuiCall& c) {
     if (const int32_t error = c.need({PS_BOOLEAN})) return c.fail(error);
     const bool on = c.boolean(0);
     c.pop(1);
-    if (TeXView* view = preview()) {
+    if (TeXView* view = App_PreviewView()) {
         view->SetEditMode(on);
         if (on)
             view->SetFocus();
@@ -48,7 +46,7 @@ int32_t op_seteditingmode(const GuiCall& c) {
 
 // - currenteditingmode bool
 int32_t op_currenteditingmode(const GuiCall&) {
-    PS_push_bool(preview() && preview()->EditMode());
+    PS_push_bool(App_PreviewView() && App_PreviewView()->EditMode());
     return 0;
 }
 

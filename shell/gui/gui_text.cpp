@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/shell_post.h"
+
 wxString Gui_TextOf(const PSObject& text, size_t limit) {
     wxString out;
     if (PS_typeof(text) == PS_STRING) {
@@ -50,3 +52,5 @@ uint32_t Gui_CopyInto(const wxString& text, const PSObject& buffer) {
     }
     return n;
 }
+
+void Gui_Post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }

@@ -19,3 +19,6 @@ size_t Gui_Utf8Fit(const char* utf8, size_t length, size_t room);
 // Copies text into the buffer object, cut to the buffer's length at a whole
 // character; returns the number of elements written.
 uint32_t Gui_CopyInto(const wxString& text, const PSObject& buffer);
+
+// Posts text and a toolkit suffix as one of the shell's own messages.
+void Gui_Post(const char* text, const wxString& suffix, int kind);

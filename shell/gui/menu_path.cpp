@@ -15,9 +15,8 @@ wxString MenuPath_PendingBitmap;
 
 namespace {
 
-// Longest part and bitmap name taken; longer ones are cut.
+// Longest part taken; longer ones are cut.
 constexpr size_t MAX_PART = 255;
-constexpr size_t MAX_BITMAP_NAME = 63;
 
 wxString cut_at_tab(const wxString& text) { return text.BeforeFirst('\t'); }
 
@@ -111,7 +110,7 @@ wxMenu* AddMenuPath(wxMenu* menu, const wxString& path, int id, wxUniChar separa
 void LoadMenuBitmap(wxMenuItem* item, const wxString& name) {
     const wxString file_name = name.BeforeFirst(';');
     const wxScopedCharBuffer bytes = file_name.utf8_str();
-    const std::string cut(bytes.data(), std::min(bytes.length(), MAX_BITMAP_NAME));
+    const std::string cut(bytes.data(), std::min(bytes.length(), MENU_BITMAP_NAME_MAX));
     wxImage image;
     if (!Gui_LoadImage(wxString::FromUTF8(cut.c_str()), true, &image)) return;
     const int size = Gui_MenuBitmapSize > 0 ? Gui_MenuBitmapSize : 1;

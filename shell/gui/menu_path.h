@@ -10,6 +10,8 @@
 // a last part beginning with '-' makes a separator.
 #pragma once
 
+#include <cstddef>
+
 #include <wx/menu.h>
 #include <wx/string.h>
 
@@ -19,6 +21,9 @@
 // at the top of an existing submenu that the path ends at.
 wxMenu* AddMenuPath(wxMenu* menu, const wxString& path, int id, wxUniChar separator,
                     const wxString* first_item = nullptr);
+
+// Longest bitmap name taken; longer ones are cut.
+constexpr size_t MENU_BITMAP_NAME_MAX = 63;
 
 // The bitmap name (search class "Bitmap") for the next item created; empty
 // for none. Set by the operator that adds items, for its own duration.

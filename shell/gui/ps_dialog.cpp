@@ -16,6 +16,7 @@
 #include "shell/gui/bar_ops.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/dialog_template.h"
+#include "shell/gui/gui_text.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
@@ -29,13 +30,10 @@ constexpr long POPUP_STYLE = wxBORDER_THEME;
 constexpr size_t MAX_DICTS_SAVED = 8;
 constexpr int MAX_LOCAL_DICTS = 16;
 constexpr size_t MAX_TOOLTIP = 255;
-const char* const ALPHABET = "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM";
 
 // The execution frame handler calls hang below: that of the "dialog"
 // operator that runs the dialog.
 PSExecFrame* handler_frame = nullptr;
-
-void post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }
 
 // Runs fn with the dialog's saved dictionaries as the dictionary stack.
 template <typename Fn>
@@ -70,12 +68,12 @@ PSDialog::PSDialog(wxWindow* parent, const uint8_t* bytes, size_t size, const PS
     if (!bytes || size == 0) {
         Shell_Post("ERROR: Empty dialog template", "", LKD_KIND_END);
     } else if (!DlgTemplate_Parse(bytes, size, &t, &error)) {
-        post("ERROR: Broken dialog template: ", wxString::FromUTF8(error), LKD_KIND_ERROR);
+        Gui_Post("ERROR: Broken dialog template: ", wxString::FromUTF8(error), LKD_KIND_ERROR);
         t = DlgTemplate{};
     }
     const DlgTemplateHeader& h = t.header;
     const wxString title = wxString::FromUTF8(DlgTemplate_Utf8(h.title.substr(0, 63)));
-    post("INFO: PSDialog: ",
+    Gui_Post("INFO: PSDialog: ",
          wxString::Format("'%s': x=%d, y=%d, cx=%d, cy=%d", title, h.x, h.y, h.cx, h.cy), LKD_KIND_RUN);
     if (h.has_font && h.point_size != 0x7FFF && h.point_size > 0) {
         font.SetPointSize(h.point_size);
@@ -135,7 +133,7 @@ const wxString* PSDialog::Label(int id) const {
 void PSDialog::BaseUnits(const wxFont& font) {
     wxClientDC dc(this);
     dc.SetFont(font);
-    const wxSize extent = dc.GetTextExtent(ALPHABET);
+    const wxSize extent = dc.GetTextExtent(DLG_UNIT_ALPHABET);
     x_base_ = extent.x / 52;
     y_base_ = extent.y;
     if (x_base_ < 1 || y_base_ < 1) {
@@ -147,7 +145,7 @@ void PSDialog::BaseUnits(const wxFont& font) {
     const int button_height = probe->GetBestSize().y;
     probe->Destroy();
     y_base_ = std::max(y_base_, (button_height * 8 + 13) / 14);
-    post("INFO: PSDialog: ", wxString::Format("xBase = %d, yBase=%d", x_base_, y_base_), LKD_KIND_RUN);
+    Gui_Post("INFO: PSDialog: ", wxString::Format("xBase = %d, yBase=%d", x_base_, y_base_), LKD_KIND_RUN);
 }
 
 void PSDialog::Place() {
@@ -197,9 +195,9 @@ void PSDialog::ControlBar(int id) {
 
 void PSDialog::OnCommand(wxCommandEvent& event) {
     const int id = event.GetId();
-    post("INFO: Dialog Handler: ", wxString::Format("ID=%d", id), LKD_KIND_RUN);
+    Gui_Post("INFO: Dialog Handler: ", wxString::Format("ID=%d", id), LKD_KIND_RUN);
     if (id == OK || id == CANCEL) {
-        post("WARNING: Ignoring imposible ID = ", wxString::Format("%d", id), LKD_KIND_WARNING);
+        Gui_Post("WARNING: Ignoring imposible ID = ", wxString::Format("%d", id), LKD_KIND_WARNING);
         event.Skip();
         return;
     }
@@ -207,7 +205,7 @@ void PSDialog::OnCommand(wxCommandEvent& event) {
 }
 
 void PSDialog::OnComboBox(wxCommandEvent& event) {
-    post("INFO: Dialog ComboBox Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
+    Gui_Post("INFO: Dialog ComboBox Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
     if (event.GetId() > CANCEL) OnCommand(event);
 }
 
@@ -221,12 +219,12 @@ void PSDialog::OnActivate(wxActivateEvent& event) {
 }
 
 void PSDialog::OnTreeSelected(wxTreeEvent& event) {
-    post("INFO: PSDialog::OnTreeSelected Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
+    Gui_Post("INFO: PSDialog::OnTreeSelected Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
     ControlBar(Bar_ScriptId(event.GetId()));
 }
 
 void PSDialog::OnTreeActivate(wxTreeEvent& event) {
-    post("INFO: PSDialog::OnTreeActivate Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
+    Gui_Post("INFO: PSDialog::OnTreeActivate Handler: ", wxString::Format("ID=%d", event.GetId()), LKD_KIND_RUN);
     auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
     if (tree && event.GetItem().IsOk())
         tree->SetItemState(event.GetItem(), tree->GetItemState(event.GetItem()) == 0 ? 1 : 0);
@@ -261,7 +259,7 @@ int RunDialog(const PSObject& handler, const uint8_t* bytes, size_t size, const 
         if (!usable) Shell_Post("ERROR: ", "dialog* will not save too long dictionary stack.", LKD_KIND_PLAIN);
         for (int i = 0; usable && i < PS_dictcount; ++i) {
             if (PS_dictstack[i]->save_level != 0) {
-                post("ERROR: dialog*: invalid dictionary ", wxString::Format("[%d]", i), LKD_KIND_PLAIN);
+                Gui_Post("ERROR: dialog*: invalid dictionary ", wxString::Format("[%d]", i), LKD_KIND_PLAIN);
                 usable = false;
             }
         }

@@ -16,15 +16,12 @@
 #include "shell/gui/bitmap_files.h"
 #include "shell/gui/dialog_controls.h"
 #include "shell/gui/dialog_template.h"
+#include "shell/gui/gui_text.h"
 #include "shell/my_frame.h"
-#include "shell/shell_post.h"
 
 namespace {
 
 constexpr size_t MAX_TITLE = 4095;
-const char* const ALPHABET = "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM";
-
-void post(const char* text, const wxString& suffix, int kind) { Shell_Post(text, suffix.utf8_str().data(), kind); }
 
 // Fills one toolbar from the template's items.
 class ToolbarFill {
@@ -32,7 +29,7 @@ public:
     ToolbarFill(wxAuiToolBar* toolbar, int slot) : toolbar_(toolbar), slot_(slot) {
         wxClientDC dc(toolbar);
         dc.SetFont(toolbar->GetFont());
-        const wxSize extent = dc.GetTextExtent(ALPHABET);
+        const wxSize extent = dc.GetTextExtent(DLG_UNIT_ALPHABET);
         w_ = std::max(1, extent.x / 52);
         h_ = std::max(1, extent.y);
     }
@@ -76,7 +73,7 @@ public:
         } else if (cls.IsSameAs("ComboBox", false)) {
             AddControl(id, new wxChoice(toolbar_, id, at, wxSize(size.x, h_ * 3 / 2)));
         } else {
-            post("ERROR: Ignored Toolbar element of class ", cls, LKD_KIND_WARNING);
+            Gui_Post("ERROR: Ignored Toolbar element of class ", cls, LKD_KIND_WARNING);
         }
     }
 
@@ -89,7 +86,7 @@ private:
         }
         wxImage image;
         if (!Gui_LoadImage(name, true, &image)) {
-            post("ERROR: Not found toolbar image: ", title, LKD_KIND_WARNING);
+            Gui_Post("ERROR: Not found toolbar image: ", title, LKD_KIND_WARNING);
             return;
         }
         toolbar_->AddTool(id, "Test", wxBitmap(image), ControlBarTips(slot_, id), wxITEM_NORMAL);
@@ -152,7 +149,7 @@ int dock_side(wxWindow* toolbar) {
 // A tool or a control of the toolbar was used: its rectangle becomes the
 // anchor of a popup the script may open, then the script hears of it.
 void on_tool(wxAuiToolBar* toolbar, wxCommandEvent& event) {
-    post("INFO: ", wxString::Format("OnToolbarAction(%p,%d);", event.GetEventObject(), event.GetId()),
+    Gui_Post("INFO: ", wxString::Format("OnToolbarAction(%p,%d);", event.GetEventObject(), event.GetId()),
          LKD_KIND_RUN);
     wxRect r = toolbar->GetToolRect(event.GetId());
     if (r.IsEmpty()) {
@@ -168,7 +165,7 @@ void on_tool(wxAuiToolBar* toolbar, wxCommandEvent& event) {
 // (its side as it was), and the script hears of the tool as id + 500.
 void on_tool_right_click(wxAuiToolBar* toolbar, wxAuiToolBarEvent& event) {
     const wxPoint at = event.GetClickPoint();
-    post("INFO: ",
+    Gui_Post("INFO: ",
          wxString::Format("OnRightClick(%p,%d) id=%d, x=%d, y=%d", event.GetEventObject(), event.GetId(),
                           event.GetToolId(), at.x, at.y),
          LKD_KIND_RUN);
@@ -208,7 +205,7 @@ wxAuiToolBar* wxCreateToolbarIndirect(wxWindow* parent, wxWindow* old, const uin
     DlgTemplate t;
     std::string error;
     if (!DlgTemplate_Parse(bytes, size, &t, &error)) {
-        post("ERROR: Broken toolbar template: ", wxString::FromUTF8(error), LKD_KIND_ERROR);
+        Gui_Post("ERROR: Broken toolbar template: ", wxString::FromUTF8(error), LKD_KIND_ERROR);
         return nullptr;
     }
     auto* toolbar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_OVERFLOW);

@@ -21,10 +21,8 @@ constexpr int32_t SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
 // Scroll kinds of the preview: a page, or to an end.
 constexpr int PAGE = 2, END = 3;
 
-TeXView* preview() { return dynamic_cast<TeXView*>(App_PreviewWindow); }
-
 bool scroll(bool horizontal, int kind) {
-    TeXView* view = preview();
+    TeXView* view = App_PreviewView();
     if (!view) return false;
     view->DoScroll(horizontal, kind, 0);
     return true;
@@ -78,10 +76,10 @@ int Window_PostMessage(const WindowMessage& m) {
     if (Window_ServeExit(m)) return 0;
     if (m.message == WM_HSCROLL) return post_scroll(m, true);
     if (m.message == WM_VSCROLL) return post_scroll(m, false);
-    if (m.message == WM_COMMAND && preview()) {
+    if (m.message == WM_COMMAND && App_PreviewView()) {
         wxCommandEvent* command = new wxCommandEvent(wxEVT_MENU, m.wparam);
-        command->SetEventObject(preview());
-        preview()->GetEventHandler()->QueueEvent(command);
+        command->SetEventObject(App_PreviewView());
+        App_PreviewView()->GetEventHandler()->QueueEvent(command);
         return 0;
     }
     return Window_Decline("PostMessage", m);

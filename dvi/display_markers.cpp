@@ -14,7 +14,7 @@ namespace {
 // it for an anchor.
 constexpr int ICON_DX = 10, ICON_DY = 21;
 
-bool recording(const DVI_PageState* s)
+bool records_markers(const DVI_PageState* s)
 {
     return s->stops && s->scan == DVI_SCAN_RENDER
         && static_cast<int>(s->stops->display.size()) < DISPLAY_LIST_LIMIT;
@@ -32,7 +32,7 @@ void draw_icon(DVI_PageState* s, const char* icon, double x, double y)
 
 void Mark_Source_Special(DVI_PageState* s, int64_t offset, const std::string& text, double x, double y)
 {
-    if (!Preview_Anchor_Look.source_markers || !recording(s))
+    if (!Preview_Anchor_Look.source_markers || !records_markers(s))
         return;
     draw_icon(s, SOURCE_MARKER_ICON, x, y);
     DisplayItem item;
@@ -48,7 +48,7 @@ void Mark_Source_Special(DVI_PageState* s, int64_t offset, const std::string& te
 
 void Mark_Empty_Anchor(DVI_PageState* s)
 {
-    if (!Preview_Anchor_Look.anchor_markers || !recording(s))
+    if (!Preview_Anchor_Look.anchor_markers || !records_markers(s))
         return;
     const DVI_AnchorState& a = s->anchor;
     draw_icon(s, a.kind == DVI_AnchorKind::Name ? LABEL_MARKER_ICON : LINK_MARKER_ICON, a.x, a.y);

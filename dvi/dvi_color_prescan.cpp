@@ -7,16 +7,9 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page_walk.h"
+#include "dvi/dvi_special_args.h"
 
 namespace {
-
-std::string skip_blanks(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
-        ++i;
-    return text.substr(i);
-}
 
 bool has_keyword(const std::string& text, const char* keyword)
 {
@@ -30,7 +23,7 @@ bool DVI_Scan_Page_Colors(DVI_ColorScan* scan, DVI_Source* source, std::string* 
 {
     DVI_PageWalk walk;
     walk.on_special = [scan](int64_t, const std::string& raw) {
-        std::string text = skip_blanks(raw);
+        std::string text = Special_Skip_Blanks(raw);
         if (has_keyword(text, "color")) {
             DVI_Color_Special(&scan->stack, text.size() > 6 ? text.substr(6) : std::string());
         } else if (has_keyword(text, "background")) {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "dvi/dvi_message.h"
+#include "dvi/dvi_special_args.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ int used_bytes(const std::vector<std::string>& entries, size_t count)
     for (size_t i = 0; i < count && i < entries.size(); ++i)
         used += static_cast<int>(entries[i].size()) + 1;
     return used;
-}
-
-std::string skip_blanks(const std::string& text, size_t from)
-{
-    while (from < text.size() && static_cast<unsigned char>(text[from]) <= ' ')
-        ++from;
-    return from < text.size() ? text.substr(from) : std::string();
 }
 
 // Puts `text` into the top entry, cut to the room left in the area after
@@ -78,7 +72,7 @@ const std::string& DVI_Color_Stack_Top(const DVI_ColorStack& stack)
 
 std::string DVI_Color_Special(DVI_ColorStack* stack, const std::string& argument)
 {
-    std::string text = skip_blanks(argument, 0);
+    std::string text = Special_Skip_Blanks(argument, 0);
     if (strncasecmp(text.c_str(), "push", 4) == 0) {
         int top = static_cast<int>(stack->entries.size()) - 1;
         int place = used_bytes(stack->entries, stack->entries.size());
@@ -86,7 +80,7 @@ std::string DVI_Color_Special(DVI_ColorStack* stack, const std::string& argument
             stack->entries.emplace_back();
         else
             DVI_Message("WARNING: Color Stack Overflow");
-        store_top(stack, skip_blanks(text, 4));
+        store_top(stack, Special_Skip_Blanks(text, 4));
         return DVI_Color_Stack_Top(*stack);
     }
     if (strncasecmp(text.c_str(), "pop", 3) == 0) {
@@ -107,5 +101,5 @@ std::string DVI_Background_Argument(const std::string& text)
     constexpr size_t KEYWORD_AND_SEPARATOR = 11;
     if (text.size() <= KEYWORD_AND_SEPARATOR)
         return "";
-    return skip_blanks(text, KEYWORD_AND_SEPARATOR);
+    return Special_Skip_Blanks(text, KEYWORD_AND_SEPARATOR);
 }

@@ -25,12 +25,6 @@ bool is_compact_source_special(const std::string& text)
     return !text.empty() && (text[0] == ':' || text[0] == ';');
 }
 
-bool starts_with_nocase(const std::string& text, const char* prefix)
-{
-    size_t n = std::char_traits<char>::length(prefix);
-    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
-}
-
 void report(const char* format, int a, int b = 0)
 {
     char text[160];
@@ -167,7 +161,7 @@ void fill_background_if_first(DVI_PageState* s)
 
 void collect_header(DVI_PageState* s, const std::string& text)
 {
-    if (starts_with_nocase(text, "header")) {
+    if (Special_Starts_With_Nocase(text, "header")) {
         if (!s->header.empty())
             s->header.push_back(';');
         if (text.size() > 7)
@@ -181,7 +175,7 @@ void collect_header(DVI_PageState* s, const std::string& text)
 // (name) cvn /DEST pdfmark end". The name, or empty for any other text.
 std::string pdfmark_destination(const std::string& text)
 {
-    if (!starts_with_nocase(text, "ps:") || text.find("/DEST pdfmark") == std::string::npos)
+    if (!Special_Starts_With_Nocase(text, "ps:") || text.find("/DEST pdfmark") == std::string::npos)
         return {};
     const size_t open = text.find("/Dest (");
     if (open == std::string::npos)
@@ -202,7 +196,7 @@ void anchor_name(DVI_PageState* s, int64_t offset, const std::string& text)
         s->hooks.on_anchor_name(offset, name, s->r.v);
         return;
     }
-    if (!starts_with_nocase(text, "html:<a"))
+    if (!Special_Starts_With_Nocase(text, "html:<a"))
         return;
     std::string pairs = text.substr(7);
     if (!pairs.empty() && pairs.back() == '>')
@@ -244,8 +238,8 @@ void special(DVI_PageState* s, int opcode, int64_t offset)
         return;
     case DVI_SCAN_SOURCE:
         if (s->hooks.on_source_special
-            && (is_compact_source_special(text) || starts_with_nocase(text, "src:")
-                || starts_with_nocase(text, "om:")))
+            && (is_compact_source_special(text) || Special_Starts_With_Nocase(text, "src:")
+                || Special_Starts_With_Nocase(text, "om:")))
             s->hooks.on_source_special(offset, text, s->r.v);
         return;
     default:

@@ -8,18 +8,13 @@
 #include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/dvi_special_args.h"
 
 namespace {
 
 constexpr int KEYWORD_LIMIT = 63;
 // post[1] p[4] num[4] den[4] mag[4] l[4] u[4] s[2] t[2]
 constexpr int POSTAMBLE_FIXED_BYTES = 29;
-
-bool starts_with_nocase(const std::string& text, const char* prefix)
-{
-    size_t n = std::char_traits<char>::length(prefix);
-    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
-}
 
 // One global special (between the postamble's font definitions and
 // post_post); the opcode has been read. Sets *index_loaded when it carried
@@ -49,9 +44,9 @@ void read_global_special(DVI_Document* document, DVI_Source* source, int opcode,
         }
     } else if (keyword == "header") {
         DVI_Message("Global header");
-    } else if (starts_with_nocase(keyword, "papersize")) {
+    } else if (Special_Starts_With_Nocase(keyword, "papersize")) {
         DVI_Message("Global papersize specification");
-    } else if (starts_with_nocase(keyword, "landscape")) {
+    } else if (Special_Starts_With_Nocase(keyword, "landscape")) {
         DVI_Message("Global landscape specification");
     } else {
         DVI_Message("Skipped DVI Resource: " + keyword);
@@ -67,7 +62,7 @@ void collect_first_page_headers(DVI_Document* document, int fd)
     std::vector<std::string> literals;
     DVI_PageWalk walk;
     walk.on_special = [&](int64_t, const std::string& text) {
-        if (starts_with_nocase(text, "header")) {
+        if (Special_Starts_With_Nocase(text, "header")) {
             if (!header.empty())
                 header.push_back(';');
             if (text.size() > 7)

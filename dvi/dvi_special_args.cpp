@@ -15,7 +15,7 @@ bool is_blank(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-void skip_blanks(const std::string& text, size_t* pos)
+void advance_over_blanks(const std::string& text, size_t* pos)
 {
     while (*pos < text.size() && is_blank(text[*pos]))
         ++*pos;
@@ -74,17 +74,29 @@ double parse_real(const std::string& value, const std::string& key)
 
 }  // namespace
 
+std::string Special_Skip_Blanks(const std::string& text, size_t from)
+{
+    advance_over_blanks(text, &from);
+    return from < text.size() ? text.substr(from) : std::string();
+}
+
+bool Special_Starts_With_Nocase(const std::string& text, const char* prefix)
+{
+    size_t n = std::char_traits<char>::length(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
 bool Next_Keyword_Value(const std::string& text, size_t* pos, std::string* key,
                         std::string* value, bool* has_value)
 {
-    skip_blanks(text, pos);
+    advance_over_blanks(text, pos);
     if (*pos >= text.size() || text[*pos] == '>')
         return false;
     key->clear();
     while (*pos < text.size() && !is_blank(text[*pos]) && text[*pos] != '=')
         key->push_back(text[(*pos)++]);
     size_t after_key = *pos;
-    skip_blanks(text, pos);
+    advance_over_blanks(text, pos);
     *has_value = *pos < text.size() && text[*pos] == '=';
     value->clear();
     if (!*has_value) {
@@ -92,7 +104,7 @@ bool Next_Keyword_Value(const std::string& text, size_t* pos, std::string* key,
         return true;
     }
     ++*pos;
-    skip_blanks(text, pos);
+    advance_over_blanks(text, pos);
     *value = read_value(text, pos);
     return true;
 }
@@ -145,7 +157,7 @@ int Parse_PSfile_Special(const std::string& text, DVI_Figure* figure, std::strin
 bool Parse_Src_Argument(const std::string& argument, int* line, std::string* file)
 {
     size_t pos = 0;
-    skip_blanks(argument, &pos);
+    advance_over_blanks(argument, &pos);
     if (pos >= argument.size() || !std::isdigit(static_cast<unsigned char>(argument[pos])))
         return false;
     long number = 0;
@@ -154,7 +166,7 @@ bool Parse_Src_Argument(const std::string& argument, int* line, std::string* fil
             number = number * 10 + (argument[pos] - '0');
         ++pos;
     }
-    skip_blanks(argument, &pos);
+    advance_over_blanks(argument, &pos);
     *line = static_cast<int>(number);
     *file = argument.substr(pos);
     while (!file->empty() && is_blank(file->back()))

@@ -8,6 +8,13 @@
 
 #include "dvi/dvi_draw.h"
 
+// The text from `from` on without its leading blanks (bytes up to ' ');
+// empty when nothing else is left.
+std::string Special_Skip_Blanks(const std::string& text, size_t from = 0);
+
+// Whether text begins with prefix, letter case aside.
+bool Special_Starts_With_Nocase(const std::string& text, const char* prefix);
+
 // The next pair of `text` from `*pos`: blanks skipped; the end or '>'
 // ends the pairs (false). The key runs to a blank or '='; then blanks, an
 // optional '=' and blanks; the value is quoted by ' or " (to the matching

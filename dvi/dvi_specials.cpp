@@ -24,14 +24,6 @@ std::string after(const std::string& text, size_t n)
     return text.size() > n ? text.substr(n) : std::string();
 }
 
-std::string skip_blanks(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
-        ++i;
-    return text.substr(i);
-}
-
 void postscript(DVI_PageState* s, DVI_PSKind kind, const std::string& text, double x, double y)
 {
     if (s->target && s->target->postscript)
@@ -128,7 +120,7 @@ void src_special(DVI_PageState* s, int64_t offset, const std::string& text, doub
 
 void om_special(DVI_PageState* s, int64_t offset, const std::string& text, double x, double y)
 {
-    std::string argument = skip_blanks(after(text, 3));
+    std::string argument = Special_Skip_Blanks(after(text, 3));
     size_t equals = argument.find('=');
     std::string key = argument.substr(0, equals);
     std::string value = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
@@ -156,7 +148,7 @@ void om_special(DVI_PageState* s, int64_t offset, const std::string& text, doubl
 void DVI_Set_Color(DVI_PageState* s, const std::string& spec)
 {
     if (s->target && s->target->set_color)
-        s->target->set_color(s->target->context, skip_blanks(spec).c_str());
+        s->target->set_color(s->target->context, Special_Skip_Blanks(spec).c_str());
 }
 
 int DVI_Special(DVI_PageState* s, int64_t offset, const std::string& raw)
@@ -169,7 +161,7 @@ int DVI_Special(DVI_PageState* s, int64_t offset, const std::string& raw)
         std::snprintf(head, sizeof head, "Special(%d,%d):", static_cast<int>(x), static_cast<int>(y));
         DVI_Message(head + raw);
     }
-    std::string text = skip_blanks(raw);
+    std::string text = Special_Skip_Blanks(raw);
     for (int redispatch = 0; redispatch < 2; ++redispatch) {
         std::string keyword;
         int32_t code = DVI_Lookup_Special(text, &keyword);

@@ -11,7 +11,7 @@ struct TFMLengths {
     int lf, lh, bc, ec, nw, nh, nd, ni, nl, nk, ne, np;
 };
 
-bool fail(const std::string& text)
+bool tfm_fail(const std::string& text)
 {
     DVI_Message(text);
     return false;
@@ -26,15 +26,15 @@ bool parse_tfm(TeXFont* font, const std::vector<uint8_t>& bytes, const std::stri
     for (int* field : fields)
         *field = static_cast<int>(in.unsigned_n(2));
     if (in.overrun)
-        return fail("ERROR: TFM file is truncated: " + path);
+        return tfm_fail("ERROR: TFM file is truncated: " + path);
     // A font with no characters has bc = ec + 1.
     if (n.bc > n.ec + 1 || n.ec > 255 || n.lh < 2 || n.nw < 1)
-        return fail("ERROR: Bad character range or table sizes in TFM-file: " + path);
+        return tfm_fail("ERROR: Bad character range or table sizes in TFM-file: " + path);
     int char_count = n.ec - n.bc + 1;
     if (n.lf != 6 + n.lh + char_count + n.nw + n.nh + n.nd + n.ni + n.nl + n.nk + n.ne + n.np)
-        return fail("ERROR: Mismatch sum of lengths in TFM-file: " + path);
+        return tfm_fail("ERROR: Mismatch sum of lengths in TFM-file: " + path);
     if (static_cast<size_t>(n.lf) * 4 > bytes.size())
-        return fail("ERROR: TFM file is truncated: " + path);
+        return tfm_fail("ERROR: TFM file is truncated: " + path);
 
     uint32_t checksum = in.unsigned_n(4);
     int32_t design_size = in.signed_n(4) / 16;
@@ -46,7 +46,7 @@ bool parse_tfm(TeXFont* font, const std::vector<uint8_t>& bytes, const std::stri
         in.skip(3);
     }
     if (in.unsigned_n(4) != 0)
-        return fail("ERROR: Bad .tfm file, not null length in first width entry" + path);
+        return tfm_fail("ERROR: Bad .tfm file, not null length in first width entry" + path);
     auto row = std::make_unique<TeXFontRow>();
     for (int i = 1; i < n.nw; ++i) {
         int32_t fix = in.signed_n(4);
@@ -58,7 +58,7 @@ bool parse_tfm(TeXFont* font, const std::vector<uint8_t>& bytes, const std::stri
             }
     }
     if (in.overrun)
-        return fail("ERROR: TFM file is truncated: " + path);
+        return tfm_fail("ERROR: TFM file is truncated: " + path);
     font->checksum = checksum;
     font->design_size = design_size;
     font->rows = {};

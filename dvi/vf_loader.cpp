@@ -28,7 +28,7 @@ struct VFLoad {
     bool reported_rows = false;
 };
 
-bool fail(VFLoad& load, const char* reason)
+bool vf_fail(VFLoad& load, const char* reason)
 {
     if (load.error.empty())
         load.error = reason;
@@ -60,13 +60,13 @@ bool read_font_def(VFLoad& load, int opcode)
     int a = static_cast<int>(in.unsigned_n(1));
     int l = static_cast<int>(in.unsigned_n(1));
     if (in.overrun)
-        return fail(load, "missing postamble");
+        return vf_fail(load, "missing postamble");
     if (number >= VF_LOCAL_FONTS)
-        return fail(load, "Font number out of range");
+        return vf_fail(load, "Font number out of range");
     if (a + l > 31)
-        return fail(load, "! Too long font name");
+        return vf_fail(load, "! Too long font name");
     if (in.remaining() < static_cast<size_t>(a + l))
-        return fail(load, "missing postamble");
+        return vf_fail(load, "missing postamble");
     std::string name(reinterpret_cast<const char*>(in.data + in.pos), a + l);
     in.skip(a + l);
     load.font->local_fonts[number].scale = scale;
@@ -96,7 +96,7 @@ bool read_packet(VFLoad& load, int opcode)
     if (opcode == VF_LONG_CHAR) {
         int32_t signed_length = in.signed_n(4);
         if (signed_length < 0)
-            return fail(load, "negative length packet");
+            return vf_fail(load, "negative length packet");
         length = static_cast<uint32_t>(signed_length);
         code = in.unsigned_n(4);
         tfm_width = in.signed_n(4);
@@ -106,7 +106,7 @@ bool read_packet(VFLoad& load, int opcode)
         tfm_width = static_cast<int32_t>(in.unsigned_n(3));
     }
     if (in.overrun || in.remaining() < length)
-        return fail(load, "missing postamble");
+        return vf_fail(load, "missing postamble");
     const uint8_t* commands = in.data + in.pos;
     in.skip(length);
     if (code > VF_MAX_CODE) {
@@ -129,9 +129,9 @@ bool parse_vf(VFLoad& load)
 {
     ByteReader& in = load.in;
     if (in.unsigned_n(1) != VF_PRE)
-        return fail(load, "expected pre");
+        return vf_fail(load, "expected pre");
     if (in.unsigned_n(1) != VF_ID)
-        return fail(load, "wrong id byte");
+        return vf_fail(load, "wrong id byte");
     in.skip(in.unsigned_n(1));                   // comment
     load.font->checksum = in.unsigned_n(4);
     load.font->design_size = in.signed_n(4) / 16;
@@ -139,7 +139,7 @@ bool parse_vf(VFLoad& load)
     bool in_packets = false;
     for (;;) {
         if (in.remaining() == 0)
-            return fail(load, "missing postamble");
+            return vf_fail(load, "missing postamble");
         int opcode = static_cast<int>(in.unsigned_n(1));
         if (!in_packets && opcode >= VF_FNT_DEF1 && opcode <= VF_FNT_DEF4) {
             if (!read_font_def(load, opcode))
@@ -154,7 +154,7 @@ bool parse_vf(VFLoad& load)
         }
         if (in_packets && opcode == VF_POST)
             return true;
-        return fail(load, in_packets ? "missing postamble" : "unexpected command in preamble");
+        return vf_fail(load, in_packets ? "missing postamble" : "unexpected command in preamble");
     }
 }
 

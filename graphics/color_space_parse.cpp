@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "graphics/color_space.h"
+#include "graphics/ops_support.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -44,37 +46,34 @@ int simple_components(ColorFamily f) {
     }
 }
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-bool is_procedure(const PSObject& o) { return is_array(o) && PS_isexec(o); }
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
-float number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real; }
+bool is_procedure(const PSObject& o) { return PS_is_arraylike(o) && PS_isexec(o); }
 
-PSObject* entry(PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
+PSObject* space_entry(PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
 
 // An optional array of exactly n numbers; required ones give "undefined"
 // when absent.
 int32_t read_numbers(PSDict* dict, const char* key, float* out, int n, bool required = false) {
-    const PSObject* o = entry(dict, key);
+    const PSObject* o = space_entry(dict, key);
     if (!o) return required ? PSE_undefined : 0;
-    if (!is_array(*o)) return PSE_typecheck;
+    if (!PS_is_arraylike(*o)) return PSE_typecheck;
     if (static_cast<int>(o->length) != n) return PSE_rangecheck;
     for (int i = 0; i < n; ++i) {
-        if (!is_number(o->value.array[i])) return PSE_typecheck;
-        out[i] = number(o->value.array[i]);
+        if (!Op_IsNumber(o->value.array[i])) return PSE_typecheck;
+        out[i] = Op_Number(o->value.array[i]);
     }
     return 0;
 }
 
 // An optional array of exactly n procedures (n = 0: a single procedure).
 int32_t read_procedures(PSDict* dict, const char* key, PSObject* out, int n) {
-    const PSObject* o = entry(dict, key);
+    const PSObject* o = space_entry(dict, key);
     if (!o) return 0;
     if (n == 0) {
         if (!is_procedure(*o)) return PSE_typecheck;
         *out = *o;
         return 0;
     }
-    if (!is_array(*o)) return PSE_typecheck;
+    if (!PS_is_arraylike(*o)) return PSE_typecheck;
     if (static_cast<int>(o->length) != n) return PSE_rangecheck;
     for (int i = 0; i < n; ++i) {
         if (!is_procedure(o->value.array[i])) return PSE_typecheck;
@@ -119,9 +118,9 @@ void set_cie_defaults(ColorSpace* r) {
 // strings of 3 * m2 * m3 bytes (DEF) or arrays of m2 such strings of
 // 3 * m3 * m4 bytes (DEFG).
 int32_t read_table(PSDict* dict, ColorSpace* r, int inputs) {
-    const PSObject* t = entry(dict, "Table");
+    const PSObject* t = space_entry(dict, "Table");
     if (!t) return PSE_undefined;
-    if (!is_array(*t)) return PSE_typecheck;
+    if (!PS_is_arraylike(*t)) return PSE_typecheck;
     if (static_cast<int>(t->length) != inputs + 1) return PSE_rangecheck;
     int32_t m[4];
     for (int i = 0; i < inputs; ++i) {
@@ -131,7 +130,7 @@ int32_t read_table(PSDict* dict, ColorSpace* r, int inputs) {
         m[i] = size.value.integer;
     }
     const PSObject& entries = t->value.array[inputs];
-    if (!is_array(entries)) return PSE_typecheck;
+    if (!PS_is_arraylike(entries)) return PSE_typecheck;
     if (static_cast<int32_t>(entries.length) != m[0]) return PSE_rangecheck;
     for (int32_t i = 0; i < m[0]; ++i) {
         const PSObject& e = entries.value.array[i];
@@ -140,7 +139,7 @@ int32_t read_table(PSDict* dict, ColorSpace* r, int inputs) {
             if (static_cast<int64_t>(e.length) != 3LL * m[1] * m[2]) return PSE_rangecheck;
             continue;
         }
-        if (!is_array(e)) return PSE_typecheck;
+        if (!PS_is_arraylike(e)) return PSE_typecheck;
         if (static_cast<int32_t>(e.length) != m[1]) return PSE_rangecheck;
         for (int32_t j = 0; j < m[1]; ++j) {
             const PSObject& s = e.value.array[j];
@@ -239,11 +238,11 @@ int32_t parse_separation(const PSObject& space, ColorFamily family, ColorSpace* 
         else if (PS_typeof(colorant) != PS_NAME)
             return PSE_typecheck;
     } else {
-        if (!is_array(colorant)) return PSE_typecheck;
+        if (!PS_is_arraylike(colorant)) return PSE_typecheck;
         if (colorant.length > COLOR_MAX_COMPONENTS) return PSE_limitcheck;
         components = static_cast<int>(colorant.length);
     }
-    if (!is_array(a[3])) return PSE_typecheck;
+    if (!PS_is_arraylike(a[3])) return PSE_typecheck;
     r->family[level] = family;
     if (int32_t e = Parse_ColorSpace(a[2], r, level + 1)) return e;
     r->colorant[level] = colorant;
@@ -306,7 +305,7 @@ int32_t Parse_ColorSpace(const PSObject& space, ColorSpace* r, int level) {
         if (level == 0) r->space = f->as_array;
         return 0;
     }
-    if (!is_array(space)) {
+    if (!PS_is_arraylike(space)) {
         PS_Message("Parse_ColorSpace ERROR: ", "unsupported type of color space");
         return PSE_typecheck;
     }

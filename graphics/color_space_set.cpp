@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "graphics/gstate.h"
+#include "ps/composite.h"
 #include "ps/errors.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
 
 namespace {
 
-bool has_elements(const PSObject& proc) {
+bool has_array_elements(const PSObject& proc) {
     const int type = PS_typeof(proc);
     return (type == PS_ARRAY || type == PS_PACKEDARRAY) && proc.length > 0;
 }
@@ -18,7 +19,7 @@ float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : (
 
 // A decode procedure, when present, maps one value.
 float decode(const PSObject& proc, const char* name, float v) {
-    if (!has_elements(proc)) return v;
+    if (!has_array_elements(proc)) return v;
     float out = 0;
     Run_ColorProc(proc, name, 1, &v, 1, &out);
     return out;
@@ -57,12 +58,11 @@ int table_index(float fraction, int32_t size) {
     return std::clamp(i, 0, size - 1);
 }
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
 
 // The three bytes of the table entry nearest to the normalised inputs h,
 // or none when the table no longer has the shape it was parsed with.
 const unsigned char* table_entry(const PSObject& table, const float* h, int inputs) {
-    if (!is_array(table) || static_cast<int>(table.length) != inputs + 1) return nullptr;
+    if (!PS_is_arraylike(table) || static_cast<int>(table.length) != inputs + 1) return nullptr;
     const PSObject* t = table.value.array;
     int32_t m[4];
     for (int i = 0; i < inputs; ++i) {
@@ -70,13 +70,13 @@ const unsigned char* table_entry(const PSObject& table, const float* h, int inpu
         m[i] = t[i].value.integer;
     }
     const PSObject& entries = t[inputs];
-    if (!is_array(entries) || static_cast<int32_t>(entries.length) != m[0]) return nullptr;
+    if (!PS_is_arraylike(entries) || static_cast<int32_t>(entries.length) != m[0]) return nullptr;
     const PSObject* s = &entries.value.array[table_index(h[0], m[0])];
     int64_t offset;
     if (inputs == 3) {
         offset = 3LL * (m[2] * table_index(h[1], m[1]) + table_index(h[2], m[2]));
     } else {
-        if (!is_array(*s) || static_cast<int32_t>(s->length) != m[1]) return nullptr;
+        if (!PS_is_arraylike(*s) || static_cast<int32_t>(s->length) != m[1]) return nullptr;
         s = &s->value.array[table_index(h[1], m[1])];
         offset = 3LL * (m[3] * table_index(h[2], m[2]) + table_index(h[3], m[3]));
     }
@@ -118,7 +118,7 @@ void indexed_entry(ColorSpace* r, int level, int index, float* out) {
             out[i] = static_cast<unsigned char>(lookup.value.string[at * n + i]) / 255.0f;
         return;
     }
-    if (PS_isexec(lookup) && has_elements(lookup)) {
+    if (PS_isexec(lookup) && has_array_elements(lookup)) {
         const float in = static_cast<float>(index);
         Run_ColorProc(lookup, "Index Lookup", 1, &in, n, out);
         return;

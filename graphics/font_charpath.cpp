@@ -37,7 +37,7 @@ int32_t font_matrix(PSDict* font, const Matrix* given, Matrix* out) {
     return 0;
 }
 
-bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
+bool is_array_at(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
 
 // The glyph name of code through Encoding, or -1 beyond its end.
 int32_t encoded_name(const PSObject& encoding, int code) {
@@ -133,7 +133,7 @@ float Font_MetricsWidth(int32_t glyph_name, float fallback) {
     PSObject* entry = PS_lookup(metrics, glyph_name);
     if (!entry) return fallback;
     if (Op_IsNumber(*entry)) return Op_Number(*entry);
-    if (is_array(entry) && entry->length >= 2 && Op_IsNumber(entry->value.array[1]))
+    if (is_array_at(entry) && entry->length >= 2 && Op_IsNumber(entry->value.array[1]))
         return Op_Number(entry->value.array[1]);
     Graphics_Report("WARNING: Strange type of Metrics entry", nullptr);
     return fallback;
@@ -171,9 +171,9 @@ int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes,
     glyphs.context = &tables;
     glyphs.lenIV = 4;
     PSObject* o = Font_Lookup(priv->value.dict, "Subrs");
-    if (is_array(o)) { tables.subrs = *o; glyphs.subr_count = static_cast<int32_t>(o->length); }
+    if (is_array_at(o)) { tables.subrs = *o; glyphs.subr_count = static_cast<int32_t>(o->length); }
     o = Font_Lookup(priv->value.dict, "OtherSubrs");
-    if (is_array(o)) { tables.othersubrs = *o; glyphs.othersubr_count = static_cast<int32_t>(o->length); }
+    if (is_array_at(o)) { tables.othersubrs = *o; glyphs.othersubr_count = static_cast<int32_t>(o->length); }
     o = Font_Lookup(priv->value.dict, "lenIV");
     if (o && PS_typeof(*o) == PS_INTEGER) glyphs.lenIV = o->value.integer;
     glyphs.subr = subr;
@@ -188,7 +188,7 @@ int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes,
     int n = bytes ? count : 1;
     for (int i = 0; i < n; ++i) {
         int32_t name = glyph_name;
-        if (bytes && (!is_array(encoding) || (name = encoded_name(*encoding, bytes[i])) < 0)) continue;
+        if (bytes && (!is_array_at(encoding) || (name = encoded_name(*encoding, bytes[i])) < 0)) continue;
         PSObject* charstring = PS_lookup(tables.charstrings, name);
         if (!charstring || PS_typeof(*charstring) != PS_STRING) {
             if (!bytes) break;
@@ -238,7 +238,7 @@ int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
     if (int32_t error = font_matrix(font, matrix, &fm)) return error;
     PSObject* sfnts = Font_Lookup(font, "sfnts");
     if (!sfnts) return inconsistent("No sfnts");
-    if (!is_array(sfnts)) return inconsistent("Invalid type of sfnts");
+    if (!is_array_at(sfnts)) return inconsistent("Invalid type of sfnts");
     T42Source source;
     for (uint32_t i = 0; i < sfnts->length; ++i) {
         const PSObject& s = sfnts->value.array[i];
@@ -248,7 +248,7 @@ int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
     T42Font t42{};
     t42.source = &source;
     PSObject* directory = Font_Lookup(font, "GlyphDirectory");
-    if (directory && (PS_typeof(*directory) == PS_DICT || is_array(directory))) {
+    if (directory && (PS_typeof(*directory) == PS_DICT || is_array_at(directory))) {
         t42.directory_context = directory;
         t42.directory_lookup = directory_lookup;
     } else if (directory) {
@@ -267,7 +267,7 @@ int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
     int n = bytes ? count : 1;
     for (int i = 0; i < n; ++i) {
         int32_t name = glyph_name;
-        if (bytes && (!is_array(encoding) || (name = encoded_name(*encoding, bytes[i])) < 0)) continue;
+        if (bytes && (!is_array_at(encoding) || (name = encoded_name(*encoding, bytes[i])) < 0)) continue;
         PSObject* index = PS_lookup(charstrings->value.dict, name);
         if (!index || PS_typeof(*index) != PS_INTEGER) {
             if (!bytes) break;

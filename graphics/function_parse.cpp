@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "graphics/function.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -20,7 +21,7 @@ struct FunctionKeys {
         Functions, Bounds;
 };
 
-const FunctionKeys& keys() {
+const FunctionKeys& function_keys() {
     static const FunctionKeys k = {
         PS_intern("FunctionType", 0), PS_intern("Domain", 0), PS_intern("Range", 0),
         PS_intern("BitsPerSample", 0), PS_intern("Size", 0), PS_intern("DataSource", 0),
@@ -31,14 +32,13 @@ const FunctionKeys& keys() {
     return k;
 }
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
 
 // An optional array of numbers of the given length (any length when
 // `length` is negative). Absent leaves *out untouched and gives 0.
 int32_t number_array(const PSDict* dict, PSKey key, int64_t length, const PSObject** out, uint32_t* got = nullptr) {
     const PSObject* o = PS_lookup(dict, key);
     if (!o) return 0;
-    if (!is_array(*o)) return PSE_typecheck;
+    if (!PS_is_arraylike(*o)) return PSE_typecheck;
     if (length >= 0 && o->length != length) return PSE_rangecheck;
     if (int32_t e = Function_CheckNumbers(o->value.array, o->length)) return e;
     *out = o->value.array;
@@ -46,7 +46,7 @@ int32_t number_array(const PSDict* dict, PSKey key, int64_t length, const PSObje
     return 0;
 }
 
-int32_t required_integer(const PSDict* dict, PSKey key, int32_t* out) {
+int32_t required_integer_key(const PSDict* dict, PSKey key, int32_t* out) {
     const PSObject* o = PS_lookup(dict, key);
     if (!o) return PSE_undefined;
     if (PS_typeof(*o) != PS_INTEGER) return PSE_typecheck;
@@ -81,7 +81,7 @@ int32_t read_file_samples(const PSObject& file, uint64_t needed, FunctionRecord*
 }
 
 int32_t parse_sampled(const PSDict* d, FunctionRecord* r) {
-    const FunctionKeys& k = keys();
+    const FunctionKeys& k = function_keys();
     const PSObject* range = PS_lookup(d, k.Range);
     if (!range) return PSE_undefined;
     uint32_t range_length = 0;
@@ -91,7 +91,7 @@ int32_t parse_sampled(const PSDict* d, FunctionRecord* r) {
     if (r->n < 1 || r->n > FUNCTION_MAX_OUTPUTS) return PSE_rangecheck;
 
     int32_t bits = 0;
-    if (int32_t e = required_integer(d, k.BitsPerSample, &bits)) return e;
+    if (int32_t e = required_integer_key(d, k.BitsPerSample, &bits)) return e;
     switch (bits) {
     case 1: case 2: case 4: case 8: case 12: case 16: case 24: case 32: break;
     default: return PSE_rangecheck;
@@ -100,7 +100,7 @@ int32_t parse_sampled(const PSDict* d, FunctionRecord* r) {
 
     const PSObject* size = PS_lookup(d, k.Size);
     if (!size) return PSE_undefined;
-    if (!is_array(*size)) return PSE_typecheck;
+    if (!PS_is_arraylike(*size)) return PSE_typecheck;
     if (size->length != static_cast<uint32_t>(r->m)) return PSE_rangecheck;
     // The sample count is checked against the data before anything is read,
     // so the evaluator's offsets always stay inside the samples.
@@ -139,7 +139,7 @@ int32_t parse_sampled(const PSDict* d, FunctionRecord* r) {
 }
 
 int32_t parse_exponential(const PSDict* d, FunctionRecord* r) {
-    const FunctionKeys& k = keys();
+    const FunctionKeys& k = function_keys();
     const PSObject* n = PS_lookup(d, k.N);
     if (!n) return PSE_undefined;
     if (PS_typeof(*n) != PS_INTEGER && PS_typeof(*n) != PS_REAL) return PSE_typecheck;
@@ -162,10 +162,10 @@ int32_t parse_exponential(const PSDict* d, FunctionRecord* r) {
 int32_t parse_at(const PSObject& dictionary, FunctionRecord* r, int depth);
 
 int32_t parse_stitching(const PSDict* d, FunctionRecord* r, int depth) {
-    const FunctionKeys& k = keys();
+    const FunctionKeys& k = function_keys();
     const PSObject* functions = PS_lookup(d, k.Functions);
     if (!functions) return PSE_undefined;
-    if (!is_array(*functions)) return PSE_typecheck;
+    if (!PS_is_arraylike(*functions)) return PSE_typecheck;
     // Without subfunctions there is nothing to evaluate and no output count.
     if (functions->length == 0 || functions->length > 0xFFFF) return PSE_rangecheck;
     r->k = static_cast<int32_t>(functions->length);
@@ -195,14 +195,14 @@ int32_t parse_at(const PSObject& dictionary, FunctionRecord* r, int depth) {
     std::memset(r, 0, sizeof *r);
     if (PS_typeof(dictionary) != PS_DICT) return PSE_typecheck;
     if (depth >= FUNCTION_MAX_NESTING) return PSE_rangecheck;
-    const FunctionKeys& k = keys();
+    const FunctionKeys& k = function_keys();
     const PSDict* d = dictionary.value.dict;
     r->dictionary = dictionary.value.dict;
-    if (int32_t e = required_integer(d, k.FunctionType, &r->type)) return e;
+    if (int32_t e = required_integer_key(d, k.FunctionType, &r->type)) return e;
 
     const PSObject* domain = PS_lookup(d, k.Domain);
     if (!domain) return PSE_undefined;
-    if (!is_array(*domain)) return PSE_typecheck;
+    if (!PS_is_arraylike(*domain)) return PSE_typecheck;
     if (domain->length % 2) return PSE_rangecheck;
     if (int32_t e = Function_CheckNumbers(domain->value.array, domain->length)) return e;
     r->domain = domain->value.array;
@@ -219,7 +219,7 @@ int32_t parse_at(const PSObject& dictionary, FunctionRecord* r, int depth) {
     }
     if (e || r->type == 0) return e;
     const PSObject* range = PS_lookup(d, k.Range);
-    if (range && !is_array(*range)) return PSE_typecheck;
+    if (range && !PS_is_arraylike(*range)) return PSE_typecheck;
     return number_array(d, k.Range, 2 * r->n, &r->range);
 }
 

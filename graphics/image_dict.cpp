@@ -3,6 +3,8 @@
 #include "graphics/gstate.h"
 #include "graphics/image.h"
 #include "graphics/matrix_array.h"
+#include "graphics/ops_support.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -12,11 +14,6 @@ namespace {
 
 const PSObject* entry(const PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
-float number(const PSObject& o) {
-    return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real;
-}
 
 // Required integer entry.
 int32_t required_integer(const PSDict* dict, const char* key, int32_t* out) {
@@ -48,19 +45,19 @@ int32_t parse_decode(const PSDict* dict, ImageRecord* image, int components) {
         }
         return 0;
     }
-    if (!is_array(*v)) return PSE_typecheck;
+    if (!PS_is_arraylike(*v)) return PSE_typecheck;
     if (static_cast<int64_t>(v->length) != 2 * components) return PSE_rangecheck;
     if (v->length > IMAGE_MAX_DECODE) return PSE_limitcheck;
     for (uint32_t i = 0; i < v->length; ++i) {
-        if (!is_number(v->value.array[i])) return PSE_typecheck;
-        image->Decode[i] = number(v->value.array[i]);
+        if (!Op_IsNumber(v->value.array[i])) return PSE_typecheck;
+        image->Decode[i] = Op_Number(v->value.array[i]);
     }
     return 0;
 }
 
 int32_t parse_mask_color(const PSDict* dict, ImageRecord* image, int components) {
     const PSObject* v = entry(dict, "MaskColor");
-    if (!v || !is_array(*v)) return PSE_typecheck;
+    if (!v || !PS_is_arraylike(*v)) return PSE_typecheck;
     if (v->length != static_cast<uint32_t>(components) && v->length != static_cast<uint32_t>(2 * components))
         return PSE_rangecheck;
     for (uint32_t i = 0; i < v->length; ++i)
@@ -74,7 +71,7 @@ int32_t bind_sources(const PSDict* dict, ImageRecord* image) {
     if (!v) return PSE_typecheck;
     if (image->sources == 1)
         return Image_BindSource(*v, &image->source_files[0], &image->close_flags[0], "Image:MultiDataSource");
-    if (!is_array(*v) || PS_isexec(*v)) return PSE_typecheck;
+    if (!PS_is_arraylike(*v) || PS_isexec(*v)) return PSE_typecheck;
     if (v->length < static_cast<uint32_t>(image->sources)) return PSE_rangecheck;
     for (int i = 0; i < image->sources; ++i) {
         if (int32_t e = Image_BindSource(v->value.array[i], &image->source_files[i], &image->close_flags[i],

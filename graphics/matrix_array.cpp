@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "ps/composite.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
 #include "ps/save.h"
 
-namespace {
-
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-
-}  // namespace
-
 int32_t Matrix_FromArray(const PSObject& array, Matrix* out) {
-    if (!is_array(array)) return PSE_typecheck;
+    if (!PS_is_arraylike(array)) return PSE_typecheck;
     float v[6] = {0, 0, 0, 0, 0, 0};
     const uint32_t n = std::min<uint32_t>(array.length, 6);
     for (uint32_t i = 0; i < n; ++i) {
@@ -35,7 +30,7 @@ int32_t Matrix_Pop(Matrix* out) {
 }
 
 int32_t Matrix_ToArray(PSObject* array, const float values[6]) {
-    if (!is_array(*array)) return PSE_typecheck;
+    if (!PS_is_arraylike(*array)) return PSE_typecheck;
     const uint32_t n = std::min<uint32_t>(array->length, 6);
     for (uint32_t i = 0; i < n; ++i)
         if (int32_t e = PS_arrayput(*array, i, PS_make_real(values[i]))) return e;

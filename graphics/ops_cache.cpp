@@ -8,7 +8,7 @@ namespace {
 
 bool is_readable_string(const PSObject& o) { return PS_typeof(o) == PS_STRING && !(o.type & PS_NOREAD); }
 
-std::string text_of(const PSObject& o) { return std::string(o.value.string, o.length); }
+std::string string_text(const PSObject& o) { return std::string(o.value.string, o.length); }
 
 // x0 y0 x1 y1 x2 y2 x3 y3 key source proc .exec2cache -
 int32_t exec2cache(GraphCall& call) {
@@ -18,8 +18,8 @@ int32_t exec2cache(GraphCall& call) {
     if (!is_readable_string(PS_top(1)) || !is_readable_string(PS_top(2))) return call.fail(PSE_invalidaccess);
     if (int32_t e = Op_NeedNumbers(8, 3)) return call.fail(e);
     const PSObject procedure = PS_top(0);
-    const std::string source = text_of(PS_top(1));
-    const std::string key = text_of(PS_top(2));
+    const std::string source = string_text(PS_top(1));
+    const std::string key = string_text(PS_top(2));
     float corners[8];
     for (int i = 0; i < 8; ++i) corners[i] = Op_Number(PS_top(10 - i));
     PS_ocount -= 11;
@@ -34,7 +34,7 @@ int32_t exec4cache(GraphCall& call) {
     if (!is_readable_string(PS_top(1))) return call.fail(PSE_invalidaccess);
     if (int32_t e = Op_NeedNumbers(4, 2)) return call.fail(e);
     const PSObject procedure = PS_top(0);
-    const std::string name = text_of(PS_top(1));
+    const std::string name = string_text(PS_top(1));
     float box[4];
     for (int i = 0; i < 4; ++i) box[i] = Op_Number(PS_top(5 - i));
     PS_ocount -= 6;

@@ -168,7 +168,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
     case 15:
         return currentdash(call);
     case 16: {  // setflat: held to 0.2 .. 100 so that flattening ends
-        float flatness;
+        float flatness = 0;
         if (int32_t e = one_number(call, "setflat", &flatness)) return e;
         g.flatness = Flatness_Clamp(flatness);
         return 0;

@@ -5,6 +5,7 @@
 #include "graphics/image.h"
 #include "graphics/image_ops.h"
 #include "graphics/matrix_array.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/names.h"
@@ -16,13 +17,12 @@ constexpr int OP_COLORIMAGE = 124;
 constexpr int OP_IMAGE = 125;
 constexpr int OP_IMAGEMASK = 126;
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
 bool valid_bits(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
 
 // The record is parsed and its sources bound; the operands are already
 // off the stack. Errors of the row loop come before any data is read, so
 // the operands can still be put back.
-int32_t run(GraphCall& call, ImageRecord& image) {
+int32_t run_image(GraphCall& call, ImageRecord& image) {
     const int32_t e = PS_image(&image, call.frame);
     Image_CloseSources(&image);
     return e ? call.fail(e) : 0;
@@ -33,7 +33,7 @@ int32_t run(GraphCall& call, ImageRecord& image) {
 int32_t pop_geometry(GraphCall& call, ImageRecord& image, int below, bool mask) {
     const PSObject& matrix = PS_top(below);
     const PSObject& bits = PS_top(below + 1);
-    if (!is_array(matrix) || !Op_IsNumber(PS_top(below + 2)) || !Op_IsNumber(PS_top(below + 3)) ||
+    if (!PS_is_arraylike(matrix) || !Op_IsNumber(PS_top(below + 2)) || !Op_IsNumber(PS_top(below + 3)) ||
         (mask ? PS_typeof(bits) != PS_BOOLEAN : !Op_IsNumber(bits))) {
         Image_CloseSources(&image);
         return call.fail(PSE_typecheck);
@@ -62,7 +62,7 @@ int32_t image_dictionary(GraphCall& call, bool mask) {
     if (!mask) {
         if (int32_t e = Image_ParseDict(dict, &image)) return call.fail(e);
         --PS_ocount;
-        return run(call, image);
+        return run_image(call, image);
     }
     Image_InitRecord(&image);
     image.ImageType = 0;
@@ -74,7 +74,7 @@ int32_t image_dictionary(GraphCall& call, bool mask) {
     const PSObject* source = PS_lookup(dict, PS_intern("DataSource", 0));
     const PSObject* decode = PS_lookup(dict, PS_intern("Decode", 0));
     if (!width || !height || PS_typeof(*width) != PS_INTEGER || PS_typeof(*height) != PS_INTEGER || !matrix ||
-        !source || !decode || !is_array(*decode))
+        !source || !decode || !PS_is_arraylike(*decode))
         return call.fail(PSE_typecheck);
     if (decode->length != 2 || !Op_IsNumber(decode->value.array[0]) || !Op_IsNumber(decode->value.array[1]))
         return call.fail(PSE_rangecheck);
@@ -91,7 +91,7 @@ int32_t image_dictionary(GraphCall& call, bool mask) {
     if (int32_t e = Image_BindSource(*source, &image.source_files[0], &image.close_flags[0], "imagemask DataSource"))
         return call.fail(e);
     --PS_ocount;
-    return run(call, image);
+    return run_image(call, image);
 }
 
 // width height bits matrix source image
@@ -109,7 +109,7 @@ int32_t image_operands(GraphCall& call, bool mask) {
                                      mask ? "imagemask" : "image"))
         return call.fail(e);
     if (int32_t e = pop_geometry(call, image, 1, mask)) return e;
-    return run(call, image);
+    return run_image(call, image);
 }
 
 int32_t image_operator(GraphCall& call, bool mask) {
@@ -148,7 +148,7 @@ int32_t colorimage(GraphCall& call) {
         return call.fail(PSE_typecheck);
     }
     if (int32_t e = pop_geometry(call, image, below, false)) return e;
-    return run(call, image);
+    return run_image(call, image);
 }
 
 }  // namespace

@@ -19,11 +19,6 @@ namespace {
 bool is_string(const PSObject& o) { return PS_typeof(o) == PS_STRING; }
 const uint8_t* bytes_of(const PSObject& o) { return reinterpret_cast<const uint8_t*>(o.value.string); }
 
-PSDict* current_font_dict() {
-    if (PS_typeof(PS_GState.currentfont) == PS_DICT) return PS_GState.currentfont.value.dict;
-    return PS_GState.font ? PS_GState.font->dict : nullptr;
-}
-
 // Shows a whole string: the engine takes 256 bytes at a time.
 int32_t show_all(const uint8_t* bytes, uint32_t length) {
     for (uint32_t at = 0; at < length; at += SHOW_RUN_BYTES) {
@@ -63,7 +58,7 @@ int32_t op_charpath(GraphCall& call) {
     if (int32_t e = Op_Need(2)) return call.fail(e);
     if (!is_string(PS_top(1)) || PS_typeof(PS_top()) != PS_BOOLEAN) return call.fail(PSE_typecheck);
     if (PS_GState.path.count == 0) return call.fail(PSE_nocurrentpoint);
-    PSDict* font = current_font_dict();
+    PSDict* font = Show_CurrentFontDict();
     PSObject* type = Font_Lookup(font, "FontType");
     if (!PS_GState.font || !type || PS_typeof(*type) != PS_INTEGER) return call.fail(PSE_invalidfont);
     PSObject s = PS_top(1);
@@ -299,7 +294,7 @@ int32_t OPG_text_group(int id, GraphCall& call) {
     case 100: {  // currentfontdict dict
         PSDict* d = nullptr;
         if (id == 99 && PS_typeof(PS_GState.root_font) == PS_DICT) d = PS_GState.root_font.value.dict;
-        else if (id == 100) d = current_font_dict();
+        else if (id == 100) d = Show_CurrentFontDict();
         else d = PS_currentfont();
         PSObject o = PS_make(PS_DICT);
         o.value.dict = d;

@@ -5,6 +5,7 @@
 
 #include "graphics/bbox_tracker.h"
 #include "graphics/gstate.h"
+#include "graphics/ops_support.h"
 #include "graphics/pattern_fill.h"
 #include "graphics/shading_pattern.h"
 #include "ps/composite.h"
@@ -20,8 +21,6 @@ constexpr const char* FILL_ERROR = "fill ERROR: ";
 constexpr const char* MISSING = "Missing required keyword in pattern dictionary";
 constexpr const char* BAD_TYPE = "Bad object type in pattern dictionary";
 
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
-float number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real; }
 
 struct Tiling {
     int32_t paint_type = 0;
@@ -48,13 +47,13 @@ const char* read_tiling(const PSObject& pattern, Tiling* t) {
     if (!read_key(pattern, "BBox", &v)) return MISSING;
     if (!PS_is_arraylike(*v) || v->length != 4) return BAD_TYPE;
     for (int i = 0; i < 4; ++i) {
-        if (!is_number(v->value.array[i])) return BAD_TYPE;
-        t->bbox[i] = number(v->value.array[i]);
+        if (!Op_IsNumber(v->value.array[i])) return BAD_TYPE;
+        t->bbox[i] = Op_Number(v->value.array[i]);
     }
     for (float* step : {&t->xstep, &t->ystep}) {
         if (!read_key(pattern, step == &t->xstep ? "XStep" : "YStep", &v)) return MISSING;
-        if (!is_number(*v)) return BAD_TYPE;
-        *step = number(*v);
+        if (!Op_IsNumber(*v)) return BAD_TYPE;
+        *step = Op_Number(*v);
     }
     if (!read_key(pattern, "PaintProc", &v)) return MISSING;
     if (!PS_is_procedure(*v)) return BAD_TYPE;

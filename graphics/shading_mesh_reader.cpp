@@ -16,32 +16,33 @@ struct MeshReader {
     int bits_left;      // unread bits of `byte`
     uint32_t byte;
     bool ended;
-} reader;
+} mesh_reader;
 
 bool next_byte(const ShadingRecord* s, uint32_t* byte) {
     const PSObject& src = s->data_source;
-    if (reader.stream) {
-        const int c = reader.stream->cur < reader.stream->end ? *reader.stream->cur++ : PS_getc(reader.stream);
+    if (mesh_reader.stream) {
+        PSStream* stream = mesh_reader.stream;
+        const int c = stream->cur < stream->end ? *stream->cur++ : PS_getc(stream);
         if (c < 0) return false;
         *byte = static_cast<uint32_t>(c);
         return true;
     }
-    if (reader.position >= src.length) return false;
-    *byte = static_cast<uint8_t>(src.value.string[reader.position++]);
+    if (mesh_reader.position >= src.length) return false;
+    *byte = static_cast<uint8_t>(src.value.string[mesh_reader.position++]);
     return true;
 }
 
 bool read_bits(const ShadingRecord* s, int bits, uint64_t* value) {
     uint64_t v = 0;
     while (bits > 0) {
-        if (reader.bits_left == 0) {
-            if (!next_byte(s, &reader.byte)) return false;
-            reader.bits_left = 8;
+        if (mesh_reader.bits_left == 0) {
+            if (!next_byte(s, &mesh_reader.byte)) return false;
+            mesh_reader.bits_left = 8;
         }
-        const int take = bits < reader.bits_left ? bits : reader.bits_left;
-        const uint32_t part = (reader.byte >> (reader.bits_left - take)) & ((1u << take) - 1);
+        const int take = bits < mesh_reader.bits_left ? bits : mesh_reader.bits_left;
+        const uint32_t part = (mesh_reader.byte >> (mesh_reader.bits_left - take)) & ((1u << take) - 1);
         v = (v << take) | part;
-        reader.bits_left -= take;
+        mesh_reader.bits_left -= take;
         bits -= take;
     }
     *value = v;
@@ -49,31 +50,31 @@ bool read_bits(const ShadingRecord* s, int bits, uint64_t* value) {
 }
 
 int end_of_data() {
-    reader.ended = true;
+    mesh_reader.ended = true;
     return SHADING_END_OF_DATA;
 }
 
 }  // namespace
 
 void Shading_StartMesh(const ShadingRecord* s) {
-    reader = MeshReader{};
+    mesh_reader = MeshReader{};
     if (PS_typeof(s->data_source) != PS_FILE) return;
     PSStream* stream = nullptr;
     if (PS_streamof(s->data_source, &stream) != 0) {
-        reader.ended = true;
+        mesh_reader.ended = true;
         return;
     }
     if (PS_fileposition(stream) != 0) PS_setfileposition(stream, 0);
-    reader.stream = stream;
+    mesh_reader.stream = stream;
 }
 
 int Shading_ReadValue(const ShadingRecord* s, int which, float* out) {
-    if (reader.ended) return SHADING_END_OF_DATA;
+    if (mesh_reader.ended) return SHADING_END_OF_DATA;
     const PSObject& src = s->data_source;
     const int type = PS_typeof(src);
     if (type == PS_ARRAY || type == PS_PACKEDARRAY) {
-        if (reader.position >= src.length) return end_of_data();
-        const PSObject& o = src.value.array[reader.position++];
+        if (mesh_reader.position >= src.length) return end_of_data();
+        const PSObject& o = src.value.array[mesh_reader.position++];
         if (PS_typeof(o) != PS_INTEGER && PS_typeof(o) != PS_REAL) return end_of_data();
         *out = Function_Number(o);
         return 0;
@@ -110,7 +111,7 @@ int Shading_ReadColor(float* colour, const ShadingRecord* s) {
 }
 
 void Shading_FinishMesh(const ShadingRecord* s) {
-    if (PS_typeof(s->data_source) != PS_FILE || !reader.stream) return;
+    if (PS_typeof(s->data_source) != PS_FILE || !mesh_reader.stream) return;
     long skipped = 0;
     uint32_t byte;
     while (next_byte(s, &byte)) ++skipped;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "graphics/shading.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -17,7 +18,7 @@ struct ShadingKeys {
         BitsPerCoordinate, BitsPerComponent, BitsPerFlag, Decode, VerticesPerRow;
 };
 
-const ShadingKeys& keys() {
+const ShadingKeys& shading_keys() {
     static const ShadingKeys k = {
         PS_intern("ShadingType", 0), PS_intern("ColorSpace", 0), PS_intern("Background", 0),
         PS_intern("BBox", 0), PS_intern("Function", 0), PS_intern("Domain", 0),
@@ -28,14 +29,12 @@ const ShadingKeys& keys() {
     return k;
 }
 
-bool is_array(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-
 // An array of exactly `length` numbers into out (only the first `keep`
 // are stored). Absent: 0 with out untouched, or "undefined" when required.
 int32_t numbers(const PSDict* d, PSKey key, uint32_t length, float* out, bool required, uint32_t keep = ~0u) {
     const PSObject* o = PS_lookup(d, key);
     if (!o) return required ? PSE_undefined : 0;
-    if (!is_array(*o)) return PSE_typecheck;
+    if (!PS_is_arraylike(*o)) return PSE_typecheck;
     if (o->length != length) return PSE_rangecheck;
     if (int32_t e = Function_CheckNumbers(o->value.array, o->length)) return e;
     for (uint32_t i = 0; i < length && i < keep; ++i) out[i] = Function_Number(o->value.array[i]);
@@ -52,7 +51,7 @@ int32_t one_function(const PSObject& f, FunctionRecord* record) {
 }
 
 int32_t parse_functions(const PSDict* d, ShadingRecord* s) {
-    const PSObject* f = PS_lookup(d, keys().Function);
+    const PSObject* f = PS_lookup(d, shading_keys().Function);
     const int c = Shading_Components(s);
     if (!f) return s->type >= 4 ? 0 : PSE_undefined;
     if (PS_typeof(*f) == PS_DICT) {
@@ -60,7 +59,7 @@ int32_t parse_functions(const PSDict* d, ShadingRecord* s) {
         if (int32_t e = one_function(*f, &s->functions[0])) return e;
         return s->functions[0].n == c ? 0 : PSE_rangecheck;
     }
-    if (!is_array(*f)) return PSE_typecheck;
+    if (!PS_is_arraylike(*f)) return PSE_typecheck;
     if (f->length != static_cast<uint32_t>(c)) {
         PS_Message(PARSE_ERROR, "invalid size of function array");
         return PSE_rangecheck;
@@ -86,9 +85,9 @@ int32_t functions_take(const ShadingRecord* s, int inputs) {
 }
 
 int32_t parse_extend(const PSDict* d, ShadingRecord* s) {
-    const PSObject* o = PS_lookup(d, keys().Extend);
+    const PSObject* o = PS_lookup(d, shading_keys().Extend);
     if (!o) return 0;
-    if (!is_array(*o)) return PSE_typecheck;
+    if (!PS_is_arraylike(*o)) return PSE_typecheck;
     if (o->length != 2) return PSE_rangecheck;
     for (int i = 0; i < 2; ++i) {
         if (PS_typeof(o->value.array[i]) != PS_BOOLEAN) return PSE_typecheck;
@@ -114,7 +113,7 @@ int32_t check_first_patch(const ShadingRecord* s) {
         const uint8_t first = static_cast<uint8_t>(src.value.string[0]);
         return (first >> (8 - s->bits_per_flag)) != 0 ? PSE_rangecheck : 0;
     }
-    if (is_array(src) && src.length > 0) {
+    if (PS_is_arraylike(src) && src.length > 0) {
         const PSObject& flag = src.value.array[0];
         if (PS_typeof(flag) != PS_INTEGER && PS_typeof(flag) != PS_REAL) return 0;
         return Function_Number(flag) != 0 ? PSE_rangecheck : 0;
@@ -123,7 +122,7 @@ int32_t check_first_patch(const ShadingRecord* s) {
 }
 
 int32_t parse_mesh(const PSDict* d, ShadingRecord* s) {
-    const ShadingKeys& k = keys();
+    const ShadingKeys& k = shading_keys();
     if (int32_t e = functions_take(s, 1)) return e;
     const PSObject* src = PS_lookup(d, k.DataSource);
     if (!src) return PSE_undefined;
@@ -136,7 +135,7 @@ int32_t parse_mesh(const PSDict* d, ShadingRecord* s) {
             if (int32_t e = bits_entry(d, k.BitsPerFlag, {2, 4, 8}, &s->bits_per_flag)) return e;
         const int values = s->function_count ? 1 : Shading_Components(s);
         if (int32_t e = numbers(d, k.Decode, static_cast<uint32_t>(4 + 2 * values), s->decode, true)) return e;
-    } else if (!is_array(*src)) {
+    } else if (!PS_is_arraylike(*src)) {
         return PSE_typecheck;
     }
     if (s->type == 5) {
@@ -152,7 +151,7 @@ int32_t parse_mesh(const PSDict* d, ShadingRecord* s) {
 
 int32_t parse(const PSObject& dictionary, ShadingRecord* s) {
     if (PS_typeof(dictionary) != PS_DICT) return PSE_typecheck;
-    const ShadingKeys& k = keys();
+    const ShadingKeys& k = shading_keys();
     const PSDict* d = dictionary.value.dict;
     s->dictionary = dictionary.value.dict;
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr const char* FILL_ERROR = "fill ERROR: ";
+constexpr const char* SHADING_FILL_ERROR = "fill ERROR: ";
 
 int32_t pattern_problem(const char* what) {
-    PS_Message(FILL_ERROR, what);
+    PS_Message(SHADING_FILL_ERROR, what);
     return PSE_undefinedresult;
 }
 

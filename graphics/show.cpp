@@ -18,12 +18,12 @@
 
 ShowState PS_Show = {{0, 0}, 0, 1000.0f, {0, 0, 0, 0}, 0};
 
-namespace {
-
-PSDict* current_font_dict() {
+PSDict* Show_CurrentFontDict() {
     if (PS_typeof(PS_GState.currentfont) == PS_DICT) return PS_GState.currentfont.value.dict;
     return PS_GState.font ? PS_GState.font->dict : nullptr;
 }
+
+namespace {
 
 bool clip_is_empty() {
     const GState& g = PS_GState;
@@ -42,7 +42,7 @@ void user_advance(float dx, float dy, float* x_advance, float* y_advance) {
 // Code of a glyph named for glyphshow through the font's Encoding; "?"
 // when the name is not encoded.
 int code_of_glyph(int32_t glyph_name) {
-    PSObject* encoding = Font_Lookup(current_font_dict(), "Encoding");
+    PSObject* encoding = Font_Lookup(Show_CurrentFontDict(), "Encoding");
     if (!encoding) {
         Graphics_Report("WARNING-glyphshow: ", "Font has no Encoding vector.");
     } else if (PS_typeof(*encoding) != PS_ARRAY || encoding->length != 256) {
@@ -105,7 +105,7 @@ int32_t show_outline(FontRecord* r, const uint8_t* bytes, int32_t count, int32_t
 
 int32_t show_procedure(FontRecord* r, const uint8_t* bytes, int32_t count, int32_t glyph_name, bool draw,
                        float* x_advance, float* y_advance) {
-    PSDict* font = current_font_dict();
+    PSDict* font = Show_CurrentFontDict();
     float total[2] = {0, 0};
     const int n = bytes ? count : 1;
     int32_t error = 0;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct PSDict;
+
 // Runs longer than this are shown in pieces of this size.
 constexpr int32_t SHOW_RUN_BYTES = 256;
 
@@ -21,6 +23,10 @@ struct ShowState {
     int32_t filling_glyph;     // set while an outline glyph is filled, for drivers that rasterise glyphs apart
 };
 extern ShowState PS_Show;
+
+// The dictionary of the current font: the one set by setfont, else that of
+// the current font record; none without either.
+PSDict* Show_CurrentFontDict();
 
 // Shows bytes (or, without bytes, the glyph whose name id is glyph_name)
 // with the current font. draw 0 only measures: the current point still

@@ -31,7 +31,7 @@ struct RowBuffer {
 };
 
 RowBuffer buffer;
-DeviceContext* context = nullptr;
+DeviceContext* image_context = nullptr;
 bool test_mode = false;
 
 void free_buffer() { buffer = RowBuffer{}; }
@@ -86,10 +86,10 @@ void outline(DeviceContext& dc, const XForm& map) {
 
 DibPaint paint_kind(const ImageRecord* image, bool palette_rows) {
     DibPaint how;
-    how.nearest = test_mode || GetStretchBltMode(*context) != HALFTONE;
+    how.nearest = test_mode || GetStretchBltMode(*image_context) != HALFTONE;
     if (image->ImageMask) {
         how.kind = DibPaint::mask;
-        how.keep_ink = GetStretchBltMode(*context) == BLACKONWHITE;
+        how.keep_ink = GetStretchBltMode(*image_context) == BLACKONWHITE;
         return how;
     }
     if (image->ImageType != 4) return how;
@@ -115,7 +115,7 @@ DibPaint paint_kind(const ImageRecord* image, bool palette_rows) {
 
 }  // namespace
 
-void Win32Image_SetContext(DeviceContext* dc) { context = dc; }
+void Win32Image_SetContext(DeviceContext* dc) { image_context = dc; }
 void Win32Image_SetTestMode(bool on) { test_mode = on; }
 
 int Win32_Image_Begin(ImageRecord* image, int, void**, uint8_t*) {
@@ -171,7 +171,7 @@ int Win32_Image_Data(ImageRecord*, const uint8_t* row, int length) {
 }
 
 int Win32_Image_End(ImageRecord* image, uint8_t* colour_block, int components, int, int) {
-    if (buffer.bits.empty() || !context) {
+    if (buffer.bits.empty() || !image_context) {
         free_buffer();
         return 1;
     }
@@ -185,17 +185,17 @@ int Win32_Image_End(ImageRecord* image, uint8_t* colour_block, int components, i
     for (int i = 0; i < IMAGE_PALETTE_ENTRIES; ++i)
         info.colors[i] = RgbQuad{palette[4 * i], palette[4 * i + 1], palette[4 * i + 2], 0};
 
-    SetStretchBltMode(*context, image->ImageMask ? BLACKONWHITE : HALFTONE);
+    SetStretchBltMode(*image_context, image->ImageMask ? BLACKONWHITE : HALFTONE);
     XForm map;
-    if (!image_to_pixels(image, *context, &map)) {
+    if (!image_to_pixels(image, *image_context, &map)) {
         free_buffer();
         return 1;
     }
     const DibPaintResult drawn =
-        DibPaint_Draw(*context, info, buffer.bits.data(), buffer.stride, map, paint_kind(image, palette_rows));
+        DibPaint_Draw(*image_context, info, buffer.bits.data(), buffer.stride, map, paint_kind(image, palette_rows));
     if (drawn == DibPaintResult::no_memory) {
         PS_Message("REASON: ", "Potentially, memory is low");
-        outline(*context, map);
+        outline(*image_context, map);
     }
     free_buffer();
     return 1;

@@ -23,6 +23,11 @@ inline int32_t PS_fail(PSOpCall& call, int32_t error) {
     return PS_raise(error, call.frame, call.object, call.count);
 }
 
+// The operand stack index of the topmost mark; -1 when there is none.
+int PS_findmark();
+
+inline bool PS_isnumber(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
+
 // Handlers by core operator value; none raises "unregistered".
 extern const std::array<PSCoreOp, PS_CORE_OPERATORS> PS_CoreOps;
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ps/composite.h"
 #include "ps/core_ops.h"
 #include "ps/dict.h"
 #include "ps/exec.h"
@@ -29,11 +30,6 @@ const ErrorKeys& keys() {
     static const ErrorKeys k{PS_intern("newerror", 0), PS_intern("errorname", 0), PS_intern("command", 0),
                              PS_intern("ostack", 0),   PS_intern("dstack", 0),    PS_intern("estack", 0)};
     return k;
-}
-
-bool is_procedure(const PSObject& o) {
-    int kind = o.type & PS_DISPATCH_MASK;
-    return kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC);
 }
 
 // An array of n objects in the current mode holding copies of the given
@@ -64,7 +60,7 @@ bool PS_ErrorProcedureRunning() { return error_procedure_running; }
 int32_t PS_error(int32_t error, PSExecFrame* frame, const PSObject* object) {
     const PSObject* entry = PS_errordict ? PS_lookup(PS_errordict, error) : nullptr;
     if (entry) {
-        if (!is_procedure(*entry)) {
+        if (!PS_is_procedure(*entry)) {
             PS_Message("ERROR: ignore invalid type error handler for ", PS_namestring(error));
         } else if (error_procedure_running) {
             PS_Message("ERROR: ignore recursive calling error handler for ", PS_namestring(error));

@@ -2,6 +2,7 @@
 // and NullEncode.
 #include <vector>
 
+#include "ps/composite.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
 #include "ps/filter_codec.h"
@@ -92,11 +93,6 @@ public:
     void finish(std::vector<uint8_t>&) override {}
 };
 
-bool is_procedure(const PSObject& o) {
-    int kind = o.type & PS_DISPATCH_MASK;
-    return kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC);
-}
-
 // A procedure target receives each buffer as a string and true, and leaves
 // the string the next bytes are written into.
 int procedure_flush(PSStream* s) {
@@ -172,7 +168,7 @@ int32_t Filter_NewNullEncode(PSStream* s) {
     int used = PS_ocount > 0 && PS_typeof(PS_top()) == PS_DICT ? 1 : 0;
     PSObject target;
     if (int32_t error = target_below(used, &target)) return error;
-    if (!is_procedure(target)) return InstallEncoder(s, target, new CopyEncoder, used + 1);
+    if (!PS_is_procedure(target)) return InstallEncoder(s, target, new CopyEncoder, used + 1);
     s->flags = PS_STREAM_NOREAD;
     Filter_SetProcedure(s, target);
     s->end = s->start + PS_STREAM_BUFFER;

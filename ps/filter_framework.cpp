@@ -60,7 +60,7 @@ int new_helper_slot(const char* name, int16_t flags) {
     return slot;
 }
 
-int memory_seek(PSStream* s, int32_t offset) {
+int target_memory_seek(PSStream* s, int32_t offset) {
     auto* data = reinterpret_cast<unsigned char*>(s->state[0]);
     if (offset < 0) offset = 0;
     if (offset > s->position_base) offset = s->position_base;
@@ -145,7 +145,7 @@ int32_t Prepare_FilterSource(const PSObject& source, int* index, int* close_inde
         s.end = s.start + source.length;
         s.position_base = static_cast<int32_t>(source.length);
         s.state[0] = reinterpret_cast<intptr_t>(s.start);
-        s.seek = memory_seek;
+        s.seek = target_memory_seek;
         *index = slot;
         *close_index = slot + 1;
         return 0;

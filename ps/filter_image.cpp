@@ -50,7 +50,7 @@ int new_image_slot(const PSObject& source, int close_source, const char* name) {
     return slot;
 }
 
-void end_data(PSStream* s) {
+void image_end_data(PSStream* s) {
     s->start = s->cur = s->end = s->buffer;
     s->end_of_data = 1;
 }
@@ -142,25 +142,25 @@ int DCTDecodeInit(const PSObject& source, int close_source) {
 int DCTDecode_Read(PSStream* s) {
     DCTState* state = dct_of(s);
     if (!state || state->failed || s->end_of_data) {
-        end_data(s);
+        image_end_data(s);
         return -1;
     }
     if (!state->decoder) {
         if (!Filter_Source(s)) {
             PS_Message("DCT: ", "No source");
             state->failed = true;
-            end_data(s);
+            image_end_data(s);
             return -1;
         }
         if (!start_dct(s, *state)) {
             state->failed = true;
-            end_data(s);
+            image_end_data(s);
             return -1;
         }
     }
     std::span<const uint8_t> row = state->decoder->next_row();
     if (row.empty()) {
-        end_data(s);
+        image_end_data(s);
         return -1;
     }
     s->start = s->cur = const_cast<unsigned char*>(row.data());

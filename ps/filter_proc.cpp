@@ -1,4 +1,5 @@
 // Sources that are procedures or strings: ProcDecode and stringDecode.
+#include "ps/composite.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
 #include "ps/filter.h"
@@ -7,12 +8,7 @@
 
 namespace {
 
-bool is_procedure(const PSObject& o) {
-    int kind = o.type & PS_DISPATCH_MASK;
-    return kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC);
-}
-
-void end_data(PSStream* s) {
+void proc_end_data(PSStream* s) {
     s->start = s->cur = s->end = s->buffer;
     s->end_of_data = 1;
 }
@@ -46,12 +42,12 @@ int ProcDecode_Read(PSStream* s) {
     if (error) {
         PS_Message("ProcDecode_Read ERROR: ", "Execution Error");
         PS_handleerror(error);
-        end_data(s);
+        proc_end_data(s);
         return -1;
     }
     if (PS_ocount <= count) {
         PS_Message("ProcDecode_Read ERROR: ", "No return");
-        end_data(s);
+        proc_end_data(s);
         return -1;
     }
     PSObject result = PS_top();
@@ -59,11 +55,11 @@ int ProcDecode_Read(PSStream* s) {
     if (PS_typeof(result) != PS_STRING) {
         PS_Message("ProcDecode_Read ERROR: ", "Wrong Type");
         PS_handleerror(PSE_typecheck);
-        end_data(s);
+        proc_end_data(s);
         return -1;
     }
     if (result.length == 0) {
-        end_data(s);
+        proc_end_data(s);
         return 0;
     }
     s->start = s->cur = reinterpret_cast<unsigned char*>(result.value.string);
@@ -76,7 +72,7 @@ int ProcDecode_Read(PSStream* s) {
 int32_t Filter_NewProcDecode(PSStream* s) {
     if (PS_ocount < 1) return PSE_stackunderflow;
     const PSObject& proc = PS_top();
-    if (!is_procedure(proc)) return PSE_typecheck;
+    if (!PS_is_procedure(proc)) return PSE_typecheck;
     s->flags = PS_STREAM_NOWRITE;
     Filter_SetProcedure(s, proc);
     s->refill = ProcDecode_Read;

@@ -16,13 +16,6 @@ namespace {
 
 constexpr int32_t MAX_COUNT = 262144;
 
-// Position of the topmost mark, or -1.
-int find_mark() {
-    for (int i = PS_ocount - 1; i >= 0; --i)
-        if (PS_typeof(PS_ostack[i]) == PS_MARK) return i;
-    return -1;
-}
-
 // An array object made of the n objects from position first, in the
 // current mode; 0 or an error id.
 int32_t collect(int first, int n, PSObject* out) {
@@ -140,7 +133,7 @@ int32_t OP_array(PSOpCall& call) {
 
 // mark obj1 .. objn ] array
 int32_t OP_endarray(PSOpCall& call) {
-    int mark = find_mark();
+    int mark = PS_findmark();
     if (mark < 0) return PS_fail(call, PSE_unmatchedmark);
     PSObject array;
     if (int32_t e = collect(mark + 1, PS_ocount - mark - 1, &array)) return PS_fail(call, e);

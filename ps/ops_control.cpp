@@ -3,17 +3,13 @@
 // Loops and "stopped" work by the results that come back from the nested
 // PS_exec calls: "exit" and "stop" return their control results at once,
 // and every enclosing call hands them on until someone catches them.
+#include "ps/composite.h"
 #include "ps/core_ops.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
 
 namespace {
-
-bool is_procedure(const PSObject& o) {
-    int kind = o.type & PS_DISPATCH_MASK;
-    return kind == (PS_ARRAY | PS_EXEC) || kind == (PS_PACKEDARRAY | PS_EXEC);
-}
 
 }  // namespace
 
@@ -56,7 +52,7 @@ int32_t OP_stop(PSOpCall&) { return PSE_stopping; }
 int32_t OP_stopped(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     PSObject body = PS_top();
-    bool runnable = is_procedure(body) || (body.type & PS_DISPATCH_MASK) == (PS_OPERATOR | PS_EXEC);
+    bool runnable = PS_is_procedure(body) || (body.type & PS_DISPATCH_MASK) == (PS_OPERATOR | PS_EXEC);
     if (!runnable) return PS_fail(call, PSE_typecheck);
     --PS_ocount;
     int32_t result = PS_execobject(body, call.frame);

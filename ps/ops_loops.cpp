@@ -14,12 +14,11 @@
 
 namespace {
 
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
 float number(const PSObject& o) {
     return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real;
 }
 
-int32_t run_body(const PSObject& proc, PSExecFrame* frame) {
+int32_t run_loop_body(const PSObject& proc, PSExecFrame* frame) {
     return PS_exec(proc.value.array, static_cast<int>(proc.length), frame);
 }
 
@@ -28,7 +27,7 @@ int32_t int_for(PSOpCall& call, int64_t index, int64_t step, int64_t limit, cons
     for (; step > 0 ? index <= limit : index >= limit; index += step) {
         if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
         PS_ostack[PS_ocount++] = PS_make_int(static_cast<int32_t>(index));
-        if (PS_loopbody(run_body(proc, call.frame), &result, PSE_invalidexit)) return result;
+        if (PS_loopbody(run_loop_body(proc, call.frame), &result, PSE_invalidexit)) return result;
     }
     return 0;
 }
@@ -38,7 +37,7 @@ int32_t real_for(PSOpCall& call, float index, float step, float limit, const PSO
     for (; step > 0 ? index <= limit : index >= limit; index += step) {
         if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
         PS_ostack[PS_ocount++] = PS_make_real(index);
-        if (PS_loopbody(run_body(proc, call.frame), &result, PSE_invalidexit)) return result;
+        if (PS_loopbody(run_loop_body(proc, call.frame), &result, PSE_invalidexit)) return result;
     }
     return 0;
 }
@@ -50,7 +49,7 @@ int32_t OP_for(PSOpCall& call) {
     if (PS_ocount < 4) return PS_fail(call, PSE_stackunderflow);
     const PSObject proc = PS_top();
     const PSObject initial = PS_top(3), step = PS_top(2), limit = PS_top(1);
-    if (!PS_is_procedure(proc) || !is_number(initial) || !is_number(step) || !is_number(limit))
+    if (!PS_is_procedure(proc) || !PS_isnumber(initial) || !PS_isnumber(step) || !PS_isnumber(limit))
         return PS_fail(call, PSE_typecheck);
     if (number(step) == 0) return PS_fail(call, PSE_rangecheck);
     PS_ocount -= 4;
@@ -70,7 +69,7 @@ int32_t OP_repeat(PSOpCall& call) {
     PS_ocount -= 2;
     int32_t result = 0;
     for (int32_t i = 0; i < n; ++i)
-        if (PS_loopbody(run_body(proc, call.frame), &result, PSE_invalidexit)) return result;
+        if (PS_loopbody(run_loop_body(proc, call.frame), &result, PSE_invalidexit)) return result;
     return 0;
 }
 
@@ -82,7 +81,7 @@ int32_t OP_loop(PSOpCall& call) {
     --PS_ocount;
     int32_t result = 0;
     for (;;)
-        if (PS_loopbody(run_body(proc, call.frame), &result, PSE_invalidexit)) return result;
+        if (PS_loopbody(run_loop_body(proc, call.frame), &result, PSE_invalidexit)) return result;
 }
 
 // - countexecstack n

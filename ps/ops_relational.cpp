@@ -15,7 +15,6 @@ double number_value(const PSObject& o) {
     return PS_typeof(o) == PS_INTEGER ? static_cast<double>(o.value.integer) : static_cast<double>(o.value.real);
 }
 
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
 
 bool same_bytes(const char* a, size_t na, const char* b, size_t nb) {
     return na == nb && (na == 0 || a == b || std::memcmp(a, b, na) == 0);
@@ -49,7 +48,7 @@ int32_t order(PSOpCall& call, Test test) {
     int sign;
     if (PS_typeof(a) == PS_INTEGER && PS_typeof(b) == PS_INTEGER) {
         sign = a.value.integer < b.value.integer ? -1 : a.value.integer > b.value.integer ? 1 : 0;
-    } else if (is_number(a) && is_number(b)) {
+    } else if (PS_isnumber(a) && PS_isnumber(b)) {
         float x = static_cast<float>(number_value(a)), y = static_cast<float>(number_value(b));
         sign = x < y ? -1 : x > y ? 1 : 0;
     } else if (PS_typeof(a) == PS_STRING && PS_typeof(b) == PS_STRING) {
@@ -85,7 +84,7 @@ int32_t logical(PSOpCall& call, Op op) {
 
 bool PS_equal(const PSObject& a, const PSObject& b) {
     int ta = PS_typeof(a), tb = PS_typeof(b);
-    if (is_number(a) && is_number(b)) {
+    if (PS_isnumber(a) && PS_isnumber(b)) {
         if (ta == PS_INTEGER && tb == PS_INTEGER) return a.value.integer == b.value.integer;
         return std::fabs(number_value(a) - number_value(b)) < 0.00001;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool is_procedure(const PSObject& o) {
+bool is_callable(const PSObject& o) {
     return ((PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY) && PS_isexec(o)) ||
            (o.type & PS_DISPATCH_MASK) == (PS_OPERATOR | PS_EXEC);
 }
@@ -54,7 +54,7 @@ int32_t find_category(const PSObject& name, PSExecFrame* frame, PSDict** found) 
     PSDict* categories = category_category->value.dict;
     PSObject* finder = PS_lookup(categories, n.FindResource);
     if (!finder) return PSE_undefined;
-    if (!is_procedure(*finder)) {
+    if (!is_callable(*finder)) {
         PS_Message("Invalid FindResource procedure type: ", "???");
         return PSE_undefined;
     }

@@ -4,16 +4,11 @@
 #include "ps/errors.h"
 #include "ps/opstack.h"
 
-namespace {
-
-// Position of the topmost mark, or -1.
-int find_mark() {
+int PS_findmark() {
     for (int i = PS_ocount - 1; i >= 0; --i)
         if (PS_typeof(PS_ostack[i]) == PS_MARK) return i;
     return -1;
 }
-
-}  // namespace
 
 // any pop -
 int32_t OP_pop(PSOpCall& call) {
@@ -112,7 +107,7 @@ int32_t OP_mark(PSOpCall& call) {
 
 // mark obj1 .. objn cleartomark -
 int32_t OP_cleartomark(PSOpCall& call) {
-    int mark = find_mark();
+    int mark = PS_findmark();
     if (mark < 0) return PS_fail(call, PSE_unmatchedmark);
     PS_ocount = mark;
     return 0;
@@ -120,7 +115,7 @@ int32_t OP_cleartomark(PSOpCall& call) {
 
 // mark obj1 .. objn counttomark mark obj1 .. objn n
 int32_t OP_counttomark(PSOpCall& call) {
-    int mark = find_mark();
+    int mark = PS_findmark();
     if (mark < 0) return PS_fail(call, PSE_unmatchedmark);
     if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
     PS_ostack[PS_ocount] = PS_make_int(PS_ocount - mark - 1);

@@ -6,6 +6,7 @@
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
+#include "ps/filters/eexec.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr uint16_t kC1 = 52845, kC2 = 22719;
-constexpr uint16_t kCharstringKey = 4330;
 
 unsigned char decrypt_byte(unsigned char c, uint16_t& r) {
     auto p = static_cast<unsigned char>(c ^ (r >> 8));
@@ -82,7 +82,7 @@ int32_t OP_type1forall(PSOpCall& call) {
     std::vector<unsigned char> plain(charstring.value.string, charstring.value.string + charstring.length);
     size_t skip = 0;
     if (len_iv.value.integer >= 0) {
-        uint16_t r = kCharstringKey;
+        uint16_t r = pellix::ps::kCharstringKey;
         for (unsigned char& b : plain) b = decrypt_byte(b, r);
         skip = static_cast<size_t>(len_iv.value.integer);
     }

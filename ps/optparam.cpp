@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex lock;
+std::mutex optparam_lock;
 PSOptParam rows[PS_MAX_OPTPARAMS];
 int row_count = 0;
 
@@ -19,7 +19,7 @@ namespace {
 int add_row(const PSOptParam& row, const char* kind) {
     int count = 0;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(optparam_lock);
         if (row_count < PS_MAX_OPTPARAMS) {
             rows[row_count] = row;
             count = ++row_count;
@@ -46,7 +46,7 @@ int PS_RegisterStringParam(const char* name, char* buffer, int32_t size) {
 }
 
 int PS_findoptparam(int32_t name_id) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(optparam_lock);
     for (int i = 0; i < row_count; ++i) {
         if (rows[i].name_id == 0) rows[i].name_id = PS_intern(rows[i].name, 0);
         if (rows[i].name_id == name_id) return i;

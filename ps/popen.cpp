@@ -22,7 +22,7 @@ struct Child {
     pid_t pid;
 };
 
-std::mutex lock;
+std::mutex popen_lock;
 std::vector<Child> children;
 int popen_flags = 0;
 std::string last_error = "OK";
@@ -35,7 +35,7 @@ FILE* fail(const std::string& why) {
 }  // namespace
 
 FILE* PS_popen(const char* command, const char* mode) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(popen_lock);
     last_error = "OK";
     bool reading = mode && std::strchr(mode, 'r');
     bool writing = mode && std::strchr(mode, 'w');
@@ -76,7 +76,7 @@ FILE* PS_popen(const char* command, const char* mode) {
 int PS_pclose(FILE* stream) {
     pid_t pid = -1;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(popen_lock);
         for (auto it = children.begin(); it != children.end(); ++it) {
             if (it->stream == stream) {
                 pid = it->pid;
@@ -100,14 +100,14 @@ int PS_pclose(FILE* stream) {
 }
 
 int PS_PopenFlags(int flags) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(popen_lock);
     int previous = popen_flags;
     if (flags >= 0) popen_flags = flags;
     return previous;
 }
 
 const char* PS_PopenError() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(popen_lock);
     static thread_local std::string copy;
     copy = last_error;
     return copy.c_str();

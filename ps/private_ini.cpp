@@ -16,7 +16,7 @@ bool is_file(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string search(const std::string& program) {
+std::string find_private_ini(const std::string& program) {
     size_t slash = program.rfind('/');
     std::string folder = slash == std::string::npos ? "." : program.substr(0, slash);
     std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
@@ -37,7 +37,7 @@ std::string search(const std::string& program) {
 }  // namespace
 
 const char* PS_FindPrivateINIFile(const char* program_path, char* out, int capacity) {
-    std::string answer = search(program_path ? program_path : "");
+    std::string answer = find_private_ini(program_path ? program_path : "");
     std::snprintf(out, static_cast<size_t>(capacity), "%s", answer.c_str());
     PS_Message("Private INI file: ", out);
     return out;

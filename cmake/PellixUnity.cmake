@@ -48,7 +48,8 @@ set(PELLIX_UNITY_TARGETS
   sevok_viewer_tests
   confinement_peer_tests export_links_peer_tests hostile_documents_peer_tests
   page_state_peer_tests print_file_peer_tests writer_screen_fonts_peer_tests
-  pellix_gui_ops pellix_shell pellix_dvi pellix_graphics pellix_ps)
+  pellix_gui_ops pellix_shell pellix_dvi pellix_graphics pellix_ps
+  pellix_refkeep_ui)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

@@ -26,12 +26,12 @@
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b)
+bool same_name_nocase(const std::string& a, const std::string& b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-int warn(const wxString& text, const char* caption, wxWindow* parent)
+int warn_user(const wxString& text, const char* caption, wxWindow* parent)
 {
     return AskUser(text, caption, wxOK | wxICON_WARNING, parent);
 }
@@ -254,7 +254,7 @@ void EntryPanel::Commit()
         ++own;
         const BibField* field = nullptr;
         for (const BibField& f : shown_->fields)
-            if (same_name(FieldName(f.name), RowName(i))) {
+            if (same_name_nocase(FieldName(f.name), RowName(i))) {
                 field = &f;
                 break;
             }
@@ -291,7 +291,7 @@ void EntryPanel::Commit()
                     "Wrong syntax of value in the field: `%s':\n\n%s\n\nIn this reason modification of "
                     "entire entry can't be accepted.\nFix an error and try again.",
                     wxString::FromUTF8(RowName(i)), problem);
-                warn(text, "Commit of Bibliography Entry - Question", this);
+                warn_user(text, "Commit of Bibliography Entry - Question", this);
                 failed = true;
                 continue;
             }
@@ -333,7 +333,7 @@ void EntryPanel::AddField()
         add_list_->SetValue(wxString::FromUTF8(name));
     }
     if (name.empty()) {
-        warn("Field key is undefined.\nPlease enter key name or choose some standard value in list of combo box.",
+        warn_user("Field key is undefined.\nPlease enter key name or choose some standard value in list of combo box.",
              "Adding New Field", this);
         return;
     }
@@ -341,7 +341,7 @@ void EntryPanel::AddField()
     int used = UsedRows();
     int match = -1;
     for (int i = 0; i < used; ++i)
-        if (same_name(RowName(i), name)) match = i;
+        if (same_name_nocase(RowName(i), name)) match = i;
     if (match >= 0) {
         if (referenced_ && !rows_[match].remove->IsEnabled()) {
             // The inherited value becomes the entry's own starting value.
@@ -349,12 +349,12 @@ void EntryPanel::AddField()
             rows_[match].remove->Enable();
             LayoutAddFieldRow(used - 1);
         } else {
-            warn("Field with specified key is already exists.", "Adding New Field", this);
+            warn_user("Field with specified key is already exists.", "Adding New Field", this);
         }
         return;
     }
     if (used >= kFieldRows) {
-        warn("Sorry, you can't add more fields because of limitation", "Adding New Field", this);
+        warn_user("Sorry, you can't add more fields because of limitation", "Adding New Field", this);
         return;
     }
     SetRow(used, name, "", true, true, true);
@@ -369,7 +369,7 @@ void EntryPanel::DeleteField(int row)
     const BibField* inherited = nullptr;
     if (referenced_)
         for (const BibField& f : referenced_->fields)
-            if (same_name(FieldName(f.name), name)) {
+            if (same_name_nocase(FieldName(f.name), name)) {
                 inherited = &f;
                 break;
             }
@@ -457,7 +457,7 @@ void EntryPanel::NewEntry()
 {
     NewEntryDialog dialog(this, current_file_, selected_, shown_);
     if (!dialog.HasEditableFile()) {
-        warn("There is no editable BIB-file", "Adding New Entry", this);
+        warn_user("There is no editable BIB-file", "Adding New Entry", this);
         return;
     }
     if (RunModal(dialog) != wxID_OK) return;
@@ -488,7 +488,7 @@ void EntryPanel::DeleteEntry()
     std::string referrers;
     for (int i = 0; i < position; ++i) {
         const BibField* f = FindField(*file.entries[static_cast<size_t>(i)], crossref);
-        if (f && same_name(f->value, shown_->key)) {
+        if (f && same_name_nocase(f->value, shown_->key)) {
             if (!referrers.empty()) referrers += ", ";
             referrers += "`" + file.entries[static_cast<size_t>(i)]->key + "'";
         }
@@ -497,7 +497,7 @@ void EntryPanel::DeleteEntry()
         wxString text = wxString::Format(
             "The entry `%s' can't be removed, because following entries:\n\n%s.\n\nrefer it in `crossref' field.",
             wxString::FromUTF8(shown_->key), wxString::FromUTF8(referrers));
-        warn(text, "Removing Bibliography Entry", this);
+        warn_user(text, "Removing Bibliography Entry", this);
         return;
     }
     int line = list_->GetSelection();

@@ -20,7 +20,7 @@ int StringsDialogFile = -1;
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b)
+bool same_string_name(const std::string& a, const std::string& b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
@@ -47,7 +47,7 @@ StringsDialog::StringsDialog(EntryPanel* panel, const std::string& field)
     int preselected = -1;
     for (size_t i = 0; i < groups.size(); ++i) {
         chooser_->Append(wxString::FromUTF8(groups[i]));
-        if (from_field_ && same_name(groups[i], "*" + field + "*")) preselected = static_cast<int>(i);
+        if (from_field_ && same_string_name(groups[i], "*" + field + "*")) preselected = static_cast<int>(i);
     }
     chooser_->Append("*All Files*");
     for (const auto& f : FileTable) chooser_->Append(wxString::FromUTF8(f->base_name));
@@ -154,7 +154,7 @@ BibString* StringsDialog::SelectedString(BibFile*& file)
     std::string line = list_->GetStringSelection().utf8_string();
     std::string name = line.substr(0, line.find(' '));
     for (auto& s : file->strings)
-        if (same_name(s->name, name)) return s.get();
+        if (same_string_name(s->name, name)) return s.get();
     ReportMessage("INTERNAL-ERROR: Can't locate string key: ", name.c_str());
     return nullptr;
 }
@@ -247,7 +247,7 @@ int StringEditDialog::TryAccept()
             return wxID_NONE;
         }
         for (const auto& s : file_.strings) {
-            if (!same_name(s->name, key)) continue;
+            if (!same_string_name(s->name, key)) continue;
             AskUser("String with the same key is already defined in this BIB-file.\nPlease choose "
                     "another key or use edit function to modify the string",
                     caption, wxOK | wxICON_WARNING, this);

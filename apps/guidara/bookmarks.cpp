@@ -6,24 +6,24 @@
 namespace guidara {
 namespace {
 
-constexpr const char* kSection = "BookMarks";
+constexpr const char* kBookmarkSection = "BookMarks";
 
 std::string user_ini() { return LKDINIFile(1); }
 
 }  // namespace
 
 bool WriteBookmark(const std::string& label, const std::string& destination) {
-    return pellix::platform::ini_write_string(user_ini(), kSection, label.c_str(), destination.c_str());
+    return pellix::platform::ini_write_string(user_ini(), kBookmarkSection, label.c_str(), destination.c_str());
 }
 
 bool DeleteBookmark(const std::string& label) {
-    return pellix::platform::ini_write_string(user_ini(), kSection, label.c_str(), nullptr);
+    return pellix::platform::ini_write_string(user_ini(), kBookmarkSection, label.c_str(), nullptr);
 }
 
-std::vector<std::string> BookmarkLabels() { return pellix::platform::ini_key_names(user_ini(), kSection); }
+std::vector<std::string> BookmarkLabels() { return pellix::platform::ini_key_names(user_ini(), kBookmarkSection); }
 
 std::string BookmarkDestination(const std::string& label) {
-    return pellix::platform::ini_value(user_ini(), kSection, label.c_str()).value_or("");
+    return pellix::platform::ini_value(user_ini(), kBookmarkSection, label.c_str()).value_or("");
 }
 
 std::string ExpandBookmark(const std::string& destination, const std::string& root) {

@@ -13,7 +13,6 @@ namespace {
 
 using IniEntries = std::vector<std::pair<std::string, std::string>>;
 
-constexpr const char* kDocumentClass = "TeX system documentation";
 // The INI key lists are read into buffers of this size, as the profile
 // calls they were written for allowed: the keys that do not fit are left
 // out, and the report says how many.

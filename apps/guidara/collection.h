@@ -17,6 +17,9 @@
 
 namespace guidara {
 
+// The search class under which the documentation's files are found.
+inline constexpr const char* kDocumentClass = "TeX system documentation";
+
 struct Document {
     std::string title;         // tree path: groups and name separated by '>'
     std::string file;          // relative name as configured, or the index label

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDocumentClass = "TeX system documentation";
 constexpr std::size_t kKeyListRoom = 32000;
 constexpr std::size_t kDestinationRoom = 127;
 

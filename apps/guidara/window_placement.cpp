@@ -12,7 +12,7 @@ namespace guidara {
 namespace {
 
 // The registry stand-in: one INI section per key path.
-constexpr const char* kSection = "HKEY_CURRENT_USER\\Software\\Pellix\\Guidara";
+constexpr const char* kPlacementSection = "HKEY_CURRENT_USER\\Software\\Pellix\\Guidara";
 
 std::string registry_folder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -24,7 +24,7 @@ std::string registry_folder() {
 std::string registry_file() { return registry_folder() + "/registry.ini"; }
 
 int stored_or(const char* name, int fallback) {
-    std::string text = pellix::platform::ini_value(registry_file(), kSection, name).value_or("");
+    std::string text = pellix::platform::ini_value(registry_file(), kPlacementSection, name).value_or("");
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : fallback;
@@ -52,7 +52,7 @@ bool SaveWindowPlacement(const WindowPlacement& placement) {
     bool saved = true;
     for (auto [name, value] : {std::pair{"Width", placement.width}, std::pair{"Height", placement.height},
                                std::pair{"xPos", placement.x}, std::pair{"yPos", placement.y}})
-        saved = pellix::platform::ini_write_string(registry_file(), kSection, name, std::to_string(value).c_str()) &&
+        saved = pellix::platform::ini_write_string(registry_file(), kPlacementSection, name, std::to_string(value).c_str()) &&
                 saved;
     return saved;
 }

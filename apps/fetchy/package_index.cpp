@@ -32,7 +32,7 @@ int InstalledRevision(const std::string& value) {
     return revision;
 }
 
-std::string Lower(std::string_view text) {
+std::string LowerName(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -49,7 +49,7 @@ std::map<std::string, int> InstalledPackages(const std::string& setup_ini) {
         std::optional<std::string> value =
             pellix::platform::ini_value(setup_ini, "Installed", key.c_str());
         if (value)
-            installed.emplace(Lower(key), InstalledRevision(*value));
+            installed.emplace(LowerName(key), InstalledRevision(*value));
     }
     return installed;
 }
@@ -101,7 +101,7 @@ int CountOutdatedPackages(const UpdateSettings& settings) {
         std::string_view fields[kMaxFields];
         if (SplitFields(kept, fields, kMaxFields) <= kRevisionField)
             continue;
-        const auto entry = installed.find(Lower(std::string(fields[kNameField]) + ".qvz"));
+        const auto entry = installed.find(LowerName(std::string(fields[kNameField]) + ".qvz"));
         if (entry != installed.end() && entry->second < LeadingDecimal(fields[kRevisionField]))
             ++outdated;
     }

@@ -13,7 +13,7 @@ namespace orvane {
 namespace {
 
 // How often a raised flag is looked at while the child runs quietly.
-constexpr int POLL_MS = 20;
+constexpr int CHILD_POLL_MS = 20;
 
 // Reads what is there; false at the end of the output.
 bool drain(int fd, std::string* output, int wait_ms)
@@ -51,8 +51,8 @@ ChildResult Run_Child(const std::vector<std::string>& argv, const std::string& f
     bool open = true;
     while (true) {
         if (open)
-            open = drain(child->output_fd(), &result.output, POLL_MS);
-        else if (auto code = child->wait_for(std::chrono::milliseconds(POLL_MS))) {
+            open = drain(child->output_fd(), &result.output, CHILD_POLL_MS);
+        else if (auto code = child->wait_for(std::chrono::milliseconds(CHILD_POLL_MS))) {
             result.exit_code = *code;
             result.end = ChildEnd::Finished;
             return result;

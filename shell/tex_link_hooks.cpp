@@ -65,7 +65,7 @@ void run_event(const char* event, int argument_count, bool on) {
     PS_runstring_customdict(text.c_str());
 }
 
-void make_current(TextBuffer* buffer, Viewport* view) {
+void make_link_current(TextBuffer* buffer, Viewport* view) {
     Shell_Events.current_buffer = buffer;
     Shell_Events.current_view = view;
     PSEdit_SetCurrentView(view);
@@ -176,7 +176,7 @@ int show_source(uint32_t file_special, const char*, int line, int column) {
     view->cursor.line = physical;
     view->cursor.column = at;
     view->regionstart = view->regionend = view->cursor;
-    make_current(view->buffer, view);
+    make_link_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     return update_from_page(view);
 }
@@ -207,7 +207,7 @@ int select_source(uint32_t file_special, const char*, int line1, int column1, in
     view->regionstart = TextPos{l1, c1};
     view->regionend = TextPos{l2, c2};
     view->cursor = caret_first ? view->regionstart : view->regionend;
-    make_current(view->buffer, view);
+    make_link_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     update_from_page(view);
     return 1;
@@ -229,7 +229,7 @@ int delete_source(uint32_t file_special, const char*, int line1, int column1, in
     Scan_DeleteRegion(view->buffer, first.line, first.column, second.line, second.column);
     view->cursor = first;
     view->regionstart = view->regionend = view->cursor;
-    make_current(view->buffer, view);
+    make_link_current(view->buffer, view);
     Shell_Events.main_source_view = view;
     update_from_page(view);
     return 1;
@@ -287,7 +287,7 @@ void Install_TeX_Link_Hooks() {
     shell.set_bar_text = set_bar_text;
     shell.bar_text = bar_text;
     shell.run_event = run_event;
-    shell.make_current = make_current;
+    shell.make_current = make_link_current;
     TeXLink::Set_Shell_Hooks(shell);
 
     TeXLink::PreviewHooks preview{};

@@ -49,7 +49,8 @@ set(PELLIX_UNITY_TARGETS
   confinement_peer_tests export_links_peer_tests hostile_documents_peer_tests
   page_state_peer_tests print_file_peer_tests writer_screen_fonts_peer_tests
   pellix_gui_ops pellix_shell pellix_dvi pellix_graphics pellix_ps
-  pellix_refkeep_ui pellix_guidara pellix_fetchy orvane_core pellix_shell_core pellix_message_view)
+  pellix_refkeep_ui pellix_guidara pellix_fetchy orvane_core pellix_shell_core pellix_message_view
+  pellix_gdi)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

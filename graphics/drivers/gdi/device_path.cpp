@@ -47,8 +47,8 @@ static void flatten_curve(PointF p0, PointF p1, PointF p2, PointF p3, double tol
     flatten_curve(m, bc, c, p3, tolerance, depth + 1, out);
 }
 
-Polygon device_path_flatten(const DevicePath& path, double tolerance) {
-    Polygon poly;
+FlatPolygon device_path_flatten(const DevicePath& path, double tolerance) {
+    FlatPolygon poly;
     std::vector<PointF>* figure = nullptr;
     PointF start, current;
     auto open_figure = [&](PointF at) {

@@ -34,9 +34,9 @@ void device_path_to_cairo(const DevicePath& path, cairo_t* cr);
 
 // Straight segments only: curves flattened to within `tolerance` device
 // units; each figure is a list of points, a closed one repeats no point.
-struct Polygon {
+struct FlatPolygon {
     std::vector<std::vector<PointF>> figures;
 };
-Polygon device_path_flatten(const DevicePath& path, double tolerance);
+FlatPolygon device_path_flatten(const DevicePath& path, double tolerance);
 
 }  // namespace pellix::gdi

@@ -64,7 +64,7 @@ struct Crossing {
     int winding;
 };
 
-std::vector<Edge> polygon_edges(const Polygon& polygon) {
+std::vector<Edge> polygon_edges(const FlatPolygon& polygon) {
     std::vector<Edge> edges;
     for (const auto& figure : polygon.figures) {
         std::size_t n = figure.size();
@@ -85,7 +85,7 @@ std::vector<Edge> polygon_edges(const Polygon& polygon) {
 
 // Scan conversion at pixel centres: row y samples the line y + 0.5, and a
 // span [xa, xb) covers the pixels whose centre x + 0.5 falls inside it.
-Region region_from_polygon(const Polygon& polygon, PolyFillMode rule,
+Region region_from_polygon(const FlatPolygon& polygon, PolyFillMode rule,
                            const cairo_rectangle_int_t& bounds) {
     std::vector<Edge> edges = polygon_edges(polygon);
     if (edges.empty() || bounds.width <= 0 || bounds.height <= 0) return Region();
@@ -160,7 +160,7 @@ static constexpr int kPolygonRegionLimit = 32767;
 std::optional<Region> CreatePolyPolygonRgn(const Point* points, const int* counts,
                                            int polygons, PolyFillMode rule) {
     if (polygons <= 0 || !points || !counts) return std::nullopt;
-    Polygon poly;
+    FlatPolygon poly;
     const Point* p = points;
     for (int i = 0; i < polygons; ++i) {
         if (counts[i] < 2) return std::nullopt;

@@ -33,7 +33,7 @@ private:
 
 // Pixels whose centres lie inside the polygon under the fill rule,
 // restricted to `bounds` (the rows and columns scanned).
-Region region_from_polygon(const Polygon& polygon, PolyFillMode rule,
+Region region_from_polygon(const FlatPolygon& polygon, PolyFillMode rule,
                            const cairo_rectangle_int_t& bounds);
 
 // dest = a op b (b unused for RGN_COPY). dest may be a or b.

@@ -6,6 +6,7 @@
 #include "editor/buffer_file.h"
 #include "ps/message.h"
 #include "ps/optparam.h"
+#include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 #include "shell/status_update.h"
@@ -63,6 +64,12 @@ void AppTimer_MessageTick(const LKDMsgCounters* counters) {
     if (!counters) return;
     const int state = AppTimer_MessageState(counters);
     if (state == sent_state) return;
+    // The timer also ticks while the program waits inside an event (an
+    // engine call pumps events, warnings arriving meanwhile) or a job runs:
+    // the event would be dropped there, so a later tick that finds the
+    // program free sends it.
+    const ShellPreviewLink& link = Shell_PreviewLink();
+    if (!Shell_AcceptsEvents() || (link.job_running && link.job_running())) return;
     sent_state = state;
     ScrEvent(nullptr, "$MessagesState", 1, state);
 }

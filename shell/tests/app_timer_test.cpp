@@ -12,6 +12,7 @@
 #include "editor/text_buffer.h"
 #include "lokadis/lokadis.h"
 #include "shell/app_timer.h"
+#include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/tests/shell_fixture.h"
 
@@ -146,6 +147,25 @@ TEST(MessageState, SentOnceForEachChange) {
     MarkMessages();
     AppTimer_MessageTick(nullptr);
     EXPECT_TRUE(EventsSinceMark().empty()) << "no counters to watch before start-up ends";
+}
+
+// A warning posted while the engine's call pumps events (the timer ticks
+// there, and script events are dropped): the state reaches the script at
+// the first tick after the call, not never.
+TEST(MessageState, AChangeWhileTheProgramIsBusyIsSentOnceItIsFree) {
+    AppTimer_ResetMessageState();
+    const LKDMsgCounters warned{1, 1, 1, 0};
+    ++Shell_Events.busy;
+    MarkMessages();
+    AppTimer_MessageTick(&warned);
+    EXPECT_TRUE(EventsSinceMark().empty());
+    --Shell_Events.busy;
+    MarkMessages();
+    AppTimer_MessageTick(&warned);
+    EXPECT_EQ(EventsSinceMark(), (std::vector<std::string>{"$MessagesState 1 Preview"}));
+    MarkMessages();
+    AppTimer_MessageTick(&warned);
+    EXPECT_TRUE(EventsSinceMark().empty()) << "sent once";
 }
 
 }  // namespace

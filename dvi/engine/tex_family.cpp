@@ -85,6 +85,7 @@ public:
         State().elapsed_ms = 0;
         if (Shell().set_bar_text)
             Shell().set_bar_text(STATUS_FIELD_TEX, saved_.c_str());
+        Tell_Untold_Edits();
     }
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;

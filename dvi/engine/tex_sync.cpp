@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dvi/dvi_document_cache.h"
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "editor/positions.h"
@@ -38,6 +42,36 @@ std::string engine_name(const TextBuffer* buffer)
 // A slice of idle time: a key that comes meanwhile waits at most this and
 // the page being typeset.
 constexpr int IDLE_SLICE_MS = 30;
+
+// Edits made while an engine call ran (a reload inside the call's wait):
+// the engine hears nothing then, and each event clears the buffers' marks,
+// so the engine names and first changed logical lines are kept here until
+// the call has ended.
+std::vector<std::pair<std::string, int>> untold_edits;
+
+void keep_untold(const std::string& name, int line)
+{
+    for (auto& edit : untold_edits)
+        if (edit.first == name) {
+            edit.second = std::min(edit.second, line);
+            return;
+        }
+    untold_edits.emplace_back(name, line);
+}
+
+// The engine drops its pages from `line` of `name` on; the preview drops
+// the pictures of the pages it no longer has.
+void tell_engine(const std::string& name, int line)
+{
+    InvalidatePages(name.c_str(), line);
+    if (DVI_Document* document = preview_hooks.current_document ? preview_hooks.current_document() : nullptr) {
+        Sync_DVI(document, true);
+        if (preview_hooks.drop_pages_from)
+            preview_hooks.drop_pages_from(document->page_count, "InvalidateBuffer/Pages");
+        if (preview_hooks.refresh)
+            preview_hooks.refresh();
+    }
+}
 
 }  // namespace
 
@@ -80,19 +114,27 @@ void InvalidateBuffer(TextBuffer* buffer)
     TeX_Message(buffer->name, "INFO: Modifications on buffer ");
     TeX_Message(buffer->texname ? buffer->texname : "(NULL)", "      TeXname = ");
     int logical = buf_computeline(buffer, buffer->firstmodline);
-    InvalidatePages(engine_name(buffer).c_str(), logical + 1);
     buffer->firstmodline = buffer->lines;
-    if (DVI_Document* document = preview_hooks.current_document ? preview_hooks.current_document() : nullptr) {
-        Sync_DVI(document, true);
-        if (preview_hooks.drop_pages_from)
-            preview_hooks.drop_pages_from(document->page_count, "InvalidateBuffer/Pages");
-        if (preview_hooks.refresh)
-            preview_hooks.refresh();
-    }
+    if (Engine_Call_Running())
+        keep_untold(engine_name(buffer), logical + 1);
+    else
+        tell_engine(engine_name(buffer), logical + 1);
     double ended = event_ms();
     std::snprintf(timing, sizeof timing, "INFO: InvalidateBuffer ended at %g ms (processed in %g ms)", ended,
                   ended - started);
     LKDMessage("Orvane: ", timing, 3);
+}
+
+void Tell_Untold_Edits()
+{
+    if (Engine_Call_Running() || untold_edits.empty())
+        return;
+    std::vector<std::pair<std::string, int>> edits;
+    edits.swap(untold_edits);
+    if (!State().ready)
+        return;
+    for (const auto& edit : edits)
+        tell_engine(edit.first, edit.second);
 }
 
 bool Prepare_Caret_Place(TextBuffer* buffer, int line)

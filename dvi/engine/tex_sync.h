@@ -38,9 +38,14 @@ const PreviewHooks& Preview();
 void Sync_DVI(DVI_Document* document, bool drop_fonts);
 
 // The buffer was edited: the engine drops its pages from the first
-// changed line on, and the preview follows. Nothing without a pending
+// changed line on, and the preview follows; while an engine call runs,
+// once Tell_Untold_Edits is called after it. Nothing without a pending
 // modification.
 void InvalidateBuffer(TextBuffer* buffer);
+
+// An edit made while an engine call ran is told once no call runs: the
+// engine drops its pages then, and the preview follows.
+void Tell_Untold_Edits();
 
 // The program is idle with the caret at `line` of `buffer`: a slice of that
 // time goes to the engine, which makes a keystroke there cheap. True when

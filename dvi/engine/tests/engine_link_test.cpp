@@ -10,6 +10,8 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_export.h"
 #include "dvi/tex_font.h"
+#include "dvi/engine/engine_calls.h"
+#include "dvi/engine/tex_family.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
@@ -17,6 +19,7 @@
 #include "editor/psedit_state.h"
 #include "editor/tests/editor_fixture.h"
 #include "lokadis/lokadis.h"
+#include "platform/event_pump.h"
 #include "orvane/tests/latex_oracle.h"
 #include "build_paths.h"
 
@@ -632,6 +635,77 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     TeXLink::Toggle_Sync_Preview_Bar(true);
     TeXLink::Toggle_Sync_Preview_Bar(false);
     EXPECT_EQ(preview.sync_bar, (std::vector<bool>{true, false}));
+}
+
+// A buffer changed while an engine call runs (a reload when the program is
+// activated inside the call's wait): the engine cannot be told then, but is
+// told once the call ended, and the preview drops the pages it lost.
+TextBuffer* reloaded_during_call = nullptr;
+
+TEST_F(EngineLinkTest, AnEditTheEngineCannotHearDuringACallIsToldWhenTheCallEnds)
+{
+    std::string path = folder.file("reload.tex");
+    Write_Text(path,
+               "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n"
+               "\\end{document}\n");
+    TextBuffer* book = buf_load(path.c_str());
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    TeXLink::Setup_TeX_Procs();
+    PreviewRecord preview;
+    preview_record = &preview;
+    DVI_Document document;
+    preview.document = &document;
+    TeXLink::PreviewHooks hooks{};
+    hooks.current_document = [] { return preview_record->document; };
+    hooks.drop_pages_from = [](int page, const char* reason) { preview_record->drops.push_back({page, reason}); };
+    TeXLink::Set_Preview_Hooks(hooks);
+
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "reload.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+    TeXLink::Sync_DVI(&document, false);
+    ASSERT_EQ(document.page_count, 1);
+
+    // The call that typesets on to the end waits in the pump; there the
+    // third page's line changes, as a reload changes it.
+    reloaded_during_call = book;
+    pellix::platform::set_event_pump([] {
+        TextBuffer* changed = reloaded_during_call;
+        if (!changed || !TeXLink::Engine_Call_Running())
+            return;
+        reloaded_during_call = nullptr;
+        int l;
+        short c;
+        changed->firstmodline = changed->lines;
+        buf_inserttext(changed, 4, 0, "Reloaded ", 9, &l, &c);
+        TeXLink::InvalidateBuffer(changed);
+    });
+    TeXLink::Continue_To_Page(&document, 2);
+    pellix::platform::set_event_pump(nullptr);
+    ASSERT_EQ(reloaded_during_call, nullptr) << "the pump did not run during the call";
+    EXPECT_LE(document.page_count, 2) << "the engine dropped the changed page";
+    ASSERT_FALSE(preview.drops.empty());
+    EXPECT_EQ(preview.drops.back(), (std::pair<int, std::string>{document.page_count, "InvalidateBuffer/Pages"}));
+
+    // Typeset again, the third page has the new text.
+    TeXPauseRequest all{-1, 0, 0, 0, -1000000};
+    TeXLink::ContinueTeX(&all);
+    TeXLink::Sync_DVI(&document, false);
+    ASSERT_EQ(document.page_count, 3);
+    const uint8_t* bytes = nullptr;
+    DVIBUF* dvi = TeXLink::State().dvibuf;
+    const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[2], &bytes);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes), n).find("Reloaded"), std::string::npos);
+    ASSERT_EQ(chdir(here), 0);
 }
 
 // Idle time with the caret on a page far from the engine's snapshots: the

@@ -71,15 +71,15 @@ protected:
         PSEdit_SetShellHooks({});
         EditorTest::TearDown();
     }
-    // Typesets `file` of the working folder with latex to its end.
-    static void start_latex(const char* file)
+    // Typesets `file` of the working folder with latex, to its end unless
+    // `pause` says where to stop.
+    static void start_latex(const char* file, TeXPauseRequest pause = {-1, 0, 0, 0, -1000000})
     {
         std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", file};
         std::vector<char*> argv;
         for (auto& t : texts)
             argv.push_back(t.data());
-        TeXPauseRequest all{-1, 0, 0, 0, -1000000};
-        TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+        TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &pause);
     }
         TextBuffer* buffer_with(const char* name, const std::string& text)
     {
@@ -580,20 +580,19 @@ struct PreviewRecord {
 };
 PreviewRecord* preview_record = nullptr;
 
-TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
+// A three-page document loaded into a buffer, the engine ready to typeset it
+// and its preview recorded in `preview`.
+TextBuffer* load_three_page_book(const std::string& path, PreviewRecord& preview, DVI_Document& document)
 {
-    std::string path = folder.file("book.tex");
     Write_Text(path,
                "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n"
                "\\end{document}\n");
     TextBuffer* book = buf_load(path.c_str());
-    ASSERT_NE(book, nullptr);
-    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    if (!book || TeXLink::Load_TeX_Engine(ORVANE_LIBRARY) != 1)
+        return nullptr;
     TeXLink::State().ready = true;
     TeXLink::Setup_TeX_Procs();
-    PreviewRecord preview;
     preview_record = &preview;
-    DVI_Document document;
     preview.document = &document;
     TeXLink::PreviewHooks hooks{};
     hooks.current_document = [] { return preview_record->document; };
@@ -601,6 +600,15 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     hooks.caret_stop_index = [] { return preview_record->caret; };
     hooks.toggle_sync_preview_bar = [](bool on) { preview_record->sync_bar.push_back(on); };
     TeXLink::Set_Preview_Hooks(hooks);
+    return book;
+}
+
+TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
+{
+    PreviewRecord preview;
+    DVI_Document document;
+    TextBuffer* book = load_three_page_book(folder.file("book.tex"), preview, document);
+    ASSERT_NE(book, nullptr);
 
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
@@ -644,33 +652,15 @@ TextBuffer* reloaded_during_call = nullptr;
 
 TEST_F(EngineLinkTest, AnEditTheEngineCannotHearDuringACallIsToldWhenTheCallEnds)
 {
-    std::string path = folder.file("reload.tex");
-    Write_Text(path,
-               "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n"
-               "\\end{document}\n");
-    TextBuffer* book = buf_load(path.c_str());
-    ASSERT_NE(book, nullptr);
-    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
-    TeXLink::State().ready = true;
-    TeXLink::Setup_TeX_Procs();
     PreviewRecord preview;
-    preview_record = &preview;
     DVI_Document document;
-    preview.document = &document;
-    TeXLink::PreviewHooks hooks{};
-    hooks.current_document = [] { return preview_record->document; };
-    hooks.drop_pages_from = [](int page, const char* reason) { preview_record->drops.push_back({page, reason}); };
-    TeXLink::Set_Preview_Hooks(hooks);
+    TextBuffer* book = load_three_page_book(folder.file("reload.tex"), preview, document);
+    ASSERT_NE(book, nullptr);
 
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
-    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "reload.tex"};
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back(t.data());
-    TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+    start_latex("reload.tex", {-1, 0, 0, 1, -1000000});
     TeXLink::Sync_DVI(&document, false);
     ASSERT_EQ(document.page_count, 1);
 

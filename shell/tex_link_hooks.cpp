@@ -299,6 +299,7 @@ void Install_TeX_Link_Hooks() {
     preview.toggle_sync_preview_bar = [](bool on) { run_event("$ToggleSyncPreviewBar", 1, on); };
     preview.show_document = show_document;
     preview.set_caret_stop_index = set_caret_stop_index;
+    preview.engine_free = Typing_Engine_Free;
     TeXLink::Set_Preview_Hooks(preview);
     Preview.shell.continue_typesetting = Typing_Continue;
     Preview.shell.typesetting = TeXLink::Engine_Call_Running;

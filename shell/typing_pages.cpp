@@ -16,8 +16,12 @@
 namespace {
 
 // The last page a paint asked for that the engine has not typeset yet;
-// -1 when none waits.
+// -1 when none waits. A request is kept until it is served: asked while
+// the engine is busy or keys wait, it would otherwise be lost until the
+// next paint of that page.
 int wanted_page = -1;
+// The idle task that serves the request is queued.
+bool task_queued = false;
 // The view edited last, while the preview has still to follow its caret.
 Viewport* edited_view = nullptr;
 
@@ -47,13 +51,13 @@ void typeset_to_wanted_page() {
 // handled, so the engine typesets the text they left, the preview is
 // painted again with the new pages and follows the edit.
 void typeset_wanted_page() {
-    // Keys kept while the program waited still come: the last one's
-    // update paints and asks again.
+    task_queued = false;
+    // Keys kept while the program waited still come, and the request waits
+    // for the update of the last one. Inside an engine call's wait the
+    // engine refuses it: it is asked again once the call ends.
     const ShellWindowHooks& windows = Shell_WindowHooks();
-    if (windows.typing_ahead && windows.typing_ahead()) {
-        wanted_page = -1;
-        return;
-    }
+    if (windows.typing_ahead && windows.typing_ahead()) return;
+    if (Preview.shell.typesetting && Preview.shell.typesetting()) return;
     if (wanted_page < 0) return;
     typeset_to_wanted_page();
     Viewport* view = edited_view;
@@ -79,19 +83,28 @@ void typeset_shown_pages_now() {
     if (wanted_page >= 0) typeset_to_wanted_page();
 }
 
+// A key's update paints, and the key must not wait for the engine: the
+// request is served once the program is idle.
+void serve_when_idle() {
+    if (task_queued || wanted_page < 0) return;
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    if (!windows.when_idle) {
+        typeset_wanted_page();
+        return;
+    }
+    task_queued = true;
+    windows.when_idle(typeset_wanted_page);
+}
+
 }  // namespace
 
 void Typing_Continue(DVI_Document*, int page) {
-    const bool waiting = wanted_page >= 0;
     wanted_page = std::max(wanted_page, page);
-    if (waiting || asking_at_edit) return;
-    // A key's update paints, and the key must not wait for the engine.
-    const ShellWindowHooks& windows = Shell_WindowHooks();
-    if (windows.when_idle)
-        windows.when_idle(typeset_wanted_page);
-    else
-        typeset_wanted_page();
+    if (asking_at_edit) return;
+    serve_when_idle();
 }
+
+void Typing_Engine_Free() { serve_when_idle(); }
 
 int Typing_Caret_Moved(Viewport* view, int line, int column, bool edited) {
     if (edited) {
@@ -99,6 +112,9 @@ int Typing_Caret_Moved(Viewport* view, int line, int column, bool edited) {
         Preview_Edited();
         typeset_shown_pages_now();
     }
+    // The update of a key that found no other key waiting: a request kept
+    // for the keys is served now.
+    serve_when_idle();
     if (edited_view == view) return follow_edit(view, line, column);
     return Preview_Follow_Source(view->buffer->name, line, column);
 }

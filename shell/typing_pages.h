@@ -10,6 +10,10 @@ struct Viewport;
 // continue_typesetting).
 void Typing_Continue(DVI_Document* document, int page);
 
+// No engine call runs any more: a request the busy engine could not serve
+// is served once the program is idle.
+void Typing_Engine_Free();
+
 // The caret of a TeX input view moved to 1-based logical (line, column);
 // edited tells that the edit changed the pages. After an edit the preview
 // follows the caret (now, or once the page typed on is typeset); else its

@@ -5,6 +5,7 @@
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/engine/tex_sync.h"
@@ -85,7 +86,13 @@ public:
         State().elapsed_ms = 0;
         if (Shell().set_bar_text)
             Shell().set_bar_text(STATUS_FIELD_TEX, saved_.c_str());
+        // A run refused inside another call's wait ends while that call
+        // still runs: what waits for the engine waits on.
+        if (Engine_Call_Running())
+            return;
         Tell_Untold_Edits();
+        if (Preview().engine_free)
+            Preview().engine_free();
     }
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;

@@ -27,6 +27,9 @@ struct PreviewHooks {
     // page when the document changed).
     void (*show_document)(DVI_Document* document, const char* label);
     void (*set_caret_stop_index)(int index);
+    // No engine call runs any more: a page asked for meanwhile, which the
+    // busy engine refused, may be asked for again.
+    void (*engine_free)();
 };
 void Set_Preview_Hooks(const PreviewHooks& hooks);
 const PreviewHooks& Preview();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/engine/tex_family.h"
 #include "editor/buffer_file.h"
@@ -17,11 +18,13 @@
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
+#include "platform/event_pump.h"
 #include "ps/runner.h"
 #include "shell/app_timer.h"
 #include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "shell/typing_pages.h"
 #include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
@@ -166,6 +169,56 @@ TEST_F(Typesetting, TypingLateInALongDocumentResumesNearTheTypedPage) {
     // are typeset again.
     const int resumed_after = std::atoi(TeXLink::State().entry.GetTeXString(3));
     EXPECT_GE(resumed_after, pages - 9) << "the engine typeset again from page " << resumed_after + 1;
+}
+
+// The program's idle tasks, run by the test where the toolkit's loop would
+// run them: inside the engine call's wait, and after it.
+std::vector<void (*)()> idle_tasks;
+void run_idle_tasks() {
+    while (!idle_tasks.empty()) {
+        std::vector<void (*)()> tasks;
+        tasks.swap(idle_tasks);
+        for (auto task : tasks) task();
+    }
+}
+// The page a paint asks for during the next engine call.
+int page_painted_during_call = -1;
+
+// A scroll onto a page not typeset yet while a run works: the paint asks
+// for the page, and the idle task that would typeset it runs inside the
+// run's wait, where the engine is busy. The request is kept and served
+// once the run ends, not lost until the page is painted again.
+TEST_F(Typesetting, APageAskedForWhileTheEngineWorksIsTypesetOnceItIsFree) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
+    text += "\\end{document}\n";
+    Viewport* view = open_source("asked.tex", text);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    DVI_Document* document = TeXLink::Engine_Document();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page_count, 6);
+    // An edit on the first page drops the pages from it on.
+    view->cursor = TextPos{2, 0};
+    EXPECT_EQ(ScrEvent(view, "UniChar", 1, 'z'), 0);
+    ASSERT_LT(document->page_count, 5);
+
+    ShellWindowHooks windows{};
+    windows.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
+    Shell_SetWindowHooks(windows);
+    page_painted_during_call = 5;
+    pellix::platform::set_event_pump([] {
+        if (page_painted_during_call < 0 || !TeXLink::Engine_Call_Running()) return;
+        Typing_Continue(TeXLink::Engine_Document(), page_painted_during_call);
+        page_painted_during_call = -1;
+        run_idle_tasks();
+    });
+    TeXLink::Continue_To_Page(document, document->page_count);
+    pellix::platform::set_event_pump(nullptr);
+    EXPECT_EQ(page_painted_during_call, -1) << "no paint asked during the call";
+    run_idle_tasks();
+    Shell_SetWindowHooks(ShellWindowHooks{});
+    EXPECT_EQ(document->page_count, 6);
 }
 
 std::vector<std::string> tex_field;

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int KEY_F5 = 172;       // the script's code of F5
 constexpr int KEY_T = 84;
+constexpr int KEY_RIGHT = 144;
 constexpr int MODIFIER_CONTROL = 1;
 
 std::string test_folder() { return std::getenv("PELLIX_TEST_ROOT"); }
@@ -183,29 +184,47 @@ void run_idle_tasks() {
 }
 // The page a paint asks for during the next engine call.
 int page_painted_during_call = -1;
+bool keys_waiting = false;
+
+// Six pages typeset, then an edit on the first drops the pages from it on:
+// the last page is one a paint can ask for. The program's idle tasks and
+// its keys typed ahead are the test's.
+class PageAskedFor : public Typesetting {
+protected:
+    void SetUp() override {
+        std::string text = "\\documentclass{article}\n\\begin{document}\n";
+        for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
+        text += "\\end{document}\n";
+        view = open_source("asked.tex", text);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+        document = TeXLink::Engine_Document();
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(document->page_count, 6);
+        view->cursor = TextPos{2, 0};
+        EXPECT_EQ(ScrEvent(view, "UniChar", 1, 'z'), 0);
+        ASSERT_LT(document->page_count, 5);
+
+        ShellWindowHooks windows{};
+        windows.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
+        windows.typing_ahead = [] { return keys_waiting; };
+        Shell_SetWindowHooks(windows);
+    }
+    void TearDown() override {
+        pellix::platform::set_event_pump(nullptr);
+        keys_waiting = false;
+        run_idle_tasks();
+        Shell_SetWindowHooks(ShellWindowHooks{});
+    }
+    Viewport* view = nullptr;
+    DVI_Document* document = nullptr;
+};
 
 // A scroll onto a page not typeset yet while a run works: the paint asks
 // for the page, and the idle task that would typeset it runs inside the
 // run's wait, where the engine is busy. The request is kept and served
 // once the run ends, not lost until the page is painted again.
-TEST_F(Typesetting, APageAskedForWhileTheEngineWorksIsTypesetOnceItIsFree) {
-    std::string text = "\\documentclass{article}\n\\begin{document}\n";
-    for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
-    text += "\\end{document}\n";
-    Viewport* view = open_source("asked.tex", text);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
-    DVI_Document* document = TeXLink::Engine_Document();
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->page_count, 6);
-    // An edit on the first page drops the pages from it on.
-    view->cursor = TextPos{2, 0};
-    EXPECT_EQ(ScrEvent(view, "UniChar", 1, 'z'), 0);
-    ASSERT_LT(document->page_count, 5);
-
-    ShellWindowHooks windows{};
-    windows.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
-    Shell_SetWindowHooks(windows);
+TEST_F(PageAskedFor, WhileTheEngineWorksItIsTypesetOnceTheEngineIsFree) {
     page_painted_during_call = 5;
     pellix::platform::set_event_pump([] {
         if (page_painted_during_call < 0 || !TeXLink::Engine_Call_Running()) return;
@@ -217,7 +236,20 @@ TEST_F(Typesetting, APageAskedForWhileTheEngineWorksIsTypesetOnceItIsFree) {
     pellix::platform::set_event_pump(nullptr);
     EXPECT_EQ(page_painted_during_call, -1) << "no paint asked during the call";
     run_idle_tasks();
-    Shell_SetWindowHooks(ShellWindowHooks{});
+    EXPECT_EQ(document->page_count, 6);
+}
+
+// The idle task comes while keys still wait: the request is kept for the
+// update of the last key, here an arrow that only moves the caret.
+TEST_F(PageAskedFor, WhileKeysWaitItIsTypesetAfterTheLastKey) {
+    const int pages = document->page_count;
+    keys_waiting = true;
+    Typing_Continue(document, 5);
+    run_idle_tasks();
+    EXPECT_EQ(document->page_count, pages) << "typeset while keys wait";
+    keys_waiting = false;
+    EXPECT_EQ(ScrEvent(view, "KeyDown", 2, KEY_RIGHT, 0), 0);
+    run_idle_tasks();
     EXPECT_EQ(document->page_count, 6);
 }
 

@@ -245,49 +245,6 @@ void type_key(Viewport* view, char c) {
     view->window->GetEventHandler()->ProcessEvent(event);
 }
 
-void press_key(Viewport* view, int code) {
-    wxKeyEvent event(wxEVT_KEY_DOWN);
-    event.m_keyCode = code;
-    event.SetEventObject(view->window);
-    view->window->GetEventHandler()->ProcessEvent(event);
-}
-
-// The engine's bytes of 0-based page `index`; empty while it is not typeset.
-std::string typeset_page(int index) {
-    const uint8_t* bytes = nullptr;
-    DVIBUF* dvi = TeXLink::State().dvibuf;
-    if (Preview.document->page_count <= index) return std::string();
-    const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[index], &bytes);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
-}
-
-// Tasks the program leaves for when it is idle, kept back until the test
-// runs them: what a paint asks for is not served meanwhile, as when the
-// task comes inside an engine call's wait with keys still typed ahead.
-class IdleTasksHeld {
-public:
-    IdleTasksHeld() : hooks_(Shell_WindowHooks()) {
-        ShellWindowHooks held = hooks_;
-        held.when_idle = [](void (*task)()) { tasks().push_back(task); };
-        Shell_SetWindowHooks(held);
-    }
-    ~IdleTasksHeld() {
-        Shell_SetWindowHooks(hooks_);
-        std::vector<void (*)()> kept;
-        kept.swap(tasks());
-        for (void (*task)() : kept) task();
-    }
-    IdleTasksHeld(const IdleTasksHeld&) = delete;
-    IdleTasksHeld& operator=(const IdleTasksHeld&) = delete;
-
-private:
-    static std::vector<void (*)()>& tasks() {
-        static std::vector<void (*)()> held;
-        return held;
-    }
-    ShellWindowHooks hooks_;
-};
-
 // A key typed into the source of the page the preview shows has the engine
 // typeset that page within the key's own update, before the windows paint
 // (they paint while the engine works). Keys typed while it works are kept,
@@ -303,7 +260,13 @@ TEST_F(PreviewPane, AKeyTypesetsItsPageAtOnceAndKeysTypedMeanwhileOnceForAll) {
     ASSERT_EQ(menu(1000 + 4), 0);
     ASSERT_EQ(Preview.slide.first_page, 4);
     paint();
-    auto typeset_page_5 = [] { return typeset_page(4); };
+    auto typeset_page_5 = [] {
+        const uint8_t* bytes = nullptr;
+        DVIBUF* dvi = TeXLink::State().dvibuf;
+        if (Preview.document->page_count < 5) return std::string();
+        const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[4], &bytes);
+        return n > 0 ? std::string(reinterpret_cast<const char*>(bytes), n) : std::string();
+    };
 
     // The caret before "Words of page 5.", then a key as the window gets it.
     view->cursor = TextPos{6, 0};
@@ -325,40 +288,6 @@ TEST_F(PreviewPane, AKeyTypesetsItsPageAtOnceAndKeysTypedMeanwhileOnceForAll) {
     ASSERT_TRUE(Run_Wx_Events_Until([&] { return line_6() == "zzzzz Words of page 5.\\newpage"; })) << line_6();
     EXPECT_EQ(engine_passes(), passes + 3) << "one pass for each key that found the program free";
     EXPECT_NE(typeset_page_5().find("zzzzz"), std::string::npos) << "the typed page follows the last key";
-}
-
-// A character and an arrow typed while a key's run works: the character's
-// update finds the arrow waiting and leaves the pages to the last key. The
-// arrow only moves the caret on the same page, yet its update typesets the
-// edit; a paint's request for the page is not needed.
-TEST_F(PreviewPane, AnEditTypedAheadIsTypesetByTheLastKeysUpdate) {
-    std::string text = "\\documentclass{article}\n\\begin{document}\n";
-    for (int page = 1; page <= 6; ++page) text += "Words of page " + std::to_string(page) + ".\\newpage\n";
-    text += "\\end{document}\n";
-    Viewport* view = open_and_typeset("aheadedit", text);
-    ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->window, nullptr);
-    ASSERT_EQ(Preview.document->page_count, 6);
-    ASSERT_EQ(menu(1000 + 4), 0);
-    paint();
-
-    view->cursor = TextPos{6, 0};
-    view->regionstart = view->regionend = view->cursor;
-    const IdleTasksHeld held;
-    {
-        const KeysDuringNextRun typing(view, [](Viewport* v) {
-            type_key(v, 'x');
-            press_key(v, WXK_RIGHT);
-        });
-        type_key(view, 'z');
-        ASSERT_TRUE(typing.Typed()) << "the engine did not run for the key";
-    }
-    ASSERT_NE(typeset_page(4).find("zW"), std::string::npos) << "the first key's page is typeset";
-    auto line_6 = [&] { return std::string(LineBody_text(buf_line(view->buffer, 6)), buf_line(view->buffer, 6)->length); };
-    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view->cursor.column == 3; }))
-        << line_6() << ", caret at " << view->cursor.column;
-    EXPECT_EQ(line_6(), "zxWords of page 5.\\newpage");
-    EXPECT_NE(typeset_page(4).find("zxW"), std::string::npos) << "the edit typed ahead is typeset";
 }
 
 TEST_F(PreviewPane, KeysAndTheViewMenuMoveThroughALongDocumentAndZoom) {

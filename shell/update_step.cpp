@@ -33,11 +33,6 @@ bool any_view_attached() {
     return false;
 }
 
-// An edit invalidated pages while keys were typed ahead: the update that
-// finds no key waiting typesets them, though its own key only moved the
-// caret.
-bool edit_waits_for_keys = false;
-
 int follow_in_preview(Viewport* view, bool selection_changed) {
     TextBuffer* buffer = view->buffer;
     int logical_line = 0, logical_column = 0;
@@ -47,12 +42,7 @@ int follow_in_preview(Viewport* view, bool selection_changed) {
     if (buffer->firstmodline < buffer->lines && link.buffer_changed) invalidated = link.buffer_changed(buffer);
     // Typing ahead of the engine: the pages are typeset once, for the
     // caret after the last key.
-    if (Shell_WindowHooks().typing_ahead && Shell_WindowHooks().typing_ahead()) {
-        edit_waits_for_keys = edit_waits_for_keys || invalidated;
-        return 0;
-    }
-    invalidated = invalidated || edit_waits_for_keys;
-    edit_waits_for_keys = false;
+    if (Shell_WindowHooks().typing_ahead && Shell_WindowHooks().typing_ahead()) return 0;
     const int found =
         link.caret_moved ? link.caret_moved(view, logical_line + 1, logical_column + 1, selection_changed, invalidated)
                          : 0;

@@ -21,8 +21,6 @@ std::vector<std::string> calls;
 
 bool buffer_changed(TextBuffer* buffer) {
     calls.push_back("changed from " + std::to_string(buffer->firstmodline));
-    // The engine has been told: the buffer counts as unchanged again.
-    buffer->firstmodline = buffer->lines;
     return true;
 }
 
@@ -89,33 +87,6 @@ TEST_F(UpdateLink, ARestartAskedDuringAnEventFollowsItsUpdate) {
     calls.clear();
     ScrEvent(nullptr, "Menu", 1, 1);
     EXPECT_TRUE(calls.empty()) << "the request does not outlive its event";
-}
-
-// Keys typed ahead of the engine: the first one's edit invalidates the
-// pages, the later ones only move the caret. The update that finds no key
-// waiting typesets the edit, else nothing would.
-bool keys_waiting = false;
-
-TEST_F(UpdateLink, AnEditMadeWhileKeysWaitIsTypesetByTheUpdateOfTheLastKey) {
-    const ShellWindowHooks windows = Shell_WindowHooks();
-    ShellWindowHooks typing = windows;
-    typing.typing_ahead = [] { return keys_waiting; };
-    Shell_SetWindowHooks(typing);
-
-    keys_waiting = true;
-    view_->cursor = TextPos{1, 1};
-    buffer_->firstmodline = 1;
-    EXPECT_EQ(update(view_), 0);
-    view_->cursor = TextPos{1, 2};
-    EXPECT_EQ(update(view_), 0);
-    keys_waiting = false;
-    view_->cursor = TextPos{1, 3};
-    update(view_);
-    // The next key is a caret move again.
-    view_->cursor = TextPos{1, 4};
-    update(view_);
-    Shell_SetWindowHooks(windows);
-    EXPECT_EQ(calls, (std::vector<std::string>{"changed from 1", "caret 2:4 invalidated", "caret 2:5"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::vector<DisplayItem> shown;
+std::vector<DisplayItem> painted_links;
 
 struct GotoTarget {
     const DVI_Document* document = nullptr;
@@ -15,7 +15,7 @@ struct GotoTarget {
 
 }  // namespace
 
-void Begin_Link_Paint() { shown.clear(); }
+void Begin_Link_Paint() { painted_links.clear(); }
 
 void Append_Page_Links(const std::vector<DisplayItem>& items, int page, int x, int y)
 {
@@ -25,15 +25,15 @@ void Append_Page_Links(const std::vector<DisplayItem>& items, int page, int x, i
         item.x1 += x;
         item.y0 += y;
         item.y1 += y;
-        shown.push_back(std::move(item));
+        painted_links.push_back(std::move(item));
     }
 }
 
-const std::vector<DisplayItem>& Preview_Display_Items() { return shown; }
+const std::vector<DisplayItem>& Preview_Display_Items() { return painted_links; }
 
 const DisplayItem* Find_Link_At(int x, int y)
 {
-    for (const DisplayItem& item : shown)
+    for (const DisplayItem& item : painted_links)
         if (item.kind != DISPLAY_ACTIVE && item.x0 <= x && x <= item.x1 && item.y0 <= y && y <= item.y1)
             return &item;
     return nullptr;
@@ -60,7 +60,7 @@ const DisplayItem* Goto_Target_Item(const DVI_Document* shown_document)
 {
     if (!shown_document || shown_document != goto_target.document)
         return nullptr;
-    for (const DisplayItem& item : shown)
+    for (const DisplayItem& item : painted_links)
         if (item.page == goto_target.page && Display_Item_Name(item) == goto_target.label)
             return &item;
     return nullptr;

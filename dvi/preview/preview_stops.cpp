@@ -20,7 +20,7 @@
 
 namespace {
 
-StopPointList shown;
+StopPointList shown_stops;
 StopPointList scratch;
 // The caret by page across a paint.
 PagePosition caret_position;
@@ -32,9 +32,9 @@ int shown_placement_count = 0;
 constexpr int HIT_DISTANCE = 1000;      // squared pixels
 constexpr int COLUMN_DISTANCE = 20;
 
-const StopPoint& at(int index) { return shown.points[static_cast<size_t>(index)]; }
+const StopPoint& at(int index) { return shown_stops.points[static_cast<size_t>(index)]; }
 
-bool valid_index(int index) { return index >= 0 && index < shown.count; }
+bool valid_index(int index) { return index >= 0 && index < shown_stops.count; }
 
 // The first record of the (line, column) group that holds index.
 int group_start(int index)
@@ -87,9 +87,9 @@ HitRange group_range(int index)
         return {};
     HitRange range{true, first.file_special, first.line, first.column, first.line, first.column};
     int next = start;
-    while (next < shown.count && Same_Source_Position(at(next), first))
+    while (next < shown_stops.count && Same_Source_Position(at(next), first))
         ++next;
-    if (next < shown.count && Stop_Has_Source(at(next)) && at(next).file_special == first.file_special
+    if (next < shown_stops.count && Stop_Has_Source(at(next)) && at(next).file_special == first.file_special
         && at(next).column > 0 && source_key(at(next).line, at(next).column) > source_key(first.line, first.column)) {
         range.line2 = at(next).line;
         range.column2 = at(next).column;
@@ -102,7 +102,7 @@ HitRange group_range(int index)
 // positions when both are of one file. -1 when no box holds the point.
 int box_hit(int x, int y)
 {
-    for (int i = 0; i + 1 < shown.count; ++i) {
+    for (int i = 0; i + 1 < shown_stops.count; ++i) {
         const StopPoint& box = at(i);
         const StopPoint& next = at(i + 1);
         if (box.code != STOP_BOX_ENTRY || x < box.x || x > next.x || y > box.y || y < box.y - box.height)
@@ -133,7 +133,7 @@ void scroll_caret_with_selection(const StopPoint& caret, int height)
 
 }  // namespace
 
-StopPointList& Preview_Stops() { return shown; }
+StopPointList& Preview_Stops() { return shown_stops; }
 StopPointList& Preview_Scratch_Stops() { return scratch; }
 const StopPoint* Preview_Stop(int index) { return valid_index(index) ? &at(index) : nullptr; }
 
@@ -143,22 +143,22 @@ void Begin_Stop_Paint(const PagePlacement* placements, int count)
     caret_position.index = caret_index_at_begin = Preview.caret_stop_index;
     caret_on_page = Preview.caret_stop_index >= 0
         && Slide_To_Page_Pos(&caret_position, placements, count) != 0;
-    shown.count = 0;
-    shown.files.clear();
+    shown_stops.count = 0;
+    shown_stops.files.clear();
 }
 
 void Append_Page_Stops(const StopPoint* points, int count,
                        const std::vector<std::pair<uint32_t, std::string>>& files, int x, int y)
 {
-    for (int i = 0; i < count && shown.count < STOP_POINT_LIMIT; ++i) {
+    for (int i = 0; i < count && shown_stops.count < STOP_POINT_LIMIT; ++i) {
         StopPoint p = points[i];
         p.x += x;
         p.y += y;
-        shown.points[static_cast<size_t>(shown.count++)] = p;
+        shown_stops.points[static_cast<size_t>(shown_stops.count++)] = p;
     }
     for (const auto& entry : files)
-        if (Stop_File_Name(shown, entry.first).empty())
-            shown.files.push_back(entry);
+        if (Stop_File_Name(shown_stops, entry.first).empty())
+            shown_stops.files.push_back(entry);
 }
 
 void End_Stop_Paint(const PagePlacement* placements, int count)
@@ -200,7 +200,7 @@ std::string Stop_Source_File(const StopPoint& point)
 {
     if (point.file_special == 0)
         return "";
-    const std::string& known = Stop_File_Name(shown, point.file_special);
+    const std::string& known = Stop_File_Name(shown_stops, point.file_special);
     if (!known.empty() || !Preview.document)
         return known;
     char text[512];
@@ -212,14 +212,14 @@ std::string Stop_Source_File(const StopPoint& point)
 int Find_StopPoint_At(int x, int y, bool forced)
 {
     last_hit = HitRange{};
-    Remember_Misspelled_Hit(shown, -1);
+    Remember_Misspelled_Hit(shown_stops, -1);
     const int in_box = box_hit(x, y);
     if (in_box >= 0)
         return in_box;
     const long limit = forced ? 100000000L : HIT_DISTANCE;
     long best = LONG_MAX;
     int found = -1;
-    for (int i = 0; i < shown.count; ++i) {
+    for (int i = 0; i < shown_stops.count; ++i) {
         const StopPoint& p = at(i);
         // The middle of the glyph's box, not its origin on the baseline.
         const long dx = x - p.x;
@@ -232,7 +232,7 @@ int Find_StopPoint_At(int x, int y, bool forced)
     }
     if (found < 0 || best >= limit)
         return -1;
-    Remember_Misspelled_Hit(shown, found);
+    Remember_Misspelled_Hit(shown_stops, found);
     // A character whose special gave a file but no line stands for its
     // group; characters of a page without source specials stand alone.
     if (at(found).line == 0 && at(found).file_special != 0)
@@ -345,15 +345,15 @@ int DVI_Update_Caret(int index, int mode)
 
 int Find_Source_StopPoint(const std::string& file, int line, int column, int start)
 {
-    if (shown.count == 0)
+    if (shown_stops.count == 0)
         return -1;
-    if (start < 0 || start >= shown.count)
+    if (start < 0 || start >= shown_stops.count)
         start = 0;
     SourceFileFilter in_file(file);
     int best = -1, best_distance = COLUMN_DISTANCE;
-    for (int step = 0; step < shown.count; ++step) {
+    for (int step = 0; step < shown_stops.count; ++step) {
         for (int index : {start - step, start + step}) {
-            if (index < 0 || index >= shown.count || (step == 0 && index != start))
+            if (index < 0 || index >= shown_stops.count || (step == 0 && index != start))
                 continue;
             const StopPoint& p = at(index);
             if (p.line != line || p.column <= 0 || !in_file(p))
@@ -390,7 +390,7 @@ int Search_Selection(const std::string& file, int line1, int column1, int line2,
     const long start = source_key(line1, column1), end = source_key(line2, column2);
     *first = *last = -1;
     SourceFileFilter in_file(file);
-    for (int i = 0; i < shown.count; ++i) {
+    for (int i = 0; i < shown_stops.count; ++i) {
         const StopPoint& p = at(i);
         if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.column <= 0)
             continue;
@@ -410,7 +410,7 @@ int Match_StopPoints(const std::string& file, int line, int column, int* before,
     long before_key = -1, after_key = LONG_MAX;
     *before = *after = -1;
     SourceFileFilter in_file(file);
-    for (int i = 0; i < shown.count; ++i) {
+    for (int i = 0; i < shown_stops.count; ++i) {
         const StopPoint& p = at(i);
         if (!Stop_Is_Char(p) || !Stop_Has_Source(p) || p.column <= 0 || !in_file(p))
             continue;

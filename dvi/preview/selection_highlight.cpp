@@ -14,7 +14,7 @@ std::vector<uint8_t> highlighted(STOP_POINT_LIMIT, 0);
 uint32_t as_rgb(uint32_t ref) { return (ref & 0xFF) << 16 | (ref & 0xFF00) | (ref >> 16 & 0xFF); }
 
 // Flips [from, to) and XORs their boxes on the window.
-void toggle(int from, int to)
+void toggle_range(int from, int to)
 {
     from = std::max(from, 0);
     to = std::min(to, STOP_POINT_LIMIT);
@@ -41,7 +41,7 @@ uint32_t Selection_XOR_Color()
 
 int Show_DVI_Selection(int a, int b, int)
 {
-    toggle(std::min(a, b), std::max(a, b));
+    toggle_range(std::min(a, b), std::max(a, b));
     return 1;
 }
 
@@ -55,7 +55,7 @@ void Set_Selection_Highlight(int from, int to)
         if (differs && run < 0)
             run = i;
         if (!differs && run >= 0) {
-            toggle(run, i);
+            toggle_range(run, i);
             run = -1;
         }
     }

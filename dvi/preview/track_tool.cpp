@@ -8,7 +8,7 @@
 namespace {
 
 // The rectangle shown now, if any, and whether it is filled.
-bool shown = false;
+bool rect_shown = false;
 XorRect shown_rect;
 bool shown_filled = false;
 
@@ -38,14 +38,14 @@ void xor_draw(const XorRect& r, bool filled) {
 }
 
 // Draws the state's rectangle, or takes the shown one away (XOR both).
-void toggle(const TrackToolState& s) {
-    if (shown) {
-        shown = false;
+void toggle_rect(const TrackToolState& s) {
+    if (rect_shown) {
+        rect_shown = false;
         xor_draw(shown_rect, shown_filled);
         return;
     }
     if (s.x == s.start_x && s.y == s.start_y) return;
-    shown = true;
+    rect_shown = true;
     shown_rect = rect_of(s);
     shown_filled = s.kind == TRACK_ZOOM;
     xor_draw(shown_rect, shown_filled);
@@ -55,17 +55,17 @@ void toggle(const TrackToolState& s) {
 
 int Track_Tool_Begin(TrackToolState* s, int kind, int x, int y, int client_width, int client_height) {
     *s = TrackToolState{kind, client_width, client_height, x, y, x, y};
-    if (shown) toggle(*s);
-    toggle(*s);
+    if (rect_shown) toggle_rect(*s);
+    toggle_rect(*s);
     return 1;
 }
 
 int Track_Tool(TrackToolState* s, int x, int y, bool release, int (*snapshot)(const TrackToolState& state)) {
-    if (shown) toggle(*s);
+    if (rect_shown) toggle_rect(*s);
     s->x = x;
     s->y = y;
     if (!release) {
-        toggle(*s);
+        toggle_rect(*s);
         return 0;
     }
     if (std::abs(x - s->start_x) > TRACK_MIN_SIZE && std::abs(y - s->start_y) > TRACK_MIN_SIZE) {
@@ -81,7 +81,7 @@ int Track_Tool(TrackToolState* s, int x, int y, bool release, int (*snapshot)(co
 }
 
 void Track_Tool_Shown(std::vector<XorRect>* pen, std::vector<XorRect>* fill) {
-    if (shown) frame_and_inside(shown_rect, pen, shown_filled ? fill : nullptr);
+    if (rect_shown) frame_and_inside(shown_rect, pen, shown_filled ? fill : nullptr);
 }
 
 void Fit_Selection_To_Window(const TrackToolState& s) {

@@ -25,9 +25,8 @@ struct DictKey {
     int op;
 };
 
-bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
 bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
-double number_of(const PSObject& o) {
+double dict_number(const PSObject& o) {
     return PS_typeof(o) == PS_INTEGER ? o.value.integer : PS_typeof(o) == PS_REAL ? o.value.real : 0.0;
 }
 
@@ -39,7 +38,7 @@ void put_number(double value, std::vector<uint8_t>* b) {
 void put_delta_array(PSDict* priv, const DictKey& k, std::vector<uint8_t>* b) {
     PSObject* value = FontSubset_Lookup(priv, k.key);
     if (!value) return;
-    if (!is_array(value)) {
+    if (!FontSubset_IsArray(value)) {
         PS_Message("CFF_Private ERROR: Bad Type of: ", k.key);
         return;
     }
@@ -49,7 +48,7 @@ void put_delta_array(PSDict* priv, const DictKey& k, std::vector<uint8_t>* b) {
         const PSObject& e = value->value.array[i];
         // A foreign element stands for 0, so pairs of zones stay pairs.
         if (!is_number(e)) PS_Message("CFF_Private ERROR: Bad component type of: ", k.key);
-        double current = number_of(e);
+        double current = dict_number(e);
         put_number(current - previous, b);
         previous = current;
     }
@@ -59,7 +58,7 @@ void put_delta_array(PSDict* priv, const DictKey& k, std::vector<uint8_t>* b) {
 void put_single(PSDict* priv, const DictKey& k, std::vector<uint8_t>* b) {
     PSObject* value = FontSubset_Lookup(priv, k.key);
     if (!value) return;
-    if (is_array(value)) {
+    if (FontSubset_IsArray(value)) {
         if (value->length == 0) return;
         value = &value->value.array[0];
     }
@@ -87,11 +86,11 @@ const char* weight_name(int32_t weight_class) {
 // tolerance.
 bool font_matrix(PSDict* font, bool opentype, double m[6]) {
     PSObject* value = FontSubset_Lookup(font, "FontMatrix");
-    if (!is_array(value) || value->length != 6) return false;
+    if (!FontSubset_IsArray(value) || value->length != 6) return false;
     const double standard[6] = {0.001, 0, 0, 0.001, 0, 0};
     bool same = true;
     for (int i = 0; i < 6; ++i) {
-        m[i] = number_of(value->value.array[i]);
+        m[i] = dict_number(value->value.array[i]);
         bool tolerant = opentype || i == 0 || i == 3;
         same = same && (tolerant ? std::fabs(m[i] - standard[i]) <= 1e-6 : m[i] == standard[i]);
     }

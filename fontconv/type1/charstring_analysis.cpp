@@ -36,7 +36,7 @@ void mark_component(FontSubset* s, int32_t code) {
     s->StackCount = saved_count;
 }
 
-void callsubr(FontSubset* s, int mode) {
+void analyse_callsubr(FontSubset* s, int mode) {
     if (!FontSubset_Need(s, 1, "callsubr")) return;
     int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
     if (index < 0 || index >= s->SubrCount) {
@@ -78,7 +78,7 @@ void callothersubr_opentype(FontSubset* s) {
     hand_over(s, k, n);
 }
 
-void callothersubr(FontSubset* s, int mode) {
+void analyse_othersubr(FontSubset* s, int mode) {
     if (s->OpenType) {
         callothersubr_opentype(s);
         return;
@@ -168,7 +168,7 @@ void side_bearing_opentype(FontSubset* s, int mode, int32_t operands) {
     s->StackCount -= operands;
 }
 
-void trace_command(int command) {
+void trace_analyse_command(int command) {
     if (command >= CS_ESCAPED) std::fprintf(stderr, "[%d][%d]", CS_ESCAPE, command - CS_ESCAPED);
     else std::fprintf(stderr, "[%d]", command);
 }
@@ -198,9 +198,9 @@ bool run_opentype_command(FontSubset* s, int command, int mode) {
 }
 
 // One command; false ends this charstring.
-bool run_command(FontSubset* s, int command, int mode) {
+bool analyse_command(FontSubset* s, int command, int mode) {
     if (s->OpenType) {
-        if (s->Trace) trace_command(command);
+        if (s->Trace) trace_analyse_command(command);
         if (run_opentype_command(s, command, mode)) return true;
     }
     switch (command) {
@@ -213,7 +213,7 @@ bool run_command(FontSubset* s, int command, int mode) {
     case CS_VHCURVETO: case CS_HVCURVETO: case CS_SBW:
         s->StackCount = 0;
         break;
-    case CS_CALLSUBR: callsubr(s, mode); break;
+    case CS_CALLSUBR: analyse_callsubr(s, mode); break;
     case CS_RETURN: return false;
     case CS_HSBW:
         if (FontSubset_Need(s, 2, "hsbw")) {
@@ -239,7 +239,7 @@ bool run_command(FontSubset* s, int command, int mode) {
             FontSubset_Push(s, a / b);
         }
         break;
-    case CS_CALLOTHERSUBR: callothersubr(s, mode); break;
+    case CS_CALLOTHERSUBR: analyse_othersubr(s, mode); break;
     case CS_POP: pop(s, mode); break;
     case CS_SETCURRENTPOINT:
         if (FontSubset_Need(s, 2, "setcurrentpoint")) s->StackCount -= 2;
@@ -261,7 +261,7 @@ void ProcessString(FontSubset* s, const uint8_t* bytes, int32_t length, int mode
     CharStringToken token;
     while (!s->Refused && CharString_NextToken(plain, &position, &token)) {
         if (token.is_number) FontSubset_Push(s, token.number);
-        else if (!run_command(s, token.command, mode)) break;
+        else if (!analyse_command(s, token.command, mode)) break;
     }
 }
 

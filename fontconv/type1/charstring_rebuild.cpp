@@ -90,7 +90,7 @@ void call_fixed(FontSubset* s, int32_t operands_below, float index) {
     CS_PutOp(s, operands_below + 1, CS_CALLSUBR);
 }
 
-int callsubr(FontSubset* s) {
+int rebuild_callsubr(FontSubset* s) {
     if (!FontSubset_Need(s, 1, "callsubr")) return REBUILD_END;
     int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
     if (index < 0 || index >= s->SubrCount) {
@@ -108,7 +108,7 @@ int callsubr(FontSubset* s) {
     return r;
 }
 
-void callothersubr(FontSubset* s) {
+void rebuild_othersubr(FontSubset* s) {
     int32_t k, n;
     if (OtherSubr_Take(s, "RecomputeCharString", &k, &n) != OTHERSUBR_OK) return;
     float args[FONT_SUBSET_STACK];
@@ -128,7 +128,7 @@ void callothersubr(FontSubset* s) {
 }
 
 // One command; a result other than 1 ends this charstring with it.
-int run_command(FontSubset* s, int command) {
+int rebuild_command(FontSubset* s, int command) {
     switch (command) {
     case CS_HSTEM: case CS_VSTEM: hint(s); CS_PutOp(s, 2, command); break;
     case CS_VSTEM3: case CS_HSTEM3: hint(s); CS_PutOp(s, 6, command); break;
@@ -141,7 +141,7 @@ int run_command(FontSubset* s, int command) {
     case CS_HSBW: CS_PutOp(s, 2, command); break;
     case CS_SBW: CS_PutOp(s, 4, command); break;
     case CS_CALLSUBR: {
-        int r = callsubr(s);
+        int r = rebuild_callsubr(s);
         if (r == REBUILD_SEAC) return r;
         break;
     }
@@ -154,7 +154,7 @@ int run_command(FontSubset* s, int command) {
         FontSubset_Push(s, static_cast<float>(static_cast<int32_t>(accent)));
         return REBUILD_SEAC;
     }
-    default: Charstring_CommonOp(s, command, callothersubr); break;
+    default: Charstring_CommonOp(s, command, rebuild_othersubr); break;
     }
     return 1;
 }
@@ -216,7 +216,7 @@ int RecomputeCharString(FontSubset* s, const uint8_t* bytes, int32_t length) {
             FontSubset_Push(s, token.number);
             continue;
         }
-        int r = run_command(s, token.command);
+        int r = rebuild_command(s, token.command);
         if (r != 1) return r;
     }
     return REBUILD_END;

@@ -14,14 +14,13 @@ namespace {
 // Large (its charstring buffer): one for the process.
 FontSubset subset;
 
-void put(PSStream* out, const char* text) { PS_write(out, text, static_cast<int>(std::strlen(text))); }
-
 // eexec readers read past "closefile": the customary 512 zeros keep what
 // follows out of their buffer, and cleartomark takes the private part's mark.
 void put_trailer(PSStream* out) {
-    put(out, "\n");
-    for (int line = 0; line < 8; ++line) put(out, "0000000000000000000000000000000000000000000000000000000000000000\n");
-    put(out, "cleartomark\n");
+    Dump_Text(out, "\n");
+    for (int line = 0; line < 8; ++line)
+        Dump_Text(out, "0000000000000000000000000000000000000000000000000000000000000000\n");
+    Dump_Text(out, "cleartomark\n");
 }
 
 }  // namespace

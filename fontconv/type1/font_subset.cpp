@@ -9,9 +9,7 @@
 
 namespace {
 
-bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
-
-float number_of(const PSObject& o) {
+float bbox_number(const PSObject& o) {
     if (PS_typeof(o) == PS_INTEGER) return static_cast<float>(o.value.integer);
     if (PS_typeof(o) == PS_REAL) return o.value.real;
     return 0.0f;
@@ -52,14 +50,14 @@ int FontSubset_Fill(FontSubset* s, PSDict* font) {
     s->CharStrings = charstrings->value.dict;
     s->Private = priv->value.dict;
     PSObject* o = FontSubset_Lookup(font, "Encoding");
-    s->Encoding = is_array(o) ? *o : PS_make_null();
+    s->Encoding = FontSubset_IsArray(o) ? *o : PS_make_null();
     o = FontSubset_Lookup(s->Private, "Subrs");
-    if (is_array(o)) {
+    if (FontSubset_IsArray(o)) {
         s->Subrs = o->value.array;
         s->SubrCount = static_cast<int32_t>(o->length);
     }
     o = FontSubset_Lookup(s->Private, "OtherSubrs");
-    if (is_array(o)) {
+    if (FontSubset_IsArray(o)) {
         s->OtherSubrs = o->value.array;
         s->OtherSubrCount = static_cast<int32_t>(o->length);
     }
@@ -71,8 +69,8 @@ int FontSubset_Fill(FontSubset* s, PSDict* font) {
         s->CharStringProcs[2] = "NP";
     }
     o = FontSubset_Lookup(font, "FontBBox");
-    if (is_array(o) && o->length >= 4)
-        for (int i = 0; i < 4; ++i) s->FontBBox[i] = number_of(o->value.array[i]);
+    if (FontSubset_IsArray(o) && o->length >= 4)
+        for (int i = 0; i < 4; ++i) s->FontBBox[i] = bbox_number(o->value.array[i]);
     return 1;
 }
 

@@ -122,6 +122,11 @@ void FontSubset_ClearMarks(FontSubset* s);
 // The entry of a font or Private dictionary stored under key, or none.
 PSObject* FontSubset_Lookup(PSDict* dict, const char* key);
 
+// Whether a looked-up value is there and an array (packed or not).
+inline bool FontSubset_IsArray(const PSObject* o) {
+    return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY);
+}
+
 // The charstring bytes of a string object, or none for other objects.
 inline const uint8_t* FontSubset_Bytes(const PSObject& o) {
     return PS_typeof(o) == PS_STRING ? reinterpret_cast<const uint8_t*>(o.value.string) : nullptr;

@@ -15,26 +15,24 @@ namespace {
 
 constexpr uint16_t EEXEC_KEY = 55665;
 
-void put(PSStream* out, const char* text) { PS_write(out, text, static_cast<int>(std::strlen(text))); }
-
 void put_long(PSStream* out, long value) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%ld", value);
-    put(out, digits);
+    Dump_Text(out, digits);
 }
 
 // Reals as the document writer writes them: no exponent, five significant
 // digits where that suffices.
 void put_real(PSStream* out, double value) {
     if (std::fabs(value) < 0.0001) {
-        put(out, "0");
+        Dump_Text(out, "0");
         return;
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.5g", value);
     if (std::strchr(text, 'e')) std::snprintf(text, sizeof text, "%g", value);
     if (std::strchr(text, 'e')) std::snprintf(text, sizeof text, "%f", value);
-    put(out, text);
+    Dump_Text(out, text);
 }
 
 void put_name(PSStream* out, int32_t id) {
@@ -49,25 +47,25 @@ bool key_is(int32_t key, const char* name) { return key > 0 && key == PS_intern(
 // own RD procedure.
 void put_charstring(FontSubset* s, const PSObject& string, PSStream* out) {
     uint32_t length = PS_typeof(string) == PS_STRING ? string.length : 0;
-    put(out, " ");
+    Dump_Text(out, " ");
     put_long(out, length);
-    put(out, " ");
-    put(out, s->CharStringProcs[0]);
-    put(out, " ");
+    Dump_Text(out, " ");
+    Dump_Text(out, s->CharStringProcs[0]);
+    Dump_Text(out, " ");
     if (length) PS_write(out, string.value.string, static_cast<int>(length));
-    put(out, " ");
+    Dump_Text(out, " ");
 }
 
 void put_string(const PSObject& string, PSStream* out) {
-    put(out, "(");
+    Dump_Text(out, "(");
     for (uint32_t i = 0; i < string.length; ++i) {
         char c = string.value.string[i];
-        if (c == '\n') put(out, "\\n");
-        else if (c == '(') put(out, "\\(");
-        else if (c == ')') put(out, "\\)");
+        if (c == '\n') Dump_Text(out, "\\n");
+        else if (c == '(') Dump_Text(out, "\\(");
+        else if (c == ')') Dump_Text(out, "\\)");
         else PS_write(out, &c, 1);
     }
-    put(out, ") ");
+    Dump_Text(out, ") ");
 }
 
 bool used_element(const PSObject& e, int32_t notdef) {
@@ -78,52 +76,52 @@ void put_encoding(FontSubset* s, const PSObject& encoding, PSStream* out) {
     bool any = false;
     for (uint32_t i = 0; i < encoding.length; ++i) any = any || used_element(encoding.value.array[i], s->NotdefName);
     if (!any) {
-        put(out, "StandardEncoding");
+        Dump_Text(out, "StandardEncoding");
         return;
     }
     put_long(out, encoding.length);
-    put(out, " array\r0 1 ");
+    Dump_Text(out, " array\r0 1 ");
     put_long(out, static_cast<long>(encoding.length) - 1);
-    put(out, " {1 index exch /.notdef put} for\r");
+    Dump_Text(out, " {1 index exch /.notdef put} for\r");
     for (uint32_t i = 0; i < encoding.length; ++i) {
         const PSObject& e = encoding.value.array[i];
         if (!used_element(e, s->NotdefName)) continue;
-        put(out, "dup ");
+        Dump_Text(out, "dup ");
         put_long(out, i);
-        put(out, " /");
+        Dump_Text(out, " /");
         put_name(out, static_cast<int32_t>(e.value.word));
-        put(out, " put\r");
+        Dump_Text(out, " put\r");
     }
-    put(out, "readonly");
+    Dump_Text(out, "readonly");
 }
 
 void put_subrs(FontSubset* s, const PSObject& subrs, PSStream* out) {
     put_long(out, subrs.length);
-    put(out, " array\r");
+    Dump_Text(out, " array\r");
     for (uint32_t i = 0; i < subrs.length; ++i) {
-        put(out, "dup ");
+        Dump_Text(out, "dup ");
         put_long(out, i);
         put_charstring(s, subrs.value.array[i], out);
-        put(out, s->CharStringProcs[2]);
-        put(out, "\r");
+        Dump_Text(out, s->CharStringProcs[2]);
+        Dump_Text(out, "\r");
     }
 }
 
 void put_array(FontSubset* s, const PSObject& array, PSStream* out) {
     bool procedure = PS_isexec(array);
-    put(out, procedure ? "{" : "[");
+    Dump_Text(out, procedure ? "{" : "[");
     for (uint32_t i = 0; i < array.length; ++i) {
-        if (i) put(out, " ");
+        if (i) Dump_Text(out, " ");
         Dump_Object(s, 0, array.value.array[i], out);
     }
-    put(out, procedure ? "}" : "]");
+    Dump_Text(out, procedure ? "}" : "]");
 }
 
 void put_key(PSStream* out, PSKey key) {
     if (PS_key_is_int(key)) {
         put_long(out, PS_key_int(key));
     } else {
-        put(out, "/");
+        Dump_Text(out, "/");
         put_name(out, static_cast<int32_t>(key));
     }
 }
@@ -138,11 +136,11 @@ bool procedures_missing(FontSubset* s, int32_t key, PSDict* dict) {
 void put_procedures(FontSubset* s, PSStream* out) {
     const char* bodies[3] = {"{string currentfile exch readstring pop}", "{noaccess def}", "{noaccess put}"};
     for (int i = 0; i < 3; ++i) {
-        put(out, "/");
-        put(out, s->CharStringProcs[i]);
-        put(out, " ");
-        put(out, bodies[i]);
-        put(out, " executeonly def\r");
+        Dump_Text(out, "/");
+        Dump_Text(out, s->CharStringProcs[i]);
+        Dump_Text(out, " ");
+        Dump_Text(out, bodies[i]);
+        Dump_Text(out, " executeonly def\r");
     }
 }
 
@@ -151,7 +149,7 @@ void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
     const bool charstrings = key_is(key, "CharStrings");
     const bool add_procedures = procedures_missing(s, key, dict);
     put_long(out, dict->length + (add_procedures ? 3 : 0));
-    put(out, top ? " dict begin\r" : " dict dup begin\r");
+    Dump_Text(out, top ? " dict begin\r" : " dict dup begin\r");
     if (add_procedures) put_procedures(s, out);
     const PSObject* subrs = nullptr;
     for (int32_t i = 0; i < dict->length; ++i) {
@@ -166,63 +164,63 @@ void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
         if (charstrings) {
             if (!UsedMark_Test(e.value)) continue;
             put_key(out, e.key);
-            put(out, " ");
+            Dump_Text(out, " ");
             put_charstring(s, e.value, out);
-            put(out, s->CharStringProcs[1]);
-            put(out, "\r");
+            Dump_Text(out, s->CharStringProcs[1]);
+            Dump_Text(out, "\r");
             continue;
         }
         put_key(out, e.key);
-        put(out, " ");
+        Dump_Text(out, " ");
         Dump_Object(s, entry_key < 0 ? 0 : entry_key, e.value, out);
-        put(out, " def\r");
+        Dump_Text(out, " def\r");
     }
     if (subrs) {
         // A Type 1 Private dictionary stays on the dictionary stack while
         // the CharStrings are read: its RD reads them.
-        put(out, "/Subrs ");
+        Dump_Text(out, "/Subrs ");
         Dump_Object(s, PS_intern("Subrs", 0), *subrs, out);
-        put(out, s->CharStringProcs[1]);
-        put(out, "\r");
+        Dump_Text(out, s->CharStringProcs[1]);
+        Dump_Text(out, "\r");
     } else {
-        put(out, top ? "currentdict end" : "end");
+        Dump_Text(out, top ? "currentdict end" : "end");
     }
 }
 
 // "%!FontType1-1.0: FontName version": font tools and PostScript
 // spoolers identify the program by this first line.
 void put_header(PSDict* font, PSStream* out) {
-    put(out, "%!FontType1-1.0:");
+    Dump_Text(out, "%!FontType1-1.0:");
     PSObject* name = FontSubset_Lookup(font, "FontName");
     if (name && PS_typeof(*name) == PS_NAME) {
-        put(out, " ");
+        Dump_Text(out, " ");
         put_name(out, static_cast<int32_t>(name->value.word));
     }
     PSObject* info = FontSubset_Lookup(font, "FontInfo");
     PSObject* version = info && PS_typeof(*info) == PS_DICT ? FontSubset_Lookup(info->value.dict, "version") : nullptr;
     if (version && PS_typeof(*version) == PS_STRING && version->length > 0) {
-        put(out, " ");
+        Dump_Text(out, " ");
         // One line: the version text stops at a line end.
         uint32_t length = 0;
         while (length < version->length && version->value.string[length] != '\n' && version->value.string[length] != '\r')
             ++length;
         PS_write(out, version->value.string, static_cast<int>(length));
     }
-    put(out, "\r");
+    Dump_Text(out, "\r");
 }
 
 }  // namespace
 
 void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out) {
     switch (PS_typeof(value)) {
-    case PS_BOOLEAN: put(out, value.value.word ? "true" : "false"); break;
+    case PS_BOOLEAN: Dump_Text(out, value.value.word ? "true" : "false"); break;
     case PS_INTEGER: put_long(out, value.value.integer); break;
     case PS_REAL: put_real(out, value.value.real); break;
     case PS_NAME:
-        if (!PS_isexec(value)) put(out, "/");
+        if (!PS_isexec(value)) Dump_Text(out, "/");
         put_name(out, static_cast<int32_t>(value.value.word));
         break;
-    case PS_OPERATOR: put(out, PS_operatorname(value.value.word)); break;
+    case PS_OPERATOR: Dump_Text(out, PS_operatorname(value.value.word)); break;
     case PS_STRING:
         if (key_is(key, "CharStrings")) put_charstring(s, value, out);
         else put_string(value, out);
@@ -247,12 +245,12 @@ void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* ou
 int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec, bool hex) {
     put_header(font.value.dict, out);
     Dump_Object(s, 0, font, out);
-    put(out, "\r");
+    Dump_Text(out, "\r");
     PSStream* privates = out;
     int filter = -1;
     int32_t clear_length;
     if (eexec) {
-        put(out, "currentfile eexec\n");
+        Dump_Text(out, "currentfile eexec\n");
         clear_length = PS_fileposition(out);
         PS_push(PS_fileobject(PS_fileindex(out)));
         PS_push_int(EEXEC_KEY);
@@ -265,7 +263,7 @@ int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec
             return clear_length;
         }
         privates = PS_fileptr(filter);
-        put(privates, "JUY!");
+        Dump_Text(privates, "JUY!");
     } else {
         clear_length = PS_fileposition(out);
     }
@@ -274,19 +272,19 @@ int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec
     if (!priv || PS_typeof(*priv) != PS_DICT) {
         PS_Message("Dump_Font ERROR: ", "There is no Private Dictionary");
     } else {
-        put(privates, "dup /Private ");
+        Dump_Text(privates, "dup /Private ");
         Dump_Object(s, PS_intern("Private", 0), *priv, privates);
     }
     PSObject* charstrings = FontSubset_Lookup(dict, "CharStrings");
     if (!charstrings || PS_typeof(*charstrings) != PS_DICT) {
         PS_Message("Dump_Font ERROR: ", "There is no CharStrings Dictionary");
     } else {
-        put(privates, "\r2 index /CharStrings ");
+        Dump_Text(privates, "\r2 index /CharStrings ");
         Dump_Object(s, PS_intern("CharStrings", 0), *charstrings, privates);
     }
-    put(privates, "\rend\rreadonly put\rnoaccess put\rdup /FontName get exch definefont pop\r");
+    Dump_Text(privates, "\rend\rreadonly put\rnoaccess put\rdup /FontName get exch definefont pop\r");
     if (eexec) {
-        put(privates, "mark currentfile closefile\r");
+        Dump_Text(privates, "mark currentfile closefile\r");
         PS_closefile(filter);
     }
     return clear_length;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "fontconv/type1/font_subset.h"
 #include "ps/stream.h"
@@ -23,3 +24,6 @@ int32_t Dump_Font(FontSubset* s, const PSObject& font, PSStream* out, bool eexec
 // stored under (0 at the top level) and selects the forms of CharStrings,
 // Encoding, Subrs and the top-level dictionary.
 void Dump_Object(FontSubset* s, int32_t key, const PSObject& value, PSStream* out);
+
+// Writes text (a C string) to out as it is.
+inline void Dump_Text(PSStream* out, const char* text) { PS_write(out, text, static_cast<int>(std::strlen(text))); }

@@ -109,7 +109,7 @@ void end_flex(FontSubset* s) {
     s->Flex = false;
 }
 
-void callothersubr(FontSubset* s) {
+void convert_othersubr(FontSubset* s) {
     int32_t k, n;
     OtherSubrTake taken = OtherSubr_Take(s, "RecomputeCharString", &k, &n);
     if (taken == OTHERSUBR_REFUSED) return;
@@ -139,7 +139,7 @@ void callothersubr(FontSubset* s) {
     }
 }
 
-int callsubr(FontSubset* s) {
+int convert_callsubr(FontSubset* s) {
     if (!FontSubset_Need(s, 1, "callsubr")) return REBUILD_END;
     int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
     if (index < 0 || index >= s->SubrCount) {
@@ -178,7 +178,7 @@ int seac(FontSubset* s) {
 }
 
 // One command; a result other than 1 ends this charstring with it.
-int run_command(FontSubset* s, int command) {
+int convert_command(FontSubset* s, int command) {
     switch (command) {
     case CS_HSTEM: mark_stems(s, HINT_HORIZONTAL, 1); break;
     case CS_VSTEM: mark_stems(s, HINT_VERTICAL, 1); break;
@@ -193,14 +193,14 @@ int run_command(FontSubset* s, int command) {
     case CS_VHCURVETO: case CS_HVCURVETO: draw(s, 4, command); break;
     case CS_CLOSEPATH: case CS_UNUSED15: case CS_DOTSECTION: break;
     case CS_CALLSUBR: {
-        int r = callsubr(s);
+        int r = convert_callsubr(s);
         if (r == REBUILD_ENDCHAR || r == REBUILD_SEAC) return r;
         break;
     }
     case CS_RETURN: return REBUILD_END;
     case CS_ENDCHAR: CS_PutOp(s, 0, CS_ENDCHAR); return REBUILD_ENDCHAR;
     case CS_SEAC: return seac(s);
-    default: Charstring_CommonOp(s, command, callothersubr); break;
+    default: Charstring_CommonOp(s, command, convert_othersubr); break;
     }
     return 1;
 }
@@ -219,7 +219,7 @@ void append_hint(std::string* text, const HintEntry& h, const char* after) {
     *text += part;
 }
 
-void trace_command(int command) {
+void trace_convert_command(int command) {
     char text[32];
     std::snprintf(text, sizeof text, "Cmd: <%d>", command >= CS_ESCAPED ? CS_ESCAPE : command);
     PS_Message("RecomputeCharStringToT2: ", text);
@@ -289,8 +289,8 @@ int RecomputeCharStringToT2(FontSubset* s, const uint8_t* bytes, int32_t length)
             if (trace) trace_number(s, token.number);
             continue;
         }
-        if (trace) trace_command(token.command);
-        int r = run_command(s, token.command);
+        if (trace) trace_convert_command(token.command);
+        int r = convert_command(s, token.command);
         if (r != 1) return r;
     }
     return REBUILD_END;

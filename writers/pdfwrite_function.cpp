@@ -29,7 +29,7 @@ const PSObject* own_entry(const FunctionRecord* f, const char* key, const PSObje
     return value;
 }
 
-bool same(const FunctionNode& a, const FunctionNode& b) {
+bool same_function(const FunctionNode& a, const FunctionNode& b) {
     if (a.type != b.type || a.m != b.m || a.n != b.n) return false;
     if (!PDFWrite_NumbersEqual(a.domain, b.domain, 2 * a.m) || !PDFWrite_NumbersEqual(a.range, b.range, 2 * a.n))
         return false;
@@ -50,7 +50,7 @@ bool same(const FunctionNode& a, const FunctionNode& b) {
 }
 
 // The node of the record, its arrays still the record's own.
-FunctionNode describe(const FunctionRecord* f) {
+FunctionNode describe_function(const FunctionRecord* f) {
     FunctionNode node{};
     node.type = f->type;
     node.m = f->m;
@@ -82,7 +82,7 @@ FunctionNode describe(const FunctionRecord* f) {
 }
 
 // The copy that lives in the pool for the rest of the document.
-FunctionNode* keep(const FunctionNode& node) {
+FunctionNode* keep_function(const FunctionNode& node) {
     auto* kept = static_cast<FunctionNode*>(PDFWrite_Alloc(sizeof(FunctionNode)));
     if (!kept) return nullptr;
     *kept = node;
@@ -223,10 +223,10 @@ bool PDFWrite_NumbersEqual(const PSObject* a, const PSObject* b, int count) {
 
 int PDFWrite_RegisterFunction(const FunctionRecord* function) {
     PDFWriteState& w = PDFWrite;
-    const FunctionNode node = describe(function);
+    const FunctionNode node = describe_function(function);
     for (const FunctionNode* f = w.functions; f; f = f->next)
-        if (same(*f, node)) return f->number;
-    FunctionNode* kept = keep(node);
+        if (same_function(*f, node)) return f->number;
+    FunctionNode* kept = keep_function(node);
     const int number = PDFWrite_NewObject();
     if (!kept) return number;
     kept->number = number;

@@ -25,16 +25,9 @@ namespace {
 // Inline images are for what a content stream can carry cheaply.
 constexpr int64_t INLINE_LIMIT = 4096;
 
-// first x second: first applied first.
-Matrix then(const Matrix& first, const Matrix& second) {
-    Matrix r = second;
-    Matrix_Concat(&r, &first);
-    return r;
-}
-
 // The unit square (row 0 at its top) onto the page, in points.
 Matrix placement(const ImageRecord* image) {
-    return then(PDFWrite_ImageUnitSquare(image), Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
+    return PDFWrite_Then(PDFWrite_ImageUnitSquare(image), Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
 }
 
 bool one_component(const ImageRecord* image) { return !image->ImageMask && Image_Components(image) == 1; }
@@ -218,7 +211,7 @@ Matrix PDFWrite_ImageUnitSquare(const ImageRecord* image) {
     const float w = static_cast<float>(image->Width), h = static_cast<float>(image->Height);
     Matrix inverse = image->ImageMatrix;
     Matrix_Invert(&inverse);
-    return then(then(Matrix{w, 0, 0, -h, 0, h}, inverse), PS_GState.CTM);
+    return PDFWrite_Then(PDFWrite_Then(Matrix{w, 0, 0, -h, 0, h}, inverse), PS_GState.CTM);
 }
 
 int PDFWrite_Image_Begin(ImageRecord* image, int encoded, void** stream, uint8_t* palette) {

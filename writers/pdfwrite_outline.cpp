@@ -81,7 +81,7 @@ void put_dest(PSStream* s, const Target& t) {
     PDFWrite_PutString(s, " 0 R /FitH null]");
 }
 
-void put_reference(PSStream* s, const char* key, int object) {
+void put_keyed_reference(PSStream* s, const char* key, int object) {
     PDFWrite_PutString(s, key);
     PDFWrite_PutInt(s, object);
     PDFWrite_PutString(s, " 0 R");
@@ -114,9 +114,9 @@ int write_chain(const PDFOutlineItem* first, int parent, int parent_prev, int pa
             PDFWrite_BeginObject(number);
             PDFWrite_PutString(s, "<<\n/Title ");
             PDFWrite_PutTextString(e.item->title, e.item->title_length);
-            put_reference(s, "\n/Parent ", parent);
-            if (previous > 0) put_reference(s, "\n/Prev ", previous);
-            if (next > 0) put_reference(s, "\n/Next ", next);
+            put_keyed_reference(s, "\n/Parent ", parent);
+            if (previous > 0) put_keyed_reference(s, "\n/Prev ", previous);
+            if (next > 0) put_keyed_reference(s, "\n/Next ", next);
             PDFWrite_PutString(s, "\n/Dest ");
             put_dest(s, e.target);
             PDFWrite_PutString(s, "\n>>\nendobj\n");
@@ -134,8 +134,8 @@ int write_chain(const PDFOutlineItem* first, int parent, int parent_prev, int pa
             PDFWrite_PutString(s, "\n/Dest ");
             put_dest(s, target);
         }
-        if (parent_prev > 0) put_reference(s, "\n/Prev ", parent_prev);
-        if (parent_next > 0) put_reference(s, "\n/Next ", parent_next);
+        if (parent_prev > 0) put_keyed_reference(s, "\n/Prev ", parent_prev);
+        if (parent_next > 0) put_keyed_reference(s, "\n/Next ", parent_next);
     } else {
         PDFWrite_PutString(s, "<<\n/Type /Outlines");
     }
@@ -143,8 +143,8 @@ int write_chain(const PDFOutlineItem* first, int parent, int parent_prev, int pa
     PDFWrite_PutString(s, "\n/Count ");
     PDFWrite_PutInt(s, owner ? -count : count);
     if (first_number) {
-        put_reference(s, "\n/First ", first_number);
-        put_reference(s, "\n/Last ", previous);
+        put_keyed_reference(s, "\n/First ", first_number);
+        put_keyed_reference(s, "\n/Last ", previous);
     }
     PDFWrite_PutString(s, "\n>>\nendobj\n");
     return count;

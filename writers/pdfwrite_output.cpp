@@ -115,6 +115,10 @@ void PDFWrite_PutRealSp(PSStream* s, double value) {
     PDFWrite_PutByte(s, ' ');
 }
 
+void PDFWrite_PutMatrix(PSStream* s, const Matrix& m) {
+    for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) PDFWrite_PutRealSp(s, v);
+}
+
 void PDFWrite_PutInt(PSStream* s, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);

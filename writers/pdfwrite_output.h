@@ -24,6 +24,8 @@ void PDFWrite_PutString(PSStream* s, const char* text);
 // "%f" while the result holds an exponent.
 void PDFWrite_PutReal(PSStream* s, double value);
 void PDFWrite_PutRealSp(PSStream* s, double value);
+// The six numbers of m, each followed by a blank.
+void PDFWrite_PutMatrix(PSStream* s, const Matrix& m);
 void PDFWrite_PutInt(PSStream* s, int value);
 void PDFWrite_PutLong(PSStream* s, long value);
 void PDFWrite_PutHexByte(PSStream* s, int byte);

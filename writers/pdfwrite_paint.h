@@ -3,6 +3,7 @@
 // only when they changed.
 #pragma once
 
+#include "graphics/matrix.h"
 #include "graphics/path_element.h"
 
 // The page-start values: black lines of width 1 (white colours with
@@ -21,7 +22,15 @@ void PDFWrite_GRestore();
 // coordinates) goes to box when given.
 void SVGWrite_ClipGroups(const PathElement* elements, int last, float* box, void (*open_group)());
 
+constexpr float PDFWRITE_POINTS_PER_UNIT = 0.072f;  // device units are 1/1000 inch
 // Points of a device position: PDF and PostScript y up from the bottom of
 // the page, SVG y down from its top.
-inline float PDFWrite_X(float x) { return x * 0.072f; }
+inline float PDFWrite_X(float x) { return x * PDFWRITE_POINTS_PER_UNIT; }
 float PDFWrite_Y(float y);
+
+// first x second: first applied first.
+inline Matrix PDFWrite_Then(const Matrix& first, const Matrix& second) {
+    Matrix r = second;
+    Matrix_Concat(&r, &first);
+    return r;
+}

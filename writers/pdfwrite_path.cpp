@@ -55,10 +55,6 @@ void write_line_state(PSStream* s, const PDFWritePen& pen) {
     PDFWrite_PutString(s, " d\n");
 }
 
-void put_matrix_operands(PSStream* s, const Matrix& m) {
-    for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) PDFWrite_PutRealSp(s, v);
-}
-
 void pdf_path(const PathElement* e, int n, int op, int rule, const PDFWritePen& pen) {
     PSStream* s = PDFWrite.content_stream;
     const int last = PDFWrite_LastMarker(e, n);
@@ -66,7 +62,7 @@ void pdf_path(const PathElement* e, int n, int op, int rule, const PDFWritePen& 
     const bool clipped_fill = last >= 0 && op == PDFPATH_FILL;
     if (clipped_fill || pen.used) PDFWrite_PutString(s, "q\n");
     if (pen.used) {
-        put_matrix_operands(s, pen.m);
+        PDFWrite_PutMatrix(s, pen.m);
         PDFWrite_PutString(s, "cm\n");
     }
     float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};

@@ -29,7 +29,7 @@ PDFMarkState PDFWrite_Marks;
 
 namespace {
 
-const PSObject* find(const PSObject* pairs, int count, const char* key) {
+const PSObject* find_pair(const PSObject* pairs, int count, const char* key) {
     for (int i = 0; i + 1 < count; i += 2)
         if (PS_typeof(pairs[i]) == PS_NAME && std::strcmp(PS_namestring(static_cast<int32_t>(pairs[i].value.word)), key) == 0)
             return &pairs[i + 1];
@@ -42,7 +42,7 @@ const PSObject* lookup(const PSObject* dict, const char* key) {
     return id < 0 ? nullptr : PS_lookup(dict->value.dict, id);
 }
 
-bool number(const PSObject& o, double* value) {
+bool pair_number(const PSObject& o, double* value) {
     if (PS_typeof(o) == PS_INTEGER) *value = o.value.integer;
     else if (PS_typeof(o) == PS_REAL) *value = o.value.real;
     else return false;
@@ -65,16 +65,16 @@ std::string text(const PSObject* o) {
 bool numbers(const PSObject* o, double* values, int n) {
     if (!o || PS_typeof(*o) != PS_ARRAY || static_cast<int>(o->length) != n) return false;
     for (int i = 0; i < n; ++i)
-        if (!number(o->value.array[i], &values[i])) return false;
+        if (!pair_number(o->value.array[i], &values[i])) return false;
     return true;
 }
 
 // Where the link goes: "#name" for a destination of this document, the
 // URI for a web link; empty for actions that are not taken.
 std::string link_target(const PSObject* pairs, int count) {
-    if (const PSObject* dest = find(pairs, count, "Dest")) return "#" + text(dest);
-    const PSObject* action = find(pairs, count, "Action");
-    if (!action) action = find(pairs, count, "A");
+    if (const PSObject* dest = find_pair(pairs, count, "Dest")) return "#" + text(dest);
+    const PSObject* action = find_pair(pairs, count, "Action");
+    if (!action) action = find_pair(pairs, count, "A");
     if (!action) return {};
     if (PS_typeof(*action) == PS_NAME) return {};
     std::string kind = text(lookup(action, "S"));
@@ -103,13 +103,13 @@ double user_scale() {
 // The annotation's border and colour, in points.
 std::string link_extra(const PSObject* pairs, int count) {
     double border[3] = {0, 0, 0};
-    const bool bordered = numbers(find(pairs, count, "Border"), border, 3);
+    const bool bordered = numbers(find_pair(pairs, count, "Border"), border, 3);
     char extra[160];
     std::snprintf(extra, sizeof extra, "/Border[0 0 %.3g]", bordered ? border[2] * user_scale() * 0.072 : 0.0);
     std::string result = extra;
     double colour[3];
-    const PSObject* c = find(pairs, count, "Color");
-    if (!c) c = find(pairs, count, "C");
+    const PSObject* c = find_pair(pairs, count, "Color");
+    if (!c) c = find_pair(pairs, count, "C");
     if (numbers(c, colour, 3)) {
         std::snprintf(extra, sizeof extra, "/C[%.3g %.3g %.3g]", colour[0], colour[1], colour[2]);
         result += extra;
@@ -130,9 +130,9 @@ void svg_link(const std::string& target, float x0, float y0, float x1, float y1)
 }
 
 void annotation(const PSObject* pairs, int count) {
-    if (text(find(pairs, count, "Subtype")) != "Link") return;
+    if (text(find_pair(pairs, count, "Subtype")) != "Link") return;
     double r[4];
-    if (!numbers(find(pairs, count, "Rect"), r, 4)) return;
+    if (!numbers(find_pair(pairs, count, "Rect"), r, 4)) return;
     const std::string target = link_target(pairs, count);
     if (target.empty() || target == "#") return;
     float x[2], y[2];
@@ -151,19 +151,19 @@ void annotation(const PSObject* pairs, int count) {
 
 // The destination lies at the current point: where the document made it.
 void destination(const PSObject* pairs, int count) {
-    const std::string name = text(find(pairs, count, "Dest"));
+    const std::string name = text(find_pair(pairs, count, "Dest"));
     if (name.empty() || PDFWrite.current_page < 0) return;
     PDFWrite_Destination(name.c_str(), PDFWrite.current_page, -PS_GState.point[1]);
 }
 
 // Distiller's outline gives each item the count of its children, which
 // follow it in document order: the outline's counted placing.
-void outline(const PSObject* pairs, int count) {
-    const std::string title = text(find(pairs, count, "Title"));
-    const std::string dest = text(find(pairs, count, "Dest"));
+void mark_outline(const PSObject* pairs, int count) {
+    const std::string title = text(find_pair(pairs, count, "Title"));
+    const std::string dest = text(find_pair(pairs, count, "Dest"));
     double children = 0;
-    const PSObject* n = find(pairs, count, "Count");
-    if (n && !number(*n, &children)) children = 0;
+    const PSObject* n = find_pair(pairs, count, "Count");
+    if (n && !pair_number(*n, &children)) children = 0;
     if (!PDFWrite_Marks.outline_taken) {
         // The document's own bookmarks replace an outline made elsewhere.
         PDFWrite_ResetOutlines();
@@ -208,11 +208,12 @@ void PDFWrite_PutDocumentInfo() {
 }
 
 bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, double rect[4]) {
-    if (text(find(pairs, count, "Subtype")) != "Link" || !numbers(find(pairs, count, "Rect"), rect, 4)) return false;
+    if (text(find_pair(pairs, count, "Subtype")) != "Link" || !numbers(find_pair(pairs, count, "Rect"), rect, 4))
+        return false;
     *target = link_target(pairs, count);
     if (target->empty()) {
-        const PSObject* action = find(pairs, count, "Action");
-        if (!action) action = find(pairs, count, "A");
+        const PSObject* action = find_pair(pairs, count, "Action");
+        if (!action) action = find_pair(pairs, count, "A");
         if (action && PS_typeof(*action) == PS_DICT && text(lookup(action, "S")) == "Launch") {
             const std::string file = text(lookup(action, "F"));
             if (!file.empty()) *target = "run:" + file;
@@ -221,7 +222,7 @@ bool PDFMark_PreviewLink(const PSObject* pairs, int count, std::string* target, 
     return !target->empty() && *target != "#";
 }
 
-std::string PDFMark_DestinationName(const PSObject* pairs, int count) { return text(find(pairs, count, "Dest")); }
+std::string PDFMark_DestinationName(const PSObject* pairs, int count) { return text(find_pair(pairs, count, "Dest")); }
 
 void PDFWrite_ResetMarks() { PDFWrite_Marks = PDFMarkState{}; }
 
@@ -229,6 +230,6 @@ void PDFWrite_Mark(const char* kind, const PSObject* pairs, int count) {
     if (!PDFWrite.next_object || !kind) return;
     if (std::strcmp(kind, "ANN") == 0) annotation(pairs, count);
     else if (std::strcmp(kind, "DEST") == 0) destination(pairs, count);
-    else if (std::strcmp(kind, "OUT") == 0) outline(pairs, count);
+    else if (std::strcmp(kind, "OUT") == 0) mark_outline(pairs, count);
     else if (std::strcmp(kind, "DOCINFO") == 0) document_info(pairs, count);
 }

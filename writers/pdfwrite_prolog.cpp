@@ -72,7 +72,7 @@ void collect(PSDict* dict, bool from_internaldict, std::vector<Taken>* taken) {
     }
 }
 
-const PSObject* find(const char* name) {
+const PSObject* find_procedure(const char* name) {
     if (!procedures) return nullptr;
     const int32_t id = PS_intern(name, -1);
     return id < 0 ? nullptr : PS_lookup(procedures, id);
@@ -126,7 +126,7 @@ bool PDFWrite_TakeProcedures() {
 
 void PDFWrite_RunInternal(const char* name, int pushed) {
     const int base = PS_ocount - pushed;
-    const PSObject* procedure = find(name);
+    const PSObject* procedure = find_procedure(name);
     if (!procedure) {
         missed(name, base);
         return;
@@ -145,7 +145,7 @@ void PDFWrite_RunInternal(const char* name, int pushed) {
 
 bool PDFWrite_RunNamed(const char* name, int pushed) {
     const int base = PS_ocount - pushed;
-    const PSObject* procedure = find(name);
+    const PSObject* procedure = find_procedure(name);
     if (!procedure) {
         missed(name, base);
         return false;

@@ -15,26 +15,15 @@
 
 namespace {
 
-// first x second: first applied first.
-Matrix then(const Matrix& first, const Matrix& second) {
-    Matrix r = second;
-    Matrix_Concat(&r, &first);
-    return r;
-}
-
-void put_matrix_operands(PSStream* s, const Matrix& m) {
-    for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) PDFWrite_PutRealSp(s, v);
-}
-
 int pdf_shading(const ShadingRecord* shading) {
     PDFWrite_SyncClip();
     ShadingNode* node = PDFWrite_RegisterShading(shading);
     if (!node) return 0;
     node->painted = true;
-    const Matrix m = then(PS_GState.CTM, Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
+    const Matrix m = PDFWrite_Then(PS_GState.CTM, Matrix{0.072f, 0, 0, 0.072f, 0, PDFWrite_PageHeight()});
     PSStream* s = PDFWrite.content_stream;
     PDFWrite_PutString(s, "q ");
-    put_matrix_operands(s, m);
+    PDFWrite_PutMatrix(s, m);
     PDFWrite_PutString(s, "cm /Sh");
     PDFWrite_PutInt(s, node->number);
     PDFWrite_PutString(s, " sh Q\n");
@@ -42,7 +31,7 @@ int pdf_shading(const ShadingRecord* shading) {
 }
 
 // SVG user space (points, y down) from shading space.
-Matrix svg_matrix() { return then(PS_GState.CTM, Matrix{0.072f, 0, 0, -0.072f, 0, 0}); }
+Matrix svg_matrix() { return PDFWrite_Then(PS_GState.CTM, Matrix{0.072f, 0, 0, -0.072f, 0, 0}); }
 
 // The corners of the area to cover (the clip box, else the page) in
 // shading space.
@@ -104,7 +93,7 @@ int svg_axial(ShadingRecord* shading) {
     PDFWrite_PutInt(s, gradient);
     PDFWrite_PutString(s, ")\" width=\"1\" height=\"1\" transform=\"");
     const Matrix band{vx, vy, wide * nx, wide * ny, c[0] + smin * nx, c[1] + smin * ny};
-    SVGWrite_PutMatrix(s, then(band, svg_matrix()));
+    SVGWrite_PutMatrix(s, PDFWrite_Then(band, svg_matrix()));
     PDFWrite_PutString(s, "\"/>\n");
     if (shading->extend[1] && tmax > 1)
         fill_extension(shading, c[2] + smin * nx, c[3] + smin * ny, wide * nx, wide * ny, (tmax - 1) * vx,

@@ -25,7 +25,7 @@ bool floats_equal(const float* a, const float* b, int n) { return std::equal(a, 
 
 // The node of the record; mesh bytes still the record's own (or packed
 // into the pool for an array).
-bool describe(const ShadingRecord* r, ShadingNode* s) {
+bool describe_shading(const ShadingRecord* r, ShadingNode* s) {
     *s = ShadingNode{};
     s->type = r->type;
     s->components = Shading_Components(r);
@@ -61,7 +61,7 @@ bool describe(const ShadingRecord* r, ShadingNode* s) {
     return true;
 }
 
-bool same(const ShadingNode& a, const ShadingNode& b) {
+bool same_shading(const ShadingNode& a, const ShadingNode& b) {
     if (a.type != b.type || a.components != b.components || a.function_count != b.function_count) return false;
     if (!std::equal(a.functions, a.functions + a.function_count, b.functions)) return false;
     if (a.has_bbox != b.has_bbox || (a.has_bbox && !floats_equal(a.bbox, b.bbox, 4))) return false;
@@ -82,7 +82,7 @@ bool same(const ShadingNode& a, const ShadingNode& b) {
     }
 }
 
-ShadingNode* keep(const ShadingNode& node) {
+ShadingNode* keep_shading(const ShadingNode& node) {
     auto* kept = static_cast<ShadingNode*>(PDFWrite_Alloc(sizeof(ShadingNode)));
     if (!kept) return nullptr;
     *kept = node;
@@ -260,10 +260,10 @@ void write_shading(const ShadingNode& node, const ShadingRecord* record) {
 ShadingNode* PDFWrite_RegisterShading(const ShadingRecord* shading) {
     PDFWriteState& w = PDFWrite;
     ShadingNode node;
-    if (!describe(shading, &node)) return nullptr;
+    if (!describe_shading(shading, &node)) return nullptr;
     for (ShadingNode* s = w.shadings; s; s = s->next)
-        if (same(*s, node)) return s;
-    ShadingNode* kept = keep(node);
+        if (same_shading(*s, node)) return s;
+    ShadingNode* kept = keep_shading(node);
     if (!kept) return nullptr;
     kept->object = PDFWrite_NewObject();
     kept->number = ++w.shading_counter;

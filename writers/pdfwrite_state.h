@@ -181,6 +181,11 @@ struct PDFWriteState {
 
 extern PDFWriteState PDFWrite;
 
+// An SVG page is being written: its content stream is open.
+inline bool PDFWrite_SvgPageOpen() {
+    return PDFWrite.next_object && PDFWrite.format == PDFWRITE_SVG && PDFWrite.content_stream;
+}
+
 // Page size in points, as setpagesize left it.
 inline float PDFWrite_PageWidth() { return PS_Graphics.page_width; }
 inline float PDFWrite_PageHeight() { return PS_Graphics.page_height; }

@@ -20,7 +20,6 @@ PDFTextState PDFWrite_Text;
 
 namespace {
 
-constexpr float POINTS_PER_UNIT = 0.072f;  // device units are 1/1000 inch
 // A run starts a new array when it is further than this (text space) from
 // where the previous one ended.
 constexpr float TJ_JOIN_LIMIT = 32.0f;
@@ -44,7 +43,7 @@ Matrix product(const Matrix& A, const Matrix& B) {
 // font's em (1 / unit size glyph units) in points.
 Matrix pdf_text_matrix() {
     const GState& g = PS_GState;
-    const float k = (g.font && g.font->units != 0 ? 1.0f / g.font->units : 1000.0f) * POINTS_PER_UNIT;
+    const float k = (g.font && g.font->units != 0 ? 1.0f / g.font->units : 1000.0f) * PDFWRITE_POINTS_PER_UNIT;
     Matrix m = product(g.font_matrix, g.CTM);
     m.a *= k;
     m.b *= k;
@@ -52,8 +51,8 @@ Matrix pdf_text_matrix() {
     m.d *= k;
     float tx = g.font_matrix.tx, ty = g.font_matrix.ty;
     Matrix_DTransform(&g.CTM, &tx, &ty);
-    m.tx = tx * POINTS_PER_UNIT;
-    m.ty = ty * POINTS_PER_UNIT;
+    m.tx = tx * PDFWRITE_POINTS_PER_UNIT;
+    m.ty = ty * PDFWRITE_POINTS_PER_UNIT;
     return m;
 }
 
@@ -80,8 +79,8 @@ void select_font_resource() {
 
 // A device point in points, in the text space of the current matrix.
 void to_text_space(float x, float y, float* out_x, float* out_y) {
-    *out_x = x * POINTS_PER_UNIT;
-    *out_y = y * POINTS_PER_UNIT + PDFWrite_PageHeight();
+    *out_x = x * PDFWRITE_POINTS_PER_UNIT;
+    *out_y = y * PDFWRITE_POINTS_PER_UNIT + PDFWrite_PageHeight();
     Matrix_IDTransform(&PDFWrite_Text.matrix, out_x, out_y);
 }
 

@@ -13,6 +13,7 @@
 #include "fontconv/type1/subset_marking.h"
 #include "fontconv/type1/type1_dump.h"
 #include "graphics/drivers/driver_params.h"
+#include "ps/core_ops.h"
 #include "ps/dict.h"
 #include "ps/filter.h"
 #include "ps/message.h"
@@ -29,8 +30,9 @@ namespace {
 // Large (its charstring buffer): one for the life of the process.
 FontSubset subset;
 
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
-float number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real; }
+float font_number(const PSObject& o) {
+    return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real;
+}
 bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }
 
 bool inconsistent(const char* what) {
@@ -61,11 +63,11 @@ void read_bbox(PSDict* font, const char* name, PDFFontDescriptor* d) {
     }
     float v[4];
     for (int i = 0; i < 4; ++i) {
-        if (!is_number(box->value.array[i])) {
+        if (!PS_isnumber(box->value.array[i])) {
             PS_Message("Invalid type of value in FontBBox in font:", name);
             return;
         }
-        v[i] = number(box->value.array[i]);
+        v[i] = font_number(box->value.array[i]);
     }
     for (int i = 0; i < 4; ++i) d->bbox[i] = v[i];
     d->descent = v[1];
@@ -79,10 +81,10 @@ void read_stem(PSDict* priv, const char* key, const char* missing, const char* i
         PS_Message(missing, nullptr);
         return;
     }
-    if (is_number(*o)) {
-        *out = number(*o);
-    } else if (is_array(o) && o->length == 1 && is_number(o->value.array[0])) {
-        *out = number(o->value.array[0]);
+    if (PS_isnumber(*o)) {
+        *out = font_number(*o);
+    } else if (is_array(o) && o->length == 1 && PS_isnumber(o->value.array[0])) {
+        *out = font_number(o->value.array[0]);
     } else {
         PS_Message(invalid, nullptr);
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool svg_open() { return PDFWrite.next_object && PDFWrite.format == PDFWRITE_SVG && PDFWrite.content_stream; }
-
 // The page of a named destination, asking the export for labels the DVI
 // reader did not place; -1 when unknown.
 int destination_page(const char* name) {
@@ -86,7 +84,7 @@ void SVGWrite_CloseLink() {
 
 void SVGWrite_OpenPendingLink() {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open() || w.link_open || !w.link_tag[0]) return;
+    if (!PDFWrite_SvgPageOpen() || w.link_open || !w.link_tag[0]) return;
     PDFWrite_PutString(w.content_stream, " ");
     PDFWrite_PutString(w.content_stream, w.link_tag);
     PDFWrite_PutString(w.content_stream, "\n");
@@ -95,7 +93,7 @@ void SVGWrite_OpenPendingLink() {
 
 void SVGWrite_BeginLink(const char* target) {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open() || !target) return;
+    if (!PDFWrite_SvgPageOpen() || !target) return;
     if (w.link_open) {
         PDFWrite_PutString(w.content_stream, "</a>");
         w.link_open = false;
@@ -130,7 +128,7 @@ void SVGWrite_BeginLink(const char* target) {
 }
 
 void SVGWrite_EndLink() {
-    if (!svg_open()) return;
+    if (!PDFWrite_SvgPageOpen()) return;
     PDFWrite.link_tag[0] = 0;
     SVGWrite_CloseLink();
 }

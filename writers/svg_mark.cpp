@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/gstate.h"
+#include "ps/core_ops.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/message.h"
@@ -19,10 +20,6 @@
 #include "writers/svg_markup_filter.h"
 
 namespace {
-
-bool svg_open() { return PDFWrite.next_object && PDFWrite.format == PDFWRITE_SVG && PDFWrite.content_stream; }
-
-bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
 
 void put_number(PSStream* s, const PSObject& o) {
     if (PS_typeof(o) == PS_INTEGER)
@@ -50,7 +47,7 @@ int32_t put_point_procedure(PSStream* s, const PSObject& key, const PSObject& pr
     }
     if (!error) {
         for (int i = height; i < PS_ocount; ++i) {
-            if (!is_number(PS_ostack[i])) {
+            if (!PS_isnumber(PS_ostack[i])) {
                 report("ERROR: svgmark has wrong values for argument: ", key);
                 break;
             }
@@ -91,7 +88,7 @@ int32_t put_value(PSStream* s, const PSObject& key, const PSObject& v, PSExecFra
         return put_pairs(s, nullptr, e, static_cast<int>(v.length), frame, depth + 1);
     }
     for (uint32_t i = 0; i < v.length; ++i) {
-        if (!is_number(e[i])) {
+        if (!PS_isnumber(e[i])) {
             report("ERROR: svgmark has wrong type of argument: ", key);
             return 0;
         }
@@ -136,7 +133,7 @@ int32_t put_pairs(PSStream* s, const char* element, const PSObject* pairs, int c
 
 int32_t SVGWrite_Mark(const char* element, const PSObject* pairs, int count, int mode, PSExecFrame* frame) {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open()) return 0;
+    if (!PDFWrite_SvgPageOpen()) return 0;
     PSStream* s = w.content_stream;
     if (!element) return put_pairs(s, nullptr, pairs, count, frame, 0);
     if (!SVGMarkup_ElementAllowed(element)) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool svg_open() { return PDFWrite.next_object && PDFWrite.format == PDFWRITE_SVG && PDFWrite.content_stream; }
-
 void put_point_value(PSStream* s, float device, bool y, bool negative) {
     float v = y ? -device * 0.072f : device * 0.072f;
     if (negative) v = -v;
@@ -62,7 +60,7 @@ void SVGWrite_PathData(PSStream* s) {
 
 int SVGWrite_Special(const char* raw) {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open() || !raw) return 0;
+    if (!PDFWrite_SvgPageOpen() || !raw) return 0;
     while (*raw == ' ') ++raw;
     PS_Message("SVG Special: ", raw);
     std::string clean, why;
@@ -102,7 +100,7 @@ int SVGWrite_Special(const char* raw) {
 
 int SVGWrite_StartFrames() {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open()) return 0;
+    if (!PDFWrite_SvgPageOpen()) return 0;
     PS_Message("SVG: ", "Start Frames");
     leave_clip();
     SVGWrite_CloseLink();
@@ -114,7 +112,7 @@ int SVGWrite_StartFrames() {
 
 int SVGWrite_FrameParams(const PSObject& key, const PSObject& value) {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open()) return 0;
+    if (!PDFWrite_SvgPageOpen()) return 0;
     if (w.frames.count == 0) return 1;
     PS_Message("SVG: ", "Frame Params");
     if (PS_typeof(key) != PS_NAME) {
@@ -138,7 +136,7 @@ int SVGWrite_FrameParams(const PSObject& key, const PSObject& value) {
 
 int SVGWrite_NextFrame() {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open()) return 0;
+    if (!PDFWrite_SvgPageOpen()) return 0;
     SVGFrameTable& f = w.frames;
     if (f.count == 0) return 1;
     PS_Message("SVG: ", "Next Frame");
@@ -158,7 +156,7 @@ int SVGWrite_NextFrame() {
 
 int SVGWrite_EndFrames() {
     PDFWriteState& w = PDFWrite;
-    if (!svg_open()) return 0;
+    if (!PDFWrite_SvgPageOpen()) return 0;
     SVGFrameTable& f = w.frames;
     if (f.count == 0) return 1;
     PS_Message("SVG: ", "End Frames");
@@ -207,7 +205,7 @@ int SVGWrite_Frame(const char* command, const PSObject* pairs, int count) {
     if (std::strcmp(command, "Next") == 0) return SVGWrite_NextFrame();
     if (std::strcmp(command, "End") == 0) return SVGWrite_EndFrames();
     if (std::strcmp(command, "Params") != 0) return 0;
-    int result = svg_open() ? 1 : 0;
+    int result = PDFWrite_SvgPageOpen() ? 1 : 0;
     for (int i = 0; i + 1 < count; i += 2) result = SVGWrite_FrameParams(pairs[i], pairs[i + 1]);
     return result;
 }

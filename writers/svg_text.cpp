@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float POINTS_PER_UNIT = 0.072f;
 
 // Room for the longest glyph text: a map string of 16-bit units, each at
 // most "&#xffff;"; longer strings are cut at a unit.
@@ -73,7 +72,7 @@ int code_in_encoding(const PDFFontResource* font, int32_t name) {
 // The SVG text matrix divided by the font size c, which it returns.
 Matrix svg_text_matrix(float* size) {
     const GState& g = PS_GState;
-    const float k = (g.font && g.font->units != 0 ? 1.0f / g.font->units : 1000.0f) * POINTS_PER_UNIT;
+    const float k = (g.font && g.font->units != 0 ? 1.0f / g.font->units : 1000.0f) * PDFWRITE_POINTS_PER_UNIT;
     const Matrix& f = g.font_matrix;
     const Matrix& t = g.CTM;
     double a = (static_cast<double>(f.a) * t.a + static_cast<double>(f.b) * t.c) * k;
@@ -89,7 +88,7 @@ Matrix svg_text_matrix(float* size) {
     float tx = f.tx, ty = f.ty;
     Matrix_DTransform(&t, &tx, &ty);
     return Matrix{static_cast<float>(a / scale), static_cast<float>(b / scale), static_cast<float>(c / scale),
-                  static_cast<float>(d / scale), tx * POINTS_PER_UNIT, -ty * POINTS_PER_UNIT};
+                  static_cast<float>(d / scale), tx * PDFWRITE_POINTS_PER_UNIT, -ty * PDFWRITE_POINTS_PER_UNIT};
 }
 
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
@@ -198,7 +197,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length) {
         SVGWrite_OpenPendingLink();
     }
     if (!t.array_open) open_tspan(s, size);
-    float x = PS_GState.point[0] * POINTS_PER_UNIT, y = -PS_GState.point[1] * POINTS_PER_UNIT;
+    float x = PS_GState.point[0] * PDFWRITE_POINTS_PER_UNIT, y = -PS_GState.point[1] * PDFWRITE_POINTS_PER_UNIT;
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
     PDFWrite_PutString(s, "<tspan x=\"");

@@ -51,7 +51,7 @@ set(PELLIX_UNITY_TARGETS
   pellix_gui_ops pellix_shell pellix_dvi pellix_graphics pellix_ps
   pellix_refkeep_ui pellix_guidara pellix_fetchy orvane_core pellix_shell_core pellix_message_view
   pellix_gdi pellix_writers_objects pellix_preview pellix_console_view pellix_scrivla_app
-  pellix_preview_layout pellix_fontconv_type1 pellix_writers)
+  pellix_preview_layout pellix_fontconv_type1 pellix_writers pellix_editor)
 set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)

@@ -154,7 +154,7 @@ std::string ask_recover_kept(TextBuffer* buffer, const FileIdentity& identity) {
     return "";
 }
 
-void refuse(const char* name, int error) {
+void refuse_load(const char* name, int error) {
     PS_Message("ERROR: Can't load: ", name);
     std::string text = std::string(name) + ": " + std::strerror(error);
     buf_messagebox(text.c_str(), kPartialCaption, 0, 1);
@@ -173,7 +173,7 @@ TextBuffer* buf_load(const char* name) {
     if (exists && !buf_isregular(identity)) {
         // Folders, FIFOs and devices are no text to edit, and reading
         // /dev/zero or a FIFO would never end.
-        refuse(canonical.c_str(), S_ISDIR(identity.mode) ? EISDIR : EINVAL);
+        refuse_load(canonical.c_str(), S_ISDIR(identity.mode) ? EISDIR : EINVAL);
         return nullptr;
     }
     TextBuffer* buffer = buf_create(canonical.c_str());

@@ -152,7 +152,7 @@ bool set_declined_twin_aside(BufferFile* file, const std::string& twin) {
     return true;
 }
 
-int refuse(const char* why, const char* name) {
+int refuse_save(const char* why, const char* name) {
     PS_Message(why, name);
     PS_InitErrorNames();
     return PSE_invalidaccess;
@@ -168,7 +168,7 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     PS_InitErrorNames();
     BufferFile* file = buffer->file;
     if (file && file->partial)
-        return refuse("ERROR: Not saved, the file was not loaded whole: ", buffer->name);
+        return refuse_save("ERROR: Not saved, the file was not loaded whole: ", buffer->name);
     if (buffer->flags & (BUF_INMEMORY | BUF_READONLY) || buffer->name[0] == '*' || !buffer->name[0])
         return PSE_invalidaccess;
     if (!(buffer->flags & BUF_MODIFIED)) return 0;
@@ -180,12 +180,12 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     bool backup_named =
         buf_backupcopies < 0 || !buf_backupname(buffer, buf_backupcopies <= 1 ? -1 : 1, 0).empty();
     if (buf_autosavename(buffer).empty() || !backup_named)
-        return refuse("ERROR: File name too long for its backup: ", buffer->name);
+        return refuse_save("ERROR: File name too long for its backup: ", buffer->name);
     std::string target = buf_linktarget(buffer->name);
-    if (target.empty()) return refuse("ERROR: Too many symbolic links: ", buffer->name);
+    if (target.empty()) return refuse_save("ERROR: Too many symbolic links: ", buffer->name);
     FileIdentity old;
     bool exists = buf_fileidentity(target.c_str(), &old);
-    if (exists && !buf_isregular(old)) return refuse("ERROR: Not a regular file: ", target.c_str());
+    if (exists && !buf_isregular(old)) return refuse_save("ERROR: Not a regular file: ", target.c_str());
     if (mode != SaveMode::overwriting && buf_changedelsewhere(file, exists, old)) {
         PS_Message("WARNING: Changed by another program since it was loaded or saved: ", target.c_str());
         const bool ask = mode == SaveMode::asking;

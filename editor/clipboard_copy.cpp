@@ -68,7 +68,7 @@ void append_utf8(std::u16string* text, const unsigned char* bytes, int length) {
     }
 }
 
-void append_bytes(std::u16string* text, const unsigned char* bytes, int length, int mode) {
+void append_clipboard_bytes(std::u16string* text, const unsigned char* bytes, int length, int mode) {
     if (mode == CLIP_MODE_UTF8) {
         append_utf8(text, bytes, length);
         return;
@@ -91,7 +91,7 @@ int Clipboard_RegionText(TextBuffer* buffer, int line1, int column1, int line2, 
         const LineBody* body = buf_line(buffer, line);
         const int from = line == line1 ? column1 : 0;
         const int to = line == line2 ? column2 : body->length;
-        append_bytes(text, reinterpret_cast<const unsigned char*>(LineBody_text(body)) + from, to - from, mode);
+        append_clipboard_bytes(text, reinterpret_cast<const unsigned char*>(LineBody_text(body)) + from, to - from, mode);
         if (line == line2) break;
         if (body->soft) text->push_back(u' ');
         else text->append(u"\r\n");

@@ -35,6 +35,9 @@ struct EditCall {
     void pop(int n) const { PS_ocount = count - n; }
 };
 
+// A string operand.
+inline bool PSEdit_IsString(const PSObject& o) { return PS_typeof(o) == PS_STRING; }
+
 // The current buffer and view, validated: none when they were killed or
 // detached by code outside the family since they were made current.
 TextBuffer* PSEdit_Buffer();

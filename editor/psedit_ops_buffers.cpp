@@ -216,7 +216,7 @@ int32_t setbufferdefaults(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp buffer_ops[] = {
     {"loadbuffer", loadbuffer},
     {"syncbufferfileinfo", syncbufferfileinfo},
     {"bufferfileinfo", bufferfileinfo},
@@ -237,4 +237,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_BufferOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_BufferOps() { return {buffer_ops, static_cast<int>(sizeof buffer_ops / sizeof buffer_ops[0])}; }

@@ -125,7 +125,7 @@ int32_t defaultcodepage(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp display_ops[] = {
     {"sethlcolor", sethlcolor},
     {"currenthlcolor", currenthlcolor},
     {"setsyscolortracking", setsyscolortracking},
@@ -141,4 +141,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_DisplayOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_DisplayOps() { return {display_ops, static_cast<int>(sizeof display_ops / sizeof display_ops[0])}; }

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool is_string(const PSObject& o) { return PS_typeof(o) == PS_STRING; }
-
-std::string text_of(const PSObject& s) { return s.length ? std::string(s.value.string, s.length) : std::string(); }
+std::string string_text(const PSObject& s) { return s.length ? std::string(s.value.string, s.length) : std::string(); }
 
 // The current buffer when it may be changed, else the error.
 int32_t writable(TextBuffer** buffer) {
@@ -74,12 +72,12 @@ int32_t remove(const EditCall& c) {
 // pos filename insertfile pos'
 int32_t insertfile(const EditCall& c) {
     if (c.count < 3) return c.fail(PSE_stackunderflow);
-    if (!is_string(c.at(0)) || c.type(1) != PS_INTEGER || c.type(2) != PS_INTEGER) return c.fail(PSE_typecheck);
+    if (!PSEdit_IsString(c.at(0)) || c.type(1) != PS_INTEGER || c.type(2) != PS_INTEGER) return c.fail(PSE_typecheck);
     TextBuffer* b;
     if (int32_t e = writable(&b)) return c.fail(e);
     int line = c.integer(2);
     short column = static_cast<short>(c.integer(1));
-    if (int32_t e = buf_insertfile(b, line, column, text_of(c.at(0)).c_str(), &line, &column)) return c.fail(e);
+    if (int32_t e = buf_insertfile(b, line, column, string_text(c.at(0)).c_str(), &line, &column)) return c.fail(e);
     c.pop(3);
     PSEdit_pushpos(line, column);
     return 0;
@@ -104,7 +102,7 @@ int32_t copytofile(const EditCall& c) {
         if (stream->flags & PS_STREAM_NOWRITE) return c.fail(PSE_invalidaccess);
         written = buf_writeregion(b, line1, column1, line2, column2, buf_streamsink(stream), 0);
     } else {
-        std::string path = text_of(target);
+        std::string path = string_text(target);
         if (int32_t e = PS_SafeWriteCheck(path.c_str())) return c.fail(e);
         int index;
         if (int32_t e = PS_file(path.c_str(), "w", &index)) return c.fail(e);
@@ -161,7 +159,7 @@ int32_t clipboardmappings(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp edit_ops[] = {
     {"insert", insert},
     {"delete", remove},
     {"insertfile", insertfile},
@@ -174,4 +172,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_EditOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_EditOps() { return {edit_ops, static_cast<int>(sizeof edit_ops / sizeof edit_ops[0])}; }

@@ -160,8 +160,6 @@ int32_t computelinecol(const EditCall& c) {
     return 0;
 }
 
-bool is_string(const PSObject& o) { return PS_typeof(o) == PS_STRING; }
-
 // The options operand: an integer, or a boolean (true = backward).
 bool options_of(const PSObject& o, int* options) {
     if (PS_typeof(o) == PS_INTEGER) *options = o.value.integer;
@@ -183,7 +181,7 @@ int32_t buffersearch(const EditCall& c) {
     int options;
     const PSObject& table = c.at(0);
     const PSObject& pattern = c.at(2);
-    if (!is_string(table) || table.length != 256 || !options_of(c.at(1), &options) || !is_string(pattern) ||
+    if (!PSEdit_IsString(table) || table.length != 256 || !options_of(c.at(1), &options) || !PSEdit_IsString(pattern) ||
         c.type(3) != PS_INTEGER || c.type(4) != PS_INTEGER)
         return c.fail(PSE_typecheck);
     TextBuffer* b = PSEdit_Buffer();
@@ -209,7 +207,7 @@ int32_t searchtext(const EditCall& c) {
     const PSObject& pattern = c.at(2);
     const int table_type = PS_typeof(table);
     if ((table_type != PS_STRING && table_type != PS_UNICODESTRING) || !options_of(c.at(1), &options) ||
-        !is_string(pattern))
+        !PSEdit_IsString(pattern))
         return c.fail(PSE_typecheck);
     for (int depth = 3; depth < 7; ++depth)
         if (c.type(depth) != PS_INTEGER) return c.fail(PSE_typecheck);
@@ -232,7 +230,7 @@ int32_t searchtext(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp line_ops[] = {
     {"bufferlength", bufferlength},
     {"linelength", linelength},
     {"linemarker", linemarker},
@@ -252,4 +250,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_LineOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_LineOps() { return {line_ops, static_cast<int>(sizeof line_ops / sizeof line_ops[0])}; }

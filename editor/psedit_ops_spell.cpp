@@ -97,7 +97,7 @@ int32_t parsedword(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp spell_ops[] = {
     {"setspelldict", setspelldict},
     {"currentspelldict", currentspelldict},
     {"setsyntaxdict", setsyntaxdict},
@@ -117,4 +117,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_SpellOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_SpellOps() { return {spell_ops, static_cast<int>(sizeof spell_ops / sizeof spell_ops[0])}; }

@@ -28,7 +28,7 @@ int32_t push_table(const EditCall& c, const PSObject& table) {
     return 0;
 }
 
-int32_t catcode(const EditCall& c) { return push_table(c, bytes_over(buf_catcodes(), 256)); }
+int32_t catcode_table(const EditCall& c) { return push_table(c, bytes_over(buf_catcodes(), 256)); }
 int32_t catcode_full(const EditCall& c) { return push_table(c, bytes_over(buf_catcodes(), FULL_TABLE)); }
 int32_t catcode_alt(const EditCall& c) { return push_table(c, bytes_over(psedit_altcatcodes(), 256)); }
 int32_t uccode(const EditCall& c) { return push_table(c, codes_over(spell_uccode(), 256)); }
@@ -43,8 +43,8 @@ int32_t displaymapping(const EditCall& c) {
     return push_table(c, codes_over(buf_displaymapping, sizeof buf_displaymapping / sizeof buf_displaymapping[0]));
 }
 
-const PSEditOp ops[] = {
-    {"uccode", uccode},           {"lccode", lccode},           {"catcode", catcode},
+const PSEditOp table_ops[] = {
+    {"uccode", uccode},           {"lccode", lccode},           {"catcode", catcode_table},
     {"displaymapping", displaymapping},
     {"uccode+", uccode_full},     {"uccode-", uccode_alt},      {"lccode+", lccode_full},
     {"lccode-", lccode_alt},      {"catcode+", catcode_full},   {"catcode-", catcode_alt},
@@ -52,4 +52,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_TableOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_TableOps() { return {table_ops, static_cast<int>(sizeof table_ops / sizeof table_ops[0])}; }

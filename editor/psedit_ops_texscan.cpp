@@ -12,7 +12,7 @@
 
 namespace {
 
-TeXPos pos_at(const EditCall& c, int depth) { return TeXPos{c.integer(depth + 1), c.integer(depth)}; }
+TeXPos tex_pos_at(const EditCall& c, int depth) { return TeXPos{c.integer(depth + 1), c.integer(depth)}; }
 
 void push(const TeXPos& p) { PSEdit_pushpos(p.line, p.col); }
 
@@ -30,7 +30,7 @@ int32_t searchTeXgroup(const EditCall& c) {
     TextBuffer* b;
     if (int32_t e = region_operands(c, 0, &b)) return c.fail(e);
     if (int32_t e = c.need_room(4, 5)) return c.fail(e);
-    TeXPos start = pos_at(c, 2), end = pos_at(c, 0);
+    TeXPos start = tex_pos_at(c, 2), end = tex_pos_at(c, 0);
     int code = Scan_TeXGroup(b, &start, &end);
     c.pop(4);
     push(start);
@@ -58,7 +58,7 @@ int32_t scanLaTeXtabular(const EditCall& c) {
     if (c.count >= 5 && !PS_is_procedure(c.at(0))) return c.fail(PSE_typecheck);
     if (int32_t e = region_operands(c, 1, &b)) return c.fail(e);
     const PSObject procedure = c.at(0);
-    const TeXPos start = pos_at(c, 3), end = pos_at(c, 1);
+    const TeXPos start = tex_pos_at(c, 3), end = tex_pos_at(c, 1);
     c.pop(5);
     const int depth = PS_ocount;
     int32_t result = Scan_Tabular(b, start, end, [&](const std::vector<TeXPos>& boundaries) -> int {
@@ -80,7 +80,7 @@ int32_t scanLaTeXtabularcolspec(const EditCall& c) {
     TextBuffer* b;
     if (c.count >= 5 && c.type(0) != PS_INTEGER) return c.fail(PSE_typecheck);
     if (int32_t e = region_operands(c, 1, &b)) return c.fail(e);
-    const TeXPos start = pos_at(c, 3), end = pos_at(c, 1);
+    const TeXPos start = tex_pos_at(c, 3), end = tex_pos_at(c, 1);
     const int n = c.integer(0);
     TeXPos from, to;
     if (int32_t e = Scan_Tabular_ColSpec(b, start, end, n - 1, &from)) return c.fail(e);
@@ -96,7 +96,7 @@ int32_t skipTeXargument(const EditCall& c) {
     TextBuffer* b;
     if (int32_t e = region_operands(c, 0, &b)) return c.fail(e);
     TeXPos after;
-    const bool found = Skip_TeXArgument(b, pos_at(c, 2), pos_at(c, 0), &after);
+    const bool found = Skip_TeXArgument(b, tex_pos_at(c, 2), tex_pos_at(c, 0), &after);
     c.pop(4);
     if (found) push(after);
     PS_push_bool(found);
@@ -113,7 +113,7 @@ int32_t skipTeXoptarg(const EditCall& c) {
     const PSObject& d = c.at(0);
     const std::string delimiters(d.length ? d.value.string : "", d.length);
     TeXPos answer;
-    if (int32_t e = Skip_TeXOptArg(b, pos_at(c, 3), pos_at(c, 1), delimiters, &answer)) return c.fail(e);
+    if (int32_t e = Skip_TeXOptArg(b, tex_pos_at(c, 3), tex_pos_at(c, 1), delimiters, &answer)) return c.fail(e);
     c.pop(5);
     push(answer);
     return 0;
@@ -134,7 +134,7 @@ int32_t scanTeXcommand(const EditCall& c) {
     if (int32_t e = region_operands(c, 0, &b)) return c.fail(e);
     TeXPos after;
     std::string name;
-    const bool found = Scan_TeXCommand(b, pos_at(c, 2), pos_at(c, 0), &after, &name);
+    const bool found = Scan_TeXCommand(b, tex_pos_at(c, 2), tex_pos_at(c, 0), &after, &name);
     PSObject string;
     if (found && !name_string(name, &string)) return c.fail(PSE_VMerror);
     c.pop(4);
@@ -174,7 +174,7 @@ int32_t insplitok(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp texscan_ops[] = {
     {"searchTeXgroup", searchTeXgroup},
     {"checkTeXgroups", checkTeXgroups},
     {"scanLaTeXtabular", scanLaTeXtabular},
@@ -188,4 +188,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_TeXScanOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_TeXScanOps() { return {texscan_ops, static_cast<int>(sizeof texscan_ops / sizeof texscan_ops[0])}; }

@@ -50,7 +50,7 @@ int32_t undostatus(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp undo_ops[] = {
     {"groupundo", groupundo},
     {"undo", undo},
     {"redo", redo},
@@ -59,4 +59,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_UndoOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_UndoOps() { return {undo_ops, static_cast<int>(sizeof undo_ops / sizeof undo_ops[0])}; }

@@ -13,7 +13,7 @@ bool empty(const TextPos& start, const TextPos& end) {
     return end.line < start.line || (end.line == start.line && end.column <= start.column);
 }
 
-TextPos pos_at(const EditCall& c, int depth) {
+TextPos text_pos_at(const EditCall& c, int depth) {
     return TextPos{c.integer(depth + 1), static_cast<int16_t>(c.integer(depth))};
 }
 
@@ -31,7 +31,7 @@ int32_t set_pos(const EditCall& c, TextPos Viewport::*field) {
     if (int32_t e = c.need_integers(2)) return c.fail(e);
     Viewport* view = PSEdit_View();
     if (!view) return c.fail(PSE_nowindow);
-    view->*field = pos_at(c, 0);
+    view->*field = text_pos_at(c, 0);
     c.pop(2);
     return 0;
 }
@@ -88,7 +88,7 @@ int32_t set_region(const EditCall& c, TextPos Viewport::*start, TextPos Viewport
     if (int32_t e = c.need_integers(4)) return c.fail(e);
     Viewport* view = PSEdit_View();
     if (!view) return c.fail(PSE_nowindow);
-    TextPos a = pos_at(c, 2), b = pos_at(c, 0);
+    TextPos a = text_pos_at(c, 2), b = text_pos_at(c, 0);
     if (b.line < a.line || (b.line == a.line && b.column < a.column)) std::swap(a, b);
     view->*start = a;
     view->*end = b;
@@ -140,7 +140,7 @@ int32_t aligncursor(const EditCall& c) {
     return 0;
 }
 
-const PSEditOp ops[] = {
+const PSEditOp view_ops[] = {
     {"getcursor", getcursor},
     {"setcursor", setcursor},
     {"getview", getview},
@@ -162,7 +162,7 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_ViewOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_ViewOps() { return {view_ops, static_cast<int>(sizeof view_ops / sizeof view_ops[0])}; }
 
 void PSEdit_pushpos(int line, int column) {
     PS_push_int(line);

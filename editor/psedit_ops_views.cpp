@@ -161,7 +161,7 @@ int32_t exitserver(const EditCall& c) {
     return c.fail(PSE_exitserver);
 }
 
-const PSEditOp ops[] = {
+const PSEditOp views_ops[] = {
     {"attachview", attachview},
     {"detachview", detachview},
     {"forallviews", forallviews},
@@ -177,4 +177,4 @@ const PSEditOp ops[] = {
 
 }  // namespace
 
-PSEditGroup PSEdit_WindowOps() { return {ops, static_cast<int>(sizeof ops / sizeof ops[0])}; }
+PSEditGroup PSEdit_WindowOps() { return {views_ops, static_cast<int>(sizeof views_ops / sizeof views_ops[0])}; }

@@ -94,7 +94,7 @@ bool matches_at(const Context& cx, const std::vector<Code>& text, size_t i, cons
 // Reads the region line by line and keeps only the codes a match could
 // still need, so that a search over a large buffer uses little memory and
 // stops at the first match.
-int search_forward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx, bool wide,
+int search_text_forward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx, bool wide,
                    const Mapper& map, int* out_line, short* out_column) {
     size_t m = cx.pattern.size();
     std::vector<Code> window;
@@ -128,7 +128,7 @@ int search_forward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Con
     return 0;
 }
 
-int search_backward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx,
+int search_text_backward(TextBuffer* buffer, int l1, int c1, int l2, int c2, const Context& cx,
                     bool wide, const Mapper& map, int* out_line, short* out_column) {
     size_t m = cx.pattern.size();
     std::vector<Code> tail;  // the first codes after the current line's part
@@ -181,9 +181,9 @@ int buf_searchtext(TextBuffer* buffer, int line1, int column1, int line2, int co
     }
     Context cx{codes, (options & BUF_SEARCH_WORDS) != 0};
     bool forward = line1 < line2 || (line1 == line2 && column1 < column2);
-    int found = forward ? search_forward(buffer, line1, column1, line2, column2, cx, wide != 0, map,
+    int found = forward ? search_text_forward(buffer, line1, column1, line2, column2, cx, wide != 0, map,
                                          out_line, out_column)
-                        : search_backward(buffer, line1, column1, line2, column2, cx, wide != 0,
+                        : search_text_backward(buffer, line1, column1, line2, column2, cx, wide != 0,
                                           map, out_line, out_column);
     if (!found) return 0;
     return forward ? -length : length;

@@ -9,7 +9,7 @@ namespace {
 
 // The lookup takes at most 127 codes, so a longer word could never be found.
 constexpr size_t MAX_WORD = 127;
-constexpr int BLOCK_BYTES = 256;
+constexpr int DICT_BLOCK_BYTES = 256;
 
 // UTF-8 to Latin-1; false when a character is above 255. Bytes that are
 // not valid UTF-8 are taken as they are.
@@ -54,7 +54,7 @@ int32_t sample_count(const Group& g, size_t length) {
     int32_t count = static_cast<int32_t>(g.words.size());
     int32_t record = static_cast<int32_t>(length) + 1;
     for (int32_t h = 1;; h = h * 2 + 1) {
-        if (walk_samples(g, -1, h, -1, count, nullptr, length) * record <= BLOCK_BYTES || h >= count) return h;
+        if (walk_samples(g, -1, h, -1, count, nullptr, length) * record <= DICT_BLOCK_BYTES || h >= count) return h;
     }
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // The last stage reads at most this much in one block.
-constexpr int BLOCK_BYTES = 256;
+constexpr int READ_BLOCK_BYTES = 256;
 
 struct WordGroup {
     PSStream* file;
@@ -49,7 +49,7 @@ int bisect_file(const WordGroup& g, const unsigned char* word, int32_t low, int3
 // The records strictly between low and high, read in one block and
 // bisected in memory.
 int bisect_block(const WordGroup& g, const unsigned char* word, int32_t low, int32_t high) {
-    unsigned char block[BLOCK_BYTES + 256];
+    unsigned char block[READ_BLOCK_BYTES + 256];
     int32_t first = low + 1;
     int32_t bytes = (high - first) * g.record;
     if (bytes <= 0) return 0;
@@ -93,7 +93,7 @@ int bisect_samples(const WordGroup& g, const unsigned char* word, unsigned char*
         }
     }
     int64_t left = static_cast<int64_t>(file_high - file_low - 1) * g.record;
-    if (left <= BLOCK_BYTES) return bisect_block(g, word, file_low, file_high);
+    if (left <= READ_BLOCK_BYTES) return bisect_block(g, word, file_low, file_high);
     char text[48];
     std::snprintf(text, sizeof text, "%d x %d", file_high - file_low, g.record);
     PS_Message("WARNING: Too long buffer ", text);

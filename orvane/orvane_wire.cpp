@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace orvane {
 
@@ -130,9 +131,12 @@ bool Wire_Receive(int socket, WireMessage* message)
 {
     message->body.clear();
     message->fd = -1;
-    std::string packet(sizeof(PacketHeader) + PACKET_DATA, '\0');
+    // Not zeroed: a page brings several small messages, and clearing a
+    // packet's room for each cost more than reading them.
+    constexpr size_t PACKET_BYTES = sizeof(PacketHeader) + PACKET_DATA;
+    std::unique_ptr<char[]> packet(new char[PACKET_BYTES]);
     for (bool first = true;; first = false) {
-        iovec part{packet.data(), packet.size()};
+        iovec part{packet.get(), PACKET_BYTES};
         msghdr m{};
         m.msg_iov = &part;
         m.msg_iovlen = 1;
@@ -154,12 +158,12 @@ bool Wire_Receive(int socket, WireMessage* message)
                     close(fd);
             }
         PacketHeader header;
-        std::memcpy(&header, packet.data(), sizeof header);
+        std::memcpy(&header, packet.get(), sizeof header);
         if (first)
             message->type = static_cast<Wire>(header.type);
         else if (static_cast<Wire>(header.type) != message->type)
             return false;
-        message->body.append(packet.data() + sizeof header, static_cast<size_t>(got) - sizeof header);
+        message->body.append(packet.get() + sizeof header, static_cast<size_t>(got) - sizeof header);
         if (!header.more)
             return true;
     }

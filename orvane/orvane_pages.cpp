@@ -79,10 +79,11 @@ void DviImage::write(int64_t offset, const std::string& data, int64_t trusted_en
 {
     if (offset < 0 || offset > static_cast<int64_t>(bytes.size()))
         return;
-    size_t end = static_cast<size_t>(offset) + data.size();
-    if (end > bytes.size())
-        bytes.resize(end);
-    std::memcpy(bytes.data() + offset, data.data(), data.size());
+    // Most bytes come after those there: appended, they are not zeroed first.
+    const size_t overlap = std::min(data.size(), bytes.size() - static_cast<size_t>(offset));
+    if (overlap > 0)
+        std::memcpy(bytes.data() + offset, data.data(), overlap);
+    bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(overlap), data.end());
     take_pages(static_cast<size_t>(std::clamp<int64_t>(trusted_end, 0, static_cast<int64_t>(bytes.size()))),
                page_limit);
 }

@@ -139,6 +139,7 @@ void send_continue(Engine& engine)
 bool start_runner(Engine& engine)
 {
     engine.runner_read.clear();
+    engine.read_agreed.clear();
     engine.rerun_foreseen = false;
     if (engine.resume_from >= 0 && engine.tree.alive()) {
         int index = engine.resume_from;
@@ -232,11 +233,12 @@ namespace {
 // Whether a job file the runner read comes out different already: its
 // pass is typeset again from before that read, and page snapshots after
 // it would be discarded unused.
-bool rerun_foreseen(const Engine& engine)
+bool rerun_foreseen(Engine& engine)
 {
     for (const auto& [name, version] : engine.runner_read)
         if (const std::string* written = engine.outputs.open_file_text(name))
-            if (!engine.texts.may_end_as_read(name, version, *written))
+            if (!engine.texts.may_end_as_read(name, version, *written, engine.outputs.file_cuts(name),
+                                              &engine.read_agreed[name]))
                 return true;
     return false;
 }

@@ -69,6 +69,7 @@ struct Engine {
     bool rerun_certain = false;  // the runner's pass will be typeset again
     std::map<std::string, int32_t> runner_read;   // job files served to the runner, and their versions
     bool rerun_foreseen = false; // the runner writes one of them otherwise than it read it
+    std::map<std::string, ReadAgreement> read_agreed;   // how far each agrees so far
     int resume_from = -1;        // the snapshot the next request resumes, -1: start afresh
     bool resume_for_edit = false;  // that resume follows an edit: the snapshot keeps a spare runner
     pid_t spare_holder = -1;     // the snapshot that keeps a runner ready

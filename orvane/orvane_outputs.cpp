@@ -197,8 +197,7 @@ void Outputs::file_write(const std::string& name, int64_t offset, const std::str
         if (!reopened && procs_.open(&file.record, static_cast<int32_t>(offset)) != 1)
             return;
         file.open = true;
-        file.length = std::min<int64_t>(offset, static_cast<int64_t>(file.content.size()));
-        file.content.resize(static_cast<size_t>(file.length));
+        cut(&file, offset);
     }
     if (offset != file.length)
         return;
@@ -242,6 +241,12 @@ void Outputs::abandon_open_files()
     }
 }
 
+uint32_t Outputs::file_cuts(const std::string& name) const
+{
+    auto found = files_.find(name);
+    return found != files_.end() ? found->second.cuts : 0;
+}
+
 OutputsMark Outputs::mark() const
 {
     OutputsMark mark;
@@ -275,8 +280,16 @@ void Outputs::rollback(const OutputsMark& mark)
         } else if (length < file.length && procs_.seek) {
             procs_.seek(&file.record, static_cast<int32_t>(length));
         }
-        file.length = std::min<int64_t>(length, static_cast<int64_t>(file.content.size()));
-        file.content.resize(static_cast<size_t>(file.length));
+        cut(&file, length);
+    }
+}
+
+void Outputs::cut(File* file, int64_t length)
+{
+    file->length = std::min<int64_t>(length, static_cast<int64_t>(file->content.size()));
+    if (file->length < static_cast<int64_t>(file->content.size())) {
+        file->content.resize(static_cast<size_t>(file->length));
+        ++file->cuts;
     }
 }
 

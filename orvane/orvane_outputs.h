@@ -81,6 +81,10 @@ public:
     // What the engine has written so far of the open file `name`;
     // nullptr when it is not open.
     const std::string* open_file_text(const std::string& name) const;
+    // How often the text of `name` lost bytes it had (written again from
+    // an earlier place, rolled back): what was read of it before holds
+    // while this count stays.
+    uint32_t file_cuts(const std::string& name) const;
 
     OutputsMark mark() const;
     void rollback(const OutputsMark& mark);
@@ -91,7 +95,9 @@ private:
         bool open = false;
         int64_t length = 0;
         std::string content;
+        uint32_t cuts = 0;
     };
+    static void cut(File* file, int64_t length);
     void terminal_piece(const std::string& text);
     void line_done(const std::string& line);
     void report(int column);

@@ -254,7 +254,8 @@ bool Texts::changed_in_effect(const std::string& name, const Stored& stored, int
     return without_writefile_lines(earlier->second) != without_writefile_lines(stored.content);
 }
 
-bool Texts::may_end_as_read(const std::string& name, int32_t version, const std::string& written) const
+bool Texts::may_end_as_read(const std::string& name, int32_t version, const std::string& written, uint32_t cuts,
+                            ReadAgreement* agreed) const
 {
     auto stored = stored_.find(name);
     if (stored == stored_.end())
@@ -268,12 +269,19 @@ bool Texts::may_end_as_read(const std::string& name, int32_t version, const std:
     }
     const bool skip_writefile = name == job_prefix_ + "aux";
     size_t at_written = 0, at_read = 0;
+    if (agreed && agreed->version == version && agreed->cuts == cuts && agreed->written <= written.size() &&
+        agreed->read <= read->size()) {
+        at_written = agreed->written;
+        at_read = agreed->read;
+    }
     // Complete lines only: the line being written may yet become the one read.
     for (std::string_view line; next_line(written, skip_writefile, &at_written, &line);) {
         std::string_view expected;
         if (!next_line(*read, skip_writefile, &at_read, &expected) || expected != line)
             return false;
     }
+    if (agreed)
+        *agreed = ReadAgreement{version, cuts, at_written, at_read};
     return true;
 }
 

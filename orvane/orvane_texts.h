@@ -30,6 +30,17 @@ struct TextWindow {
     bool more = false;         // lines follow the window
 };
 
+// How far a text being written was found to agree with the version read,
+// line by line: a pass's file grows page by page, and comparing it whole
+// at every page cost the square of its length. `cuts` is the writer's
+// count of the times the text lost bytes (orvane_outputs.h).
+struct ReadAgreement {
+    int32_t version = -1;
+    uint32_t cuts = 0;
+    size_t written = 0;        // the bytes of the text compared
+    size_t read = 0;           // and of the version read
+};
+
 struct TextAnswer {
     int32_t kind = 0;          // a FoundKind
     std::string name;          // the name served ("part" may be "part.tex")
@@ -76,7 +87,10 @@ public:
     // may still end as `version`, the one that pass read: false once a
     // complete line of it differs in what the read takes from the file
     // (as for changed_since), when the pass is sure to be typeset again.
-    bool may_end_as_read(const std::string& name, int32_t version, const std::string& written) const;
+    // With `agreed`, the lines found equal by an earlier call for the same
+    // version and cuts are not compared again.
+    bool may_end_as_read(const std::string& name, int32_t version, const std::string& written,
+                         uint32_t cuts = 0, ReadAgreement* agreed = nullptr) const;
 
 private:
     struct Served {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
@@ -413,6 +414,66 @@ TEST(Texts, APassWritingItsFileOtherwiseThanItReadItIsSureToRunAgain)
     orvane::Texts texts;
     texts.reset("doc.tex");
     EXPECT_TRUE(texts.may_end_as_read("doc.aux", 1, "\\newlabel{a}{{1}{2}}\n"));
+}
+
+// The engine looks at the pass's .aux after every page and compares only
+// what was written since; a page rolled back and written otherwise (an
+// edit resumed before it) must be compared again, even when the new text
+// is as long as the old.
+TEST(Texts, ARolledBackPageOfAFileIsComparedAgain)
+{
+    program_files.clear();
+    orvane::Outputs outputs;
+    orvane::OutputProcs procs;
+    procs.open = program_open;
+    procs.write = program_write;
+    procs.seek = program_seek;
+    procs.close = program_close;
+    procs.redirect = true;
+    outputs.set_procs(procs);
+    outputs.start_job();
+    orvane::Texts texts;
+    texts.reset("doc.tex");
+    texts.store("doc.aux", "\\relax \n\\newlabel{a}{{1}{1}}\n\\newlabel{b}{{2}{2}}\n");
+    orvane::ReadAgreement agreed;
+    auto may_end_as_read = [&] {
+        const std::string* written = outputs.open_file_text("doc.aux");
+        return written && texts.may_end_as_read("doc.aux", 1, *written, outputs.file_cuts("doc.aux"), &agreed);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool may_end_as_read;
+    };
+    orvane::OutputsMark after_page_1;
+    int64_t length = 0;
+    auto write = [&](const std::string& text) {
+        outputs.file_write("doc.aux", length, text);
+        length += static_cast<int64_t>(text.size());
+    };
+    const Step steps[] = {
+        {"page 1 as read", [&] { write("\\relax \n\\newlabel{a}{{1}{1}}\n"); after_page_1 = outputs.mark(); }, true},
+        {"page 2 as read", [&] { write("\\newlabel{b}{{2}{2}}\n"); }, true},
+        {"page 2 rolled back and written otherwise",
+         [&] {
+             outputs.rollback(after_page_1);
+             length = after_page_1.open_files.at("doc.aux");
+             write("\\newlabel{b}{{2}{3}}\n");
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(may_end_as_read(), step.may_end_as_read) << step.what;
+    }
+    // Written again from the start, the same length again.
+    agreed = orvane::ReadAgreement{};
+    length = 0;
+    write("\\relax \n\\newlabel{a}{{1}{1}}\n");
+    EXPECT_TRUE(may_end_as_read());
+    length = 0;
+    write("\\relax \n\\newlabel{a}{{1}{2}}\n");
+    EXPECT_FALSE(may_end_as_read()) << "rewritten from the start";
 }
 
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)

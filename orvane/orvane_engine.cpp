@@ -196,10 +196,11 @@ void Engine_Answer_Find(Engine& engine, WireReader* reader)
         engine.rerun_certain = true;
     if (answer.kind == FOUND_JOB_FILE)
         engine.runner_read[answer.name] = answer.version;
-    WireWriter body;
+    WireWriter body(answer.name.size() + answer.lines.text.size());
     body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
     body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
+    engine.texts.prepare_next();
 }
 
 bool Engine_Read_Snapshot(const WireMessage& message, Snapshot* snapshot)
@@ -223,9 +224,10 @@ void Engine_Answer_Refresh(Engine& engine, WireReader* reader)
     std::string name = reader->bytes();
     int32_t first = reader->i32();
     TextWindow window = engine.texts.lines_from(name, first);
-    WireWriter body;
+    WireWriter body(window.text.size());
     body.bytes(window.text).i32(window.save_state_line).i32(window.more ? 1 : 0);
     Wire_Send(engine.tree.runner(), Wire::Lines, body.body());
+    engine.texts.prepare_next();
 }
 
 namespace {

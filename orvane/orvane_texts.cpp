@@ -69,6 +69,7 @@ void Texts::reset(const std::string& main_file)
             procs_.close(&served.record);
     served_.clear();
     stored_.clear();
+    following_ = prepared_ = Ahead{};
     loading_ = nullptr;
     main_file_ = main_file;
     job_prefix_ = main_file.empty() ? "" : Job_Name(main_file) + ".";
@@ -142,20 +143,55 @@ void Texts::save_state_requested()
         loading_->save_state_line = static_cast<int32_t>(loading_->lines.size());
 }
 
-TextWindow Texts::window(Served* served, int32_t first, size_t limit)
+TextWindow Texts::window(Served* served, int32_t first, size_t limit, size_t* end)
 {
     TextWindow window;
     size_t line = static_cast<size_t>(std::max(first, 0));
     while (served->lines.size() < line && load_line(served)) {
     }
+    if (limit != SIZE_MAX)
+        window.text.reserve(limit + 1024);
     while (window.text.size() < limit && (line < served->lines.size() || load_line(served))) {
         window.text += served->lines[line++];
         window.text += '\n';
     }
-    window.more = line < served->lines.size() || (!served->complete && served->bound);
-    if (served->save_state_line >= first)
-        window.save_state_line = served->save_state_line;
+    describe(*served, first, line, &window);
+    if (end)
+        *end = line;
     return window;
+}
+
+void Texts::describe(const Served& served, int32_t first, size_t end, TextWindow* window)
+{
+    window->more = end < served.lines.size() || (!served.complete && served.bound);
+    window->save_state_line = served.save_state_line >= first ? served.save_state_line : -1;
+}
+
+TextWindow Texts::next_window(const std::string& name, Served* served, int32_t first)
+{
+    TextWindow window;
+    size_t end = 0;
+    if (prepared_.name == name && prepared_.first == first) {
+        // Its lines are those the program serves now (an edit would have
+        // dropped it); what follows them may have changed since.
+        window.text = std::move(prepared_.text);
+        end = prepared_.end;
+        describe(*served, first, end, &window);
+    } else {
+        window = this->window(served, first, WINDOW_BYTES, &end);
+    }
+    prepared_ = Ahead{};
+    following_ = window.more ? Ahead{name, static_cast<int32_t>(end), 0, ""} : Ahead{};
+    return window;
+}
+
+void Texts::prepare_next()
+{
+    auto found = served_.find(following_.name);
+    if (found == served_.end() || (prepared_.name == following_.name && prepared_.first == following_.first))
+        return;
+    prepared_ = following_;
+    prepared_.text = window(&found->second, prepared_.first, WINDOW_BYTES, &prepared_.end).text;
 }
 
 TextAnswer Texts::find(const std::string& name, bool already)
@@ -193,7 +229,7 @@ TextAnswer Texts::find(const std::string& name, bool already)
                 return answer;
             }
             answer.kind = FOUND_PROGRAM_TEXT;
-            answer.lines = window(served, 0, WINDOW_BYTES);
+            answer.lines = next_window(candidate, served, 0);
             return answer;
         }
     answer.kind = FOUND_NONE;
@@ -204,7 +240,7 @@ TextAnswer Texts::find(const std::string& name, bool already)
 TextWindow Texts::lines_from(const std::string& name, int32_t first)
 {
     auto found = served_.find(name);
-    return found == served_.end() ? TextWindow{} : window(&found->second, first, WINDOW_BYTES);
+    return found == served_.end() ? TextWindow{} : next_window(name, &found->second, first);
 }
 
 bool Texts::invalidate(const std::string& name, int line)
@@ -213,6 +249,10 @@ bool Texts::invalidate(const std::string& name, int line)
     if (found == served_.end())
         return false;
     Served& served = found->second;
+    if (prepared_.name == name)
+        prepared_ = Ahead{};
+    if (following_.name == name)
+        following_ = Ahead{};
     size_t keep = static_cast<size_t>(std::max(line - 1, 0));
     if (served.lines.size() > keep) {
         served.lines.resize(keep);

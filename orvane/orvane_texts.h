@@ -66,6 +66,9 @@ public:
     TextAnswer find(const std::string& name, bool already);
     // The window of the lines of `name` from `first` (0-based) on.
     TextWindow lines_from(const std::string& name, int32_t first);
+    // Makes the window after the last one served, while the engine reads
+    // that one: the engine waits for each window it asks for.
+    void prepare_next();
     // The program changed `name` from `line` (1-based) on; false when the
     // job never read `name` from the program.
     bool invalidate(const std::string& name, int line);
@@ -118,8 +121,12 @@ private:
     // Fetches one more line from the program; false at the text's end.
     bool load_line(Served* served);
     // The lines from `first` on, fetched as needed, until `limit` bytes
-    // are reached (at least one line).
-    TextWindow window(Served* served, int32_t first, size_t limit);
+    // are reached (at least one line); `*end` the line after them.
+    TextWindow window(Served* served, int32_t first, size_t limit, size_t* end = nullptr);
+    // A window of WINDOW_BYTES, the prepared one when it is that one.
+    TextWindow next_window(const std::string& name, Served* served, int32_t first);
+    // What the window from `first` to `end` says besides its text.
+    static void describe(const Served& served, int32_t first, size_t end, TextWindow* window);
 
     InputProcs procs_;
     bool redirect_ = true;
@@ -127,6 +134,15 @@ private:
     std::map<std::string, Served> served_;
     std::map<std::string, Stored> stored_;
     Served* loading_ = nullptr;
+    // The window that follows the last one served, and the one made ahead
+    // (lines `first` to `end`); an edit of the file drops them.
+    struct Ahead {
+        std::string name;
+        int32_t first = -1;
+        size_t end = 0;
+        std::string text;
+    };
+    Ahead following_, prepared_;
     std::vector<char> line_room_;   // where the program puts a line
 };
 

@@ -63,6 +63,10 @@ constexpr int32_t CONSUMED_ALL = 0x7fffffff;
 
 class WireWriter {
 public:
+    WireWriter() = default;
+    // Room for `bytes` of strings and a few numbers, so that a long body
+    // is not copied as it grows.
+    explicit WireWriter(size_t bytes) { body_.reserve(bytes + 64); }
     WireWriter& i32(int32_t value);
     WireWriter& i64(int64_t value);
     WireWriter& bytes(const std::string& value);

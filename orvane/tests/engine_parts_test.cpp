@@ -351,6 +351,53 @@ TEST(Texts, ALongTextIsServedAWindowAtATime)
     EXPECT_FALSE(texts.lines_from("doc.tex", 20000).more);
 }
 
+int counted_pieces_line(TeXFileRec* file, char* destination, int size)
+{
+    ++lines_served;
+    return pieces_line(file, destination, size);
+}
+
+// The window after the one the engine reads is made while it reads that
+// one; it must be the window the program's text gives when it is asked
+// for, and an edit inside it must not leave its old lines to the engine.
+TEST(Texts, TheWindowMadeAheadIsTheOneAskedForUntilAnEditInIt)
+{
+    auto text_of = [](int count, int changed) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back((i == changed ? "CHANGED " : "line ") + std::to_string(i) +
+                            " of a text long enough to fill several windows");
+        return lines;
+    };
+    pieces = text_of(3000, -1);
+    orvane::Texts texts, asked;
+    for (orvane::Texts* t : {&texts, &asked}) {
+        t->reset("doc.tex");
+        t->set_procs({pieces_open, counted_pieces_line, nullptr}, true);
+    }
+    orvane::TextAnswer answer = texts.find("doc.tex", false);
+    asked.find("doc.tex", false);
+    ASSERT_TRUE(answer.lines.more);
+    const auto first_end = static_cast<int32_t>(std::count(answer.lines.text.begin(), answer.lines.text.end(), '\n'));
+
+    texts.prepare_next();
+    lines_served = 0;
+    orvane::TextWindow ahead = texts.lines_from("doc.tex", first_end);
+    EXPECT_EQ(lines_served, 0) << "the window was made ahead";
+    orvane::TextWindow wanted = asked.lines_from("doc.tex", first_end);
+    EXPECT_EQ(ahead.text, wanted.text);
+    EXPECT_EQ(ahead.more, wanted.more);
+    EXPECT_EQ(ahead.save_state_line, wanted.save_state_line);
+
+    // The next one is made ahead, then a line in it is typed over.
+    const auto second_end = first_end + static_cast<int32_t>(std::count(ahead.text.begin(), ahead.text.end(), '\n'));
+    texts.prepare_next();
+    pieces = text_of(3000, second_end + 5);
+    ASSERT_TRUE(texts.invalidate("doc.tex", second_end + 6));
+    orvane::TextWindow after_edit = texts.lines_from("doc.tex", second_end);
+    EXPECT_NE(after_edit.text.find("CHANGED " + std::to_string(second_end + 5) + " "), std::string::npos);
+}
+
 // What a pass read of the job's files against what it wrote// What a pass read of the job's files against what it wrote: the .aux
 // counts as changed only where its read at \begin{document} sees it, not
 // in the \@writefile lines that fill the contents files.

@@ -338,13 +338,16 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, std::move(consumed)};
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
-            if (!answer_wanted)
-                break;
-            const bool typeset_again = engine.rerun_certain || engine.rerun_foreseen;
-            int32_t flags = typeset_again ? PAGE_NO_SNAPSHOTS : snapshot_due ? PAGE_SNAPSHOT : 0;
-            if (engine.page_goal > 0 && pages >= engine.page_goal)
-                flags |= PAGE_PAUSE;
-            Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());
+            if (answer_wanted) {
+                const bool typeset_again = engine.rerun_certain || engine.rerun_foreseen;
+                int32_t flags = typeset_again ? PAGE_NO_SNAPSHOTS : snapshot_due ? PAGE_SNAPSHOT : 0;
+                if (engine.page_goal > 0 && pages >= engine.page_goal)
+                    flags |= PAGE_PAUSE;
+                Wire_Send(engine.tree.runner(), Wire::PageReply, WireWriter().i32(flags).body());
+            }
+            // The colours of the pages complete so far, while the runner
+            // typesets on: the end of a long pass walked them all at once.
+            engine.image.find_colors();
             break;
         }
         case Wire::Snapshot:

@@ -1,7 +1,10 @@
 #include "orvane/orvane_pages.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_opcodes.h"
@@ -10,7 +13,13 @@ namespace orvane {
 
 namespace {
 
-uint32_t unsigned_at(const std::vector<uint8_t>& bytes, size_t at, int n)
+using ImageBytes = std::vector<uint8_t, ImageAllocator<uint8_t>>;
+
+// Below this an image takes the heap's memory; from it on, whole huge pages.
+constexpr size_t MAPPED_FROM = 256 * 1024;
+constexpr size_t HUGE_PAGE = 2 * 1024 * 1024;
+
+uint32_t unsigned_at(const ImageBytes& bytes, size_t at, int n)
 {
     uint32_t value = 0;
     for (int i = 0; i < n; ++i)
@@ -21,7 +30,7 @@ uint32_t unsigned_at(const std::vector<uint8_t>& bytes, size_t at, int n)
 // The length of the DVI command at `at`, or 0 when the bytes there do not
 // hold all of it yet. Opcodes outside a page (pre, post, post_post) and
 // undefined ones give -1.
-int64_t command_length(const std::vector<uint8_t>& bytes, size_t at)
+int64_t command_length(const ImageBytes& bytes, size_t at)
 {
     size_t left = bytes.size() - at;
     int op = bytes[at];
@@ -54,7 +63,7 @@ int64_t command_length(const std::vector<uint8_t>& bytes, size_t at)
     return -1;
 }
 
-void read_font_def(const std::vector<uint8_t>& bytes, size_t at, std::map<int32_t, TeXFontInfo>* fonts,
+void read_font_def(const ImageBytes& bytes, size_t at, std::map<int32_t, TeXFontInfo>* fonts,
                    int32_t* number_out)
 {
     // fnt_def k[n] c[4] s[4] d[4] a[1] l[1] n[a+l]
@@ -75,12 +84,40 @@ void read_font_def(const std::vector<uint8_t>& bytes, size_t at, std::map<int32_
 
 }  // namespace
 
+void* Image_Memory_Get(size_t bytes)
+{
+    if (bytes < MAPPED_FROM)
+        return ::operator new(bytes);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    // Only advice: without huge pages the image takes small ones.
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return memory;
+}
+
+void Image_Memory_Put(void* memory, size_t bytes)
+{
+    if (bytes < MAPPED_FROM)
+        ::operator delete(memory);
+    else
+        munmap(memory, bytes);
+}
+
+size_t Image_Capacity(size_t needed, size_t capacity)
+{
+    size_t wanted = std::max(needed, 2 * capacity);
+    return wanted < MAPPED_FROM ? wanted : (wanted + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+}
+
 void DviImage::write(int64_t offset, const std::string& data, int64_t trusted_end, int page_limit)
 {
     if (offset < 0 || offset > static_cast<int64_t>(bytes.size()))
         return;
     // Most bytes come after those there: appended, they are not zeroed first.
     const size_t overlap = std::min(data.size(), bytes.size() - static_cast<size_t>(offset));
+    if (static_cast<size_t>(offset) + data.size() > bytes.capacity())
+        bytes.reserve(Image_Capacity(static_cast<size_t>(offset) + data.size(), bytes.capacity()));
     if (overlap > 0)
         std::memcpy(bytes.data() + offset, data.data(), overlap);
     bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(overlap), data.end());

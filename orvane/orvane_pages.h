@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,9 +16,30 @@
 
 namespace orvane {
 
+// Memory for a DVI image past its first pages: whole huge pages the
+// kernel may back with one page each (a 500-page document's image is some
+// 2 MB: one page fault instead of some 500, twice over as the image grew).
+void* Image_Memory_Get(size_t bytes);
+void Image_Memory_Put(void* memory, size_t bytes);
+// The capacity that holds `needed` bytes after `capacity`: doubled, and
+// past the first pages, whole huge pages.
+size_t Image_Capacity(size_t needed, size_t capacity);
+
+template <class T>
+struct ImageAllocator {
+    using value_type = T;
+    ImageAllocator() = default;
+    template <class U>
+    ImageAllocator(const ImageAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(Image_Memory_Get(n * sizeof(T))); }
+    void deallocate(T* memory, size_t n) { Image_Memory_Put(memory, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ImageAllocator<U>&) const { return true; }
+};
+
 class DviImage {
 public:
-    std::vector<uint8_t> bytes;          // every byte received, in order
+    std::vector<uint8_t, ImageAllocator<uint8_t>> bytes;   // every byte received, in order
     uint32_t num = 0, den = 0;
     int32_t mag = 0;
     std::vector<int32_t> offsets;        // each complete page's bop

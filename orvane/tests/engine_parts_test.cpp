@@ -126,6 +126,41 @@ TEST(DviImage, PagesComeWhenTheirBytesAreThereAndTrusted)
     EXPECT_EQ(junk.preamble_end(), 0);
 }
 
+// A long document's image grows from the heap into memory mapped a huge
+// page at a time, and a later run writes over bytes it holds (a look
+// ahead's, those a resumed run shares with the old one). Its bytes and
+// pages must come through every step.
+TEST(DviImage, ALongImageKeepsItsBytesAsItGrowsAndIsWrittenOver)
+{
+    auto document = [](char fill_after_40) {
+        DviBuilder dvi;
+        dvi.preamble();
+        for (int page = 1; page <= 160; ++page)
+            dvi.bop(page).special(std::string(20000, page <= 40 ? 'x' : fill_after_40), 4).eop();
+        return std::string(dvi.bytes.begin(), dvi.bytes.end());
+    };
+    const std::string first = document('x'), second = document('y');
+    ASSERT_GT(first.size(), 3u << 20);
+    auto write_from = [](orvane::DviImage* image, const std::string& bytes, size_t from) {
+        for (size_t at = from; at < bytes.size(); at += 16384) {
+            const std::string piece = bytes.substr(at, 16384);
+            image->write(static_cast<int64_t>(at), piece, static_cast<int64_t>(at + piece.size()));
+        }
+    };
+    orvane::DviImage image;
+    write_from(&image, first, 0);
+    ASSERT_EQ(image.page_count(), 160);
+    EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.end()), first);
+
+    // Back to page 40, keeping some bytes of page 41, then the other
+    // pages written from page 41 on.
+    const int32_t page_41 = image.offsets[40];
+    image.truncate(40, page_41 + 5000);
+    write_from(&image, second, static_cast<size_t>(page_41));
+    EXPECT_EQ(image.page_count(), 160);
+    EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.end()), second);
+}
+
 // The colours each page starts with: an edit that rolls the pages back
 // and typesets others walks only the new pages, and they get the colours
 // a walk over the whole document gives.

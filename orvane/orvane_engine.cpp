@@ -335,6 +335,9 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
             const bool answer_wanted = reader.i32() != 0;
             const bool snapshot_due = reader.i32() != 0;
+            // The page's outputs come with it, in one message.
+            for (int32_t outputs = reader.i32(); outputs > 0 && reader.good(); --outputs)
+                take_output(engine, &reader);
             engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, std::move(consumed)};
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);

@@ -21,8 +21,9 @@ enum class Wire : uint32_t {
     Refresh,         // name, first line; answered by Lines (a window from there)
     Out,             // name ("" the terminal), offset, bytes
     Close,           // name, the file's length
-    Page,            // pages done, consumed table, answer wanted, snapshot due; answered by
-                     // PageReply when wanted
+    Page,            // pages done, consumed table, answer wanted, snapshot due, the outputs
+                     // since the last (their count, then name, offset, bytes of each);
+                     // answered by PageReply when wanted
     Snapshot,        // kind, pages done, consumed table; carries the snapshot's socket
     DviPeek,         // offset, bytes, pages done
     Paused,          // pages done, consumed table; answered by Continue

@@ -351,13 +351,13 @@ void page_shipped()
 {
     Runner& runner = The_Runner();
     ++runner.pages_done;
-    Sync_Outputs();
     const bool due = orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed);
     const bool answer_wanted = orvane::Page_Answer_Wanted(runner.policy, runner.pages_done, due);
     WireWriter page;
     page.i32(runner.pages_done);
     Write_Consumed(&page);
     page.i32(answer_wanted ? 1 : 0).i32(due ? 1 : 0);
+    Write_Outputs(&page);
     if (!orvane::Wire_Send(runner.channel, Wire::Page, page.body()))
         Leave(0);
     if (!answer_wanted)

@@ -84,6 +84,10 @@ char* Real_Find_File(const char* name, int format, int must_exist);
 
 // Sends what every output holds back to the program.
 void Sync_Outputs();
+// The same outputs written into `body` (their count, then each one's name,
+// offset and bytes) instead of sent one message each: a page's go with its
+// Page message.
+void Write_Outputs(orvane::WireWriter* body);
 // Makes a paused snapshot of this moment: this process stays as the
 // snapshot and a fork goes on as the runner, returning at once; in the
 // snapshot it returns only as a new runner resumed from it. True when

@@ -384,7 +384,9 @@ char* Real_Find_File(const char* name, int format, int must_exist)
     return proc ? proc(name, format, must_exist) : nullptr;
 }
 
-void Sync_Outputs()
+namespace {
+
+void flush_outputs()
 {
     Runner& runner = The_Runner();
     for (Output& output : runner.outputs)
@@ -392,8 +394,31 @@ void Sync_Outputs()
             Real_Fflush(output.file);
     if (stderr)
         Real_Fflush(stderr);
-    for (Output& output : runner.outputs)
+}
+
+}  // namespace
+
+void Sync_Outputs()
+{
+    flush_outputs();
+    for (Output& output : The_Runner().outputs)
         send_output(&output);
+}
+
+void Write_Outputs(WireWriter* body)
+{
+    flush_outputs();
+    int32_t count = 0;
+    for (const Output& output : The_Runner().outputs)
+        count += output.pending.empty() ? 0 : 1;
+    body->i32(count);
+    for (Output& output : The_Runner().outputs)
+        if (!output.pending.empty()) {
+            body->bytes(output.name)
+                .i64(output.length - static_cast<int64_t>(output.pending.size()))
+                .bytes(output.pending);
+            output.pending.clear();
+        }
 }
 
 void Refresh_Text(ServedLines* text)

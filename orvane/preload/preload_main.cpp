@@ -511,6 +511,8 @@ void Apply_Continue(const WireMessage& message)
 {
     Runner& runner = The_Runner();
     WireReader reader(message.body);
+    // The program may serve other files between two of its calls.
+    runner.not_served.clear();
     runner.policy = orvane::Read_Page_Policy(&reader);
     int32_t count = reader.i32();
     for (int32_t i = 0; i < count && reader.good(); ++i) {

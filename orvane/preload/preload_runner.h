@@ -64,6 +64,10 @@ struct Runner {
     std::set<std::string> checkpointed;            // snapshot taken before their lookup
     std::map<std::string, std::shared_ptr<ServedLines>> texts;   // program texts
     std::map<std::string, std::string> job_files;                // earlier passes' files
+    // Names the program serves nothing for (TeX looks on disk), until the
+    // program is asked again: a figure or a package is looked up many
+    // times a pass, each time a wait for the program's answer.
+    std::map<std::string, std::string> not_served;   // as asked, the name answered
 
     std::list<Output> outputs;
     DviRing dvi_ring;

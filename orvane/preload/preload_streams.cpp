@@ -272,6 +272,8 @@ int output_close(void* cookie)
     }
     output->file = nullptr;
     send_output(output);
+    // The program keeps the closed file: a lookup of it finds it now.
+    runner.not_served.clear();
     if (!output->dvi && runner.channel >= 0)
         orvane::Wire_Send(runner.channel, Wire::Close, WireWriter().bytes(output->name).i64(output->length).body());
     for (auto it = runner.outputs.begin(); it != runner.outputs.end(); ++it)
@@ -304,6 +306,8 @@ struct Found {
 Found find(const std::string& name)
 {
     Runner& runner = The_Runner();
+    if (auto known = runner.not_served.find(name); known != runner.not_served.end())
+        return Found{orvane::FOUND_NONE, known->second, -1};
     for (;;) {
         WireWriter request;
         request.bytes(name).i32(runner.checkpointed.count(name) ? 1 : 0);
@@ -326,6 +330,9 @@ Found find(const std::string& name)
         }
         if (found.name.empty())
             found.name = name;
+        // A job's file may be written and read back in this pass.
+        if (found.kind == orvane::FOUND_NONE && found.version < 0)
+            runner.not_served[name] = found.name;
         if (found.kind == orvane::FOUND_PROGRAM_TEXT) {
             auto& served = runner.texts[found.name];
             if (!served)

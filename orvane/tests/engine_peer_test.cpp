@@ -382,6 +382,22 @@ TEST_F(EnginePeerTest, FilesNoBufferServesAreReadFromTheStartFolder)
     EXPECT_NE(std::find(side.opened.begin(), side.opened.end(), "ondisk.tex"), side.opened.end());
 }
 
+// The runner remembers the names the program serves nothing for (a
+// figure or a package is looked up many times a pass), but not past a
+// file the pass writes itself: read back, it is the program's.
+TEST_F(EnginePeerTest, ANameFoundNowhereIsFoundOnceThePassWroteIt)
+{
+    side.set_text("written.tex", "\\documentclass{article}\\begin{document}\n"
+                                 "\\IfFileExists{note.tex}{qqqq}{wwww}\n"
+                                 "\\immediate\\openout15=note.tex\\immediate\\write15{mmmm}\\immediate\\closeout15\n"
+                                 "\\input{note.tex}\n"
+                                 "\\end{document}\n");
+    ASSERT_EQ(start("written.tex"), ORVANE_FINISHED);
+    ASSERT_EQ(buffer->page_count, 1);
+    EXPECT_NE(page_bytes(buffer, 0).find("mmmm"), std::string::npos);
+    EXPECT_STREQ(GetTeXString(ORVANE_STRING_LAST_ERROR), "") << "no pass stopped for want of the file";
+}
+
 struct CsCase {
     std::string name;
     int defined;

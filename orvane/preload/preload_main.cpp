@@ -62,10 +62,12 @@ void receive_or_leave(Wire expected, WireMessage* message)
         Leave(0);
 }
 
-// The engine's own handling of its children comes back in a runner.
-void become_runner(pid_t parent)
+// The engine's own handling of its children comes back in a runner, forked
+// from `origin` and a child of `parent`.
+void become_runner(pid_t parent, pid_t origin)
 {
     Runner& runner = The_Runner();
+    runner.origin = origin;
     sigaction(SIGCHLD, &runner.sigchld, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -172,7 +174,7 @@ bool fork_spare(int commands, Spare* spare)
     pid_t me = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        become_runner(me);
+        become_runner(me, me);
         close(commands);
         close(sockets[0]);
         own_written_memory(sockets[1]);
@@ -216,7 +218,7 @@ void wait_as_snapshot(int commands)
             Note_Written_Pages();
             pid_t pid = fork();
             if (pid == 0) {
-                become_runner(me);
+                become_runner(me, me);
                 Own_Written_Pages();
                 close(commands);
                 run_on(message.fd);
@@ -495,7 +497,7 @@ bool Take_Snapshot(orvane::SnapshotKind kind)
         return true;
     }
     close(sockets[0]);
-    become_runner(parent);
+    become_runner(parent, snapshot);
     Own_Written_Pages();
     WireWriter body;
     body.i32(kind).i32(runner.pages_done).i32(snapshot);

@@ -6,10 +6,18 @@
 // handled through the hypervisor and costs several times the copy itself;
 // TeX writes some hundreds of pages after every snapshot, the same ones
 // page after page (its tables, stacks and buffers). So, right before a
-// fork, the pages this process wrote since it was itself forked (those
-// mapped in it alone) are noted, and the runner that goes on asks the
-// kernel to copy them all at once (MADV_POPULATE_WRITE): the same copies,
-// without a trap for each.
+// fork, the pages this process wrote since it began as a copy of its
+// origin are noted, and the runner that goes on asks the kernel to copy
+// them all at once (MADV_POPULATE_WRITE): the same copies, without a trap
+// for each.
+//
+// The pages mapped in this process alone are those it wrote and those it
+// was given a copy of ahead at its own start; counting them all made the
+// set grow along a line of forks (from some 500 pages to 1,500), every
+// page TeX wrote once copied at every fork after. Those equal to the
+// origin's are left out (see written_pages.h): the snapshots and the
+// runner then share more of their memory, and the in-place restore of a
+// keystroke has fewer pages to compare.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +28,7 @@
 #include <vector>
 
 #include "orvane/preload/preload_runner.h"
+#include "orvane/preload/written_pages.h"
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -29,45 +38,10 @@ namespace orvane_preload {
 
 namespace {
 
-constexpr uintptr_t PAGE = 4096;
-constexpr size_t ENTRIES_AT_ONCE = 4096;
-constexpr uint64_t PRESENT = 1ULL << 63;
-constexpr uint64_t EXCLUSIVE = 1ULL << 56;
-
-struct Run {
-    uintptr_t start, end;
-};
-
-std::vector<Run>& noted()
+std::vector<PageRun>& noted()
 {
-    static std::vector<Run> runs;
+    static std::vector<PageRun> runs;
     return runs;
-}
-
-void note_run(uintptr_t start, uintptr_t end)
-{
-    std::vector<Run>& runs = noted();
-    if (!runs.empty() && runs.back().end == start)
-        runs.back().end = end;
-    else
-        runs.push_back({start, end});
-}
-
-// The present pages of [start, end) mapped in this process alone.
-void note_exclusive(int pagemap, uintptr_t start, uintptr_t end)
-{
-    uint64_t entries[ENTRIES_AT_ONCE];
-    for (uintptr_t at = start; at < end;) {
-        size_t count = std::min<size_t>(ENTRIES_AT_ONCE, (end - at) / PAGE);
-        ssize_t bytes = pread(pagemap, entries, count * sizeof(uint64_t), static_cast<off_t>(at / PAGE * sizeof(uint64_t)));
-        if (bytes <= 0)
-            return;
-        count = static_cast<size_t>(bytes) / sizeof(uint64_t);
-        for (size_t i = 0; i < count; ++i)
-            if ((entries[i] & (PRESENT | EXCLUSIVE)) == (PRESENT | EXCLUSIVE))
-                note_run(at + i * PAGE, at + (i + 1) * PAGE);
-        at += count * PAGE;
-    }
 }
 
 }  // namespace
@@ -77,28 +51,35 @@ void Note_Written_Pages()
     noted().clear();
     // The job's first process wrote nearly all its memory loading the
     // format, far more than TeX writes again: its runners copy page by page.
-    if (getpid() == The_Runner().leader)
+    const Runner& runner = The_Runner();
+    if (getpid() == runner.leader)
         return;
-    int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    FILE* maps = Real_Fopen("/proc/self/maps", "r");
-    if (pagemap >= 0 && maps) {
+    std::vector<PageRun> ranges;
+    if (FILE* maps = Real_Fopen("/proc/self/maps", "r")) {
         char line[512];
         while (std::fgets(line, sizeof line, maps)) {
             unsigned long start = 0, end = 0;
             char perms[8] = "";
             if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) == 3 && std::strcmp(perms, "rw-p") == 0)
-                note_exclusive(pagemap, start, end);
+                ranges.push_back({start, end});
         }
-    }
-    if (maps)
         fclose(maps);
-    if (pagemap >= 0)
-        close(pagemap);
+    }
+    int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0)
+        return;
+    {
+        WrittenPages written(pagemap, runner.origin);
+        for (const PageRun& range : ranges)
+            written.Add_Range(range.start, range.end);
+        noted() = written.Runs();
+    }
+    close(pagemap);
 }
 
 void Own_Written_Pages()
 {
-    for (const Run& run : noted())
+    for (const PageRun& run : noted())
         madvise(reinterpret_cast<void*>(run.start), run.end - run.start, MADV_POPULATE_WRITE);
     noted().clear();
 }

@@ -341,6 +341,7 @@ void Finish_Restore()
     Runner& runner = The_Runner();
     Plan* plan = the_plan;
     runner.channel = plan->channel;
+    runner.origin = plan->snapshot;
 }
 
 }  // namespace orvane_preload

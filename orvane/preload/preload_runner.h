@@ -74,6 +74,7 @@ struct Runner {
     Output* terminal = nullptr;
 
     pid_t leader = -1;            // the job's first engine process
+    pid_t origin = -1;            // the paused process this one began as a copy of
     bool flushing = false;        // the flusher: every document input ends
     int flush_fd = -1;
     struct sigaction sigchld{};   // the engine's own disposition

@@ -10,7 +10,10 @@
 #include "dvi/tests/dvi_builder.h"
 #include "dvi/tests/peer_support.h"
 #include "orvane/orvane_job.h"
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "orvane/orvane_texts.h"
 #include "orvane/orvane_tree.h"
 #include "orvane/orvane_wire.h"
+#include "orvane/preload/written_pages.h"
 
 namespace {
 
@@ -707,6 +711,69 @@ TEST(JobArgs, TheEngineAsksForHugePagesBesideTheProgramsTunables)
     EXPECT_EQ(orvane::Engine_Tunables(""), "GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
     EXPECT_EQ(orvane::Engine_Tunables("glibc.malloc.check=3"),
               "GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.hugetlb=1");
+}
+
+// The pages a forked process made its own, as runs of page numbers from `base`.
+std::vector<std::pair<int, int>> written_pages(int pagemap, pid_t origin, const unsigned char* base, size_t pages)
+{
+    const auto start = reinterpret_cast<uintptr_t>(base);
+    orvane_preload::WrittenPages written(pagemap, origin);
+    written.Add_Range(start, start + pages * 4096);
+    std::vector<std::pair<int, int>> runs;
+    for (const orvane_preload::PageRun& run : written.Runs())
+        runs.emplace_back(static_cast<int>((run.start - start) / 4096), static_cast<int>((run.end - start) / 4096));
+    return runs;
+}
+
+// A runner forked from a snapshot copies ahead the pages its predecessor
+// wrote; at its own fork only the pages it wrote since count, not those
+// it was only given a copy of, unless the snapshot it was forked from
+// cannot be read. A page the snapshot never had counts as written.
+TEST(WrittenPages, OnlyThePagesWrittenSinceTheForkCount)
+{
+    ASSERT_EQ(sysconf(_SC_PAGESIZE), 4096);
+    constexpr size_t PAGES = 8;
+    auto* area = static_cast<unsigned char*>(mmap(nullptr, PAGES * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    madvise(area, PAGES * 4096, MADV_NOHUGEPAGE);
+    for (size_t i = 0; i < PAGES * 4096; ++i)
+        area[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    const pid_t origin = getpid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Pages 0, 1 and 3 copied ahead; 2 and 3 written; 4 to 7 still shared.
+        constexpr int POPULATE_WRITE = 23;
+        madvise(area, 2 * 4096, POPULATE_WRITE);
+        madvise(area + 3 * 4096, 4096, POPULATE_WRITE);
+        area[2 * 4096 + 100] ^= 0xff;
+        area[3 * 4096 + 4000] ^= 0xff;
+        auto* fresh = static_cast<unsigned char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        fresh[0] = 1;
+        int pagemap = open("/proc/self/pagemap", O_RDONLY);
+        std::string found;
+        for (const auto& runs : {written_pages(pagemap, origin, area, PAGES), written_pages(pagemap, -1, area, PAGES),
+                                 written_pages(pagemap, origin, fresh, 1)}) {
+            for (const auto& [from, to] : runs)
+                found += std::to_string(from) + "-" + std::to_string(to) + " ";
+            found += "|";
+        }
+        if (write(results[1], found.data(), found.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(results[1]);
+    std::string found;
+    char buffer[256];
+    for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;)
+        found.append(buffer, static_cast<size_t>(n));
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    munmap(area, PAGES * 4096);
+    EXPECT_EQ(found, "2-4 |0-4 |0-1 |") << "written since the fork | every page held alone | a page new to the process";
 }
 
 }  // namespace

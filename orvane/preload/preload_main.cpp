@@ -178,6 +178,7 @@ bool fork_spare(int commands, Spare* spare)
         close(commands);
         close(sockets[0]);
         own_written_memory(sockets[1]);
+        Forget_Copied_Pages();
         WireMessage message;
         if (!orvane::Wire_Receive(sockets[1], &message) || message.type != Wire::Resume || message.fd < 0)
             Leave(0);
@@ -214,8 +215,8 @@ void wait_as_snapshot(int commands)
             spare = Spare{};
         } else {
             release(&spare);
+            // The pages this snapshot wrote were noted when it was taken.
             pid_t me = getpid();
-            Note_Written_Pages();
             pid_t pid = fork();
             if (pid == 0) {
                 become_runner(me, me);

@@ -38,22 +38,25 @@ namespace orvane_preload {
 
 namespace {
 
-std::vector<PageRun>& noted()
+// Left in the memory of every process forked from this one.
+PageHistory& history()
 {
-    static std::vector<PageRun> runs;
-    return runs;
+    static PageHistory pages;
+    return pages;
 }
 
 }  // namespace
 
 void Note_Written_Pages()
 {
-    noted().clear();
     // The job's first process wrote nearly all its memory loading the
     // format, far more than TeX writes again: its runners copy page by page.
     const Runner& runner = The_Runner();
-    if (getpid() == runner.leader)
+    if (getpid() == runner.leader) {
+        history() = PageHistory{};
+        history().copied_known = true;
         return;
+    }
     std::vector<PageRun> ranges;
     if (FILE* maps = Real_Fopen("/proc/self/maps", "r")) {
         char line[512];
@@ -66,22 +69,27 @@ void Note_Written_Pages()
         fclose(maps);
     }
     int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (pagemap < 0)
+    if (pagemap < 0) {
+        history() = PageHistory{};
         return;
+    }
+    PageHistory next;
     {
-        WrittenPages written(pagemap, runner.origin);
+        WrittenPages written(pagemap, runner.origin, history());
         for (const PageRun& range : ranges)
             written.Add_Range(range.start, range.end);
-        noted() = written.Runs();
+        next = written.Next();
     }
     close(pagemap);
+    history() = std::move(next);
 }
 
 void Own_Written_Pages()
 {
-    for (const PageRun& run : noted())
+    for (const PageRun& run : history().copied)
         madvise(reinterpret_cast<void*>(run.start), run.end - run.start, MADV_POPULATE_WRITE);
-    noted().clear();
 }
+
+void Forget_Copied_Pages() { history().copied_known = false; }
 
 }  // namespace orvane_preload

@@ -342,6 +342,7 @@ void Finish_Restore()
     Plan* plan = the_plan;
     runner.channel = plan->channel;
     runner.origin = plan->snapshot;
+    Forget_Copied_Pages();
 }
 
 }  // namespace orvane_preload

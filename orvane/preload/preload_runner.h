@@ -99,10 +99,14 @@ void Write_Outputs(orvane::WireWriter* body);
 // returning in a resumed runner.
 bool Take_Snapshot(orvane::SnapshotKind kind);
 // Right before a fork: notes the pages this process wrote since its own
-// fork (see preload_prefault.cpp). In the runner that goes on: makes
-// them its own at once.
+// start (see preload_prefault.cpp); they stay noted in it and in every
+// process forked from it later. In the runner that goes on: makes them its
+// own at once.
 void Note_Written_Pages();
 void Own_Written_Pages();
+// In a process that wrote pages not by TeX's hand (a spare writing its
+// memory, a restored runner): what it was given a copy of is not known.
+void Forget_Copied_Pages();
 // Applies a Continue message: the page goal and the files to fetch again.
 void Apply_Continue(const orvane::WireMessage& message);
 // Called by the terminal's flushes: a page shipped out, a pause.

@@ -21,9 +21,43 @@ constexpr size_t BATCH_PAGES = 64;
 constexpr uint64_t PRESENT = 1ULL << 63;
 constexpr uint64_t EXCLUSIVE = 1ULL << 56;
 
+// Whether `runs` holds `page`; `at` moves on with pages asked in address order.
+bool holds(const PageRuns& runs, size_t* at, uintptr_t page)
+{
+    while (*at < runs.size() && runs[*at].end <= page)
+        ++*at;
+    return *at < runs.size() && runs[*at].start <= page;
+}
+
+PageRuns runs_of(std::vector<uintptr_t> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    PageRuns runs;
+    for (uintptr_t page : pages) {
+        if (!runs.empty() && runs.back().end == page)
+            runs.back().end = page + PAGE;
+        else
+            runs.push_back({page, page + PAGE});
+    }
+    return runs;
+}
+
+PageRuns joined(const PageRuns& a, const PageRuns& b)
+{
+    std::vector<uintptr_t> pages;
+    for (const PageRuns* runs : {&a, &b})
+        for (const PageRun& run : *runs)
+            for (uintptr_t page = run.start; page < run.end; page += PAGE)
+                pages.push_back(page);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return runs_of(std::move(pages));
+}
+
 }  // namespace
 
-WrittenPages::WrittenPages(int pagemap, pid_t origin) : pagemap_(pagemap), origin_(origin)
+WrittenPages::WrittenPages(int pagemap, pid_t origin, const PageHistory& history)
+    : pagemap_(pagemap), origin_(origin), history_(history)
 {
     if (origin_ <= 0)
         return;
@@ -40,21 +74,13 @@ WrittenPages::~WrittenPages()
         munmap(scratch_, BATCH_PAGES * PAGE);
 }
 
-void WrittenPages::note(uintptr_t page)
-{
-    if (!runs_.empty() && runs_.back().end == page)
-        runs_.back().end = page + PAGE;
-    else
-        runs_.push_back({page, page + PAGE});
-}
-
-void WrittenPages::compare_and_note(const uintptr_t* pages, size_t count)
+void WrittenPages::compare(const uintptr_t* pages, size_t count)
 {
     size_t done = 0;
     while (done < count) {
         if (origin_ <= 0) {
             for (; done < count; ++done)
-                note(pages[done]);
+                written_.push_back(pages[done]);
             return;
         }
         // Neighbouring pages are read as one piece.
@@ -74,12 +100,16 @@ void WrittenPages::compare_and_note(const uintptr_t* pages, size_t count)
             continue;
         }
         size_t read = got < 0 ? 0 : static_cast<size_t>(got) / PAGE;
-        for (size_t i = 0; i < read; ++i)
-            if (std::memcmp(reinterpret_cast<const void*>(pages[done + i]), scratch_ + i * PAGE, PAGE) != 0)
-                note(pages[done + i]);
+        for (size_t i = 0; i < read; ++i) {
+            const uintptr_t page = pages[done + i];
+            if (std::memcmp(reinterpret_cast<const void*>(page), scratch_ + i * PAGE, PAGE) != 0)
+                written_.push_back(page);
+            else
+                left_out_.push_back(page);
+        }
         done += read;
         if (read < asked)
-            note(pages[done++]);   // the origin has no such page: new here
+            written_.push_back(pages[done++]);   // the origin has no such page: new here
     }
 }
 
@@ -97,15 +127,38 @@ void WrittenPages::Add_Range(uintptr_t start, uintptr_t end)
         for (size_t i = 0; i < got; ++i) {
             if ((entries[i] & (PRESENT | EXCLUSIVE)) != (PRESENT | EXCLUSIVE))
                 continue;
-            candidates[count++] = at + i * PAGE;
+            const uintptr_t page = at + i * PAGE;
+            const bool rewritten = holds(history_.rewritten, &rewritten_at_, page);
+            if (history_.copied_known && !holds(history_.copied, &copied_at_, page)) {
+                // Not copied ahead: written here.
+                written_.push_back(page);
+                if (holds(history_.left_out, &left_out_at_, page) && !rewritten)
+                    rewritten_.push_back(page);
+                continue;
+            }
+            if (rewritten) {
+                written_.push_back(page);
+                continue;
+            }
+            candidates[count++] = page;
             if (count == BATCH_PAGES) {
-                compare_and_note(candidates, count);
+                compare(candidates, count);
                 count = 0;
             }
         }
         at += got * PAGE;
     }
-    compare_and_note(candidates, count);
+    compare(candidates, count);
+}
+
+PageHistory WrittenPages::Next() const
+{
+    PageHistory next;
+    next.copied_known = true;
+    next.copied = runs_of(written_);
+    next.left_out = joined(history_.left_out, runs_of(left_out_));
+    next.rewritten = rewritten_.empty() ? history_.rewritten : joined(history_.rewritten, runs_of(rewritten_));
+    return next;
 }
 
 }  // namespace orvane_preload

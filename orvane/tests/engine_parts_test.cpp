@@ -713,23 +713,34 @@ TEST(JobArgs, TheEngineAsksForHugePagesBesideTheProgramsTunables)
               "GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.hugetlb=1");
 }
 
-// The pages a forked process made its own, as runs of page numbers from `base`.
-std::vector<std::pair<int, int>> written_pages(int pagemap, pid_t origin, const unsigned char* base, size_t pages)
+// The runs of `runs` as page numbers from `base`: "1-4 5-6 ".
+std::string page_numbers(const orvane_preload::PageRuns& runs, uintptr_t base)
+{
+    std::string text;
+    for (const orvane_preload::PageRun& run : runs)
+        text += std::to_string((run.start - base) / 4096) + "-" + std::to_string((run.end - base) / 4096) + " ";
+    return text;
+}
+
+// The choice of a process forked from this one, over `pages` pages from `base`.
+std::string choice(int pagemap, pid_t origin, const orvane_preload::PageHistory& history, const unsigned char* base, size_t pages)
 {
     const auto start = reinterpret_cast<uintptr_t>(base);
-    orvane_preload::WrittenPages written(pagemap, origin);
+    orvane_preload::WrittenPages written(pagemap, origin, history);
     written.Add_Range(start, start + pages * 4096);
-    std::vector<std::pair<int, int>> runs;
-    for (const orvane_preload::PageRun& run : written.Runs())
-        runs.emplace_back(static_cast<int>((run.start - start) / 4096), static_cast<int>((run.end - start) / 4096));
-    return runs;
+    orvane_preload::PageHistory next = written.Next();
+    return "copy " + page_numbers(next.copied, start) + "| left out " + page_numbers(next.left_out, start) + "| rewritten " +
+           page_numbers(next.rewritten, start);
 }
 
 // A runner forked from a snapshot copies ahead the pages its predecessor
-// wrote; at its own fork only the pages it wrote since count, not those
-// it was only given a copy of, unless the snapshot it was forked from
-// cannot be read. A page the snapshot never had counts as written.
-TEST(WrittenPages, OnlyThePagesWrittenSinceTheForkCount)
+// wrote; at its own fork only the pages it wrote since are copied again:
+// those not copied ahead, and those copied and changed since. A page left
+// out at an earlier fork and written since is copied from then on even
+// when found unchanged (TeX writes some pages back as they were). Without
+// the snapshot to read every page held alone counts; a page the snapshot
+// never had counts as written.
+TEST(WrittenPages, OnlyThePagesWrittenSinceTheForkAreCopiedAhead)
 {
     ASSERT_EQ(sysconf(_SC_PAGESIZE), 4096);
     constexpr size_t PAGES = 8;
@@ -738,28 +749,29 @@ TEST(WrittenPages, OnlyThePagesWrittenSinceTheForkCount)
     madvise(area, PAGES * 4096, MADV_NOHUGEPAGE);
     for (size_t i = 0; i < PAGES * 4096; ++i)
         area[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    const auto page = [&](int n) { return reinterpret_cast<uintptr_t>(area) + static_cast<uintptr_t>(n) * 4096; };
+    orvane_preload::PageHistory history;
+    history.copied_known = true;
+    history.copied = {{page(0), page(2)}, {page(3), page(4)}};
+    history.left_out = {{page(5), page(6)}};
+    history.rewritten = {{page(1), page(2)}};
     int results[2];
     ASSERT_EQ(pipe(results), 0);
     const pid_t origin = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Pages 0, 1 and 3 copied ahead; 2 and 3 written; 4 to 7 still shared.
+        // Pages 0, 1 and 3 copied ahead; 2, 3 and 5 written; 4, 6 and 7 still shared.
         constexpr int POPULATE_WRITE = 23;
         madvise(area, 2 * 4096, POPULATE_WRITE);
         madvise(area + 3 * 4096, 4096, POPULATE_WRITE);
-        area[2 * 4096 + 100] ^= 0xff;
-        area[3 * 4096 + 4000] ^= 0xff;
+        for (int n : {2, 3, 5})
+            area[n * 4096 + 100] ^= 0xff;
         auto* fresh = static_cast<unsigned char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         fresh[0] = 1;
         int pagemap = open("/proc/self/pagemap", O_RDONLY);
-        std::string found;
-        for (const auto& runs : {written_pages(pagemap, origin, area, PAGES), written_pages(pagemap, -1, area, PAGES),
-                                 written_pages(pagemap, origin, fresh, 1)}) {
-            for (const auto& [from, to] : runs)
-                found += std::to_string(from) + "-" + std::to_string(to) + " ";
-            found += "|";
-        }
+        const std::string found = choice(pagemap, origin, history, area, PAGES) + "\n" + choice(pagemap, -1, history, area, PAGES) +
+                                  "\n" + choice(pagemap, origin, orvane_preload::PageHistory{}, fresh, 1);
         if (write(results[1], found.data(), found.size()) < 0)
             _exit(1);
         _exit(0);
@@ -770,10 +782,12 @@ TEST(WrittenPages, OnlyThePagesWrittenSinceTheForkCount)
     for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;)
         found.append(buffer, static_cast<size_t>(n));
     close(results[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child, nullptr, 0);
     munmap(area, PAGES * 4096);
-    EXPECT_EQ(found, "2-4 |0-4 |0-1 |") << "written since the fork | every page held alone | a page new to the process";
+    EXPECT_EQ(found,
+              "copy 1-4 5-6 | left out 0-1 5-6 | rewritten 1-2 5-6 \n"   // the snapshot read
+              "copy 0-4 5-6 | left out 5-6 | rewritten 1-2 5-6 \n"       // no snapshot to compare with
+              "copy 0-1 | left out | rewritten ");                        // a page the snapshot never had
 }
 
 }  // namespace

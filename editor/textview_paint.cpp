@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/brush.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/settings.h>
 
@@ -58,7 +59,11 @@ bool region_shown(const TextPos& start, const TextPos& end, const Viewport* view
 uint8_t row_attributes[TEXLINE_BUFFER];
 wxChar row_text[MAX_RUN + 1];
 
-void draw(wxDC& dc, const TextViewRowOp& op) {
+// A paint's measured runs, the rows' texts of a screen or two; more are
+// dropped (a long scroll brings new texts on every paint).
+constexpr size_t MAX_EXTENTS = 4096;
+
+void draw(wxDC& dc, const TextViewRowOp& op, std::unordered_map<wxString, TextViewRows::Extent>& extents) {
     switch (op.kind) {
     case TextViewRowOp::FILL:
     case TextViewRowOp::ROUNDED_FILL:
@@ -67,10 +72,11 @@ void draw(wxDC& dc, const TextViewRowOp& op) {
         else dc.DrawRoundedRectangle(op.x, op.y, op.width, op.height, 4);
         return;
     case TextViewRowOp::TEXT:
+        TextView_DrawRun(dc, op.text, op.x, op.y, op.colour, op.background, extents);
+        return;
     case TextViewRowOp::LABEL:
         dc.SetTextForeground(op.colour);
-        if (op.kind == TextViewRowOp::TEXT) dc.SetTextBackground(op.background);
-        dc.SetBackgroundMode(op.kind == TextViewRowOp::TEXT ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.DrawText(op.text, op.x, op.y);
         return;
     }
@@ -243,6 +249,36 @@ bool TextViewRowOp::operator==(const TextViewRowOp& o) const {
            background == o.background && text == o.text;
 }
 
+void TextView_DrawRun(wxDC& dc, const wxString& text, int x, int y, const wxColour& colour,
+                      const wxColour& background, std::unordered_map<wxString, TextViewRows::Extent>& extents) {
+    dc.SetTextForeground(colour);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    // A device without a graphics context draws the run itself.
+    if (!gc || text.empty() || text.find('\n') != wxString::npos) {
+        dc.SetTextBackground(background);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.DrawText(text, x, y);
+        return;
+    }
+    // The device's DrawText measures the text twice more (for the box and
+    // for the drawn area's bounds) besides shaping it to draw it.
+    auto found = extents.find(text);
+    if (found == extents.end()) {
+        if (extents.size() >= MAX_EXTENTS) extents.clear();
+        TextViewRows::Extent extent{0, 0};
+        gc->GetTextExtent(text, &extent.width, &extent.height);
+        found = extents.emplace(text, extent).first;
+    }
+    gc->SetBrush(gc->CreateBrush(wxBrush(background)));
+    gc->SetPen(wxNullGraphicsPen);
+    wxGraphicsPath box = gc->CreatePath();
+    box.AddRectangle(x, y, found->second.width, found->second.height);
+    gc->FillPath(box);
+    gc->DrawText(text, x, y);
+    gc->SetBrush(dc.GetBrush());
+    gc->SetPen(dc.GetPen());
+}
+
 uint16_t TextView_ByteCode(unsigned char byte) {
     switch (buf_displaymapping[256]) {
     case 1: return codepage(static_cast<unsigned char>(buf_displaymapping[byte] & 0xFF));
@@ -278,6 +314,7 @@ int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows
     // cell grid.
     if (rows_drawn.font != scr_displayfont || rows_drawn.cell_height != scr_cell.height) {
         rows_drawn.rows.clear();
+        rows_drawn.extents.clear();
         rows_drawn.font = scr_displayfont;
         rows_drawn.cell_height = scr_cell.height;
     }
@@ -303,7 +340,7 @@ int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows
         p.row(r);
         std::vector<TextViewRowOp>& before = rows_drawn.rows[static_cast<size_t>(r)];
         if (kept && row == before) continue;
-        for (const TextViewRowOp& op : row) draw(dc, op);
+        for (const TextViewRowOp& op : row) draw(dc, op, rows_drawn.extents);
         before.swap(row);
         ++drawn;
     }

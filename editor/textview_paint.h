@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/colour.h>
@@ -38,7 +39,21 @@ struct TextViewRows {
     std::vector<std::vector<TextViewRowOp>> rows;
     wxFont font;
     int cell_height = 0;
+    // The extents of the text runs drawn in that font: a run on its
+    // background fills the box of its measured extent, and measuring shapes
+    // the text as drawing does again.
+    struct Extent {
+        double width, height;
+    };
+    std::unordered_map<wxString, Extent> extents;
 };
+
+// Draws a run of text with its top left at (x, y) on a box of its
+// background colour as large as the text's extent, as the device's own
+// DrawText does with a solid background, but with the extent taken from
+// extents when it holds the text (measured and added otherwise).
+void TextView_DrawRun(wxDC& dc, const wxString& text, int x, int y, const wxColour& colour,
+                      const wxColour& background, std::unordered_map<wxString, TextViewRows::Extent>& extents);
 
 // Paints the view's rows over a client area of width x height (the whole
 // area is covered). The view must have a buffer. Also records the view's

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -264,6 +265,90 @@ TEST_F(TextViewPaint, KeptCanvasDrawsOnlyChangedRowsAndMatchesAFullPaint) {
         step.change();
         EXPECT_EQ(paint_kept(), step.rows_drawn) << step.what;
         EXPECT_TRUE(same_pixels(canvas.ConvertToImage(), paint(v, rows))) << step.what;
+    }
+}
+
+// A run drawn with its kept extent looks as the device's own filled text:
+// the same box of background and the same glyphs, whether the extent was
+// measured then or taken from the kept ones (which must be the run's own).
+TEST_F(TextViewPaint, RunsLookAsTheDevicesFilledText) {
+    const wxString runs[] = {
+        "plain text", "\\section", "x", "  two  spaces ", wxString::FromUTF8("\u00e4\u00f6\u00fc \u00e9\u20ac\u2018q\u2019"),
+        wxString::FromUTF8("\u6f22\u5b57 and \u03b1\u03b2"), "tab\there",
+    };
+    auto canvas = [](const std::function<void(wxDC&)>& drawing) {
+        wxBitmap bitmap(400, 3 * scr_cell.height);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(wxColour(90, 140, 60)));
+            dc.Clear();
+            dc.SetFont(scr_displayfont);
+            drawing(dc);
+        }
+        return bitmap.ConvertToImage();
+    };
+    auto same_pixels = [](const wxImage& a, const wxImage& b) {
+        return std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    const wxColour fg(200, 0, 30), bg(240, 240, 210);
+    std::unordered_map<wxString, TextViewRows::Extent> extents;
+    for (const wxString& run : runs) {
+        const wxImage device = canvas([&](wxDC& dc) {
+            dc.SetTextForeground(fg);
+            dc.SetTextBackground(bg);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+            dc.DrawText(run, 7, scr_cell.height);
+        });
+        const wxImage measured = canvas([&](wxDC& dc) { TextView_DrawRun(dc, run, 7, scr_cell.height, fg, bg, extents); });
+        EXPECT_EQ(extents.count(run), 1u) << run;
+        const wxImage kept = canvas([&](wxDC& dc) { TextView_DrawRun(dc, run, 7, scr_cell.height, fg, bg, extents); });
+        EXPECT_TRUE(same_pixels(measured, device)) << run;
+        EXPECT_TRUE(same_pixels(kept, device)) << run;
+    }
+    // A kept extent is the one drawn: a wrong one shows.
+    extents[runs[0]].width += 3 * scr_cell.width;
+    const wxImage wrong = canvas([&](wxDC& dc) { TextView_DrawRun(dc, runs[0], 7, scr_cell.height, fg, bg, extents); });
+    const wxImage right = canvas([&](wxDC& dc) {
+        std::unordered_map<wxString, TextViewRows::Extent> none;
+        TextView_DrawRun(dc, runs[0], 7, scr_cell.height, fg, bg, none);
+    });
+    EXPECT_FALSE(same_pixels(wrong, right));
+}
+
+// The kept rows and their runs' extents belong to one font: after a zoom
+// (a new size of the display font) or a new face the kept canvas must show
+// what a paint from scratch in the new font shows.
+TEST_F(TextViewPaint, KeptCanvasFollowsTheDisplayFont) {
+    Viewport* v = view_of("\\section{One}\nplain text and more\n% comment\n");
+    const int width = scr_cell.x0 + 30 * scr_cell.width;
+    wxBitmap canvas(width, 400);
+    TextViewRows kept;
+    auto paint_kept = [&] {
+        wxMemoryDC dc(canvas);
+        TextView_Paint(dc, v, width, 400, &kept);
+        return canvas.ConvertToImage();
+    };
+    auto fresh = [&] {
+        wxBitmap bitmap(width, 400);
+        {
+            wxMemoryDC dc(bitmap);
+            TextView_Paint(dc, v, width, 400);
+        }
+        return bitmap.ConvertToImage();
+    };
+    auto same_pixels = [](const wxImage& a, const wxImage& b) {
+        return std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    paint_kept();
+    const struct {
+        const char* what;
+        const char* face;
+        int height;
+    } fonts[] = {{"zoomed in", "DejaVu Sans Mono", 22}, {"zoomed out", "DejaVu Sans Mono", 12},
+                 {"another face", "Liberation Mono", 12}, {"back", "DejaVu Sans Mono", 16}};
+    for (const auto& font : fonts) {
+        ScrSetDisplayFont(font.face, font.height, 400, 0);
+        EXPECT_TRUE(same_pixels(paint_kept(), fresh())) << font.what;
     }
 }
 

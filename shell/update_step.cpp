@@ -5,6 +5,7 @@
 
 #include "dvi/engine/tex_family.h"
 #include "dvi/engine/tex_sync.h"
+#include "dvi/preview/preview_state.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
@@ -38,6 +39,9 @@ int follow_in_preview(Viewport* view, bool selection_changed) {
     int logical_line = 0, logical_column = 0;
     buf_computelinecol(buffer, 0, view->cursor.line, view->cursor.column, &logical_line, &logical_column);
     const ShellPreviewLink& link = Shell_PreviewLink();
+    // The edit drops the pages after the caret's and typesetting brings
+    // them back: the page commands follow the count the key leaves.
+    const PageCommandsHold page_commands;
     bool invalidated = false;
     if (buffer->firstmodline < buffer->lines && link.buffer_changed) invalidated = link.buffer_changed(buffer);
     // Typing ahead of the engine: the pages are typeset once, for the

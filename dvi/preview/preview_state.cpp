@@ -305,6 +305,29 @@ void Preview_Typeset_To_End() {
     New_Page("Sync_DVI");
 }
 
+namespace {
+
+int page_commands_holds = 0;
+bool page_commands_waiting = false;
+
+void update_page_commands() {
+    if (page_commands_holds > 0) {
+        page_commands_waiting = true;
+        return;
+    }
+    page_commands_waiting = false;
+    if (Preview.current && Preview.document && Preview.shell.run_procedure)
+        Preview.shell.run_procedure("UpdatePageCommands");
+}
+
+}  // namespace
+
+PageCommandsHold::PageCommandsHold() { ++page_commands_holds; }
+
+PageCommandsHold::~PageCommandsHold() {
+    if (--page_commands_holds == 0 && page_commands_waiting) update_page_commands();
+}
+
 void New_Page(const char* reason) {
     if (!Preview.current) return;
     const DVI_Slide& s = slide();
@@ -326,7 +349,7 @@ void New_Page(const char* reason) {
         status(STATUS_FIELD_PAGE, text.c_str());
     }
     Preview.highlight[0] = Preview.highlight[1] = -1;
-    if (Preview.document && Preview.shell.run_procedure) Preview.shell.run_procedure("UpdatePageCommands");
+    if (Preview.document) update_page_commands();
     Refresh_Preview(0, 0, 0, 0);
 }
 

@@ -194,6 +194,19 @@ void Fit_Zoom_Factor(int kind);
 void SetScrollRanges(const int* focus);
 int Jump_To(int page, int top_pt);
 void New_Page(const char* reason);
+// While a hold lasts, New_Page leaves the page commands (the script's
+// UpdatePageCommands: an item a page in "Go to Page") to the end of the
+// outermost hold, which brings them up to the page count once. An edit
+// makes the engine drop the pages from the one typed on, which its
+// typesetting then brings back: in a long document hundreds of items
+// deleted and added again, each a toolkit call.
+class PageCommandsHold {
+public:
+    PageCommandsHold();
+    ~PageCommandsHold();
+    PageCommandsHold(const PageCommandsHold&) = delete;
+    PageCommandsHold& operator=(const PageCommandsHold&) = delete;
+};
 // The shown engine document typeset to its end (an export, a print or a
 // saved DVI takes the whole document; after an edit the engine stops at
 // the page typed on); the page indicator follows.

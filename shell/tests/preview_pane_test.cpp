@@ -378,7 +378,32 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     const int edited = contents + 49;
     ASSERT_EQ(menu(1000 + edited), 0);
     view->cursor = view->regionstart = view->regionend = TextPos{3 + 49, 0};
-    for (char c : std::string("\\section{Added}")) ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+    // The page commands ("Go to Page") follow the count a key leaves, once:
+    // not the fall to the page typed on and each page typeset after it, a
+    // toolkit call an item in a long document.
+    ASSERT_EQ(PS_runstring("/.pageupdates [] def /.updatepages /UpdatePageCommands load def "
+                           "/UpdatePageCommands { /.pageupdates [ .pageupdates aload pop dvi.totalpages ] def "
+                           ".updatepages } def"),
+              0);
+    auto page_updates = [] {
+        std::vector<int> counts;
+        EXPECT_EQ(PS_runstring(".pageupdates aload length"), 0);
+        for (int n = static_cast<int>(PS_pop_number("count")); n > 0; --n)
+            counts.insert(counts.begin(), static_cast<int>(PS_pop_number("page count")));
+        EXPECT_EQ(PS_runstring("/.pageupdates [] def"), 0);
+        return counts;
+    };
+    ASSERT_EQ(ScrEvent(view, "UniChar", 1, '\\'), 0);
+    EXPECT_EQ(page_updates(), std::vector<int>{Preview.document->page_count}) << "the first key at the page";
+    for (char c : std::string("section{Added}")) {
+        ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+        const std::vector<int> counts = page_updates();
+        EXPECT_LE(counts.size(), 1u) << c;
+        if (!counts.empty()) {
+            EXPECT_EQ(counts.back(), Preview.document->page_count) << c;
+        }
+    }
+    ASSERT_EQ(PS_runstring("/UpdatePageCommands /.updatepages load def"), 0);
     page_pixels_once_idle(edited);
     ASSERT_LT(Preview.document->page_count, pages) << "the engine stopped near the edited page";
     // Go to Page lists the pages typeset, as many as there are, in order.

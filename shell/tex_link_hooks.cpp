@@ -302,6 +302,12 @@ void Install_TeX_Link_Hooks() {
     preview.engine_free = Typing_Engine_Free;
     TeXLink::Set_Preview_Hooks(preview);
     Preview.shell.continue_typesetting = Typing_Continue;
+    Preview.shell.when_idle = [](void (*task)()) {
+        if (Shell_WindowHooks().when_idle)
+            Shell_WindowHooks().when_idle(task);
+        else
+            task();
+    };
     Preview.shell.typesetting = TeXLink::Engine_Call_Running;
     // The page indicator shares its field with the engine's "TeXing": both
     // write through the kept texts, so a run gives the indicator back.

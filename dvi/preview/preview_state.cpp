@@ -320,12 +320,22 @@ void update_page_commands() {
         Preview.shell.run_procedure("UpdatePageCommands");
 }
 
+// A hold's end: the commands still wait unless a New_Page without a hold
+// has brought them up to date meanwhile, or a new hold keeps them.
+void update_waiting_page_commands() {
+    if (page_commands_waiting) update_page_commands();
+}
+
 }  // namespace
 
 PageCommandsHold::PageCommandsHold() { ++page_commands_holds; }
 
 PageCommandsHold::~PageCommandsHold() {
-    if (--page_commands_holds == 0 && page_commands_waiting) update_page_commands();
+    if (--page_commands_holds > 0 || !page_commands_waiting) return;
+    if (Preview.shell.when_idle)
+        Preview.shell.when_idle(update_waiting_page_commands);
+    else
+        update_page_commands();
 }
 
 void New_Page(const char* reason) {

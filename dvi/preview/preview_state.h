@@ -68,6 +68,9 @@ struct PreviewShellOps {
     // True while the engine works (its pages are being rewritten); none:
     // never.
     bool (*typesetting)() = nullptr;
+    // Runs task once the events waiting now are handled (the paints of
+    // what changed among them); none: at once.
+    void (*when_idle)(void (*task)()) = nullptr;
     // Moves the focus between the preview and the source view.
     void (*toggle_focus)() = nullptr;
     // Integers of the program's options (the show flags live there).
@@ -196,10 +199,12 @@ int Jump_To(int page, int top_pt);
 void New_Page(const char* reason);
 // While a hold lasts, New_Page leaves the page commands (the script's
 // UpdatePageCommands: an item a page in "Go to Page") to the end of the
-// outermost hold, which brings them up to the page count once. An edit
-// makes the engine drop the pages from the one typed on, which its
-// typesetting then brings back: in a long document hundreds of items
-// deleted and added again, each a toolkit call.
+// outermost hold, which has them brought up to the page count once, when
+// idle (after the paints of the key that held them). An edit makes the
+// engine drop the pages from the one typed on, which its typesetting then
+// brings back: in a long document hundreds of items deleted and added
+// again, each a toolkit call, and the items of the pages that stay gone
+// should not delay the key's pixels.
 class PageCommandsHold {
 public:
     PageCommandsHold();

@@ -378,9 +378,10 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     const int edited = contents + 49;
     ASSERT_EQ(menu(1000 + edited), 0);
     view->cursor = view->regionstart = view->regionend = TextPos{3 + 49, 0};
-    // The page commands ("Go to Page") follow the count a key leaves, once:
-    // not the fall to the page typed on and each page typeset after it, a
-    // toolkit call an item in a long document.
+    // The page commands ("Go to Page") follow the count a key leaves, once
+    // the key's event is over (after its paints): not the fall to the page
+    // typed on and each page typeset after it, a toolkit call an item in a
+    // long document.
     ASSERT_EQ(PS_runstring("/.pageupdates [] def /.updatepages /UpdatePageCommands load def "
                            "/UpdatePageCommands { /.pageupdates [ .pageupdates aload pop dvi.totalpages ] def "
                            ".updatepages } def"),
@@ -394,9 +395,12 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
         return counts;
     };
     ASSERT_EQ(ScrEvent(view, "UniChar", 1, '\\'), 0);
+    EXPECT_EQ(page_updates(), std::vector<int>{}) << "nothing during the key's event";
+    wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(page_updates(), std::vector<int>{Preview.document->page_count}) << "the first key at the page";
     for (char c : std::string("section{Added}")) {
         ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);
+        wxTheApp->ProcessPendingEvents();
         const std::vector<int> counts = page_updates();
         EXPECT_LE(counts.size(), 1u) << c;
         if (!counts.empty()) {

@@ -32,6 +32,45 @@ bool clip_meets(cairo_t* cr, const wxRect& rect, bool* meets) {
 
 }  // namespace
 
+FramePanes::FramePanes(wxWindow* managed, unsigned int flags) : wxAuiManager(managed, flags) {
+    // Ahead of the manager's own paint handler, which makes the DC.
+    Bind(wxEVT_PAINT, &FramePanes::OnFramePaint, this);
+}
+
+void FramePanes::OnFramePaint(wxPaintEvent& event) {
+#ifdef __WXGTK3__
+    const wxWindow* frame = GetManagedWindow();
+    if (cairo_t* cr = frame ? frame->GTKPaintContext() : nullptr) {
+        // The parts are drawn from the client area's origin.
+        const wxPoint origin = frame->GetClientAreaOrigin();
+        // A pixel more inwards: the lines are drawn with a smoothing context.
+        const int border = GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) + 1;
+        bool meets = false, listed = true;
+        auto test = [&](wxRect rect) {
+            rect.Offset(origin);
+            if (listed && !meets) listed = clip_meets(cr, rect, &meets);
+        };
+        for (size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+            const wxAuiDockUIPart& part = m_uiParts.Item(i);
+            const wxRect& r = part.rect;
+            if (part.type == wxAuiDockUIPart::typeDock || part.type == wxAuiDockUIPart::typePane) {
+                continue;  // not drawn: the docks' and panes' windows
+            } else if (part.type == wxAuiDockUIPart::typePaneBorder) {
+                // Lines along the edges of the pane's rectangle.
+                test(wxRect(r.x, r.y, r.width, border));
+                test(wxRect(r.x, r.GetBottom() + 1 - border, r.width, border));
+                test(wxRect(r.x, r.y, border, r.height));
+                test(wxRect(r.GetRight() + 1 - border, r.y, border, r.height));
+            } else {
+                test(r);
+            }
+        }
+        if (listed && !meets) return;
+    }
+#endif
+    event.Skip();
+}
+
 bool Dock_Part_Needed(const wxDC& dc, const wxWindow* window, const wxRect& rect) {
     if (!window || !dynamic_cast<const wxPaintDC*>(&dc)) return true;
 #ifdef __WXGTK3__

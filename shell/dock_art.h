@@ -26,3 +26,16 @@ public:
 // GTK those, not wxWidgets' update region, their bounding box). Any other
 // DC (the manager's own repaint after a layout change) draws every part.
 bool Dock_Part_Needed(const wxDC& dc, const wxWindow* window, const wxRect& rect);
+
+// The frame's pane manager. On GTK the frame paints under every child that
+// repaints (the source view after each key), and making the paint's DC
+// asks GTK's style for the frame's font and colours: a paint whose clip
+// meets none of the pane parts (every drawing the manager does is a part's)
+// is left without a DC and without drawing.
+class FramePanes : public wxAuiManager {
+public:
+    explicit FramePanes(wxWindow* managed = nullptr, unsigned int flags = wxAUI_MGR_DEFAULT);
+
+private:
+    void OnFramePaint(wxPaintEvent& event);
+};

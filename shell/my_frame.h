@@ -13,6 +13,7 @@
 #include <wx/treectrl.h>
 
 #include "lokadis/lokadis.h"
+#include "shell/dock_art.h"
 
 struct Viewport;
 class MyStatusBar;
@@ -79,7 +80,7 @@ private:
     void OnRender(wxAuiManagerEvent& event);
     void OnIdle(wxIdleEvent& event);
 
-    wxAuiManager panes_;
+    FramePanes panes_;
     long notebook_style_;
     wxAuiNotebook* sources_ = nullptr;
     wxAuiNotebook* working_ = nullptr;

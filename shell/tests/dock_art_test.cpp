@@ -2,6 +2,7 @@
 // update region meets are drawn; outside a paint, every part.
 #include <gtest/gtest.h>
 
+#include <wx/aui/framemanager.h>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -67,6 +68,73 @@ TEST(DockArt, APaintDrawsOnlyThePartsItsUpdateRegionMeets) {
     wxBitmap bitmap(50, 50);
     wxMemoryDC other(bitmap);
     EXPECT_TRUE(Dock_Part_Needed(other, frame, far_part)) << "not a paint: every part";
+    frame->Destroy();
+}
+
+// The art of a frame's panes, counting the parts it is asked to draw.
+class CountingArt : public UpdatedPartsDockArt {
+public:
+    int* asked;
+    explicit CountingArt(int* count) : asked(count) {}
+    void DrawSash(wxDC& dc, wxWindow* w, int o, const wxRect& r) override {
+        ++*asked;
+        UpdatedPartsDockArt::DrawSash(dc, w, o, r);
+    }
+    void DrawBackground(wxDC& dc, wxWindow* w, int o, const wxRect& r) override {
+        ++*asked;
+        UpdatedPartsDockArt::DrawBackground(dc, w, o, r);
+    }
+    void DrawCaption(wxDC& dc, wxWindow* w, const wxString& t, const wxRect& r, wxAuiPaneInfo& p) override {
+        ++*asked;
+        UpdatedPartsDockArt::DrawCaption(dc, w, t, r, p);
+    }
+    void DrawBorder(wxDC& dc, wxWindow* w, const wxRect& r, wxAuiPaneInfo& p) override {
+        ++*asked;
+        UpdatedPartsDockArt::DrawBorder(dc, w, r, p);
+    }
+};
+
+// A child inside a pane that repaints makes the frame paint under it (on
+// GTK); that paint meets no pane part and draws none, while a paint over a
+// caption still draws it.
+TEST(DockArt, AFramePaintUnderAChildAloneLeavesThePartsAlone) {
+    pellix::testing::Start_Wx_Toolkit("shell_window_tests");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(500, 400));
+    frame->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    int asked = 0;
+    auto* panes = new FramePanes(frame);
+    panes->SetArtProvider(new CountingArt(&asked));
+    auto* side = new wxWindow(frame, wxID_ANY);
+    auto* centre = new wxWindow(frame, wxID_ANY);
+    int centre_paints = 0;
+    centre->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(centre);
+        ++centre_paints;
+    });
+    panes->AddPane(side, wxAuiPaneInfo().Name("side").Caption("Side").Left().BestSize(120, 300));
+    panes->AddPane(centre, wxAuiPaneInfo().Name("centre").CenterPane().PaneBorder(true));
+    panes->Update();
+    frame->Show();
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return centre_paints > 0 && asked > 0; }));
+
+    // The window may be painted whole again as it settles: the corner is
+    // refreshed until a cycle paints the child and asks for no part.
+    ASSERT_TRUE(Run_Wx_Events_Until([&] {
+        if (centre_paints > 0 && asked == 0) return true;
+        centre_paints = asked = 0;
+        centre->RefreshRect(wxRect(10, 10, 20, 20));
+        return false;
+    })) << "a paint under the child alone draws no part";
+
+    const wxAuiPaneInfo& info = panes->GetPane("side");
+    wxRect caption = info.rect;
+    caption.height = 10;
+    caption.Offset(0, -12);
+    asked = 0;
+    frame->RefreshRect(caption);
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return asked > 0; })) << "a paint over the side pane's caption";
+    panes->UnInit();
+    delete panes;
     frame->Destroy();
 }
 

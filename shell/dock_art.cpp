@@ -43,8 +43,7 @@ void FramePanes::OnFramePaint(wxPaintEvent& event) {
     if (cairo_t* cr = frame ? frame->GTKPaintContext() : nullptr) {
         // The parts are drawn from the client area's origin.
         const wxPoint origin = frame->GetClientAreaOrigin();
-        // A pixel more inwards: the lines are drawn with a smoothing context.
-        const int border = GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) + 1;
+        const int border = GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
         bool meets = false, listed = true;
         auto test = [&](wxRect rect) {
             rect.Offset(origin);

@@ -34,11 +34,66 @@ std::unique_ptr<DeviceContext> DeviceContext::create_image(int width, int height
 
 std::unique_ptr<DeviceContext> DeviceContext::attach(cairo_t* cr, int width, int height,
                                                      int dpi_x, int dpi_y) {
-    return std::unique_ptr<DeviceContext>(
+    std::unique_ptr<DeviceContext> dc(
         new DeviceContext(cairo_reference(cr), nullptr, width, height, dpi_x, dpi_y));
+    dc->take_borrowed_pixels();
+    return dc;
+}
+
+namespace {
+
+bool whole(double v) { return v == std::floor(v) && std::fabs(v) < 1 << 30; }
+
+}  // namespace
+
+// A page image drawn through the toolkit's context (the preview's page
+// cache) is an image surface under a plain translation: its pixels can be
+// set as an owned surface's are, within the clip the owner set, as long
+// as that clip is whole pixels.
+void DeviceContext::take_borrowed_pixels() {
+    cairo_surface_t* target = cairo_get_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    const cairo_matrix_t& m = device_matrix_;
+    double offset_x = 0, offset_y = 0;
+    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+    if (offset_x != 0 || offset_y != 0 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !whole(m.x0) ||
+        !whole(m.y0))
+        return;
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+    cairo_region_t* clip = nullptr;
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        clip = cairo_region_create();
+        for (int i = 0; i < list->num_rectangles && clip; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            if (!whole(r.x) || !whole(r.y) || !whole(r.width) || !whole(r.height)) {
+                cairo_region_destroy(clip);
+                clip = nullptr;
+                break;
+            }
+            const cairo_rectangle_int_t box{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                                            static_cast<int>(r.height)};
+            cairo_region_union_rectangle(clip, &box);
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!clip) return;
+    borrowed_pixels_ = target;
+    borrowed_dx_ = static_cast<int>(m.x0);
+    borrowed_dy_ = static_cast<int>(m.y0);
+    borrowed_clip_ = clip;
+}
+
+cairo_surface_t* DeviceContext::pixel_target(int* dx, int* dy, const cairo_region_t** owner_clip) const {
+    *dx = owned_surface_ ? 0 : borrowed_dx_;
+    *dy = owned_surface_ ? 0 : borrowed_dy_;
+    *owner_clip = owned_surface_ ? nullptr : borrowed_clip_;
+    return owned_surface_ ? owned_surface_ : borrowed_pixels_;
 }
 
 DeviceContext::~DeviceContext() {
+    if (borrowed_clip_) cairo_region_destroy(borrowed_clip_);
     if (clip_mask_) cairo_surface_destroy(clip_mask_);
     cairo_restore(cr_);
     cairo_destroy(cr_);

@@ -73,6 +73,12 @@ public:
     cairo_t* cairo() const { return cr_; }
     // The owned image surface, or null for a borrowed context.
     cairo_surface_t* image_surface() const { return owned_surface_; }
+    // An image surface that device pixel (x, y) is pixel (x + dx, y + dy)
+    // of, with the owner's clip as a region of device pixels (none: the
+    // owned surface, unclipped): the owned one, or a borrowed context's
+    // target while it is drawn on directly at whole-pixel offsets. Null
+    // when the pixels can only be reached through cairo.
+    cairo_surface_t* pixel_target(int* dx, int* dy, const cairo_region_t** owner_clip) const;
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -108,6 +114,12 @@ private:
     bool clip_synced_ = false;
     cairo_surface_t* clip_mask_ = nullptr;
     cairo_rectangle_int_t clip_mask_box_{};
+    // A borrowed context's image target, taken when attached.
+    cairo_surface_t* borrowed_pixels_ = nullptr;
+    int borrowed_dx_ = 0, borrowed_dy_ = 0;
+    cairo_region_t* borrowed_clip_ = nullptr;
+
+    void take_borrowed_pixels();
 };
 
 using DC = DeviceContext;

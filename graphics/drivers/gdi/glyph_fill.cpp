@@ -141,23 +141,30 @@ bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage) {
 namespace {
 
 // A glyph of a plain colour wholly inside the clip on the context's own
-// image: its pixels are set in place. Through cairo each glyph costs a
+// image, or on a borrowed image at whole-pixel offsets inside its owner's
+// clip: its pixels are set in place. Through cairo each glyph costs a
 // mask surface, a source pattern and a composite, several times the
 // work of the few hundred pixels a glyph of text has; the result is the
-// same, as the mask's bytes are 0 or 255 and the colour is opaque.
+// same, as the mask's bytes are 0 or 255, the colour is opaque and it goes
+// over what is there.
 bool set_glyph_pixels(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y) {
-    cairo_surface_t* surface = dc.image_surface();
-    if (!surface || dc.state.brush.kind != BrushKind::solid || cairo_get_group_target(dc.cairo()) != surface)
+    int dx = 0, dy = 0;
+    const cairo_region_t* owner_clip = nullptr;
+    cairo_surface_t* surface = dc.pixel_target(&dx, &dy, &owner_clip);
+    if (!surface || dc.state.brush.kind != BrushKind::solid || cairo_get_group_target(dc.cairo()) != surface ||
+        cairo_get_operator(dc.cairo()) != CAIRO_OPERATOR_OVER)
         return false;
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    const cairo_rectangle_int_t box{x, y, width, height};
+    if (owner_clip && cairo_region_contains_rectangle(owner_clip, &box) != CAIRO_REGION_OVERLAP_IN) return false;
+    if (dc.state.clip && cairo_region_contains_rectangle(dc.state.clip->get(), &box) != CAIRO_REGION_OVERLAP_IN)
+        return false;
+    x += dx;
+    y += dy;
     if (x < 0 || y < 0 || x + width > cairo_image_surface_get_width(surface) ||
         y + height > cairo_image_surface_get_height(surface))
         return false;
-    if (dc.state.clip) {
-        const cairo_rectangle_int_t box{x, y, width, height};
-        if (cairo_region_contains_rectangle(dc.state.clip->get(), &box) != CAIRO_REGION_OVERLAP_IN) return false;
-    }
     const ColorRef c = dc.state.brush.color;
     const uint32_t pixel = 0xff000000u | static_cast<uint32_t>(red_of(c)) << 16 |
                            static_cast<uint32_t>(green_of(c)) << 8 | static_cast<uint32_t>(blue_of(c));

@@ -2,6 +2,8 @@
 // stays in force, and it is handed back as we found it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/gdi/tests/surface_image.h"
 
@@ -75,6 +77,73 @@ TEST(BorrowedContext, DrawsInItsSpaceWithinItsClipAndRestoresIt) {
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+// How the owner hands over its context.
+struct Owner {
+    const char* name;
+    double dx, dy;   // its translation
+    double clip[4];  // x y width height of its clip in its space; width 0: none
+};
+
+// Glyphs painted on a borrowed image are set into its pixels where that
+// is the same (whole-pixel offsets, the owner's clip whole pixels): they
+// must look exactly as cairo composites them, the owner's and our clip
+// and its translation honoured. cairo is made to do it by painting into a
+// group first, which the pixels cannot be set on.
+TEST(BorrowedContext, GlyphsLookAsCairoPaintsThem) {
+    constexpr int kSide = 60;
+    // A glyph with a hole: rows of 0 and 255.
+    std::vector<uint8_t> alpha(12 * 14);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 12; ++x) alpha[y * 12 + x] = (x < 3 || x > 8 || y < 2 || y > 11) ? 255 : 0;
+    const Owner owners[] = {
+        {"unmoved, unclipped", 0, 0, {0, 0, 0, 0}},
+        {"scrolled", 7, 5, {0, 0, 0, 0}},
+        {"scrolled back", -9, -4, {0, 0, 0, 0}},
+        {"clipped", 3, 2, {10, 12, 30, 25}},
+        {"half a pixel on", 0.5, 0, {0, 0, 0, 0}},
+    };
+    auto paint = [&](const Owner& owner, bool through_cairo) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 0.9);
+        cairo_paint(cr);
+        cairo_translate(cr, owner.dx, owner.dy);
+        if (owner.clip[2] > 0) {
+            cairo_rectangle(cr, owner.clip[0], owner.clip[1], owner.clip[2], owner.clip[3]);
+            cairo_clip(cr);
+        }
+        if (through_cairo) cairo_push_group(cr);
+        {
+            auto dc = DeviceContext::attach(cr, kSide, kSide);
+            SelectBrush(*dc, CreateSolidBrush(rgb(20, 40, 160)));
+            for (int x : {-6, 4, 20, 33, 52}) PaintGlyphCoverage(*dc, alpha.data(), 12, 12, 14, x, x / 2 + 3);
+            Region ours({{0, 30, 25, 20}});
+            SelectClipRgn(*dc, &ours);
+            for (int x : {2, 18}) PaintGlyphCoverage(*dc, alpha.data(), 12, 12, 14, x, 33);
+        }
+        if (through_cairo) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+        image_compare::Image image = image_of(surface);
+        cairo_surface_destroy(surface);
+        return image;
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.name);
+        const image_compare::Image set = paint(owner, false), composited = paint(owner, true);
+        long wrong = 0, ink = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                wrong += !(set.at(x, y) == composited.at(x, y));
+                ink += testing::is_ink(composited, x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(ink, 100) << "glyphs were painted";
+    }
 }
 
 }  // namespace

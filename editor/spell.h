@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "ps/object.h"
 
@@ -70,6 +72,35 @@ int Spell_LookupIn(PSObject& dictionary, const uint16_t* codes, int n, bool code
 // 1 when the word is correct: shorter than SpellMinWordLen, known as
 // given, or a capitalised or all-capital form of a known word; else 0.
 int Spell_CheckWord(const uint16_t* codes, int n);
+
+// Makes the dictionary current (setspelldict) and raises the count below.
+void Spell_SetDictionary(const PSObject& dictionary);
+
+// Raised by every setspelldict, the same dictionary set again included.
+// Which words a dictionary knows is its own PostScript's business, out of
+// the checker's sight: a script that changes them (adds a word to a user
+// dictionary, removes one) sets the dictionary again, so that verdicts
+// kept from before and the marks drawn with them are dropped.
+uint32_t Spell_DictionaryChanges();
+
+// The current dictionary's answers kept by word, for a caller that checks
+// the same words again and again (the preview spells each page it draws,
+// and a key changes one word of it). They are dropped when the dictionary
+// is set or another one is current. Only the lookups are kept: the case
+// rules and SpellMinWordLen apply afresh on every check.
+class SpellLookupCache {
+public:
+    // As Spell_LookupWord.
+    int lookup(const uint16_t* codes, int n);
+
+private:
+    uint32_t changes_ = 0;
+    PSObject dictionary_ = PS_make_null();
+    std::unordered_map<std::u16string, bool> known_;
+};
+
+// Spell_CheckWord with its lookups answered through the cache.
+int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache);
 
 // Where the corrections go: the procedure runs once per distinct
 // candidate, which is pushed as a unicode string when unicode_word, else

@@ -1,5 +1,6 @@
 // Looking words up in the current spelling dictionary, and the checker's
 // case rules on top of the lookup.
+#include <algorithm>
 #include <cstring>
 
 #include "editor/spell.h"
@@ -102,9 +103,33 @@ int Spell_LookupIn(PSObject& dictionary, const uint16_t* codes, int n, bool code
 
 int Spell_LookupWord(const uint16_t* codes, int n) { return Spell_LookupIn(spell_dictionary, codes, n, false); }
 
-int Spell_CheckWord(const uint16_t* codes, int n) {
+int SpellLookupCache::lookup(const uint16_t* codes, int n) {
+    // Far more words than a document's pages show.
+    constexpr size_t MAX_KEPT = 200000;
+    const PSObject& current = spell_dictionary;
+    if (changes_ != Spell_DictionaryChanges() || PS_typeof(current) != PS_typeof(dictionary_) ||
+        current.value.pointer != dictionary_.value.pointer || current.length != dictionary_.length ||
+        PS_is_freed(current) || known_.size() >= MAX_KEPT) {
+        known_.clear();
+        changes_ = Spell_DictionaryChanges();
+        dictionary_ = current;
+    }
+    std::u16string word(reinterpret_cast<const char16_t*>(codes), static_cast<size_t>(std::max(n, 0)));
+    const auto kept = known_.find(word);
+    if (kept != known_.end()) return kept->second ? 1 : 0;
+    const int known = Spell_LookupWord(codes, n);
+    known_.emplace(std::move(word), known != 0);
+    return known;
+}
+
+int Spell_CheckWord(const uint16_t* codes, int n) { return Spell_CheckWordCached(codes, n, nullptr); }
+
+int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache) {
+    auto lookup = [cache](const uint16_t* word, int length) {
+        return cache ? cache->lookup(word, length) : Spell_LookupWord(word, length);
+    };
     if (n < spell_params.min_word_len) return 1;
-    if (Spell_LookupWord(codes, n)) return 1;
+    if (lookup(codes, n)) return 1;
     if (n <= 0 || spell_lower(codes[0]) == codes[0]) return 0;
     int capitals = 0, cased = 0;
     for (int i = 0; i < n; ++i) {
@@ -115,8 +140,8 @@ int Spell_CheckWord(const uint16_t* codes, int n) {
     if (n >= 128) return 0;
     uint16_t form[128];
     for (int i = 0; i < n; ++i) form[i] = spell_lower(codes[i]);
-    if (Spell_LookupWord(form, n)) return 1;
+    if (lookup(form, n)) return 1;
     if (capitals < cased) return 0;
     form[0] = codes[0];
-    return Spell_LookupWord(form, n) ? 1 : 0;
+    return lookup(form, n) ? 1 : 0;
 }

@@ -24,7 +24,7 @@ int32_t SpellOp_setspelldict(PSExecFrame* frame, PSObject* op) {
     if (count < 1) return fail(PSE_stackunderflow, frame, op, count);
     const PSObject& d = PS_top();
     if (PS_typeof(d) != PS_ARRAY && !PS_is_dictlike(d)) return fail(PSE_typecheck, frame, op, count);
-    spell_dictionary = d;
+    Spell_SetDictionary(d);
     --PS_ocount;
     return 0;
 }

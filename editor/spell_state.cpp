@@ -12,6 +12,19 @@ PSObject spell_dictionary = PS_make_null();
 
 namespace {
 
+uint32_t dictionary_changes = 0;
+
+}  // namespace
+
+void Spell_SetDictionary(const PSObject& dictionary) {
+    spell_dictionary = dictionary;
+    ++dictionary_changes;
+}
+
+uint32_t Spell_DictionaryChanges() { return dictionary_changes; }
+
+namespace {
+
 struct CaseTables {
     uint16_t lower[65536];
     uint16_t upper[65536];

@@ -13,7 +13,11 @@ constexpr int SPELL_TARGET_PREVIEW = 2;
 
 bool is_letter(uint16_t code) { return buf_isletter(code); }
 
-bool correct(const uint16_t* codes, int n) { return Spell_CheckWord(codes, n) != 0; }
+// A key changes a word or two of the page drawn again after it; the
+// words around them are looked up once.
+SpellLookupCache page_lookups;
+
+bool correct(const uint16_t* codes, int n) { return Spell_CheckWordCached(codes, n, &page_lookups) != 0; }
 
 bool preview_marks_on() { return tex_spellparams.highlighting && (spell_params.target & SPELL_TARGET_PREVIEW); }
 
@@ -24,6 +28,7 @@ struct SpellingLook {
     int dictionary_type = 0;
     const void* dictionary = nullptr;
     uint32_t dictionary_length = 0;
+    uint32_t dictionary_changes = 0;
     int32_t handle_abbrevs = 0;
     int32_t min_word_len = 0;
 
@@ -34,6 +39,7 @@ struct SpellingLook {
         look.dictionary_type = PS_typeof(spell_dictionary);
         look.dictionary = spell_dictionary.value.pointer;
         look.dictionary_length = spell_dictionary.length;
+        look.dictionary_changes = Spell_DictionaryChanges();
         look.handle_abbrevs = tex_spellparams.handle_abbrevs;
         look.min_word_len = spell_params.min_word_len;
         return look;

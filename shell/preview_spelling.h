@@ -13,6 +13,6 @@ bool Preview_Page_Spelling(PageSpelling* checker);
 // The kept page images carry the underlines they were drawn with: they
 // are dropped, and the preview drawn again, when what decides the
 // underlines changed since the last call (the preview's marks on or off,
-// the current dictionary, the checker's word rules). Scripts change
-// these, so it runs after each script event.
+// the current dictionary or the words it knows, the checker's word
+// rules). Scripts change these, so it runs after each script event.
 void Preview_Spelling_Follow();

@@ -99,6 +99,21 @@ void SourceText::position(size_t offset, int* line, int* column) const
     *column = static_cast<int>(offset - line_start[lo]) + 1;
 }
 
+void SourceText::position_after(size_t offset, size_t* line_index, int* line, int* column) const
+{
+    size_t index = *line_index;
+    if (index >= line_start.size() || line_start[index] > offset) {
+        position(offset, line, column);
+        *line_index = static_cast<size_t>(*line) - 1;
+        return;
+    }
+    while (index + 1 < line_start.size() && line_start[index + 1] <= offset)
+        ++index;
+    *line_index = index;
+    *line = static_cast<int>(index) + 1;
+    *column = static_cast<int>(offset - line_start[index]) + 1;
+}
+
 SourceTextLookup Source_Texts_From_Lines(SourceLinesLookup lines)
 {
     auto made = std::make_shared<std::map<std::string, std::unique_ptr<SourceText>>>();

@@ -30,6 +30,10 @@ struct SourceText {
     size_t start_of(int line) const;
     // 1-based line and column of an offset.
     void position(size_t offset, int* line, int* column) const;
+    // The same for the offsets of one word in turn: each is looked for
+    // from the line the one before lay on (*line_index, 0-based, which it
+    // then receives), a step or two instead of a search of all the lines.
+    void position_after(size_t offset, size_t* line_index, int* line, int* column) const;
 
 private:
     // The offset where the 0-based line begins, the text's end past the last.

@@ -198,6 +198,8 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
                 const std::vector<size_t>& at)
 {
     int line = 0, column = 0;
+    source.position(at.front(), &line, &column);
+    size_t line_index = static_cast<size_t>(line) - 1;  // the line of the word's first letter
     size_t k = 0;  // the first key byte not before the record
     for (int record : word.records) {
         while (k < word.key_record.size() && word.key_record[k] < record)
@@ -207,7 +209,7 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
             offset = at[k];
         else if (k > 0)
             offset = at[k - 1] + 1;  // a sign after letters, or a line-end hyphen
-        source.position(offset, &line, &column);
+        source.position_after(offset, &line_index, &line, &column);
         StopPoint& p = list->points[static_cast<size_t>(record)];
         p.line = line;
         p.column = column;
@@ -219,7 +221,7 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
     for (int marker : word.markers) {
         while (before + 1 < word.key_record.size() && word.key_record[before + 1] < marker)
             ++before;
-        source.position(at[before] + 1, &line, &column);
+        source.position_after(at[before] + 1, &line_index, &line, &column);
         StopPoint& m = list->points[static_cast<size_t>(marker)];
         m.line = line;
         m.column = column;

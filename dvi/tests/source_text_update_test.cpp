@@ -1,6 +1,7 @@
 // A kept source text brought up to date from the first changed line on
 // must be exactly the text a fresh one made of the new lines is: its
-// joined text, line starts and formulas.
+// joined text, line starts and formulas. Positions found from a line
+// before are the ones a search finds.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -123,6 +124,27 @@ TEST(SourceTextUpdate, TypingThroughARealDocumentKeepsTheFreshText)
             expect_same(text, lines, std::string("after deleting ") + typed + " on line " + std::to_string(i + 1));
             if (HasFailure())
                 return;
+        }
+    }
+}
+
+// From any line at or before the offset's, or after it (a search then),
+// on a text with empty lines and a last line without text.
+TEST(SourceTextPosition, FromALineBeforeAsFromASearch)
+{
+    Lines lines = kDocument;
+    lines.push_back("");
+    const SourceText text(lines);
+    for (size_t offset = 0; offset < text.text.size(); ++offset) {
+        int line = 0, column = 0;
+        text.position(offset, &line, &column);
+        for (size_t from = 0; from <= text.line_start.size(); ++from) {
+            size_t index = from;
+            int found_line = 0, found_column = 0;
+            text.position_after(offset, &index, &found_line, &found_column);
+            ASSERT_EQ(found_line, line) << "offset " << offset << " from line index " << from;
+            ASSERT_EQ(found_column, column) << "offset " << offset << " from line index " << from;
+            ASSERT_EQ(index, static_cast<size_t>(line) - 1);
         }
     }
 }

@@ -56,10 +56,12 @@ void DeviceContext::take_borrowed_pixels() {
     const cairo_format_t format = cairo_image_surface_get_format(target);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
     const cairo_matrix_t& m = device_matrix_;
-    double offset_x = 0, offset_y = 0;
+    double offset_x = 0, offset_y = 0, scale_x = 1, scale_y = 1;
     cairo_surface_get_device_offset(target, &offset_x, &offset_y);
-    if (offset_x != 0 || offset_y != 0 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !whole(m.x0) ||
-        !whole(m.y0))
+    cairo_surface_get_device_scale(target, &scale_x, &scale_y);
+    if (offset_x != 0 || offset_y != 0 || scale_x != 1 || scale_y != 1)
+        return;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !whole(m.x0) || !whole(m.y0))
         return;
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
     cairo_region_t* clip = nullptr;

@@ -146,5 +146,28 @@ TEST(BorrowedContext, GlyphsLookAsCairoPaintsThem) {
     }
 }
 
+// An image of two pixels a unit (a display scaled up): a glyph covers
+// twice its size in pixels, where cairo puts it, not its own size at its
+// unscaled place.
+TEST(BorrowedContext, GlyphsOnAScaledImageAreScaled) {
+    const std::vector<uint8_t> alpha(8 * 8, 255);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60);
+    cairo_surface_set_device_scale(surface, 2, 2);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    {
+        auto dc = DeviceContext::attach(cr, 30, 30);
+        SelectBrush(*dc, CreateSolidBrush(rgb(0, 0, 0)));
+        PaintGlyphCoverage(*dc, alpha.data(), 8, 8, 8, 10, 10);
+    }
+    cairo_destroy(cr);
+    const image_compare::Image image = image_of(surface);
+    cairo_surface_destroy(surface);
+    EXPECT_TRUE(testing::is_ink(image, 21, 21));
+    EXPECT_TRUE(testing::is_ink(image, 34, 34));
+    EXPECT_EQ(testing::ink_count(image), 16 * 16);
+}
+
 }  // namespace
 }  // namespace pellix::gdi

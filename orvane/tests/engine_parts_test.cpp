@@ -276,21 +276,27 @@ int program_seek(TeXFileRec* file, int32_t position)
 
 int program_close(TeXFileRec*, int) { return 1; }
 
-// LaTeX opens its .toc for writing at \tableofcontents and fills it only
-// at \end{document}: a pass that stops before the end leaves it empty,
-// and the next pass must read it empty.
-TEST(OutputFiles, AFileOpenedAndClosedWithoutAByteIsEmptyAfterAnEarlierPass)
+// A job whose files the program keeps (in program_files, emptied first).
+void start_program_job(orvane::Outputs* outputs)
 {
     program_files.clear();
-    orvane::Outputs outputs;
     orvane::OutputProcs procs;
     procs.open = program_open;
     procs.write = program_write;
     procs.seek = program_seek;
     procs.close = program_close;
     procs.redirect = true;
-    outputs.set_procs(procs);
-    outputs.start_job();
+    outputs->set_procs(procs);
+    outputs->start_job();
+}
+
+// LaTeX opens its .toc for writing at \tableofcontents and fills it only
+// at \end{document}: a pass that stops before the end leaves it empty,
+// and the next pass must read it empty.
+TEST(OutputFiles, AFileOpenedAndClosedWithoutAByteIsEmptyAfterAnEarlierPass)
+{
+    orvane::Outputs outputs;
+    start_program_job(&outputs);
     outputs.file_write("doc.toc", 0, "\\contentsline {section}{1}\n");
     EXPECT_EQ(outputs.file_close("doc.toc", 28), "\\contentsline {section}{1}\n");
     EXPECT_EQ(outputs.file_close("doc.toc", 0), "");
@@ -508,16 +514,8 @@ TEST(Texts, APassWritingItsFileOtherwiseThanItReadItIsSureToRunAgain)
 // is as long as the old.
 TEST(Texts, ARolledBackPageOfAFileIsComparedAgain)
 {
-    program_files.clear();
     orvane::Outputs outputs;
-    orvane::OutputProcs procs;
-    procs.open = program_open;
-    procs.write = program_write;
-    procs.seek = program_seek;
-    procs.close = program_close;
-    procs.redirect = true;
-    outputs.set_procs(procs);
-    outputs.start_job();
+    start_program_job(&outputs);
     orvane::Texts texts;
     texts.reset("doc.tex");
     texts.store("doc.aux", "\\relax \n\\newlabel{a}{{1}{1}}\n\\newlabel{b}{{2}{2}}\n");

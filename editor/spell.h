@@ -84,10 +84,10 @@ void Spell_SetDictionary(const PSObject& dictionary);
 uint32_t Spell_DictionaryChanges();
 
 // The current dictionary's answers kept by word, for a caller that checks
-// the same words again and again (the preview spells each page it draws,
-// and a key changes one word of it). They are dropped when the dictionary
-// is set or another one is current. Only the lookups are kept: the case
-// rules and SpellMinWordLen apply afresh on every check.
+// the same words again and again (the views spell what they show again
+// after each key, which changes a word of it). They are dropped when the
+// dictionary is set or another one is current. Only the lookups are kept:
+// the case rules and SpellMinWordLen apply afresh on every check.
 class SpellLookupCache {
 public:
     // As Spell_LookupWord.
@@ -101,6 +101,11 @@ private:
 
 // Spell_CheckWord with its lookups answered through the cache.
 int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache);
+
+// Spell_CheckWord for the words the views show: the source view's rows,
+// parsed again on every paint, and the preview's pages hold the same
+// document's words, so one cache answers the lookups of both.
+int Spell_CheckShownWord(const uint16_t* codes, int n);
 
 // Where the corrections go: the procedure runs once per distinct
 // candidate, which is pushed as a unicode string when unicode_word, else

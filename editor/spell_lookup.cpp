@@ -124,6 +124,11 @@ int SpellLookupCache::lookup(const uint16_t* codes, int n) {
 
 int Spell_CheckWord(const uint16_t* codes, int n) { return Spell_CheckWordCached(codes, n, nullptr); }
 
+int Spell_CheckShownWord(const uint16_t* codes, int n) {
+    static SpellLookupCache shown;
+    return Spell_CheckWordCached(codes, n, &shown);
+}
+
 int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache) {
     auto lookup = [cache](const uint16_t* word, int length) {
         return cache ? cache->lookup(word, length) : Spell_LookupWord(word, length);

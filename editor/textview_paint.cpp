@@ -300,6 +300,11 @@ int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows
     // the text view.
     const int32_t highlighting = tex_spellparams.highlighting;
     if (!(spell_params.target & 1)) tex_spellparams.highlighting = 0;
+    // Every shown row is parsed again to compare it with the kept one,
+    // though a key changes a word or two: the dictionary's answers for the
+    // others are kept. A checker of its own (a test's) is left in place.
+    const TeXSpellCheck check = tex_spellcheck;
+    if (check == Spell_CheckWord) tex_spellcheck = Spell_CheckShownWord;
 
     dc.SetFont(scr_displayfont);
     const int max_chars = TextView_SetViewSize(view, width, height);
@@ -345,6 +350,7 @@ int TextView_Paint(wxDC& dc, Viewport* view, int width, int height, TextViewRows
         ++drawn;
     }
 
+    tex_spellcheck = check;
     tex_spellparams.highlighting = highlighting;
     return drawn;
 }

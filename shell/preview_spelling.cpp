@@ -15,9 +15,7 @@ bool is_letter(uint16_t code) { return buf_isletter(code); }
 
 // A key changes a word or two of the page drawn again after it; the
 // words around them are looked up once.
-SpellLookupCache page_lookups;
-
-bool correct(const uint16_t* codes, int n) { return Spell_CheckWordCached(codes, n, &page_lookups) != 0; }
+bool correct(const uint16_t* codes, int n) { return Spell_CheckShownWord(codes, n) != 0; }
 
 bool preview_marks_on() { return tex_spellparams.highlighting && (spell_params.target & SPELL_TARGET_PREVIEW); }
 

@@ -14,10 +14,15 @@
 #include <wx/image.h>
 
 #include "editor/psedit_tables.h"
+#include "editor/spell.h"
+#include "editor/spell_ops.h"
+#include "editor/tex_line_parser.h"
 #include "editor/tests/editor_fixture.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "editor/textview_display.h"
 #include "editor/textview_paint.h"
+#include "ps/kernel.h"
+#include "ps/runner.h"
 
 namespace {
 
@@ -350,6 +355,64 @@ TEST_F(TextViewPaint, KeptCanvasFollowsTheDisplayFont) {
         ScrSetDisplayFont(font.face, font.height, 400, 0);
         EXPECT_TRUE(same_pixels(paint_kept(), fresh())) << font.what;
     }
+}
+
+// The rows are parsed and spelled again on every paint with the
+// dictionary's answers kept by word: the marks must still follow the words
+// a script adds to its dictionary or removes from it (it sets the
+// dictionary again), another dictionary, and the shortest word checked.
+TEST_F(TextViewPaint, SpellingMarksFollowTheDictionarysWords) {
+    const TeXSpellCheck check = tex_spellcheck;
+    static PSOpFamily families[] = {{}, Spell_Family, {}};
+    static const bool started = PS_Init("textview_paint_tests", families, 0) == 1;
+    ASSERT_TRUE(started);
+    // The dictionary's checker, as the programs install it; the other
+    // tests paint without one.
+    tex_spellcheck = Spell_CheckWord;
+    const SpellParams params = spell_params;
+    const TeXSpellParams tex_params = tex_spellparams;
+    spell_params.target = 1;
+    tex_spellparams.highlighting = 1;
+    const wxColour misspelled(255, 0, 255);
+
+    Viewport* v = view_of("qwzx\n");
+    const int rows = 2;
+    const int width = scr_cell.x0 + 30 * scr_cell.width;
+    wxBitmap canvas(width, rows * scr_cell.height);
+    TextViewRows kept;
+    auto paint_kept = [&] {
+        wxMemoryDC dc(canvas);
+        return TextView_Paint(dc, v, width, rows * scr_cell.height, &kept);
+    };
+    auto marked = [&](const wxImage& image) { return count(image, cells(0, 0, 4), misspelled) > 0; };
+
+    // A dictionary of its own words, as a user dictionary is made.
+    ASSERT_EQ(PS_runstring("3 dict dup /Words 10 dict put dup /LookupWord { Words exch known } put setspelldict"), 0);
+    paint_kept();
+    ASSERT_TRUE(marked(canvas.ConvertToImage()));
+    const struct {
+        const char* what;
+        const char* program;
+        bool marked;
+    } steps[] = {
+        {"painted again", "", true},
+        {"the word added", "currentspelldict /Words get (qwzx) true put currentspelldict setspelldict", false},
+        {"and removed", "currentspelldict /Words get (qwzx) undef currentspelldict setspelldict", true},
+        {"too short to be checked", "/SpellMinWordLen 5 setoptparam", false},
+        {"long enough again", "/SpellMinWordLen 2 setoptparam", true},
+        {"another dictionary that knows it", "1 dict dup /LookupWord { pop true } put setspelldict", false},
+    };
+    bool was_marked = true;
+    for (const auto& step : steps) {
+        ASSERT_EQ(PS_runstring(step.program), 0) << step.what;
+        EXPECT_EQ(paint_kept(), step.marked != was_marked ? 1 : 0) << step.what << ": the word's row drawn again";
+        EXPECT_EQ(marked(canvas.ConvertToImage()), step.marked) << step.what;
+        EXPECT_EQ(marked(paint(v, rows)), step.marked) << step.what << ", painted from scratch";
+        was_marked = step.marked;
+    }
+    spell_params = params;
+    tex_spellparams = tex_params;
+    tex_spellcheck = check;
 }
 
 TEST(TextViewCell, FixedPitchFontGivesTheGridAndProportionalOneWarns) {

@@ -1,7 +1,8 @@
 // spell_bench: checks every word of a 1 MB LaTeX file as the editor's line
 // parser finds them, against the English dictionary the build makes from
-// wamerican, times the corrections of the first 500 misspelled words, and
-// times hunspell -l on the same words for comparison.
+// wamerican, times a screen of its rows parsed again as the source view
+// does on each paint, times the corrections of the first 500 misspelled
+// words, and times hunspell -l on the same words for comparison.
 //
 //   spell_bench [file.tex] [dictionary base, without .wrd/.ps]
 //
@@ -167,6 +168,22 @@ int main(int argc, char** argv) {
     // Parsing alone, for the share the checks take.
     tex_spellcheck = nullptr;
     std::printf("parsing without checks %.3f s\n", parse_all(lines));
+
+    // The source view parses its shown rows again on every paint: a screen
+    // of 50 rows, each word looked up afresh, then with the lookups kept.
+    const std::vector<std::string> screen(lines.begin() + static_cast<long>(lines.size() / 2),
+                                          lines.begin() + static_cast<long>(lines.size() / 2 + 50));
+    constexpr int PAINTS = 2000;
+    for (TeXSpellCheck check : {&Spell_CheckWord, &Spell_CheckShownWord}) {
+        tex_spellcheck = check;
+        parse_all(screen);
+        auto start = Clock::now();
+        for (int i = 0; i < PAINTS; ++i) parse_all(screen);
+        std::printf("a screen of 50 rows parsed %s %.1f us a paint\n",
+                    check == &Spell_CheckWord ? "with each word looked up" : "with the lookups kept",
+                    seconds_since(start) * 1e6 / PAINTS);
+    }
+    tex_spellcheck = nullptr;
 
     // Corrections of the first misspelled words, each candidate dropped.
     SpellCorrectionTarget target;

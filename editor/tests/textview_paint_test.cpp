@@ -67,6 +67,27 @@ protected:
         return bitmap.ConvertToImage();
     }
 
+    static bool same_pixels(const wxImage& a, const wxImage& b) {
+        return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    }
+
+    // A window's canvas, painted as the window paints it: only the rows
+    // whose drawing changed since its last paint.
+    struct KeptCanvas {
+        KeptCanvas(Viewport* shown, int w, int h) : view(shown), width(w), height(h), bitmap(w, h) {}
+        Viewport* view;
+        int width, height;
+        wxBitmap bitmap;
+        TextViewRows kept;
+        // The rows drawn.
+        int paint() {
+            wxMemoryDC dc(bitmap);
+            return TextView_Paint(dc, view, width, height, &kept);
+        }
+        wxImage image() const { return bitmap.ConvertToImage(); }
+    };
+
     // Pixels of the colour in a rectangle; glyph edges are smoothed, so a
     // text pixel counts when every channel is within 48 of the colour.
     static int count(const wxImage& image, wxRect area, const wxColour& c) {
@@ -238,17 +259,8 @@ TEST_F(TextViewPaint, KeptCanvasDrawsOnlyChangedRowsAndMatchesAFullPaint) {
     Viewport* v = view_of("\\section{One}\nplain text\nmore text\n% comment\nlast\n");
     const int rows = 8;
     const int width = scr_cell.x0 + 30 * scr_cell.width;
-    wxBitmap canvas(width, rows * scr_cell.height);
-    TextViewRows kept;
-    auto paint_kept = [&] {
-        wxMemoryDC dc(canvas);
-        return TextView_Paint(dc, v, width, rows * scr_cell.height, &kept);
-    };
-    auto same_pixels = [](const wxImage& a, const wxImage& b) {
-        return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
-               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
-    };
-    ASSERT_EQ(paint_kept(), rows + 1) << "the first paint draws every row, the partly shown last one too";
+    KeptCanvas canvas{v, width, rows * scr_cell.height};
+    ASSERT_EQ(canvas.paint(), rows + 1) << "the first paint draws every row, the partly shown last one too";
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -268,8 +280,8 @@ TEST_F(TextViewPaint, KeptCanvasDrawsOnlyChangedRowsAndMatchesAFullPaint) {
     };
     for (const Step& step : steps) {
         step.change();
-        EXPECT_EQ(paint_kept(), step.rows_drawn) << step.what;
-        EXPECT_TRUE(same_pixels(canvas.ConvertToImage(), paint(v, rows))) << step.what;
+        EXPECT_EQ(canvas.paint(), step.rows_drawn) << step.what;
+        EXPECT_TRUE(same_pixels(canvas.image(), paint(v, rows))) << step.what;
     }
 }
 
@@ -291,9 +303,6 @@ TEST_F(TextViewPaint, RunsLookAsTheDevicesFilledText) {
             drawing(dc);
         }
         return bitmap.ConvertToImage();
-    };
-    auto same_pixels = [](const wxImage& a, const wxImage& b) {
-        return std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
     };
     const wxColour fg(200, 0, 30), bg(240, 240, 210);
     std::unordered_map<wxString, TextViewRows::Extent> extents;
@@ -326,13 +335,7 @@ TEST_F(TextViewPaint, RunsLookAsTheDevicesFilledText) {
 TEST_F(TextViewPaint, KeptCanvasFollowsTheDisplayFont) {
     Viewport* v = view_of("\\section{One}\nplain text and more\n% comment\n");
     const int width = scr_cell.x0 + 30 * scr_cell.width;
-    wxBitmap canvas(width, 400);
-    TextViewRows kept;
-    auto paint_kept = [&] {
-        wxMemoryDC dc(canvas);
-        TextView_Paint(dc, v, width, 400, &kept);
-        return canvas.ConvertToImage();
-    };
+    KeptCanvas canvas{v, width, 400};
     auto fresh = [&] {
         wxBitmap bitmap(width, 400);
         {
@@ -341,10 +344,7 @@ TEST_F(TextViewPaint, KeptCanvasFollowsTheDisplayFont) {
         }
         return bitmap.ConvertToImage();
     };
-    auto same_pixels = [](const wxImage& a, const wxImage& b) {
-        return std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
-    };
-    paint_kept();
+    canvas.paint();
     const struct {
         const char* what;
         const char* face;
@@ -353,7 +353,8 @@ TEST_F(TextViewPaint, KeptCanvasFollowsTheDisplayFont) {
                  {"another face", "Liberation Mono", 12}, {"back", "DejaVu Sans Mono", 16}};
     for (const auto& font : fonts) {
         ScrSetDisplayFont(font.face, font.height, 400, 0);
-        EXPECT_TRUE(same_pixels(paint_kept(), fresh())) << font.what;
+        canvas.paint();
+        EXPECT_TRUE(same_pixels(canvas.image(), fresh())) << font.what;
     }
 }
 
@@ -378,18 +379,13 @@ TEST_F(TextViewPaint, SpellingMarksFollowTheDictionarysWords) {
     Viewport* v = view_of("qwzx\n");
     const int rows = 2;
     const int width = scr_cell.x0 + 30 * scr_cell.width;
-    wxBitmap canvas(width, rows * scr_cell.height);
-    TextViewRows kept;
-    auto paint_kept = [&] {
-        wxMemoryDC dc(canvas);
-        return TextView_Paint(dc, v, width, rows * scr_cell.height, &kept);
-    };
+    KeptCanvas canvas{v, width, rows * scr_cell.height};
     auto marked = [&](const wxImage& image) { return count(image, cells(0, 0, 4), misspelled) > 0; };
 
     // A dictionary of its own words, as a user dictionary is made.
     ASSERT_EQ(PS_runstring("3 dict dup /Words 10 dict put dup /LookupWord { Words exch known } put setspelldict"), 0);
-    paint_kept();
-    ASSERT_TRUE(marked(canvas.ConvertToImage()));
+    canvas.paint();
+    ASSERT_TRUE(marked(canvas.image()));
     const struct {
         const char* what;
         const char* program;
@@ -405,8 +401,8 @@ TEST_F(TextViewPaint, SpellingMarksFollowTheDictionarysWords) {
     bool was_marked = true;
     for (const auto& step : steps) {
         ASSERT_EQ(PS_runstring(step.program), 0) << step.what;
-        EXPECT_EQ(paint_kept(), step.marked != was_marked ? 1 : 0) << step.what << ": the word's row drawn again";
-        EXPECT_EQ(marked(canvas.ConvertToImage()), step.marked) << step.what;
+        EXPECT_EQ(canvas.paint(), step.marked != was_marked ? 1 : 0) << step.what << ": the word's row drawn again";
+        EXPECT_EQ(marked(canvas.image()), step.marked) << step.what;
         EXPECT_EQ(marked(paint(v, rows)), step.marked) << step.what << ", painted from scratch";
         was_marked = step.marked;
     }

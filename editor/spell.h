@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 #include "ps/object.h"
 
@@ -83,28 +81,11 @@ void Spell_SetDictionary(const PSObject& dictionary);
 // kept from before and the marks drawn with them are dropped.
 uint32_t Spell_DictionaryChanges();
 
-// The current dictionary's answers kept by word, for a caller that checks
-// the same words again and again (the views spell what they show again
-// after each key, which changes a word of it). They are dropped when the
-// dictionary is set or another one is current. Only the lookups are kept:
-// the case rules and SpellMinWordLen apply afresh on every check.
-class SpellLookupCache {
-public:
-    // As Spell_LookupWord.
-    int lookup(const uint16_t* codes, int n);
-
-private:
-    uint32_t changes_ = 0;
-    PSObject dictionary_ = PS_make_null();
-    std::unordered_map<std::u16string, bool> known_;
-};
-
-// Spell_CheckWord with its lookups answered through the cache.
-int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache);
-
 // Spell_CheckWord for the words the views show: the source view's rows,
 // parsed again on every paint, and the preview's pages hold the same
-// document's words, so one cache answers the lookups of both.
+// document's words, so one cache of the dictionary's answers serves both.
+// It is dropped when the dictionary is set or another one is current; the
+// case rules and SpellMinWordLen apply afresh on every check.
 int Spell_CheckShownWord(const uint16_t* codes, int n);
 
 // Where the corrections go: the procedure runs once per distinct

@@ -2,6 +2,8 @@
 // case rules on top of the lookup.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "editor/spell.h"
 #include "editor/spell_run.h"
@@ -103,33 +105,41 @@ int Spell_LookupIn(PSObject& dictionary, const uint16_t* codes, int n, bool code
 
 int Spell_LookupWord(const uint16_t* codes, int n) { return Spell_LookupIn(spell_dictionary, codes, n, false); }
 
-int SpellLookupCache::lookup(const uint16_t* codes, int n) {
-    // Far more words than a document's pages show.
-    constexpr size_t MAX_KEPT = 200000;
-    const PSObject& current = spell_dictionary;
-    if (changes_ != Spell_DictionaryChanges() || PS_typeof(current) != PS_typeof(dictionary_) ||
-        current.value.pointer != dictionary_.value.pointer || current.length != dictionary_.length ||
-        PS_is_freed(current) || known_.size() >= MAX_KEPT) {
-        known_.clear();
-        changes_ = Spell_DictionaryChanges();
-        dictionary_ = current;
+namespace {
+
+// The current dictionary's answers kept by word, dropped when the
+// dictionary is set or another one is current.
+class LookupCache {
+public:
+    // As Spell_LookupWord.
+    int lookup(const uint16_t* codes, int n) {
+        // Far more words than a document's pages show.
+        constexpr size_t MAX_KEPT = 200000;
+        const PSObject& current = spell_dictionary;
+        if (changes_ != Spell_DictionaryChanges() || PS_typeof(current) != PS_typeof(dictionary_) ||
+            current.value.pointer != dictionary_.value.pointer || current.length != dictionary_.length ||
+            PS_is_freed(current) || known_.size() >= MAX_KEPT) {
+            known_.clear();
+            changes_ = Spell_DictionaryChanges();
+            dictionary_ = current;
+        }
+        std::u16string word(reinterpret_cast<const char16_t*>(codes), static_cast<size_t>(std::max(n, 0)));
+        const auto kept = known_.find(word);
+        if (kept != known_.end()) return kept->second ? 1 : 0;
+        const int known = Spell_LookupWord(codes, n);
+        known_.emplace(std::move(word), known != 0);
+        return known;
     }
-    std::u16string word(reinterpret_cast<const char16_t*>(codes), static_cast<size_t>(std::max(n, 0)));
-    const auto kept = known_.find(word);
-    if (kept != known_.end()) return kept->second ? 1 : 0;
-    const int known = Spell_LookupWord(codes, n);
-    known_.emplace(std::move(word), known != 0);
-    return known;
-}
 
-int Spell_CheckWord(const uint16_t* codes, int n) { return Spell_CheckWordCached(codes, n, nullptr); }
+private:
+    uint32_t changes_ = 0;
+    PSObject dictionary_ = PS_make_null();
+    std::unordered_map<std::u16string, bool> known_;
+};
 
-int Spell_CheckShownWord(const uint16_t* codes, int n) {
-    static SpellLookupCache shown;
-    return Spell_CheckWordCached(codes, n, &shown);
-}
-
-int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache) {
+// Spell_CheckWord with its lookups answered through `cache` (none: the
+// dictionary itself).
+int check_word(const uint16_t* codes, int n, LookupCache* cache) {
     auto lookup = [cache](const uint16_t* word, int length) {
         return cache ? cache->lookup(word, length) : Spell_LookupWord(word, length);
     };
@@ -149,4 +159,13 @@ int Spell_CheckWordCached(const uint16_t* codes, int n, SpellLookupCache* cache)
     if (capitals < cased) return 0;
     form[0] = codes[0];
     return lookup(form, n) ? 1 : 0;
+}
+
+}  // namespace
+
+int Spell_CheckWord(const uint16_t* codes, int n) { return check_word(codes, n, nullptr); }
+
+int Spell_CheckShownWord(const uint16_t* codes, int n) {
+    static LookupCache shown;
+    return check_word(codes, n, &shown);
 }

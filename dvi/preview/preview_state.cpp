@@ -316,14 +316,14 @@ void update_page_commands() {
         return;
     }
     page_commands_waiting = false;
-    if (Preview.current && Preview.document && Preview.shell.run_procedure)
-        Preview.shell.run_procedure("UpdatePageCommands");
+    if (Preview.document && Preview.shell.run_procedure) Preview.shell.run_procedure("UpdatePageCommands");
 }
 
 // A hold's end: the commands still wait unless a New_Page without a hold
-// has brought them up to date meanwhile, or a new hold keeps them.
+// has brought them up to date meanwhile, or a new hold keeps them. Run
+// when idle, by when the preview may be gone.
 void update_waiting_page_commands() {
-    if (page_commands_waiting) update_page_commands();
+    if (page_commands_waiting && Preview.current) update_page_commands();
 }
 
 }  // namespace

@@ -16,15 +16,49 @@ namespace {
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(10);
 
 // The one call in progress and the callback it hands to the waiting
-// thread; guarded by lock.
-std::mutex lock;
-std::condition_variable changed;
+// thread; guarded by lock. The worker below waits on them until the
+// process ends, so they are never destroyed (destroying a condition a
+// thread waits on blocks the exit).
+std::mutex& lock = *new std::mutex;
+std::condition_variable& changed = *new std::condition_variable;
+const std::function<int()>* call_given = nullptr;
+int call_result = 0;
 bool call_done = false;
 const std::function<void()>* job = nullptr;
 bool job_done = false;
 
 std::atomic<bool> running{false};
 std::thread::id waiting_thread;
+
+// The thread every call runs on, for the program's whole life: the engine's
+// processes ask the kernel to end them when the thread that started them
+// ends (the parent-death signal follows the thread, not the process), and
+// the first of them is the snapshot every later run can go back to.
+void work_forever()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [] { return call_given != nullptr; });
+        const std::function<int()>* call = call_given;
+        guard.unlock();
+        const int result = (*call)();
+        guard.lock();
+        call_given = nullptr;
+        call_result = result;
+        call_done = true;
+        changed.notify_all();
+    }
+}
+
+void hand_to_worker(const std::function<int()>& call)
+{
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(work_forever).detach(); });
+    std::lock_guard<std::mutex> guard(lock);
+    call_done = false;
+    call_given = &call;
+    changed.notify_all();
+}
 
 }  // namespace
 
@@ -36,28 +70,23 @@ int Run_Engine_Call(const std::function<int()>& call)
     if (!pump || running)
         return call();
     waiting_thread = std::this_thread::get_id();
-    call_done = false;
     running = true;
-    int result = 0;
-    std::thread worker([&] {
-        const int r = call();
-        std::lock_guard<std::mutex> guard(lock);
-        result = r;
-        call_done = true;
-        changed.notify_all();
-    });
+    hand_to_worker(call);
     // What waits to be painted (the source view after a key) is painted
     // while the engine starts, not after the first interval.
     pump();
+    int result = 0;
     while (true) {
         const std::function<void()>* next = nullptr;
         {
             std::unique_lock<std::mutex> guard(lock);
             changed.wait_for(guard, PUMP_INTERVAL, [] { return call_done || (job && !job_done); });
-            if (job && !job_done)
+            if (job && !job_done) {
                 next = job;
-            else if (call_done)
+            } else if (call_done) {
+                result = call_result;
                 break;
+            }
         }
         if (next) {
             (*next)();
@@ -68,7 +97,6 @@ int Run_Engine_Call(const std::function<int()>& call)
         }
         pump();
     }
-    worker.join();
     running = false;
     return result;
 }

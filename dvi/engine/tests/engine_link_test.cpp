@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
+#include <fstream>
+#include <dirent.h>
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
@@ -741,6 +744,67 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
     taken = snapshots();
     EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line_of_page_4 + 3));
     EXPECT_EQ(snapshots(), taken);
+    ASSERT_EQ(chdir(here), 0);
+}
+
+// The processes this program started and that are still running (not
+// ended and waiting to be reaped), whichever of its threads started them.
+std::set<pid_t> running_children()
+{
+    std::set<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* task = tasks ? readdir(tasks) : nullptr) {
+        std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t pid = 0; list >> pid;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (std::getline(stat, line) && line.substr(line.rfind(')') + 2, 1) != "Z")
+                children.insert(pid);
+        }
+    }
+    if (tasks)
+        closedir(tasks);
+    return children;
+}
+
+// In a program with windows the engine's calls run on a worker thread, and
+// the engine's processes end with the thread that started them: the first
+// of them, the snapshot from before the document, must outlive the call,
+// so that an edit in the preamble goes back to it instead of starting the
+// engine afresh.
+TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
+{
+    std::string path = folder.file("pages.tex");
+    Write_Text(path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\n\\end{document}\n");
+    TextBuffer* pages = buf_load(path.c_str());
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    TeXLink::Setup_TeX_Procs();
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const std::set<pid_t> before = running_children();
+    pellix::platform::set_event_pump([] {});
+    start_latex("pages.tex");
+    std::set<pid_t> started;
+    for (pid_t pid : running_children())
+        if (!before.count(pid))
+            started.insert(pid);
+    ASSERT_EQ(started.size(), 1u);
+
+    int l;
+    short c;
+    pages->firstmodline = pages->lines;
+    ASSERT_EQ(buf_inserttext(pages, 0, 0, "%", 1, &l, &c), 0);
+    TeXLink::InvalidateBuffer(pages);
+    TeXPauseRequest all{-1, 0, 0, 0, -1000000};
+    TeXLink::ContinueTeX(&all);
+    pellix::platform::set_event_pump(nullptr);
+    EXPECT_EQ(running_children().count(*started.begin()), 1u) << "the engine was started afresh";
+    DVI_Document document;
+    TeXLink::Sync_DVI(&document, false);
+    EXPECT_EQ(document.page_count, 2);
     ASSERT_EQ(chdir(here), 0);
 }
 

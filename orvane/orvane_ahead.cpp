@@ -1,15 +1,16 @@
 // Snapshots taken ahead of the user at the place where he works.
 //
-// Once the document is typeset to its end, the runs leave few page
-// snapshots, further apart the further from where the user works (see
-// Snapshot_Due), and the first keystroke at a new place typesets again
-// every page from the snapshot before it. While the program is idle it may ask
-// for that place to be made ready: the runner waiting after the document's
-// end takes the state of the snapshot before the place in place, replays
-// the pages up to the page that reads the place's line (the text is the
-// one those pages were typeset from, so their states are theirs), taking
-// snapshots on the way that grow denser towards the place and one after
-// each of the last two pages before it, then waits one page further. The
+// The runs leave few page snapshots, further apart the further from where
+// the user works (see Snapshot_Due), and the first keystroke at a new place
+// typesets again every page from the snapshot before it. While the program
+// is idle it may ask for that place to be made ready: the runner waiting
+// after the document's end, or at the viewer's page goal once a snapshot
+// keeps that pause, takes the state of the snapshot before the place in
+// place, replays the pages up to the page that reads the place's line (the
+// text is the one those pages were typeset from, so their states are
+// theirs), taking snapshots on the way that grow denser towards the place
+// and one after each of the last two pages before it, then waits one page
+// further. The
 // keystroke then takes the state of a snapshot forked from that runner a
 // page before: few pages of memory differ, and one or two pages are
 // typeset. The replay's outputs are the program's already and are dropped;
@@ -136,27 +137,54 @@ bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
     }
 }
 
+// The waiting runner takes the state of snapshot `index` in place; a
+// snapshot older than the one it was forked from (which the keystroke's
+// going back would end) gives a runner forked from it instead, which the
+// keystrokes there may then keep.
+bool take_state_of(Engine& engine, int index)
+{
+    Snapshot& snapshot = engine.snapshots[static_cast<size_t>(index)];
+    if (index >= engine.runner_origin)
+        return engine.tree.restore(snapshot);
+    if (!engine.tree.resume(snapshot, false))
+        return false;
+    engine.runner_origin = index;
+    return true;
+}
+
 }  // namespace
 
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms)
 {
-    if (!engine.started || engine.cut_short || engine.runner != RunnerState::Ended || engine.resume_from >= 0 ||
-        engine.tree.runner() < 0)
+    // A pass sure to be typeset again would take the place's pages away.
+    const bool runner_waits =
+        (engine.runner == RunnerState::Ended && engine.resume_from < 0) || engine.runner == RunnerState::Held ||
+        (engine.runner == RunnerState::Paused && !engine.rerun_certain && !engine.rerun_foreseen);
+    if (!engine.started || engine.cut_short || !runner_waits || engine.tree.runner() < 0)
         return 0;
     const int32_t reading = page_reading(engine, name, line);
-    const int index = engine.snapshots.newest_before(name, std::max(line, 1));
-    // Only a snapshot the keystroke's runner may take in place is worth
-    // replaying from (one it was forked before forks anew).
-    if (reading <= 0 || index < 0 || index < engine.runner_origin)
+    auto newest_before_place = [&]() { return engine.snapshots.newest_before(name, std::max(line, 1)); };
+    int index = newest_before_place();
+    if (reading <= 0 || index < 0)
+        return 0;
+    // Ready: a keystroke there resumes a page or two before its page, in a
+    // runner that waits there too and may take the snapshot's state in
+    // place, copying only the memory those pages wrote.
+    const int32_t replay_from = engine.snapshots[static_cast<size_t>(index)].pages;
+    const int32_t runner_at = engine.ahead_waits > 0 ? engine.ahead_waits : engine.image.page_count();
+    if (replay_from >= reading - PAGES_CLOSE_TO_EDIT && index >= engine.runner_origin && runner_at >= replay_from &&
+        runner_at <= reading + 1)
+        return 0;
+    // A runner paused at the viewer's page goal keeps that pause in a
+    // snapshot while it replays (which may thin the others).
+    if (engine.runner == RunnerState::Paused && (!Engine_Hold_Pause(engine) || (index = newest_before_place()) < 0))
         return 0;
     const Snapshot& from = engine.snapshots[static_cast<size_t>(index)];
-    if (from.pages >= reading - PAGES_CLOSE_TO_EDIT)
-        return 0;   // ready: a keystroke there resumes a page or two before its page
     const bool goes_on = engine.ahead_from == from.pid && engine.ahead_waits > from.pages &&
                          engine.ahead_waits < reading;
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
-    if (!goes_on && !engine.tree.restore(from))
+    if (!goes_on && !take_state_of(engine, index))
         return 0;
     // The replay asks at every page: the program decides where it takes
     // snapshots and where a slice of time ends.

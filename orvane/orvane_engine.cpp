@@ -26,6 +26,9 @@ constexpr int MAX_RERUNS = 4;
 
 // How often a raised flag is looked at while the runner works quietly.
 constexpr int POLL_MS = 20;
+// A paused runner takes a snapshot in a fork's time; one that takes longer
+// is let go.
+constexpr int HOLD_WAIT_MS = 10000;
 
 enum class Outcome { Paused, Ended, Crashed, Interrupted, Stopped };
 
@@ -381,12 +384,30 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
     }
 }
 
+// A held pause goes on in the runner that served the place ahead of the
+// user, which takes the pause's state back in place; when it cannot, a
+// runner resumed from that snapshot does.
+void take_pause_back(Engine& engine)
+{
+    const int held = static_cast<int>(engine.snapshots.size()) - 1;
+    engine.ahead_from = -1;
+    engine.ahead_waits = 0;
+    if (engine.tree.restore(engine.snapshots[static_cast<size_t>(held)])) {
+        ++engine.restores;
+        engine.runner = RunnerState::Paused;
+    } else {
+        go_back_to(engine, held);
+    }
+}
+
 // Typesets until `goal` pages are shown (all for goal <= 0), with the
 // reruns the job's files ask for; the pause condition.
 int run(Engine& engine, int goal, int time_limit_ms)
 {
     engine.page_goal = goal;
     for (int reruns = 0;;) {
+        if (engine.runner == RunnerState::Held)
+            take_pause_back(engine);
         if (engine.runner == RunnerState::Paused) {
             send_continue(engine);
         } else if (!start_runner(engine)) {
@@ -442,6 +463,37 @@ int run(Engine& engine, int goal, int time_limit_ms)
 }
 
 }  // namespace
+
+bool Engine_Hold_Pause(Engine& engine)
+{
+    if (engine.runner != RunnerState::Paused || !Wire_Send(engine.tree.runner(), Wire::Hold, ""))
+        return false;
+    bool taken = false;
+    for (;;) {
+        pollfd answer{engine.tree.runner(), POLLIN, 0};
+        WireMessage message;
+        if (poll(&answer, 1, HOLD_WAIT_MS) <= 0 || !Wire_Receive(engine.tree.runner(), &message))
+            break;
+        if (message.type == Wire::Snapshot) {
+            const size_t before = engine.snapshots.size();
+            take_snapshot(engine, message);
+            taken = engine.snapshots.size() > before;
+            continue;
+        }
+        if (message.fd >= 0)
+            close(message.fd);
+        if (message.type == Wire::Paused && taken) {
+            engine.runner = RunnerState::Held;
+            return true;
+        }
+        if (message.type == Wire::Paused || message.type == Wire::End)
+            break;
+    }
+    // The runner is lost with its pause: the pages after the newest
+    // snapshot are typeset again when asked for.
+    go_back_to(engine, static_cast<int>(engine.snapshots.size()) - 1);
+    return false;
+}
 
 Engine& The_Engine()
 {
@@ -557,7 +609,7 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
     engine.edit_file = name;
     engine.edit_line = line;
     auto consumed = engine.runner_consumed.find(name);
-    if (engine.runner == RunnerState::Paused &&
+    if ((engine.runner == RunnerState::Paused || engine.runner == RunnerState::Held) &&
         (consumed == engine.runner_consumed.end() || consumed->second < line)) {
         // The paused runner has not read the line yet: it goes on with the
         // new text, every page stays.

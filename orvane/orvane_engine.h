@@ -42,7 +42,9 @@ enum class RunnerState {
     None,      // no runner: the next request resumes `resume_from` or starts afresh
     Running,   // a runner typesets (inside an entry call)
     Paused,    // the runner waits at its page goal
-    Ended      // the last pass reached the end of the document
+    Ended,     // the last pass reached the end of the document
+    Held       // paused, but the runner serves a place ahead of the user: the
+               // pause's state is the newest snapshot, taken back when the pass goes on
 };
 
 struct Engine {
@@ -114,12 +116,18 @@ void Engine_Stop(Engine& engine);
 void Engine_Publish(Engine& engine);
 
 // While the program is idle: replays, in the runner waiting after the
-// document's end, the pages before the place where the user works (line
+// document's end or at its page goal, the pages before the place where the user works (line
 // `line` of `name`) from the snapshot before them, taking snapshots after
 // the last pages before the one that reads the line, so that a keystroke
 // there resumes a page or two before its page. Stops at a page boundary
 // once `time_ms` have passed (0: no limit); 1 when more is to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
+
+// Has the paused runner take a snapshot where it waits, which keeps the
+// pause while the runner serves elsewhere (RunnerState::Held); false, the
+// pause lost and the pages after the newest snapshot to be typeset again,
+// when the runner fails.
+bool Engine_Hold_Pause(Engine& engine);
 
 // The snapshot a Snapshot message announces, its socket the message's
 // descriptor; false, the descriptor closed, when the message is broken.

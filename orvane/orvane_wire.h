@@ -36,6 +36,7 @@ enum class Wire : uint32_t {
     Resume,          // keep a spare runner ready (flag); carries the new runner's socket
     Release,         // a snapshot no longer keeps a runner ready
     Restore,         // a snapshot's pid: the paused runner takes its state, then says Hello
+    Hold,            // the paused runner takes a snapshot where it waits, then says Paused again
 };
 
 // What Found says about a name.

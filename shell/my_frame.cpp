@@ -373,10 +373,13 @@ void MyFrame::OnShow(wxShowEvent& event) {
 
 // A buffer renamed by the script (Save As) shows its new name on its tab.
 // Idle time also goes, a slice at a time, to the engine, which makes a
-// keystroke at the caret cheap.
+// keystroke at the caret of the source typeset cheap (the latest event's
+// view may be another, such as the log reloaded after a run; before any
+// event has named the source typeset, it is the source tab shown).
 void MyFrame::OnIdle(wxIdleEvent& event) {
     event.Skip();
-    Viewport* caret_view = Shell_Events.current_view;
+    Viewport* caret_view =
+        buf_isview(Shell_Events.main_source_view) ? Shell_Events.main_source_view : CurrentSourceView();
     if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line))
         event.RequestMore();
     for (const SourcePage& p : pages_) {

@@ -326,17 +326,26 @@ void pause(bool snapshot_due)
         body.i64(sent).bytes(tail).i32(runner.pages_done);
         orvane::Wire_Send(runner.channel, Wire::DviPeek, body.body());
     }
-    WireWriter body;
-    body.i32(runner.pages_done);
-    Write_Consumed(&body);
-    if (!orvane::Wire_Send(runner.channel, Wire::Paused, body.body()))
-        Leave(0);
     WireMessage message;
-    if (!orvane::Wire_Receive(runner.channel, &message))
-        Leave(0);
-    if (message.type == Wire::Restore) {
-        Restore_Into(WireReader(message.body).i32());
-        Leave(0);   // the program sees the channel close and forks a runner instead
+    for (;;) {
+        WireWriter body;
+        body.i32(runner.pages_done);
+        Write_Consumed(&body);
+        if (!orvane::Wire_Send(runner.channel, Wire::Paused, body.body()))
+            Leave(0);
+        if (!orvane::Wire_Receive(runner.channel, &message))
+            Leave(0);
+        if (message.type == Wire::Restore) {
+            Restore_Into(WireReader(message.body).i32());
+            Leave(0);   // the program sees the channel close and forks a runner instead
+        }
+        if (message.type != Wire::Hold)
+            break;
+        // The program keeps the state of the pause while this runner
+        // serves elsewhere: a runner that takes it later goes on from here.
+        if (Take_Snapshot(orvane::SNAPSHOT_PAGE))
+            return;
+        snapshot_due = false;
     }
     if (message.type != Wire::Continue)
         Leave(0);

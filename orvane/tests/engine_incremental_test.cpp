@@ -403,7 +403,7 @@ TEST_F(EngineIncrementalTest, APlaceMadeReadyWhileIdleResumesAKeystrokeThereAPag
     struct Case {
         const char* place;
         int slice_ms;
-    } cases[] = {{"\\section{Part 8}", 0}, {"\\section{Part 4}", 1}, {"\\section{Part 11}", 1}};
+    } cases[] = {{"\\documentclass", 0}, {"\\section{Part 8}", 0}, {"\\section{Part 4}", 1}, {"\\section{Part 11}", 1}};
     TeXPauseRequest all = goal(0);
     ASSERT_EQ(start_book(), ORVANE_FINISHED);
     pid_t group = engine_group();
@@ -452,6 +452,52 @@ TEST_F(EngineIncrementalTest, AKeystrokeBeforeThePlaceIsReadyGivesLatexPages)
         PrepareTeXPlace("book.tex", prepared, 1);
         apply({c.what, "book.tex", c.line, "Words typed at once."});
         EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.what;
+        expect_pages_as_latex(c.what);
+    }
+}
+
+// The runner paused at the viewer's page goal, pages after it still to
+// come: the idle time makes a place before the pause ready all the same,
+// the pages shown stay, and whatever comes next (the viewer asking for the
+// rest, a keystroke at the place, or one the pause had not read yet) gives
+// latex's pages; the keystroke at the place resumes a page or two before
+// its page.
+TEST_F(EngineIncrementalTest, APlaceBeforeAPauseIsMadeReadyAndThePauseGoesOnLater)
+{
+    struct Case {
+        const char* what;
+        const char* typed_at;   // nullptr: no keystroke, the rest is asked for
+        int after;              // lines after the section's heading
+    } cases[] = {{"the rest asked for", nullptr, 0},
+                 {"a keystroke at the place", "\\section{Part 10}", 2},
+                 {"a keystroke after the pause", "\\section{Late}", 1}};
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const int pages = static_cast<int>(Engine_Pages(buffer, DVIBUF_Get).size());
+    const int place = line_holding(files["book.tex"], "\\section{Part 10}") + 2;
+    TeXPauseRequest all = goal(0), most = goal(pages - 2);
+    for (const Case& c : cases) {
+        // An edit near the start leaves snapshots far apart further on.
+        apply({c.what, "book.tex", line_holding(files["book.tex"], "\\section{Part 1}") + 2, "Typed first."});
+        ASSERT_EQ(ContinueTeX(&most), ORVANE_PAGE_GOAL) << c.what;
+        const std::vector<std::string> shown = Engine_Pages(buffer, DVIBUF_Get);
+        const int snapshots_before = page_snapshots_taken();
+        int slices = 1;
+        while (PrepareTeXPlace("book.tex", place, 1) == 1 && slices < 100)
+            ++slices;
+        EXPECT_LT(slices, 100) << c.what;
+        EXPECT_GT(page_snapshots_taken(), snapshots_before) << c.what << ": the place was ready already";
+        EXPECT_TRUE(Engine_Pages(buffer, DVIBUF_Get) == shown) << c.what;
+        EXPECT_EQ(PrepareTeXPlace("book.tex", place, 1), 0) << c.what;
+
+        if (c.typed_at) {
+            const int line = line_holding(files["book.tex"], c.typed_at) + c.after;
+            apply({c.what, "book.tex", line, "Words typed after the pause was kept."});
+        }
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.what;
+        if (c.typed_at && std::string(c.typed_at) == "\\section{Part 10}") {
+            const int changed = first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get));
+            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - PAGES_CLOSE) << c.what;
+        }
         expect_pages_as_latex(c.what);
     }
 }

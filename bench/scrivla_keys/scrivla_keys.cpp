@@ -119,12 +119,22 @@ double time_latex(const std::string& folder, const std::string& text, int* pages
     return ms;
 }
 
+// Where the fonts that TeX makes on demand (bitmaps of fonts without
+// outlines, a second's work each) are kept from run to run, as a user's
+// are: a run times the keys of a user who has seen such a page before.
+std::string kept_fonts_folder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = cache && *cache ? cache : std::string(home ? home : "/tmp") + "/.cache";
+    return base + "/pellix-scrivla-keys/texmf-var";
+}
+
 // Scrivla on the document, in a world of its own (HOME, XDG folders,
 // runtime folder under `root`), its paint record into `record`.
 pid_t start_scrivla(const std::string& root, const std::string& source, const std::string& record) {
     std::vector<std::string> env;
     const char* own[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                         "PELLIX_RUNTIME_DIR", "PELLIX_TIME_RECORD"};
+                         "PELLIX_RUNTIME_DIR", "PELLIX_TIME_RECORD", "TEXMFVAR"};
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
         for (const char* name : own)
@@ -141,6 +151,9 @@ pid_t start_scrivla(const std::string& root, const std::string& source, const st
     env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
     env.push_back("PELLIX_RUNTIME_DIR=" + root + "/run/pellix");
     env.push_back("PELLIX_TIME_RECORD=" + record);
+    const std::string fonts = kept_fonts_folder();
+    Run_Program({"mkdir", "-p", fonts});
+    env.push_back("TEXMFVAR=" + fonts);
     const std::string log = root + "/scrivla.log";
     const pid_t pid = fork();
     if (pid != 0) return pid;

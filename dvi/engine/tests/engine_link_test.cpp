@@ -583,18 +583,27 @@ struct PreviewRecord {
 };
 PreviewRecord* preview_record = nullptr;
 
+// `text` written to `path` and loaded into a buffer, the engine ready to
+// typeset it; nothing when either fails.
+TextBuffer* load_with_engine(const std::string& path, const std::string& text)
+{
+    Write_Text(path, text);
+    TextBuffer* buffer = buf_load(path.c_str());
+    if (!buffer || TeXLink::Load_TeX_Engine(ORVANE_LIBRARY) != 1)
+        return nullptr;
+    TeXLink::State().ready = true;
+    TeXLink::Setup_TeX_Procs();
+    return buffer;
+}
+
 // A three-page document loaded into a buffer, the engine ready to typeset it
 // and its preview recorded in `preview`.
 TextBuffer* load_three_page_book(const std::string& path, PreviewRecord& preview, DVI_Document& document)
 {
-    Write_Text(path,
-               "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n"
-               "\\end{document}\n");
-    TextBuffer* book = buf_load(path.c_str());
-    if (!book || TeXLink::Load_TeX_Engine(ORVANE_LIBRARY) != 1)
+    TextBuffer* book = load_with_engine(
+        path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\\newpage\nThree.\n\\end{document}\n");
+    if (!book)
         return nullptr;
-    TeXLink::State().ready = true;
-    TeXLink::Setup_TeX_Procs();
     preview_record = &preview;
     preview.document = &document;
     TeXLink::PreviewHooks hooks{};
@@ -711,12 +720,8 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
     for (int page = 1; page <= 20; ++page)
         text += "Page " + std::to_string(page) + ".\\newpage\n";
-    Write_Text(path, text + "\\end{document}\n");
-    TextBuffer* pages = buf_load(path.c_str());
+    TextBuffer* pages = load_with_engine(path, text + "\\end{document}\n");
     ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
-    TeXLink::State().ready = true;
-    TeXLink::Setup_TeX_Procs();
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
@@ -775,12 +780,9 @@ std::set<pid_t> running_children()
 TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
 {
     std::string path = folder.file("pages.tex");
-    Write_Text(path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\n\\end{document}\n");
-    TextBuffer* pages = buf_load(path.c_str());
+    TextBuffer* pages =
+        load_with_engine(path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\n\\end{document}\n");
     ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
-    TeXLink::State().ready = true;
-    TeXLink::Setup_TeX_Procs();
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(folder.path().c_str()), 0);

@@ -13,9 +13,13 @@
 // keystrokes after it (typing in place) are timed apart; with --idle the
 // program, idle before each jump's keystroke with the caret already there,
 // gives the engine the time to make the place ready (PrepareTeXPlace in
-// slices, as the word processor's idle time does).
+// slices, as the word processor's idle time does). With --viewer the
+// rest of the document is not typeset after a place's keystrokes: the
+// engine waits at the page typed on, as the word processor's preview
+// leaves it, and the places come from the end to the start, each before
+// the page where the engine waits.
 //
-//   orvane_bench [--pause MS] [--idle] [pages ...]
+//   orvane_bench [--pause MS] [--idle] [--viewer] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +51,8 @@ const char* const DOCUMENT = "doc.tex";
 int pause_ms = 0;
 // With --idle the engine makes each place ready before its first keystroke.
 bool idle_before_jump = false;
+// With --viewer the engine waits at the page typed on between places.
+bool viewer_pauses = false;
 // A slice of idle time given at once, as an idle handler gives it: a key
 // that comes waits at most this (and the page being typeset).
 constexpr int IDLE_SLICE_MS = 30;
@@ -164,9 +170,10 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     result->reopen_passes = std::atoi(engine.GetTeXString(4)) - passes_before;
     const std::vector<int>& lines = document.paragraph_lines;
     const double where[3] = {0.05, 0.5, 0.92};
-    int inserted = 0;
-    for (int place = 0; place < 3; ++place) {
-        int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + inserted;
+    int inserted = 0;   // lines typed before the places still to come
+    for (int step = 0; step < 3; ++step) {
+        const int place = viewer_pauses ? 2 - step : step;
+        int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + (viewer_pauses ? 0 : inserted);
         if (idle_before_jump) {
             auto idle = Clock::now();
             while (engine.PrepareTeXPlace(DOCUMENT, line, IDLE_SLICE_MS) == 1) {
@@ -190,6 +197,8 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         // The viewer goes on to the document's end, as after a scroll to
         // its last page: the next place is then a jump in a document
         // typeset whole.
+        if (viewer_pauses)
+            continue;
         const int passes = std::atoi(engine.GetTeXString(4)), snapshots = std::atoi(engine.GetTeXString(6));
         auto rest = Clock::now();
         session.finish();
@@ -228,6 +237,8 @@ int main(int argc, char** argv)
             pause_ms = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--idle") == 0)
             idle_before_jump = true;
+        else if (std::strcmp(argv[i], "--viewer") == 0)
+            viewer_pauses = true;
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -275,7 +286,11 @@ int main(int argc, char** argv)
                     new_place);
         const char* names[3] = {"start", "middle", "end"};
         for (int place = 0; place < 3; ++place)
-            if (!result.places[place].empty())
+            if (!result.places[place].empty() && viewer_pauses)
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d); made ready while idle in %.0f ms\n",
+                            names[place], result.places[place].front(), result.first_page[place],
+                            result.resumed_after[place], result.idle_ms[place]);
+            else if (!result.places[place].empty())
                 std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots); made ready while idle in %.0f ms\n",
                             names[place], result.places[place].front(), result.first_page[place], result.resumed_after[place],
                             result.rest_ms[place], result.rest_ms[place] / result.latex_ms, result.rest_passes[place],

@@ -156,6 +156,7 @@ bool take_state_of(Engine& engine, int index)
 
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms)
 {
+    engine.snapshots.end_discarded();
     // A pass sure to be typeset again would take the place's pages away.
     const bool runner_waits =
         (engine.runner == RunnerState::Ended && engine.resume_from < 0) || engine.runner == RunnerState::Held ||

@@ -404,6 +404,11 @@ void take_pause_back(Engine& engine)
 // reruns the job's files ask for; the pause condition.
 int run(Engine& engine, int goal, int time_limit_ms)
 {
+    // The snapshots an edit dropped end once the pages asked for are out.
+    struct EndDiscarded {
+        Snapshots& snapshots;
+        ~EndDiscarded() { snapshots.end_discarded(); }
+    } end_discarded{engine.snapshots};
     engine.page_goal = goal;
     for (int reruns = 0;;) {
         if (engine.runner == RunnerState::Held)

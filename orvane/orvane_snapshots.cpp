@@ -44,9 +44,18 @@ void Snapshots::end(Snapshot& snapshot)
 void Snapshots::discard_after(int index)
 {
     while (static_cast<int>(list_.size()) > index + 1) {
-        end(list_.back());
+        if (list_.back().socket >= 0)
+            discarded_.push_back(list_.back().socket);
+        list_.back().socket = -1;
         list_.pop_back();
     }
+}
+
+void Snapshots::end_discarded()
+{
+    for (int socket : discarded_)
+        close(socket);
+    discarded_.clear();
 }
 
 void Snapshots::thin(size_t limit, int* keep, int* also_keep, int32_t near)

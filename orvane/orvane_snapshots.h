@@ -45,9 +45,19 @@ public:
     int newest_before(const std::string& name, int line) const;
     // The newest snapshot that had looked up none of `names`, or -1.
     int newest_not_reading(const std::vector<std::string>& names) const;
-    // Ends every snapshot after `index`.
+    // Takes every snapshot after `index` out of the list; they end at the
+    // next end_discarded().
     void discard_after(int index);
-    void clear() { discard_after(-1); }
+    // Ends the snapshots taken out since the last call. Their processes'
+    // memory is torn down meanwhile, which slows the runner that goes on
+    // from an edit on a busy machine by half: an edit's pages come first.
+    void end_discarded();
+    // Ends every snapshot at once.
+    void clear()
+    {
+        discard_after(-1);
+        end_discarded();
+    }
     // Ends page snapshots until at most `limit` remain: each time the
     // younger of the two closest neighbours, never `keep`, `also_keep`, the
     // newest, nor those of the `near` pages after `keep`'s (where the
@@ -58,6 +68,7 @@ public:
 private:
     void end(Snapshot& snapshot);
     std::vector<Snapshot> list_;
+    std::vector<int> discarded_;   // the sockets of the snapshots taken out
 };
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "dvi/tests/peer_support.h"
 #include "orvane/orvane_job.h"
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -576,6 +577,47 @@ TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)
     EXPECT_EQ(list.newest_before("part.tex", 1000000), 2);
     EXPECT_EQ(list.newest_not_reading({"doc.aux"}), 0);
     EXPECT_EQ(list.newest_not_reading({"doc.toc"}), 3);
+}
+
+// The snapshots an edit drops leave the list at once, but their processes
+// are told to end (their socket closed) only when the engine says so:
+// each one's memory is torn down as it ends, which would slow the runner
+// typesetting the edit. Clearing the list ends them all at once.
+TEST(Snapshots, DiscardedOnesEndWhenTold)
+{
+    // Each snapshot's process stands for the far end of its socket.
+    std::vector<int> processes;
+    auto with_process = [&](int32_t pages) {
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+        orvane::Snapshot snapshot = snapshot_at(orvane::SNAPSHOT_PAGE, pages, {});
+        snapshot.socket = ends[0];
+        processes.push_back(ends[1]);
+        return snapshot;
+    };
+    auto told_to_end = [&](size_t which) {
+        pollfd ended{processes[which], POLLIN, 0};
+        return poll(&ended, 1, 0) == 1 && (ended.revents & (POLLHUP | POLLIN)) != 0;
+    };
+    orvane::Snapshots list;
+    for (int32_t pages : {1, 2, 3})
+        list.add(with_process(pages));
+    list.discard_after(0);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(told_to_end(1));
+    EXPECT_FALSE(told_to_end(2));
+    list.end_discarded();
+    EXPECT_TRUE(told_to_end(1));
+    EXPECT_TRUE(told_to_end(2));
+    EXPECT_FALSE(told_to_end(0));
+
+    list.add(with_process(4));
+    list.discard_after(0);
+    list.clear();
+    EXPECT_TRUE(told_to_end(0));
+    EXPECT_TRUE(told_to_end(3));
+    for (int process : processes)
+        close(process);
 }
 
 TEST(Snapshots, ThinningKeepsTheNewestTheRunnersOwnAndEvenSpacing)

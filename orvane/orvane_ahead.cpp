@@ -10,12 +10,11 @@
 // text is the one those pages were typeset from, so their states are
 // theirs), taking snapshots on the way that grow denser towards the place
 // and one after each of the last two pages before it, then waits one page
-// further. The
-// keystroke then takes the state of a snapshot forked from that runner a
-// page before: few pages of memory differ, and one or two pages are
-// typeset. The replay's outputs are the program's already and are dropped;
-// the snapshots go back to the outputs and DVI recorded when their pages
-// were first shipped out.
+// further. The keystroke then takes the state of a snapshot forked from
+// that runner a page before: few pages of memory differ, and one or two
+// pages are typeset. The replay's outputs are the program's already and
+// are dropped; the snapshots go back to the outputs and DVI recorded when
+// their pages were first shipped out.
 #include <poll.h>
 #include <unistd.h>
 

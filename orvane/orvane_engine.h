@@ -116,11 +116,12 @@ void Engine_Stop(Engine& engine);
 void Engine_Publish(Engine& engine);
 
 // While the program is idle: replays, in the runner waiting after the
-// document's end or at its page goal, the pages before the place where the user works (line
-// `line` of `name`) from the snapshot before them, taking snapshots after
-// the last pages before the one that reads the line, so that a keystroke
-// there resumes a page or two before its page. Stops at a page boundary
-// once `time_ms` have passed (0: no limit); 1 when more is to be done.
+// document's end or at its page goal, the pages before the place where the
+// user works (line `line` of `name`) from the snapshot before them, taking
+// snapshots after the last pages before the one that reads the line, so
+// that a keystroke there resumes a page or two before its page. Stops at a
+// page boundary once `time_ms` have passed (0: no limit); 1 when more is
+// to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
 
 // Has the paused runner take a snapshot where it waits, which keeps the

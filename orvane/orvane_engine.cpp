@@ -185,6 +185,20 @@ bool start_runner(Engine& engine)
     return true;
 }
 
+// The next window of text is made while the runner reads the one it got.
+// Near the page it pauses at, it is given up as soon as the runner says
+// anything: that page waits for the program's answer. Elsewhere the runner
+// goes on through its pages and is better served by whole windows.
+void prepare_next_window(Engine& engine)
+{
+    const int runner = engine.tree.runner();
+    const bool pause_near = engine.page_goal > 0 && engine.image.page_count() + 1 >= engine.page_goal;
+    engine.texts.prepare_next([runner, pause_near] {
+        pollfd said{runner, POLLIN, 0};
+        return pause_near && poll(&said, 1, 0) > 0;
+    });
+}
+
 }  // namespace
 
 void Engine_Answer_Find(Engine& engine, WireReader* reader)
@@ -203,7 +217,7 @@ void Engine_Answer_Find(Engine& engine, WireReader* reader)
     body.i32(answer.kind).bytes(answer.name).bytes(answer.lines.text).i32(answer.lines.save_state_line);
     body.i32(answer.lines.more ? 1 : 0).i32(answer.version);
     Wire_Send(engine.tree.runner(), Wire::Found, body.body());
-    engine.texts.prepare_next();
+    prepare_next_window(engine);
 }
 
 bool Engine_Read_Snapshot(const WireMessage& message, Snapshot* snapshot)
@@ -230,7 +244,7 @@ void Engine_Answer_Refresh(Engine& engine, WireReader* reader)
     WireWriter body(window.text.size());
     body.bytes(window.text).i32(window.save_state_line).i32(window.more ? 1 : 0);
     Wire_Send(engine.tree.runner(), Wire::Lines, body.body());
-    engine.texts.prepare_next();
+    prepare_next_window(engine);
 }
 
 namespace {

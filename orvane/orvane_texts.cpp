@@ -16,9 +16,15 @@ namespace {
 constexpr int LINE_ROOM = 200000;
 // Earlier versions of a job's file kept to compare a pass's reading with.
 constexpr size_t KEPT_VERSIONS = 4;
-// The text one window holds at most (a longer line comes alone): a few
-// pages of a document, what an edit's page usually needs.
+// The text one window holds at most (a longer line comes alone): a dozen
+// pages of a document. The first window after an edit holds what the
+// edit's page and the next usually need: each line the program serves is
+// a call on its thread, which may be painting.
 constexpr size_t WINDOW_BYTES = 32 * 1024;
+constexpr size_t EDITED_WINDOW_BYTES = 8 * 1024;
+// How many lines the window made ahead loads between two looks at whether
+// the engine waits.
+constexpr size_t LINES_BETWEEN_LOOKS = 8;
 
 // The lines of the document's .aux that its read at \begin{document}
 // passes over.
@@ -143,7 +149,8 @@ void Texts::save_state_requested()
         loading_->save_state_line = static_cast<int32_t>(loading_->lines.size());
 }
 
-TextWindow Texts::window(Served* served, int32_t first, size_t limit, size_t* end)
+TextWindow Texts::window(Served* served, int32_t first, size_t limit, size_t* end,
+                         const std::function<bool()>& stop)
 {
     TextWindow window;
     size_t line = static_cast<size_t>(std::max(first, 0));
@@ -151,7 +158,14 @@ TextWindow Texts::window(Served* served, int32_t first, size_t limit, size_t* en
     }
     if (limit != SIZE_MAX)
         window.text.reserve(limit + 1024);
-    while (window.text.size() < limit && (line < served->lines.size() || load_line(served))) {
+    for (size_t loaded = 0; window.text.size() < limit; ++loaded) {
+        if (line >= served->lines.size()) {
+            if (stop && loaded % LINES_BETWEEN_LOOKS == 0 && line > static_cast<size_t>(std::max(first, 0)) &&
+                stop())
+                break;
+            if (!load_line(served))
+                break;
+        }
         window.text += served->lines[line++];
         window.text += '\n';
     }
@@ -178,20 +192,21 @@ TextWindow Texts::next_window(const std::string& name, Served* served, int32_t f
         end = prepared_.end;
         describe(*served, first, end, &window);
     } else {
-        window = this->window(served, first, WINDOW_BYTES, &end);
+        window = this->window(served, first, served->edited ? EDITED_WINDOW_BYTES : WINDOW_BYTES, &end);
     }
+    served->edited = false;
     prepared_ = Ahead{};
     following_ = window.more ? Ahead{name, static_cast<int32_t>(end), 0, ""} : Ahead{};
     return window;
 }
 
-void Texts::prepare_next()
+void Texts::prepare_next(const std::function<bool()>& engine_waits)
 {
     auto found = served_.find(following_.name);
     if (found == served_.end() || (prepared_.name == following_.name && prepared_.first == following_.first))
         return;
     prepared_ = following_;
-    prepared_.text = window(&found->second, prepared_.first, WINDOW_BYTES, &prepared_.end).text;
+    prepared_.text = window(&found->second, prepared_.first, WINDOW_BYTES, &prepared_.end, engine_waits).text;
 }
 
 TextAnswer Texts::find(const std::string& name, bool already)
@@ -261,6 +276,7 @@ bool Texts::invalidate(const std::string& name, int line)
     if (served.save_state_line >= static_cast<int32_t>(keep))
         served.save_state_line = -1;
     served.complete = false;
+    served.edited = true;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // as a later pass of latex reads them from disk.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,8 +68,11 @@ public:
     // The window of the lines of `name` from `first` (0-based) on.
     TextWindow lines_from(const std::string& name, int32_t first);
     // Makes the window after the last one served, while the engine reads
-    // that one: the engine waits for each window it asks for.
-    void prepare_next();
+    // that one: the engine waits for each window it asks for. Stops short
+    // (the window made so far is the one served) as soon as `engine_waits`
+    // says the engine has asked for something else: a page the engine
+    // pauses at would otherwise wait for the lines it does not need yet.
+    void prepare_next(const std::function<bool()>& engine_waits = {});
     // The program changed `name` from `line` (1-based) on; false when the
     // job never read `name` from the program.
     bool invalidate(const std::string& name, int line);
@@ -107,6 +111,9 @@ private:
         bool complete = false;
         bool bound = false;
         int32_t save_state_line = -1;
+        // The next window starts at an edit: a small one serves the edit's
+        // page, the rest is made ahead.
+        bool edited = false;
     };
     struct Stored {
         std::string content;
@@ -122,7 +129,8 @@ private:
     bool load_line(Served* served);
     // The lines from `first` on, fetched as needed, until `limit` bytes
     // are reached (at least one line); `*end` the line after them.
-    TextWindow window(Served* served, int32_t first, size_t limit, size_t* end = nullptr);
+    TextWindow window(Served* served, int32_t first, size_t limit, size_t* end = nullptr,
+                      const std::function<bool()>& stop = {});
     // A window of WINDOW_BYTES, the prepared one when it is that one.
     TextWindow next_window(const std::string& name, Served* served, int32_t first);
     // What the window from `first` to `end` says besides its text.

@@ -444,6 +444,55 @@ TEST(Texts, TheWindowMadeAheadIsTheOneAskedForUntilAnEditInIt)
     EXPECT_NE(after_edit.text.find("CHANGED " + std::to_string(second_end + 5) + " "), std::string::npos);
 }
 
+// However the window made ahead is cut short (the engine asking for
+// something else while it is made) and whatever size the window after an
+// edit has, the windows the engine reads one after the other give the
+// program's text, line for line; the window after an edit is small, so
+// that its page does not wait for the lines of the pages after it.
+TEST(Texts, WindowsCutShortOrAfterAnEditStillGiveTheWholeText)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back("line " + std::to_string(i) + " of a text long enough to fill several windows");
+    pieces = lines;
+    auto read_from = [](orvane::Texts& texts, orvane::TextWindow window, int32_t first) {
+        std::string text;
+        for (;;) {
+            text += window.text;
+            first += static_cast<int32_t>(std::count(window.text.begin(), window.text.end(), '\n'));
+            if (!window.more)
+                return text;
+            window = texts.lines_from("doc.tex", first);
+        }
+    };
+    std::string whole;
+    for (const auto& line : lines)
+        whole += line + "\n";
+    struct Case {
+        const char* what;
+        int looks_before_the_engine_asks;   // < 0: it never does
+    } cases[] = {{"made ahead whole", -1}, {"cut at its first look", 0}, {"cut after a few lines", 2}};
+    for (const Case& c : cases) {
+        orvane::Texts texts;
+        texts.reset("doc.tex");
+        texts.set_procs({pieces_open, counted_pieces_line, nullptr}, true);
+        orvane::TextAnswer answer = texts.find("doc.tex", false);
+        int looks = 0;
+        auto engine_asks = [&] { return c.looks_before_the_engine_asks >= 0 && looks++ >= c.looks_before_the_engine_asks; };
+        texts.prepare_next(engine_asks);
+        const auto first_end = static_cast<int32_t>(std::count(answer.lines.text.begin(), answer.lines.text.end(), '\n'));
+        EXPECT_TRUE(answer.lines.text + read_from(texts, texts.lines_from("doc.tex", first_end), first_end) == whole)
+            << c.what;
+
+        // An edit on line 101: the engine reads on from line 100.
+        ASSERT_TRUE(texts.invalidate("doc.tex", 101)) << c.what;
+        orvane::TextWindow after_edit = texts.lines_from("doc.tex", 100);
+        EXPECT_LE(after_edit.text.size(), 9u * 1024) << c.what;
+        texts.prepare_next(engine_asks);
+        EXPECT_TRUE(read_from(texts, after_edit, 100) == whole.substr(whole.find("line 100 "))) << c.what;
+    }
+}
+
 // What a pass read of the job's files against what it wrote// What a pass read of the job's files against what it wrote: the .aux
 // counts as changed only where its read at \begin{document} sees it, not
 // in the \@writefile lines that fill the contents files.

@@ -191,11 +191,15 @@ bool start_runner(Engine& engine)
 // goes on through its pages and is better served by whole windows.
 void prepare_next_window(Engine& engine)
 {
-    const int runner = engine.tree.runner();
     const bool pause_near = engine.page_goal > 0 && engine.image.page_count() + 1 >= engine.page_goal;
-    engine.texts.prepare_next([runner, pause_near] {
+    if (!pause_near) {
+        engine.texts.prepare_next();
+        return;
+    }
+    const int runner = engine.tree.runner();
+    engine.texts.prepare_next([runner] {
         pollfd said{runner, POLLIN, 0};
-        return pause_near && poll(&said, 1, 0) > 0;
+        return poll(&said, 1, 0) > 0;
     });
 }
 

@@ -22,8 +22,8 @@ constexpr size_t KEPT_VERSIONS = 4;
 // a call on its thread, which may be painting.
 constexpr size_t WINDOW_BYTES = 32 * 1024;
 constexpr size_t EDITED_WINDOW_BYTES = 8 * 1024;
-// How many lines the window made ahead loads between two looks at whether
-// the engine waits.
+// How many lines the window made ahead takes between two looks at whether
+// the engine waits (and before the first).
 constexpr size_t LINES_BETWEEN_LOOKS = 8;
 
 // The lines of the document's .aux that its read at \begin{document}
@@ -158,12 +158,10 @@ TextWindow Texts::window(Served* served, int32_t first, size_t limit, size_t* en
     }
     if (limit != SIZE_MAX)
         window.text.reserve(limit + 1024);
-    for (size_t loaded = 0; window.text.size() < limit; ++loaded) {
+    for (size_t added = 0; window.text.size() < limit; ++added) {
         if (line >= served->lines.size()) {
-            if (stop && loaded % LINES_BETWEEN_LOOKS == 0 && line > static_cast<size_t>(std::max(first, 0)) &&
-                stop())
-                break;
-            if (!load_line(served))
+            const bool look = stop && added > 0 && added % LINES_BETWEEN_LOOKS == 0;
+            if ((look && stop()) || !load_line(served))
                 break;
         }
         window.text += served->lines[line++];

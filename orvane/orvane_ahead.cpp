@@ -167,12 +167,16 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     int index = newest_before_place();
     if (reading <= 0 || index < 0)
         return 0;
-    // Ready: a keystroke there resumes a page or two before its page, in a
-    // runner that waits there too and may take the snapshot's state in
-    // place, copying only the memory those pages wrote.
+    // Ready: a keystroke there resumes after the page before the one that
+    // reads its line, in a runner that waits there too and may take the
+    // snapshot's state in place, copying only the memory that page wrote.
+    // A snapshot two pages before is not enough: next to a runner that
+    // waits at the place (a short document typeset whole) the keystroke
+    // would typeset the page before its own again, and take a snapshot
+    // there on its way.
     const int32_t replay_from = engine.snapshots[static_cast<size_t>(index)].pages;
     const int32_t runner_at = engine.ahead_waits > 0 ? engine.ahead_waits : engine.image.page_count();
-    if (replay_from >= reading - PAGES_CLOSE_TO_EDIT && index >= engine.runner_origin && runner_at >= replay_from &&
+    if (replay_from >= reading - 1 && index >= engine.runner_origin && runner_at >= replay_from &&
         runner_at <= reading + 1)
         return 0;
     // A runner paused at the viewer's page goal keeps that pause in a

@@ -638,6 +638,8 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         // new text, every page stays.
         engine.refresh.push_back(name);
         engine.edit_read_by = engine.image.page_count() + 1;
+        if (consumed != engine.runner_consumed.end())
+            engine.texts.prepare_from(name, consumed->second);
         return;
     }
     int index = engine.snapshots.newest_before(name, line);
@@ -649,6 +651,8 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
     // snapshot stays takes the state in place.
     bool keep_runner = engine.tree.runner() >= 0 && engine.runner_origin >= 0 && engine.runner_origin <= index;
     go_back_to(engine, index, keep_runner);
+    if (index >= 0)
+        engine.texts.prepare_from(name, engine.snapshots[static_cast<size_t>(index)].consumed_of(name));
     engine.resume_for_edit = true;
     if (engine.visible == 0)
         engine.buffer.prescan_marker = 0;

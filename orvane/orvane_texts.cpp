@@ -207,6 +207,16 @@ void Texts::prepare_next(const std::function<bool()>& engine_waits)
     prepared_.text = window(&found->second, prepared_.first, WINDOW_BYTES, &prepared_.end, engine_waits).text;
 }
 
+void Texts::prepare_from(const std::string& name, int32_t first)
+{
+    auto found = served_.find(name);
+    if (found == served_.end() || !found->second.bound)
+        return;
+    Served& served = found->second;
+    prepared_ = Ahead{name, first, 0, ""};
+    prepared_.text = window(&served, first, served.edited ? EDITED_WINDOW_BYTES : WINDOW_BYTES, &prepared_.end).text;
+}
+
 TextAnswer Texts::find(const std::string& name, bool already)
 {
     TextAnswer answer;

@@ -73,6 +73,11 @@ public:
     // says the engine has asked for something else: a page the engine
     // pauses at would otherwise wait for the lines it does not need yet.
     void prepare_next(const std::function<bool()>& engine_waits = {});
+    // Makes the window of `name` from `first` on that a runner resumed
+    // there asks for first, before the engine's call: the program's thread
+    // makes it now at once, where the runner's request would wait for that
+    // thread between the paints of the key that led to the call.
+    void prepare_from(const std::string& name, int32_t first);
     // The program changed `name` from `line` (1-based) on; false when the
     // job never read `name` from the program.
     bool invalidate(const std::string& name, int line);

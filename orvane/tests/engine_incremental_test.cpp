@@ -428,11 +428,38 @@ TEST_F(EngineIncrementalTest, APlaceMadeReadyWhileIdleResumesAKeystrokeThereAPag
         EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.place;
         EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores_before, 1) << c.place;
         const int changed = first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get));
-        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - PAGES_CLOSE) << c.place;
+        EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - 1) << c.place;
         expect_pages_as_latex(c.place);
     }
     StopTeX();
     EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+// A short document typeset whole: the ended runner waits at its last page,
+// the only page snapshot is after page 1. The caret on page 3 is made ready
+// all the same: a keystroke there typesets its own page alone, not the page
+// before it again.
+TEST_F(EngineIncrementalTest, APlaceOnTheLastPageNextToTheEndedRunnerIsMadeReadyToo)
+{
+    const std::string paragraph = "A paragraph of its own page.\n\n";
+    files["book.tex"] = "\\documentclass{article}\n\\begin{document}\n" + paragraph + "\\newpage\n" + paragraph +
+                        "\\newpage\n" + paragraph + "The place.\n\n\\end{document}\n";
+    side.set_text("book.tex", files["book.tex"]);
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    const std::vector<std::string> shown = Engine_Pages(buffer, DVIBUF_Get);
+    ASSERT_EQ(shown.size(), 3u);
+    const int line = line_holding(files["book.tex"], "The place.") + 1;
+    int slices = 1;
+    while (PrepareTeXPlace("book.tex", line, 0) == 1 && slices < 100)
+        ++slices;
+    EXPECT_LT(slices, 100);
+
+    apply({"on the last page", "book.tex", line, "Words typed on the last page."});
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    EXPECT_EQ(first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get)), 2);
+    EXPECT_EQ(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), 2);
+    expect_pages_as_latex("on the last page");
 }
 
 // A keystroke that comes while the place is being made ready (one slice
@@ -496,7 +523,7 @@ TEST_F(EngineIncrementalTest, APlaceBeforeAPauseIsMadeReadyAndThePauseGoesOnLate
         EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << c.what;
         if (c.typed_at && std::string(c.typed_at) == "\\section{Part 10}") {
             const int changed = first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get));
-            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - PAGES_CLOSE) << c.what;
+            EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - 1) << c.what;
         }
         expect_pages_as_latex(c.what);
     }

@@ -493,7 +493,42 @@ TEST(Texts, WindowsCutShortOrAfterAnEditStillGiveTheWholeText)
     }
 }
 
-// What a pass read of the job's files against what it wrote// What a pass read of the job's files against what it wrote: the .aux
+// The window a runner resumed after an edit asks for first is made when
+// the program tells the engine of the edit: the runner's request then
+// costs the program nothing, and gives the edited text all the same, also
+// when another edit came in between.
+TEST(Texts, TheWindowAfterAnEditIsMadeBeforeTheEngineAsksForIt)
+{
+    auto text_of = [](const char* changed) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i)
+            lines.push_back((i == 100 ? std::string(changed) : "line ") + std::to_string(i) + " of a long text");
+        return lines;
+    };
+    pieces = text_of("line ");
+    orvane::Texts texts;
+    texts.reset("doc.tex");
+    texts.set_procs({pieces_open, counted_pieces_line, nullptr}, true);
+    ASSERT_EQ(texts.find("doc.tex", false).kind, orvane::FOUND_PROGRAM_TEXT);
+    for (const char* typed : {"FIRST ", "SECOND "}) {
+        pieces = text_of(typed);
+        ASSERT_TRUE(texts.invalidate("doc.tex", 101)) << typed;
+        texts.prepare_from("doc.tex", 100);
+        lines_served = 0;
+        orvane::TextWindow window = texts.lines_from("doc.tex", 100);
+        EXPECT_EQ(lines_served, 0) << typed;
+        EXPECT_EQ(window.text.rfind(std::string(typed) + "100 of a long text\nline 101 ", 0), 0u) << typed;
+        EXPECT_LE(window.text.size(), 9u * 1024) << typed;
+        EXPECT_TRUE(window.more) << typed;
+    }
+    // Made, then the text changes again before the engine asks.
+    texts.prepare_from("doc.tex", 100);
+    pieces = text_of("THIRD ");
+    ASSERT_TRUE(texts.invalidate("doc.tex", 101));
+    EXPECT_EQ(texts.lines_from("doc.tex", 100).text.rfind("THIRD 100 ", 0), 0u);
+}
+
+// What a pass read of the job's files against what it wrote: the .aux
 // counts as changed only where its read at \begin{document} sees it, not
 // in the \@writefile lines that fill the contents files.
 TEST(Texts, AnAuxChangedOnlyInItsContentsLinesIsNoChangeButTheContentsAre)

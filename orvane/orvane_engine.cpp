@@ -422,11 +422,6 @@ void take_pause_back(Engine& engine)
 // reruns the job's files ask for; the pause condition.
 int run(Engine& engine, int goal, int time_limit_ms)
 {
-    // The snapshots an edit dropped end once the pages asked for are out.
-    struct EndDiscarded {
-        Snapshots& snapshots;
-        ~EndDiscarded() { snapshots.end_discarded(); }
-    } end_discarded{engine.snapshots};
     engine.page_goal = goal;
     for (int reruns = 0;;) {
         if (engine.runner == RunnerState::Held)
@@ -460,6 +455,9 @@ int run(Engine& engine, int goal, int time_limit_ms)
             if (!changed.empty() && reruns < MAX_RERUNS) {
                 ++reruns;
                 go_back_to(engine, engine.snapshots.newest_not_reading(changed));
+                // A whole pass follows: the pass's own snapshots end now, so
+                // that those of several passes are never kept at once.
+                engine.snapshots.end_discarded();
                 continue;
             }
             show_pages(engine, goal);
@@ -619,6 +617,10 @@ int Engine_Continue(Engine& engine, const TeXPauseRequest* request)
 
 void Engine_Invalidate(Engine& engine, const std::string& name, int line)
 {
+    // The snapshots an edit drops end in the program's idle time, after the
+    // edit's page is on the screen (Engine_Prepare_Place); without idle
+    // time, here at the next edit.
+    engine.snapshots.end_discarded();
     if (!engine.started)
         return;
     line = std::max(line, 1);
@@ -670,6 +672,7 @@ int Engine_Restart(Engine& engine)
         if (engine.snapshots[i].kind == SNAPSHOT_START)
             start = static_cast<int>(i);
     go_back_to(engine, start);
+    engine.snapshots.end_discarded();
     engine.buffer.prescan_marker = 0;
     engine.outputs.set_procs(engine.output);
     engine.texts.set_procs(engine.input, engine.input_redirect);

@@ -49,8 +49,10 @@ public:
     // next end_discarded().
     void discard_after(int index);
     // Ends the snapshots taken out since the last call. Their processes'
-    // memory is torn down meanwhile, which slows the runner that goes on
-    // from an edit on a busy machine by half: an edit's pages come first.
+    // memory is torn down meanwhile, which slows by half whatever else runs
+    // then on a busy machine (the runner that goes on from an edit, the
+    // program composing the edit's page): an edit's pages, and the paint
+    // that shows them, come first.
     void end_discarded();
     // Ends every snapshot at once.
     void clear()

@@ -98,11 +98,12 @@ int live_processes_in_group(pid_t group)
 }
 
 // Killed processes leave the process table a moment after the signal: the
-// count is read again until it is zero or two minutes have passed.
-int processes_left_in_group(pid_t group)
+// count is read again until it is at most `at_most` or two minutes have
+// passed.
+int processes_left_in_group(pid_t group, int at_most = 0)
 {
     int live = live_processes_in_group(group);
-    for (int tries = 0; live > 0 && tries < 2400; ++tries) {
+    for (int tries = 0; live > at_most && tries < 2400; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         live = live_processes_in_group(group);
     }
@@ -377,6 +378,29 @@ TEST_F(EngineIncrementalTest, AKeystrokeAfterTheRunEndedIsTypesetByTheEndedRunne
     }
     StopTeX();
     EXPECT_EQ(processes_left_in_group(group), 0);
+}
+
+// Jumps back and forth between two places: each edit drops the snapshots
+// after its place, which end once the program is idle or, without idle
+// time, at the next edit. The processes do not pile up from jump to jump.
+TEST_F(EngineIncrementalTest, TheSnapshotsAnEditDropsEndByTheNextEdit)
+{
+    TeXPauseRequest all = goal(0);
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    pid_t group = engine_group();
+    ASSERT_GT(group, 0);
+    int after_second_jump = 0;
+    for (int jump = 1; jump <= 10; ++jump) {
+        const char* place = jump % 2 ? "\\section{Part 11}" : "\\section{Part 2}";
+        // A comment: no page moves, so no pass runs again (which would end
+        // them too).
+        apply({place, "book.tex", line_holding(files["book.tex"], place) + 2, "% typed after a jump"});
+        ASSERT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << jump;
+        if (jump == 2)
+            after_second_jump = live_processes_in_group(group);
+    }
+    EXPECT_LE(processes_left_in_group(group, after_second_jump + 1), after_second_jump + 1);
+    expect_pages_as_latex("after the jumps");
 }
 
 // The index of the first page that differs between `before` and `after`.

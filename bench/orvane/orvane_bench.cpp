@@ -17,9 +17,13 @@
 // rest of the document is not typeset after a place's keystrokes: the
 // engine waits at the page typed on, as the word processor's preview
 // leaves it, and the places come from the end to the start, each before
-// the page where the engine waits.
+// the page where the engine waits. With --comments every edit is a
+// comment line, which moves no page and no label: the rest of the
+// document is then one pass, where the sentences typed otherwise move the
+// labels and the .aux, and the document is typeset twice (as latex needs
+// two runs after such an edit).
 //
-//   orvane_bench [--pause MS] [--idle] [--viewer] [pages ...]
+//   orvane_bench [--pause MS] [--idle] [--viewer] [--comments] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +57,8 @@ int pause_ms = 0;
 bool idle_before_jump = false;
 // With --viewer the engine waits at the page typed on between places.
 bool viewer_pauses = false;
+// With --comments the edits are comment lines.
+bool comments = false;
 // A slice of idle time given at once, as an idle handler gives it: a key
 // that comes waits at most this (and the page being typeset).
 constexpr int IDLE_SLICE_MS = 30;
@@ -183,7 +189,8 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         for (int k = 1; k <= EDITS_PER_PLACE; ++k) {
             if (pause_ms > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-            TexincrEdit edit{true, line, "Words typed here, number " + std::to_string(k) + "."};
+            TexincrEdit edit{true, line, (comments ? "% Typed here, number " : "Words typed here, number ") +
+                                             std::to_string(k) + "."};
             EditResult done = session.apply(edit);
             if (done.applied) {
                 if (result->places[place].empty()) {
@@ -239,6 +246,8 @@ int main(int argc, char** argv)
             idle_before_jump = true;
         else if (std::strcmp(argv[i], "--viewer") == 0)
             viewer_pauses = true;
+        else if (std::strcmp(argv[i], "--comments") == 0)
+            comments = true;
         else
             sizes.push_back(std::atoi(argv[i]));
     }

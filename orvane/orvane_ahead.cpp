@@ -15,6 +15,12 @@
 // pages are typeset. The replay's outputs are the program's already and
 // are dropped; the snapshots go back to the outputs and DVI recorded when
 // their pages were first shipped out.
+//
+// A place past the page where the runner waits for the viewer (the source
+// scrolled on, the preview not following) has no page that reads its line
+// yet: the runner first goes on to that page in the idle time, a page at
+// a time as the viewer would ask for them, the pages shown staying as
+// they are.
 #include <poll.h>
 #include <unistd.h>
 
@@ -151,6 +157,36 @@ bool take_state_of(Engine& engine, int index)
     return true;
 }
 
+// Typesets the pages after the paused runner's until one reads `line` of
+// `name`, or the time is up: 1 when more is to be done (the place is then
+// made ready as any), 0 when the document ended first.
+int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const int visible = engine.visible;
+    int more = 0;
+    for (;;) {
+        TeXPauseRequest request{};
+        request.page_goal = engine.image.page_count() + 1;
+        const int outcome = Engine_Continue(engine, &request);
+        if (page_reading(engine, name, line) > 0) {
+            more = 1;
+            break;
+        }
+        // A pass sure to be typeset again is not gone on with while idle.
+        if (outcome != ORVANE_PAGE_GOAL || engine.runner != RunnerState::Paused || engine.rerun_certain ||
+            engine.rerun_foreseen)
+            break;
+        if (time_ms > 0 && std::chrono::steady_clock::now() - started > std::chrono::milliseconds(time_ms)) {
+            more = 1;
+            break;
+        }
+    }
+    engine.visible = std::min(visible, engine.image.page_count());
+    Engine_Publish(engine);
+    return more;
+}
+
 }  // namespace
 
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms)
@@ -164,6 +200,10 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
         return 0;
     const int32_t reading = page_reading(engine, name, line);
     auto newest_before_place = [&]() { return engine.snapshots.newest_before(name, std::max(line, 1)); };
+    // Only in a file the runner reads: another file's line is never read.
+    if (reading <= 0 && engine.runner_consumed.count(name) != 0 &&
+        (engine.runner == RunnerState::Paused || engine.runner == RunnerState::Held))
+        return typeset_up_to(engine, name, line, time_ms);
     int index = newest_before_place();
     if (reading <= 0 || index < 0)
         return 0;

@@ -119,9 +119,10 @@ void Engine_Publish(Engine& engine);
 // document's end or at its page goal, the pages before the place where the
 // user works (line `line` of `name`) from the snapshot before them, taking
 // snapshots after the last pages before the one that reads the line, so
-// that a keystroke there resumes a page or two before its page. Stops at a
-// page boundary once `time_ms` have passed (0: no limit); 1 when more is
-// to be done.
+// that a keystroke there resumes a page or two before its page; a place
+// past the page where the runner waits is typeset on to first, the pages
+// shown staying as they are. Stops at a page boundary once `time_ms` have
+// passed (0: no limit); 1 when more is to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
 
 // Has the paused runner take a snapshot where it waits, which keeps the

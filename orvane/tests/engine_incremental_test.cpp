@@ -167,15 +167,15 @@ protected:
             EXPECT_TRUE(pages[page] == expected[page]) << what << ": page " << page + 1 << " differs";
     }
 
-    int start_book()
+    int start_book(int page_goal = 0)
     {
         const char* char_args[] = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode", "-ipc",
                                    "-srcinfo=14", "book.tex"};
         std::vector<char*> argv;
         for (const char* arg : char_args)
             argv.push_back(const_cast<char*>(arg));
-        TeXPauseRequest all = goal(0);
-        return StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+        TeXPauseRequest request = goal(page_goal);
+        return StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
     }
 
     // Applies the edit to the buffer and tells the engine; the line.
@@ -484,6 +484,35 @@ TEST_F(EngineIncrementalTest, APlaceOnTheLastPageNextToTheEndedRunnerIsMadeReady
     EXPECT_EQ(first_changed_page(shown, Engine_Pages(buffer, DVIBUF_Get)), 2);
     EXPECT_EQ(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), 2);
     expect_pages_as_latex("on the last page");
+}
+
+// A document opened again with its .aux and .toc, the viewer asking for
+// the first pages only, the caret far past them (the source scrolled on):
+// the idle time typesets on to the caret's page, the pages shown staying
+// as they are, and makes the place ready. A keystroke there then resumes
+// right before its page, and the pages are latex's.
+TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
+{
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    side.set_text("book.aux", side.outputs["book.aux"]);
+    side.set_text("book.toc", side.outputs["book.toc"]);
+    StopTeX();
+    ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
+    const std::vector<std::string> before = Latex_Pages(files, "book.tex");
+    const int line = line_holding(files["book.tex"], "\\section{Part 10}") + 2;
+    int slices = 1;
+    while (PrepareTeXPlace("book.tex", line, 1) == 1 && slices < 1000)
+        ++slices;
+    EXPECT_LT(slices, 1000);
+    EXPECT_EQ(Engine_Pages(buffer, DVIBUF_Get).size(), 2u);
+
+    apply({"past the pages shown", "book.tex", line, "Words typed far ahead of the viewer."});
+    TeXPauseRequest all = goal(0);
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    const int changed = first_changed_page(before, Engine_Pages(buffer, DVIBUF_Get));
+    EXPECT_GT(changed, 2);
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - 1);
+    expect_pages_as_latex("past the pages shown");
 }
 
 // A keystroke that comes while the place is being made ready (one slice

@@ -10,10 +10,12 @@
 // typesetting of the page typed on, as the program records it) is set
 // against one latex run of the same document in the same loop.
 //
-//   scrivla_keys [--rounds N] [--verbose] [--on-page] [--program PATH] [pages ...]
+//   scrivla_keys [--rounds N] [--verbose] [--on-page] [--no-show] [--program PATH] [pages ...]
 //
 // --on-page types the keys on the page (Ctrl+Tab after F4) instead of in
 // the source view.
+// --no-show leaves F4 out: the preview is not asked for the place's page
+// before its first key (the source scrolled there alone).
 // --program runs another build of Scrivla (to set two builds against
 // each other in alternating runs).
 #include <signal.h>
@@ -52,6 +54,8 @@ constexpr int QUIET_MS = 500;
 bool verbose = false;
 // --on-page: the keys are typed on the page, at the caret F4 put there.
 bool on_page = false;
+// --no-show: no F4 after a jump.
+bool no_show = false;
 std::string program = SCRIVLA_PATH;
 
 double percentile(std::vector<double> values, double p) {
@@ -266,7 +270,7 @@ std::vector<std::pair<std::string, bool>> go_to(int row, const Places& places) {
     for (int i = 0, n = from_end ? places.last_row - row : row; i < n; ++i) keys.push_back({from_end ? "Up" : "Down", false});
     keys.push_back({"End", false});
     // TeX > Show in Preview: the page of the caret's line.
-    keys.push_back({"F4", false});
+    if (!no_show) keys.push_back({"F4", false});
     return keys;
 }
 
@@ -373,6 +377,8 @@ int main(int argc, char** argv) {
             verbose = true;
         else if (std::strcmp(argv[i], "--on-page") == 0)
             on_page = true;
+        else if (std::strcmp(argv[i], "--no-show") == 0)
+            no_show = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
         else

@@ -4,9 +4,10 @@
 
 #include "dvi/dvi_document.h"
 
-// Lets the engine typeset one page more. False for a document on disk, an
-// engine that has finished, or one that stopped without a new page.
-bool More_Engine_Pages(DVI_Document* document);
+// Lets the engine typeset `count` pages more (fewer at the document's
+// end). False for a document on disk, an engine that has finished, or one
+// that stopped without a new page.
+bool More_Engine_Pages(DVI_Document* document, int count = 1);
 
 // Lets the engine typeset the rest of the document: an export or a print
 // takes the whole document, not only the pages the preview asked for so

@@ -19,6 +19,11 @@ constexpr int64_t DISTANCE_LIMIT = 2097152000;
 // that makes pages without end (a loop with \newpage) must not hold the
 // search for ever.
 constexpr int MORE_PAGES_LIMIT = 1000;
+// The pages asked for at once grow from one to this many: each request
+// is an engine call during which the program paints, and a place far
+// past the pages typeset (the source scrolled on alone) took a call and
+// a paint per page.
+constexpr int MORE_PAGES_AT_ONCE = 64;
 
 // line * 65536 + column; lines of damaged or huge files stay in range.
 int32_t difference(int line, int column, const SourceSearchResult& target)
@@ -116,7 +121,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
     // While the place lies past the pages typeset so far (nothing at or
     // after it met yet), the engine typesets on and the new pages are
     // scanned.
-    int more_pages = 0;
+    int more_pages = 0, at_once = 1;
     for (;; ++walk.page) {
         if (walk.page >= document->page_count) {
             if (result.after != SourceSearchResult{}.after)
@@ -126,9 +131,11 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
                             + std::to_string(MORE_PAGES_LIMIT));
                 break;
             }
-            if (!More_Engine_Pages(document))
+            const int asked = std::min(at_once, MORE_PAGES_LIMIT - more_pages);
+            if (!More_Engine_Pages(document, asked))
                 break;
-            ++more_pages;
+            more_pages += asked;
+            at_once = std::min(2 * at_once, MORE_PAGES_AT_ONCE);
         }
         walk.page_start = result.specials;
         DVI_Scan_Page(document, walk.page, DVI_SCAN_SOURCE, hooks);

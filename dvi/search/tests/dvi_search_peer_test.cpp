@@ -440,7 +440,8 @@ TEST_F(DviSearch, AnEngineThatMakesPagesWithoutEndStopsTheSourceSearch)
     MessageCapture messages;
     const SourceSearchResult* found = Search_SrcInfo(document, "linked.tex", 500, 0);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(growing.asked, 1000);
+    // The pages are asked for more and more at once: 1, 2, 4 ... 64.
+    EXPECT_LT(growing.asked, 30);
     EXPECT_EQ(document->page_count, 1001);
     EXPECT_EQ(found->page, 1) << "the first page with the best special before the place";
     EXPECT_TRUE(messages.contains("WARNING: Search_SrcInfo - no more pages typeset for one search: 1000"));

@@ -112,6 +112,24 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.resume_from = index;
 }
 
+// The page that will read `line` of `name`, which the paused runner has
+// not read yet: guessed from the lines of it the runner read a page so far
+// in the pages typeset, the next page when there is nothing to go by. The
+// last pages before it take snapshots (PAGES_CLOSE_TO_EDIT): a line far
+// ahead must not make every page up to it one of them.
+int guess_page_reading(const Engine& engine, const std::string& name, int line, int32_t consumed)
+{
+    const int pages = engine.image.page_count();
+    for (const auto& [page, mark] : engine.page_marks) {
+        auto read = mark.consumed.find(name);
+        if (read == mark.consumed.end() || page >= pages || read->second >= consumed)
+            continue;
+        const double per_page = static_cast<double>(consumed - read->second) / (pages - page);
+        return pages + std::max(1, static_cast<int>((line - consumed) / per_page));
+    }
+    return pages + 1;
+}
+
 // A resumed snapshot keeps a runner ready for its next resume; only the
 // one resumed last does, so that their memory stays bounded.
 void release_spare_but(Engine& engine, pid_t resumed)
@@ -640,8 +658,10 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         // new text, every page stays.
         engine.refresh.push_back(name);
         engine.edit_read_by = engine.image.page_count() + 1;
-        if (consumed != engine.runner_consumed.end())
+        if (consumed != engine.runner_consumed.end()) {
+            engine.edit_read_by = guess_page_reading(engine, name, line, consumed->second);
             engine.texts.prepare_from(name, consumed->second);
+        }
         return;
     }
     int index = engine.snapshots.newest_before(name, line);

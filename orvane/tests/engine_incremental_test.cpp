@@ -515,6 +515,32 @@ TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
     expect_pages_as_latex("past the pages shown");
 }
 
+// The viewer asked for the first pages; a keystroke far past them, in text
+// the paused runner has not read yet: the runner goes on with the new
+// text and takes snapshots on the last pages before the one that reads
+// the line, not on every page up to it (each costs a fork). The pages are
+// latex's, and a second keystroke there resumes a page or two before its
+// page.
+TEST_F(EngineIncrementalTest, AKeystrokeFarPastThePausedRunnerForksOnlyNearItsPage)
+{
+    ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
+    const std::vector<std::string> before = Latex_Pages(files, "book.tex");
+    const int line = line_holding(files["book.tex"], "\\section{Part 11}") + 2;
+    const int snapshots_before = page_snapshots_taken();
+    apply({"far past the pause", "book.tex", line, "Words typed far past the pause."});
+    TeXPauseRequest all = goal(0);
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    const int changed = first_changed_page(before, Engine_Pages(buffer, DVIBUF_Get));
+    ASSERT_GT(changed, 8);
+    EXPECT_LT(page_snapshots_taken() - snapshots_before, changed);
+    expect_pages_as_latex("far past the pause");
+
+    apply({"again there", "book.tex", line, "More words."});
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - PAGES_CLOSE);
+    expect_pages_as_latex("again there");
+}
+
 // A keystroke that comes while the place is being made ready (one slice
 // given, the runner waiting halfway) or at another place: the pages are
 // latex's all the same.

@@ -36,6 +36,10 @@ namespace {
 // A replaying runner that says nothing for this long is let go (it replays
 // pages TeX typeset before, a few ms each).
 constexpr int REPLAY_SILENCE_MS = 60000;
+// Typesetting on while idle runs on the program's thread, where nothing
+// can stop it: a page of text never typeset before that takes longer (a
+// loop without end) cuts the run short, as the user's interrupt would.
+constexpr int TYPESET_AHEAD_PAGE_LIMIT_MS = 5000;
 
 // The pages typeset when `line` of `name` had been read: the page that
 // reads it; 0 when no typeset page has.
@@ -168,6 +172,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
     for (;;) {
         TeXPauseRequest request{};
         request.page_goal = engine.image.page_count() + 1;
+        request.time_goal = TYPESET_AHEAD_PAGE_LIMIT_MS;
         const int outcome = Engine_Continue(engine, &request);
         if (page_reading(engine, name, line) > 0) {
             more = 1;

@@ -515,6 +515,31 @@ TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
     expect_pages_as_latex("past the pages shown");
 }
 
+// Past the pages shown lies a loop without end: the idle time, which
+// typesets on towards the caret on the program's thread, gives up on that
+// page instead of holding the program for ever, as an interrupt would. A
+// keystroke that removes the loop then gives latex's pages.
+TEST_F(EngineIncrementalTest, AnEndlessLoopPastThePagesShownStopsTheIdleTime)
+{
+    ASSERT_EQ(start_book(), ORVANE_FINISHED);
+    side.set_text("book.aux", side.outputs["book.aux"]);
+    side.set_text("book.toc", side.outputs["book.toc"]);
+    StopTeX();
+    const int loop = apply({"a loop", "book.tex", line_holding(files["book.tex"], "\\section{Part 9}") + 1,
+                            "\\loop\\iftrue\\repeat"});
+    ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
+    const int line = line_holding(files["book.tex"], "\\section{Part 11}") + 2;
+    int slices = 1;
+    while (PrepareTeXPlace("book.tex", line, 1) == 1 && slices < 1000)
+        ++slices;
+    EXPECT_LT(slices, 1000);
+
+    apply({"the loop removed", "book.tex", loop, nullptr});
+    TeXPauseRequest all = goal(0);
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    expect_pages_as_latex("the loop removed");
+}
+
 // The viewer asked for the first pages; a keystroke far past them, in text
 // the paused runner has not read yet: the runner goes on with the new
 // text and takes snapshots on the last pages before the one that reads

@@ -40,6 +40,9 @@ constexpr int REPLAY_SILENCE_MS = 60000;
 // can stop it: a page of text never typeset before that takes longer (a
 // loop without end) cuts the run short, as the user's interrupt would.
 constexpr int TYPESET_AHEAD_PAGE_LIMIT_MS = 5000;
+// Nor does it go on further than this past the pages shown: a document that
+// makes pages without end would never reach the caret's line.
+constexpr int TYPESET_AHEAD_PAGES = 1000;
 
 // The pages typeset when `line` of `name` had been read: the page that
 // reads it; 0 when no typeset page has.
@@ -169,7 +172,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
     const auto started = std::chrono::steady_clock::now();
     const int visible = engine.visible;
     int more = 0;
-    for (;;) {
+    while (engine.image.page_count() < visible + TYPESET_AHEAD_PAGES) {
         TeXPauseRequest request{};
         request.page_goal = engine.image.page_count() + 1;
         request.time_goal = TYPESET_AHEAD_PAGE_LIMIT_MS;

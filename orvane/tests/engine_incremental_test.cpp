@@ -515,29 +515,33 @@ TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
     expect_pages_as_latex("past the pages shown");
 }
 
-// Past the pages shown lies a loop without end: the idle time, which
-// typesets on towards the caret on the program's thread, gives up on that
-// page instead of holding the program for ever, as an interrupt would. A
+// Past the pages shown lies a loop without end, or one that makes pages
+// without end: the idle time, which typesets on towards the caret on the
+// program's thread, gives up on a page that never ends (as an interrupt
+// would) and stops a thousand pages past those shown, instead of holding
+// the program or its memory for ever. The pages shown stay, and a
 // keystroke that removes the loop then gives latex's pages.
-TEST_F(EngineIncrementalTest, AnEndlessLoopPastThePagesShownStopsTheIdleTime)
+TEST_F(EngineIncrementalTest, ALoopPastThePagesShownStopsTheIdleTime)
 {
     ASSERT_EQ(start_book(), ORVANE_FINISHED);
     side.set_text("book.aux", side.outputs["book.aux"]);
     side.set_text("book.toc", side.outputs["book.toc"]);
     StopTeX();
-    const int loop = apply({"a loop", "book.tex", line_holding(files["book.tex"], "\\section{Part 9}") + 1,
-                            "\\loop\\iftrue\\repeat"});
-    ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
-    const int line = line_holding(files["book.tex"], "\\section{Part 11}") + 2;
-    int slices = 1;
-    while (PrepareTeXPlace("book.tex", line, 1) == 1 && slices < 1000)
-        ++slices;
-    EXPECT_LT(slices, 1000);
+    const std::string original = files["book.tex"];
+    for (const char* loop : {"\\loop\\iftrue\\repeat", "\\loop\\null\\newpage\\iftrue\\repeat"}) {
+        files["book.tex"] = original;
+        const int at = apply({loop, "book.tex", line_holding(original, "\\section{Part 9}") + 1, loop});
+        ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL) << loop;
+        const int line = line_holding(files["book.tex"], "\\section{Part 11}") + 2;
+        EXPECT_EQ(PrepareTeXPlace("book.tex", line, 0), 0) << loop;
+        EXPECT_EQ(Engine_Pages(buffer, DVIBUF_Get).size(), 2u) << loop;
 
-    apply({"the loop removed", "book.tex", loop, nullptr});
-    TeXPauseRequest all = goal(0);
-    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
-    expect_pages_as_latex("the loop removed");
+        apply({"the loop removed", "book.tex", at, nullptr});
+        TeXPauseRequest all = goal(0);
+        EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED) << loop;
+        expect_pages_as_latex(loop);
+        StopTeX();
+    }
 }
 
 // The viewer asked for the first pages; a keystroke far past them, in text

@@ -125,7 +125,7 @@ int guess_page_reading(const Engine& engine, const std::string& name, int line, 
         if (read == mark.consumed.end() || page >= pages || read->second >= consumed)
             continue;
         const double per_page = static_cast<double>(consumed - read->second) / (pages - page);
-        return pages + std::max(1, static_cast<int>((line - consumed) / per_page));
+        return pages + static_cast<int>(std::clamp((line - consumed) / per_page, 1.0, 1e6));
     }
     return pages + 1;
 }

@@ -178,6 +178,16 @@ protected:
         return StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
     }
 
+    // A whole run, then its .aux and .toc served as the folder of a
+    // document opened again holds them: the next start is a settled pass.
+    void open_again_with_job_files()
+    {
+        ASSERT_EQ(start_book(), ORVANE_FINISHED);
+        side.set_text("book.aux", side.outputs["book.aux"]);
+        side.set_text("book.toc", side.outputs["book.toc"]);
+        StopTeX();
+    }
+
     // Applies the edit to the buffer and tells the engine; the line.
     int apply(const EditCase& edit)
     {
@@ -493,10 +503,7 @@ TEST_F(EngineIncrementalTest, APlaceOnTheLastPageNextToTheEndedRunnerIsMadeReady
 // right before its page, and the pages are latex's.
 TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
 {
-    ASSERT_EQ(start_book(), ORVANE_FINISHED);
-    side.set_text("book.aux", side.outputs["book.aux"]);
-    side.set_text("book.toc", side.outputs["book.toc"]);
-    StopTeX();
+    open_again_with_job_files();
     ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
     const std::vector<std::string> before = Latex_Pages(files, "book.tex");
     const int line = line_holding(files["book.tex"], "\\section{Part 10}") + 2;
@@ -523,10 +530,7 @@ TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
 // keystroke that removes the loop then gives latex's pages.
 TEST_F(EngineIncrementalTest, ALoopPastThePagesShownStopsTheIdleTime)
 {
-    ASSERT_EQ(start_book(), ORVANE_FINISHED);
-    side.set_text("book.aux", side.outputs["book.aux"]);
-    side.set_text("book.toc", side.outputs["book.toc"]);
-    StopTeX();
+    open_again_with_job_files();
     const std::string original = files["book.tex"];
     for (const char* loop : {"\\loop\\iftrue\\repeat", "\\loop\\null\\newpage\\iftrue\\repeat"}) {
         files["book.tex"] = original;

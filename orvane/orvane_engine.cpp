@@ -657,11 +657,12 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         // The paused runner has not read the line yet: it goes on with the
         // new text, every page stays.
         engine.refresh.push_back(name);
-        engine.edit_read_by = engine.image.page_count() + 1;
-        if (consumed != engine.runner_consumed.end()) {
-            engine.edit_read_by = guess_page_reading(engine, name, line, consumed->second);
-            engine.texts.prepare_from(name, consumed->second);
+        if (consumed == engine.runner_consumed.end()) {
+            engine.edit_read_by = engine.image.page_count() + 1;
+            return;
         }
+        engine.edit_read_by = guess_page_reading(engine, name, line, consumed->second);
+        engine.texts.prepare_from(name, consumed->second);
         return;
     }
     int index = engine.snapshots.newest_before(name, line);

@@ -179,6 +179,11 @@ void Texts::describe(const Served& served, int32_t first, size_t end, TextWindow
     window->save_state_line = served.save_state_line >= first ? served.save_state_line : -1;
 }
 
+size_t Texts::next_window_bytes(const Served& served)
+{
+    return served.edited ? EDITED_WINDOW_BYTES : WINDOW_BYTES;
+}
+
 TextWindow Texts::next_window(const std::string& name, Served* served, int32_t first)
 {
     TextWindow window;
@@ -190,7 +195,7 @@ TextWindow Texts::next_window(const std::string& name, Served* served, int32_t f
         end = prepared_.end;
         describe(*served, first, end, &window);
     } else {
-        window = this->window(served, first, served->edited ? EDITED_WINDOW_BYTES : WINDOW_BYTES, &end);
+        window = this->window(served, first, next_window_bytes(*served), &end);
     }
     served->edited = false;
     prepared_ = Ahead{};
@@ -214,7 +219,7 @@ void Texts::prepare_from(const std::string& name, int32_t first)
         return;
     Served& served = found->second;
     prepared_ = Ahead{name, first, 0, ""};
-    prepared_.text = window(&served, first, served.edited ? EDITED_WINDOW_BYTES : WINDOW_BYTES, &prepared_.end).text;
+    prepared_.text = window(&served, first, next_window_bytes(served), &prepared_.end).text;
 }
 
 TextAnswer Texts::find(const std::string& name, bool already)

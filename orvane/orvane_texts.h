@@ -136,7 +136,10 @@ private:
     // are reached (at least one line); `*end` the line after them.
     TextWindow window(Served* served, int32_t first, size_t limit, size_t* end = nullptr,
                       const std::function<bool()>& stop = {});
-    // A window of WINDOW_BYTES, the prepared one when it is that one.
+    // The size of the window a runner asks for next: a small one right
+    // after an edit, a whole one otherwise.
+    static size_t next_window_bytes(const Served& served);
+    // That window, the prepared one when it is that one.
     TextWindow next_window(const std::string& name, Served* served, int32_t first);
     // What the window from `first` to `end` says besides its text.
     static void describe(const Served& served, int32_t first, size_t end, TextWindow* window);

@@ -67,6 +67,26 @@ void typeset_wanted_page() {
     follow_edit(view, line + 1, column + 1);
 }
 
+// How far past the first page an edit dropped the pages shown must lie
+// for the preview to go there first. An edit may drop pages from some
+// way before its line (a snapshot a few pages back), and pages shown that
+// near are typeset at once anyway before the preview follows.
+constexpr int FAR_BEFORE_PAGES = 16;
+
+// The source scrolled far before the pages shown, without Show in
+// Preview: the preview is about to follow the edit there, so it goes
+// first to the first page the edit dropped. The engine then typesets from
+// there on to the place, not every page up to those shown before it
+// follows.
+void go_to_pages_dropped() {
+    DVI_Document* document = engine_document();
+    if (!document || !Preview.current) return;
+    const int dropped = document->page_count;
+    if (Preview.slide.first_page <= dropped + FAR_BEFORE_PAGES) return;
+    document->current_page = dropped;
+    Jump_To(dropped, 0);
+}
+
 // An edit asks for the pages the preview shows before anything paints,
 // and they are typeset at once: the engine works in its own process while
 // this thread, waiting for it, paints the source view and the bars.
@@ -110,6 +130,7 @@ int Typing_Caret_Moved(Viewport* view, int line, int column, bool edited) {
     if (edited) {
         edited_view = view;
         Preview_Edited();
+        go_to_pages_dropped();
         typeset_shown_pages_now();
     }
     // The update of a key that found no other key waiting: a request kept

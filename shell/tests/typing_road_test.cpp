@@ -340,6 +340,34 @@ TEST_F(TypingRoad, APageScrolledToByHandStaysWhereItIs) {
     }));
 }
 
+// The source scrolled far back without Show in Preview, the preview still
+// on a late page: the first key there typesets the page typed on, not
+// every page up to the one shown, and the preview follows it.
+TEST_F(TypingRoad, AKeyFarBeforeThePageShownTypesetsOnlyUpToItsPlace) {
+    Viewport* view = open_source("farback50", long_document());
+    ASSERT_NE(view, nullptr);
+    const int late = line_with(view->buffer, "Paragraph 1 of part 45.");
+    ASSERT_GE(late, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{late, 0};
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F4, 0), 0);
+    PreviewPane::paint();
+    const int shown = Preview.slide.first_page;
+    ASSERT_GE(shown, 20);
+
+    const int early = line_with(view->buffer, "Paragraph 1 of part 3.");
+    view->cursor = view->regionstart = view->regionend = TextPos{early, 0};
+    ASSERT_EQ(ScrEvent(view, "(x) .type", 0), 0);
+    EXPECT_LT(Preview.document->page_count, shown / 2) << "the pages up to the one shown were typeset first";
+    // The caret scrolled into view is placed by the next paint.
+    PreviewPane::paint();
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    EXPECT_TRUE(Run_Wx_Events_Until([&] {
+        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
+    })) << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page ;
+}
+
 // ---- Keys typed while F5 runs ---------------------------------------------
 
 // Keys typed while the engine works, inside F5's own event: both the key

@@ -51,23 +51,18 @@ void paint_now() {
     if (Preview.window.paint_now) Preview.window.paint_now(Preview.window.window);
 }
 
-}  // namespace
-
-SourcePlaceResult Show_Source_Place(const std::string& file, int line, int column, SourcePlace* shown) {
-    *shown = SourcePlace{};
+// The page of a place the search found is shown and the caret goes on it.
+void show_found_place(const SourceSearchResult& found, const std::string& file, int line, int column,
+                      SourcePlace* shown) {
     DVI_Document* document = Preview.document;
-    if (!document) return SourcePlaceResult::NoDocument;
-    const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
-    if (!found || found->page == -2) return SourcePlaceResult::NoSourceInfo;
-    if (found->page < 0) return SourcePlaceResult::NoFile;
-    shown->page = found->page;
-    if (found->before != 0 && found->after != SourceSearchResult{}.after && found->after_page == found->page) {
-        shown->first_special = found->before_count - 1 - found->before_page_start;
-        shown->last_special = found->after_count - 1 - found->after_page_start;
-        shown->top = found->top;
+    shown->page = found.page;
+    if (found.before != 0 && found.after != SourceSearchResult{}.after && found.after_page == found.page) {
+        shown->first_special = found.before_count - 1 - found.before_page_start;
+        shown->last_special = found.after_count - 1 - found.after_page_start;
+        shown->top = found.top;
     }
-    document->current_page = found->page;
-    Preview.slide.first_page = found->page;
+    document->current_page = found.page;
+    Preview.slide.first_page = found.page;
     New_Page("Forward search");
     paint_now();
     const int index = caret_stop(file, line, column);
@@ -82,6 +77,18 @@ SourcePlaceResult Show_Source_Place(const std::string& file, int line, int colum
         paint_now();
         Set_SP_Caret(0);
     }
+}
+
+}  // namespace
+
+SourcePlaceResult Show_Source_Place(const std::string& file, int line, int column, SourcePlace* shown) {
+    *shown = SourcePlace{};
+    DVI_Document* document = Preview.document;
+    if (!document) return SourcePlaceResult::NoDocument;
+    const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
+    if (!found || found->page == -2) return SourcePlaceResult::NoSourceInfo;
+    if (found->page < 0) return SourcePlaceResult::NoFile;
+    show_found_place(*found, file, line, column, shown);
     return SourcePlaceResult::Shown;
 }
 
@@ -94,14 +101,6 @@ bool page_shown(int page) {
     for (int i = 0; placed && i < count; ++i)
         if (placed[i].page == page) return true;
     return false;
-}
-
-// The page of the source place (the engine typesets on while the place
-// lies past the pages typeset so far); -1 when the document has no source
-// of the file.
-int page_of_place(DVI_Document* document, const std::string& file, int line, int column) {
-    const SourceSearchResult* found = Search_SrcInfo(document, file, line, column);
-    return found && found->page >= 0 ? found->page : -1;
 }
 
 }  // namespace
@@ -118,11 +117,13 @@ FollowResult Preview_Follow_Typing(const std::string& file, int line, int column
         return FollowResult::Placed;
     }
     if (Preview.moved_by_hand) return FollowResult::NotPlaced;
-    const int page = page_of_place(Preview.document, file, line, column);
+    // The engine typesets on while the place lies past the pages typeset
+    // so far.
+    const SourceSearchResult* found = Search_SrcInfo(Preview.document, file, line, column);
     // A line that typesets nothing (blank, a comment) on a page shown
     // leaves the view where it is.
-    if (page < 0 || page_shown(page)) return FollowResult::NotPlaced;
+    if (!found || found->page < 0 || page_shown(found->page)) return FollowResult::NotPlaced;
     SourcePlace shown;
-    Show_Source_Place(file, line, column, &shown);
+    show_found_place(*found, file, line, column, &shown);
     return shown.line > 0 ? FollowResult::Placed : FollowResult::NotPlaced;
 }

@@ -28,10 +28,22 @@ void release(PageCacheEntry& e) {
     e.image = nullptr;
 }
 
-// Frees entry index and every older one, keeping the newer.
-void drop_from_oldest_to(int index) {
-    for (int i = 0; i <= index; ++i) release(entries[static_cast<size_t>(i)]);
+// Drops entry index and every older one, keeping the newer. An image of
+// w by h among them is not freed but returned, for the new entry to draw
+// on: a new image's memory is faulted in as it is first drawn on, which
+// costs a page at 144 dpi (8 MB) tens of milliseconds.
+void* drop_from_oldest_to(int index, int w, int h) {
+    void* kept = nullptr;
+    for (int i = 0; i <= index; ++i) {
+        PageCacheEntry& e = entries[static_cast<size_t>(i)];
+        if (!kept && e.image && e.width == w && e.height == h) {
+            kept = e.image;
+            e.image = nullptr;
+        }
+        release(e);
+    }
     entries.erase(entries.begin(), entries.begin() + index + 1);
+    return kept;
 }
 
 }  // namespace
@@ -64,17 +76,22 @@ int Alloc_PageCache(int page, int w, int h) {
     // Room for the new image: the newest entries that fit into four
     // budgets together with it stay.
     long sum = static_cast<long>(w) * h;
+    void* image = nullptr;
     for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         sum += pixels(entries[static_cast<size_t>(i)]);
         if (sum > 4 * budget) {
-            drop_from_oldest_to(i);
+            image = drop_from_oldest_to(i, w, h);
             break;
         }
+    }
+    if (image) {
+        entries.push_back(PageCacheEntry{true, page, w, h, image, {}, {}, {}});
+        return static_cast<int>(entries.size()) - 1;
     }
     if (entries.size() >= PAGE_CACHE_ENTRIES) Squeeze_PageCache();
     char line[128];
     for (;;) {
-        void* image = image_ops.make ? image_ops.make(w, h) : nullptr;
+        image = image_ops.make ? image_ops.make(w, h) : nullptr;
         if (image) {
             entries.push_back(PageCacheEntry{true, page, w, h, image, {}, {}, {}});
             std::snprintf(line, sizeof line, "%d x %d = %ld; Geom=%d x %d", w, h, static_cast<long>(w) * h, w, h);

@@ -126,6 +126,12 @@ TEST_F(PageCacheTest, PixelsAreBoundedByFourBudgets) {
     EXPECT_EQ(pages(), (std::vector<int>{0, 1, 2, 3}));
     ASSERT_GE(Alloc_PageCache(4, 10, 9), 0);  // 450 > 400: the oldest goes
     EXPECT_EQ(pages(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(images.made, 4) << "the new page takes over the image of the one that went";
+    EXPECT_EQ(images.freed, 0);
+    ASSERT_GE(Alloc_PageCache(5, 10, 10), 0);  // another size: the image that goes is freed
+    EXPECT_EQ(pages(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(images.made, 5);
+    EXPECT_EQ(images.freed, 1);
 }
 
 TEST_F(PageCacheTest, AnImageThatCannotBeMadeSqueezesTheCacheUntilItIsEmpty) {

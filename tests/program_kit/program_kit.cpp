@@ -1,5 +1,7 @@
 #include "tests/program_kit/program_kit.h"
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "lokadis/lokadis.h"
@@ -73,6 +75,35 @@ std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
 // A window handle carries its process's id above the window number's bits.
 bool Registered_By(const std::string& frame, pid_t pid) {
     return pid > 0 && FindFrame(frame.c_str()) >> 10 == static_cast<LKDWindow>(pid);
+}
+
+namespace {
+
+std::string first_line(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+}  // namespace
+
+std::string Thread_Waits(pid_t pid) {
+    std::string report;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        // The state follows the name, which is in parentheses and may hold
+        // blanks itself.
+        const std::string stat = first_line(task.path() / "stat");
+        const size_t name_end = stat.rfind(')');
+        const std::string state = name_end != std::string::npos && name_end + 2 < stat.size()
+                                      ? stat.substr(name_end + 2, 1)
+                                      : "?";
+        report += task.path().filename().string() + " " + first_line(task.path() / "comm") + " " + state + " " +
+                  first_line(task.path() / "wchan") + "\n";
+    }
+    return report.empty() ? "no threads to read: " + error.message() + "\n" : report;
 }
 
 }  // namespace pellix::testing

@@ -56,4 +56,9 @@ std::optional<platform::Process> Start_Program_Until(const std::vector<std::stri
 // The window registered under `frame` (FindFrame) is one of process pid's.
 bool Registered_By(const std::string& frame, pid_t pid);
 
+// Where each thread of a running process waits, a line each (its name,
+// state and kernel wait channel): what a failure reports of a program that
+// did not end.
+std::string Thread_Waits(pid_t pid);
+
 }  // namespace pellix::testing

@@ -340,7 +340,10 @@ TEST(MarletInstalledProlog, TwentyStartsAtOnceOpenEveryFileInOneInstance) {
             EXPECT_TRUE(start.running()) << "the instance keeps running";
             continue;
         }
-        EXPECT_EQ(start.wait_for(60s), std::optional<int>(0)) << "a start that handed its file over ends with 0";
+        const std::optional<int> code = start.wait_for(60s);
+        EXPECT_EQ(code, std::optional<int>(0))
+            << "a start that handed its file over ends with 0\n"
+            << (code ? "" : "its threads wait in:\n" + Thread_Waits(start.pid()) + about_hand_overs());
     }
 }
 

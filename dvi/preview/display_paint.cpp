@@ -30,6 +30,7 @@
 #include "dvi/preview/texview.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "lokadis/lokadis.h"
+#include "platform/large_buffer.h"
 #include "ps/kept_stacks.h"
 
 namespace {
@@ -288,13 +289,36 @@ void frame_source_highlight(wxDC& dc) {
 
 }  // namespace
 
+namespace {
+
+// A page image drawn on memory of its own (see LargeBuffer): the white
+// fill of a new page image is its first touch of that memory. The memory
+// goes with the image's last reference.
+cairo_surface_t* make_page_image(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w);
+    if (stride <= 0 || h <= 0) return nullptr;
+    std::unique_ptr<pellix::platform::LargeBuffer> memory =
+        pellix::platform::LargeBuffer::make(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    if (!memory) return nullptr;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(memory->data(), CAIRO_FORMAT_RGB24, w, h, stride);
+    static const cairo_user_data_key_t memory_key{};
+    auto release = [](void* buffer) { delete static_cast<pellix::platform::LargeBuffer*>(buffer); };
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image, &memory_key, memory.get(), release) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    memory.release();
+    return image;
+}
+
+}  // namespace
+
 void Preview_Use_Image_Cache() {
     PageCache_SetImageOps(PageCacheImageOps{
         [](int w, int h) -> void* {
-            cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-            if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) return image;
+            if (cairo_surface_t* image = make_page_image(w, h)) return image;
             Preview_Post("WARNING: wxBitMap != NULL && (!wxBitmap.IsOk())", "", LKD_KIND_WARNING);
-            cairo_surface_destroy(image);
             return nullptr;
         },
         [](void* image) { cairo_surface_destroy(static_cast<cairo_surface_t*>(image)); },

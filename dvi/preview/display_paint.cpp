@@ -287,10 +287,6 @@ void frame_source_highlight(wxDC& dc) {
     dc.DrawRectangle(split ? v->x0 + lower_width / 2 : v->x0, t->y0, lower_width / 2, height);
 }
 
-}  // namespace
-
-namespace {
-
 // A page image drawn on memory of its own (see LargeBuffer): the white
 // fill of a new page image is its first touch of that memory. The memory
 // goes with the image's last reference.

@@ -30,8 +30,8 @@ void release(PageCacheEntry& e) {
 
 // Drops entry index and every older one, keeping the newer. An image of
 // w by h among them is not freed but returned, for the new entry to draw
-// on: a new image's memory is faulted in as it is first drawn on, which
-// costs a page at 144 dpi (8 MB) tens of milliseconds.
+// on: a new image's memory is zeroed and faulted in as it is first drawn
+// on, 5 to 25 ms for a page at 144 dpi (8 MB).
 void* drop_from_oldest_to(int index, int w, int h) {
     void* kept = nullptr;
     for (int i = 0; i <= index; ++i) {

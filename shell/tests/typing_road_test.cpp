@@ -365,7 +365,7 @@ TEST_F(TypingRoad, AKeyFarBeforeThePageShownTypesetsOnlyUpToItsPlace) {
     EXPECT_TRUE(Run_Wx_Events_Until([&] {
         const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
         return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
-    })) << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page ;
+    })) << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page;
 }
 
 // ---- Keys typed while F5 runs ---------------------------------------------

@@ -88,9 +88,10 @@ void Set_SaveState(int kind);
    what its first keystroke would (snapshots a page or two before the page
    that reads the line), in the document typeset to its end or in the
    runner waiting at the viewer's page; a place past that page is typeset
-   on to first. Returns at a page boundary once `time_ms` have passed (0: no limit), 1 when more is
-   to be done (call again while still idle), 0 when the place is ready or
-   nothing can be done. The pages shown do not change. */
+   on to first. Returns at a page boundary once `time_ms` have passed (0:
+   no limit), 1 when more is to be done (call again while still idle), 0
+   when the place is ready or nothing can be done. The pages shown do not
+   change. */
 int PrepareTeXPlace(const char *name, int line, int time_ms);
 int Setup_TCX(const char *name);
 int RestartTeX(void);

@@ -42,42 +42,31 @@ void recompute_vv(DVI_PageState* s)
     s->vv = static_cast<int32_t>(s->r.v / s->vdiv);
 }
 
-// Advances h over characters without drawing them (the search scans).
-int32_t advance_chars(const DVI_PageState* s, const uint32_t* codes, int count, int32_t h)
-{
-    if (!s->font)
-        return h;
-    for (int i = 0; i < count; ++i)
-        if (!s->font->is_virtual || TeX_Font_Packet(s->font, codes[i]))
-            h = DVI_Add(h, TeX_Scale_Fix(TeX_Font_Fix_Width(s->font, codes[i]), s->scale));
-    return h;
-}
-
+// Only drawing follows h over the characters: the searches and the other
+// scans hand on where things lie vertically (v), never across, and a
+// search that walks every page spent a third of its time on the widths.
 void run_characters(DVI_PageState* s, const uint32_t* codes, int count, bool move)
 {
-    int32_t h_after = s->r.h;
     switch (s->scan) {
-    case DVI_SCAN_RENDER:
-        h_after = DVI_Set_Chars(s, s->font, s->scale, codes, count, s->r.h, s->r.v);
+    case DVI_SCAN_RENDER: {
+        const int32_t h_after = DVI_Set_Chars(s, s->font, s->scale, codes, count, s->r.h, s->r.v);
+        if (move) {
+            s->r.h = h_after;
+            recompute_hh(s);
+        }
         break;
+    }
     case DVI_SCAN_TEXT:
     case DVI_SCAN_UNICODE:
         if (s->hooks.on_chars)
             s->hooks.on_chars(codes, count, s->r.v, s->chars);
-        h_after = advance_chars(s, codes, count, s->r.h);
         break;
     case DVI_SCAN_FONTS:
         if (s->hooks.on_font && s->font)
             s->hooks.on_font(s->font);
-        h_after = advance_chars(s, codes, count, s->r.h);
         break;
     default:
-        h_after = advance_chars(s, codes, count, s->r.h);
         break;
-    }
-    if (move) {
-        s->r.h = h_after;
-        recompute_hh(s);
     }
     s->chars += count;
     s->specials_since_char = 0;

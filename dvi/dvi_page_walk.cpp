@@ -1,5 +1,6 @@
 #include "dvi/dvi_page_walk.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dvi/dvi_opcodes.h"
@@ -8,10 +9,12 @@ std::string DVI_Read_Special_Text(DVI_Source* source, int opcode)
 {
     int64_t length = DVI_Get_Unsigned(source, opcode - DVI_XXX1 + 1);
     // A length larger than the rest of the data is a damaged file; it must
-    // not size anything beyond the bytes that are really there.
-    int64_t remaining = DVI_Remaining(source);
-    if (length > remaining)
-        length = remaining;
+    // not size anything beyond the bytes that are really there. The bytes
+    // in the window are there: only a special running past them asks what
+    // is left (of a file, its size, which at every special took a fifth of
+    // a search's time).
+    if (length > source->window_end - source->cursor)
+        length = std::min(length, DVI_Remaining(source));
     std::string text;
     text.reserve(static_cast<size_t>(length));
     for (int64_t i = 0; i < length; ++i) {

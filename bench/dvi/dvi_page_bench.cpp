@@ -1,7 +1,9 @@
 // dvi_page_bench FILE.dvi: how long the page interpreter takes to run
 // every page of a DVI file through a draw target that only counts, against
-// dvitype listing the same pages in full (-output-level=4). Fonts are
-// found with kpsewhich. Run by hand.
+// dvitype listing the same pages in full (-output-level=4), and how long a
+// search of its source specials for a line past the last one takes (Show
+// in Preview scans every page so). Fonts are found with kpsewhich. Run by
+// hand.
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
+#include "dvi/search/dvi_searches.h"
 #include "dvi/tex_font.h"
 
 extern char** environ;
@@ -113,5 +116,13 @@ int main(int argc, char** argv)
                 "dvitype -output-level=4 %.2f ms (ratio %.2f)\n",
                 path.c_str(), document->page_count, characters / rounds, ours, dvitype,
                 ours / dvitype);
+    // A line no special reaches: every page is scanned.
+    start = Clock::now();
+    int specials = 0;
+    for (int round = 0; round < rounds; ++round)
+        if (const SourceSearchResult* found = Search_SrcInfo(document, "doc.tex", 1 << 24, 1))
+            specials = found->specials;
+    std::printf("source search over all pages: %.2f ms (%d source specials)\n",
+                milliseconds_since(start) / rounds, specials);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "dvi/preview/page_placement.h"
 #include "dvi/time_record.h"
 #include "dvi/preview/caret_moves.h"
+#include "dvi/preview/preview_caret.h"
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_state.h"
@@ -123,7 +124,7 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
       owner_data_(ownerData) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (edit_mode_) {
-        auto* caret = new wxCaret(this, 3, 10);
+        auto* caret = new PreviewCaret(this, 3, 10, [this] { CaretChanged(); });
         SetCaret(caret);
         caret->Move(-10, -10);
         caret->Show();
@@ -135,11 +136,15 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
     PageSize_SetListener(Preview_Take_Page_Size);
     typed_ahead_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SendTypedAhead(); }, typed_ahead_timer_.GetId());
+    caret_blink_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BlinkCaret(); }, caret_blink_timer_.GetId());
 }
 
 TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
 
 TeXView::~TeXView() {
+    // The caret tells this view of its changes; it goes first.
+    SetCaret(nullptr);
     if (composed_) cairo_surface_destroy(composed_);
     if (spare_) cairo_surface_destroy(spare_);
     if (current_preview != this) return;
@@ -488,12 +493,34 @@ bool TeXView::CaretBoxShown() const {
     return edit_mode_ && !focused_ && GetCaret() && GetCaret()->IsVisible();
 }
 
+bool TeXView::CaretBarShown() const {
+    return edit_mode_ && focused_ && GetCaret() && GetCaret()->IsVisible() && caret_blink_on_;
+}
+
+void TeXView::CaretChanged() {
+    // A caret moved, resized or shown again shows at once and blinks from
+    // there.
+    caret_blink_on_ = true;
+    const bool blinks = edit_mode_ && focused_ && GetCaret() && GetCaret()->IsVisible() && wxCaret::GetBlinkTime() > 0;
+    if (blinks)
+        caret_blink_timer_.Start(wxCaret::GetBlinkTime());
+    else
+        caret_blink_timer_.Stop();
+    UpdateCaretBox();
+}
+
+void TeXView::BlinkCaret() {
+    caret_blink_on_ = !caret_blink_on_;
+    UpdateCaretBox();
+}
+
 void TeXView::UpdateCaretBox() {
     XorRect wanted{};
-    if (CaretBoxShown()) {
+    if (CaretBoxShown() || CaretBarShown()) {
         const wxPoint at = GetCaret()->GetPosition();
         const wxSize size = GetCaret()->GetSize();
-        wanted = XorRect{at.x - 1, at.y - 1, size.x + 2, size.y + 2};
+        wanted = focused_ ? XorRect{at.x, at.y, size.x, size.y}
+                          : XorRect{at.x - 1, at.y - 1, size.x + 2, size.y + 2};
     }
     const bool shown = wanted.w > 0 && wanted.h > 0;
     if (shown == caret_box_drawn_ && (!shown || (wanted.x == caret_box_.x && wanted.y == caret_box_.y &&
@@ -510,7 +537,7 @@ void TeXView::OnFocus(wxFocusEvent& event) {
     focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
     // Where the keys go: the bench that types needs to know.
     Time_Record_Line("focus", focused_ ? "preview" : "away");
-    UpdateCaretBox();
+    CaretChanged();
     event.Skip();
 }
 
@@ -518,8 +545,8 @@ void Set_DVI_Caret(int x, int y, int w, int h) {
     TeXView* view = current_preview;
     if (!view || !view->EditMode() || !view->GetCaret()) return;
     wxCaret* caret = view->GetCaret();
-    // The toolkit's caret redraws itself on every move, even to where it
-    // is: each paint places it again, mostly where it was.
+    // Each paint places the caret again, mostly where it was; a caret
+    // that stays neither restarts its blinking nor changes a pixel.
     if (caret->GetPosition() != wxPoint(x, y)) caret->Move(x, y);
     if (caret->GetSize() != wxSize(w, h)) caret->SetSize(w, h);
     view->UpdateCaretBox();

@@ -289,6 +289,39 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
     EXPECT_EQ(pixel(45, 50), page_outside);
     Move_DVI_Caret(-50, -50, 1);
     EXPECT_EQ(pixel(39, 49), page_inside);
+
+    // Focused, the caret shows as itself, inverted, and blinks: each blink
+    // puts the page's pixels back or inverts them again. A move shows it
+    // at once, also in a blink that had taken it away.
+    auto focus = [&](bool on) {
+        wxFocusEvent event(on ? wxEVT_SET_FOCUS : wxEVT_KILL_FOCUS, editing->GetId());
+        event.SetEventObject(editing);
+        editing->GetEventHandler()->ProcessEvent(event);
+    };
+    focus(true);
+    Move_DVI_Caret(40, 50, 12);
+    EXPECT_TRUE(editing->CaretBarShown());
+    EXPECT_EQ(pixel(40, 50), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(42, 61), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(39, 49), page_inside);
+    EXPECT_EQ(pixel(43, 62), page_inside);
+    editing->BlinkCaret();
+    EXPECT_EQ(pixel(40, 50), page_inside);
+    Move_DVI_Caret(41, 50, 12);
+    EXPECT_EQ(pixel(41, 50), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(40, 50), page_inside);
+    editing->BlinkCaret();
+    editing->BlinkCaret();
+    EXPECT_EQ(pixel(41, 50), page_inside ^ 0xFFFFFF);
+    // A new size at the same place.
+    Move_DVI_Caret(41, 50, 4);
+    EXPECT_EQ(pixel(41, 53), page_inside ^ 0xFFFFFF);
+    EXPECT_EQ(pixel(41, 54), page_inside);
+    // The focus gone, the box again, whatever the blink.
+    editing->BlinkCaret();
+    focus(false);
+    EXPECT_FALSE(editing->CaretBarShown());
+    EXPECT_EQ(pixel(40, 49), page_inside ^ 0xFFFFFF);
     editing->Destroy();  // at the next idle time
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([] { return Current_Preview() == nullptr; }));
 }

@@ -1,5 +1,7 @@
 #include "shell/outline_tree.h"
 
+#include <string>
+
 #include "shell/my_frame.h"
 #include "writers/pdfwrite_outline.h"
 
@@ -14,6 +16,22 @@ void add_items(wxTreeCtrl* tree, const wxTreeItemId& parent, const PDFOutlineIte
         if (id.IsOk()) add_items(tree, id, item->first_child);
     }
 }
+
+// The outline as the tree was last filled from it: titles, labels and
+// nesting, in order.
+void describe(const PDFOutlineItem* item, std::string* out) {
+    for (; item; item = item->next_sibling) {
+        out->append(std::to_string(item->title_length)).push_back(':');
+        out->append(reinterpret_cast<const char*>(item->title), static_cast<size_t>(item->title_length));
+        out->append(item->destination ? item->destination : "").push_back('\0');
+        out->push_back('(');
+        describe(item->first_child, out);
+        out->push_back(')');
+    }
+}
+
+wxTreeCtrl* filled_tree = nullptr;
+std::string filled_from;
 
 }  // namespace
 
@@ -34,6 +52,15 @@ wxString Outline_Title(const unsigned char* bytes, int length) {
 void BuildOutlineTree(const PDFOutlineItem* first) {
     wxTreeCtrl* tree = App_OutlineTree;
     if (!tree) return;
+    // Every pass that reaches the end of the document hands the outline
+    // over again, mostly as it was: the tree then keeps its items, and the
+    // items the user folded, chose or scrolled to (filling it afresh took
+    // some 15 ms of a key's time in a long document).
+    std::string outline;
+    describe(first, &outline);
+    if (tree == filled_tree && outline == filled_from && tree->GetRootItem().IsOk()) return;
+    filled_tree = tree;
+    filled_from = std::move(outline);
     wxWindow* focused = wxWindow::FindFocus();
     tree->Freeze();
     tree->DeleteAllItems();

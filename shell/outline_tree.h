@@ -19,5 +19,6 @@ public:
 wxString Outline_Title(const unsigned char* bytes, int length);
 
 // Fills the outline pane afresh from the entries from `first` on, all
-// expanded; the focus stays where it was.
+// expanded; the focus stays where it was. An outline the same as the one
+// the pane shows leaves the pane as it is.
 void BuildOutlineTree(const PDFOutlineItem* first);

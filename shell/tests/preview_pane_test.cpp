@@ -51,6 +51,7 @@
 #include "shell/tests/keys_during_run.h"
 #include "shell/tests/preview_fixture.h"
 #include "tests/image_compare/compare.h"
+#include "writers/pdfwrite_outline.h"
 
 namespace ic = pellix::image_compare;
 using pellix::testing::Crop;
@@ -461,6 +462,22 @@ TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     tree->GetEventHandler()->ProcessEvent(event);
     EXPECT_EQ(Preview.slide.first_page, 7) << "section 8 begins page 8";
     EXPECT_EQ(status_field(306), " 8 / 12");
+
+    // The same outline handed over again (each pass to the end does)
+    // leaves the tree as the user left it: a folded item stays folded,
+    // the chosen one chosen. Another outline fills it afresh.
+    tree->SelectItem(item);
+    const wxTreeItemId first = tree->GetFirstChild(root, cookie);
+    tree->AppendItem(first, "folded away");
+    tree->Collapse(first);
+    ASSERT_TRUE(Preview.shell.rebuild_outline);
+    Preview.shell.rebuild_outline();
+    EXPECT_EQ(tree->GetSelection(), item);
+    EXPECT_FALSE(tree->IsExpanded(first));
+    const unsigned char title[] = "Part 13";
+    ASSERT_EQ(PDFWrite_AddOutline(0, title, 7, "section.13", OUTLINE_AT_LEVEL), 1);
+    Preview.shell.rebuild_outline();
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 13u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "editor/textview_paint.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
+#include "platform/drawn_caret.h"
 #include "ps/message.h"
 
 namespace {
@@ -47,8 +48,8 @@ void clear_pending_key() {
     if (program.undefined_key) *program.undefined_key = 0;
 }
 
-// Inverts a rectangle of the bitmap: the white XOR fill of the caret box,
-// so that painting it twice takes it away.
+// Inverts a rectangle of the bitmap: the white XOR fill of the caret or
+// its box, so that painting it twice takes it away.
 void invert(wxBitmap& bitmap, const wxRect& area) {
     const wxRect r = area.Intersect(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
     if (r.IsEmpty()) return;
@@ -98,15 +99,21 @@ TeXEdit::TeXEdit(wxWindow* parent, Viewport* view, wxWindowID id, const wxPoint&
       view_(view) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (view_) view_->window = this;
-    auto* caret = new wxCaret(this, 3, 10);
+    auto* caret = new DrawnCaret(this, 3, 10, [this] { CaretChanged(); });
     SetCaret(caret);
     caret->Move(-10, -10);
     caret->Show();
     typed_ahead_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, &TeXEdit::OnTypedAheadTimer, this, typed_ahead_timer_.GetId());
+    caret_blink_timer_.SetOwner(this);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) { BlinkCaret(); }, caret_blink_timer_.GetId());
 }
 
 TeXEdit::~TeXEdit() {
+    // The caret tells this window of its changes; it goes first.
+    SetCaret(nullptr);
     typed_ahead_count -= static_cast<int>(typed_ahead_.size());
     if (!view_) return;
     Viewport* view = view_;
@@ -130,18 +137,46 @@ wxRect TeXEdit::CaretBox() const {
 
 bool TeXEdit::CaretBoxShown() const { return !has_focus_ && GetCaret() && GetCaret()->IsVisible(); }
 
+wxRect TeXEdit::CaretMark() const {
+    const wxCaret* caret = GetCaret();
+    if (!caret || !caret->IsVisible()) return wxRect();
+    if (!has_focus_) return CaretBox();
+    return caret_blink_on_ ? wxRect(caret->GetPosition(), caret->GetSize()) : wxRect();
+}
+
+void TeXEdit::RefreshCaretMark() {
+    const wxRect mark = CaretMark();
+    if (mark == shown_mark_) return;
+    if (!shown_mark_.IsEmpty()) RefreshRect(shown_mark_, false);
+    if (!mark.IsEmpty()) RefreshRect(mark, false);
+    shown_mark_ = mark;
+}
+
+void TeXEdit::CaretChanged() {
+    // A caret moved, resized or shown again shows at once and blinks from
+    // there.
+    caret_blink_on_ = true;
+    if (has_focus_ && GetCaret() && GetCaret()->IsVisible() && wxCaret::GetBlinkTime() > 0)
+        caret_blink_timer_.Start(wxCaret::GetBlinkTime());
+    else
+        caret_blink_timer_.Stop();
+    RefreshCaretMark();
+}
+
+void TeXEdit::BlinkCaret() {
+    caret_blink_on_ = !caret_blink_on_;
+    RefreshCaretMark();
+}
+
 void TeXEdit::MoveCaret(int x, int y, int width, int height) {
     wxCaret* caret = GetCaret();
     if (!caret) return;
     // Every update places the caret, most often where it is (a key's
-    // KeyDown before its character); the toolkit's caret erases and draws
-    // itself again on each move, through the window's pixels.
+    // KeyDown before its character): a caret that stays neither restarts
+    // its blinking nor repaints.
     if (caret->GetPosition() == wxPoint(x, y) && caret->GetSize() == wxSize(width, height)) return;
-    const bool box = CaretBoxShown();
-    if (box) RefreshRect(CaretBox(), false);
     caret->Move(x, y);
     caret->SetSize(width, height);
-    if (box) RefreshRect(CaretBox(), false);
 }
 
 void TeXEdit::OnPaint(wxPaintEvent&) {
@@ -168,11 +203,12 @@ void TeXEdit::OnPaint(wxPaintEvent&) {
         wxMemoryDC dc(canvas_);
         TextView_Paint(dc, view_, client.x, client.y, &canvas_rows_);
     }
-    // The caret box goes on the window, not into the kept rows.
-    const bool box = CaretBoxShown();
-    if (box) invert(canvas_, CaretBox());
+    // The caret goes on the window, not into the kept rows.
+    const wxRect mark = CaretMark();
+    if (!mark.IsEmpty()) invert(canvas_, mark);
     window_dc.DrawBitmap(canvas_, 0, 0);
-    if (box) invert(canvas_, CaretBox());
+    if (!mark.IsEmpty()) invert(canvas_, mark);
+    shown_mark_ = mark;
 }
 
 bool TeXEdit::TypingAhead() const {
@@ -344,9 +380,8 @@ void TeXEdit::OnMouse(wxMouseEvent& event) {
 
 void TeXEdit::Focus(bool gained) {
     PS_Message("INFO: TeXEdit::OnFocus ", gained ? "SET" : "KILL");
-    if (!GetCaret() || !GetCaret()->IsVisible()) return;
     has_focus_ = gained;
-    RefreshRect(CaretBox(), false);
+    CaretChanged();
 }
 
 void TeXEdit::OnSetFocus(wxFocusEvent& event) {

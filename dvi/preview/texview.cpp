@@ -15,7 +15,6 @@
 #include "dvi/preview/page_placement.h"
 #include "dvi/time_record.h"
 #include "dvi/preview/caret_moves.h"
-#include "dvi/preview/preview_caret.h"
 #include "dvi/preview/preview_editing.h"
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_state.h"
@@ -25,6 +24,7 @@
 #include "dvi/preview/slide.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "platform/drawn_caret.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
       owner_data_(ownerData) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (edit_mode_) {
-        auto* caret = new PreviewCaret(this, 3, 10, [this] { CaretChanged(); });
+        auto* caret = new DrawnCaret(this, 3, 10, [this] { CaretChanged(); });
         SetCaret(caret);
         caret->Move(-10, -10);
         caret->Show();

@@ -334,6 +334,32 @@ TEST_F(TextWindow, FocusDecidesTheUnfocusedCaretBox) {
     EXPECT_EQ(messages, (Events{"INFO: TeXEdit::OnFocus KILL", "INFO: TeXEdit::OnFocus SET"}));
 }
 
+// The window marks the caret itself: with the focus the caret, every
+// other blink, shown again at once where a key moves it; without, its box.
+TEST_F(TextWindow, TheCaretMarkBlinksWithTheFocusAndIsABoxWithout) {
+    ScrUpdateViewSize(window_, view_);
+    view_->origin = TextPos{0, 0};
+    view_->cursor = TextPos{1, 1};
+    ScrUpdateCaret(view_);
+    wxFocusEvent set(wxEVT_SET_FOCUS);
+    window_->GetEventHandler()->ProcessEvent(set);
+    const wxCaret* caret = window_->GetCaret();
+    const wxRect first(caret->GetPosition(), caret->GetSize());
+    EXPECT_EQ(window_->CaretMark(), first);
+    window_->BlinkCaret();
+    EXPECT_TRUE(window_->CaretMark().IsEmpty());
+    view_->cursor = TextPos{1, 2};
+    ScrUpdateCaret(view_);
+    EXPECT_EQ(window_->CaretMark(), wxRect(first.x + scr_cell.width, first.y, first.width, first.height));
+    window_->BlinkCaret();
+    window_->BlinkCaret();
+    EXPECT_FALSE(window_->CaretMark().IsEmpty());
+    window_->BlinkCaret();
+    wxFocusEvent kill(wxEVT_KILL_FOCUS);
+    window_->GetEventHandler()->ProcessEvent(kill);
+    EXPECT_EQ(window_->CaretMark(), window_->CaretBox());
+}
+
 TEST_F(TextWindow, ShowWindowSelectsItsPage) {
     Viewport* second = buf_attachview(buffer_, 4);
     auto* other = new TeXEdit(book_, second, wxID_ANY, wxDefaultPosition, wxSize(300, 200), 0);

@@ -16,6 +16,7 @@
 #include "editor/textview_window.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/preview/document_view.h"
+#include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
@@ -382,6 +383,7 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         buf_isview(Shell_Events.main_source_view) ? Shell_Events.main_source_view : CurrentSourceView();
     if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line))
         event.RequestMore();
+    PageCache_Prepare_Spare();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;
         for (wxAuiNotebook* book : {sources_, working_}) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,14 @@ void Preview_Use_Image_Cache() {
             return nullptr;
         },
         [](void* image) { cairo_surface_destroy(static_cast<cairo_surface_t*>(image)); },
+        [](void* image) {
+            auto* surface = static_cast<cairo_surface_t*>(image);
+            cairo_surface_flush(surface);
+            std::memset(cairo_image_surface_get_data(surface), 0xFF,
+                        static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                            static_cast<size_t>(cairo_image_surface_get_height(surface)));
+            cairo_surface_mark_dirty(surface);
+        },
     });
 }
 

@@ -12,6 +12,8 @@ PageCacheImageOps image_ops;
 long budget = 0;
 // Least recently used first.
 std::vector<PageCacheEntry> entries;
+// The size of the page given an entry last.
+int last_width = 0, last_height = 0;
 
 long pixels(const PageCacheEntry& e) { return static_cast<long>(e.width) * e.height; }
 
@@ -66,6 +68,8 @@ int Find_PageCache(int page, int w, int h) {
 }
 
 int Alloc_PageCache(int page, int w, int h) {
+    last_width = w;
+    last_height = h;
     for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         PageCacheEntry& e = entries[static_cast<size_t>(i)];
         if (e.valid || e.width != w || e.height != h) continue;
@@ -104,6 +108,24 @@ int Alloc_PageCache(int page, int w, int h) {
     }
 }
 
+bool PageCache_Prepare_Spare() {
+    const int w = last_width, h = last_height;
+    if (w <= 0 || h <= 0 || !image_ops.make || entries.size() + 1 >= PAGE_CACHE_ENTRIES) return false;
+    long sum = static_cast<long>(w) * h;
+    for (const PageCacheEntry& e : entries) {
+        if (!e.valid && e.width == w && e.height == h) return false;
+        sum += pixels(e);
+    }
+    if (sum > 4 * budget) return false;
+    void* image = image_ops.make(w, h);
+    if (!image) return false;
+    if (image_ops.warm) image_ops.warm(image);
+    // The oldest: room needed goes to it first, and a page of its own
+    // that was drawn before and is stale is drawn on again before it.
+    entries.insert(entries.begin(), PageCacheEntry{false, -1, w, h, image, {}, {}, {}});
+    return true;
+}
+
 int Squeeze_PageCache() {
     Preview_Post("INFO: Page Cache squizing ...", entries.empty() ? "FAILING" : "GOING", LKD_KIND_PLAIN);
     if (entries.empty()) return 0;
@@ -134,6 +156,7 @@ void Free_PageCache_Slot(int index) {
 void PageCache_Clear() {
     for (PageCacheEntry& e : entries) release(e);
     entries.clear();
+    last_width = last_height = 0;
 }
 
 int PageCache_Count() { return static_cast<int>(entries.size()); }

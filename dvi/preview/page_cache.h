@@ -24,6 +24,9 @@ struct PageCacheImageOps {
     // A new image of w x h pixels, or none when it cannot be made.
     void* (*make)(int w, int h) = nullptr;
     void (*free)(void* image) = nullptr;
+    // Touches all of a new image's memory (optional), so that the page
+    // drawn on it first does not wait for the system to provide it.
+    void (*warm)(void* image) = nullptr;
 };
 void PageCache_SetImageOps(const PageCacheImageOps& ops);
 
@@ -54,6 +57,13 @@ int Find_PageCache(int page, int w, int h);
 // of the same size when there is one, else a new image (dropping old
 // entries for room). -1 when no image can be made.
 int Alloc_PageCache(int page, int w, int h);
+// While the program is idle: one image of the size of the page given an
+// entry last, made and warmed, for the next page not drawn yet to draw on
+// (a page at 144 dpi is 8 MB, which the system provides page by page as
+// it is first drawn on: some 10 ms of the first key that shows a new
+// page). Only where it fits without dropping a page; true when one was
+// made.
+bool PageCache_Prepare_Spare();
 // Drops the least recently used invalid entry, or the least recently used
 // one when all are valid: 1, or 0 on an empty cache.
 int Squeeze_PageCache();
@@ -61,7 +71,7 @@ int Squeeze_PageCache();
 void Invalidate_PageCache(int fromPage, const char* reason);
 // Releases the image of entry index and removes the entry.
 void Free_PageCache_Slot(int index);
-// Drops every entry.
+// Drops every entry, and with them the size a spare would have.
 void PageCache_Clear();
 
 int PageCache_Count();

@@ -134,6 +134,37 @@ TEST_F(PageCacheTest, PixelsAreBoundedByFourBudgets) {
     EXPECT_EQ(images.freed, 1);
 }
 
+// While idle, one warm image of the size drawn last waits for the next new
+// page; the page takes it without making one. One spare at a time, and
+// none where it would crowd a page out.
+TEST_F(PageCacheTest, ASpareImageMadeWhileIdleIsTheNextNewPagesImage) {
+    static int warmed;
+    warmed = 0;
+    PageCache_SetImageOps(PageCacheImageOps{[](int, int) -> void* {
+                                                ++images.made;
+                                                return &image_token;
+                                            },
+                                            [](void*) { ++images.freed; }, [](void*) { ++warmed; }});
+    PageCache_SetBudget(100);
+    EXPECT_FALSE(PageCache_Prepare_Spare()) << "no page drawn yet: no size";
+    ASSERT_GE(Alloc_PageCache(0, 10, 9), 0);  // 90 pixels each
+    EXPECT_TRUE(PageCache_Prepare_Spare());
+    EXPECT_FALSE(PageCache_Prepare_Spare()) << "one is waiting";
+    EXPECT_EQ(images.made, 2);
+    EXPECT_EQ(warmed, 1);
+    EXPECT_FALSE(Find_PageCache(-1, 10, 9) >= 0) << "the spare shows no page";
+    ASSERT_GE(Alloc_PageCache(1, 10, 9), 0);
+    EXPECT_EQ(images.made, 2) << "page 1 drew on the spare";
+    EXPECT_EQ(pages(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(PageCache_Prepare_Spare());
+    ASSERT_GE(Alloc_PageCache(2, 10, 9), 0);
+    EXPECT_EQ(images.made, 3);
+    ASSERT_GE(Alloc_PageCache(3, 10, 9), 0);  // 4 pages: 360 of 400 pixels
+    EXPECT_FALSE(PageCache_Prepare_Spare()) << "a fifth image would drop a page";
+    EXPECT_EQ(pages(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(images.freed, 0);
+}
+
 TEST_F(PageCacheTest, AnImageThatCannotBeMadeSqueezesTheCacheUntilItIsEmpty) {
     fill(3);
     images.refuse = true;

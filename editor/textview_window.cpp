@@ -99,16 +99,12 @@ TeXEdit::TeXEdit(wxWindow* parent, Viewport* view, wxWindowID id, const wxPoint&
       view_(view) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (view_) view_->window = this;
-    auto* caret = new DrawnCaret(this, 3, 10, [this] { CaretChanged(); });
+    auto* caret = new DrawnCaret(this, 3, 10, [this] { RefreshCaretMark(); });
     SetCaret(caret);
     caret->Move(-10, -10);
     caret->Show();
     typed_ahead_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, &TeXEdit::OnTypedAheadTimer, this, typed_ahead_timer_.GetId());
-    caret_blink_timer_.SetOwner(this);
-    Bind(
-        wxEVT_TIMER,
-        [this](wxTimerEvent&) { BlinkCaret(); }, caret_blink_timer_.GetId());
 }
 
 TeXEdit::~TeXEdit() {
@@ -138,10 +134,9 @@ wxRect TeXEdit::CaretBox() const {
 bool TeXEdit::CaretBoxShown() const { return !has_focus_ && GetCaret() && GetCaret()->IsVisible(); }
 
 wxRect TeXEdit::CaretMark() const {
-    const wxCaret* caret = GetCaret();
-    if (!caret || !caret->IsVisible()) return wxRect();
-    if (!has_focus_) return CaretBox();
-    return caret_blink_on_ ? wxRect(caret->GetPosition(), caret->GetSize()) : wxRect();
+    const auto* caret = static_cast<const DrawnCaret*>(GetCaret());
+    if (!caret || !caret->Shown()) return wxRect();
+    return has_focus_ ? wxRect(caret->GetPosition(), caret->GetSize()) : CaretBox();
 }
 
 void TeXEdit::RefreshCaretMark() {
@@ -150,22 +145,6 @@ void TeXEdit::RefreshCaretMark() {
     if (!shown_mark_.IsEmpty()) RefreshRect(shown_mark_, false);
     if (!mark.IsEmpty()) RefreshRect(mark, false);
     shown_mark_ = mark;
-}
-
-void TeXEdit::CaretChanged() {
-    // A caret moved, resized or shown again shows at once and blinks from
-    // there.
-    caret_blink_on_ = true;
-    if (has_focus_ && GetCaret() && GetCaret()->IsVisible() && wxCaret::GetBlinkTime() > 0)
-        caret_blink_timer_.Start(wxCaret::GetBlinkTime());
-    else
-        caret_blink_timer_.Stop();
-    RefreshCaretMark();
-}
-
-void TeXEdit::BlinkCaret() {
-    caret_blink_on_ = !caret_blink_on_;
-    RefreshCaretMark();
 }
 
 void TeXEdit::MoveCaret(int x, int y, int width, int height) {
@@ -381,7 +360,7 @@ void TeXEdit::OnMouse(wxMouseEvent& event) {
 void TeXEdit::Focus(bool gained) {
     PS_Message("INFO: TeXEdit::OnFocus ", gained ? "SET" : "KILL");
     has_focus_ = gained;
-    CaretChanged();
+    if (auto* caret = static_cast<DrawnCaret*>(GetCaret())) caret->SetFocused(gained);
 }
 
 void TeXEdit::OnSetFocus(wxFocusEvent& event) {

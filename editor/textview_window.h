@@ -59,9 +59,6 @@ public:
     // What marks the caret on the window, inverted: the caret itself with
     // the focus (every other blink), else its box; empty when hidden.
     wxRect CaretMark() const;
-    // One blink of the focused caret (the timer's, every
-    // wxCaret::GetBlinkTime()).
-    void BlinkCaret();
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -92,9 +89,6 @@ private:
 
     int Send(const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0);
     void Focus(bool gained);
-    // The caret moved, changed size or visibility, or the focus changed:
-    // it shows at once and blinks from there while focused.
-    void CaretChanged();
     // Repaints where the caret's mark was and where it now is.
     void RefreshCaretMark();
 
@@ -108,8 +102,6 @@ private:
     std::deque<TypedKey> typed_ahead_;
     wxTimer typed_ahead_timer_;
     bool sending_typed_ahead_ = false;
-    bool caret_blink_on_ = true;
-    wxTimer caret_blink_timer_;
     wxRect shown_mark_;  // the caret's mark as the window shows it
 
     wxDECLARE_DYNAMIC_CLASS(TeXEdit);

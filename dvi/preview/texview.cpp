@@ -124,7 +124,7 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
       owner_data_(ownerData) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (edit_mode_) {
-        auto* caret = new DrawnCaret(this, 3, 10, [this] { CaretChanged(); });
+        auto* caret = new DrawnCaret(this, 3, 10, [this] { UpdateCaretBox(); });
         SetCaret(caret);
         caret->Move(-10, -10);
         caret->Show();
@@ -136,8 +136,6 @@ TeXView::TeXView(wxWindow* parent, int hasCaret, wxWindowID id, const wxPoint& p
     PageSize_SetListener(Preview_Take_Page_Size);
     typed_ahead_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SendTypedAhead(); }, typed_ahead_timer_.GetId());
-    caret_blink_timer_.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BlinkCaret(); }, caret_blink_timer_.GetId());
 }
 
 TeXView::TeXView() { Preview_Post("ERROR: TeXView default constructor failed.", "", LKD_KIND_ERROR); }
@@ -494,24 +492,8 @@ bool TeXView::CaretBoxShown() const {
 }
 
 bool TeXView::CaretBarShown() const {
-    return edit_mode_ && focused_ && GetCaret() && GetCaret()->IsVisible() && caret_blink_on_;
-}
-
-void TeXView::CaretChanged() {
-    // A caret moved, resized or shown again shows at once and blinks from
-    // there.
-    caret_blink_on_ = true;
-    const bool blinks = edit_mode_ && focused_ && GetCaret() && GetCaret()->IsVisible() && wxCaret::GetBlinkTime() > 0;
-    if (blinks)
-        caret_blink_timer_.Start(wxCaret::GetBlinkTime());
-    else
-        caret_blink_timer_.Stop();
-    UpdateCaretBox();
-}
-
-void TeXView::BlinkCaret() {
-    caret_blink_on_ = !caret_blink_on_;
-    UpdateCaretBox();
+    const auto* caret = static_cast<const DrawnCaret*>(GetCaret());
+    return edit_mode_ && focused_ && caret && caret->Shown();
 }
 
 void TeXView::UpdateCaretBox() {
@@ -537,7 +519,10 @@ void TeXView::OnFocus(wxFocusEvent& event) {
     focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
     // Where the keys go: the bench that types needs to know.
     Time_Record_Line("focus", focused_ ? "preview" : "away");
-    CaretChanged();
+    if (auto* caret = static_cast<DrawnCaret*>(GetCaret()))
+        caret->SetFocused(focused_);
+    else
+        UpdateCaretBox();
     event.Skip();
 }
 

@@ -43,11 +43,6 @@ public:
     // Draws or takes away the caret's box or bar as the caret, the focus
     // and the blinking now say.
     void UpdateCaretBox();
-    // The caret moved, changed size or visibility, or the focus changed:
-    // the caret shows at once and blinks from there while focused.
-    void CaretChanged();
-    // One blink of the caret (the timer's, every wxCaret::GetBlinkTime()).
-    void BlinkCaret();
 
     // What the window shows is composed in an image: the pages, then what
     // is XOR-drawn over them (the selection, the caret box, the tracking
@@ -135,8 +130,6 @@ private:
     // The caret box or bar drawn on the composed image, if any.
     bool caret_box_drawn_ = false;
     XorRect caret_box_{};
-    bool caret_blink_on_ = true;
-    wxTimer caret_blink_timer_;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(TeXView);
     wxDECLARE_EVENT_TABLE();

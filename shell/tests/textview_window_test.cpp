@@ -21,6 +21,7 @@
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
 #include "editor/viewport.h"
+#include "platform/drawn_caret.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
 #include "shell/family_table.h"
@@ -344,17 +345,18 @@ TEST_F(TextWindow, TheCaretMarkBlinksWithTheFocusAndIsABoxWithout) {
     wxFocusEvent set(wxEVT_SET_FOCUS);
     window_->GetEventHandler()->ProcessEvent(set);
     const wxCaret* caret = window_->GetCaret();
+    auto blink = [&] { static_cast<DrawnCaret*>(window_->GetCaret())->BlinkOnce(); };
     const wxRect first(caret->GetPosition(), caret->GetSize());
     EXPECT_EQ(window_->CaretMark(), first);
-    window_->BlinkCaret();
+    blink();
     EXPECT_TRUE(window_->CaretMark().IsEmpty());
     view_->cursor = TextPos{1, 2};
     ScrUpdateCaret(view_);
     EXPECT_EQ(window_->CaretMark(), wxRect(first.x + scr_cell.width, first.y, first.width, first.height));
-    window_->BlinkCaret();
-    window_->BlinkCaret();
+    blink();
+    blink();
     EXPECT_FALSE(window_->CaretMark().IsEmpty());
-    window_->BlinkCaret();
+    blink();
     wxFocusEvent kill(wxEVT_KILL_FOCUS);
     window_->GetEventHandler()->ProcessEvent(kill);
     EXPECT_EQ(window_->CaretMark(), window_->CaretBox());

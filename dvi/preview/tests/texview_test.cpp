@@ -35,6 +35,7 @@
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
+#include "platform/drawn_caret.h"
 #include "dvi/texpk/texpk_family.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -298,6 +299,7 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
         event.SetEventObject(editing);
         editing->GetEventHandler()->ProcessEvent(event);
     };
+    auto blink = [&] { static_cast<DrawnCaret*>(editing->GetCaret())->BlinkOnce(); };
     focus(true);
     Move_DVI_Caret(40, 50, 12);
     EXPECT_TRUE(editing->CaretBarShown());
@@ -305,20 +307,20 @@ TEST_F(TeXViewTest, CaretMovesAndItsBoxInverts) {
     EXPECT_EQ(pixel(42, 61), page_inside ^ 0xFFFFFF);
     EXPECT_EQ(pixel(39, 49), page_inside);
     EXPECT_EQ(pixel(43, 62), page_inside);
-    editing->BlinkCaret();
+    blink();
     EXPECT_EQ(pixel(40, 50), page_inside);
     Move_DVI_Caret(41, 50, 12);
     EXPECT_EQ(pixel(41, 50), page_inside ^ 0xFFFFFF);
     EXPECT_EQ(pixel(40, 50), page_inside);
-    editing->BlinkCaret();
-    editing->BlinkCaret();
+    blink();
+    blink();
     EXPECT_EQ(pixel(41, 50), page_inside ^ 0xFFFFFF);
     // A new size at the same place.
     Move_DVI_Caret(41, 50, 4);
     EXPECT_EQ(pixel(41, 53), page_inside ^ 0xFFFFFF);
     EXPECT_EQ(pixel(41, 54), page_inside);
     // The focus gone, the box again, whatever the blink.
-    editing->BlinkCaret();
+    blink();
     focus(false);
     EXPECT_FALSE(editing->CaretBarShown());
     EXPECT_EQ(pixel(40, 49), page_inside ^ 0xFFFFFF);

@@ -21,22 +21,24 @@ SourceText::SourceText(std::vector<std::string> logical_lines) : lines(std::move
     math = Source_Math_Spans(text);
 }
 
-void SourceText::replace_from(size_t first, std::vector<std::string>* tail)
+void SourceText::replace_from(size_t first, std::vector<std::string>* tail, size_t same_last)
 {
     first = std::min(first, lines.size());
-    const size_t old_count = lines.size() - first;
+    same_last = std::min(same_last, lines.size() - first);
+    const size_t end = lines.size() - same_last;  // past the lines that may differ
+    const size_t old_count = end - first;
     const size_t tail_count = tail->size();
     // The lines at either end of the tail that are as they were.
     size_t same_end = 0;
     while (same_end < old_count && same_end < tail_count
-           && lines[lines.size() - 1 - same_end] == (*tail)[tail_count - 1 - same_end])
+           && lines[end - 1 - same_end] == (*tail)[tail_count - 1 - same_end])
         ++same_end;
     size_t same_start = 0;
     while (same_start + same_end < old_count && same_start + same_end < tail_count
            && lines[first + same_start] == (*tail)[same_start])
         ++same_start;
     const size_t from = first + same_start;                       // the first changed line
-    const size_t old_end = lines.size() - same_end;               // past the old changed lines
+    const size_t old_end = end - same_end;                        // past the old changed lines
     const size_t new_count = tail_count - same_start - same_end;  // the new changed lines
     if (from == old_end && new_count == 0)
         return;

@@ -19,11 +19,12 @@ struct SourceText {
 
     explicit SourceText(std::vector<std::string> logical_lines);
 
-    // Becomes the text of its first `first` lines followed by *tail, as
-    // one made of those lines would be, working only on the lines that
-    // differ (typing changes a line or two of a long text). The strings of
-    // *tail are taken; it is left holding strings to reuse.
-    void replace_from(size_t first, std::vector<std::string>* tail);
+    // Becomes the text of its first `first` lines followed by *tail and
+    // then its own last `same_last` lines, as one made of those lines
+    // would be, working only on the lines that differ (typing changes a
+    // line or two of a long text). The strings of *tail are taken; it is
+    // left holding strings to reuse.
+    void replace_from(size_t first, std::vector<std::string>* tail, size_t same_last = 0);
 
     // The offset where 1-based line begins (0 before the first line, the
     // text's end after the last).

@@ -101,12 +101,19 @@ void reloaded(TextBuffer* buffer, int) { TeXLink::InvalidateBuffer(buffer); }
 
 void update_view(Viewport* view) { update(view); }
 
-// The buffer's logical lines from physical line `from`, a logical line's
-// start, into the strings *lines holds.
-void logical_lines(TextBuffer* buffer, int from, std::vector<std::string>* lines) {
+// Whether physical line i is joined to the next into one logical line:
+// soft-wrapped pieces join with one blank, as the engine reads them.
+bool joined_to_next(TextBuffer* buffer, int i, int end) {
+    return buf_line(buffer, i)->soft == LINE_SOFT && i + 1 < end;
+}
+
+// The buffer's logical lines of physical lines [from, to), `from` a
+// logical line's start and `to` past a logical line's end, into the
+// strings *lines holds.
+void logical_lines(TextBuffer* buffer, int from, int to, std::vector<std::string>* lines) {
     size_t count = 0;
     bool continued = false;
-    for (int i = from; i < buffer->lines; ++i) {
+    for (int i = from; i < to; ++i) {
         if (!continued) {
             if (count == lines->size()) lines->emplace_back();
             (*lines)[count++].clear();
@@ -114,11 +121,26 @@ void logical_lines(TextBuffer* buffer, int from, std::vector<std::string>* lines
         std::string& logical = (*lines)[count - 1];
         const LineBody* body = buf_line(buffer, i);
         logical.append(LineBody_text(body), static_cast<size_t>(body->length));
-        // Soft-wrapped pieces join with one blank, as the engine reads them.
-        continued = body->soft == LINE_SOFT && i + 1 < buffer->lines;
+        continued = joined_to_next(buffer, i, to);
         if (continued) logical.push_back(' ');
     }
     lines->resize(count);
+}
+
+// Whether the logical line of physical lines [from, to) reads `text`.
+bool logical_line_is(TextBuffer* buffer, int from, int to, const std::string& text) {
+    size_t at = 0;
+    for (int i = from; i < to; ++i) {
+        const LineBody* body = buf_line(buffer, i);
+        const auto length = static_cast<size_t>(body->length);
+        if (text.compare(at, length, LineBody_text(body), length) != 0) return false;
+        at += length;
+        if (joined_to_next(buffer, i, to)) {
+            if (at >= text.size() || text[at] != ' ') return false;
+            ++at;
+        }
+    }
+    return at == text.size();
 }
 
 // The preview's source synchronisation, on the editor's buffers.
@@ -126,18 +148,32 @@ bool source_lines(const char* file, std::vector<std::string>* lines) {
     TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
     if (!buffer) return false;
     lines->clear();
-    logical_lines(buffer, 0, lines);
+    logical_lines(buffer, 0, buffer->lines, lines);
     return true;
 }
 
-bool source_lines_since(const char* file, uint32_t since, size_t* first, std::vector<std::string>* lines) {
+bool source_lines_since(const char* file, uint32_t since, const std::vector<std::string>& kept, size_t* first,
+                        std::vector<std::string>* lines, size_t* same_last) {
     TextBuffer* buffer = TeXLink::Find_TeX_Buffer(file);
     if (!buffer) return false;
     // From the start of the logical line the first change lies in.
     int start = std::min(buf_changedsince(buffer, since), buffer->lines);
     while (start > 0 && buf_line(buffer, start - 1)->soft == LINE_SOFT) --start;
     *first = static_cast<size_t>(buf_computeline(buffer, start));
-    logical_lines(buffer, start, lines);
+    // The logical lines at the end that read as kept are not copied: a key
+    // near the start of a long document changes a line, and copying every
+    // line after it took some 10 ms.
+    int end = buffer->lines;
+    size_t same = 0;
+    while (end > start && *first + same < kept.size()) {
+        int begin = end - 1;
+        while (begin > start && buf_line(buffer, begin - 1)->soft == LINE_SOFT) --begin;
+        if (!logical_line_is(buffer, begin, end, kept[kept.size() - 1 - same])) break;
+        ++same;
+        end = begin;
+    }
+    *same_last = same;
+    logical_lines(buffer, start, end, lines);
     return true;
 }
 

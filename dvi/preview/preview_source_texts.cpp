@@ -52,10 +52,11 @@ bool update_text(const std::string& file, KeptText* entry)
 {
     // Its strings are reused from key to key.
     static std::vector<std::string> changed;
-    size_t first = 0;
-    if (!Preview.shell.source_lines_since(file.c_str(), entry->edits, &first, &changed))
+    size_t first = 0, same_last = 0;
+    if (!Preview.shell.source_lines_since(file.c_str(), entry->edits, entry->text->lines, &first, &changed,
+                                          &same_last))
         return false;
-    entry->text->replace_from(first, &changed);
+    entry->text->replace_from(first, &changed, same_last);
     if (entry->text->lines.empty())
         entry->text.reset();
     return true;

@@ -96,12 +96,13 @@ struct PreviewShellOps {
     // every change of its text; false when no buffer holds it.
     bool (*source_version)(const char* file, const void** buffer, uint32_t* edits) = nullptr;
     // The logical lines of that buffer from the first one that may differ
-    // from its text at the edit count `since` (one source_version gave):
-    // *first receives that line's 0-based index, *lines the lines from it
-    // to the end, in the strings it already holds. False when no buffer
-    // holds the file.
-    bool (*source_lines_since)(const char* file, uint32_t since, size_t* first,
-                               std::vector<std::string>* lines) = nullptr;
+    // from its text at the edit count `since` (one source_version gave),
+    // `kept` being that text's lines: *first receives that line's 0-based
+    // index, *same_last how many lines at the end are still those of
+    // `kept`, and *lines the lines between, in the strings it already
+    // holds. False when no buffer holds the file.
+    bool (*source_lines_since)(const char* file, uint32_t since, const std::vector<std::string>& kept,
+                               size_t* first, std::vector<std::string>* lines, size_t* same_last) = nullptr;
     // The editor's selection to the source between (line1, column1) and
     // (line2, column2) in source order, widened until its groups balance,
     // with the caret at the second end; the view made current and the

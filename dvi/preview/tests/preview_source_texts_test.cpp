@@ -46,7 +46,10 @@ bool fake_version(const char* file, const void** buffer, uint32_t* edits)
     return true;
 }
 
-bool fake_lines_since(const char* file, uint32_t since, size_t* first, std::vector<std::string>* lines)
+// As the editor's does: the lines at the end that are as kept are not
+// handed over.
+bool fake_lines_since(const char* file, uint32_t since, const std::vector<std::string>& kept, size_t* first,
+                      std::vector<std::string>* lines, size_t* same_last)
 {
     auto found = buffers.find(file);
     if (found == buffers.end())
@@ -54,7 +57,13 @@ bool fake_lines_since(const char* file, uint32_t since, size_t* first, std::vect
     const FakeBuffer& buffer = found->second;
     *first = std::min(buffer.changed_from, buffer.lines.size());
     reads_since.emplace_back(since, *first);
-    lines->assign(buffer.lines.begin() + static_cast<std::ptrdiff_t>(*first), buffer.lines.end());
+    size_t same = 0;
+    while (*first + same < buffer.lines.size() && *first + same < kept.size() &&
+           buffer.lines[buffer.lines.size() - 1 - same] == kept[kept.size() - 1 - same])
+        ++same;
+    *same_last = same;
+    lines->assign(buffer.lines.begin() + static_cast<std::ptrdiff_t>(*first),
+                  buffer.lines.end() - static_cast<std::ptrdiff_t>(same));
     return true;
 }
 

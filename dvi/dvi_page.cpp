@@ -75,17 +75,14 @@ void run_characters(DVI_PageState* s, const uint32_t* codes, int count, bool mov
 void select_font(DVI_PageState* s, uint32_t number)
 {
     auto& defs = s->document->font_defs;
-    for (auto it = defs.begin(); it != defs.end(); ++it) {
-        if (static_cast<uint32_t>(it->number) != number)
+    // One entry a number: a few dozen integers compared cost less than
+    // moving the font selected last to the front (a search walking every
+    // page spent a sixth of its time moving the entries' names).
+    for (const DVI_FontDef& def : defs) {
+        if (static_cast<uint32_t>(def.number) != number)
             continue;
-        // Repeated selections of the same font find it first.
-        if (it != defs.begin()) {
-            DVI_FontDef def = std::move(*it);
-            defs.erase(it);
-            defs.insert(defs.begin(), std::move(def));
-        }
-        s->font = defs.front().font;
-        s->scale = defs.front().scale;
+        s->font = def.font;
+        s->scale = def.scale;
         return;
     }
     const DVI_EngineLink* engine = s->document->engine;

@@ -25,7 +25,6 @@ public:
         focused_ = focused;
         restart();
     }
-    bool Focused() const { return focused_; }
     // Whether the caret is to be drawn now: visible, and with the focus
     // in the shown half of its blinking.
     bool Shown() const { return IsVisible() && (!focused_ || blink_on_); }

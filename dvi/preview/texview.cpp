@@ -519,10 +519,7 @@ void TeXView::OnFocus(wxFocusEvent& event) {
     focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
     // Where the keys go: the bench that types needs to know.
     Time_Record_Line("focus", focused_ ? "preview" : "away");
-    if (auto* caret = static_cast<DrawnCaret*>(GetCaret()))
-        caret->SetFocused(focused_);
-    else
-        UpdateCaretBox();
+    if (auto* caret = static_cast<DrawnCaret*>(GetCaret())) caret->SetFocused(focused_);
     event.Skip();
 }
 

@@ -17,6 +17,7 @@
 #include "dvi/engine/tex_sync.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/page_cache.h"
+#include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
@@ -383,6 +384,8 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         buf_isview(Shell_Events.main_source_view) ? Shell_Events.main_source_view : CurrentSourceView();
     if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line))
         event.RequestMore();
+    if (buf_isview(caret_view) && (caret_view->buffer->flags & BUF_TEXINPUT) && caret_view->buffer->name)
+        Preview_Prepare_Source_Text(caret_view->buffer->name);
     PageCache_Prepare_Spare();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;

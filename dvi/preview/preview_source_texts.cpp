@@ -13,12 +13,19 @@ namespace {
 
 // A buffer's text as it was at one edit count.
 struct KeptText {
-    const void* buffer = nullptr;
+    std::string file;  // the name it was last asked for by
     uint32_t edits = 0;
     std::unique_ptr<SourceText> text;  // none for an empty buffer
 };
 
-std::map<std::string, KeptText> kept;
+// By buffer: pages name a file as the engine read it ("doc.tex"), the
+// editor by its full path, and both come to the one text.
+std::map<const void*, KeptText> kept;
+
+void forget_file(const std::string& file)
+{
+    std::erase_if(kept, [&](const auto& entry) { return entry.second.file == file; });
+}
 
 // A source file named relative to the document, read from disk.
 bool disk_lines(const std::string& file, std::vector<std::string>* lines)
@@ -79,17 +86,19 @@ bool buffer_text(const std::string& file, const SourceText** text)
     const void* buffer = nullptr;
     uint32_t edits = 0;
     if (!Preview.shell.source_version || !Preview.shell.source_version(file.c_str(), &buffer, &edits)) {
-        kept.erase(file);
+        forget_file(file);
         return false;
     }
-    KeptText& entry = kept[file];
-    if (entry.buffer != buffer || entry.edits != edits || !entry.buffer) {
-        const bool updates = entry.buffer == buffer && entry.text && Preview.shell.source_lines_since;
-        const bool read = updates ? update_text(file, &entry) : make_text(file, &entry);
-        entry.buffer = read ? buffer : nullptr;
-        entry.edits = edits;
-        if (!read)
+    auto [place, made] = kept.try_emplace(buffer);
+    KeptText& entry = place->second;
+    entry.file = file;
+    if (made || entry.edits != edits) {
+        const bool updates = !made && entry.text && Preview.shell.source_lines_since;
+        if (!(updates ? update_text(file, &entry) : make_text(file, &entry))) {
+            kept.erase(place);
             return false;
+        }
+        entry.edits = edits;
     }
     *text = entry.text.get();
     return true;
@@ -113,4 +122,20 @@ SourceTextLookup Page_Source_Texts()
         found->emplace(file, text);
         return text;
     };
+}
+
+void Preview_Prepare_Source_Text(const std::string& file)
+{
+    if (!Preview.document)
+        return;
+    // A closed buffer's text goes; another buffer may later have its
+    // address, at edit counts of its own.
+    std::erase_if(kept, [](const auto& entry) {
+        const void* buffer = nullptr;
+        uint32_t edits = 0;
+        return !Preview.shell.source_version ||
+               !Preview.shell.source_version(entry.second.file.c_str(), &buffer, &edits) || buffer != entry.first;
+    });
+    const SourceText* text = nullptr;
+    buffer_text(file, &text);
 }

@@ -9,7 +9,15 @@
 // is read from disk again for each page, as another program may change it.
 #pragma once
 
+#include <string>
+
 #include "dvi/source_text.h"
 
 // A lookup for one page's completion.
 SourceTextLookup Page_Source_Texts();
+
+// While the program is idle: the kept text of the buffer that holds file
+// made or brought up to date, so that the first page of it drawn after a
+// key does not wait for it (some 12 ms at 10,000 lines); the texts of
+// buffers since closed are dropped.
+void Preview_Prepare_Source_Text(const std::string& file);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "dvi/dvi_document.h"
 #include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_state.h"
 
@@ -23,12 +24,21 @@ struct FakeBuffer {
     size_t changed_from = 0;  // the first line changed since the count before
 };
 std::map<std::string, FakeBuffer> buffers;
+// Other names of a buffer (the engine's "doc.tex" for the editor's
+// "/work/doc.tex").
+std::map<std::string, std::string> aliases;
+
+std::map<std::string, FakeBuffer>::iterator find_buffer(const char* file)
+{
+    const auto alias = aliases.find(file);
+    return buffers.find(alias == aliases.end() ? std::string(file) : alias->second);
+}
 int buffer_reads = 0;
 std::vector<std::pair<uint32_t, size_t>> reads_since;  // each read's count and first line
 
 bool fake_lines(const char* file, std::vector<std::string>* lines)
 {
-    auto found = buffers.find(file);
+    auto found = find_buffer(file);
     if (found == buffers.end())
         return false;
     ++buffer_reads;
@@ -38,7 +48,7 @@ bool fake_lines(const char* file, std::vector<std::string>* lines)
 
 bool fake_version(const char* file, const void** buffer, uint32_t* edits)
 {
-    auto found = buffers.find(file);
+    auto found = find_buffer(file);
     if (found == buffers.end())
         return false;
     *buffer = &found->second;
@@ -51,7 +61,7 @@ bool fake_version(const char* file, const void** buffer, uint32_t* edits)
 bool fake_lines_since(const char* file, uint32_t since, const std::vector<std::string>& kept, size_t* first,
                       std::vector<std::string>* lines, size_t* same_last)
 {
-    auto found = buffers.find(file);
+    auto found = find_buffer(file);
     if (found == buffers.end())
         return false;
     const FakeBuffer& buffer = found->second;
@@ -78,6 +88,12 @@ protected:
         Preview.shell.source_lines = fake_lines;
         Preview.shell.source_version = fake_version;
         buffers.clear();
+        aliases.clear();
+        // The texts kept from a test before are of buffers gone since.
+        DVI_Document document;
+        Preview.document = &document;
+        Preview_Prepare_Source_Text("");
+        Preview.document = nullptr;
         buffer_reads = 0;
         reads_since.clear();
     }
@@ -163,6 +179,37 @@ TEST_F(PreviewSourceTexts, AnEditedBufferIsReadFromItsFirstChangedLine)
     buffers["edited.tex"] = {{"reopened"}, 12, 0};
     EXPECT_EQ(page_text("edited.tex"), "reopened\n");
     EXPECT_EQ(buffer_reads, 3);
+}
+
+// While idle the text of the buffer typed in is made ahead of the first
+// page drawn after a key; the editor's name for it and the engine's lead
+// to the one text, and a closed buffer's text is dropped.
+TEST_F(PreviewSourceTexts, TheTextOfTheBufferTypedInIsMadeWhileIdle)
+{
+    Preview.shell.source_lines_since = fake_lines_since;
+    DVI_Document document;
+    Preview.document = &document;
+    buffers["/work/doc.tex"] = {{"where $x$", "is small"}, 7};
+    aliases["doc.tex"] = "/work/doc.tex";
+    Preview_Prepare_Source_Text("/work/doc.tex");
+    EXPECT_EQ(buffer_reads, 1);
+    EXPECT_EQ(page_text("doc.tex"), "where $x$\nis small\n");
+    EXPECT_EQ(buffer_reads, 1) << "the page found the text made while idle";
+
+    buffers["/work/doc.tex"] = {{"where $x$", "is smaller"}, 9, 1};
+    Preview_Prepare_Source_Text("/work/doc.tex");
+    ASSERT_EQ(reads_since.size(), 1u) << "brought up to date from its changed line";
+    EXPECT_EQ(page_text("doc.tex"), "where $x$\nis smaller\n");
+    EXPECT_EQ(reads_since.size(), 1u);
+
+    // Closed, and another buffer at its address with an edit count the
+    // closed one had.
+    buffers["/work/doc.tex"] = {{"closed"}, 9, 1};
+    buffers.erase("/work/doc.tex");
+    Preview_Prepare_Source_Text("/work/other.tex");
+    buffers["/work/doc.tex"] = {{"another"}, 9, 1};
+    EXPECT_EQ(page_text("doc.tex"), "another\n") << "the closed buffer's text was dropped";
+    EXPECT_EQ(buffer_reads, 2);
 }
 
 TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)

@@ -15,6 +15,7 @@
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
 #include "dvi/engine/tex_sync.h"
+#include "dvi/page_source_specials.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_source_texts.h"
@@ -49,6 +50,8 @@ namespace {
 
 constexpr int CONSOLE_STATE_FIRST = 5999;
 constexpr int CONSOLE_STATE_LAST = 6001;
+// Pages whose source specials one idle event walks: some 2 ms.
+constexpr int SOURCE_SPECIAL_PAGES_WHEN_IDLE = 48;
 
 void post_info(const char* text, const char* suffix, int kind = LKD_KIND_RUN) { Shell_Post(text, suffix, kind); }
 
@@ -387,6 +390,11 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
     if (buf_isview(caret_view) && (caret_view->buffer->flags & BUF_TEXINPUT) && caret_view->buffer->name)
         Preview_Prepare_Source_Text(caret_view->buffer->name);
     PageCache_Prepare_Spare();
+    // The next search for a source line finds the pages' source specials
+    // kept; the engine's pages are read only between its calls.
+    const bool typesetting = Preview.shell.typesetting && Preview.shell.typesetting();
+    if (!typesetting && DVI_Prepare_Page_Source_Specials(Preview.document, SOURCE_SPECIAL_PAGES_WHEN_IDLE))
+        event.RequestMore();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;
         for (wxAuiNotebook* book : {sources_, working_}) {

@@ -116,13 +116,17 @@ int main(int argc, char** argv)
                 "dvitype -output-level=4 %.2f ms (ratio %.2f)\n",
                 path.c_str(), document->page_count, characters / rounds, ours, dvitype,
                 ours / dvitype);
-    // A line no special reaches: every page is scanned.
+    // A line no special reaches: every page is scanned. The first search
+    // walks the pages; the ones after find their source specials kept.
     start = Clock::now();
     int specials = 0;
+    if (const SourceSearchResult* found = Search_SrcInfo(document, "doc.tex", 1 << 24, 1))
+        specials = found->specials;
+    const double first = milliseconds_since(start);
+    start = Clock::now();
     for (int round = 0; round < rounds; ++round)
-        if (const SourceSearchResult* found = Search_SrcInfo(document, "doc.tex", 1 << 24, 1))
-            specials = found->specials;
-    std::printf("source search over all pages: %.2f ms (%d source specials)\n",
+        Search_SrcInfo(document, "doc.tex", 1 << 24, 1);
+    std::printf("source search over all pages: first %.2f ms, then %.2f ms (%d source specials)\n", first,
                 milliseconds_since(start) / rounds, specials);
     return 0;
 }

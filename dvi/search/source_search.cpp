@@ -7,6 +7,7 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/page_source_specials.h"
 #include "dvi/search/engine_pages.h"
 
 namespace {
@@ -114,8 +115,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
         return nullptr;
     SourceWalk walk;
     walk.folder = DVI_Directory(document);
-    DVI_ScanHooks hooks;
-    hooks.on_source_special = [&](int64_t offset, const std::string& text, int32_t v) {
+    const DVI_SourceSpecialVisitor visit = [&](int64_t offset, const std::string& text, int32_t v) {
         source_special(&walk, offset, text, v);
     };
     // While the place lies past the pages typeset so far (nothing at or
@@ -138,7 +138,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
             at_once = std::min(2 * at_once, MORE_PAGES_AT_ONCE);
         }
         walk.page_start = result.specials;
-        DVI_Scan_Page(document, walk.page, DVI_SCAN_SOURCE, hooks);
+        DVI_Page_Source_Specials(document, walk.page, visit);
         if (result.before == 0 || result.after == 0)
             break;
     }

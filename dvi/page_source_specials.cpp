@@ -1,0 +1,179 @@
+#include "dvi/page_source_specials.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "dvi/dvi_document.h"
+#include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_page.h"
+
+namespace {
+
+struct KeptSpecial {
+    int64_t offset = 0;
+    int32_t v = 0;
+    std::string text;
+};
+
+// What a page was when it was walked: the engine's pages by their bytes
+// (it types them again in place after an edit), a file's by its version.
+struct PageIdentity {
+    int64_t start = -1, end = -1;
+    uint64_t hash = 0;
+    DVI_ChangeStamp stamp;
+    bool operator==(const PageIdentity&) const = default;
+};
+
+struct KeptPage {
+    bool kept = false;
+    PageIdentity identity;
+    std::vector<KeptSpecial> specials;
+};
+
+struct KeptDocument {
+    std::vector<KeptPage> pages;
+    // The idle walk: where it goes on, the page table it started on, and
+    // the table it last found every page kept for (0: none).
+    int next_page = 0;
+    uint64_t sweep_tables = 0;
+    uint64_t swept_tables = 0;
+};
+
+// Document records live for the process, so their addresses are keys.
+std::unordered_map<const DVI_Document*, KeptDocument> documents;
+
+uint64_t mix(uint64_t hash, uint64_t word)
+{
+    word *= 0xff51afd7ed558ccdULL;
+    word ^= word >> 33;
+    hash = (hash ^ word) * 0xc4ceb9fe1a85ec53ULL;
+    return hash ^ (hash >> 29);
+}
+
+// The hash of the engine's bytes [start, end); false when the engine does
+// not hand them all over.
+bool engine_bytes_hash(const DVI_Document* document, int64_t start, int64_t end, uint64_t* hash)
+{
+    const DVI_EngineLink* engine = document->engine;
+    if (!engine->buffer || !engine->get || start < 0 || end < start || end > INT32_MAX)
+        return false;
+    uint64_t h = mix(0, static_cast<uint64_t>(end - start));
+    for (int64_t at = start; at < end;) {
+        const uint8_t* bytes = nullptr;
+        const int count = engine->get(engine->buffer, static_cast<int32_t>(at), &bytes);
+        if (count <= 0 || !bytes)
+            return false;
+        const int64_t n = std::min<int64_t>(count, end - at);
+        int64_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            h = mix(h, word);
+        }
+        if (i < n) {
+            // Up to seven bytes, and their count above them.
+            uint64_t tail = static_cast<uint64_t>(n - i) << 56;
+            for (int shift = 0; i < n; ++i, shift += 8)
+                tail |= static_cast<uint64_t>(bytes[i]) << shift;
+            h = mix(h, tail);
+        }
+        at += n;
+    }
+    *hash = h;
+    return true;
+}
+
+// The page as it is now; false when it cannot be told from another.
+bool identity_of(const DVI_Document* document, int page, PageIdentity* identity)
+{
+    identity->start = document->page_offsets[static_cast<size_t>(page)];
+    identity->end = document->page_offsets[static_cast<size_t>(page) + 1];
+    if (document->engine)
+        return engine_bytes_hash(document, identity->start, identity->end, &identity->hash);
+    identity->stamp = document->change_stamp;
+    return true;
+}
+
+bool walkable(const DVI_Document* document, int page)
+{
+    return page >= 0 && page < document->page_count &&
+           document->page_offsets.size() > static_cast<size_t>(page) + 1;
+}
+
+KeptPage& kept_page(KeptDocument* kept, int page)
+{
+    if (kept->pages.size() <= static_cast<size_t>(page))
+        kept->pages.resize(static_cast<size_t>(page) + 1);
+    return kept->pages[static_cast<size_t>(page)];
+}
+
+// The page's record, walked again unless it is kept as the page is now.
+// Returns whether it had to be walked.
+bool bring_up_to_date(DVI_Document* document, int page, KeptPage* record)
+{
+    PageIdentity now;
+    const bool known = identity_of(document, page, &now);
+    if (record->kept && known && record->identity == now)
+        return false;
+    record->specials.clear();
+    DVI_ScanHooks hooks;
+    hooks.on_source_special = [record](int64_t offset, const std::string& text, int32_t v) {
+        record->specials.push_back({offset, v, text});
+    };
+    const bool whole = DVI_Scan_Page(document, page, DVI_SCAN_SOURCE, hooks) == 1;
+    record->kept = whole && known;
+    record->identity = now;
+    return true;
+}
+
+// A fingerprint of the page table: an idle walk that found every page
+// kept is not begun again while it stays the same.
+uint64_t tables_of(const DVI_Document* document)
+{
+    uint64_t h = mix(1, static_cast<uint64_t>(document->page_count));
+    for (int64_t offset : document->page_offsets)
+        h = mix(h, static_cast<uint64_t>(offset));
+    h = mix(h, static_cast<uint64_t>(document->change_stamp.mtime_ns));
+    return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+int DVI_Page_Source_Specials(DVI_Document* document, int page, const DVI_SourceSpecialVisitor& visit)
+{
+    if (!document || !walkable(document, page))
+        return 0;
+    KeptPage& record = kept_page(&documents[document], page);
+    bring_up_to_date(document, page, &record);
+    for (const KeptSpecial& special : record.specials)
+        visit(special.offset, special.text, special.v);
+    return record.kept ? 1 : 0;
+}
+
+bool DVI_Prepare_Page_Source_Specials(DVI_Document* document, int pages)
+{
+    if (!document || document->page_count <= 0)
+        return false;
+    KeptDocument& kept = documents[document];
+    const uint64_t tables = tables_of(document);
+    if (kept.swept_tables == tables)
+        return false;
+    if (kept.next_page == 0)
+        kept.sweep_tables = tables;
+    int walked = 0;
+    while (kept.next_page < document->page_count && walked < pages) {
+        const int page = kept.next_page++;
+        if (walkable(document, page) && bring_up_to_date(document, page, &kept_page(&kept, page)))
+            ++walked;
+    }
+    if (kept.next_page < document->page_count)
+        return true;
+    kept.next_page = 0;
+    // Pages that changed while the walk went on are walked again.
+    if (kept.sweep_tables != tables)
+        return true;
+    kept.swept_tables = tables;
+    return false;
+}

@@ -50,6 +50,7 @@ struct TeXFont {
     float font_matrix[6] = {0, 0, 0, 0, 0, 0};
     void* ps_font = nullptr;    // the PostScript font bound on first selection
     bool load_stopped = false;  // its loading ran past the time limit: not tried again
+    bool load_tried = false;    // binding it was tried: the loading ahead passes it by
     uint32_t checksum = 0;
     int32_t design_size = 0;    // the file's design size / 16
     bool metrics_loaded = false;

@@ -18,6 +18,7 @@
 #include "dvi/page_source_specials.h"
 #include "dvi/preview/document_view.h"
 #include "dvi/preview/page_cache.h"
+#include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
@@ -387,14 +388,6 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         buf_isview(Shell_Events.main_source_view) ? Shell_Events.main_source_view : CurrentSourceView();
     if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line))
         event.RequestMore();
-    if (buf_isview(caret_view) && (caret_view->buffer->flags & BUF_TEXINPUT) && caret_view->buffer->name)
-        Preview_Prepare_Source_Text(caret_view->buffer->name);
-    PageCache_Prepare_Spare();
-    // The next search for a source line finds the pages' source specials
-    // kept; the engine's pages are read only between its calls.
-    const bool typesetting = Preview.shell.typesetting && Preview.shell.typesetting();
-    if (!typesetting && DVI_Prepare_Page_Source_Specials(Preview.document, SOURCE_SPECIAL_PAGES_WHEN_IDLE))
-        event.RequestMore();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;
         for (wxAuiNotebook* book : {sources_, working_}) {
@@ -404,6 +397,19 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
             if (book->GetPageText(index) != title) book->SetPageText(index, title);
         }
     }
+    // Idle time also comes inside an engine call's wait, when the engine
+    // asks this thread for its files: the work ahead of the user waits for
+    // the call to end. The engine's pages are read only between calls.
+    if (Preview.shell.typesetting && Preview.shell.typesetting()) return;
+    PageCache_Prepare_Spare();
+    if (buf_isview(caret_view) && (caret_view->buffer->flags & BUF_TEXINPUT) && caret_view->buffer->name)
+        Preview_Prepare_Source_Text(caret_view->buffer->name);
+    // The next search for a source line finds the pages' source specials
+    // kept, and the fonts those pages select load one at a time, ahead of
+    // the first page drawn with them.
+    if (DVI_Prepare_Page_Source_Specials(Preview.document, SOURCE_SPECIAL_PAGES_WHEN_IDLE) ||
+        Preview_Load_Font_Ahead())
+        event.RequestMore();
 }
 
 void MyFrame::OnRender(wxAuiManagerEvent& event) {

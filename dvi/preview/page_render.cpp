@@ -13,6 +13,7 @@
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_page.h"
+#include "dvi/render/dvi_select_font.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
@@ -20,6 +21,7 @@
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 #include "ps/dict.h"
+#include "ps/exec.h"
 #include "ps/kept_stacks.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -79,6 +81,18 @@ void name_page_device(const DeviceDriver* driver) {
     PS_def(device, PS_intern("PageDeviceName", 1), name);
 }
 
+double page_dpi(float zoom) { return 72.0 * Preview.slide.scale * zoom * Preview.mag_factor; }
+
+// Opens the dictionaries a page runs in, with its set-up at dpi; with the
+// page size set on the device too.
+void open_page_setup(double dpi, bool set_page_size) {
+    const std::string setup = "/.previewdict load begin " +
+                              page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
+                              (set_page_size ? ".pagewidth .pageheight setpagesize " : "") +
+                              "TeXDict begin /Resolution DVIresolution def /VResolution DVIresolution def ";
+    PS_runstring_open(setup.c_str(), 1);
+}
+
 }  // namespace
 
 int Preview_Prepare_Pages() {
@@ -117,17 +131,13 @@ bool Play_DVI_Page(int page, float zoom, int* origin) {
         const KeptStacks kept;
         if (document->engine && document->engine->buffer) document->mag = document->engine->buffer->mag;
         const double mag = document->mag > 0 ? document->mag / 1000.0 : 1.0;
-        const double dpi = 72.0 * Preview.slide.scale * zoom * Preview.mag_factor;
+        const double dpi = page_dpi(zoom);
         // DVI units per inch, from the document's own unit.
         const double units_per_inch = document->num ? 254000.0 * document->den / document->num : 4736286.72;
         const double divisor = units_per_inch / mag / dpi;
         PS_ResetGraphics(driver, colour_or(DVI_COLOR_TEXT, 0), colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
         name_page_device(driver);
-        const std::string setup = "/.previewdict load begin " +
-                                  page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
-                                  ".pagewidth .pageheight setpagesize TeXDict begin "
-                                  "/Resolution DVIresolution def /VResolution DVIresolution def ";
-        PS_runstring_open(setup.c_str(), 1);
+        open_page_setup(dpi, true);
         const bool listed = page >= 0 && page < static_cast<int>(document->page_offsets.size());
         const int64_t start = listed ? document->page_offsets[static_cast<size_t>(page)] : -1;
         if (start <= 0 && page >= 0 && page < document->page_count) {
@@ -151,6 +161,23 @@ bool Play_DVI_Page(int page, float zoom, int* origin) {
     std::snprintf(line, sizeof line, "Page %d in %d ms", page, static_cast<int>(elapsed_ms(start)));
     Preview_Post("AppPaint: ", line, LKD_KIND_PLAIN);
     return timed_out;
+}
+
+bool Preview_Load_Font_Ahead() {
+    DVI_Document* document = Preview.document;
+    if (painting || PS_GState.driver || PS_ExecDepth() > 0 || !document || !Next_Untried_DVI_Font(document) ||
+        !Preview_Prepare_Pages())
+        return false;
+    // As a page would load it, at the zoom shown; the graphics state and
+    // the stacks are left as they were.
+    painting = true;
+    const KeptStacks kept;
+    const int saved = PS_gsave();
+    open_page_setup(page_dpi(Preview.slide.zoom), false);
+    DVI_PS_Load_Font_Ahead(document);
+    if (saved) PS_grestore();
+    painting = false;
+    return true;
 }
 
 int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origin) {

@@ -28,5 +28,12 @@ bool Play_DVI_Page(int page, float zoom, int* origin);
 // holds the driver (nothing is drawn then), else 1.
 int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origin);
 
+// While the program is idle: loads one font the document's pages met so
+// far that no page has loaded yet, at the zoom shown, so that the first
+// page drawn with it does not wait for it (a Type 1 font takes some 10
+// ms). Not while a page is drawn or PostScript runs. True when one was
+// loaded.
+bool Preview_Load_Font_Ahead();
+
 // Whether App_Paint is running (a nested paint must wait).
 bool App_Painting();

@@ -26,6 +26,20 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Runs `bind` with the prolog as it stands now, before anything of the
+// document ran: fonts load into global VM while nothing of the document
+// exists yet, with a time limit of their own.
+template <class Bind>
+void bind_before_document(DVI_Document* document, Bind bind)
+{
+    DVI_PS_Take_Prolog();
+    PS_SafeSetDocumentFolder(folder_of(document->path));
+    const int fonts = PS_BeginDocument();
+    PS_ResetContentTime();
+    bind();
+    PS_EndDocument(fonts);
+}
+
 }  // namespace
 
 DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
@@ -34,17 +48,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     DVI_PSPageResult result;
     if (!document)
         return result;
-    // The prolog as it stands now, before anything of the document ran.
-    DVI_PS_Take_Prolog();
-    PS_SafeSetDocumentFolder(folder_of(document->path));
-    {
-        // The page's fonts load into global VM while nothing of the
-        // document exists yet, with a time limit of their own.
-        const int fonts = PS_BeginDocument();
-        PS_ResetContentTime();
-        Bind_DVI_Page_Fonts(document, page);
-        PS_EndDocument(fonts);
-    }
+    bind_before_document(document, [&] { Bind_DVI_Page_Fonts(document, page); });
     const int level = PS_save();
     if (level < 0) {
         DVI_Message("ERROR: No save level is free: page " + std::to_string(page + 1) + " is not drawn");
@@ -78,4 +82,15 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     Forget_DVI_Font_Bindings();
     DVI_PS_Forget_Prolog();
     return result;
+}
+
+bool DVI_PS_Load_Font_Ahead(DVI_Document* document)
+{
+    TeXFont* font = document ? Next_Untried_DVI_Font(document) : nullptr;
+    if (!font)
+        return false;
+    bind_before_document(document, [&] { Bind_DVI_Font(font, "the pages ahead"); });
+    Forget_DVI_Font_Bindings();
+    DVI_PS_Forget_Prolog();
+    return true;
 }

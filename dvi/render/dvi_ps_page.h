@@ -25,3 +25,9 @@ struct DVI_PSPageResult {
 // the rest of its content and reported.
 DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
                                   double hdiv, double vdiv, const DVI_PSTargetOptions* options);
+
+// Loads one font the document's pages select that no page has tried to
+// load yet, as a page's drawing would load it (with the page set-up in
+// effect), so that the first page drawn with it does not wait for it.
+// True when there was one.
+bool DVI_PS_Load_Font_Ahead(DVI_Document* document);

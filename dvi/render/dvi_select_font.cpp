@@ -65,6 +65,7 @@ int32_t find_and_set_font(TeXFont* font)
 
 int32_t bind_font(TeXFont* font)
 {
+    font->load_tried = true;
     const PSResourceLoad before = PS_BeginResourceLoad();
     const int32_t error = find_and_set_font(font);
     PS_EndResourceLoad(before);
@@ -96,6 +97,21 @@ void add_real_fonts(TeXFont* font, std::vector<TeXFont*>* fonts, std::set<TeXFon
 
 }  // namespace
 
+int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on)
+{
+    if (font->ps_font || font->load_stopped)
+        return 0;
+    const int32_t error = bind_font(font);
+    if (error && PS_ContentTimedOut()) {
+        font->load_stopped = true;
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
+        DVI_Message("ERROR: Loading the font " + font->name + " for " + used_on
+                    + " ran longer than the time limit of " + limit + " s and was stopped");
+    }
+    return error;
+}
+
 int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
 {
     std::vector<TeXFont*> fonts;
@@ -104,19 +120,23 @@ int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
     hooks.on_font = [&](TeXFont* font) { add_real_fonts(font, &fonts, &seen); };
     DVI_Scan_Page(document, page, DVI_SCAN_FONTS, hooks);
     for (TeXFont* font : fonts) {
-        if (font->ps_font || font->load_stopped)
-            continue;
-        const int32_t error = bind_font(font);
-        if (error && PS_ContentTimedOut()) {
-            font->load_stopped = true;
-            char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
-            DVI_Message("ERROR: Loading the font " + font->name + " for page " + std::to_string(page + 1)
-                        + " ran longer than the time limit of " + limit + " s and was stopped");
+        const int32_t error = Bind_DVI_Font(font, "page " + std::to_string(page + 1));
+        if (error && font->load_stopped)
             return error;
-        }
     }
     return 0;
+}
+
+TeXFont* Next_Untried_DVI_Font(const DVI_Document* document)
+{
+    std::vector<TeXFont*> fonts;
+    std::set<TeXFont*> seen;
+    for (const DVI_FontDef& def : document->font_defs)
+        add_real_fonts(def.font, &fonts, &seen);
+    for (TeXFont* font : fonts)
+        if (!font->load_tried && !font->load_stopped)
+            return font;
+    return nullptr;
 }
 
 int32_t Select_DVI_Font(TeXFont* font, double size)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DVI_Document;
 struct TeXFont;
@@ -26,6 +27,15 @@ int32_t Select_DVI_Font(TeXFont* font, double size);
 // ends the loading and is never tried again. Returns 0, or the error
 // that stopped the loading.
 int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page);
+
+// Binds `font` (a real one) unless it is bound or its loading was stopped,
+// as Bind_DVI_Page_Fonts binds each; a loading past the time limit is
+// reported as one for `used_on` ("page 3"). Returns 0 or the error.
+int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on);
+
+// The first real font of the document's fonts met so far (by the pages
+// walked) whose binding was never tried; none when every one was.
+TeXFont* Next_Untried_DVI_Font(const DVI_Document* document);
 
 // Unbinds every font bound so far, as each page ends. The fonts stay
 // loaded (in global VM) for the next page, but the TeX font records

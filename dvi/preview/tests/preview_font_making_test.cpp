@@ -16,11 +16,15 @@
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/render/dvi_select_font.h"
 #include "dvi/tests/peer_support.h"
 #include "dvi/texpk/texpk_family.h"
 #include "graphics/drivers/gdi/tests/surface_image.h"
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/graphics_family.h"
+#include "graphics/gstate.h"
+#include "ps/dict.h"
+#include "ps/opstack.h"
 #include "lokadis/lokadis.h"
 #include "ps/kernel.h"
 #include "tests/image_compare/compare.h"
@@ -72,36 +76,49 @@ ic::Image dvirender_page(const std::string& dvi) {
     return image;
 }
 
+// The interpreter is started once for the tests of the program; the
+// preview shows the document's pages at kDpi.
+bool start_preview(const std::string& dvi) {
+    static bool started = false;
+    if (!started) {
+        // Bitmap fonts are made through maklet into the test's own TEXMFVAR.
+        const std::string path = std::getenv("PATH");
+        setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
+        setenv("TEXMFVAR", texmf_var().c_str(), 1);
+        // As a program whose standard error nobody reads, whatever this one's is.
+        LKDFind("!NoMake");
+        DVI_Use_Lokadis_Fonts();
+        Init_Special_Table();
+        static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
+        if (PS_Init("preview_font_making_tests", families, 0) != 1) return false;
+        Win32_Install();
+        started = true;
+    }
+    Preview.document = Open_DVI_Document(dvi, nullptr);
+    Preview.page_pt = SlidePageSize{612, 792};  // US Letter, as dvirender draws it
+    Preview.slide.scale = 2;
+    Preview.slide.zoom = 1;
+    Update_Slide_Size(&Preview.slide, Preview.page_pt);
+    return Preview.document && Preview.slide.page_width == 612 * kDpi / 72;
+}
+
+ic::Image preview_page() {
+    const auto screen = pellix::gdi::DeviceContext::create_image(Preview.slide.page_width, Preview.slide.page_height);
+    EXPECT_TRUE(screen);
+    if (!screen) return {};
+    EXPECT_EQ(App_Paint(screen.get(), 0, 0, nullptr), 1);
+    return pellix::gdi::testing::surface_image(*screen);
+}
+
 TEST(PreviewFontMaking, APageNeedingAMissingBitmapFontMakesItAndDrawsItsGlyph) {
     if (!on_path("mktexpk")) GTEST_SKIP() << "TeX Live's mktexpk is not installed";
-    // Bitmap fonts are made through maklet into the test's own TEXMFVAR.
-    const std::string path = std::getenv("PATH");
-    setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-    setenv("TEXMFVAR", texmf_var().c_str(), 1);
     ASSERT_TRUE(Run_Latex(home(), "bullet",
                           "\\documentclass{article}\\pagestyle{empty}\\begin{document}"
                           "\\textbullet\\end{document}\n"));
     ASSERT_TRUE(bullet_font_bitmaps().empty());
 
-    // As a program whose standard error nobody reads, whatever this one's is.
-    LKDFind("!NoMake");
-    DVI_Use_Lokadis_Fonts();
-    Init_Special_Table();
-    static PSOpFamily families[] = {{}, PSGraph_Family, TeXPK_Family(), {}};
-    ASSERT_EQ(PS_Init("preview_font_making_tests", families, 0), 1);
-    Win32_Install();
-    Preview.document = Open_DVI_Document(home() + "/bullet.dvi", nullptr);
-    ASSERT_NE(Preview.document, nullptr);
-    Preview.page_pt = SlidePageSize{612, 792};  // US Letter, as dvirender draws it
-    Preview.slide.scale = 2;
-    Preview.slide.zoom = 1;
-    Update_Slide_Size(&Preview.slide, Preview.page_pt);
-    ASSERT_EQ(Preview.slide.page_width, 612 * kDpi / 72);
-
-    const auto screen = pellix::gdi::DeviceContext::create_image(Preview.slide.page_width, Preview.slide.page_height);
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(App_Paint(screen.get(), 0, 0, nullptr), 1);
-    const ic::Image drawn = pellix::gdi::testing::surface_image(*screen);
+    ASSERT_TRUE(start_preview(home() + "/bullet.dvi"));
+    const ic::Image drawn = preview_page();
     Preview.document = nullptr;
 
     const std::vector<std::string> made = bullet_font_bitmaps();
@@ -111,6 +128,37 @@ TEST(PreviewFontMaking, APageNeedingAMissingBitmapFontMakesItAndDrawsItsGlyph) {
     EXPECT_GT(ic::ink_coverage(drawn), 0) << "the preview drew no bullet";
     const ic::MatchResult match = ic::match_images(drawn, reference);
     EXPECT_EQ(match.mismatched, 0) << "the preview's bullet differs from dvirender's";
+}
+
+// While idle the preview loads the fonts of the document's pages ahead,
+// one at a time, as a page would (a bitmap font at the page's
+// resolution): the page then drawn is the same, and the interpreter's
+// stacks and graphics state are as they were.
+TEST(PreviewFontMaking, FontsLoadedAheadDrawThePageAsItsOwnLoadingWould) {
+    if (!on_path("mktexpk")) GTEST_SKIP() << "TeX Live's mktexpk is not installed";
+    ASSERT_TRUE(Run_Latex(home(), "ahead",
+                          "\\documentclass{article}\\pagestyle{empty}\\begin{document}"
+                          "\\textbf{Bold} \\textit{italic} \\texttt{typed} $x^2+\\sum_i y_i$ "
+                          "{\\large\\textbullet}\\end{document}\n"));
+    ASSERT_TRUE(start_preview(home() + "/ahead.dvi"));
+    const int operands = PS_ocount, dictionaries = PS_dictcount;
+    const void* font = PS_GState.font;
+
+    int loaded = 0;
+    while (Preview_Load_Font_Ahead() && loaded < 100) ++loaded;
+    EXPECT_GE(loaded, 5) << "bold, italic, typewriter, math italic and symbols at least";
+    EXPECT_LT(loaded, 100) << "the loading ahead ends";
+    EXPECT_EQ(Next_Untried_DVI_Font(Preview.document), nullptr);
+    EXPECT_EQ(PS_ocount, operands);
+    EXPECT_EQ(PS_dictcount, dictionaries);
+    EXPECT_EQ(PS_GState.font, font);
+
+    const ic::Image drawn = preview_page();
+    Preview.document = nullptr;
+    const ic::Image reference = dvirender_page(home() + "/ahead.dvi");
+    ASSERT_GT(ic::ink_coverage(drawn), 0);
+    const ic::MatchResult match = ic::match_images(drawn, reference);
+    EXPECT_EQ(match.mismatched, 0) << "fonts loaded ahead drew the page otherwise";
 }
 
 }  // namespace

@@ -128,6 +128,11 @@ void ToggleBar(int a, int b) {
         Shell_Post("ERROR: ToggleBar failed, because of undefined one of them", "", LKD_KIND_ERROR);
         return;
     }
+    // Bars already as asked leave the frame's layout alone: laying it out
+    // again paints every pane (some 30 ms).
+    const wxAuiPaneInfo* to_show = pane_of(shown);
+    const wxAuiPaneInfo* to_hide = pane_of(hidden);
+    if (to_show && to_hide && to_show->IsShown() && !to_hide->IsShown()) return;
     const bool auto_update = ControlBars_AutoUpdate;
     ControlBars_AutoUpdate = false;
     show_pane(shown, true);

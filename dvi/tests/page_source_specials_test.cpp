@@ -52,17 +52,26 @@ class PageSourceSpecials : public ::testing::Test {
 protected:
     void SetUp() override { DVI_Document_Cache_Clear(); }
     void TearDown() override { DVI_Document_Cache_Clear(); }
+
+    // The engine's document of two_pages(first, second).
+    DVI_Document* engine_document(const std::string& first, const std::string& second)
+    {
+        DviBuilder b = two_pages(first, second, &engine.offsets);
+        engine.bytes = b.bytes;
+        engine.count0 = {1, 2};
+        engine.publish(b.num, b.den, b.mag);
+        built = b;
+        return Open_DVI_Document("*", nullptr, &engine.link);
+    }
+
+    EngineStandIn engine;
+    DviBuilder built;
     MessageCapture capture;
 };
 
 TEST_F(PageSourceSpecials, AnEnginePageTypesetAgainInPlaceHandsOverItsNewSpecials)
 {
-    EngineStandIn engine;
-    DviBuilder b = two_pages("src:3 a.tex", "src:7 a.tex", &engine.offsets);
-    engine.bytes = b.bytes;
-    engine.count0 = {1, 2};
-    engine.publish(b.num, b.den, b.mag);
-    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    DVI_Document* document = engine_document("src:3 a.tex", "src:7 a.tex");
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->page_count, 2);
 
@@ -112,13 +121,9 @@ TEST_F(PageSourceSpecials, AFileWrittenAgainHandsOverItsNewSpecials)
 // may come back at the same address, its pages kept.
 TEST_F(PageSourceSpecials, TheIdleWalkEndsOnceEveryPageIsKept)
 {
-    EngineStandIn engine;
-    DviBuilder b = two_pages("src:30 a.tex", "src:70 a.tex", &engine.offsets);
-    engine.bytes = b.bytes;
-    engine.count0 = {1, 2};
-    engine.publish(b.num, b.den, b.mag);
-    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    DVI_Document* document = engine_document("src:30 a.tex", "src:70 a.tex");
     ASSERT_NE(document, nullptr);
+    DviBuilder& b = built;
 
     EXPECT_TRUE(DVI_Prepare_Page_Source_Specials(document, 1));
     EXPECT_FALSE(DVI_Prepare_Page_Source_Specials(document, 1));

@@ -28,12 +28,18 @@ struct PageIdentity {
 
 struct KeptPage {
     bool kept = false;
+    bool whole = false;  // walked to its end when last walked
     PageIdentity identity;
     std::vector<KeptSpecial> specials;
 };
 
+// Source specials kept for one document at most (some 50 MB): the pages
+// past it are walked each time, as a damaged one is.
+constexpr size_t KEPT_SPECIALS_LIMIT = size_t{1} << 20;
+
 struct KeptDocument {
     std::vector<KeptPage> pages;
+    size_t kept_specials = 0;
     // The idle walk: where it goes on, the page table it started on, and
     // the table it last found every page kept for (0: none).
     int next_page = 0;
@@ -111,21 +117,33 @@ KeptPage& kept_page(KeptDocument* kept, int page)
 
 // The page's record, walked again unless it is kept as the page is now.
 // Returns whether it had to be walked.
-bool bring_up_to_date(DVI_Document* document, int page, KeptPage* record)
+bool bring_up_to_date(DVI_Document* document, int page, KeptDocument* kept)
 {
+    KeptPage& record = kept_page(kept, page);
     PageIdentity now;
     const bool known = identity_of(document, page, &now);
-    if (record->kept && known && record->identity == now)
+    if (record.kept && known && record.identity == now)
         return false;
-    record->specials.clear();
+    if (record.kept)
+        kept->kept_specials -= record.specials.size();
+    record.specials.clear();
     DVI_ScanHooks hooks;
-    hooks.on_source_special = [record](int64_t offset, const std::string& text, int32_t v) {
-        record->specials.push_back({offset, v, text});
+    hooks.on_source_special = [&record](int64_t offset, const std::string& text, int32_t v) {
+        record.specials.push_back({offset, v, text});
     };
-    const bool whole = DVI_Scan_Page(document, page, DVI_SCAN_SOURCE, hooks) == 1;
-    record->kept = whole && known;
-    record->identity = now;
+    record.whole = DVI_Scan_Page(document, page, DVI_SCAN_SOURCE, hooks) == 1;
+    record.kept = record.whole && known && kept->kept_specials + record.specials.size() <= KEPT_SPECIALS_LIMIT;
+    if (record.kept)
+        kept->kept_specials += record.specials.size();
+    record.identity = now;
     return true;
+}
+
+// A page not kept holds no memory once its specials were handed over.
+void release_if_not_kept(KeptPage* record)
+{
+    if (!record->kept)
+        std::vector<KeptSpecial>().swap(record->specials);
 }
 
 // A fingerprint of the page table: an idle walk that found every page
@@ -145,11 +163,14 @@ int DVI_Page_Source_Specials(DVI_Document* document, int page, const DVI_SourceS
 {
     if (!document || !walkable(document, page))
         return 0;
-    KeptPage& record = kept_page(&documents[document], page);
-    bring_up_to_date(document, page, &record);
+    KeptDocument& kept = documents[document];
+    bring_up_to_date(document, page, &kept);
+    KeptPage& record = kept_page(&kept, page);
     for (const KeptSpecial& special : record.specials)
         visit(special.offset, special.text, special.v);
-    return record.kept ? 1 : 0;
+    const int whole = record.whole ? 1 : 0;
+    release_if_not_kept(&record);
+    return whole;
 }
 
 bool DVI_Prepare_Page_Source_Specials(DVI_Document* document, int pages)
@@ -165,8 +186,10 @@ bool DVI_Prepare_Page_Source_Specials(DVI_Document* document, int pages)
     int walked = 0;
     while (kept.next_page < document->page_count && walked < pages) {
         const int page = kept.next_page++;
-        if (walkable(document, page) && bring_up_to_date(document, page, &kept_page(&kept, page)))
-            ++walked;
+        if (!walkable(document, page) || !bring_up_to_date(document, page, &kept))
+            continue;
+        ++walked;
+        release_if_not_kept(&kept_page(&kept, page));
     }
     if (kept.next_page < document->page_count)
         return true;

@@ -101,6 +101,32 @@ TEST_F(PageSourceSpecials, AnEnginePageTypesetAgainInPlaceHandsOverItsNewSpecial
     EXPECT_EQ(whole, 0);
 }
 
+// A page with more source specials than a document keeps (a hostile or
+// huge file) is walked each time, and hands them all over each time.
+TEST_F(PageSourceSpecials, APageTooBigToKeepIsWalkedEachTime)
+{
+    constexpr int SPECIALS = 1100000;
+    DviBuilder b;
+    b.preamble();
+    engine.offsets.push_back(static_cast<int32_t>(b.size()));
+    b.bop(1);
+    for (int i = 0; i < SPECIALS; ++i)
+        b.special(":1");
+    b.eop();
+    engine.bytes = b.bytes;
+    engine.run_length = 4096;
+    engine.count0 = {1};
+    engine.publish(b.num, b.den, b.mag);
+    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    ASSERT_NE(document, nullptr);
+    for (int time = 0; time < 2; ++time) {
+        int count = 0;
+        const int whole = DVI_Page_Source_Specials(document, 0, [&](int64_t, const std::string&, int32_t) { ++count; });
+        EXPECT_EQ(whole, 1) << time;
+        EXPECT_EQ(count, SPECIALS) << time;
+    }
+}
+
 TEST_F(PageSourceSpecials, AFileWrittenAgainHandsOverItsNewSpecials)
 {
     TempFolder folder;

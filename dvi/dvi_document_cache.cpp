@@ -9,6 +9,7 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_reader.h"
+#include "dvi/page_source_specials.h"
 #include "dvi/stop_points.h"
 
 namespace {
@@ -326,5 +327,7 @@ int Redraw_DVI_Page(DVI_Document* document, int page, int32_t h_start, int32_t v
 
 void DVI_Document_Cache_Clear()
 {
+    for (const auto& document : cache())
+        DVI_Forget_Page_Source_Specials(document.get());
     cache().clear();
 }

@@ -47,7 +47,7 @@ struct KeptDocument {
     uint64_t swept_tables = 0;
 };
 
-// Document records live for the process, so their addresses are keys.
+// By document record; a record that goes is forgotten first.
 std::unordered_map<const DVI_Document*, KeptDocument> documents;
 
 uint64_t mix(uint64_t hash, uint64_t word)
@@ -199,4 +199,9 @@ bool DVI_Prepare_Page_Source_Specials(DVI_Document* document, int pages)
         return true;
     kept.swept_tables = tables;
     return false;
+}
+
+void DVI_Forget_Page_Source_Specials(const DVI_Document* document)
+{
+    documents.erase(document);
 }

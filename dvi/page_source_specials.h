@@ -25,3 +25,6 @@ int DVI_Page_Source_Specials(DVI_Document* document, int page, const DVI_SourceS
 // kept. True while some are left; once all were found kept, pages whose
 // bytes change with the same page table are left to the searches.
 bool DVI_Prepare_Page_Source_Specials(DVI_Document* document, int pages);
+
+// Drops what is kept of the document's pages, as its record goes.
+void DVI_Forget_Page_Source_Specials(const DVI_Document* document);

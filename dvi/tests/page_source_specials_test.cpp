@@ -143,11 +143,9 @@ TEST_F(PageSourceSpecials, AFileWrittenAgainHandsOverItsNewSpecials)
 }
 
 // The idle walk asks for more time only while pages are left to walk.
-// Its pages are unlike the other tests': a document record freed by one
-// may come back at the same address, its pages kept.
 TEST_F(PageSourceSpecials, TheIdleWalkEndsOnceEveryPageIsKept)
 {
-    DVI_Document* document = engine_document("src:30 a.tex", "src:70 a.tex");
+    DVI_Document* document = engine_document("src:3 a.tex", "src:7 a.tex");
     ASSERT_NE(document, nullptr);
     DviBuilder& b = built;
 

@@ -141,6 +141,11 @@ TEST(PreviewFontMaking, FontsLoadedAheadDrawThePageAsItsOwnLoadingWould) {
                           "\\textbf{Bold} \\textit{italic} \\texttt{typed} $x^2+\\sum_i y_i$ "
                           "{\\large\\textbullet}\\end{document}\n"));
     ASSERT_TRUE(start_preview(home() + "/ahead.dvi"));
+    // Not before the preview has a resolution: a bitmap font made at none
+    // would stand for the font on every page.
+    Preview.slide.zoom = 0;
+    EXPECT_FALSE(Preview_Load_Font_Ahead());
+    Preview.slide.zoom = 1;
     const int operands = PS_ocount, dictionaries = PS_dictcount;
     const void* font = PS_GState.font;
 

@@ -9,6 +9,7 @@
 #include "dvi/render/dvi_mark_links.h"
 #include "dvi/render/dvi_ps_headers.h"
 #include "dvi/render/dvi_select_font.h"
+#include "dvi/tex_font.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/vm.h"
@@ -89,7 +90,15 @@ bool DVI_PS_Load_Font_Ahead(DVI_Document* document)
     TeXFont* font = document ? Next_Untried_DVI_Font(document) : nullptr;
     if (!font)
         return false;
-    bind_before_document(document, [&] { Bind_DVI_Font(font, "the pages ahead"); });
+    bind_before_document(document, [&] {
+        // A font without an outline would have its bitmaps made now, for
+        // a second or so in which nothing paints: the first page drawn with
+        // it makes them.
+        if (DVI_Font_Has_Outline(font))
+            Bind_DVI_Font(font, "the pages ahead");
+        else
+            font->load_tried = true;
+    });
     Forget_DVI_Font_Bindings();
     DVI_PS_Forget_Prolog();
     return true;

@@ -64,7 +64,8 @@ struct PrologTable {
 PrologTable prolog;
 
 const char* const PROLOG_PROCEDURES[] = {"bop", "eop", "rectfill*", "fillpage", "@beginspecial",
-                                         "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont"};
+                                         "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont",
+                                         "DVIhasoutline"};
 
 int32_t run_prolog(const std::string& name)
 {

@@ -1,5 +1,6 @@
 #include "dvi/render/dvi_select_font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -125,6 +126,16 @@ int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
             return error;
     }
     return 0;
+}
+
+bool DVI_Font_Has_Outline(const TeXFont* font)
+{
+    const int depth = PS_ocount;
+    if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
+        return false;
+    const bool outline = DVI_PS_Run_Prolog("DVIhasoutline") == 0 && PS_ocount == depth + 1 && PS_pop_bool();
+    PS_ocount = std::min(PS_ocount, depth);
+    return outline;
 }
 
 TeXFont* Next_Untried_DVI_Font(const DVI_Document* document)

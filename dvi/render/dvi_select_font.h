@@ -33,6 +33,10 @@ int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page);
 // reported as one for `used_on` ("page 3"). Returns 0 or the error.
 int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on);
 
+// Whether the prolog finds an outline form of the font, so that loading
+// it makes no bitmaps (with the prolog taken).
+bool DVI_Font_Has_Outline(const TeXFont* font);
+
 // The first real font of the document's fonts met so far (by the pages
 // walked) whose binding was never tried; none when every one was.
 TeXFont* Next_Untried_DVI_Font(const DVI_Document* document);

@@ -52,14 +52,14 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-// The bitmap fonts of tcrm1000 under the test's TEXMFVAR.
-std::vector<std::string> bullet_font_bitmaps() {
+// The bitmap fonts of `font` (tcrm1000) under the test's TEXMFVAR.
+std::vector<std::string> font_bitmaps(const std::string& font) {
     std::vector<std::string> found;
     std::error_code error;
     if (!fs::exists(texmf_var(), error)) return found;
     for (const auto& entry : fs::recursive_directory_iterator(texmf_var(), error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("tcrm1000.", 0) == 0 && name.size() > 2 && name.substr(name.size() - 2) == "pk")
+        if (name.rfind(font + ".", 0) == 0 && name.size() > 2 && name.substr(name.size() - 2) == "pk")
             found.push_back(name);
     }
     return found;
@@ -115,13 +115,13 @@ TEST(PreviewFontMaking, APageNeedingAMissingBitmapFontMakesItAndDrawsItsGlyph) {
     ASSERT_TRUE(Run_Latex(home(), "bullet",
                           "\\documentclass{article}\\pagestyle{empty}\\begin{document}"
                           "\\textbullet\\end{document}\n"));
-    ASSERT_TRUE(bullet_font_bitmaps().empty());
+    ASSERT_TRUE(font_bitmaps("tcrm1000").empty());
 
     ASSERT_TRUE(start_preview(home() + "/bullet.dvi"));
     const ic::Image drawn = preview_page();
     Preview.document = nullptr;
 
-    const std::vector<std::string> made = bullet_font_bitmaps();
+    const std::vector<std::string> made = font_bitmaps("tcrm1000");
     EXPECT_EQ(made, std::vector<std::string>{"tcrm1000." + std::to_string(kDpi) + "pk"});
     const ic::Image reference = dvirender_page(home() + "/bullet.dvi");
     ASSERT_GT(ic::ink_coverage(reference), 0) << "dvirender drew no bullet";
@@ -131,9 +131,9 @@ TEST(PreviewFontMaking, APageNeedingAMissingBitmapFontMakesItAndDrawsItsGlyph) {
 }
 
 // While idle the preview loads the fonts of the document's pages ahead,
-// one at a time, as a page would (a bitmap font at the page's
-// resolution): the page then drawn is the same, and the interpreter's
-// stacks and graphics state are as they were.
+// one at a time, as a page would: the page then drawn is the same, and
+// the interpreter's stacks and graphics state are as they were. A font
+// with bitmaps alone is left to its page.
 TEST(PreviewFontMaking, FontsLoadedAheadDrawThePageAsItsOwnLoadingWould) {
     if (!on_path("mktexpk")) GTEST_SKIP() << "TeX Live's mktexpk is not installed";
     ASSERT_TRUE(Run_Latex(home(), "ahead",
@@ -157,6 +157,9 @@ TEST(PreviewFontMaking, FontsLoadedAheadDrawThePageAsItsOwnLoadingWould) {
     EXPECT_EQ(PS_ocount, operands);
     EXPECT_EQ(PS_dictcount, dictionaries);
     EXPECT_EQ(PS_GState.font, font);
+    // A font without outlines waits for its page: making its bitmaps
+    // takes a second in which nothing paints.
+    EXPECT_TRUE(font_bitmaps("tcrm1200").empty());
 
     const ic::Image drawn = preview_page();
     Preview.document = nullptr;

@@ -1,10 +1,10 @@
 #include "dvi/page_source_specials.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "dvi/byte_hash.h"
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_page.h"
@@ -50,14 +50,6 @@ struct KeptDocument {
 // By document record; a record that goes is forgotten first.
 std::unordered_map<const DVI_Document*, KeptDocument> documents;
 
-uint64_t mix(uint64_t hash, uint64_t word)
-{
-    word *= 0xff51afd7ed558ccdULL;
-    word ^= word >> 33;
-    hash = (hash ^ word) * 0xc4ceb9fe1a85ec53ULL;
-    return hash ^ (hash >> 29);
-}
-
 // The hash of the engine's bytes [start, end); false when the engine does
 // not hand them all over.
 bool engine_bytes_hash(const DVI_Document* document, int64_t start, int64_t end, uint64_t* hash)
@@ -65,26 +57,14 @@ bool engine_bytes_hash(const DVI_Document* document, int64_t start, int64_t end,
     const DVI_EngineLink* engine = document->engine;
     if (!engine->buffer || !engine->get || start < 0 || end < start || end > INT32_MAX)
         return false;
-    uint64_t h = mix(0, static_cast<uint64_t>(end - start));
+    uint64_t h = BYTE_HASH_START;
     for (int64_t at = start; at < end;) {
         const uint8_t* bytes = nullptr;
         const int count = engine->get(engine->buffer, static_cast<int32_t>(at), &bytes);
         if (count <= 0 || !bytes)
             return false;
         const int64_t n = std::min<int64_t>(count, end - at);
-        int64_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            h = mix(h, word);
-        }
-        if (i < n) {
-            // Up to seven bytes, and their count above them.
-            uint64_t tail = static_cast<uint64_t>(n - i) << 56;
-            for (int shift = 0; i < n; ++i, shift += 8)
-                tail |= static_cast<uint64_t>(bytes[i]) << shift;
-            h = mix(h, tail);
-        }
+        h = Byte_Hash(bytes, static_cast<size_t>(n), h);
         at += n;
     }
     *hash = h;
@@ -150,10 +130,9 @@ void release_if_not_kept(KeptPage* record)
 // kept is not begun again while it stays the same.
 uint64_t tables_of(const DVI_Document* document)
 {
-    uint64_t h = mix(1, static_cast<uint64_t>(document->page_count));
-    for (int64_t offset : document->page_offsets)
-        h = mix(h, static_cast<uint64_t>(offset));
-    h = mix(h, static_cast<uint64_t>(document->change_stamp.mtime_ns));
+    uint64_t h = Byte_Hash(&document->page_count, sizeof document->page_count);
+    h = Byte_Hash(document->page_offsets.data(), document->page_offsets.size() * sizeof(int64_t), h);
+    h = Byte_Hash(&document->change_stamp.mtime_ns, sizeof document->change_stamp.mtime_ns, h);
     return h == 0 ? 1 : h;
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "dvi/byte_hash.h"
 
 namespace {
 
@@ -32,17 +33,7 @@ int64_t Time_Record_Now() {
 }
 
 uint64_t Time_Record_Hash(const unsigned char* data, int stride, int height) {
-    // FNV-1a over 64-bit words: a few milliseconds for a window of pages.
-    uint64_t hash = 1469598103934665603ULL;
-    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        hash = (hash ^ word) * 1099511628211ULL;
-    }
-    for (; i < bytes; ++i) hash = (hash ^ data[i]) * 1099511628211ULL;
-    return hash;
+    return Byte_Hash(data, static_cast<size_t>(stride) * static_cast<size_t>(height));
 }
 
 void Time_Record_Line(const char* kind, const char* text) {

@@ -168,16 +168,16 @@ bool Preview_Load_Font_Ahead() {
     // A bitmap font is made at the page's resolution: none before the
     // preview has one.
     const double dpi = page_dpi(Preview.slide.zoom);
-    if (painting || PS_GState.driver || PS_ExecDepth() > 0 || !document || !(dpi > 0) ||
-        !Next_Untried_DVI_Font(document) || !Preview_Prepare_Pages())
-        return false;
+    if (painting || PS_GState.driver || PS_ExecDepth() > 0 || !document || !(dpi > 0)) return false;
+    TeXFont* font = Next_Untried_DVI_Font(document);
+    if (!font || !Preview_Prepare_Pages()) return false;
     // As a page would load it, at the zoom shown; the graphics state and
     // the stacks are left as they were.
     painting = true;
     const KeptStacks kept;
     const int saved = PS_gsave();
     open_page_setup(dpi, false);
-    DVI_PS_Load_Font_Ahead(document);
+    DVI_PS_Load_Font_Ahead(document, font);
     if (saved) PS_grestore();
     painting = false;
     return true;

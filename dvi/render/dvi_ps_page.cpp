@@ -85,11 +85,8 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     return result;
 }
 
-bool DVI_PS_Load_Font_Ahead(DVI_Document* document)
+void DVI_PS_Load_Font_Ahead(DVI_Document* document, TeXFont* font)
 {
-    TeXFont* font = document ? Next_Untried_DVI_Font(document) : nullptr;
-    if (!font)
-        return false;
     bind_before_document(document, [&] {
         // A font without an outline would have its bitmaps made now, for
         // a second or so in which nothing paints: the first page drawn with
@@ -101,5 +98,4 @@ bool DVI_PS_Load_Font_Ahead(DVI_Document* document)
     });
     Forget_DVI_Font_Bindings();
     DVI_PS_Forget_Prolog();
-    return true;
 }

@@ -13,6 +13,7 @@
 #include "dvi/render/dvi_ps_target.h"
 
 struct DVI_Document;
+struct TeXFont;
 
 struct DVI_PSPageResult {
     bool drawn = false;      // the page was walked (a save level was free)
@@ -26,8 +27,8 @@ struct DVI_PSPageResult {
 DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
                                   double hdiv, double vdiv, const DVI_PSTargetOptions* options);
 
-// Loads one font the document's pages select that no page has tried to
-// load yet, as a page's drawing would load it (with the page set-up in
-// effect), so that the first page drawn with it does not wait for it.
-// True when there was one.
-bool DVI_PS_Load_Font_Ahead(DVI_Document* document);
+// Loads `font`, one the document's pages select (Next_Untried_DVI_Font),
+// as a page's drawing would load it (with the page set-up in effect), so
+// that the first page drawn with it does not wait for it. A font without
+// an outline is only marked tried: its bitmaps wait for its page.
+void DVI_PS_Load_Font_Ahead(DVI_Document* document, TeXFont* font);

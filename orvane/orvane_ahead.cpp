@@ -20,7 +20,8 @@
 // scrolled on, the preview not following) has no page that reads its line
 // yet: the runner first goes on to that page in the idle time, a page at
 // a time as the viewer would ask for them, the pages shown staying as
-// they are.
+// they are, and takes the snapshots after the last two pages before it on
+// its way, which leaves nothing to replay.
 #include <poll.h>
 #include <unistd.h>
 
@@ -171,6 +172,10 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
 {
     const auto started = std::chrono::steady_clock::now();
     const int visible = engine.visible;
+    // The last pages before the place's take snapshots: the place is then
+    // ready as soon as its page is typeset.
+    engine.toward_file = name;
+    engine.toward_line = line;
     int more = 0;
     while (engine.image.page_count() < visible + TYPESET_AHEAD_PAGES) {
         TeXPauseRequest request{};
@@ -190,6 +195,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
             break;
         }
     }
+    engine.toward_file.clear();
     engine.visible = std::min(visible, engine.image.page_count());
     Engine_Publish(engine);
     return more;

@@ -284,6 +284,22 @@ bool rerun_foreseen(Engine& engine)
     return false;
 }
 
+// Whether the page that read `consumed` is one of the last before the page
+// that reads the place the runner typesets on towards.
+bool before_place(const Engine& engine, int32_t pages, const std::map<std::string, int32_t>& consumed)
+{
+    if (engine.toward_file.empty())
+        return false;
+    auto read = consumed.find(engine.toward_file);
+    if (read == consumed.end())
+        return false;
+    int32_t read_before = 0;
+    if (auto mark = engine.page_marks.find(pages - 1); mark != engine.page_marks.end())
+        if (auto before = mark->second.consumed.find(engine.toward_file); before != mark->second.consumed.end())
+            read_before = before->second;
+    return Snapshot_Before_Place(read->second, read_before, engine.toward_line);
+}
+
 void take_output(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
@@ -373,7 +389,7 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             int32_t pages = reader.i32();
             std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
             const bool answer_wanted = reader.i32() != 0;
-            const bool snapshot_due = reader.i32() != 0;
+            const bool snapshot_due = reader.i32() != 0 || before_place(engine, pages, consumed);
             // The page's outputs come with it, in one message.
             for (int32_t outputs = reader.i32(); outputs > 0 && reader.good(); --outputs)
                 take_output(engine, &reader);

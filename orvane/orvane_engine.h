@@ -79,6 +79,8 @@ struct Engine {
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
     std::map<int32_t, PageMark> page_marks;   // of the pages typeset, by page count
+    std::string toward_file;     // the place the runner typesets on towards while idle ("": none)
+    int32_t toward_line = 0;
     pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from
     int32_t ahead_waits = 0;     // the page after which it waits, on its way to the place
     bool cut_short = false;      // the last run was interrupted: no more pages come

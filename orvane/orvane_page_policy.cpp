@@ -30,6 +30,12 @@ bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, i
            (!awaited && (!newest.after_page || Snapshot_Due(pages, newest.pages, edited ? policy.edit_read_by : 0)));
 }
 
+bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line)
+{
+    const int32_t lines_a_page = std::max(read - read_before, 1);
+    return read < line && read + PAGES_CLOSE_TO_EDIT * lines_a_page >= line;
+}
+
 bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_due)
 {
     return policy.ask_every_page || snapshot_due || (policy.page_goal > 0 && pages >= policy.page_goal);

@@ -64,6 +64,15 @@ struct NewestSnapshot {
 bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, int32_t pages,
                        const std::map<std::string, int32_t>& consumed);
 
+// Whether a runner typesetting on towards a place while the program is
+// idle (line `line` of a file) takes a snapshot after a page that read
+// `read` lines of that file, the page before it `read_before`: after each
+// of the last PAGES_CLOSE_TO_EDIT pages before the page that reads the
+// line, as far as the lines a page reads foretell it. A keystroke at the
+// place then resumes right before its page, where the pages before it
+// would otherwise be replayed from an older snapshot to take those.
+bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line);
+
 // Whether the runner sends the page and waits for the program's answer.
 bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_due);
 

@@ -17,13 +17,16 @@
 // rest of the document is not typeset after a place's keystrokes: the
 // engine waits at the page typed on, as the word processor's preview
 // leaves it, and the places come from the end to the start, each before
-// the page where the engine waits. With --comments every edit is a
+// the page where the engine waits; with --forward as well they come from
+// the start to the end, each past the page where the engine waits, so
+// that the idle time before a jump typesets on, through the pages the
+// edits before it changed, to the page of the place. With --comments every edit is a
 // comment line, which moves no page and no label: the rest of the
 // document is then one pass, where the sentences typed otherwise move the
 // labels and the .aux, and the document is typeset twice (as latex needs
 // two runs after such an edit).
 //
-//   orvane_bench [--pause MS] [--idle] [--viewer] [--comments] [pages ...]
+//   orvane_bench [--pause MS] [--idle] [--viewer [--forward]] [--comments] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +60,8 @@ int pause_ms = 0;
 bool idle_before_jump = false;
 // With --viewer the engine waits at the page typed on between places.
 bool viewer_pauses = false;
+// With --forward the viewer's places come from the start to the end.
+bool viewer_forward = false;
 // With --comments the edits are comment lines.
 bool comments = false;
 // A slice of idle time given at once, as an idle handler gives it: a key
@@ -178,8 +183,9 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     const double where[3] = {0.05, 0.5, 0.92};
     int inserted = 0;   // lines typed before the places still to come
     for (int step = 0; step < 3; ++step) {
-        const int place = viewer_pauses ? 2 - step : step;
-        int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + (viewer_pauses ? 0 : inserted);
+        const bool backward = viewer_pauses && !viewer_forward;
+        const int place = backward ? 2 - step : step;
+        int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + (backward ? 0 : inserted);
         if (idle_before_jump) {
             auto idle = Clock::now();
             while (engine.PrepareTeXPlace(DOCUMENT, line, IDLE_SLICE_MS) == 1) {
@@ -246,6 +252,8 @@ int main(int argc, char** argv)
             idle_before_jump = true;
         else if (std::strcmp(argv[i], "--viewer") == 0)
             viewer_pauses = true;
+        else if (std::strcmp(argv[i], "--forward") == 0)
+            viewer_forward = true;
         else if (std::strcmp(argv[i], "--comments") == 0)
             comments = true;
         else

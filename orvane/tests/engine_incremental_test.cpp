@@ -522,6 +522,28 @@ TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsTypesetUpToWhileIdle)
     expect_pages_as_latex("past the pages shown");
 }
 
+// Typeset on to the place past the pages shown in one go, the place is
+// ready: the run on took the snapshots after the last pages before the
+// place's, and no page before it is typeset again.
+TEST_F(EngineIncrementalTest, APlacePastThePagesShownIsReadyOnceItsPageIsTypeset)
+{
+    open_again_with_job_files();
+    ASSERT_EQ(start_book(2), ORVANE_PAGE_GOAL);
+    const int line = line_holding(files["book.tex"], "\\section{Part 10}") + 2;
+    EXPECT_EQ(PrepareTeXPlace("book.tex", line, 0), 1);
+    const int snapshots = page_snapshots_taken();
+    EXPECT_EQ(PrepareTeXPlace("book.tex", line, 0), 0);
+    EXPECT_EQ(page_snapshots_taken(), snapshots) << "the pages before the place were replayed";
+
+    const std::vector<std::string> before = Latex_Pages(files, "book.tex");
+    apply({"past the pages shown", "book.tex", line, "Words typed far ahead of the viewer."});
+    TeXPauseRequest all = goal(0);
+    EXPECT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    const int changed = first_changed_page(before, Engine_Pages(buffer, DVIBUF_Get));
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), changed - 1);
+    expect_pages_as_latex("past the pages shown");
+}
+
 // Past the pages shown lies a loop without end, or one that makes pages
 // without end: the idle time, which typesets on towards the caret on the
 // program's thread, gives up on a page that never ends (as an interrupt

@@ -828,6 +828,32 @@ TEST(PagePolicy, TheRunnerAsksTheProgramOnlyWhereASnapshotIsDueOrItPauses)
     EXPECT_EQ(pages_asked(whole, {}, 1, 300, 30, true), std::vector<int>{1}) << "a pass typeset again";
 }
 
+// On its way to a place while the program is idle, the runner takes a
+// snapshot after the last two pages before the page that reads the place's
+// line, as far as the lines the pages read foretell it: the page that
+// reads 40 lines a page, for line 200, snapshots after the pages that end
+// at lines 120 and 160, and none once the line is read. A page that read
+// none of the file counts as one line a page.
+TEST(PagePolicy, ARunOnTowardsAPlaceSnapshotsTheLastTwoPagesBeforeIt)
+{
+    struct Case {
+        const char* what;
+        int read, read_before, line;
+        bool snapshot;
+    } cases[] = {
+        {"three pages before", 80, 40, 200, false},
+        {"two pages before", 120, 80, 200, true},
+        {"the page before", 160, 120, 200, true},
+        {"the page that reads the line", 200, 160, 200, false},
+        {"past it", 240, 200, 200, false},
+        {"a longer page foretells a nearer line", 100, 20, 250, true},
+        {"a page of a figure alone, far from the line", 100, 100, 200, false},
+        {"a page of a figure alone, right before the line", 199, 199, 200, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvane::Snapshot_Before_Place(c.read, c.read_before, c.line), c.snapshot) << c.what;
+}
+
 // The engine's heap in huge pages, whatever tunables the program has.
 TEST(JobArgs, TheEngineAsksForHugePagesBesideTheProgramsTunables)
 {

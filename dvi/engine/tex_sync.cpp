@@ -1,6 +1,7 @@
 #include "dvi/engine/tex_sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -39,9 +40,11 @@ std::string engine_name(const TextBuffer* buffer)
     return name;
 }
 
-// A slice of idle time: a key that comes meanwhile waits at most this and
-// the page being typeset.
-constexpr int IDLE_SLICE_MS = 30;
+// A slice of idle time, given to the engine a page at a time.
+constexpr auto IDLE_SLICE = std::chrono::milliseconds(30);
+// The time given at once: the engine stops at the first page boundary
+// after it.
+constexpr int IDLE_STEP_MS = 1;
 
 // Edits made while an engine call ran (a reload inside the call's wait):
 // the engine hears nothing then, and each event clears the buffers' marks,
@@ -137,11 +140,19 @@ void Tell_Untold_Edits()
         tell_engine(edit.first, edit.second);
 }
 
-bool Prepare_Caret_Place(TextBuffer* buffer, int line)
+bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool()>& input_waiting)
 {
     if (!State().ready || !buffer || buffer->firstmodline < buffer->lines || line < 0 || line >= buffer->lines)
         return false;
-    return PrepareTeXPlace(engine_name(buffer).c_str(), buf_computeline(buffer, line) + 1, IDLE_SLICE_MS) == 1;
+    const std::string name = engine_name(buffer);
+    const int engine_line = buf_computeline(buffer, line) + 1;
+    const auto slice_end = std::chrono::steady_clock::now() + IDLE_SLICE;
+    for (;;) {
+        if (PrepareTeXPlace(name.c_str(), engine_line, IDLE_STEP_MS) != 1)
+            return false;
+        if (input_waiting() || std::chrono::steady_clock::now() >= slice_end)
+            return true;
+    }
 }
 
 void Toggle_Sync_Preview_Bar(bool state)

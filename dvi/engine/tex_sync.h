@@ -2,6 +2,8 @@
 // copied from the DVIBUF, and the engine told which buffer changed.
 #pragma once
 
+#include <functional>
+
 #include "dvi/dvi_document.h"
 
 struct TextBuffer;
@@ -51,9 +53,12 @@ void InvalidateBuffer(TextBuffer* buffer);
 void Tell_Untold_Edits();
 
 // The program is idle with the caret at `line` of `buffer`: a slice of that
-// time goes to the engine, which makes a keystroke there cheap. True when
-// the engine wants more idle time. Nothing while an edit waits to be told.
-bool Prepare_Caret_Place(TextBuffer* buffer, int line);
+// time goes to the engine, which makes a keystroke there cheap. The slice
+// is given a page at a time and ends at the first page boundary where
+// `input_waiting` says a key or another event waits: that event waits for
+// the page being typeset, not for the slice. True when the engine wants
+// more idle time. Nothing while an edit waits to be told.
+bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool()>& input_waiting);
 
 // Tells the script whether the preview and the source are in step; only
 // changes are told, and only once the preview has a caret.

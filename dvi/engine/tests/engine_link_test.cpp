@@ -731,11 +731,18 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
 
     // The first run leaves snapshots after pages 1, 9 and 17.
     const int line_of_page_14 = 2 + 13, line_of_page_4 = 2 + 3;   // 0-based buffer lines
+    // A key waits all along: each slice ends at the first page boundary.
+    int asked = 0;
+    auto key_waiting = [&] {
+        ++asked;
+        return true;
+    };
     int taken = snapshots();
-    int slices = 1;
-    while (TeXLink::Prepare_Caret_Place(pages, line_of_page_14) && slices < 100)
+    int slices = 0;
+    while (TeXLink::Prepare_Caret_Place(pages, line_of_page_14, key_waiting) && slices < 100)
         ++slices;
     EXPECT_LT(slices, 100);
+    EXPECT_EQ(asked, slices);
     EXPECT_GT(snapshots(), taken);
     int l;
     short c;
@@ -747,7 +754,7 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
 
     ASSERT_EQ(buf_inserttext(pages, line_of_page_4, 0, "Not yet told ", 13, &l, &c), 0);
     taken = snapshots();
-    EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line_of_page_4 + 3));
+    EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line_of_page_4 + 3, key_waiting));
     EXPECT_EQ(snapshots(), taken);
     ASSERT_EQ(chdir(here), 0);
 }

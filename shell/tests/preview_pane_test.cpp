@@ -444,8 +444,11 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
 
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    // Section 8's title holds a group of its own: the entry's groups are
+    // counted brace by brace.
     for (int section = 1; section <= 12; ++section)
-        text += "\\section{Part " + std::to_string(section) + "}Text.\\newpage\n";
+        text += "\\section{Part " + std::string(section == 8 ? "{8}" : std::to_string(section)) +
+                "}Text.\\newpage\n";
     text += "\\end{document}\n";
     ASSERT_NE(open_and_typeset("twelve", text), nullptr);
     wxTreeCtrl* tree = App_OutlineTree;
@@ -456,7 +459,7 @@ TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     wxTreeItemId item = tree->GetFirstChild(root, cookie);
     for (int section = 1; section < 8; ++section) item = tree->GetNextChild(root, cookie);
     ASSERT_TRUE(item.IsOk());
-    EXPECT_EQ(tree->GetItemText(item), "8 Part 8");
+    EXPECT_EQ(tree->GetItemText(item), "8 Part {8}");
 
     wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
     tree->GetEventHandler()->ProcessEvent(event);

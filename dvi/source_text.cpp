@@ -12,7 +12,10 @@ SourceText::SourceText(std::vector<std::string> logical_lines) : lines(std::move
     size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 1;
-    text.reserve(size);
+    // Room for what the user types next: a text made to its length is
+    // copied whole, with the first touches of new memory, by the first key
+    // that lengthens it (some 3 ms in a long document).
+    text.reserve(size + size / 8 + 64);
     for (const std::string& line : lines) {
         line_start.push_back(text.size());
         text += line;

@@ -445,9 +445,12 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
     // Section 8's title holds a group of its own: the entry's groups are
-    // counted brace by brace.
+    // counted brace by brace. Section 9's runs longer than a line of the
+    // editor.
+    const std::string long_title = "Part 9, " + std::string(300, 'n');
     for (int section = 1; section <= 12; ++section)
-        text += "\\section{Part " + std::string(section == 8 ? "{8}" : std::to_string(section)) +
+        text += "\\section{" +
+                (section == 8 ? "Part {8}" : section == 9 ? long_title : "Part " + std::to_string(section)) +
                 "}Text.\\newpage\n";
     text += "\\end{document}\n";
     ASSERT_NE(open_and_typeset("twelve", text), nullptr);
@@ -460,6 +463,7 @@ TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     for (int section = 1; section < 8; ++section) item = tree->GetNextChild(root, cookie);
     ASSERT_TRUE(item.IsOk());
     EXPECT_EQ(tree->GetItemText(item), "8 Part {8}");
+    EXPECT_EQ(tree->GetItemText(tree->GetNextChild(root, cookie)), "9 " + long_title);
 
     wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
     tree->GetEventHandler()->ProcessEvent(event);

@@ -44,6 +44,11 @@ constexpr int TYPESET_AHEAD_PAGE_LIMIT_MS = 5000;
 // Nor does it go on further than this past the pages shown: a document that
 // makes pages without end would never reach the caret's line.
 constexpr int TYPESET_AHEAD_PAGES = 1000;
+// The pages asked for at once on the way: the runner goes through them
+// without waiting for the program, which takes each page's outputs while
+// TeX typesets the next, and pauses early at the page that reads the
+// place. A key that comes meanwhile waits for these few pages.
+constexpr int TYPESET_AHEAD_AT_ONCE = 8;
 
 // The pages typeset when `line` of `name` had been read: the page that
 // reads it; 0 when no typeset page has.
@@ -172,14 +177,15 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
 {
     const auto started = std::chrono::steady_clock::now();
     const int visible = engine.visible;
-    // The last pages before the place's take snapshots: the place is then
-    // ready as soon as its page is typeset.
+    // The runner pauses at the place's page and takes snapshots after the
+    // last pages before it: the place is then ready as soon as its page is
+    // typeset.
     engine.toward_file = name;
     engine.toward_line = line;
     int more = 0;
     while (engine.image.page_count() < visible + TYPESET_AHEAD_PAGES) {
         TeXPauseRequest request{};
-        request.page_goal = engine.image.page_count() + 1;
+        request.page_goal = std::min(engine.image.page_count() + TYPESET_AHEAD_AT_ONCE, visible + TYPESET_AHEAD_PAGES);
         request.time_goal = TYPESET_AHEAD_PAGE_LIMIT_MS;
         const int outcome = Engine_Continue(engine, &request);
         if (page_reading(engine, name, line) > 0) {

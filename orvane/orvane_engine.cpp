@@ -148,6 +148,8 @@ void send_continue(Engine& engine)
     policy.edit_file = engine.edit_file;
     policy.edit_line = engine.edit_line;
     policy.edit_read_by = engine.edit_read_by;
+    policy.place_file = engine.toward_file;
+    policy.place_line = engine.toward_line;
     WireWriter body;
     Write_Page_Policy(&body, policy);
     body.i32(static_cast<int32_t>(engine.refresh.size()));
@@ -284,20 +286,14 @@ bool rerun_foreseen(Engine& engine)
     return false;
 }
 
-// Whether the page that read `consumed` is one of the last before the page
-// that reads the place the runner typesets on towards.
-bool before_place(const Engine& engine, int32_t pages, const std::map<std::string, int32_t>& consumed)
+// Whether the page that read `consumed` reads the place the runner
+// typesets on towards: it pauses there.
+bool reaches_place(const Engine& engine, const std::map<std::string, int32_t>& consumed)
 {
     if (engine.toward_file.empty())
         return false;
     auto read = consumed.find(engine.toward_file);
-    if (read == consumed.end())
-        return false;
-    int32_t read_before = 0;
-    if (auto mark = engine.page_marks.find(pages - 1); mark != engine.page_marks.end())
-        if (auto before = mark->second.consumed.find(engine.toward_file); before != mark->second.consumed.end())
-            read_before = before->second;
-    return Snapshot_Before_Place(read->second, read_before, engine.toward_line);
+    return read != consumed.end() && read->second >= engine.toward_line;
 }
 
 void take_output(Engine& engine, WireReader* reader)
@@ -389,7 +385,9 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             int32_t pages = reader.i32();
             std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
             const bool answer_wanted = reader.i32() != 0;
-            const bool snapshot_due = reader.i32() != 0 || before_place(engine, pages, consumed);
+            const bool snapshot_due = reader.i32() != 0;
+            if (reaches_place(engine, consumed))
+                engine.page_goal = pages;
             // The page's outputs come with it, in one message.
             for (int32_t outputs = reader.i32(); outputs > 0 && reader.good(); --outputs)
                 take_output(engine, &reader);
@@ -476,7 +474,9 @@ int run(Engine& engine, int goal, int time_limit_ms)
         switch (outcome) {
         case Outcome::Paused:
             engine.runner = RunnerState::Paused;
-            if (engine.image.page_count() >= goal) {
+            // The goal may have come nearer: the page that reads the
+            // place typeset on towards.
+            if (engine.image.page_count() >= engine.page_goal) {
                 show_pages(engine, goal);
                 return ORVANE_PAGE_GOAL;
             }

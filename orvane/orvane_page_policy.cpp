@@ -36,6 +36,26 @@ bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line)
     return read < line && read + PAGES_CLOSE_TO_EDIT * lines_a_page >= line;
 }
 
+int32_t Place_Lines_Read(const PagePolicy& policy, const std::map<std::string, int32_t>& consumed)
+{
+    if (policy.place_file.empty())
+        return 0;
+    auto read = consumed.find(policy.place_file);
+    return read == consumed.end() ? 0 : read->second;
+}
+
+PlaceStep Page_Place_Step(const PagePolicy& policy, int32_t read_before,
+                          const std::map<std::string, int32_t>& consumed)
+{
+    PlaceStep step;
+    if (policy.place_file.empty() || consumed.count(policy.place_file) == 0)
+        return step;
+    const int32_t read = Place_Lines_Read(policy, consumed);
+    step.reached = read >= policy.place_line;
+    step.snapshot = !policy.snapshots_refused && Snapshot_Before_Place(read, read_before, policy.place_line);
+    return step;
+}
+
 bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_due)
 {
     return policy.ask_every_page || snapshot_due || (policy.page_goal > 0 && pages >= policy.page_goal);
@@ -45,6 +65,7 @@ void Write_Page_Policy(WireWriter* writer, const PagePolicy& policy)
 {
     writer->i32(policy.page_goal).i32(policy.ask_every_page ? 1 : 0).bytes(policy.edit_file);
     writer->i32(policy.edit_line).i32(policy.edit_read_by);
+    writer->bytes(policy.place_file).i32(policy.place_line);
 }
 
 PagePolicy Read_Page_Policy(WireReader* reader)
@@ -55,6 +76,8 @@ PagePolicy Read_Page_Policy(WireReader* reader)
     policy.edit_file = reader->bytes();
     policy.edit_line = reader->i32();
     policy.edit_read_by = reader->i32();
+    policy.place_file = reader->bytes();
+    policy.place_line = reader->i32();
     return policy;
 }
 

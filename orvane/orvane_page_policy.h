@@ -43,6 +43,11 @@ struct PagePolicy {
     std::string edit_file;        // the latest edit ("": none yet)
     int32_t edit_line = 0;
     int32_t edit_read_by = 0;     // the pages typeset when its line had been read, before the edit
+    // The place a run on while the program is idle goes to ("": none):
+    // the runner pauses after the page that reads its line, and takes
+    // snapshots after the last pages before that one.
+    std::string place_file;
+    int32_t place_line = 0;
     // Not sent: set in the runner when the program refused a snapshot
     // because the pass is sure to be typeset again (which stays so until
     // the next Continue), so that it asks at no more pages for one.
@@ -72,6 +77,18 @@ bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, i
 // place then resumes right before its page, where the pages before it
 // would otherwise be replayed from an older snapshot to take those.
 bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line);
+
+// Lines of the policy's place file read so far (0 when it names none).
+int32_t Place_Lines_Read(const PagePolicy& policy, const std::map<std::string, int32_t>& consumed);
+
+// How a page stands to the policy's place, `read_before` lines of its file
+// having been read when the page began.
+struct PlaceStep {
+    bool snapshot = false;   // one of the last pages before the one that reads the line
+    bool reached = false;    // the page read the line: the runner pauses after it
+};
+PlaceStep Page_Place_Step(const PagePolicy& policy, int32_t read_before,
+                          const std::map<std::string, int32_t>& consumed);
 
 // Whether the runner sends the page and waits for the program's answer.
 bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_due);

@@ -363,8 +363,11 @@ void page_shipped()
 {
     Runner& runner = The_Runner();
     ++runner.pages_done;
-    const bool due = orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed);
-    const bool answer_wanted = orvane::Page_Answer_Wanted(runner.policy, runner.pages_done, due);
+    const orvane::PlaceStep place = orvane::Page_Place_Step(runner.policy, runner.place_read, runner.consumed);
+    runner.place_read = orvane::Place_Lines_Read(runner.policy, runner.consumed);
+    const bool due = orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed) ||
+                     place.snapshot;
+    const bool answer_wanted = orvane::Page_Answer_Wanted(runner.policy, runner.pages_done, due) || place.reached;
     WireWriter page;
     page.i32(runner.pages_done);
     Write_Consumed(&page);
@@ -526,6 +529,7 @@ void Apply_Continue(const WireMessage& message)
     // The program may serve other files between two of its calls.
     runner.not_served.clear();
     runner.policy = orvane::Read_Page_Policy(&reader);
+    runner.place_read = orvane::Place_Lines_Read(runner.policy, runner.consumed);
     int32_t count = reader.i32();
     for (int32_t i = 0; i < count && reader.good(); ++i) {
         std::string name = reader.bytes();

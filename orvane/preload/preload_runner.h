@@ -56,6 +56,7 @@ struct Runner {
     int32_t pages_done = 0;       // pages shipped out
     orvane::PagePolicy policy;    // the page goal, and where page snapshots are due
     orvane::NewestSnapshot newest_snapshot;   // of this process's line
+    int32_t place_read = 0;       // lines of the policy's place file read when the page began
     bool page_open = false;       // "[count" printed, "]" not yet
     std::string since_flush;      // terminal text since the last flush
 

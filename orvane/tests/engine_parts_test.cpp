@@ -854,6 +854,47 @@ TEST(PagePolicy, ARunOnTowardsAPlaceSnapshotsTheLastTwoPagesBeforeIt)
         EXPECT_EQ(orvane::Snapshot_Before_Place(c.read, c.read_before, c.line), c.snapshot) << c.what;
 }
 
+// The runner on its way to a place knows the rule from its policy: it
+// pauses after the page that reads the place's line, takes the snapshots
+// before it unless the program refused them for the pass, and does
+// neither without a place or before it reads the place's file.
+TEST(PagePolicy, ARunnerOnItsWayToAPlacePausesThereAndSnapshotsBeforeIt)
+{
+    orvane::PagePolicy toward;
+    toward.place_file = "doc.tex";
+    toward.place_line = 200;
+    orvane::PagePolicy refused = toward;
+    refused.snapshots_refused = true;
+    const orvane::PagePolicy nowhere;
+    const std::map<std::string, int32_t> other_file_only{{"doc.aux", 500}};
+    struct Case {
+        const char* what;
+        const orvane::PagePolicy& policy;
+        int read_before;
+        std::map<std::string, int32_t> consumed;
+        bool snapshot, reached;
+    } cases[] = {
+        {"far before", toward, 40, {{"doc.tex", 80}}, false, false},
+        {"the page before", toward, 120, {{"doc.tex", 160}}, true, false},
+        {"the place's page", toward, 160, {{"doc.tex", 210}}, false, true},
+        {"snapshots refused", refused, 120, {{"doc.tex", 160}}, false, false},
+        {"refused, the place's page", refused, 160, {{"doc.tex", 210}}, false, true},
+        {"no place", nowhere, 120, {{"doc.tex", 160}}, false, false},
+        {"its file not read yet", toward, 0, other_file_only, false, false},
+    };
+    for (const Case& c : cases) {
+        const orvane::PlaceStep step = orvane::Page_Place_Step(c.policy, c.read_before, c.consumed);
+        EXPECT_EQ(step.snapshot, c.snapshot) << c.what;
+        EXPECT_EQ(step.reached, c.reached) << c.what;
+    }
+    orvane::WireWriter writer;
+    orvane::Write_Page_Policy(&writer, toward);
+    orvane::WireReader reader(writer.body());
+    const orvane::PagePolicy read = orvane::Read_Page_Policy(&reader);
+    EXPECT_EQ(read.place_file, "doc.tex");
+    EXPECT_EQ(read.place_line, 200);
+}
+
 // The engine's heap in huge pages, whatever tunables the program has.
 TEST(JobArgs, TheEngineAsksForHugePagesBesideTheProgramsTunables)
 {

@@ -124,7 +124,8 @@ void Engine_Publish(Engine& engine);
 // that a keystroke there resumes a page or two before its page; a place
 // past the page where the runner waits is typeset on to first, the pages
 // shown staying as they are. Stops at a page boundary once `time_ms` have
-// passed (0: no limit); 1 when more is to be done.
+// passed (0: no limit; typesetting on, after up to eight pages); 1 when
+// more is to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
 
 // Has the paused runner take a snapshot where it waits, which keeps the

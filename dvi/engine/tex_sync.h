@@ -54,9 +54,10 @@ void Tell_Untold_Edits();
 
 // The program is idle with the caret at `line` of `buffer`: a slice of that
 // time goes to the engine, which makes a keystroke there cheap. The slice
-// is given a page at a time and ends at the first page boundary where
-// `input_waiting` says a key or another event waits: that event waits for
-// the page being typeset, not for the slice. True when the engine wants
+// is given a step at a time (a page, or a few typesetting on past the
+// pages shown) and ends after the first step where `input_waiting` says a
+// key or another event waits: that event waits for the step, not for the
+// slice. True when the engine wants
 // more idle time. Nothing while an edit waits to be told.
 bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool()>& input_waiting);
 

@@ -18,10 +18,10 @@
 //
 // A place past the page where the runner waits for the viewer (the source
 // scrolled on, the preview not following) has no page that reads its line
-// yet: the runner first goes on to that page in the idle time, a page at
-// a time as the viewer would ask for them, the pages shown staying as
-// they are, and takes the snapshots after the last two pages before it on
-// its way, which leaves nothing to replay.
+// yet: the runner first goes on to that page in the idle time, a few
+// pages at a time, the pages shown staying as they are; it pauses at that
+// page and takes the snapshots after the last two pages before it on its
+// way, which leaves nothing to replay.
 #include <poll.h>
 #include <unistd.h>
 

@@ -286,16 +286,6 @@ bool rerun_foreseen(Engine& engine)
     return false;
 }
 
-// Whether the page that read `consumed` reads the place the runner
-// typesets on towards: it pauses there.
-bool reaches_place(const Engine& engine, const std::map<std::string, int32_t>& consumed)
-{
-    if (engine.toward_file.empty())
-        return false;
-    auto read = consumed.find(engine.toward_file);
-    return read != consumed.end() && read->second >= engine.toward_line;
-}
-
 void take_output(Engine& engine, WireReader* reader)
 {
     std::string name = reader->bytes();
@@ -386,7 +376,9 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             std::map<std::string, int32_t> consumed = Wire_Read_Table(&reader);
             const bool answer_wanted = reader.i32() != 0;
             const bool snapshot_due = reader.i32() != 0;
-            if (reaches_place(engine, consumed))
+            // The runner pauses at the page that reads the place it
+            // typesets on towards.
+            if (Place_Reached(engine.toward_file, engine.toward_line, consumed))
                 engine.page_goal = pages;
             // The page's outputs come with it, in one message.
             for (int32_t outputs = reader.i32(); outputs > 0 && reader.good(); --outputs)

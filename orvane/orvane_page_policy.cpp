@@ -36,6 +36,14 @@ bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line)
     return read < line && read + PAGES_CLOSE_TO_EDIT * lines_a_page >= line;
 }
 
+bool Place_Reached(const std::string& file, int32_t line, const std::map<std::string, int32_t>& consumed)
+{
+    if (file.empty())
+        return false;
+    auto read = consumed.find(file);
+    return read != consumed.end() && read->second >= line;
+}
+
 int32_t Place_Lines_Read(const PagePolicy& policy, const std::map<std::string, int32_t>& consumed)
 {
     if (policy.place_file.empty())
@@ -51,7 +59,7 @@ PlaceStep Page_Place_Step(const PagePolicy& policy, int32_t read_before,
     if (policy.place_file.empty() || consumed.count(policy.place_file) == 0)
         return step;
     const int32_t read = Place_Lines_Read(policy, consumed);
-    step.reached = read >= policy.place_line;
+    step.reached = Place_Reached(policy.place_file, policy.place_line, consumed);
     step.snapshot = !policy.snapshots_refused && Snapshot_Before_Place(read, read_before, policy.place_line);
     return step;
 }

@@ -78,6 +78,9 @@ bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, i
 // would otherwise be replayed from an older snapshot to take those.
 bool Snapshot_Before_Place(int32_t read, int32_t read_before, int32_t line);
 
+// Whether the lines read so far reach line `line` of `file` ("": no place).
+bool Place_Reached(const std::string& file, int32_t line, const std::map<std::string, int32_t>& consumed);
+
 // Lines of the policy's place file read so far (0 when it names none).
 int32_t Place_Lines_Read(const PagePolicy& policy, const std::map<std::string, int32_t>& consumed);
 

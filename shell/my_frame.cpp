@@ -381,7 +381,7 @@ void MyFrame::OnShow(wxShowEvent& event) {
 // A buffer renamed by the script (Save As) shows its new name on its tab.
 // Idle time also goes, a slice at a time, to the engine, which makes a
 // keystroke at the caret of the source typeset cheap; a key that comes
-// meanwhile ends the slice at the next page (the latest event's
+// meanwhile ends the slice after the engine's next step (the latest event's
 // view may be another, such as the log reloaded after a run; before any
 // event has named the source typeset, it is the source tab shown).
 void MyFrame::OnIdle(wxIdleEvent& event) {
@@ -392,7 +392,8 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         return loop && loop->Pending();
     };
-    if (buf_isview(caret_view) && TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line, input_waiting))
+    if (buf_isview(caret_view) &&
+        TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line, input_waiting))
         event.RequestMore();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;

@@ -40,10 +40,10 @@ std::string engine_name(const TextBuffer* buffer)
     return name;
 }
 
-// A slice of idle time, given to the engine a page at a time.
+// A slice of idle time, given to the engine a step at a time.
 constexpr auto IDLE_SLICE = std::chrono::milliseconds(30);
 // The time given at once: the engine stops at the first page boundary
-// after it.
+// after it (after a few pages when it typesets on past the pages shown).
 constexpr int IDLE_STEP_MS = 1;
 
 // Edits made while an engine call ran (a reload inside the call's wait):

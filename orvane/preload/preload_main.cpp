@@ -365,8 +365,9 @@ void page_shipped()
     ++runner.pages_done;
     const orvane::PlaceStep place = orvane::Page_Place_Step(runner.policy, runner.place_read, runner.consumed);
     runner.place_read = orvane::Place_Lines_Read(runner.policy, runner.consumed);
-    const bool due = orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed) ||
-                     place.snapshot;
+    const bool due =
+        orvane::Page_Snapshot_Due(runner.policy, runner.newest_snapshot, runner.pages_done, runner.consumed) ||
+        place.snapshot;
     const bool answer_wanted = orvane::Page_Answer_Wanted(runner.policy, runner.pages_done, due) || place.reached;
     WireWriter page;
     page.i32(runner.pages_done);

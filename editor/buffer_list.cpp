@@ -118,6 +118,18 @@ int buf_dup(TextBuffer* source, TextBuffer* target) {
     return 1;
 }
 
+bool buf_sametext(const TextBuffer* a, const TextBuffer* b) {
+    if (a->lines != b->lines) return false;
+    for (int i = 0; i < a->lines; ++i) {
+        const LineBody* x = buf_line(a, i);
+        const LineBody* y = buf_line(b, i);
+        if (x->length != y->length || x->soft != y->soft ||
+            std::memcmp(LineBody_text(x), LineBody_text(y), static_cast<size_t>(x->length)) != 0)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 bool unlink_buffer(TextBuffer* buffer) {

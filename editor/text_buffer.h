@@ -119,6 +119,9 @@ int buf_deletelines(TextBuffer* buffer, int at, int count);
 // markers). 1, or 0 when memory ran out.
 int buf_dup(TextBuffer* source, TextBuffer* target);
 
+// Whether the two buffers hold the same lines (text and soft flag).
+bool buf_sametext(const TextBuffer* a, const TextBuffer* b);
+
 // Destroys a buffer: its views are closed or detached, then everything it
 // owns is freed. 0, or 2 when the buffer is not on the list.
 int buf_kill(TextBuffer* buffer);

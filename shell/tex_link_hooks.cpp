@@ -65,6 +65,14 @@ void run_event(const char* event, int argument_count, bool on) {
     PS_runstring_customdict(text.c_str());
 }
 
+// Without the windows' idle time (tests), tasks run at once.
+void when_idle(void (*task)()) {
+    if (Shell_WindowHooks().when_idle)
+        Shell_WindowHooks().when_idle(task);
+    else
+        task();
+}
+
 void make_link_current(TextBuffer* buffer, Viewport* view) {
     Shell_Events.current_buffer = buffer;
     Shell_Events.current_view = view;
@@ -324,6 +332,7 @@ void Install_TeX_Link_Hooks() {
     shell.bar_text = bar_text;
     shell.run_event = run_event;
     shell.make_current = make_link_current;
+    shell.when_idle = when_idle;
     TeXLink::Set_Shell_Hooks(shell);
 
     TeXLink::PreviewHooks preview{};
@@ -338,12 +347,7 @@ void Install_TeX_Link_Hooks() {
     preview.engine_free = Typing_Engine_Free;
     TeXLink::Set_Preview_Hooks(preview);
     Preview.shell.continue_typesetting = Typing_Continue;
-    Preview.shell.when_idle = [](void (*task)()) {
-        if (Shell_WindowHooks().when_idle)
-            Shell_WindowHooks().when_idle(task);
-        else
-            task();
-    };
+    Preview.shell.when_idle = when_idle;
     Preview.shell.typesetting = TeXLink::Engine_Call_Running;
     // The page indicator shares its field with the engine's "TeXing": both
     // write through the kept texts, so a run gives the indicator back.

@@ -28,6 +28,8 @@ struct ShellHooks {
     void (*run_event)(const char* event, int argument_count, bool on);
     // Makes the buffer and the view current.
     void (*make_current)(TextBuffer* buffer, Viewport* view);
+    // Runs task once the program is idle; without it, tasks run at once.
+    void (*when_idle)(void (*task)());
 };
 constexpr int NOTEBOOK_SOURCES = 20;
 constexpr int NOTEBOOK_WORKING = 30;
@@ -86,6 +88,11 @@ int Output_Write(TeXFileRec* file, const char* data, int length);
 int Output_Seek(TeXFileRec* file, int32_t position);
 int Output_Close(TeXFileRec* file, int keep);
 int File_ReVersion(const char* name, int old_version, int new_version, int kill);
+// The script's "$FileClosed" for the files the engine closed, each with
+// its buffer current, once the program is idle and no engine call runs:
+// the handler (the outline read from a new .aux) would otherwise hold up
+// the engine, which waits for its close to be taken.
+void Tell_Closed_Files();
 int Error_Hook(const char* file, int line, int column);
 void State_Notifier(const char* text);
 

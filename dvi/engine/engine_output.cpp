@@ -1,9 +1,12 @@
 // Output callbacks: the engine's output files and its terminal go into
 // buffers. A file is written into a versioned buffer ("NAME_VERSION") and
 // copied to the buffer of its plain name when the engine closes it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "editor/buffer_file.h"
@@ -79,15 +82,45 @@ void show_in_working(TextBuffer* source, TextBuffer* target)
     }
 }
 
-// Replaces target's text by source's.
+// Replaces target's text by source's. The same text is left as it is:
+// LaTeX writes its .aux and .toc again unchanged at the end of most
+// passes, and the engine waits while the close is taken.
 bool copy_into(TextBuffer* source, TextBuffer* target)
 {
-    empty(target);
-    target->flags = (target->flags & ~0x40u) | 0x14u;
-    if (!buf_dup(source, target))
-        return false;
+    if (buf_sametext(source, target)) {
+        target->flags = (target->flags & ~(BUF_UNDO | BUF_TEXINPUT | BUF_MODIFIED)) | 0x14u;
+    } else {
+        empty(target);
+        target->flags = (target->flags & ~0x40u) | 0x14u;
+        if (!buf_dup(source, target))
+            return false;
+    }
     show_in_working(source, target);
     return true;
+}
+
+// The closed files the script has still to hear of, in the order closed.
+std::vector<std::string> closed_untold;
+bool telling_queued = false;
+
+void tell_closed_files()
+{
+    telling_queued = false;
+    // Inside an engine call's wait: the call's end asks again.
+    if (Engine_Call_Running())
+        return;
+    std::vector<std::string> names;
+    names.swap(closed_untold);
+    const ShellHooks& shell = Shell();
+    for (const std::string& name : names) {
+        TextBuffer* buffer = Find_TeX_Buffer(name);
+        if (!buffer)
+            continue;
+        if (shell.make_current)
+            shell.make_current(buffer, buffer->views);
+        if (shell.run_event)
+            shell.run_event("$FileClosed", 0, false);
+    }
 }
 
 }  // namespace
@@ -203,12 +236,23 @@ int Output_Close(TeXFileRec* file, int keep)
     if (!target || !copy_into(source, target))
         return 0;
     target->flags = (target->flags & ~0x40u) | 0x10u | BUF_ENGINE_WRITTEN | 0x04u;
-    const ShellHooks& shell = Shell();
-    if (shell.make_current)
-        shell.make_current(target, target->views);
-    if (shell.run_event)
-        shell.run_event("$FileClosed", 0, false);
+    if (std::find(closed_untold.begin(), closed_untold.end(), name) == closed_untold.end())
+        closed_untold.push_back(name);
+    Tell_Closed_Files();
     return 1;
+}
+
+void Tell_Closed_Files()
+{
+    if (closed_untold.empty() || telling_queued)
+        return;
+    const ShellHooks& shell = Shell();
+    if (!shell.when_idle) {
+        tell_closed_files();
+        return;
+    }
+    telling_queued = true;
+    shell.when_idle(tell_closed_files);
 }
 
 int File_ReVersion(const char* name, int old_version, int new_version, int kill)

@@ -91,6 +91,7 @@ public:
         if (Engine_Call_Running())
             return;
         Tell_Untold_Edits();
+        Tell_Closed_Files();
         if (Preview().engine_free)
             Preview().engine_free();
     }

@@ -439,6 +439,8 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     expect_on(Preview.document->page_count - 1, "Last Page");
     expect_page_items("at the end");
     EXPECT_NE(contents_text().find("Added"), std::string::npos) << "the table of contents lists the new section";
+    // The outline is read from the new .aux once the program is idle.
+    wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the outline lists it";
 }
 

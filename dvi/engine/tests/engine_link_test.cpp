@@ -309,6 +309,18 @@ TEST_F(EngineLinkTest, EachCloseOfAnOutputFileReplacesItsTextCleanly)
         EXPECT_EQ(text_of(plain), text);
     }
     EXPECT_FALSE(posted("buf_dup extra lines"));
+
+    // The same text once more leaves the buffer as it was: LaTeX writes its
+    // .aux again unchanged at the end of most passes.
+    TextBuffer* plain = TeXLink::Find_TeX_Buffer("doc.aux");
+    const uint32_t edits = plain->edits;
+    TeXFileRec again = record_of(aux.record());
+    ASSERT_EQ(TeXLink::Output_Open(&again, 0), 1);
+    ASSERT_EQ(TeXLink::Output_Write(&again, "one\ntwo\nthree\nfour\n", 19), 1);
+    ASSERT_EQ(TeXLink::Output_Close(&again, 1), 1);
+    EXPECT_EQ(plain->edits, edits);
+    EXPECT_EQ(text_of(plain), "one\ntwo\nthree\nfour\n");
+    EXPECT_EQ(record.events.back().first, "$FileClosed") << "the script still hears of the close";
 }
 
 TEST_F(EngineLinkTest, TheErrorTableKeepsAHundredEntries)
@@ -784,6 +796,60 @@ std::set<pid_t> running_children()
 // of them, the snapshot from before the document, must outlive the call,
 // so that an edit in the preamble goes back to it instead of starting the
 // engine afresh.
+// The script hears of the files the engine closed once the program is idle
+// after the call, each with its buffer current: its handler (the outline
+// read from a new .aux) held the engine up inside the call's wait.
+std::vector<void (*)()> idle_tasks;
+std::vector<std::string> made_current;
+
+void run_idle_tasks()
+{
+    std::vector<void (*)()> tasks;
+    tasks.swap(idle_tasks);
+    for (auto task : tasks)
+        task();
+}
+
+TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
+{
+    PreviewRecord preview;
+    DVI_Document document;
+    TextBuffer* book = load_three_page_book(folder.file("closing.tex"), preview, document);
+    ASSERT_NE(book, nullptr);
+    TeXLink::ShellHooks hooks = TeXLink::Shell();
+    hooks.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
+    hooks.make_current = [](TextBuffer* buffer, Viewport*) {
+        const std::string name = buffer->name;
+        made_current.push_back(name.substr(name.find_last_of('/') + 1));
+    };
+    TeXLink::Set_Shell_Hooks(hooks);
+    idle_tasks.clear();
+    made_current.clear();
+
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    start_latex("closing.tex", {-1, 0, 0, 1, -1000000});
+    TeXLink::Sync_DVI(&document, false);
+    ASSERT_EQ(document.page_count, 1);
+
+    // The call to the end waits in the pump, which runs the idle tasks as
+    // the program's event loop does there.
+    pellix::platform::set_event_pump(run_idle_tasks);
+    TeXLink::Continue_To_Page(&document, -1);
+    pellix::platform::set_event_pump(nullptr);
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_EQ(document.page_count, 3);
+    EXPECT_TRUE(record.events.empty()) << "told inside the call's wait";
+    ASSERT_EQ(idle_tasks.size(), 1u);
+    run_idle_tasks();
+    // Each file once, though the pass without an .aux was typeset twice.
+    EXPECT_EQ(made_current, (std::vector<std::string>{"closing.aux", "closing.log"}));
+    ASSERT_EQ(record.events.size(), 2u);
+    EXPECT_EQ(record.events.front().first, "$FileClosed");
+    EXPECT_TRUE(idle_tasks.empty());
+}
+
 TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
 {
     std::string path = folder.file("pages.tex");

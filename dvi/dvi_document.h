@@ -58,6 +58,9 @@ struct DVI_Document {
     double mag_factor = 0;
     int current_page = 0;
     int page_count = 0;
+    // The engine document's page count when its engine last reached the
+    // document's end; -1 before.
+    int page_count_at_end = -1;
     int max_stack_depth = 0;
     uint32_t max_height_depth = 0;            // l of the postamble
     uint32_t max_width = 0;                   // u of the postamble

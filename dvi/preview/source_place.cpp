@@ -118,12 +118,26 @@ FollowResult Preview_Follow_Typing(const std::string& file, int line, int column
     }
     if (Preview.moved_by_hand) return FollowResult::NotPlaced;
     // The engine typesets on while the place lies past the pages typeset
-    // so far.
-    const SourceSearchResult* found = Search_SrcInfo(Preview.document, file, line, column);
+    // so far. Past the end of the document's last page, whether more pages
+    // follow is known only once the engine has finished the document: the
+    // page is shown first, and the engine asked once the program is idle.
+    DVI_Document* document = Preview.document;
+    const bool ask_later = Preview.shell.continue_typesetting != nullptr;
+    const SourceSearchResult* found =
+        Search_SrcInfo(document, file, line, column,
+                       ask_later ? SearchPastTheEnd::TakeTheLastPage : SearchPastTheEnd::AskTheEngine);
+    const bool unconfirmed = found && found->unconfirmed;
+    if (unconfirmed) Preview.shell.continue_typesetting(document, document->page_count);
+    FollowResult result = FollowResult::NotPlaced;
     // A line that typesets nothing (blank, a comment) on a page shown
     // leaves the view where it is.
-    if (!found || found->page < 0 || page_shown(found->page)) return FollowResult::NotPlaced;
-    SourcePlace shown;
-    show_found_place(*found, file, line, column, &shown);
-    return shown.line > 0 ? FollowResult::Placed : FollowResult::NotPlaced;
+    if (found && found->page >= 0 && !page_shown(found->page)) {
+        SourcePlace shown;
+        show_found_place(*found, file, line, column, &shown);
+        if (shown.line > 0) result = FollowResult::Placed;
+    }
+    // Not on that page: the place is followed again once the pages after
+    // it are typeset.
+    if (unconfirmed && result != FollowResult::Placed) return FollowResult::Waiting;
+    return result;
 }

@@ -28,7 +28,9 @@ SourcePlaceResult Show_Source_Place(const std::string& file, int line, int colum
 // (file, 1-based line and column). Unless the user moved the view by hand
 // since the edit, a place outside the window is scrolled into view, and
 // one on a page not shown is shown, the engine typesetting on while it
-// lies past the pages typeset so far. Waiting while the pages shown are
-// still to be typeset: the caller asks again when they are.
+// lies past the pages typeset so far; past the document's last page, that
+// page is shown and the engine is asked for more through the shell's
+// continue_typesetting. Waiting while the pages shown, or those after the
+// last one, are still to be typeset: the caller asks again when they are.
 enum class FollowResult { Placed, NotPlaced, Waiting };
 FollowResult Preview_Follow_Typing(const std::string& file, int line, int column);

@@ -47,7 +47,17 @@ struct SourceSearchResult {
     int page = -2;                     // -2: no special met, -1: none of the file
     int left = 0;
     int top = 0;                       // v / 65536 of the best special before
+    // Taken on the last page typeset without asking the engine whether
+    // more pages follow (SearchPastTheEnd::TakeTheLastPage).
+    bool unconfirmed = false;
 };
+
+// What a search on the engine's document does with a place past every
+// special met, when the last page typeset holds the best special before
+// it and is the last page the engine's latest pass to the end made: ask
+// the engine for the pages after it (which may take finishing the whole
+// document, its .aux read again included), or take that page.
+enum class SearchPastTheEnd { AskTheEngine, TakeTheLastPage };
 
 // Positions are compared as line * 65536 + column. The scan stops at an
 // exact hit. On the engine's document, a place past the pages typeset so
@@ -55,7 +65,8 @@ struct SourceSearchResult {
 // a thousand pages for one search. None without a document or when its file cannot be opened;
 // otherwise the program-wide result.
 const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::string& file, int line,
-                                         int column);
+                                         int column,
+                                         SearchPastTheEnd past_the_end = SearchPastTheEnd::AskTheEngine);
 
 // Where DVI_Collect_Targets sends each anchor: name, 0-based page and the
 // distance below the top of the page in 1/1000 inch.

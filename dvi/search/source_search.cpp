@@ -96,10 +96,20 @@ void source_special(SourceWalk* walk, int64_t offset, const std::string& text, i
     }
 }
 
+// The last page typeset holds the best special before the place, and was
+// the document's last when the engine last reached the end; more pages may
+// still come.
+bool last_page_at_end(const DVI_Document* document)
+{
+    const DVI_EngineLink* engine = document->engine;
+    return engine && engine->buffer && engine->buffer->more_pages && document->page_count > 0 &&
+           document->page_count == document->page_count_at_end && result.page == document->page_count - 1;
+}
+
 }  // namespace
 
 const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::string& file, int line,
-                                         int column)
+                                         int column, SearchPastTheEnd past_the_end)
 {
     if (!document)
         return nullptr;
@@ -126,12 +136,21 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
         if (walk.page >= document->page_count) {
             if (result.after != SourceSearchResult{}.after)
                 break;
+            if (past_the_end == SearchPastTheEnd::TakeTheLastPage && last_page_at_end(document)) {
+                result.unconfirmed = true;
+                break;
+            }
             if (more_pages == MORE_PAGES_LIMIT) {
                 DVI_Message("WARNING: Search_SrcInfo - no more pages typeset for one search: "
                             + std::to_string(MORE_PAGES_LIMIT));
                 break;
             }
-            const int asked = std::min(at_once, MORE_PAGES_LIMIT - more_pages);
+            int asked = std::min(at_once, MORE_PAGES_LIMIT - more_pages);
+            // Not past the last page of the latest end in one request: the
+            // place may lie on it, and past it lies the end of the document.
+            const int to_last_page = document->page_count_at_end - document->page_count;
+            if (past_the_end == SearchPastTheEnd::TakeTheLastPage && to_last_page > 0)
+                asked = std::min(asked, to_last_page);
             if (!More_Engine_Pages(document, asked))
                 break;
             more_pages += asked;

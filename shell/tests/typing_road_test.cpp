@@ -19,6 +19,7 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/engine/engine_files.h"
+#include "dvi/engine/engine_link.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
@@ -366,6 +367,70 @@ TEST_F(TypingRoad, AKeyFarBeforeThePageShownTypesetsOnlyUpToItsPlace) {
         const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
         return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
     })) << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page;
+}
+
+// The long document ending in a paragraph of several source lines.
+std::string document_with_closing_lines() {
+    std::string text = long_document();
+    std::string closing;
+    for (int line = 1; line <= 5; ++line)
+        closing += "Closing line " + std::to_string(line) + " of the last paragraph, with a few more words.\n";
+    return text.insert(text.rfind("\\end{document}"), closing + "\n");
+}
+
+// The source caret at the end of the last paragraph's next to last line,
+// the preview still on the first page.
+void caret_in_the_last_words(Viewport* view) {
+    const int line = line_with(view->buffer, "Closing line 4 ");
+    ASSERT_GE(line, 0);
+    view->cursor = view->regionstart = view->regionend =
+        TextPos{line, static_cast<int16_t>(buf_line(view->buffer, line)->length)};
+}
+
+bool more_pages_can_come() { return TeXLink::State().dvibuf && TeXLink::State().dvibuf->more_pages; }
+
+// The first key at the end of the document shows its last page at once:
+// whether any page follows it is known only once the engine has finished
+// the document (its .aux read again and more), which waits for the
+// program to be idle.
+TEST_F(TypingRoad, TheFirstKeyAtTheEndShowsTheLastPageBeforeTheDocumentIsFinished) {
+    Viewport* view = open_source("atend50", document_with_closing_lines());
+    ASSERT_NE(view, nullptr);
+    const int pages = Preview.document->page_count;
+    ASSERT_GE(pages, 20);
+    ASSERT_FALSE(more_pages_can_come());
+    ASSERT_EQ(Preview.slide.first_page, 0);
+    caret_in_the_last_words(view);
+
+    ASSERT_EQ(ScrEvent(view, "(x) .type", 0), 0);
+    PreviewPane::paint();
+    EXPECT_EQ(caret_page(), pages - 1);
+    EXPECT_TRUE(more_pages_can_come()) << "the key waited for the document to be finished";
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); }));
+    EXPECT_EQ(Preview.document->page_count, pages);
+    PreviewPane::paint();
+    EXPECT_EQ(caret_page(), pages - 1);
+}
+
+// Text pasted at the end that makes new pages: the last page typeset is
+// shown first, and the preview follows onto the new ones once they are.
+TEST_F(TypingRoad, TextPastedAtTheEndIsFollowedOntoTheNewPages) {
+    Viewport* view = open_source("pastedatend50", document_with_closing_lines());
+    ASSERT_NE(view, nullptr);
+    const int pages = Preview.document->page_count;
+    const int line_five = line_with(view->buffer, "Closing line 5 ");
+    ASSERT_GE(line_five, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{line_five, 0};
+
+    ASSERT_EQ(ScrEvent(view, pasted().c_str(), 0), 0);
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    ASSERT_TRUE(Run_Wx_Events_Until([&] {
+        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
+    })) << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
+        << Preview.slide.first_page;
+    EXPECT_GE(caret_page(), pages) << "the pasted text made new pages";
 }
 
 // ---- Keys typed while F5 runs ---------------------------------------------

@@ -1,7 +1,10 @@
 #include "editor/spell_wordfile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ps/composite.h"
 #include "ps/dict.h"
@@ -13,9 +16,44 @@ namespace {
 
 // The last stage reads at most this much in one block.
 constexpr int READ_BLOCK_BYTES = 256;
+// Word files up to this size are read whole into memory.
+constexpr size_t MAX_KEPT_FILE_BYTES = 32u << 20;
+
+// The bytes of the word file looked up in last, read whole on its first
+// lookup: each probe read through the file costs a seek and a read of the
+// system (some forty lookups for the words of a page not shown before).
+// Known by its stream slot, the slot's hand-out and the file's name.
+struct KeptWordFile {
+    const PSStream* stream = nullptr;
+    int16_t generation = 0;
+    std::string name;
+    bool whole = false;  // false: too large, open for writing or unreadable
+    std::string bytes;
+};
+KeptWordFile kept_file;
+
+const std::string* whole_file(PSStream* file) {
+    const char* name = file->name ? file->name : "";
+    if (kept_file.stream == file && kept_file.generation == file->generation && kept_file.name == name)
+        return kept_file.whole ? &kept_file.bytes : nullptr;
+    kept_file = KeptWordFile{file, file->generation, name, false, {}};
+    // A file open for writing may change under the lookups.
+    if (!(file->flags & PS_STREAM_NOWRITE) || !PS_setfileposition(file, 0)) return nullptr;
+    char chunk[65536];
+    for (int got; (got = PS_read(file, chunk, static_cast<int>(sizeof chunk))) > 0;) {
+        kept_file.bytes.append(chunk, static_cast<size_t>(got));
+        if (kept_file.bytes.size() > MAX_KEPT_FILE_BYTES) {
+            kept_file.bytes = std::string();
+            return nullptr;
+        }
+    }
+    kept_file.whole = true;
+    return &kept_file.bytes;
+}
 
 struct WordGroup {
     PSStream* file;
+    const std::string* bytes;  // the whole file, or none: read through the stream
     int32_t start;   // offset of the first record
     int32_t count;   // records in the group
     int32_t record;  // bytes per record: word and gap
@@ -24,10 +62,22 @@ struct WordGroup {
 
 const PSObject* entry(PSDict* dict, const char* key) { return PS_lookup(dict, PS_intern(key, 0)); }
 
+// Up to n bytes of the file from offset into out: how many there were.
+int32_t read_at(const WordGroup& g, int64_t offset, unsigned char* out, int32_t n) {
+    if (g.bytes) {
+        const int64_t size = static_cast<int64_t>(g.bytes->size());
+        if (offset < 0 || offset >= size || n <= 0) return 0;
+        const int32_t got = static_cast<int32_t>(std::min<int64_t>(n, size - offset));
+        std::memcpy(out, g.bytes->data() + offset, static_cast<size_t>(got));
+        return got;
+    }
+    if (offset < 0 || offset > INT32_MAX || !PS_setfileposition(g.file, static_cast<int32_t>(offset))) return -1;
+    return PS_read(g.file, reinterpret_cast<char*>(out), n);
+}
+
 // Reads the word of record index into out; false when the file fails.
 bool read_record(const WordGroup& g, int32_t index, unsigned char* out) {
-    if (!PS_setfileposition(g.file, g.start + index * g.record)) return false;
-    return PS_read(g.file, reinterpret_cast<char*>(out), g.length) == g.length;
+    return read_at(g, g.start + static_cast<int64_t>(index) * g.record, out, g.length) == g.length;
 }
 
 int compare(const unsigned char* a, const unsigned char* b, int n) { return std::memcmp(a, b, static_cast<size_t>(n)); }
@@ -53,8 +103,8 @@ int bisect_block(const WordGroup& g, const unsigned char* word, int32_t low, int
     int32_t first = low + 1;
     int32_t bytes = (high - first) * g.record;
     if (bytes <= 0) return 0;
-    if (!PS_setfileposition(g.file, g.start + first * g.record)) return 0;
-    int32_t got = PS_read(g.file, reinterpret_cast<char*>(block), bytes);
+    int32_t got = read_at(g, g.start + static_cast<int64_t>(first) * g.record, block, bytes);
+    if (got < 0) return 0;
     // The group's last record may lack its gap at the end of the file.
     int32_t records = (got + g.record - g.length) / g.record;
     int32_t lo = -1, hi = records;
@@ -127,6 +177,7 @@ int WordFile_Lookup(const unsigned char* word, int length) {
         PS_Message("WARNING: missing or invalid type of DictFile, skip dictionary", nullptr);
         return 0;
     }
+    g.bytes = whole_file(g.file);
     const PSObject* index = entry(dict, "FileIndex");
     if (!index || !PS_is_arraylike(*index)) {
         PS_Message("WARNING: missing or invalid type of FileIndex, skip dictionary", nullptr);

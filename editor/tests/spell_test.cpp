@@ -2,10 +2,14 @@
 // scripts, the word-file lookup with and without its sample cache),
 // malformed dictionaries, the corrections and the operators.
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "editor/positions.h"
 #include "editor/tex_line_parser.h"
@@ -191,6 +195,33 @@ TEST_F(SpellCheck, TooFewSamplesFallBackToTheFile) {
     EXPECT_TRUE(messages().contains("WARNING: Too long buffer "));
     EXPECT_FALSE(Lookup("w1400"));
     EXPECT_TRUE(Lookup("w1000"));
+}
+
+// A word file closed and another one opened under the same name, as when
+// a dictionary is set again after its file was made anew: the lookups
+// read the new file, not what was kept of the old one.
+TEST_F(SpellCheck, AWordFileOpenedAgainIsReadAgain) {
+    const std::string base =
+        std::filesystem::temp_directory_path().string() + "/spelltest-again-" + std::to_string(getpid());
+    auto open = [&](const std::vector<std::string>& words) {
+        SpellDictReport report;
+        std::string error;
+        // Samples left to the lookup: the words are read from the file.
+        SpellDictOptions lazy;
+        lazy.fill_index = false;
+        EXPECT_TRUE(SpellDict_Write(words, base + ".wrd", base + ".ps", lazy, &report, &error)) << error;
+        return Leave("(" + base + ".wrd) (r) file (" + base + ".ps) run");
+    };
+    spell_dictionary = open({"alpha", "gamma"});
+    EXPECT_TRUE(Lookup("alpha"));
+    EXPECT_FALSE(Lookup("delta"));
+    PS_push(spell_dictionary);
+    ASSERT_EQ(Run("/DictFile get closefile"), 0);
+    spell_dictionary = open({"delta", "gamma"});
+    EXPECT_TRUE(Lookup("delta"));
+    EXPECT_FALSE(Lookup("alpha"));
+    std::remove((base + ".wrd").c_str());
+    std::remove((base + ".ps").c_str());
 }
 
 TEST_F(SpellCheck, UTF8DictionaryWithoutTranslate) {

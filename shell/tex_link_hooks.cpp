@@ -332,6 +332,10 @@ void Install_TeX_Link_Hooks() {
     shell.bar_text = bar_text;
     shell.run_event = run_event;
     shell.make_current = make_link_current;
+    shell.current = [](TextBuffer** buffer, Viewport** view) {
+        *buffer = Shell_Events.current_buffer;
+        *view = Shell_Events.current_view;
+    };
     shell.when_idle = when_idle;
     TeXLink::Set_Shell_Hooks(shell);
 

@@ -26,8 +26,9 @@ struct ShellHooks {
     const char* (*bar_text)(int field);
     // Pushes `on` and runs the script event `event` (with customdict).
     void (*run_event)(const char* event, int argument_count, bool on);
-    // Makes the buffer and the view current.
+    // Makes the buffer and the view current; `current` tells which are.
     void (*make_current)(TextBuffer* buffer, Viewport* view);
+    void (*current)(TextBuffer** buffer, Viewport** view);
     // Runs task once the program is idle; without it, tasks run at once.
     void (*when_idle)(void (*task)());
 };

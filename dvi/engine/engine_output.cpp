@@ -112,6 +112,10 @@ void tell_closed_files()
     std::vector<std::string> names;
     names.swap(closed_untold);
     const ShellHooks& shell = Shell();
+    TextBuffer* was_buffer = nullptr;
+    Viewport* was_view = nullptr;
+    if (shell.current)
+        shell.current(&was_buffer, &was_view);
     for (const std::string& name : names) {
         TextBuffer* buffer = Find_TeX_Buffer(name);
         if (!buffer)
@@ -121,6 +125,9 @@ void tell_closed_files()
         if (shell.run_event)
             shell.run_event("$FileClosed", 0, false);
     }
+    // The idle time does not change what the next command works on.
+    if (shell.make_current && shell.current && (!was_view || buf_isview(was_view)))
+        shell.make_current(was_buffer, was_view);
 }
 
 }  // namespace

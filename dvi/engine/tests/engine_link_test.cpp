@@ -801,6 +801,7 @@ std::set<pid_t> running_children()
 // read from a new .aux) held the engine up inside the call's wait.
 std::vector<void (*)()> idle_tasks;
 std::vector<std::string> made_current;
+TextBuffer* current_buffer = nullptr;
 
 void run_idle_tasks()
 {
@@ -819,12 +820,18 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
     TeXLink::ShellHooks hooks = TeXLink::Shell();
     hooks.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
     hooks.make_current = [](TextBuffer* buffer, Viewport*) {
+        current_buffer = buffer;
         const std::string name = buffer->name;
         made_current.push_back(name.substr(name.find_last_of('/') + 1));
+    };
+    hooks.current = [](TextBuffer** buffer, Viewport** view) {
+        *buffer = current_buffer;
+        *view = nullptr;
     };
     TeXLink::Set_Shell_Hooks(hooks);
     idle_tasks.clear();
     made_current.clear();
+    current_buffer = book;
 
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
@@ -843,8 +850,9 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
     EXPECT_TRUE(record.events.empty()) << "told inside the call's wait";
     ASSERT_EQ(idle_tasks.size(), 1u);
     run_idle_tasks();
-    // Each file once, though the pass without an .aux was typeset twice.
-    EXPECT_EQ(made_current, (std::vector<std::string>{"closing.aux", "closing.log"}));
+    // Each file once, though the pass without an .aux was typeset twice;
+    // then the source is current again, as before the idle time.
+    EXPECT_EQ(made_current, (std::vector<std::string>{"closing.aux", "closing.log", "closing.tex"}));
     ASSERT_EQ(record.events.size(), 2u);
     EXPECT_EQ(record.events.front().first, "$FileClosed");
     EXPECT_TRUE(idle_tasks.empty());

@@ -103,6 +103,18 @@ bool caret_in_window() {
     return caret && caret->y > 0 && caret->y < Preview.slide.window_height;
 }
 
+// Runs the program's events until the preview's caret stands on the
+// source caret's line, in view, with the pages typeset: false when it
+// never does.
+bool preview_caret_follows(Viewport* view) {
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    return Run_Wx_Events_Until([&] {
+        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
+        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
+    });
+}
+
 // Closing a changed source asks whether to save it: no.
 int answer_no(const wxString&, const wxString&, long) { return wxID_NO; }
 
@@ -305,12 +317,8 @@ TEST_F(TypingRoad, ThePreviewFollowsTypingOntoTheNextPage) {
     ASSERT_TRUE(caret_in_window());
 
     ASSERT_EQ(ScrEvent(view, pasted().c_str(), 0), 0);
-    int line = 0, column = 0;
-    logical_caret(view, &line, &column);
-    ASSERT_TRUE(Run_Wx_Events_Until([&] {
-        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
-        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
-    })) << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
+    ASSERT_TRUE(preview_caret_follows(view))
+        << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
         << Preview.slide.first_page;
     EXPECT_GT(caret_page(), page) << "the pasted text pushed the caret's place onto a later page";
 }
@@ -333,12 +341,7 @@ TEST_F(TypingRoad, APageScrolledToByHandStaysWhereItIs) {
 
     // The next key is followed again.
     ASSERT_EQ(ScrEvent(view, "(x) .type", 0), 0);
-    int line = 0, column = 0;
-    logical_caret(view, &line, &column);
-    EXPECT_TRUE(Run_Wx_Events_Until([&] {
-        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
-        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
-    }));
+    EXPECT_TRUE(preview_caret_follows(view));
 }
 
 // The source scrolled far back without Show in Preview, the preview still
@@ -361,12 +364,8 @@ TEST_F(TypingRoad, AKeyFarBeforeThePageShownTypesetsOnlyUpToItsPlace) {
     EXPECT_LT(Preview.document->page_count, shown / 2) << "the pages up to the one shown were typeset first";
     // The caret scrolled into view is placed by the next paint.
     PreviewPane::paint();
-    int line = 0, column = 0;
-    logical_caret(view, &line, &column);
-    EXPECT_TRUE(Run_Wx_Events_Until([&] {
-        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
-        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
-    })) << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page;
+    EXPECT_TRUE(preview_caret_follows(view))
+        << "caret on page " << caret_page() << ", first page " << Preview.slide.first_page;
 }
 
 // The long document ending in a paragraph of several source lines.
@@ -423,12 +422,8 @@ TEST_F(TypingRoad, TextPastedAtTheEndIsFollowedOntoTheNewPages) {
     view->cursor = view->regionstart = view->regionend = TextPos{line_five, 0};
 
     ASSERT_EQ(ScrEvent(view, pasted().c_str(), 0), 0);
-    int line = 0, column = 0;
-    logical_caret(view, &line, &column);
-    ASSERT_TRUE(Run_Wx_Events_Until([&] {
-        const StopPoint* caret = Preview_Stop(Preview.caret_stop_index);
-        return !Preview.pages_stale && caret && caret->line == line && caret_in_window();
-    })) << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
+    ASSERT_TRUE(preview_caret_follows(view))
+        << "the caret's place is not in view; caret on page " << caret_page() << ", first page "
         << Preview.slide.first_page;
     EXPECT_GE(caret_page(), pages) << "the pasted text made new pages";
 }

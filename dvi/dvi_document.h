@@ -59,8 +59,11 @@ struct DVI_Document {
     int current_page = 0;
     int page_count = 0;
     // The engine document's page count when its engine last reached the
-    // document's end; -1 before.
+    // document's end; -1 before. Whether its last page was taken for a
+    // place past it since, the engine being asked for the end afterwards:
+    // until it reaches the end again, searches ask it themselves.
     int page_count_at_end = -1;
+    bool last_page_taken = false;
     int max_stack_depth = 0;
     uint32_t max_height_depth = 0;            // l of the postamble
     uint32_t max_width = 0;                   // u of the postamble

@@ -157,8 +157,10 @@ void DVI_Take_Engine_Pages(DVI_Document* document, const DVIBUF* buffer)
             document->backgrounds[page] = buffer->page_backgrounds[page];
     }
     document->page_offsets[pages] = buffer->total_bytes;
-    if (!buffer->more_pages)
+    if (!buffer->more_pages) {
         document->page_count_at_end = pages;
+        document->last_page_taken = false;
+    }
 }
 
 DVI_Document* Open_DVI_Document(const std::string& given, DVI_Document* current,

@@ -56,7 +56,9 @@ struct SourceSearchResult {
 // special met, when the last page typeset holds the best special before
 // it and is the last page the engine's latest pass to the end made: ask
 // the engine for the pages after it (which may take finishing the whole
-// document, its .aux read again included), or take that page.
+// document, its .aux read again included), or take that page; the caller
+// then asks the engine for them itself. The page is taken once until the
+// engine has reached the end again.
 enum class SearchPastTheEnd { AskTheEngine, TakeTheLastPage };
 
 // Positions are compared as line * 65536 + column. The scan stops at an

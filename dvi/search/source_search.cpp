@@ -98,12 +98,14 @@ void source_special(SourceWalk* walk, int64_t offset, const std::string& text, i
 
 // The last page typeset holds the best special before the place, and was
 // the document's last when the engine last reached the end; more pages may
-// still come.
+// still come. Not taken twice before the engine reaches the end again: an
+// engine that could not get there (it stopped) is asked by the search.
 bool last_page_at_end(const DVI_Document* document)
 {
     const DVI_EngineLink* engine = document->engine;
-    return engine && engine->buffer && engine->buffer->more_pages && document->page_count > 0 &&
-           document->page_count == document->page_count_at_end && result.page == document->page_count - 1;
+    return engine && engine->buffer && engine->buffer->more_pages && !document->last_page_taken &&
+           document->page_count > 0 && document->page_count == document->page_count_at_end &&
+           result.page == document->page_count - 1;
 }
 
 }  // namespace
@@ -138,6 +140,7 @@ const SourceSearchResult* Search_SrcInfo(DVI_Document* document, const std::stri
                 break;
             if (past_the_end == SearchPastTheEnd::TakeTheLastPage && last_page_at_end(document)) {
                 result.unconfirmed = true;
+                document->last_page_taken = true;
                 break;
             }
             if (more_pages == MORE_PAGES_LIMIT) {

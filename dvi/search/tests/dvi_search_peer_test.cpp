@@ -428,6 +428,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineSourceSearch, testing::Values(
     EngineSourceCase{"PastTheEnd", 50, 1, 1, -41 * 65536}),
     [](const testing::TestParamInfo<EngineSourceCase>& info) { return std::string(info.param.name); });
 
+// Past the last special of the document's last page, as the engine's
+// latest pass to the end left it: that page is taken without the engine
+// (which would finish the document to tell), once until the engine has
+// reached the end again. Requests for pages stop at that page.
+TEST_F(DviSearch, APlacePastTheLastPageAtTheEndIsTakenThereOnce)
+{
+    DVI_Document* file_document = Open_DVI_Document(file("linked.dvi"), nullptr);
+    ASSERT_NE(file_document, nullptr);
+    GrowingEngine growing(file_document, file("linked.dvi"));
+    growing.endless = true;  // more pages may always come
+    growing.typeset(1);
+    DVI_Document* document = Open_DVI_Document("*linked", nullptr, &growing.engine.link);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page_count, 1);
+    document->page_count_at_end = 2;
+
+    const SourceSearchResult* found =
+        Search_SrcInfo(document, "linked.tex", 50, 0, SearchPastTheEnd::TakeTheLastPage);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->unconfirmed);
+    EXPECT_EQ(found->page, 1);
+    EXPECT_EQ(growing.asked, 1) << "one page asked for, up to the last one";
+    EXPECT_EQ(document->page_count, 2);
+
+    found = Search_SrcInfo(document, "linked.tex", 50, 0, SearchPastTheEnd::TakeTheLastPage);
+    EXPECT_FALSE(found->unconfirmed) << "taken twice before the engine reached the end";
+    EXPECT_GT(growing.asked, 1);
+
+    // The end reached again: the last page is taken again.
+    growing.endless = false;
+    growing.typeset(2);
+    DVI_Take_Engine_Pages(document, &growing.engine.buffer);
+    ASSERT_EQ(document->page_count, 2);
+    growing.engine.buffer.more_pages = 1;
+    found = Search_SrcInfo(document, "linked.tex", 50, 0, SearchPastTheEnd::TakeTheLastPage);
+    EXPECT_TRUE(found->unconfirmed);
+    EXPECT_EQ(found->page, 1);
+}
+
 TEST_F(DviSearch, AnEngineThatMakesPagesWithoutEndStopsTheSourceSearch)
 {
     DVI_Document* file_document = Open_DVI_Document(file("linked.dvi"), nullptr);

@@ -87,14 +87,13 @@ void show_in_working(TextBuffer* source, TextBuffer* target)
 // passes, and the engine waits while the close is taken.
 bool copy_into(TextBuffer* source, TextBuffer* target)
 {
-    if (buf_sametext(source, target)) {
-        target->flags = (target->flags & ~(BUF_UNDO | BUF_TEXINPUT | BUF_MODIFIED)) | 0x14u;
-    } else {
+    const bool same = buf_sametext(source, target);
+    if (!same)
         empty(target);
-        target->flags = (target->flags & ~0x40u) | 0x14u;
-        if (!buf_dup(source, target))
-            return false;
-    }
+    // The flags a copy leaves, whether or not one is made.
+    target->flags = (target->flags & ~(BUF_UNDO | BUF_TEXINPUT | BUF_MODIFIED)) | 0x14u;
+    if (!same && !buf_dup(source, target))
+        return false;
     show_in_working(source, target);
     return true;
 }

@@ -7,20 +7,25 @@
 #include "dvi/byte_hash.h"
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_opcodes.h"
 #include "dvi/dvi_page.h"
 
 namespace {
 
 struct KeptSpecial {
-    int64_t offset = 0;
+    int64_t offset = 0;  // from the page's start
+
     int32_t v = 0;
     std::string text;
 };
 
 // What a page was when it was walked: the engine's pages by their bytes
 // (it types them again in place after an edit), a file's by its version.
+// An engine's page is the same wherever it lies: an edit on an earlier
+// page moves all those after it, which come out as they were but for the
+// pointer back to the page before.
 struct PageIdentity {
-    int64_t start = -1, end = -1;
+    int64_t length = -1;
     uint64_t hash = 0;
     DVI_ChangeStamp stamp;
     bool operator==(const PageIdentity&) const = default;
@@ -50,14 +55,14 @@ struct KeptDocument {
 // By document record; a record that goes is forgotten first.
 std::unordered_map<const DVI_Document*, KeptDocument> documents;
 
-// The hash of the engine's bytes [start, end); false when the engine does
-// not hand them all over.
+// The hash of the engine's bytes [start, end) on from *hash; false when the
+// engine does not hand them all over.
 bool engine_bytes_hash(const DVI_Document* document, int64_t start, int64_t end, uint64_t* hash)
 {
     const DVI_EngineLink* engine = document->engine;
     if (!engine->buffer || !engine->get || start < 0 || end < start || end > INT32_MAX)
         return false;
-    uint64_t h = BYTE_HASH_START;
+    uint64_t h = *hash;
     for (int64_t at = start; at < end;) {
         const uint8_t* bytes = nullptr;
         const int count = engine->get(engine->buffer, static_cast<int32_t>(at), &bytes);
@@ -74,12 +79,20 @@ bool engine_bytes_hash(const DVI_Document* document, int64_t start, int64_t end,
 // The page as it is now; false when it cannot be told from another.
 bool identity_of(const DVI_Document* document, int page, PageIdentity* identity)
 {
-    identity->start = document->page_offsets[static_cast<size_t>(page)];
-    identity->end = document->page_offsets[static_cast<size_t>(page) + 1];
-    if (document->engine)
-        return engine_bytes_hash(document, identity->start, identity->end, &identity->hash);
-    identity->stamp = document->change_stamp;
-    return true;
+    const int64_t start = document->page_offsets[static_cast<size_t>(page)];
+    const int64_t end = document->page_offsets[static_cast<size_t>(page) + 1];
+    identity->length = end - start;
+    if (!document->engine) {
+        identity->stamp = document->change_stamp;
+        return true;
+    }
+    // The bop's counts, and what follows its back pointer.
+    constexpr int64_t COUNTS_END = DVI_BOP_LENGTH - 4;
+    identity->hash = BYTE_HASH_START;
+    if (end - start < DVI_BOP_LENGTH)
+        return engine_bytes_hash(document, start, end, &identity->hash);
+    return engine_bytes_hash(document, start, start + COUNTS_END, &identity->hash) &&
+           engine_bytes_hash(document, start + DVI_BOP_LENGTH, end, &identity->hash);
 }
 
 bool walkable(const DVI_Document* document, int page)
@@ -107,9 +120,10 @@ bool bring_up_to_date(DVI_Document* document, int page, KeptDocument* kept)
     if (record.kept)
         kept->kept_specials -= record.specials.size();
     record.specials.clear();
+    const int64_t start = document->page_offsets[static_cast<size_t>(page)];
     DVI_ScanHooks hooks;
-    hooks.on_source_special = [&record](int64_t offset, const std::string& text, int32_t v) {
-        record.specials.push_back({offset, v, text});
+    hooks.on_source_special = [&record, start](int64_t offset, const std::string& text, int32_t v) {
+        record.specials.push_back({offset - start, v, text});
     };
     record.whole = DVI_Scan_Page(document, page, DVI_SCAN_SOURCE, hooks) == 1;
     record.kept = record.whole && known && kept->kept_specials + record.specials.size() <= KEPT_SPECIALS_LIMIT;
@@ -145,8 +159,9 @@ int DVI_Page_Source_Specials(DVI_Document* document, int page, const DVI_SourceS
     KeptDocument& kept = documents[document];
     bring_up_to_date(document, page, &kept);
     KeptPage& record = kept_page(&kept, page);
+    const int64_t start = document->page_offsets[static_cast<size_t>(page)];
     for (const KeptSpecial& special : record.specials)
-        visit(special.offset, special.text, special.v);
+        visit(start + special.offset, special.text, special.v);
     const int whole = record.whole ? 1 : 0;
     release_if_not_kept(&record);
     return whole;

@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_document_cache.h"
+#include "dvi/dvi_opcodes.h"
 #include "dvi/page_source_specials.h"
 #include "dvi_builder.h"
 #include "engine_standin.h"
@@ -99,6 +100,53 @@ TEST_F(PageSourceSpecials, AnEnginePageTypesetAgainInPlaceHandsOverItsNewSpecial
 
     EXPECT_TRUE(specials_of(document, 2, &whole).empty()) << "past the last page";
     EXPECT_EQ(whole, 0);
+}
+
+// An edit that lengthens a page moves every page after it; they come out
+// as they were but for the pointer back to the page before, and are not
+// walked again: their specials are handed over where they now lie.
+TEST_F(PageSourceSpecials, PagesMovedByAnEarlierEditKeepTheirSpecialsAtTheirNewPlaces)
+{
+    auto three_pages = [&](const std::string& first) {
+        DviBuilder b;
+        b.preamble();
+        engine.offsets.clear();
+        for (const std::string& special : {first, std::string("src:7 a.tex"), std::string("src:9 a.tex")}) {
+            engine.offsets.push_back(static_cast<int32_t>(b.size()));
+            b.bop(static_cast<int32_t>(engine.offsets.size())).special(special).eop();
+        }
+        engine.bytes = b.bytes;
+        engine.count0 = {1, 2, 3};
+        engine.publish(b.num, b.den, b.mag);
+        return b;
+    };
+    three_pages("src:3 a.tex");
+    DVI_Document* document = Open_DVI_Document("*", nullptr, &engine.link);
+    ASSERT_NE(document, nullptr);
+    while (DVI_Prepare_Page_Source_Specials(document, 1)) {
+    }
+
+    three_pages("src:3 a.tex and some more");
+    DVI_Take_Engine_Pages(document, &engine.buffer);
+    ASSERT_EQ(document->page_offsets[1], engine.offsets[1]);
+    int walks = 0;
+    while (DVI_Prepare_Page_Source_Specials(document, 1))
+        ++walks;
+    EXPECT_EQ(walks, 1) << "only the edited page is walked again";
+    for (int page : {1, 2}) {
+        std::vector<int64_t> offsets;
+        const std::vector<Met> met = specials_of(document, page);
+        DVI_Page_Source_Specials(document, page, [&](int64_t offset, const std::string&, int32_t) {
+            offsets.push_back(offset);
+        });
+        ASSERT_EQ(met.size(), 1u) << page;
+        EXPECT_EQ(met[0].text, page == 1 ? "src:7 a.tex" : "src:9 a.tex");
+        ASSERT_EQ(offsets.size(), 1u);
+        EXPECT_GT(offsets[0], engine.offsets[static_cast<size_t>(page)]);
+        EXPECT_LT(offsets[0], engine.offsets[static_cast<size_t>(page)] + DVI_BOP_LENGTH + 2)
+            << "the special's place on the page as it lies now";
+        EXPECT_EQ(engine.bytes[static_cast<size_t>(offsets[0])], 239) << "xxx1 there";
+    }
 }
 
 // A page with more source specials than a document keeps (a hostile or

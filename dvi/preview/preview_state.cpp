@@ -309,6 +309,7 @@ namespace {
 
 int page_commands_holds = 0;
 bool page_commands_waiting = false;
+bool page_commands_after_paint = false;
 
 void update_page_commands() {
     if (page_commands_holds > 0) {
@@ -321,14 +322,30 @@ void update_page_commands() {
 
 // A hold's end: the commands still wait unless a New_Page without a hold
 // has brought them up to date meanwhile, or a new hold keeps them. Run
-// when idle, by when the preview may be gone.
+// when idle, by when the preview may be gone, and once more after the
+// paint of pages still waiting for it.
 void update_waiting_page_commands() {
-    if (page_commands_waiting && Preview.current) update_page_commands();
+    if (!page_commands_waiting || !Preview.current) return;
+    const PreviewWindowOps& window = Preview.window;
+    if (window.paint_due && window.paint_due(window.window)) {
+        page_commands_after_paint = true;
+        return;
+    }
+    update_page_commands();
 }
 
 }  // namespace
 
 PageCommandsHold::PageCommandsHold() { ++page_commands_holds; }
+
+void Preview_Pages_Painted() {
+    if (!page_commands_after_paint) return;
+    page_commands_after_paint = false;
+    if (Preview.shell.when_idle)
+        Preview.shell.when_idle(update_waiting_page_commands);
+    else
+        update_waiting_page_commands();
+}
 
 PageCommandsHold::~PageCommandsHold() {
     if (--page_commands_holds > 0 || !page_commands_waiting) return;

@@ -43,6 +43,9 @@ struct PreviewWindowOps {
     // The copy tool: the selected text to the clipboard; false without a
     // selection or when the clipboard is busy.
     bool (*copy_selected_text)(void* window) = nullptr;
+    // Whether pages composed for the window wait for the toolkit's paint
+    // that puts them on the screen; none: never.
+    bool (*paint_due)(void* window) = nullptr;
 };
 
 // What the preview asks of the shell; an empty slot does nothing.
@@ -201,7 +204,8 @@ void New_Page(const char* reason);
 // While a hold lasts, New_Page leaves the page commands (the script's
 // UpdatePageCommands: an item a page in "Go to Page") to the end of the
 // outermost hold, which has them brought up to the page count once, when
-// idle (after the paints of the key that held them). An edit makes the
+// idle and the pages the key composed are on the screen (the toolkit
+// paints at its frame's pace, and idle time can come first). An edit makes the
 // engine drop the pages from the one typed on, which its typesetting then
 // brings back: in a long document hundreds of items deleted and added
 // again, each a toolkit call, and the items of the pages that stay gone
@@ -226,6 +230,8 @@ void Refresh_Preview(int x, int y, int w, int h);
 // the window is painted again, and until a paint has drawn every page it
 // shows, what the last one recorded is out of date.
 void Preview_Pages_Changed();
+// The window's paint put the pages it composed on the screen.
+void Preview_Pages_Painted();
 // An edit was made: the preview follows its place again, wherever the
 // user had moved the view.
 void Preview_Edited();

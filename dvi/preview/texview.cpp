@@ -57,6 +57,7 @@ const PreviewWindowOps window_ops = {
     [](void* w) { as_view(w)->ComposedImage(); },
     [](void* w, const XorRect* rects, int count, uint32_t rgb) { as_view(w)->XorRects(rects, count, rgb); },
     [](void* w) { return as_view(w)->Copy_SelectedText_To_Clipboard(); },
+    [](void* w) { return as_view(w)->PaintDue(); },
 };
 
 // Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.
@@ -660,6 +661,7 @@ void TeXView::Compose() {
     if (!whole && composed_) return;
     std::swap(composed_, spare_);
     composed_stale_ = !whole;
+    composed_unpainted_ = true;
     if (Time_Record_On()) Note_Pages_Composed(composed_);
     // What was XOR-drawn goes on the new pages again.
     cairo_surface_flush(composed_);
@@ -701,6 +703,8 @@ void TeXView::OnPaint(wxPaintEvent&) {
         cairo_paint(cr);
         cairo_restore(cr);
         if (Time_Record_On()) Record_Pages_Shown(this);
+        composed_unpainted_ = false;
+        Preview_Pages_Painted();
     }
     char line[64];
     std::snprintf(line, sizeof line, "(painted in %g ms)",

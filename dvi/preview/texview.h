@@ -51,6 +51,9 @@ public:
     void XorRects(const XorRect* rects, int count, uint32_t rgb);
     // The composed image, composed now when it is out of date.
     PixelImage ComposedImage();
+    // Whether pages composed since the last paint wait for a paint to put
+    // them on the screen (a window not shown gets none).
+    bool PaintDue() const { return composed_unpainted_ && IsShownOnScreen(); }
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
     // The copy tool: the selection's typeset text to the clipboard (line
@@ -127,6 +130,7 @@ private:
     cairo_surface_t* spare_ = nullptr;  // the next image, composed beside it
     bool composed_stale_ = true;
     bool composing_ = false;
+    bool composed_unpainted_ = false;  // composed since the last paint
     // The caret box or bar drawn on the composed image, if any.
     bool caret_box_drawn_ = false;
     XorRect caret_box_{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dvi/dvi_document.h"
 #include "dvi/preview/page_placement.h"
@@ -21,6 +22,7 @@ struct FakeWindow {
     FakeBar bars[2];  // vertical, horizontal
     int scrolled_x = 0, scrolled_y = 0;
     int refreshes = 0;
+    bool paint_due = false;
 };
 
 FakeWindow* fake(void* w) { return static_cast<FakeWindow*>(w); }
@@ -42,6 +44,7 @@ PreviewWindowOps fake_ops(FakeWindow* window) {
         fake(w)->scrolled_y += dy;
     };
     ops.refresh = [](void* w, int, int, int, int) { ++fake(w)->refreshes; };
+    ops.paint_due = [](void* w) { return fake(w)->paint_due; };
     return ops;
 }
 
@@ -237,6 +240,57 @@ TEST_F(PreviewScrollTest, PointerPositionInTeXPoints) {
     const PagePlacement fourth[] = {{3, 0, 0, 0, 200, 300, 100, 150}};
     Show_Mouse_Position(0, 0, fourth, 1, false);
     EXPECT_EQ(status_fields[STATUS_FIELD_PAGE], "7(4) / 5");
+}
+
+// A key's page commands ("Go to Page") wait for the idle time after the
+// key, and then for the paint that puts the key's pages on the screen: the
+// toolkit paints at its frame's pace, and a long menu rebuilt first held
+// those pixels back.
+std::vector<void (*)()> idle_tasks;
+std::vector<std::string> procedures_run;
+
+TEST_F(PreviewScrollTest, PageCommandsAfterAKeyWaitForThePaintOfItsPages) {
+    idle_tasks.clear();
+    procedures_run.clear();
+    Preview.shell.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
+    Preview.shell.run_procedure = [](const char* name) { procedures_run.push_back(name); };
+    auto run_idle = [] {
+        std::vector<void (*)()> tasks;
+        tasks.swap(idle_tasks);
+        for (auto task : tasks) task();
+    };
+    const std::vector<std::string> once = {"UpdatePageCommands"};
+
+    for (bool painted_before_idle : {false, true}) {
+        {
+            const PageCommandsHold key;
+            New_Page("edit");
+            document.page_count = painted_before_idle ? 5 : 3;
+            New_Page("typeset");
+            window.paint_due = true;  // the key's pages composed
+        }
+        EXPECT_TRUE(procedures_run.empty()) << "nothing during the key";
+        if (painted_before_idle) {
+            window.paint_due = false;
+            Preview_Pages_Painted();
+            run_idle();
+            EXPECT_EQ(procedures_run, once) << "the paint came first";
+        } else {
+            run_idle();
+            EXPECT_TRUE(procedures_run.empty()) << "the key's pages are not on the screen yet";
+            window.paint_due = false;
+            Preview_Pages_Painted();
+            EXPECT_TRUE(procedures_run.empty()) << "not inside the paint";
+            run_idle();
+            EXPECT_EQ(procedures_run, once);
+        }
+        Preview_Pages_Painted();
+        run_idle();
+        EXPECT_EQ(procedures_run, once) << "a later paint runs nothing";
+        procedures_run.clear();
+    }
+    Preview.shell.when_idle = nullptr;
+    Preview.shell.run_procedure = nullptr;
 }
 
 TEST_F(PreviewScrollTest, NothingHappensWithoutAPreview) {

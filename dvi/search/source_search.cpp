@@ -40,6 +40,11 @@ struct SourceWalk {
     int line = 0;                  // the last line given
     int page = 0;
     int page_start = 0;            // specials met before this page
+    // The last file a special named and whether it is the target: nearly
+    // every special of a page names the same file, and comparing names
+    // makes both paths whole.
+    std::string last_named;
+    bool last_named_is_target = false;
 };
 
 void consider(SourceWalk* walk, int32_t diff, int64_t offset, int32_t v)
@@ -69,8 +74,13 @@ void source_special(SourceWalk* walk, int64_t offset, const std::string& text, i
     ++result.specials;
     if (result.page == -2)
         result.page = -1;
-    if (special.names_file)
-        walk->in_target_file = Same_Source_File(special.file, result.file, walk->folder);
+    if (special.names_file) {
+        if (special.file != walk->last_named || walk->last_named.empty()) {
+            walk->last_named = special.file;
+            walk->last_named_is_target = Same_Source_File(special.file, result.file, walk->folder);
+        }
+        walk->in_target_file = walk->last_named_is_target;
+    }
     switch (special.kind) {
     case SourceSpecialKind::Compact:
         if (special.names_file && special.file.empty())

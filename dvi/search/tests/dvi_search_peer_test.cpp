@@ -385,6 +385,33 @@ TEST_F(DviSearch, SourcePositionsFromSourceSpecials)
     EXPECT_EQ(Search_SrcInfo(nullptr, "x.tex", 1, 1), nullptr);
 }
 
+// Lines of two files, the second read in the middle of the first: each
+// place is found in its own file, whichever file the specials around it
+// name.
+TEST_F(DviSearch, PlacesInAFileReadInTheMiddleOfAnotherAreFoundInTheirOwnFile)
+{
+    Write_Text(file("part.tex"), "Part one.\n\nPart two.\n");
+    ASSERT_TRUE(Run_Latex(folder_->path(), "whole",
+                          "\\documentclass{article}\n\\begin{document}\nMain one.\n\n\\input{part}\n\nMain two.\n"
+                          "\\end{document}\n",
+                          {"-src-specials"}));
+    DVI_Document* document = Open_DVI_Document(file("whole.dvi"), nullptr);
+    ASSERT_NE(document, nullptr);
+    struct Place {
+        const char* file;
+        int line;
+    };
+    for (const Place place : {Place{"whole.tex", 3}, Place{"part.tex", 1}, Place{"part.tex", 3}, Place{"whole.tex", 7}}) {
+        const SourceSearchResult* found = Search_SrcInfo(document, place.file, place.line, 0);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->page, 0) << place.file << ":" << place.line;
+        EXPECT_EQ(found->before, 0) << place.file << ":" << place.line;
+    }
+    const SourceSearchResult* after_part = Search_SrcInfo(document, "part.tex", 5, 0);
+    ASSERT_NE(after_part, nullptr);
+    EXPECT_EQ(after_part->before, -2 * 65536) << "the last line of part.tex, not whole.tex's line 7";
+}
+
 // The engine typesets on while the source place lies past the pages
 // typeset so far, and only then.
 struct EngineSourceCase {

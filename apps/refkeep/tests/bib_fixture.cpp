@@ -51,19 +51,3 @@ std::unique_ptr<BibFile> BibTest::Load(const std::string& text, const std::strin
     return file;
 }
 
-std::string Stored(const std::string& shown)
-{
-    std::string out;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (shown.compare(i, 2, "\xC2\xAB") == 0) {
-            out += MacroOpen;
-            ++i;
-        } else if (shown.compare(i, 2, "\xC2\xBB") == 0) {
-            out += MacroClose;
-            ++i;
-        } else {
-            out += shown[i];
-        }
-    }
-    return out;
-}

@@ -30,6 +30,3 @@ protected:
 
 // The bytes of a file.
 std::string ReadFileText(const std::string& path);
-
-// The stored form of a value written with the markers as « and ».
-std::string Stored(const std::string& shown);

@@ -6,6 +6,7 @@
 #include "apps/refkeep/parser_guard.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
+#include "apps/refkeep/value_display.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "apps/refkeep/value_rules.h"
 #include "build_paths.h"
@@ -38,7 +39,7 @@ TEST_P(StoredForm, PartsRunTogetherWithMacrosMarked)
 {
     auto file = Load(std::string("@article{k, title = ") + GetParam().field_text + "}\n");
     ASSERT_EQ(file->entries.size(), 1u);
-    EXPECT_EQ(field_value(*file->entries[0], "title"), Stored(GetParam().shown));
+    EXPECT_EQ(field_value(*file->entries[0], "title"), StoredValue(GetParam().shown));
     EXPECT_EQ(file->error_count, 0) << file->load_messages;
 }
 
@@ -65,7 +66,7 @@ TEST_F(LoaderTest, ListsKeepFileOrderAndPreambleKeepsItsParts)
     EXPECT_EQ(file->entries[2]->key, "three");
     ASSERT_EQ(file->strings.size(), 2u);
     EXPECT_EQ(file->strings[0]->name, "a");
-    EXPECT_EQ(file->strings[1]->value, Stored("\xC2\xAB" "a\xC2\xBBy"));
+    EXPECT_EQ(file->strings[1]->value, StoredValue("\xC2\xAB" "a\xC2\xBBy"));
     ASSERT_EQ(file->comments.size(), 2u);
     EXPECT_EQ(file->comments[0]->text, "first");
     EXPECT_EQ(file->preamble, "\\def\\x{1}\r\n\\def\\y{2}\r\n");

@@ -13,6 +13,7 @@
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
+#include "apps/refkeep/value_display.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "platform/owned_temporary.h"
 
@@ -30,7 +31,7 @@ TEST_P(WriteValueForm, WritesBracedPartsAndBareMacros)
 {
     ReportedMessages().clear();
     std::string out;
-    WriteValue(Stored(GetParam().shown), out);
+    WriteValue(StoredValue(GetParam().shown), out);
     EXPECT_EQ(out, GetParam().written);
     if (GetParam().warning) EXPECT_TRUE(Reported(GetParam().warning));
     else EXPECT_TRUE(ReportedMessages().empty());

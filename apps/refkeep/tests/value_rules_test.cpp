@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/refkeep/tests/bib_fixture.h"
+#include "apps/refkeep/value_display.h"
 #include "apps/refkeep/value_rules.h"
 
 namespace {
@@ -43,7 +44,7 @@ class ValueRules : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(ValueRules, FirstProblemIsNamed)
 {
     const ValueCase& c = GetParam();
-    const char* problem = CheckValueSyntax(Stored(c.shown));
+    const char* problem = CheckValueSyntax(StoredValue(c.shown));
     if (!c.problem) {
         EXPECT_EQ(problem, nullptr) << problem;
     } else {

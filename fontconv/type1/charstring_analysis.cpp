@@ -37,20 +37,12 @@ void mark_component(FontSubset* s, int32_t code) {
 }
 
 void analyse_callsubr(FontSubset* s, int mode) {
-    if (!FontSubset_Need(s, 1, "callsubr")) return;
-    int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
-    if (index < 0 || index >= s->SubrCount) {
-        FontSubset_ReportNumber("ProcessCharing: Illegal call of unexistant subroutine: ", index);
-        return;
-    }
-    if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
-        FontSubset_Refuse(s, "subroutines nested too deep");
-        return;
-    }
-    PSObject& subr = s->Subrs[index];
+    PSObject* called = FontSubset_CalledSubr(s, "ProcessCharing: Illegal call of unexistant subroutine: ");
+    if (!called) return;
+    PSObject& subr = *called;
     UsedMark_Set(subr);
     const bool trace = s->OpenType && s->Trace;
-    if (trace) std::fprintf(stderr, "{%d:", index);
+    if (trace) std::fprintf(stderr, "{%d:", static_cast<int>(called - s->Subrs));
     ++s->Depth;
     ProcessString(s, FontSubset_Bytes(subr), static_cast<int32_t>(subr.length), mode);
     --s->Depth;

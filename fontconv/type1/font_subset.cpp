@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fontconv/type1/charstring_analysis.h"
 #include "graphics/font_standard_encoding.h"
 #include "ps/message.h"
 #include "ps/names.h"
@@ -116,5 +117,19 @@ bool FontSubset_Need(FontSubset* s, int32_t n, const char* who) {
 }
 
 float FontSubset_Pop(FontSubset* s) { return s->StackCount > 0 ? s->Stack[--s->StackCount] : 0.0f; }
+
+PSObject* FontSubset_CalledSubr(FontSubset* s, const char* no_such_subr) {
+    if (!FontSubset_Need(s, 1, "callsubr")) return nullptr;
+    const int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
+    if (index < 0 || index >= s->SubrCount) {
+        FontSubset_ReportNumber(no_such_subr, index);
+        return nullptr;
+    }
+    if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
+        FontSubset_Refuse(s, "subroutines nested too deep");
+        return nullptr;
+    }
+    return &s->Subrs[index];
+}
 
 int32_t FontSubset_LeadBytes(const FontSubset* s) { return s->LenIV < 0 ? 0 : s->LenIV; }

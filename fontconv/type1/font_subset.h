@@ -147,6 +147,11 @@ void FontSubset_ReportNumber(const char* text, long value);
 // Marks the glyph as refused after a message naming the reason.
 void FontSubset_Refuse(FontSubset* s, const char* reason);
 
+// The subroutine a callsubr calls, its number popped; none when there is
+// no such subroutine (reported after `no_such_subr`) or the calls nest too
+// deep.
+PSObject* FontSubset_CalledSubr(FontSubset* s, const char* no_such_subr);
+
 // The bytes of rebuilt charstrings begin with lenIV bytes of this text.
 constexpr const char* FONT_SUBSET_LEAD = "Pellix TeX";
 // The leading bytes a rebuilt charstring carries (0 for unenciphered fonts).

@@ -140,19 +140,11 @@ void convert_othersubr(FontSubset* s) {
 }
 
 int convert_callsubr(FontSubset* s) {
-    if (!FontSubset_Need(s, 1, "callsubr")) return REBUILD_END;
-    int32_t index = static_cast<int32_t>(FontSubset_Pop(s));
-    if (index < 0 || index >= s->SubrCount) {
-        FontSubset_ReportNumber("RecomputeCharString: Illegal call of unexistant subroutine: ", index);
-        return REBUILD_END;
-    }
-    if (s->Depth >= FONT_SUBSET_MAX_NESTING) {
-        FontSubset_Refuse(s, "subroutines nested too deep");
-        return REBUILD_END;
-    }
-    const PSObject& subr = s->Subrs[index];
+    const PSObject* called = FontSubset_CalledSubr(s, "RecomputeCharString: Illegal call of unexistant subroutine: ");
+    if (!called) return REBUILD_END;
+    const PSObject& subr = *called;
     const bool trace = s->OpenType && s->Trace;
-    if (trace) std::fprintf(stderr, "{%d:", index);
+    if (trace) std::fprintf(stderr, "{%d:", static_cast<int>(called - s->Subrs));
     ++s->Depth;
     int r = RecomputeCharStringToT2(s, FontSubset_Bytes(subr), static_cast<int32_t>(subr.length));
     --s->Depth;

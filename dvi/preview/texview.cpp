@@ -703,9 +703,11 @@ void TeXView::OnPaint(wxPaintEvent&) {
         cairo_paint(cr);
         cairo_restore(cr);
         if (Time_Record_On()) Record_Pages_Shown(this);
-        composed_unpainted_ = false;
-        Preview_Pages_Painted();
     }
+    // Also when nothing could be drawn: what waits for this paint must
+    // not wait for ever.
+    composed_unpainted_ = false;
+    Preview_Pages_Painted();
     char line[64];
     std::snprintf(line, sizeof line, "(painted in %g ms)",
                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -146,13 +146,7 @@ void put_samples(PSStream* s, const FunctionNode& f) {
 void write_function(const FunctionNode& f) {
     PSStream* s = PDFWrite.object_stream;
     const bool ps = PDFWrite.format == PDFWRITE_PS;
-    if (ps) {
-        PDFWrite_PutString(s, "/Func");
-        PDFWrite_PutInt(s, f.number);
-        PDFWrite_PutByte(s, ' ');
-    } else {
-        PDFWrite_BeginObject(f.number);
-    }
+    PDFWrite_BeginResource("/Func", f.number, f.number);
     PDFWrite_PutString(s, "<<\n/FunctionType ");
     PDFWrite_PutInt(s, f.type);
     put_entry(s, "\n/Domain ", f.domain, 2 * f.m);

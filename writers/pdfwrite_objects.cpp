@@ -52,6 +52,17 @@ void PDFWrite_BeginObject(int n) {
     if (PDFWrite.encrypt) PDFCrypt_ObjectKey(n);
 }
 
+void PDFWrite_BeginResource(const char* prefix, int number, int object) {
+    if (PDFWrite.format != PDFWRITE_PS) {
+        PDFWrite_BeginObject(object);
+        return;
+    }
+    PSStream* s = PDFWrite.object_stream;
+    PDFWrite_PutString(s, prefix);
+    PDFWrite_PutInt(s, number);
+    PDFWrite_PutByte(s, ' ');
+}
+
 int PDFWrite_NewObject() { return PDFWrite.next_object++; }
 
 int32_t PDFWrite_FlushStream(PSStream* target, int object) {

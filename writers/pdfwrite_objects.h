@@ -25,6 +25,10 @@ uint32_t PDFIndex_Offset(int n);
 // Records the object stream's position as object n's offset, writes
 // "n 0 obj" and makes n the current object (also for encryption).
 void PDFWrite_BeginObject(int n);
+// Where a resource's dictionary starts: in PostScript output the
+// definition of the name prefix followed by `number` ("/Func3 "), in PDF
+// output the object `object`.
+void PDFWrite_BeginResource(const char* prefix, int number, int object);
 // A new object number.
 int PDFWrite_NewObject();
 

@@ -154,13 +154,7 @@ int32_t put_pdf_stream(PSStream* s, const ShadingNode& node, const uint8_t* byte
 void write_shading(const ShadingNode& node, const ShadingRecord* record) {
     PSStream* s = PDFWrite.object_stream;
     const bool ps = PDFWrite.format == PDFWRITE_PS;
-    if (ps) {
-        PDFWrite_PutString(s, "/Sh");
-        PDFWrite_PutInt(s, node.number);
-        PDFWrite_PutByte(s, ' ');
-    } else {
-        PDFWrite_BeginObject(node.object);
-    }
+    PDFWrite_BeginResource("/Sh", node.number, node.object);
     PDFWrite_PutString(s, "<<\n/ShadingType ");
     PDFWrite_PutInt(s, node.type);
     switch (node.components) {

@@ -85,7 +85,7 @@ int PSEdit_Init() {
 }
 
 int32_t PSEdit_Dispatch(int index, PSExecFrame* frame, PSObject* op) {
-    EditCall call{frame, op, PS_ocount};
+    EditCall call{{frame, op, PS_ocount}};
     if (!PSEdit_HasBody(index)) return call.fail(PSE_unregistered);
     return body_table().bodies[index](call);
 }

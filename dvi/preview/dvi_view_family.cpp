@@ -523,7 +523,7 @@ int DVI_Operators_Init() {
 }
 
 int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
-    const FamilyCall c{frame, object, PS_ocount};
+    const FamilyCall c{{frame, object, PS_ocount}};
     DVI_Document* document = Preview.document;
     switch (index) {
     case 0: return set_special(c);

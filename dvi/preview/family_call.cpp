@@ -21,8 +21,6 @@ bool accepts(int kind, const PSObject& o) {
 
 }  // namespace
 
-int32_t FamilyCall::fail(int32_t error) const { return PS_raise(error, frame, op, count); }
-
 int32_t FamilyCall::need(std::initializer_list<int> kinds) const {
     const int n = static_cast<int>(kinds.size());
     if (count < n) return PSE_stackunderflow;
@@ -33,8 +31,6 @@ int32_t FamilyCall::need(std::initializer_list<int> kinds) const {
     }
     return 0;
 }
-
-PSObject& FamilyCall::at(int depth) const { return PS_ostack[count - 1 - depth]; }
 
 float FamilyCall::number(int depth) const {
     const PSObject& o = at(depth);
@@ -50,8 +46,6 @@ std::string FamilyCall::text(int depth) const {
     }
     return o.value.string ? std::string(o.value.string, o.length) : std::string();
 }
-
-void FamilyCall::pop(int n) const { PS_ocount = count - n; }
 
 void Report_Not_Available(const char* operator_name, const char* feature) {
     std::string text = std::string(operator_name) + ": " + feature + " is not available yet";

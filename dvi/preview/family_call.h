@@ -7,8 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ps/exec.h"
-#include "ps/object.h"
+#include "ps/operator_call.h"
 
 // Operand kinds besides the interpreter's type numbers.
 enum FamilyOperand : int {
@@ -18,26 +17,14 @@ enum FamilyOperand : int {
     OPERAND_ANY,
 };
 
-struct FamilyCall {
-    PSExecFrame* frame;
-    PSObject* op;
-    int count;  // operands on entry
-
-    // Raises error with the stack put back to its entry depth.
-    int32_t fail(int32_t error) const;
+struct FamilyCall : PSOperatorCall {
     // 0 when the operands are there with these kinds, else
     // "stackunderflow" or "typecheck".
     int32_t need(std::initializer_list<int> kinds) const;
 
-    // The object depth places below the top (0 is the top).
-    PSObject& at(int depth) const;
-    int32_t integer(int depth) const { return at(depth).value.integer; }
     float number(int depth) const;
-    bool boolean(int depth) const { return at(depth).value.word != 0; }
     // A string's bytes; a unicode string's codes, each cut to a byte.
     std::string text(int depth) const;
-
-    void pop(int n) const;
 };
 
 // Posts that an operator's feature is not part of this build yet; the

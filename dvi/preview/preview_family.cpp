@@ -233,7 +233,7 @@ int TeXView_Operators_Init() {
 }
 
 int32_t TeXView_Operators(int index, PSExecFrame* frame, PSObject* object) {
-    const FamilyCall c{frame, object, PS_ocount};
+    const FamilyCall c{{frame, object, PS_ocount}};
     switch (index) {
     case 0: return copy_selected_text(c);
     case 1: return set_dvi_color(c);

@@ -63,7 +63,7 @@ int PSGui_Init() {
 }
 
 int32_t PSGui_Dispatch(int index, PSExecFrame* frame, PSObject* op) {
-    const GuiCall call{frame, op, PS_ocount};
+    const GuiCall call{{frame, op, PS_ocount}};
     if (index < 0 || index >= GUI_OPERATORS || !body_table().bodies[index]) return call.fail(PSE_unregistered);
     return body_table().bodies[index](call);
 }

@@ -14,7 +14,6 @@ namespace {
 
 struct KeptSpecial {
     int64_t offset = 0;  // from the page's start
-
     int32_t v = 0;
     std::string text;
 };

@@ -408,10 +408,13 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     ASSERT_EQ(ScrEvent(view, "UniChar", 1, '\\'), 0);
     EXPECT_EQ(page_updates(), std::vector<int>{}) << "nothing during the key's event";
     wxTheApp->ProcessPendingEvents();
-    ASSERT_TRUE(Current_Preview()->PaintDue());
-    EXPECT_EQ(page_updates(), std::vector<int>{}) << "nor before the key's pages are on the screen";
-    pane_painted();
-    wxTheApp->ProcessPendingEvents();
+    // An immediate paint of the status bar inside the key may have painted
+    // the pane too; otherwise its paint is still to come.
+    if (Current_Preview()->PaintDue()) {
+        EXPECT_EQ(page_updates(), std::vector<int>{}) << "nor before the key's pages are on the screen";
+        pane_painted();
+        wxTheApp->ProcessPendingEvents();
+    }
     EXPECT_EQ(page_updates(), std::vector<int>{Preview.document->page_count}) << "the first key at the page";
     for (char c : std::string("section{Added}")) {
         ASSERT_EQ(ScrEvent(view, "UniChar", 1, c), 0);

@@ -56,7 +56,7 @@ const PSOpFamily PSGraph_Family = {PSGraph_OpNames, PSGraph_Init, PSGraph_Dispat
 int PSGraph_Init() { return GState_Start() != 0 ? 1 : 0; }
 
 int32_t PSGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
-    GraphCall call{frame, op, PS_ocount};
+    GraphCall call{{frame, op, PS_ocount}};
     if (id < 0 || id >= PSGRAPH_OPERATORS) return call.fail(PSE_unregistered);
     for (auto group : {OPG_gstate_group, OPG_matrix_group, OPG_path_group, OPG_color_group, OPG_shading_group,
                         OPG_image_group, OPG_text_group, OPG_device_group, OPG_writer_group,

@@ -9,16 +9,9 @@
 #include <cstdint>
 
 #include "graphics/gstate.h"
-#include "ps/errors.h"
-#include "ps/exec.h"
-#include "ps/opstack.h"
+#include "ps/operator_call.h"
 
-struct GraphCall {
-    PSExecFrame* frame;
-    PSObject* op;
-    int count;  // operands at entry
-    int32_t fail(int32_t error) const { return PS_raise(error, frame, op, count); }
-};
+struct GraphCall : PSOperatorCall {};
 
 using GraphOp = int32_t (*)(GraphCall&);
 

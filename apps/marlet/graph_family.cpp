@@ -61,7 +61,7 @@ PSOpFamily MarletGraph_Family() {
 }
 
 int32_t MarletGraph_Dispatch(int id, PSExecFrame* frame, PSObject* op) {
-    GraphCall call{frame, op, PS_ocount};
+    GraphCall call{{frame, op, PS_ocount}};
     if (id < 0 || id >= MARLET_GRAPH_OPERATORS) return call.fail(PSE_unregistered);
     if (id < SHARED_ROWS) return PSGraph_Dispatch(id, frame, op);
     // llx lly urx ury name proc .exec4cache -

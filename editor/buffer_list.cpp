@@ -130,6 +130,12 @@ bool buf_sametext(const TextBuffer* a, const TextBuffer* b) {
     return true;
 }
 
+bool buf_islive(const TextBuffer* buffer) {
+    for (const TextBuffer* b = buf_first; b; b = b->next)
+        if (b == buffer) return true;
+    return false;
+}
+
 namespace {
 
 bool unlink_buffer(TextBuffer* buffer) {

@@ -35,10 +35,8 @@ const PSEditDisplayHooks& PSEdit_DisplayHooks() { return display_hooks; }
 // none instead of freed memory. The buffer list is short, so the walk is
 // cheap next to any operator's work.
 TextBuffer* PSEdit_Buffer() {
-    for (TextBuffer* b = buf_first; b; b = b->next)
-        if (b == psedit_buffer) return b;
-    psedit_buffer = nullptr;
-    return nullptr;
+    if (!buf_islive(psedit_buffer)) psedit_buffer = nullptr;
+    return psedit_buffer;
 }
 
 Viewport* PSEdit_View() {

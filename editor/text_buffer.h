@@ -122,6 +122,9 @@ int buf_dup(TextBuffer* source, TextBuffer* target);
 // Whether the two buffers hold the same lines (text and soft flag).
 bool buf_sametext(const TextBuffer* a, const TextBuffer* b);
 
+// Whether the buffer is still in the list of buffers (not destroyed).
+bool buf_islive(const TextBuffer* buffer);
+
 // Destroys a buffer: its views are closed or detached, then everything it
 // owns is freed. 0, or 2 when the buffer is not on the list.
 int buf_kill(TextBuffer* buffer);

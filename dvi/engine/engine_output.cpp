@@ -124,8 +124,10 @@ void tell_closed_files()
         if (shell.run_event)
             shell.run_event("$FileClosed", 0, false);
     }
-    // The idle time does not change what the next command works on.
-    if (shell.make_current && shell.current && (!was_view || buf_isview(was_view)))
+    // The idle time does not change what the next command works on, unless
+    // a handler closed it.
+    const bool still_there = was_view ? buf_isview(was_view) != 0 : !was_buffer || buf_islive(was_buffer);
+    if (shell.make_current && shell.current && still_there)
         shell.make_current(was_buffer, was_view);
 }
 

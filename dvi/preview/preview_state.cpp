@@ -334,6 +334,14 @@ void update_waiting_page_commands() {
     update_page_commands();
 }
 
+// Without the shell's idle time (a preview without a program), at once.
+void update_waiting_page_commands_when_idle() {
+    if (Preview.shell.when_idle)
+        Preview.shell.when_idle(update_waiting_page_commands);
+    else
+        update_waiting_page_commands();
+}
+
 }  // namespace
 
 PageCommandsHold::PageCommandsHold() { ++page_commands_holds; }
@@ -341,18 +349,12 @@ PageCommandsHold::PageCommandsHold() { ++page_commands_holds; }
 void Preview_Pages_Painted() {
     if (!page_commands_after_paint) return;
     page_commands_after_paint = false;
-    if (Preview.shell.when_idle)
-        Preview.shell.when_idle(update_waiting_page_commands);
-    else
-        update_waiting_page_commands();
+    update_waiting_page_commands_when_idle();
 }
 
 PageCommandsHold::~PageCommandsHold() {
     if (--page_commands_holds > 0 || !page_commands_waiting) return;
-    if (Preview.shell.when_idle)
-        Preview.shell.when_idle(update_waiting_page_commands);
-    else
-        update_page_commands();
+    update_waiting_page_commands_when_idle();
 }
 
 void New_Page(const char* reason) {

@@ -73,16 +73,6 @@ ic::Image reference_page(const std::string& name, const std::string& text, int p
 
 // A page after an edit: its paint asks for it, and the program's idle
 // time typesets it.
-// Waits for the toolkit's paint of the pages composed for the pane, which
-// its frame clock paces.
-void pane_painted() {
-    for (int i = 0; i < 2000 && Current_Preview()->PaintDue(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    ASSERT_FALSE(Current_Preview()->PaintDue()) << "the pane was painted";
-}
-
 ic::Image page_pixels_once_idle(int page) {
     wxBitmap bitmap(1, 1, 24);
     {
@@ -412,7 +402,8 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     // the pane too; otherwise its paint is still to come.
     if (Current_Preview()->PaintDue()) {
         EXPECT_EQ(page_updates(), std::vector<int>{}) << "nor before the key's pages are on the screen";
-        pane_painted();
+        // The toolkit paints the pane at its frame clock's pace.
+        ASSERT_TRUE(Run_Wx_Events_Until([] { return !Current_Preview()->PaintDue(); })) << "the pane was painted";
         wxTheApp->ProcessPendingEvents();
     }
     EXPECT_EQ(page_updates(), std::vector<int>{Preview.document->page_count}) << "the first key at the page";

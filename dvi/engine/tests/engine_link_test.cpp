@@ -1,9 +1,9 @@
 // The engine link: the loader, the file callbacks over real editor
 // buffers, and the real engine library typesetting from unsaved buffers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <fstream>
 #include <dirent.h>
@@ -27,6 +27,27 @@
 #include "build_paths.h"
 
 namespace {
+
+// The test's folder is the working folder while this lives, as the
+// program works in the document's; the one before comes back also when an
+// assertion ends the test early.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path) : before_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
 
 bool posted(const std::string& part)
 {
@@ -119,9 +140,7 @@ protected:
         ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
         TeXLink::State().ready = true;
         ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
-        char here[4096];
-        ASSERT_TRUE(getcwd(here, sizeof here));
-        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        const WorkingFolder working(folder.path());
         std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
                                           "-ipc", "-srcinfo=14", file};
         std::vector<char*> argv;
@@ -129,18 +148,14 @@ protected:
             argv.push_back(t.data());
         TeXPauseRequest request{-1, 0, 0, 0, -1000000};
         int condition = TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
-        ASSERT_EQ(chdir(here), 0);
         ASSERT_EQ(condition, 0);
     }
     // Typesets on to the document's end after an edit.
     void continue_engine()
     {
-        char here[4096];
-        ASSERT_TRUE(getcwd(here, sizeof here));
-        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        const WorkingFolder working(folder.path());
         TeXPauseRequest request{-1, 0, 0, 0, -1000000};
         int condition = TeXLink::ContinueTeX(&request);
-        ASSERT_EQ(chdir(here), 0);
         ASSERT_EQ(condition, 0);
     }
     static std::vector<std::string> engine_pages()
@@ -456,23 +471,8 @@ TEST_F(EngineLinkTest, TheEngineTypesetsTheUnsavedBuffer)
                      "\\end{document}\n");
     buffer_with("* Console *", "");
 
-    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
-    TeXLink::State().ready = true;
-    ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
+    start_engine("doc.tex");
     ASSERT_NE(TeXLink::State().dvibuf, nullptr);
-
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
-                                      "-ipc", "-srcinfo=14", "doc.tex"};
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back(t.data());
-    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
-    int condition = TeXLink::StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
-    ASSERT_EQ(chdir(here), 0);
-    EXPECT_EQ(condition, 0);
 
     DVIBUF* dvi = TeXLink::State().dvibuf;
     ASSERT_EQ(dvi->page_count, 1);
@@ -634,9 +634,7 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     TextBuffer* book = load_three_page_book(folder.file("book.tex"), preview, document);
     ASSERT_NE(book, nullptr);
 
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const WorkingFolder working(folder.path());
     start_latex("book.tex");
     TeXLink::Sync_DVI(&document, false);
     EXPECT_EQ(document.page_count, 3);
@@ -658,7 +656,6 @@ TEST_F(EngineLinkTest, AnEditedInputBufferSendsItsFirstChangedLineOnce)
     // A second update without edits sends nothing.
     TeXLink::InvalidateBuffer(book);
     EXPECT_EQ(preview.drops.size(), 1u);
-    ASSERT_EQ(chdir(here), 0);
 
     // The sync bar hears only changes, and only once there is a caret.
     TeXLink::Toggle_Sync_Preview_Bar(true);
@@ -681,9 +678,7 @@ TEST_F(EngineLinkTest, AnEditTheEngineCannotHearDuringACallIsToldWhenTheCallEnds
     TextBuffer* book = load_three_page_book(folder.file("reload.tex"), preview, document);
     ASSERT_NE(book, nullptr);
 
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const WorkingFolder working(folder.path());
     start_latex("reload.tex", {-1, 0, 0, 1, -1000000});
     TeXLink::Sync_DVI(&document, false);
     ASSERT_EQ(document.page_count, 1);
@@ -719,7 +714,6 @@ TEST_F(EngineLinkTest, AnEditTheEngineCannotHearDuringACallIsToldWhenTheCallEnds
     const int n = TeXLink::DVIBUF_Get(dvi, dvi->page_offsets[2], &bytes);
     ASSERT_GT(n, 0);
     EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes), n).find("Reloaded"), std::string::npos);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 // Idle time with the caret on a page far from the engine's snapshots: the
@@ -734,9 +728,7 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
         text += "Page " + std::to_string(page) + ".\\newpage\n";
     TextBuffer* pages = load_with_engine(path, text + "\\end{document}\n");
     ASSERT_NE(pages, nullptr);
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const WorkingFolder working(folder.path());
     start_latex("pages.tex");
     TeXPauseRequest all{-1, 0, 0, 0, -1000000};
     auto snapshots = [] { return std::atoi(TeXLink::State().entry.GetTeXString(6)); };
@@ -768,7 +760,6 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
     taken = snapshots();
     EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line_of_page_4 + 3, key_waiting));
     EXPECT_EQ(snapshots(), taken);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 // The processes this program started and that are still running (not
@@ -833,9 +824,7 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
     made_current.clear();
     current_buffer = book;
 
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const WorkingFolder working(folder.path());
     start_latex("closing.tex", {-1, 0, 0, 1, -1000000});
     TeXLink::Sync_DVI(&document, false);
     ASSERT_EQ(document.page_count, 1);
@@ -845,7 +834,6 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
     pellix::platform::set_event_pump(run_idle_tasks);
     TeXLink::Continue_To_Page(&document, -1);
     pellix::platform::set_event_pump(nullptr);
-    ASSERT_EQ(chdir(here), 0);
     ASSERT_EQ(document.page_count, 3);
     EXPECT_TRUE(record.events.empty()) << "told inside the call's wait";
     ASSERT_EQ(idle_tasks.size(), 1u);
@@ -858,15 +846,56 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
     EXPECT_TRUE(idle_tasks.empty());
 }
 
+// A handler of the close that destroys the buffer current before the idle
+// time: that buffer is not made current again.
+TextBuffer* destroyed_by_handler = nullptr;
+
+TEST_F(EngineLinkTest, ABufferTheCloseHandlerDestroysIsNotMadeCurrentAgain)
+{
+    PreviewRecord preview;
+    DVI_Document document;
+    TextBuffer* book = load_three_page_book(folder.file("closing.tex"), preview, document);
+    ASSERT_NE(book, nullptr);
+    destroyed_by_handler = buffer_with("* Scratch *", "notes");
+    TeXLink::ShellHooks hooks = TeXLink::Shell();
+    hooks.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
+    hooks.make_current = [](TextBuffer* buffer, Viewport*) {
+        current_buffer = buffer;
+        made_current.push_back(buffer->name);
+    };
+    hooks.current = [](TextBuffer** buffer, Viewport** view) {
+        *buffer = current_buffer;
+        *view = nullptr;
+    };
+    hooks.run_event = [](const char*, int, bool) {
+        if (destroyed_by_handler) {
+            ASSERT_EQ(buf_kill(destroyed_by_handler), 0);
+            destroyed_by_handler = nullptr;
+        }
+    };
+    TeXLink::Set_Shell_Hooks(hooks);
+    idle_tasks.clear();
+    made_current.clear();
+    current_buffer = destroyed_by_handler;
+
+    const WorkingFolder working(folder.path());
+    start_latex("closing.tex", {-1, 0, 0, 1, -1000000});
+    TeXLink::Sync_DVI(&document, false);
+    TeXLink::Continue_To_Page(&document, -1);
+    ASSERT_EQ(document.page_count, 3);
+    run_idle_tasks();
+    EXPECT_EQ(destroyed_by_handler, nullptr) << "the handler ran";
+    ASSERT_FALSE(made_current.empty());
+    EXPECT_NE(made_current.back(), "* Scratch *") << "the destroyed buffer stays gone";
+}
+
 TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
 {
     std::string path = folder.file("pages.tex");
     TextBuffer* pages =
         load_with_engine(path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\n\\end{document}\n");
     ASSERT_NE(pages, nullptr);
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const WorkingFolder working(folder.path());
     const std::set<pid_t> before = running_children();
     pellix::platform::set_event_pump([] {});
     start_latex("pages.tex");
@@ -888,7 +917,6 @@ TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
     DVI_Document document;
     TeXLink::Sync_DVI(&document, false);
     EXPECT_EQ(document.page_count, 2);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 TEST_F(EngineLinkTest, NoEngineNoInvalidation)

@@ -802,12 +802,11 @@ void run_idle_tasks()
         task();
 }
 
-TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
+// The shell's hooks with idle time kept in idle_tasks, and the buffers
+// made current recorded by name (made_current), `current` the current
+// one to begin with.
+TeXLink::ShellHooks shell_with_idle_time(TextBuffer* current)
 {
-    PreviewRecord preview;
-    DVI_Document document;
-    TextBuffer* book = load_three_page_book(folder.file("closing.tex"), preview, document);
-    ASSERT_NE(book, nullptr);
     TeXLink::ShellHooks hooks = TeXLink::Shell();
     hooks.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
     hooks.make_current = [](TextBuffer* buffer, Viewport*) {
@@ -819,10 +818,19 @@ TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
         *buffer = current_buffer;
         *view = nullptr;
     };
-    TeXLink::Set_Shell_Hooks(hooks);
     idle_tasks.clear();
     made_current.clear();
-    current_buffer = book;
+    current_buffer = current;
+    return hooks;
+}
+
+TEST_F(EngineLinkTest, TheScriptHearsOfTheClosedFilesOnceIdleAfterTheCall)
+{
+    PreviewRecord preview;
+    DVI_Document document;
+    TextBuffer* book = load_three_page_book(folder.file("closing.tex"), preview, document);
+    ASSERT_NE(book, nullptr);
+    TeXLink::Set_Shell_Hooks(shell_with_idle_time(book));
 
     const WorkingFolder working(folder.path());
     start_latex("closing.tex", {-1, 0, 0, 1, -1000000});
@@ -857,16 +865,7 @@ TEST_F(EngineLinkTest, ABufferTheCloseHandlerDestroysIsNotMadeCurrentAgain)
     TextBuffer* book = load_three_page_book(folder.file("closing.tex"), preview, document);
     ASSERT_NE(book, nullptr);
     destroyed_by_handler = buffer_with("* Scratch *", "notes");
-    TeXLink::ShellHooks hooks = TeXLink::Shell();
-    hooks.when_idle = [](void (*task)()) { idle_tasks.push_back(task); };
-    hooks.make_current = [](TextBuffer* buffer, Viewport*) {
-        current_buffer = buffer;
-        made_current.push_back(buffer->name);
-    };
-    hooks.current = [](TextBuffer** buffer, Viewport** view) {
-        *buffer = current_buffer;
-        *view = nullptr;
-    };
+    TeXLink::ShellHooks hooks = shell_with_idle_time(destroyed_by_handler);
     hooks.run_event = [](const char*, int, bool) {
         if (destroyed_by_handler) {
             ASSERT_EQ(buf_kill(destroyed_by_handler), 0);
@@ -874,9 +873,6 @@ TEST_F(EngineLinkTest, ABufferTheCloseHandlerDestroysIsNotMadeCurrentAgain)
         }
     };
     TeXLink::Set_Shell_Hooks(hooks);
-    idle_tasks.clear();
-    made_current.clear();
-    current_buffer = destroyed_by_handler;
 
     const WorkingFolder working(folder.path());
     start_latex("closing.tex", {-1, 0, 0, 1, -1000000});
@@ -886,7 +882,7 @@ TEST_F(EngineLinkTest, ABufferTheCloseHandlerDestroysIsNotMadeCurrentAgain)
     run_idle_tasks();
     EXPECT_EQ(destroyed_by_handler, nullptr) << "the handler ran";
     ASSERT_FALSE(made_current.empty());
-    EXPECT_NE(made_current.back(), "* Scratch *") << "the destroyed buffer stays gone";
+    EXPECT_EQ(made_current.back(), "closing.log") << "the destroyed buffer stays gone";
 }
 
 TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)

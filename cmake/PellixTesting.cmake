@@ -1,6 +1,7 @@
 # Test helpers shared by every subsystem's tests/ folder.
 #
-#   pellix_add_gtest(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS unit|gui|peer ...])
+#   pellix_add_gtest(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS unit|gui|peer ...]
+#                    [OPTIMIZED])
 #
 # Each test runs through tests/isolate.sh, which gives it a fresh HOME,
 # XDG folders and PELLIX_RUNTIME_DIR, so tests never share state with each
@@ -11,7 +12,7 @@ include(GoogleTest)
 set(PELLIX_TEST_ISOLATE ${CMAKE_SOURCE_DIR}/tests/isolate.sh)
 
 function(pellix_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMIZED" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -20,6 +21,13 @@ function(pellix_add_gtest)
     set_property(GLOBAL APPEND PROPERTY PELLIX_UNIT_TEST_TARGETS ${T_NAME})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pellix_gtest_main GTest::gmock)
+  # Test code is compiled unoptimized: most of a test program's compile
+  # time went to optimizing what GoogleTest's macros expand to, code that
+  # runs once. The libraries under test keep the build's optimization;
+  # OPTIMIZED keeps it for tests whose own code walks large inputs.
+  if(NOT T_OPTIMIZED)
+    target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  endif()
   pellix_build_paths(${T_NAME}
     PELLIX_SOURCE_DIR ${CMAKE_SOURCE_DIR}
     PELLIX_BINARY_DIR ${CMAKE_BINARY_DIR}

@@ -51,8 +51,16 @@ set(PELLIX_UNITY_TARGETS
   pellix_gui_ops pellix_shell pellix_dvi pellix_graphics pellix_ps
   pellix_refkeep_ui pellix_guidara pellix_fetchy orvane_core pellix_shell_core pellix_message_view
   pellix_gdi pellix_writers_objects pellix_preview pellix_console_view pellix_scrivla_app
-  pellix_preview_layout pellix_fontconv_type1 pellix_writers pellix_editor)
-set(PELLIX_UNITY_BATCH_SIZE 8 CACHE STRING "How many files one batch compiles")
+  pellix_preview_layout pellix_fontconv_type1 pellix_writers pellix_editor
+  lokadis_objects pellix_fontconv_truetype pellix_ps_filters pellix_refkeep_db pellix_platform
+  pellix_fontconv_convert pellix_image_cache pellix_dvi_engine pellix_preview_ops pellix_dvi_render
+  pellix_console_core pellix_marlet_core pellix_widgets pellix_sevok_core
+  pellix_dvi_search pellix_guidara_ui psrender pellix_dvi_export dvirender psexport lokadis_search
+  pellix_wxgc_driver pellix_pswin pellix_console_app fetchy fontconv texincr_session
+  pellix_program_kit pellix_image_compare lokadis_message_window image_cache_worker
+  orvane_unit_tests pellix_textview pellix_fontconv_embed pellix_marlet pellix_sevok dviexport
+  maklet pellix_setup)
+set(PELLIX_UNITY_BATCH_SIZE 16 CACHE STRING "How many files one batch compiles")
 
 function(_pellix_unity_batch_target target)
   get_target_property(source_dir ${target} SOURCE_DIR)

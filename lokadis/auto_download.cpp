@@ -2,6 +2,7 @@
 
 #include "lokadis/attachment.h"
 #include "lokadis/cache_restart.h"
+#include "lokadis/frame_table.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/make_names.h"
@@ -19,8 +20,6 @@
 
 namespace lokadis {
 namespace {
-
-constexpr int kWindowNumberBits = 10;
 
 std::atomic<LKDDownloadConfirm> confirmer{nullptr};
 thread_local std::string file_being_confirmed;

@@ -1,9 +1,9 @@
 #include "lokadis/config_files.h"
 
 #include "lokadis/internal_log.h"
+#include "lokadis/search_modes.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,15 +33,6 @@ bool trustworthy_file(const std::string& path) {
         return false;
     }
     return true;
-}
-
-std::string program_folder() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return {};
-    std::string folder(path, static_cast<std::size_t>(length));
-    return folder.substr(0, folder.find_last_of('/'));
 }
 
 }  // namespace

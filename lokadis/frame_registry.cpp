@@ -16,8 +16,6 @@
 namespace lokadis {
 namespace {
 
-constexpr int kWindowNumberBits = 10;  // Linux process ids have at most 22 bits
-
 // The table, or an empty span after setting up a store whose table holds a
 // name without its NUL.
 std::span<FrameEntry> frame_table(LockedStore& store) {

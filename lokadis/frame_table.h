@@ -9,6 +9,10 @@ namespace lokadis {
 
 constexpr int kFrameNameSize = 260;  // 259 characters and a NUL
 
+// A registered window's handle is its process id shifted left by this
+// many bits, or'ed with the process's own window number.
+constexpr int kWindowNumberBits = 10;  // Linux process ids have at most 22 bits
+
 struct FrameEntry {
     // Start time of the registering process (clock ticks after boot), so that
     // a later process that got the same id is not taken for it.

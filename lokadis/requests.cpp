@@ -22,7 +22,7 @@
 namespace lokadis {
 namespace {
 
-constexpr std::size_t kRequestLimit = 255;
+constexpr std::size_t kSearchRequestLimit = 255;
 constexpr std::size_t kExpansionLimit = 4095;
 const char kInvalidFormat[] = "[Invalid request format]";
 const char kWaitPrefix[] = "!WaitPassMSG=";
@@ -180,7 +180,7 @@ std::string search(const std::string& request) {
 }
 
 std::string reply_to(const std::string& request) {
-    if (request.size() > kRequestLimit || request.empty())
+    if (request.size() > kSearchRequestLimit || request.empty())
         return kInvalidFormat;
     if (request[0] == '!')
         return management(request);

@@ -13,8 +13,6 @@
 namespace lokadis {
 namespace {
 
-constexpr int kPaintBit = 0x20;
-
 std::string setup_program_path() {
     std::string beside = program_folder() + "/setup";
     if (access(beside.c_str(), X_OK) == 0)

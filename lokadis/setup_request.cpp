@@ -21,12 +21,11 @@ namespace lokadis {
 namespace {
 
 constexpr int kStepMs = 100;
-constexpr std::size_t kRequestLimit = 4095;
+constexpr std::size_t kSetupRequestLimit = 4095;
 // Without the program's boxes nobody can answer: the client gives up
 // rather than block its caller for good.
 constexpr auto kUnattendedReadyWait = std::chrono::seconds(30);
 constexpr auto kUnattendedCompletionWait = std::chrono::minutes(10);
-constexpr int kPaintBit = 0x20;
 
 std::atomic<LKDSetupWaiting> waiting_callback{nullptr};
 std::atomic<LKDSetupRetryCancel> retry_callback{nullptr};
@@ -234,7 +233,7 @@ extern "C" LKD_API int LoopForMultipleObjects(int count, const int* fds, int wak
 namespace lokadis {
 
 SendOutcome send_setup_request(const char* command, int wake_mask) {
-    if (!command || !*command || std::strlen(command) > kRequestLimit || std::strpbrk(command, "\r\n")) {
+    if (!command || !*command || std::strlen(command) > kSetupRequestLimit || std::strpbrk(command, "\r\n")) {
         LKDLog("ERROR: a setup request is one line of at most 4095 characters", nullptr);
         return SendOutcome::kFailed;
     }

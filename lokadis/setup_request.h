@@ -8,6 +8,9 @@
 
 namespace lokadis {
 
+// The bit of a wake mask that lets paint messages wake the waiting caller.
+constexpr int kPaintBit = 0x20;
+
 enum class WaitEnd { kReady, kStopped, kTimedOut, kFailed };
 
 enum class SendOutcome {

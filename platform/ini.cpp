@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/error_out.h"
 #include "platform/named_lock.h"
 
 #include <cerrno>
@@ -258,12 +259,6 @@ std::size_t store_value(std::string_view value, char* out, std::size_t size) {
 }
 
 // ---- writing ----
-
-bool fail(std::string* error, std::string reason) {
-    if (error)
-        *error = std::move(reason);
-    return false;
-}
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 

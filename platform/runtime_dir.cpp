@@ -1,5 +1,7 @@
 #include "platform/runtime_dir.h"
 
+#include "platform/error_out.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +30,6 @@ std::string candidate_folder() {
 void make_parents(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0700);
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
 }
 
 // A folder that others could write into (or that is not ours) would let

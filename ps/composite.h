@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "ps/dict.h"
+#include "ps/names.h"
 #include "ps/object.h"
 
 inline bool PS_is_procedure(const PSObject& o) {
@@ -18,6 +20,10 @@ inline bool PS_is_arraylike(const PSObject& o) {
 inline bool PS_is_dictlike(const PSObject& o) {
     int t = PS_typeof(o);
     return (t == PS_DICT || t == PS_EXTENDED) && o.value.dict;
+}
+// The name object of a text (interned, kept as a copy).
+inline PSObject PS_make_name_of(std::string_view text, bool executable) {
+    return PS_make_name(PS_intern_bytes(text.data(), text.size(), 1), executable);
 }
 // A dictionary object whose dynamic dictionary was freed.
 inline bool PS_is_freed(const PSObject& o) { return PS_is_dictlike(o) && PS_dictfreed(o.value.dict); }

@@ -1,6 +1,6 @@
 #include "apps/console/console_frame.h"
 
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "shell/console/run_view.h"
 
 #include <wx/artprov.h>
@@ -17,10 +17,6 @@ enum FrameCommand {
 };
 
 const char kVersion[] = "9.10";
-
-void Post(const char* text, const char* detail) {
-    LKDMessage(nullptr, (std::string(text) + detail).c_str(), LKD_KIND_RUN);
-}
 
 }  // namespace
 
@@ -51,13 +47,13 @@ MyFrame::~MyFrame() {
 }
 
 void MyFrame::QueueCommand(const char* text) {
-    Post("INFO: MyFrame::Queue_Command - ", text);
+    Post_Program_Message("INFO: MyFrame::Queue_Command - ", text);
     view_->QueueCommand(text);
 }
 
 void MyFrame::ReceiveCommandLine(const char* text) {
-    Post("INFO: Received Cmd: ", text);
-    Post("INFO: Restoring window visibility ", "...");
+    Post_Program_Message("INFO: Received Cmd: ", text);
+    Post_Program_Message("INFO: Restoring window visibility ", "...");
     if (IsIconized())
         Iconize(false);
     if (IsMaximized())

@@ -19,7 +19,7 @@
 #include "apps/marlet/marlet_startup_ps.h"
 #include "apps/sevok/dde_client.h"
 #include "editor/textview_display.h"
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "platform/runtime_dir.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
@@ -52,7 +52,6 @@ const char* const failure_text =
     "To show more information about an error press [YES] button.\n\n"
     "Do you want to see more information about a problem ?";
 
-void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 void refresh_page() { ActivateSelectedPage(false); }
 
@@ -75,7 +74,7 @@ bool MyApp::ForwardToRunningInstance() {
     const std::string line = Join_Command_Line(argc, argv);
     if (SendCommandWhenServed(line.c_str(), [this] { return checker_->IsAnotherRunning(); }, kHandOverPatience))
         return true;
-    info("ERROR: Marlet could not hand its command line to ", SERVICE);
+    Post_Run_Info("ERROR: Marlet could not hand its command line to ", SERVICE);
     return false;
 }
 
@@ -94,7 +93,7 @@ bool MyApp::OnInit() {
         return handed_over_;
     }
 
-    info("INFO: Marlet Started: ", "GO...");
+    Post_Run_Info("INFO: Marlet Started: ", "GO...");
     // The editor's copy and paste go to the desktop's clipboard.
     Clipboard_SetAccess(Clipboard_WxAccess());
     Shell_NameApplication(*this, "Marlet");
@@ -126,7 +125,7 @@ bool MyApp::OnInit() {
     if (server_) server_->ServeWindow(handle);
     const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) {
-        info("INFO: Loading Perspective: ", layout.utf8_str());
+        Post_Run_Info("INFO: Loading Perspective: ", layout.utf8_str());
         frame_->RestorePerspective(layout);
     }
     splash->Destroy();

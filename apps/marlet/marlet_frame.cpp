@@ -8,7 +8,7 @@
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
 #include "editor/viewport.h"
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
 #include "shell/my_frame.h"
@@ -25,7 +25,6 @@ constexpr long SOURCES_STYLE = wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_
                                wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
                                wxAUI_NB_MIDDLE_CLICK_CLOSE | wxNO_BORDER;
 
-void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 void error_box(const char* text) {
     LKDMessage("ERROR: ", text, LKD_KIND_ERROR);
@@ -49,7 +48,7 @@ void make_current(Viewport* view) {
 }
 
 void OnPageClose(wxAuiNotebookEvent& event) {
-    info("INFO: ", "MyFrame::OnPageClose ...");
+    Post_Run_Info("INFO: ", "MyFrame::OnPageClose ...");
     wxAuiNotebook* book = App_MainFrame ? App_MainFrame->Sources() : nullptr;
     Viewport* view = book && event.GetSelection() >= 0 ? page_view(book->GetPage(event.GetSelection())) : nullptr;
     // The page never goes by the notebook's own hand: when the script lets
@@ -57,31 +56,31 @@ void OnPageClose(wxAuiNotebookEvent& event) {
     event.Veto();
     if (!view) {
         make_current(nullptr);
-        info("INFO: ", "MyFrame::OnPageClose - End.");
+        Post_Run_Info("INFO: ", "MyFrame::OnPageClose - End.");
         return;
     }
     make_current(view);
-    info("INFO: Closing ", view->buffer ? view->buffer->name : "");
+    Post_Run_Info("INFO: Closing ", view->buffer ? view->buffer->name : "");
     PS_runstring_customdict("CloseView");
     if (psedit_view && buf_isview(view) && view->window)
-        info("INFO: ", "MyFrame::OnPageClose - keep window...");
+        Post_Run_Info("INFO: ", "MyFrame::OnPageClose - keep window...");
     else
-        info("INFO: ", "MyFrame::OnPageClose - Closing window...");
+        Post_Run_Info("INFO: ", "MyFrame::OnPageClose - Closing window...");
     follow_selection();
-    info("INFO: ", "MyFrame::OnPageClose - End.");
+    Post_Run_Info("INFO: ", "MyFrame::OnPageClose - End.");
 }
 
 void OnPageChanged(wxAuiNotebookEvent& event) {
-    info("INFO: ", "MyFrame::OnPageChanged ...");
+    Post_Run_Info("INFO: ", "MyFrame::OnPageChanged ...");
     ActivateSelectedPage(true);
-    info("INFO: ", "MyFrame::OnPageChanged - End.");
+    Post_Run_Info("INFO: ", "MyFrame::OnPageChanged - End.");
     event.Skip();
 }
 
 // CTRL+TAB cycles through the source pages; other keys are left alone.
 void OnKeyDown(wxKeyEvent& event) {
     if (!event.ControlDown() || event.GetKeyCode() != WXK_TAB || !App_MainFrame) return;
-    info("INFO: ", "MyFrame::KeyDownd:CTRL+TAB ...");
+    Post_Run_Info("INFO: ", "MyFrame::KeyDownd:CTRL+TAB ...");
     wxAuiNotebook* book = App_MainFrame->Sources();
     const int count = static_cast<int>(book->GetPageCount());
     if (count == 0) return;
@@ -134,7 +133,7 @@ int AttachWindow(Viewport* view, const int32_t rect[4], int place) {
         error_box("Invalid AttachWindow(flag >= 40, ....) under Marlet/WX");
         return 1;
     }
-    info("INFO:: MyFrame::AddPageToFrame ", place >= 30 ? "Work" : "Source");
+    Post_Run_Info("INFO:: MyFrame::AddPageToFrame ", place >= 30 ? "Work" : "Source");
     if (place >= 30) {
         LKDMessage("ERROR: Can't AddPageToFrame ...", "", LKD_KIND_WARNING);
         error_box("Can't create TABFrame(Working Files) subwindow");
@@ -149,7 +148,7 @@ int AttachWindow(Viewport* view, const int32_t rect[4], int place) {
     book->SetSelection(book->GetPageIndex(page));
     page->SetFocus();
     follow_selection();
-    info("INFO:: MyFrame::AddPageToFrame ", "End");
+    Post_Run_Info("INFO:: MyFrame::AddPageToFrame ", "End");
     return 1;
 }
 

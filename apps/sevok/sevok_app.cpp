@@ -15,7 +15,7 @@
 #include "apps/sevok/sevok_reload.h"
 #include "apps/sevok/sevok_startup_ps.h"
 #include "dvi/export/export_job.h"
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "platform/runtime_dir.h"
 #include "ps/message.h"
 #include "shell/app_close.h"
@@ -46,7 +46,6 @@ const char* const failure_text =
     "To show more information about an error press [YES] button.\n\n"
     "Do you want to see more information about a problem ?";
 
-void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 // The running viewer opens the files of this start's folder.
 std::string handed_over_line(int argc, char** argv) {
@@ -82,14 +81,14 @@ bool MyApp::OnInit() {
         if (checker_->IsAnotherRunning()) {
             Set_Command_Service(names.service_name);
             const bool handed_over = SendCommand(handed_over_line(argc, argv).c_str());
-            if (!handed_over) info("ERROR: SEVOK could not hand its command line to ", names.service_name.c_str());
+            if (!handed_over) Post_Run_Info("ERROR: SEVOK could not hand its command line to ", names.service_name.c_str());
             ended_ = true;
             exit_code_ = handed_over ? 0 : 1;
             return true;
         }
     }
 
-    info("INFO: SEVOK Started: ", "GO...");
+    Post_Run_Info("INFO: SEVOK Started: ", "GO...");
     Shell_NameApplication(*this, names.frame_name);
     Shell_InstallEventPump();
     Shell_InstallExportOps();
@@ -150,7 +149,7 @@ int MyApp::OnExit() {
 }
 
 void MyApp::OnActivateApp(wxActivateEvent& event) {
-    info("INFO: SEVOK is now ", event.GetActive() ? "Activated" : "Disactivated");
+    Post_Run_Info("INFO: SEVOK is now ", event.GetActive() ? "Activated" : "Disactivated");
     Reload_DVI_Document();
     event.Skip();
 }

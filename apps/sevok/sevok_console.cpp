@@ -10,7 +10,7 @@
 #include "apps/sevok/sevok_instance.h"
 #include "apps/sevok/sevok_startup_ps.h"
 #include "dvi/export/export_job.h"
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
 #include "shell/command_line.h"
@@ -23,7 +23,6 @@ namespace sevok {
 
 namespace {
 
-void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 bool set(const char* name) {
     const char* value = std::getenv(name);
@@ -43,7 +42,7 @@ public:
         wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
         const InstanceNames names = Announce_Instance(argc, argv);
         const std::string line = Join_Command_Line(argc, argv);
-        info("INFO: SEVOK Started: ", "GO...");
+        Post_Run_Info("INFO: SEVOK Started: ", "GO...");
         SetVendorName("Pellix");
         SetAppName(wxString::FromUTF8(names.frame_name.c_str()));
         Shell_InstallConfigStore(names.frame_name);
@@ -73,10 +72,10 @@ InstanceNames Announce_Instance(int argc, char** argv) {
     const InstanceNames names = Instance_Names(argc, argv);
     Set_Current_Instance(names);
     Shell_SetProgramName(names.frame_name.c_str());
-    info("INFO: SEVOK Started: ", "");
-    if (names.console) info("INFO: SEVOK is running in Console mode...", "");
-    info("INFO: SEVOK AppID: ", names.app_id.c_str());
-    info("INFO: SEVOK Frame Name: ", names.frame_name.c_str());
+    Post_Run_Info("INFO: SEVOK Started: ", "");
+    if (names.console) Post_Run_Info("INFO: SEVOK is running in Console mode...", "");
+    Post_Run_Info("INFO: SEVOK AppID: ", names.app_id.c_str());
+    Post_Run_Info("INFO: SEVOK Frame Name: ", names.frame_name.c_str());
     return names;
 }
 

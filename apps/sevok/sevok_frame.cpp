@@ -3,7 +3,7 @@
 #include <wx/aui/aui.h>
 
 #include "dvi/preview/preview_state.h"
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "ps/runner.h"
 #include "shell/app_close.h"
 #include "shell/event_state.h"
@@ -18,12 +18,11 @@ namespace {
 
 constexpr int KEY_SHIFT = 306, KEY_ALT = 307, KEY_CONTROL = 308;
 
-void info(const char* text, const char* suffix) { LKDMessage(text, suffix, LKD_KIND_RUN); }
 
 // The viewer has no documents to save: the prolog is asked on every close
 // that may be refused, and only its exitserver lets the window go.
 void on_close(wxCloseEvent& event) {
-    info("INFO: ", "MyFrame::OnClose ...");
+    Post_Run_Info("INFO: ", "MyFrame::OnClose ...");
     if (App_Close.forced || !event.CanVeto()) {
         event.Skip();
         return;

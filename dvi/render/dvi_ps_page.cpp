@@ -17,7 +17,7 @@
 namespace {
 
 // The folder of the document's file; none for a document without one.
-std::string folder_of(const std::string& path)
+std::string document_folder(const std::string& path)
 {
     if (path.empty())
         return "";
@@ -34,7 +34,7 @@ template <class Bind>
 void bind_before_document(DVI_Document* document, Bind bind)
 {
     DVI_PS_Take_Prolog();
-    PS_SafeSetDocumentFolder(folder_of(document->path));
+    PS_SafeSetDocumentFolder(document_folder(document->path));
     const int fonts = PS_BeginDocument();
     PS_ResetContentTime();
     bind();

@@ -14,6 +14,7 @@
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
 #include "graphics/show.h"
+#include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
@@ -30,15 +31,10 @@ const DVI_PSTargetOptions* options_of(void* context)
     return static_cast<const DVI_PSTargetOptions*>(context);
 }
 
-PSObject name_object(const std::string& text, bool executable)
-{
-    return PS_make_name(PS_intern_bytes(text.data(), text.size(), 1), executable);
-}
-
 PSObject* entry_of(const PSDict* dict, const std::string& name)
 {
     bool ok = false;
-    PSKey key = PS_objectkey(name_object(name, false), 1, &ok);
+    PSKey key = PS_objectkey(PS_make_name_of(name, false), 1, &ok);
     return ok && dict ? PS_lookup(dict, key) : nullptr;
 }
 
@@ -121,7 +117,7 @@ int32_t run_document_word(const std::string& word)
     int32_t error = 0;
     {
         ContentScope content;
-        PSObject name = name_object(word, true);
+        PSObject name = PS_make_name_of(word, true);
         error = PS_exec(&name, 1, nullptr);
     }
     PS_EndDocument(safe);
@@ -144,7 +140,7 @@ int32_t push_rgb(uint32_t rgb)
 
 int32_t define_literal(const char* key, const PSObject& value)
 {
-    PS_push(name_object(key, false));
+    PS_push(PS_make_name_of(key, false));
     PS_push(value);
     return run_operator("def");
 }
@@ -406,7 +402,7 @@ bool DVI_PS_Take_Prolog()
     prolog = {};
     prolog.taken = true;
     bool ok = false;
-    const PSKey key = PS_objectkey(name_object("TeXDict", false), 1, &ok);
+    const PSKey key = PS_objectkey(PS_make_name_of("TeXDict", false), 1, &ok);
     PSDict* holder = ok ? PS_where(key) : nullptr;
     PSObject* texdict = holder ? entry_of(holder, "TeXDict") : nullptr;
     if (!texdict || PS_typeof(*texdict) != PS_DICT) {

@@ -14,6 +14,7 @@
 #include "graphics/font_record.h"
 #include "graphics/gstate.h"
 #include "graphics/matrix.h"
+#include "ps/composite.h"
 #include "ps/errors.h"
 #include "ps/exec.h"
 #include "ps/names.h"
@@ -25,11 +26,6 @@ namespace {
 
 // The fonts bound since the last forgetting.
 std::vector<TeXFont*> bound_fonts;
-
-PSObject name_object(const std::string& text, bool executable)
-{
-    return PS_make_name(PS_intern_bytes(text.data(), text.size(), 1), executable);
-}
 
 // The TFM widths, fractions of the design size x 65536, as the show engine
 // reads a record's widths (text-space units x 65536).
@@ -52,7 +48,7 @@ void give_tex_widths(FontRecord* record, const TeXFont* font)
 int32_t find_and_set_font(TeXFont* font)
 {
     // The name goes on the stack as a name object, never into a text.
-    if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
+    if (PS_push(PS_make_name_of(font->ps_name.empty() ? font->name : font->ps_name, false)))
         return PSE_stackoverflow;
     int32_t error = DVI_PS_Run_Prolog("findDVIfont");
     if (!error)
@@ -131,7 +127,7 @@ int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
 bool DVI_Font_Has_Outline(const TeXFont* font)
 {
     const int depth = PS_ocount;
-    if (PS_push(name_object(font->ps_name.empty() ? font->name : font->ps_name, false)))
+    if (PS_push(PS_make_name_of(font->ps_name.empty() ? font->name : font->ps_name, false)))
         return false;
     const bool outline = DVI_PS_Run_Prolog("DVIhasoutline") == 0 && PS_ocount == depth + 1 && PS_pop_bool();
     PS_ocount = std::min(PS_ocount, depth);

@@ -13,6 +13,7 @@
 #include "fontconv/type1/font_subset.h"
 #include "fontconv/type1/type2_convert.h"
 #include "graphics/font_standard_encoding.h"
+#include "ps/composite.h"
 #include "ps/message.h"
 #include "ps/names.h"
 
@@ -22,11 +23,9 @@ namespace {
 // the process, as the conversion runs one font at a time.
 FontSubset Subset;
 
-bool IsArray(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-
 bool ReadBBox(PSDict* font, int32_t box[4]) {
     PSObject* bbox = Convert_Lookup(font, "FontBBox");
-    if (!bbox || !IsArray(*bbox) || bbox->length != 4) return false;
+    if (!bbox || !PS_is_arraylike(*bbox) || bbox->length != 4) return false;
     for (int i = 0; i < 4; ++i) {
         const PSObject& e = bbox->value.array[i];
         if (PS_typeof(e) == PS_INTEGER) box[i] = e.value.integer;
@@ -138,7 +137,7 @@ void Convert_OpenTypeRows(ConvertState& state, const PSObject& encoding) {
     if (state.twoLevel) {
         for (uint32_t high = 0; high < encoding.length && high < CONVERT_ROWS; ++high) {
             const PSObject& element = encoding.value.array[high];
-            if (!IsArray(element)) continue;
+            if (!PS_is_arraylike(element)) continue;
             uint32_t count = element.length;
             if (count > 256) {
                 char text[64];

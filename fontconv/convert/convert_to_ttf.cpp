@@ -19,14 +19,12 @@
 
 namespace {
 
-bool IsArray(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
-
 // StandardEncoding as the interpreter defines it, which seac's codes
 // refer to; a table of our own when no dictionary on the stack has it.
 PSObject StandardEncoding() {
     int32_t id = PS_intern("StandardEncoding", 1);
     if (PSDict* where = PS_where(id))
-        if (PSObject* found = PS_lookup(where, id); found && IsArray(*found) && found->length == 256) return *found;
+        if (PSObject* found = PS_lookup(where, id); found && PS_is_arraylike(*found) && found->length == 256) return *found;
     PSObject table = PS_newarray(256);
     if (!table.value.array) return PS_make_null();
     for (int code = 0; code < 256; ++code) {
@@ -71,7 +69,7 @@ int32_t Convert_to_TTF(PSDict* fontDict, const PSObject& encoding, PSStream* out
     if (!state.font) return PSE_VMerror;
 
     for (uint32_t i = 0; i < encoding.length; ++i)
-        if (IsArray(encoding.value.array[i])) state.twoLevel = true;
+        if (PS_is_arraylike(encoding.value.array[i])) state.twoLevel = true;
 
     int32_t result = 0;
     if (state.openType) {

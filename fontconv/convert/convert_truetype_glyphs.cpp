@@ -6,6 +6,7 @@
 
 #include "fontconv/convert/convert_state.h"
 #include "fontconv/truetype/t1_to_tt.h"
+#include "ps/composite.h"
 #include "ps/message.h"
 #include "ps/names.h"
 
@@ -14,8 +15,6 @@ namespace {
 constexpr int32_t NOTDEF_ADVANCE = 700;
 // numGlyphs is a 16-bit field.
 constexpr int32_t MAX_GLYPHS = 65535;
-
-bool IsArray(const PSObject& o) { return PS_typeof(o) == PS_ARRAY || PS_typeof(o) == PS_PACKEDARRAY; }
 
 // A square outline, so that a missing character shows as a box.
 void MakeNotdef(TTFFont* font) {
@@ -108,7 +107,7 @@ void Convert_TrueTypeGlyphs(ConvertState& state, const ConvertFontData& data, co
     } else {
         for (uint32_t high = 0; high < encoding.length && high < CONVERT_ROWS; ++high) {
             const PSObject& element = encoding.value.array[high];
-            if (IsArray(element)) pass.Run(element, Convert_Row(state, int(high)));
+            if (PS_is_arraylike(element)) pass.Run(element, Convert_Row(state, int(high)));
         }
     }
     TTFTable* loca = state.font->slots[TTF_SLOT_LOCA];

@@ -9,8 +9,6 @@
 #include "graphics/drivers/win32_driver.h"
 #include "graphics/gstate.h"
 
-using namespace pellix::gdi;
-
 bool CacheDevice_Available() {
     return ImageCache_Caching > 0 && PS_GState.driver == &Win32_Driver && Win32_Context() != nullptr;
 }
@@ -21,6 +19,9 @@ bool CacheDevice_ToPixels(int (*points)[2], int count) {
 }
 
 bool CacheDevice_Capture(int left, int top, int width, int height, CacheBitmap* bitmap) {
+    // Scoped to the functions: some of the device layer's names (PS_TYPE_MASK)
+    // are the interpreter's too, in files compiled in one batch with this one.
+    using namespace pellix::gdi;
     DeviceContext* dc = Win32_Context();
     if (!dc || width <= 0 || height <= 0 || width > CACHE_MAX_SIDE || height > CACHE_MAX_SIDE) return false;
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -60,6 +61,7 @@ bool CacheDevice_Capture(int left, int top, int width, int height, CacheBitmap* 
 }
 
 void CacheDevice_Put(const CacheBitmap& bitmap, int left, int top) {
+    using namespace pellix::gdi;
     DeviceContext* dc = Win32_Context();
     if (!dc) return;
     auto info = std::make_unique<BitmapInfo>();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "graphics/cache/cache_device.h"
+#include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/report.h"
 
@@ -14,23 +15,9 @@ namespace {
 // Pictures drawn faster than this are cheaper to draw than to keep.
 constexpr long STORE_ABOVE_MS = 16;
 
-long elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
-}
-
 int truncated(float value) {
     if (!(std::fabs(value) < 2.0e9f)) return value > 0 ? 2000000000 : -2000000000;
     return static_cast<int>(value);
-}
-
-// Runs the procedure with caching off for nested operators.
-int32_t run_uncached(const PSObject& procedure, PSExecFrame* frame) {
-    const int saved = ImageCache_Caching;
-    ImageCache_Caching = 0;
-    const int32_t error = PS_execobject(procedure, frame);
-    ImageCache_Caching = saved;
-    return error;
 }
 
 struct PictureBox {
@@ -48,7 +35,7 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
         points[i][0] = truncated(corners[2 * i]);
         points[i][1] = truncated(corners[2 * i + 1]);
     }
-    if (!CacheDevice_ToPixels(points, 4)) return run_uncached(procedure, frame);
+    if (!CacheDevice_ToPixels(points, 4)) return Cache_RunUncached(procedure, frame);
     PictureBox box{points[0][0], points[0][1], 0, 0};
     int right = box.left, bottom = box.top;
     for (const auto& p : points) {
@@ -75,7 +62,7 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
     if (ImageCache_Restore(request, &bitmap)) {
         CacheDevice_Put(bitmap, box.left, box.top);
         std::snprintf(text, sizeof text, "Image(%d+%d,%d+%d) is restored in %ld ms from cache: image%d.bmp",
-                      box.left, box.width, box.top, box.height, elapsed_ms(start), request.file_number);
+                      box.left, box.width, box.top, box.height, Cache_ElapsedMs(start), request.file_number);
         Graphics_Report("CACHE: ", text);
         return 0;
     }
@@ -86,10 +73,10 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
                       box.top, box.height, page.left, page.right, page.top, page.bottom);
         Graphics_Report("INFO: Caching disabled because ", text);
     }
-    const long check_ms = elapsed_ms(start);
+    const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();
-    const int32_t error = run_uncached(procedure, frame);
-    const long draw_ms = elapsed_ms(draw_start);
+    const int32_t error = Cache_RunUncached(procedure, frame);
+    const long draw_ms = Cache_ElapsedMs(draw_start);
 
     const auto caching_start = std::chrono::steady_clock::now();
     if (error == 0 && store && draw_ms > STORE_ABOVE_MS &&
@@ -99,7 +86,7 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
     }
     if (ImageCache_Caching > 0) {
         std::snprintf(text, sizeof text, "Processing image(%d+%d,%d+%d) Check=%ld, Draw=%ld, Caching=%ld ms (image%d.bmp)",
-                      box.left, box.width, box.top, box.height, check_ms, draw_ms, elapsed_ms(caching_start),
+                      box.left, box.width, box.top, box.height, check_ms, draw_ms, Cache_ElapsedMs(caching_start),
                       request.file_number);
         Graphics_Report("CACHE: ", text);
     }

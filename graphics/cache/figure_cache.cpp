@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "graphics/cache/cache_device.h"
+#include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/report.h"
 #include "lokadis/lokadis.h"
@@ -25,11 +26,6 @@ struct MemoryFigure {
     std::string name;
 };
 std::deque<MemoryFigure> memory_figures;  // oldest first
-
-long elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
-}
 
 bool file_time(const std::string& path, uint32_t* seconds) {
     struct stat info{};
@@ -179,19 +175,16 @@ int32_t FigureCache_Exec(const char* name, float llx, float lly, float urx, floa
     CacheBitmap bitmap;
     if (find_valid(lookup, &bitmap)) {
         CacheDevice_Put(bitmap, lookup.shift[0], lookup.shift[1]);
-        std::snprintf(text, sizeof text, "INFO: Image is restored in %ld ms from cache: ", elapsed_ms(start));
+        std::snprintf(text, sizeof text, "INFO: Image is restored in %ld ms from cache: ", Cache_ElapsedMs(start));
         Graphics_Report(text, lookup.name.c_str());
         return 0;
     }
     if (lookup.rejection) Graphics_Report("INFO: Cache rejected because of ", lookup.rejection);
 
-    const long check_ms = elapsed_ms(start);
-    const int saved = ImageCache_Caching;
-    ImageCache_Caching = 0;
+    const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();
-    const int32_t error = PS_execobject(procedure, frame);
-    const long draw_ms = elapsed_ms(draw_start);
-    ImageCache_Caching = saved;
+    const int32_t error = Cache_RunUncached(procedure, frame);
+    const long draw_ms = Cache_ElapsedMs(draw_start);
 
     const auto caching_start = std::chrono::steady_clock::now();
     if (error == 0 && lookup.store) {
@@ -202,7 +195,7 @@ int32_t FigureCache_Exec(const char* name, float llx, float lly, float urx, floa
     }
     if (ImageCache_Caching > 0) {
         std::snprintf(text, sizeof text, "INFO: Caching times: Check=%ld, Draw=%ld, Caching=%ld ms", check_ms, draw_ms,
-                      elapsed_ms(caching_start));
+                      Cache_ElapsedMs(caching_start));
         Graphics_Report(text, nullptr);
     }
     return error;

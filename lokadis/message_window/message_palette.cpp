@@ -4,12 +4,6 @@
 
 #include "lokadis/lokadis.h"
 
-namespace {
-
-constexpr const char* SECTION = "Messages";
-
-}  // namespace
-
 bool Parse_Message_Rgb(const char* text, MessageRgb* colour) {
     int r = -1, g = -1, b = -1, end = 0;
     if (!text || std::sscanf(text, " %d , %d , %d %n", &r, &g, &b, &end) != 3 || text[end] != '\0') return false;
@@ -29,7 +23,7 @@ void MessagePalette::Load() {
     for (int i = 0; i < CAPACITY; ++i) {
         char key[8];
         std::snprintf(key, sizeof key, "Clr%d", i);
-        const char* value = LKDValue(SECTION, key);
+        const char* value = LKDValue(kMessagesSection, key);
         MessageRgb colour;
         if (value && *value && Parse_Message_Rgb(value, &colour)) {
             entries_[i] = colour;
@@ -47,7 +41,7 @@ void MessagePalette::Store(int index, MessageRgb colour) {
     char key[8], value[16];
     std::snprintf(key, sizeof key, "Clr%d", index);
     std::snprintf(value, sizeof value, "%d,%d,%d", colour.red, colour.green, colour.blue);
-    LKDetValue(SECTION, key, value);
+    LKDetValue(kMessagesSection, key, value);
 }
 
 int MessagePalette::Add(MessageRgb colour) {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The user's INI section of the message window's settings.
+constexpr const char* kMessagesSection = "Messages";
+
 struct MessageRgb {
     uint8_t red = 0, green = 0, blue = 0;
     bool operator==(const MessageRgb& o) const { return red == o.red && green == o.green && blue == o.blue; }

@@ -20,7 +20,6 @@ const char* const PLX_MESSAGE_CLASS = "PLX:Message";
 
 namespace {
 
-constexpr const char* SECTION = "Messages";
 constexpr int DEFAULT_DELAY = 100;
 constexpr int PAINT_MESSAGES = 1030;
 constexpr int PAD_COLUMNS = 1024;
@@ -34,11 +33,11 @@ wxClassInfo plx_message_class(wxT("PLX:Message"), &wxWindow::ms_classInfo, nullp
                               static_cast<int>(sizeof(PLXMessageWindow)), make_window);
 
 int int_value(const char* key, int fallback) {
-    const char* value = LKDValue(SECTION, key);
+    const char* value = LKDValue(kMessagesSection, key);
     return value && *value ? std::atoi(value) : fallback;
 }
 
-void write_int(const char* key, int value) { LKDetValue(SECTION, key, std::to_string(value).c_str()); }
+void write_int(const char* key, int value) { LKDetValue(kMessagesSection, key, std::to_string(value).c_str()); }
 
 // Asks Retry or Cancel until the step works; false when cancelled.
 bool retry(wxWindow* parent, const char* text, const char* caption, const std::function<bool()>& step) {
@@ -135,7 +134,7 @@ void PLXMessageWindow::LoadFont() {
     int height = int_value("FontHeight", 6);
     const int width = int_value("FontWidth", 0);
     const int weight = int_value("FontWeight", 400);
-    const char* name = LKDValue(SECTION, "FontName");
+    const char* name = LKDValue(kMessagesSection, "FontName");
     const int readable = wxNORMAL_FONT->GetPixelSize().y;
     if (height < readable) height = readable;
     wxFontInfo info(wxSize(width, height));
@@ -289,7 +288,7 @@ void PLXMessageWindow::ChooseFont() {
     wxFontDialog dialog(this, data);
     if (dialog.ShowModal() != wxID_OK) return;
     const wxFont chosen = dialog.GetFontData().GetChosenFont();
-    LKDetValue(SECTION, "FontName", chosen.GetFaceName().utf8_str());
+    LKDetValue(kMessagesSection, "FontName", chosen.GetFaceName().utf8_str());
     write_int("CharSet", 0);
     write_int("FontHeight", chosen.GetPixelSize().y);
     write_int("FontWidth", 0);

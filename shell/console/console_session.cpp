@@ -1,20 +1,12 @@
 #include "shell/console/console_session.h"
 
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 
 #include <cstdio>
 #include <thread>
 #include <string>
 
 namespace console {
-
-namespace {
-
-void Post(const char* text, const char* detail, int kind) {
-    LKDMessage(nullptr, (std::string(text) + detail).c_str(), kind);
-}
-
-}  // namespace
 
 ConsoleSession::ConsoleSession()
     : thread_([this](const char* bytes, size_t count) {
@@ -28,16 +20,16 @@ ConsoleSession::ConsoleSession()
                           PutLocked(bytes[i]);
               },
               [this] { PutText("[EOF]\n", kStyleError); }) {
-    Post("INFO: ", "Initialize Process handling Thread...", LKD_KIND_RUN);
+    Post_Program_Message("INFO: ", "Initialize Process handling Thread...", LKD_KIND_RUN);
     if (!thread_.Init_Pipes()) {
-        Post("ERROR: ", "The console has no pipes and runs no commands", LKD_KIND_ERROR);
+        Post_Program_Message("ERROR: ", "The console has no pipes and runs no commands", LKD_KIND_ERROR);
     } else if (!thread_.Start()) {
-        Post("ERROR: ", "Can't create/start thread", LKD_KIND_ERROR);
+        Post_Program_Message("ERROR: ", "Can't create/start thread", LKD_KIND_ERROR);
     } else {
         ready_ = true;
     }
     cancel_ = CancelEvent::Create();
-    Post("INFO: ", "End Initialization", LKD_KIND_RUN);
+    Post_Program_Message("INFO: ", "End Initialization", LKD_KIND_RUN);
 }
 
 std::unique_lock<std::mutex> ConsoleSession::Lock() {
@@ -194,12 +186,12 @@ bool ConsoleSession::TypeChar(char c) {
     if (c == '\r')
         c = '\n';
     const char shown[2] = {c, 0};
-    Post("INFO: Keyboard Input: ", shown, LKD_KIND_END);
+    Post_Program_Message("INFO: Keyboard Input: ", shown, LKD_KIND_END);
     PutChar(c);
-    Post("INFO: Keyboard Input: ", "[Write]", LKD_KIND_END);
+    Post_Program_Message("INFO: Keyboard Input: ", "[Write]", LKD_KIND_END);
     if (!thread_.WriteInput(&c, 1))
         PutText("BAD INPUT\n", kStyleError);
-    Post("INFO: Keyboard Input: ", "[Done]", LKD_KIND_END);
+    Post_Program_Message("INFO: Keyboard Input: ", "[Done]", LKD_KIND_END);
     return true;
 }
 

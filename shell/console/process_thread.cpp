@@ -1,6 +1,6 @@
 #include "shell/console/process_thread.h"
 
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "platform/command_line.h"
 #include "shell/console/process_tree.h"
 
@@ -19,10 +19,6 @@ extern char** environ;
 namespace console {
 
 namespace {
-
-void Post(const char* text, const char* detail, int kind = LKD_KIND_RUN) {
-    LKDMessage(nullptr, (std::string(text) + detail).c_str(), kind);
-}
 
 // What the wake-up pipe carries.
 constexpr char kWakeStop = 1;
@@ -54,22 +50,22 @@ MyThread::~MyThread() {
 bool MyThread::Init_Pipes() {
     int out[2], wake[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
-        Post("RUNView-ERROR: ", "Stdout pipe creation failed", LKD_KIND_ERROR);
+        Post_Program_Message("RUNView-ERROR: ", "Stdout pipe creation failed", LKD_KIND_ERROR);
         return false;
     }
     out_read_ = out[0];
     out_write_ = out[1];
     if (!InputPipe()) {
-        Post("RUNView-ERROR: ", "Stdin pipe creation failed", LKD_KIND_ERROR);
+        Post_Program_Message("RUNView-ERROR: ", "Stdin pipe creation failed", LKD_KIND_ERROR);
         return false;
     }
     if (pipe2(wake, O_CLOEXEC) != 0) {
-        Post("RUNView-ERROR: ", "Reader wake-up pipe creation failed", LKD_KIND_ERROR);
+        Post_Program_Message("RUNView-ERROR: ", "Reader wake-up pipe creation failed", LKD_KIND_ERROR);
         return false;
     }
     wake_read_ = wake[0];
     wake_write_ = wake[1];
-    Post("RUNView: INFO: Init_Pipes ", "Go..");
+    Post_Program_Message("RUNView: INFO: Init_Pipes ", "Go..");
     return true;
 }
 
@@ -87,12 +83,12 @@ bool MyThread::InputPipe() {
 void MyThread::Closing_Pipes(const char* reason) {
     if (out_read_ < 0 && in_read_ < 0)
         return;
-    Post("RUNView: INFO: Closing_Pipes ", reason);
+    Post_Program_Message("RUNView: INFO: Closing_Pipes ", reason);
     CloseFd(&in_read_);
     CloseFd(&in_write_);
     CloseFd(&out_write_);
     CloseFd(&out_read_);
-    Post("RUNView: INFO: Closing_Pipes ", "End.");
+    Post_Program_Message("RUNView: INFO: Closing_Pipes ", "End.");
 }
 
 bool MyThread::Start() {

@@ -1,6 +1,6 @@
 #include "shell/console/run_view.h"
 
-#include "lokadis/lokadis.h"
+#include "lokadis/post_message.h"
 #include "shell/console/run_view_props.h"
 
 #include <algorithm>
@@ -28,10 +28,6 @@ enum MenuCommand {
 const int kTimerMilliseconds = 10;
 const int kHorizontalRange = 100;  // columns the horizontal bar spans
 const char kTerminationTitle[] = "Pellix Console Termination Warning";
-
-void Post(const char* text, const char* detail, int kind) {
-    LKDMessage(nullptr, (std::string(text) + detail).c_str(), kind);
-}
 
 wxColour ToColour(console::ConsoleRGB rgb) { return wxColour(rgb.r, rgb.g, rgb.b); }
 
@@ -404,13 +400,13 @@ void RUNView::OnSaveAs(wxCommandEvent&) {
         return;
     const std::string path = dialog.GetPath().utf8_string();
     if (path.empty()) {
-        Post("ERROR: ", "Can't save images into blank file name", LKD_KIND_WARNING);
+        Post_Program_Message("ERROR: ", "Can't save images into blank file name", LKD_KIND_WARNING);
         return;
     }
-    Post("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
+    Post_Program_Message("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
-        Post("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
+        Post_Program_Message("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
         return;
     }
     CopyLines(0, file);

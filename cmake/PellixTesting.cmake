@@ -11,6 +11,26 @@ include(GoogleTest)
 
 set(PELLIX_TEST_ISOLATE ${CMAKE_SOURCE_DIR}/tests/isolate.sh)
 
+# The sanitizers are there to check the code under test. A test program's
+# own files (those in a tests folder) are compiled without them: their
+# instrumentation took more than half of the sanitizer build's compile
+# time, for code that only calls what is checked. Product files a test
+# program compiles itself keep them.
+function(_pellix_test_code_unsanitized sources)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    # Two test programs of one folder can share a file.
+    get_property(options SOURCE ${source} PROPERTY COMPILE_OPTIONS)
+    if("/${relative}" MATCHES "/tests/" AND NOT "-fno-sanitize=all" IN_LIST options)
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
+  endforeach()
+endfunction()
+
 function(pellix_add_gtest)
   cmake_parse_arguments(T "OPTIMIZED" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
@@ -43,6 +63,7 @@ function(pellix_add_gtest)
   # first label would reach the tests.
   string(REPLACE ";" "\\;" T_LABELS_ESCAPED "${T_LABELS}")
   if(PELLIX_SANITIZE)
+    _pellix_test_code_unsanitized("${T_SOURCES}")
     # The sanitizer build runs each program whole (scripts/run_whole_tests.sh)
     # and needs no list of its cases: listing them would start every program
     # once at build time, more than half a second each under the sanitizers.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no libraries need each other,
 # builds, and runs every test. The normal build (all but the unit tests):
-# the GUI and peer tests under CTest, each case in a process of its own
-# (GUI tests under a virtual X server), then the GUI test programs whole,
-# all their cases in one process. The unit test programs are built and run
-# under AddressSanitizer and UndefinedBehaviorSanitizer alone, each run
-# whole, so that a fresh machine compiles them once. A program run whole
-# starts its toolkit, interpreter and sanitizers once, not once per case,
-# which keeps the run short on a small machine.
+# the peer tests under CTest, each case in a process of its own, then the
+# GUI test programs whole, all their cases in one process under a virtual
+# X server of its own. The unit test programs are built and run under
+# AddressSanitizer and UndefinedBehaviorSanitizer alone, each run whole,
+# so that a fresh machine compiles them once. A program run whole starts
+# its toolkit, interpreter and sanitizers once, not once per case, which
+# keeps the run short on a small machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -25,7 +25,7 @@ stage "setup" scripts/setup.sh
 stage "target graph check" scripts/check_target_cycles.sh
 
 stage "build" scripts/build.sh default all_but_unit_tests
-stage "CTest (gui and peer)" xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -L "gui|peer"
+stage "CTest (peer)" xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -L peer -LE gui
 PELLIX_WHOLE_JOBS=$jobs stage "whole runs" xvfb-run -a scripts/run_whole_tests.sh build gui
 
 stage "sanitizer build" scripts/build.sh asan unit_tests

@@ -24,7 +24,7 @@ struct TransferState {
     const std::atomic<bool>& cancel;
     long long total = 0;
     bool sink_failed = false;
-    BodyDigest digest;
+    BodyDigest digest{};
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {

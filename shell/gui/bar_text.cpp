@@ -124,8 +124,8 @@ int32_t tree_walk(wxTreeCtrl* tree, wxTreeItemId parent, const wxString& parent_
     for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
          item = tree->GetNextChild(parent, cookie)) {
         wxString path = parent_path.empty() ? tree->GetItemText(item) : parent_path + ">" + tree->GetItemText(item);
-        std::string bytes(path.utf8_str().data());
-        if (tree->GetItemState(item) > 0) bytes.insert(0, ">");
+        std::string bytes = tree->GetItemState(item) > 0 ? ">" : "";
+        bytes += path.utf8_str().data();
         if (bytes.size() > MAX_PATH_TEXT) bytes.resize(MAX_PATH_TEXT);
         if (PS_push_string(bytes.c_str(), 1)) return PSE_stackoverflow;
         if (const int32_t error = PS_execobject(procedure, frame)) return error;

@@ -52,7 +52,6 @@ const char* const failure_text =
     "To show more information about an error press [YES] button.\n\n"
     "Do you want to see more information about a problem ?";
 
-
 void refresh_page() { ActivateSelectedPage(false); }
 
 }  // namespace

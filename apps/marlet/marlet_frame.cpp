@@ -25,7 +25,6 @@ constexpr long SOURCES_STYLE = wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_
                                wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
                                wxAUI_NB_MIDDLE_CLICK_CLOSE | wxNO_BORDER;
 
-
 void error_box(const char* text) {
     LKDMessage("ERROR: ", text, LKD_KIND_ERROR);
     // Test runs on a virtual display have nobody to press OK.

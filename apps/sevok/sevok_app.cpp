@@ -46,7 +46,6 @@ const char* const failure_text =
     "To show more information about an error press [YES] button.\n\n"
     "Do you want to see more information about a problem ?";
 
-
 // The running viewer opens the files of this start's folder.
 std::string handed_over_line(int argc, char** argv) {
     const wxString folder = wxGetCwd();

@@ -23,7 +23,6 @@ namespace sevok {
 
 namespace {
 
-
 bool set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int KEY_SHIFT = 306, KEY_ALT = 307, KEY_CONTROL = 308;
 
-
 // The viewer has no documents to save: the prolog is asked on every close
 // that may be refused, and only its exitserver lets the window go.
 void on_close(wxCloseEvent& event) {

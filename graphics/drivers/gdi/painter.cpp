@@ -155,13 +155,18 @@ void add_one_pixel_path(const DC& dc, cairo_t* cr, const DevicePath& path) {
     device_path_to_cairo(path, cr);
 }
 
-void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const Pen& pen) {
+// The dashes of a cosmetic pen are device units; those of a geometric pen
+// are logical units, so a geometric pen thinner than a pixel still dashes
+// at the length the same pen would dash when wide (`stretch`, the device
+// length of one logical unit).
+void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const Pen& pen, double stretch,
+                      double shortest_unit) {
     add_one_pixel_path(dc, cr, path);
     dc.use_device_space();
     cairo_set_line_width(cr, 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    set_dashes(cr, path, pen, 1, 1);
+    set_dashes(cr, path, pen, stretch, shortest_unit);
     cairo_stroke(cr);
 }
 
@@ -188,7 +193,9 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
         PaintScope scope(dc, box_around(path, 2));
         if (scope.nothing()) return;
         set_source_color(dc.cairo(), pen.color);
-        stroke_one_pixel(dc, dc.cairo(), path, pen);
+        const bool logical_dashes = pen.kind != PenKind::cosmetic && usable;
+        stroke_one_pixel(dc, dc.cairo(), path, pen, logical_dashes ? largest : 1,
+                         logical_dashes ? smallest_stretch(shape) : 1);
         return;
     }
     double width = pen.width;

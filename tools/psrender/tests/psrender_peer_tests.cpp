@@ -152,6 +152,10 @@ const Program PROGRAMS[] = {
      "180 160 lineto stroke [2 4 8 4] 3 setdash 1 setlinecap 20 140 moveto 180 140 lineto stroke "
      "[6 3] 3 setdash 0 setlinecap 40 30 moveto 160 30 lineto 160 110 lineto 40 110 lineto closepath stroke "
      "[9 5] 0 setdash 2 setlinejoin 60 50 moveto 140 50 lineto 100 95 lineto closepath stroke"},
+    // Pens thinner than a pixel dash at the pattern's length too.
+    {"thin_dash",
+     "0.4 setlinewidth [3 3] 0 setdash 20 180 moveto 180 180 lineto stroke [1 2] 1 setdash 20 100 moveto "
+     "180 140 lineto stroke 0.2 setlinewidth [6 2 1 2] 0 setdash 30 30 moveto 170 30 lineto 170 80 lineto stroke"},
     {"curves",
      "3 setlinewidth 20 20 moveto 20 180 180 180 180 20 curveto stroke 0 0 1 setrgbcolor 60 60 moveto "
      "60 120 140 120 140 60 curveto closepath fill"},

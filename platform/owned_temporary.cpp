@@ -59,16 +59,25 @@ int create_owned_temporary(const std::string& prefix, std::string* path) {
     return fd;
 }
 
-void remove_stale_temporaries(const std::string& folder, const std::string& marker) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
+std::string create_owned_temporary_folder(const std::string& prefix) {
+    std::string name = prefix + std::to_string(getpid()) + "-" + std::string(kUniquePart, 'X');
+    return mkdtemp(name.data()) ? name : std::string();
+}
+
+std::vector<std::string> stale_temporaries(const std::string& folder, const std::string& marker) {
     std::vector<std::string> stale;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return stale;
     while (const struct dirent* entry = readdir(dir)) {
         const pid_t pid = writer_of(entry->d_name, marker);
         if (pid > 0 && gone(pid)) stale.emplace_back(entry->d_name);
     }
     closedir(dir);
-    for (const std::string& name : stale) unlink(in_folder(folder, name).c_str());
+    return stale;
+}
+
+void remove_stale_temporaries(const std::string& folder, const std::string& marker) {
+    for (const std::string& name : stale_temporaries(folder, marker)) unlink(in_folder(folder, name).c_str());
 }
 
 std::string kept_copy_name(const std::string& prefix, unsigned long long inode) {

@@ -10,12 +10,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pellix::platform {
 
 // Creates "<prefix><pid>-XXXXXX" (prefix holds the folder) with
 // O_CLOEXEC: its descriptor and name in *path, or -1 with errno set.
 int create_owned_temporary(const std::string& prefix, std::string* path);
+
+// Creates the folder "<prefix><pid>-XXXXXX" (mode 0700): its path, or ""
+// with errno set.
+std::string create_owned_temporary_folder(const std::string& prefix);
+
+// The names of the entries of folder named "...<marker><pid>-XXXXXX" whose
+// process is gone for sure.
+std::vector<std::string> stale_temporaries(const std::string& folder, const std::string& marker);
 
 // Removes the files of folder named "...<marker><pid>-XXXXXX" whose
 // process is gone for sure (a live process of another user counts as

@@ -65,7 +65,8 @@ const char* RedirectSchemes(const std::string& url) {
 }  // namespace
 
 TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
-                           const ByteCounter& counted, const std::atomic<bool>& cancel) {
+                           const ByteCounter& counted, const std::atomic<bool>& cancel,
+                           std::chrono::milliseconds time_limit) {
     CURL* curl = session.handle();
     curl_easy_reset(curl);
     TransferState state{sink, counted, cancel};
@@ -85,6 +86,8 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    if (time_limit.count() > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit.count()));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);

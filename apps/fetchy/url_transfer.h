@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -40,8 +41,11 @@ struct TransferResult {
 using ByteCounter = std::function<void(long long total)>;
 
 // Fetches `url` into `sink`. The transfer stops soon after `cancel` turns
-// true. A stalled peer ends the transfer after a minute without data.
+// true. A stalled peer ends the transfer after a minute without data; a
+// time_limit above zero ends it, connection included, after that long
+// whatever the peer sends (a server can drip one byte a second for ever).
 TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
-                           const ByteCounter& counted, const std::atomic<bool>& cancel);
+                           const ByteCounter& counted, const std::atomic<bool>& cancel,
+                           std::chrono::milliseconds time_limit = std::chrono::milliseconds::zero());
 
 }  // namespace fetchy

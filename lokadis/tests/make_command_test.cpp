@@ -32,7 +32,8 @@ TEST(MakeNames, OnlyPlainNamesPass) {
     for (const char* good : {"cmr10", "cmr10.720pk", "a+b-c_d.x", "sub/dir/x.tfm", "x.", "a..b"})
         EXPECT_TRUE(safe_make_name(good)) << good;
     for (const char* bad : {"", "-rf", "--dpi", "a b", "x;touch /tmp/p", "../x", "a/../b", "a/..", "..", "x\ny",
-                            "x\ty", "$(id)", "a`b`", "a'b", "a\"b", "a\\b", "a*b", "\xc3\xa9"})
+                            "x\ty", "$(id)", "a`b`", "a'b", "a\"b", "a\\b", "a*b", "\xc3\xa9",
+                            "/etc/passwd", ".///abs/x", "//abs", "./x", "a/./b", "a//b", "x/", "/"})
         EXPECT_FALSE(safe_make_name(bad)) << bad;
     EXPECT_TRUE(safe_package_name("tex-gyre"));
     EXPECT_TRUE(safe_package_name("cm-super_1.0+x"));

@@ -2,16 +2,22 @@
 
 #include "apps/fetchy/internet_session.h"
 #include "apps/fetchy/url_transfer.h"
+#include "lokadis/make_names.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellix::setup {
 namespace {
+
+constexpr std::size_t kChecksumListLimit = 1 << 20;
 
 bool IsUrl(const std::string& location) {
     for (const char* scheme : {"http://", "https://", "ftp://"})
@@ -20,58 +26,96 @@ bool IsUrl(const std::string& location) {
     return false;
 }
 
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 class FileSink : public fetchy::TransferSink {
 public:
-    explicit FileSink(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
-    bool Write(const char* data, std::size_t size) override {
-        out_.write(data, static_cast<std::streamsize>(size));
-        return static_cast<bool>(out_);
-    }
-    bool Close() {
-        out_.close();
-        return !out_.fail();
-    }
+    explicit FileSink(int fd) : fd_(fd) {}
+    bool Write(const char* data, std::size_t size) override { return WriteAll(fd_, data, size); }
 
 private:
-    std::ofstream out_;
+    int fd_;
 };
 
 class TextSink : public fetchy::TransferSink {
 public:
     bool Write(const char* data, std::size_t size) override {
         text.append(data, size);
-        return text.size() <= kLimit;
+        return text.size() <= kChecksumListLimit;
     }
-    static constexpr std::size_t kLimit = 1 << 20;
     std::string text;
 };
 
-// A folder's file copied whole: every byte its size announces.
-bool CopyFile(const std::string& source, const std::string& target, std::string* error) {
+// Reads an open regular file whole into sink; false when fewer bytes than
+// its size came (or it cannot be kept).
+bool CopyWhole(int source, fetchy::TransferSink& sink) {
     struct stat st;
-    std::ifstream in(source, std::ios::binary);
-    if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !in) {
-        *error = "not on the mirror: " + source;
+    if (fstat(source, &st) != 0)
         return false;
+    char block[65536];
+    off_t total = 0;
+    for (;;) {
+        ssize_t n = read(source, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return total == st.st_size;
+        if (!sink.Write(block, static_cast<std::size_t>(n)))
+            return false;
+        total += n;
     }
-    FileSink sink(target);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    if (static_cast<off_t>(data.size()) != st.st_size) {
-        *error = "read " + std::to_string(data.size()) + " of " + std::to_string(st.st_size) + " bytes: " + source;
-        return false;
+}
+
+std::string TransferError(const fetchy::TransferResult& result, const std::string& source) {
+    switch (result.failure) {
+    case fetchy::TransferFailure::kDamaged:
+        return "damaged on the way (" + result.error_text + "): " + source;
+    case fetchy::TransferFailure::kRead:
+        return "broken off (" + result.error_text + "): " + source;
+    default:
+        return "not fetched (" + result.error_text + "): " + source;
     }
-    if (!sink.Write(data.data(), data.size()) || !sink.Close()) {
-        *error = "can't write " + target;
-        return false;
+}
+
+// sha256sum's lines: 64 hex digits, a blank, ' ' or '*', the path.
+ChecksumList ParseChecksums(const std::string& text, std::map<std::string, std::string>* sums, std::string* error) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t blank = line.find(' ');
+        if (blank != 64 || line.size() < 67)
+            continue;
+        std::string hex = line.substr(0, 64);
+        for (char& c : hex)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string path = line.substr(66);
+        if (!path.empty() && path.back() == '\r')
+            path.pop_back();
+        if (!lokadis::relative_path_parts(path)) {
+            *error = "the checksum list names a path outside the package: " + path.substr(0, 200);
+            return ChecksumList::kBroken;
+        }
+        (*sums)[path] = hex;
     }
-    return true;
+    return ChecksumList::kListed;
 }
 
 }  // namespace
 
-Mirror::Mirror(std::string location, bool folder) : location_(std::move(location)), folder_(folder) {}
+Mirror::Mirror(std::string location, std::optional<ConfinedFolder> folder)
+    : location_(std::move(location)), folder_(std::move(folder)) {}
 Mirror::~Mirror() = default;
 
 std::unique_ptr<Mirror> Mirror::Open(const std::string& location, std::string* error) {
@@ -83,99 +127,97 @@ std::unique_ptr<Mirror> Mirror::Open(const std::string& location, std::string* e
         return nullptr;
     }
     if (!IsUrl(trimmed)) {
-        struct stat st;
-        if (trimmed[0] != '/' || stat(trimmed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        auto folder = trimmed[0] == '/' ? ConfinedFolder::Open(trimmed) : std::nullopt;
+        if (!folder) {
             *error = "the mirror is neither a URL nor a folder: " + trimmed;
             return nullptr;
         }
-        return std::unique_ptr<Mirror>(new Mirror(trimmed, true));
+        return std::unique_ptr<Mirror>(new Mirror(trimmed, std::move(folder)));
     }
     auto session = fetchy::InternetSession::Open(error);
     if (!session)
         return nullptr;
-    std::unique_ptr<Mirror> mirror(new Mirror(trimmed, false));
+    std::unique_ptr<Mirror> mirror(new Mirror(trimmed, std::nullopt));
     mirror->session_ = std::move(session);
     return mirror;
 }
 
-bool Mirror::Fetch(const std::string& package, const std::string& relative, const std::string& target,
-                   std::string* error) {
+bool Mirror::Fetch(const std::string& package, const std::string& relative, int target,
+                   std::chrono::milliseconds time_limit, std::string* error) {
     const std::string source = location_ + "/" + package + "/" + relative;
-    if (folder_)
-        return CopyFile(source, target, error);
     FileSink sink(target);
-    std::atomic<bool> cancel{false};
-    fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel);
-    if (!sink.Close() && result.failure == fetchy::TransferFailure::kNone) {
-        *error = "can't write " + target;
-        return false;
-    }
-    switch (result.failure) {
-    case fetchy::TransferFailure::kNone:
-        return true;
-    case fetchy::TransferFailure::kDamaged:
-        *error = "damaged on the way (" + result.error_text + "): " + source;
-        return false;
-    case fetchy::TransferFailure::kRead:
-        *error = "broken off (" + result.error_text + "): " + source;
-        return false;
-    default:
-        *error = "not fetched (" + result.error_text + "): " + source;
-        return false;
-    }
-}
-
-bool Mirror::Checksums(const std::string& package, std::map<std::string, std::string>* sums, std::string* error) {
-    const std::string source = location_ + "/" + package + "/SHA256SUMS";
-    std::string text;
     if (folder_) {
-        std::ifstream in(source, std::ios::binary);
-        if (!in)
-            return true;  // none listed
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        text = bytes.str();
-    } else {
-        TextSink sink;
-        std::atomic<bool> cancel{false};
-        fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel);
-        if (result.failure == fetchy::TransferFailure::kOpen)
-            return true;  // none listed
-        if (result.failure != fetchy::TransferFailure::kNone) {
-            *error = "the checksum list did not come whole (" + result.error_text + "): " + source;
+        Descriptor in = folder_->OpenForReading(package + "/" + relative);
+        if (!in) {
+            *error = "not a plain file on the mirror: " + source;
             return false;
         }
-        text = sink.text;
+        if (!CopyWhole(in.get(), sink)) {
+            *error = "not copied whole: " + source;
+            return false;
+        }
+        return true;
     }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::size_t blank = line.find(' ');
-        if (blank != 64 || line.size() < 67)
-            continue;
-        std::string hex = line.substr(0, 64);
-        for (char& c : hex)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string path = line.substr(66);  // "  path" or " *path"
-        if (!path.empty() && path.back() == '\r')
-            path.pop_back();
-        (*sums)[path] = hex;
-    }
-    return true;
+    std::atomic<bool> cancel{false};
+    fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit);
+    if (result.failure == fetchy::TransferFailure::kNone)
+        return true;
+    *error = TransferError(result, source);
+    return false;
 }
 
-std::string FileSha256(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+ChecksumList Mirror::Checksums(const std::string& package, std::chrono::milliseconds time_limit,
+                               std::map<std::string, std::string>* sums, std::string* error) {
+    const std::string source = location_ + "/" + package + "/SHA256SUMS";
+    TextSink sink;
+    if (folder_) {
+        Descriptor in = folder_->OpenForReading(package + "/SHA256SUMS");
+        if (!in) {
+            *error = "no checksum list: " + source;
+            return ChecksumList::kNone;
+        }
+        if (!CopyWhole(in.get(), sink)) {
+            *error = "the checksum list could not be read whole: " + source;
+            return ChecksumList::kBroken;
+        }
+    } else {
+        std::atomic<bool> cancel{false};
+        fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit);
+        if (result.failure == fetchy::TransferFailure::kOpen) {
+            *error = "no checksum list (" + result.error_text + "): " + source;
+            return ChecksumList::kNone;
+        }
+        if (result.failure != fetchy::TransferFailure::kNone) {
+            *error = "the checksum list did not come whole (" + result.error_text + "): " + source;
+            return ChecksumList::kBroken;
+        }
+    }
+    return ParseChecksums(sink.text, sums, error);
+}
+
+std::string FileSha256(int fd) {
+    if (lseek(fd, 0, SEEK_SET) != 0)
         return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
     char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        EVP_DigestUpdate(context, block, static_cast<std::size_t>(in.gcount()));
+    bool whole = true;
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        EVP_DigestUpdate(context, block, static_cast<std::size_t>(n));
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest, &length);
     EVP_MD_CTX_free(context);
+    if (!whole)
+        return {};
     std::string hex;
     char two[3];
     for (unsigned int i = 0; i < length; ++i) {

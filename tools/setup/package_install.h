@@ -1,10 +1,12 @@
 // Installing one package into the user's TeX tree: every file of it is
 // fetched into a hidden folder inside the tree and checked (its size, and
-// its checksum where the mirror lists one); only when all are sound are
-// they moved into place and added to the tree's database. A failure
-// leaves the tree as it was.
+// its checksum from the mirror's list); only when all are sound are they
+// moved into place and added to the tree's database. Every name is
+// resolved inside the staging folder and the tree (confined_folder.h). A
+// failure leaves the tree as it was.
 #pragma once
 
+#include "tools/setup/install_settings.h"
 #include "tools/setup/mirror.h"
 #include "tools/setup/package_request.h"
 
@@ -18,6 +20,7 @@ namespace pellix::setup {
 using Report = std::function<void(const std::string& line, bool error)>;
 
 // True when the package was installed into tree.
-bool InstallPackage(const PackageRequest& request, Mirror& mirror, const std::string& tree, const Report& report);
+bool InstallPackage(const PackageRequest& request, Mirror& mirror, const std::string& tree,
+                    const InstallSettings& settings, const Report& report);
 
 }  // namespace pellix::setup

@@ -24,9 +24,7 @@ std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector
         if (directory.substr(0, prefix.size()) != prefix)
             return;
         std::string relative = std::string(directory.substr(prefix.size())) + std::string(name);
-        if (!relative.empty() && relative[0] == '/')
-            relative.erase(0, 1);
-        if (::lokadis::safe_make_name(relative))
+        if (::lokadis::relative_path_parts(relative))
             files.push_back(relative);
         else if (refused)
             refused->push_back(relative);

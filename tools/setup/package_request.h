@@ -19,9 +19,10 @@ struct PackageRequest {
 std::optional<PackageRequest> ParsePackageRequest(const std::string& request);
 
 // The files of the package in its index, relative to the tree ("tex/latex/
-// x/x.sty"), in index order. Entries with an unsafe path (absolute, "..",
-// characters outside plain file names) are left out and named in
-// *refused. Empty when the index has no such package.
+// x/x.sty"), in index order. Entries whose path is not a plain relative
+// one (lokadis::relative_path_parts: an absolute path, an empty, "." or
+// ".." part, characters outside plain file names) are left out and named
+// in *refused. Empty when the index has no such package.
 std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector<std::string>* refused);
 
 }  // namespace pellix::setup

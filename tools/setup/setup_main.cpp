@@ -65,7 +65,7 @@ bool Install(const std::string& request_text, const Report& report) {
         report("ERROR: nothing of package " + request->package + " was installed", true);
         return false;
     }
-    return pellix::setup::InstallPackage(*request, *mirror, UserTree(), report);
+    return pellix::setup::InstallPackage(*request, *mirror, UserTree(), pellix::setup::ReadInstallSettings(), report);
 }
 
 void Post(const std::string& line, bool error) {

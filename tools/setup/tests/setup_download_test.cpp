@@ -1,9 +1,10 @@
 // A file known only to the network index is downloaded from the mirror (a
-// server on 127.0.0.1 that this test runs), installed into the user's
-// tree and found by the next search, and the document that needs it
-// typesets. A download that breaks off, arrives damaged or does not meet
-// its listed checksum installs nothing and says why; a No installs
-// nothing and fetches nothing.
+// server on 127.0.0.1 that this test runs, or a folder), installed into
+// the user's tree and found by the next search, and the document that
+// needs it typesets. A download that breaks off, arrives damaged, does
+// not meet its listed checksum or cannot be checked installs nothing and
+// says why; a No installs nothing and fetches nothing. Names from a
+// hostile index or mirror never reach a file outside the tree.
 #include "apps/fetchy/tests/local_http_server.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
@@ -14,8 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include "build_paths.h"
 
 namespace fs = std::filesystem;
@@ -48,19 +52,20 @@ std::string read_file(const fs::path& path) {
 }
 
 std::string sha256_of(const std::string& text) {
-    fs::path scratch = fs::path(std::getenv("PELLIX_TEST_ROOT")) / "scratch";
-    write_file(scratch, text);
-    return pellix::setup::FileSha256(scratch.string());
+    pellix::setup::Descriptor scratch(memfd_create("sha256", MFD_CLOEXEC));
+    EXPECT_EQ(write(scratch.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return pellix::setup::FileSha256(scratch.get());
 }
 
-bool posted(const std::string& text) {
+int posted_count(const std::string& text) {
     const char* texts[LKD_MESSAGE_CAPACITY];
-    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
+    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count = 0;
     for (int i = 0; i < n; ++i)
-        if (std::string(texts[i]).find(text) != std::string::npos)
-            return true;
-    return false;
+        count += std::string(texts[i]).find(text) != std::string::npos;
+    return count;
 }
+
+bool posted(const std::string& text) { return posted_count(text) > 0; }
 
 // The newest messages, oldest first: what a failed expectation shows.
 std::string recent_messages() {
@@ -75,16 +80,18 @@ std::string recent_messages() {
 class SetupDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path root = fs::path(std::getenv("PELLIX_TEST_ROOT")) / "installation";
+        test_root_ = std::getenv("PELLIX_TEST_ROOT");
+        const fs::path root = test_root_ / "installation";
+        index_ = root / "Update/ls-R.net";
         home_tree_ = fs::path(std::getenv("HOME")) / "texmf";
         fs::create_directories(home_tree_);
         ASSERT_EQ(pellix::platform::run_command({"mktexlsr", home_tree_.string()}).exit_code, 0);
-        write_file(root / "Update/ls-R.net", ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n");
+        write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n");
         write_file(root / "TEXMF.INI",
                    "[common]\nTEXMFHOME=$HOME/texmf\nTEXMF={$TEXMFHOME}\n"
                    "[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\nProgram=" +
-                       fs::path(SETUP_PROGRAM).parent_path().string() + "\n[Setup]\nMirror=" +
-                       server_.Url("/mirror") + "\n");
+                       fs::path(SETUP_PROGRAM).parent_path().string() + "\n[Setup]\nMirror=" + mirror() + "\n" +
+                       more_settings());
         setenv("PELLIX_TEXMF_INI", (root / "TEXMF.INI").c_str(), 1);
         LKDSetDownloadConfirmer(answer_yes);
         serve(kStylePath, fetchy_test::Body(kStyle));
@@ -94,6 +101,9 @@ protected:
         // The test uses the store as the program that needs the file does.
         ASSERT_NE(LKDMsgInfo(), nullptr);
     }
+
+    virtual std::string mirror() { return server_.Url("/mirror"); }
+    virtual std::string more_settings() { return ""; }
 
     void serve(const std::string& path, Answer answer) { server_.Serve("/mirror/pellixdl/" + path, answer); }
 
@@ -106,7 +116,7 @@ protected:
     }
 
     fetchy_test::LocalHttpServer server_;
-    fs::path home_tree_;
+    fs::path test_root_, index_, home_tree_;
 };
 
 TEST_F(SetupDownload, AMissingPackageIsFetchedInstalledFoundAndTypesets) {
@@ -132,7 +142,7 @@ struct BadDownload {
     const char* name;
     const char* file;  // which file goes wrong
     Answer answer;
-    const char* reason;  // what the messages say
+    std::string reason;  // what the messages say
     friend void PrintTo(const BadDownload& b, std::ostream* os) { *os << b.name; }
 };
 
@@ -159,7 +169,126 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDownload{"Damaged", kConfigPath, with_digest(kConfig, kWrongDigest), "damaged on the way"},
                       BadDownload{"WrongChecksum", kStylePath, fetchy_test::Body(std::string(kStyle) + "%\n"),
                                   "checksum mismatch"},
-                      BadDownload{"Missing", kConfigPath, fetchy_test::Status(404, "gone"), "not fetched"}),
+                      BadDownload{"Missing", kConfigPath, fetchy_test::Status(404, "gone"), "not fetched"},
+                      BadDownload{"NoChecksumList", "SHA256SUMS", fetchy_test::Status(500, "busy"),
+                                  "nothing is installed unchecked: no checksum list"},
+                      BadDownload{"UnlistedFile", "SHA256SUMS",
+                                  fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n"),
+                                  "not in the checksum list: " + std::string(kConfigPath)},
+                      BadDownload{"ChecksumListNamesAWayOut", "SHA256SUMS",
+                                  fetchy_test::Body(sha256_of(kStyle) + "  ../../.bashrc\n"),
+                                  "the checksum list names a path outside the package: ../../.bashrc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder beside the tree with a file the user cares about: what a
+// hostile index or mirror aims at.
+class SetupConfinement : public SetupDownload {
+protected:
+    void SetUp() override {
+        outside_ = fs::path(std::getenv("PELLIX_TEST_ROOT")) / "outside";
+        write_file(outside_ / "precious.txt", kPrecious);
+        SetupDownload::SetUp();
+    }
+
+    // The package "evil" as the index names it: evil.sty and more.
+    void write_index(const std::string& more) {
+        write_file(index_, ":evil:\n./tex/latex/evil:\nevil.sty\n" + more);
+    }
+
+    // Each path outside with its content ("" for a folder).
+    std::map<fs::path, std::string> outside_now() {
+        std::map<fs::path, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(outside_))
+            entries[entry.path()] = entry.is_directory() ? "" : read_file(entry.path());
+        return entries;
+    }
+
+    static constexpr char kPrecious[] = "original\n";
+    static constexpr char kEvil[] = "\\ProvidesPackage{evil}\n";
+    fs::path outside_;
+};
+
+// The index names files by directory lines; those that lead out of the
+// package (an absolute path after "./", "..") are passed over, and the
+// package's own files are installed.
+TEST_F(SetupConfinement, IndexNamesOutsideThePackageArePassedOver) {
+    const std::string out = outside_.string();
+    write_index("./" + std::string("/") + out + ":\nprecious.txt\n./../../outside:\nprecious.txt\n" +
+                "./tex/../../../outside:\nprecious.txt\n.//" + out.substr(1) + ":\nprecious.txt\n");
+    const auto before = outside_now();
+    server_.Serve("/mirror/evil/tex/latex/evil/evil.sty", fetchy_test::Body(kEvil));
+    server_.Serve("/mirror/evil/SHA256SUMS", fetchy_test::Body(sha256_of(kEvil) + "  tex/latex/evil/evil.sty\n"));
+    for (const std::string& path : {"/mirror/evil//" + out + "/precious.txt", "/mirror/evil/" + out + "/precious.txt",
+                                    "/mirror/evil/" + out.substr(1) + "/precious.txt"})
+        server_.Serve(path, fetchy_test::Body("replaced\n"));
+
+    const char* found = LKDearch("tex", "evil.sty");
+    ASSERT_NE(found, nullptr) << recent_messages();
+    EXPECT_EQ(fs::path(found), home_tree_ / "tex/latex/evil/evil.sty");
+    EXPECT_EQ(outside_now(), before);
+    // The two names that lead out from the package's own folder: the ".."
+    // folders are hidden ones, which no database reads.
+    EXPECT_EQ(posted_count("Setup: WARNING: unsafe path in the index, passed over: /"), 2) << recent_messages();
+}
+
+// A mirror that is a folder, with a link that leads out of it or out of
+// the tree.
+class SetupFolderMirror : public SetupConfinement {
+protected:
+    std::string mirror() override { return (test_root_ / "mirror-folder").string(); }
+    fs::path package() { return test_root_ / "mirror-folder/evil"; }
+
+    void SetUp() override {
+        SetupConfinement::SetUp();
+        write_index("");
+        write_file(package() / "SHA256SUMS", sha256_of(kPrecious) + "  tex/latex/evil/evil.sty\n");
+    }
+};
+
+struct OutwardLink {
+    const char* name;
+    void (*plant)(const fs::path& package, const fs::path& outside, const fs::path& tree);
+    const char* reason;
+    friend void PrintTo(const OutwardLink& l, std::ostream* os) { *os << l.name; }
+};
+
+class SetupOutwardLink : public SetupFolderMirror, public ::testing::WithParamInterface<OutwardLink> {
+public:
+    using SetupFolderMirror::kPrecious;
+};
+
+TEST_P(SetupOutwardLink, IsNotFollowed) {
+    GetParam().plant(package(), outside_, home_tree_);
+    const auto before = outside_now();
+    EXPECT_EQ(LKDearch("tex", "evil.sty"), nullptr);
+    EXPECT_FALSE(fs::exists(home_tree_ / "tex/latex/evil/evil.sty"));
+    EXPECT_TRUE(posted(GetParam().reason)) << recent_messages();
+    EXPECT_TRUE(posted("Setup: ERROR: nothing of package evil from /"));
+    EXPECT_EQ(outside_now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mirror, SetupOutwardLink,
+    ::testing::Values(
+        OutwardLink{"FileOnTheMirror",
+                    [](const fs::path& package, const fs::path& outside, const fs::path&) {
+                        fs::create_directories(package / "tex/latex/evil");
+                        fs::create_symlink(outside / "precious.txt", package / "tex/latex/evil/evil.sty");
+                    },
+                    "not a plain file on the mirror"},
+        OutwardLink{"FolderOnTheMirror",
+                    [](const fs::path& package, const fs::path& outside, const fs::path&) {
+                        write_file(outside / "latex/evil/evil.sty", SetupOutwardLink::kPrecious);
+                        fs::create_symlink(outside, package / "tex");
+                    },
+                    "not a plain file on the mirror"},
+        OutwardLink{"FolderInTheTree",
+                    [](const fs::path& package, const fs::path& outside, const fs::path& tree) {
+                        write_file(package / "tex/latex/evil/evil.sty", SetupOutwardLink::kPrecious);
+                        fs::create_directories(outside / "elsewhere");
+                        fs::create_symlink(outside / "elsewhere", tree / "tex");
+                    },
+                    "can't install"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupDownload, NoFetchesNothing) {

@@ -6,8 +6,12 @@
 //   - the first page after a fresh start (empty runtime folder and empty
 //     TEXMFVAR) against the same page at the second start;
 // and the peak memory of each program (the larger of dvips and gs).
+// Times are CPU time (user and system, of the program and its children:
+// the machine is shared), the least and the median of the rounds; the
+// wall time's median is printed beside them. The pages are written as PPM
+// or, with "png", as PNG by all (gs's png16m).
 //
-//   dvirender_bench [pages] [rounds] [dpi]
+//   dvirender_bench [pages] [rounds] [dpi] [ppm|png]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +28,8 @@
 namespace {
 
 struct Run {
-    double seconds = -1;  // negative when the program failed
+    double seconds = -1;  // wall time; negative when the program failed
+    double cpu = 0;       // user and system time
     long peak_kb = 0;
 };
 
@@ -56,6 +61,8 @@ Run run(const std::vector<std::string>& argv, const std::string& folder, const s
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peak_kb = usage.ru_maxrss;
+    result.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (result.seconds < 0)
         std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     return result;
@@ -65,7 +72,7 @@ Run both(const Run& a, const Run& b)
 {
     if (a.seconds < 0 || b.seconds < 0)
         return Run{};
-    return Run{a.seconds + b.seconds, std::max(a.peak_kb, b.peak_kb)};
+    return Run{a.seconds + b.seconds, a.cpu + b.cpu, std::max(a.peak_kb, b.peak_kb)};
 }
 
 // An article of sections, paragraphs, a table and a displayed formula on
@@ -99,22 +106,34 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+double least(const std::vector<double>& v)
+{
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
 struct Comparison {
+    explicit Comparison(const char* what) : what(what) {}
     const char* what;
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, ours_cpu, peer_cpu;
     long ours_kb = 0, peer_kb = 0;
     void add(const Run& o, const Run& p)
     {
         ours.push_back(o.seconds);
         peer.push_back(p.seconds);
+        ours_cpu.push_back(o.cpu);
+        peer_cpu.push_back(p.cpu);
         ours_kb = std::max(ours_kb, o.peak_kb);
         peer_kb = std::max(peer_kb, p.peak_kb);
     }
     void print(const char* ours_name, const char* peer_name) const
     {
-        const double o = median(ours), p = median(peer);
-        std::printf("%s\n  %-12s %8.3f s  peak %7ld KB\n  %-12s %8.3f s  peak %7ld KB\n  ratio %.2f\n", what,
-                    ours_name, o, ours_kb, peer_name, p, peer_kb, o / p);
+        std::printf("%s\n", what);
+        std::printf("  %-12s CPU %8.3f / %8.3f s (least / median)  wall %8.3f s  peak %7ld KB\n", ours_name,
+                    least(ours_cpu), median(ours_cpu), median(ours), ours_kb);
+        std::printf("  %-12s CPU %8.3f / %8.3f s (least / median)  wall %8.3f s  peak %7ld KB\n", peer_name,
+                    least(peer_cpu), median(peer_cpu), median(peer), peer_kb);
+        std::printf("  CPU ratio %.2f / %.2f (least / median), wall ratio %.2f\n", least(ours_cpu) / least(peer_cpu),
+                    median(ours_cpu) / median(peer_cpu), median(ours) / median(peer));
     }
 };
 
@@ -125,6 +144,8 @@ int main(int argc, char** argv)
     const int pages = argc > 1 ? std::atoi(argv[1]) : 160;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string d = std::to_string(argc > 3 ? std::atoi(argv[3]) : 100);
+    const bool png = argc > 4 && std::string(argv[4]) == "png";
+    const std::string ext = png ? ".png" : ".ppm";
     const std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                "/dvirender-bench";
     std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "/fresh'";
@@ -143,15 +164,15 @@ int main(int argc, char** argv)
     Comparison dvi{"dvirender -p all, against dvips | gs"};
     Comparison ps{"psrender -p all on the dvips output, against gs"};
     Comparison fresh{"first page after a fresh start, against the second start"};
-    const std::vector<std::string> gs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
+    const std::vector<std::string> gs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", png ? "-sDEVICE=png16m" : "-sDEVICE=ppmraw",
                                          "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + d,
-                                         "-sPAPERSIZE=letter", "-sOutputFile=gs%d.ppm", "article.ps"};
+                                         "-sPAPERSIZE=letter", "-sOutputFile=gs%d" + ext, "article.ps"};
     for (int round = 0; round < rounds; ++round) {
-        const Run ours = run({DVIRENDER_PATH, "-r", d, "-p", "all", "-o", "dvi%d.ppm", "article.dvi"}, folder, maklet);
+        const Run ours = run({DVIRENDER_PATH, "-r", d, "-p", "all", "-o", "dvi%d" + ext, "article.dvi"}, folder, maklet);
         const Run peer = both(run({"dvips", "-q", "-D", d, "-t", "letter", "-o", "again.ps", "article.dvi"}, folder),
                               run(gs, folder));
         dvi.add(ours, peer);
-        const Run ours_ps = run({PSRENDER_PATH, "-r", d, "-p", "all", "-o", "ps%d.ppm", "article.ps"}, folder);
+        const Run ours_ps = run({PSRENDER_PATH, "-r", d, "-p", "all", "-o", "ps%d" + ext, "article.ps"}, folder);
         ps.add(ours_ps, run(gs, folder));
 
         // A fresh runtime folder (the shared store starts empty, as after
@@ -168,7 +189,7 @@ int main(int argc, char** argv)
         const Run second = run({DVIRENDER_PATH, "-r", d, "-o", "second.ppm", "article.dvi"}, folder, env);
         fresh.add(first, second);
     }
-    std::printf("%d pages at %s dpi, median of %d interleaved rounds\n", pages, d.c_str(), rounds);
+    std::printf("%d pages at %s dpi as %s, %d interleaved rounds\n", pages, d.c_str(), png ? "PNG" : "PPM", rounds);
     dvi.print("dvirender", "dvips | gs");
     ps.print("psrender", "gs");
     fresh.print("first start", "second start");

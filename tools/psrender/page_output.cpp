@@ -1,8 +1,11 @@
 #include "tools/psrender/page_output.h"
 
+#include <png.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -52,6 +55,74 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* e
     return ok;
 }
 
+// A row of the surface as the bytes R, G, B, A with the colours no longer
+// premultiplied, rounded as cairo's own PNG writer rounds them, so a page
+// reads back the same whichever writer made it.
+void straight_rgba_row(const uint32_t* pixels, int width, unsigned char* to) {
+    for (int x = 0; x < width; ++x, to += 4) {
+        const uint32_t p = pixels[x];
+        const uint32_t alpha = p >> 24;
+        if (alpha == 255) {
+            // 0xAARRGGBB turned into the bytes R, G, B, A.
+            const uint32_t rgba = __builtin_bswap32((p << 8) | alpha);
+            std::memcpy(to, &rgba, 4);
+        } else if (alpha == 0) {
+            std::memset(to, 0, 4);
+        } else {
+            to[0] = static_cast<unsigned char>((((p >> 16) & 0xFF) * 255 + alpha / 2) / alpha);
+            to[1] = static_cast<unsigned char>((((p >> 8) & 0xFF) * 255 + alpha / 2) / alpha);
+            to[2] = static_cast<unsigned char>(((p & 0xFF) * 255 + alpha / 2) / alpha);
+            to[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+}
+
+// The pixels and chunks of cairo's PNG writer (8-bit RGBA, a white bKGD),
+// compressed for speed: no row filter and zlib's level 1 with run-length
+// matches only. A page is mostly long runs of one colour, which that finds
+// at a small part of the cost of the default filter trials and level; the
+// files come out about half as large again. False when libpng fails.
+bool emit_png(png_structp png, png_infop info, FILE* out, cairo_surface_t* surface) {
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    static std::vector<unsigned char> row;
+    row.resize(static_cast<size_t>(width) * 4);
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 white{};
+    white.red = white.green = white.blue = white.gray = 255;
+    png_set_bKGD(png, info, &white);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        straight_rgba_row(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+bool write_png(cairo_surface_t* surface, const std::string& path, std::string* error) {
+    cairo_surface_flush(surface);
+    *error = "cannot write " + path;
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && emit_png(png, info, out, surface);
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (std::fclose(out) != 0) ok = false;
+    if (ok) error->clear();
+    return ok;
+}
+
 }  // namespace
 
 PageFormat PageFormat_Of(const std::string& path) {
@@ -66,8 +137,5 @@ bool Page_Write(cairo_surface_t* surface, const std::string& path, PageFormat fo
         *error = "the output must end in .png or .ppm: " + path;
         return false;
     }
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    *error = "cannot write " + path + ": " + cairo_status_to_string(status);
-    return false;
+    return write_png(surface, path, error);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "orvane/orvane_input_names.h"
 #include "orvane/orvane_job.h"
 #include "orvane/orvane_names.h"
 #include "orvane/orvane_wire.h"
@@ -58,12 +59,6 @@ bool next_line(const std::string& text, bool skip_writefile, size_t* at, std::st
         if (!(skip_writefile && line->substr(0, WRITEFILE.size()) == WRITEFILE))
             return true;
     }
-}
-
-bool has_extension(const std::string& name)
-{
-    size_t slash = name.find_last_of('/');
-    return name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
 }
 
 }  // namespace
@@ -226,23 +221,24 @@ TextAnswer Texts::find(const std::string& name, bool already)
 {
     TextAnswer answer;
     answer.name = name;
-    if (is_job_file(name)) {
+    const std::vector<std::string> candidates = Tex_Input_Names(name);
+    auto stored = stored_.end();
+    for (auto candidate = candidates.begin(); candidate != candidates.end() && stored == stored_.end(); ++candidate)
+        stored = stored_.find(*candidate);
+    if (stored != stored_.end() || is_job_file(name)) {
         if (!already) {
             answer.kind = FOUND_CHECKPOINT_FIRST;
             return answer;
         }
-        auto stored = stored_.find(name);
-        answer.version = stored == stored_.end() ? 0 : stored->second.version;
         if (stored != stored_.end()) {
             answer.kind = FOUND_JOB_FILE;
+            answer.name = stored->first;
+            answer.version = stored->second.version;
             answer.lines.text = stored->second.content;
             return answer;
         }
+        answer.version = 0;
     }
-    std::vector<std::string> candidates;
-    if (!has_extension(name))
-        candidates.push_back(name + ".tex");
-    candidates.push_back(name);
     for (const auto& candidate : candidates)
         if (Served* served = open(candidate)) {
             answer.name = candidate;
@@ -251,9 +247,9 @@ TextAnswer Texts::find(const std::string& name, bool already)
                 // folder: the first version of it, so that a pass writing it
                 // unchanged is not typeset again.
                 answer.lines = window(served, 0, SIZE_MAX);
-                store(name, answer.lines.text);
+                store(candidate, answer.lines.text);
                 answer.kind = FOUND_JOB_FILE;
-                answer.version = stored_.at(name).version;
+                answer.version = stored_.at(candidate).version;
                 return answer;
             }
             answer.kind = FOUND_PROGRAM_TEXT;

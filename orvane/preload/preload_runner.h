@@ -40,6 +40,15 @@ struct Output {
     FILE* file = nullptr;    // the open stream (nullptr once closed)
 };
 
+// A file the job wrote in this pass, as latex's folder would hold it: a
+// later lookup of the name finds it and a read reads it. It lives in the
+// process's memory, so each snapshot keeps the files as they stood at its
+// page and a runner resumed from it reads them so.
+struct WrittenFile {
+    std::string content;    // every byte written
+    bool open = true;       // not closed yet
+};
+
 // TeX's DVI buffer as its writes show it (see preload_dvi_ring.cpp).
 struct DviRing {
     const char* start = nullptr;   // the buffer's first byte
@@ -71,6 +80,7 @@ struct Runner {
     std::map<std::string, std::string> not_served;   // as asked, the name answered
 
     std::list<Output> outputs;
+    std::map<std::string, WrittenFile> written;   // by name, the DVI's aside
     DviRing dvi_ring;
     Output* terminal = nullptr;
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "orvane/orvane_input_names.h"
 #include "orvane/preload/preload_runner.h"
 
 using orvane::CONSUMED_ALL;
@@ -25,6 +26,9 @@ namespace {
 
 // kpathsea's format number of TeX input files (kpse_tex_format).
 constexpr int KPSE_TEX_FORMAT = 26;
+// The C library's buffer of a file on disk: of a file still open for
+// writing, a reader sees the whole blocks written out so far.
+constexpr size_t DISK_BLOCK = 4096;
 
 std::string without_dot_slash(const char* path)
 {
@@ -230,6 +234,8 @@ ssize_t output_write(void* cookie, const char* data, size_t size)
         return static_cast<ssize_t>(size);
     output->pending.append(data, size);
     output->length += static_cast<int64_t>(size);
+    if (!output->dvi && output != runner.terminal)
+        runner.written[output->name].content.append(data, size);
     if (output == runner.terminal) {
         runner.since_flush.append(data, size);
         if (runner.since_flush.size() > 512)
@@ -271,6 +277,8 @@ int output_close(void* cookie)
         return 0;
     }
     output->file = nullptr;
+    if (!output->dvi)
+        runner.written[output->name].open = false;
     send_output(output);
     // The program keeps the closed file: a lookup of it finds it now.
     runner.not_served.clear();
@@ -292,7 +300,36 @@ FILE* open_output(const std::string& name)
     output->file = fopencookie(output, "w", {nullptr, output_write, nullptr, output_close});
     if (!output->file)
         runner.outputs.pop_back();
+    else if (!output->dvi)
+        runner.written[name] = WrittenFile{};   // opening empties it
     return output->file;
+}
+
+// The name under which this pass wrote the file TeX looks up as `asked`,
+// nullptr when it wrote none of the names kpathsea would try.
+const std::string* written_name(const std::string& asked)
+{
+    const auto& written = The_Runner().written;
+    for (const std::string& name : orvane::Tex_Input_Names(asked)) {
+        auto found = written.find(name);
+        if (found != written.end())
+            return &found->first;
+    }
+    return nullptr;
+}
+
+// What a read of the written file `name` reads: all of it once closed;
+// while TeX still writes it, what the C library has written out.
+std::string written_text(const std::string& name)
+{
+    Runner& runner = The_Runner();
+    const WrittenFile& file = runner.written.at(name);
+    if (!file.open)
+        return file.content;
+    for (const Output& output : runner.outputs)
+        if (output.name == name && output.file)
+            Real_Fflush(output.file);
+    return file.content.substr(0, file.content.size() / DISK_BLOCK * DISK_BLOCK);
 }
 
 // --- the program's answers
@@ -472,6 +509,11 @@ extern "C" __attribute__((visibility("default"))) char* kpse_find_file(const cha
         runner.read_versions.clear();
         Take_Snapshot(orvane::SNAPSHOT_START);
     }
+    // A file this pass wrote is in the folder latex works in, which its
+    // lookups search first; nothing the program or an earlier pass holds
+    // comes into it.
+    if (const std::string* written = written_name(asked))
+        return strdup(("./" + *written).c_str());
     Found found = find(asked);
     note_lookup(asked, found);
     if (found.kind == orvane::FOUND_NONE)
@@ -498,6 +540,8 @@ static FILE* preload_fopen(const char* path, const char* mode)
         runner.format_loaded = true;
         return Real_Fopen(path, mode);
     }
+    if (runner.written.count(name))
+        return open_memory(written_text(name), true);
     auto text = runner.texts.find(name);
     if (text != runner.texts.end()) {
         auto* stream = new TextStream{text->second, 0, 0};

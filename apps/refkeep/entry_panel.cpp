@@ -117,7 +117,21 @@ void EntryPanel::CreateControls()
     add_list_->Bind(wxEVT_SET_FOCUS, &EntryPanel::OnFocus, this);
     types_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { Command(kIdTypeList); });
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Command(kIdEntryList); });
-    list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { Command(kIdEntryList); });
+    // The list box takes Enter itself as its row's activation, before the
+    // frame's accelerators see it; Enter there still cites, as the key does
+    // everywhere else in the entry list mode.
+    list_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        // The activation a double click brings comes while the click is
+        // handled, or not at all.
+        list_clicked_twice_ = true;
+        CallAfter([this] { list_clicked_twice_ = false; });
+        e.Skip();
+    });
+    list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+        const bool by_key = !list_clicked_twice_;
+        list_clicked_twice_ = false;
+        Command(by_key ? kIdCite : kIdEntryList);
+    });
     Bind(wxEVT_BUTTON, &EntryPanel::OnButton, this);
 }
 

@@ -100,6 +100,9 @@ private:
 
     FieldRow rows_[kFieldRows];
     wxListBox* list_ = nullptr;
+    // Set by a double click in the list: the toolkit reports it and Enter
+    // alike as a row's activation, but only Enter cites.
+    bool list_clicked_twice_ = false;
     wxStaticText* file_label_ = nullptr;
     wxChoice* types_ = nullptr;
     wxComboBox* add_list_ = nullptr;

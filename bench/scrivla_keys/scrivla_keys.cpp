@@ -36,7 +36,7 @@
 #include "../orvane/bench_document.h"
 #include "dvi/tests/peer_support.h"
 #include "paint_log.h"
-#include "x_input.h"
+#include "tests/program_kit/x_input.h"
 #include "build_paths.h"
 
 extern char** environ;
@@ -44,6 +44,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using pellix::testing::XInput;
+using pellix::testing::kControl;
+using pellix::testing::kNoModifier;
 
 // Keys typed in place at each place, after its first.
 constexpr int KEYS_IN_PLACE = 6;
@@ -227,7 +230,7 @@ public:
 
     // Keys that move the caret (not timed), the program then settled.
     void move(const std::vector<std::pair<std::string, bool>>& keys, int quiet_ms) {
-        for (const auto& [keysym, ctrl] : keys) x_.key(keysym, ctrl);
+        for (const auto& [keysym, ctrl] : keys) x_.key(keysym, ctrl ? kControl : kNoModifier);
         settle(quiet_ms);
     }
 
@@ -239,7 +242,7 @@ public:
     void focus(bool page) {
         log_.read();
         if (log_.preview_focused() == page) return;
-        x_.key("Tab", true);
+        x_.key("Tab", kControl);
         log_.wait(5000, [&] { return log_.preview_focused() == page; });
     }
 

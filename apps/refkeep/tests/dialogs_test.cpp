@@ -20,6 +20,8 @@
 #include "apps/refkeep/strings_dialog.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "apps/refkeep/tests/wx_test_app.h"
+#include "tests/wx_toolkit/real_input.h"
+#include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_rules.h"
 #include "platform/process.h"
@@ -254,6 +256,33 @@ TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableServiceOrWindow)
     EXPECT_TRUE(Reported("ERROR: Can't pass the citation to window 12345: no running program has that window"));
 }
 
+// In the entry list Enter cites and a double click only shows the entry,
+// though the list box reports both as its row's activation.
+TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
+{
+    ApplyCommand("-w12345 " + (dir_ / "one.bib").string(), panel_);
+    wxWindow* list = panel_->FindWindow(kIdEntryList);
+    int double_clicks = 0, activations = 0;
+    list->Bind(wxEVT_LEFT_DCLICK, [&](wxMouseEvent& e) {
+        ++double_clicks;
+        e.Skip();
+    });
+    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent& e) {
+        ++activations;
+        e.Skip();
+    });
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Click_In(list, 20, 8, 1, 2, &why)) << why;
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return double_clicks == 1; }));
+    PumpEvents();
+    EXPECT_FALSE(Reported("Pass: -s ("));
+
+    const int before = activations;
+    ASSERT_TRUE(pellix::testing::Press_Key_In(list, "Return", pellix::testing::kNoModifier, &why)) << why;
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return activations > before; }));
+    EXPECT_TRUE(Reported("Pass: -s ("));
+}
+
 // The citation reaches a stand-in editor, by DDE service or by window.
 class Citations : public Dialogs, public ::testing::WithParamInterface<bool> {};
 
@@ -276,7 +305,13 @@ TEST_P(Citations, ReachTheEditor)
     ApplyCommand("-w" + std::to_string(editor) + (by_service ? "/editor.cite " : " ") +
                      (dir_ / "one.bib").string(),
                  panel_);
-    panel_->Command(kIdCite);
+    // Enter in the entry list, as the user cites: the list box itself
+    // must not swallow the key as a row's activation.
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Key_In(panel_->FindWindow(kIdEntryList), "Return", pellix::testing::kNoModifier,
+                                              &why))
+        << why;
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !recorder->running(); }));
     ASSERT_TRUE(recorder->wait_for(std::chrono::minutes(2)).has_value());
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,0 +1,64 @@
+#include "tests/program_kit/x_input.h"
+
+#include <time.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace pellix::testing {
+
+int64_t Monotonic_Ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+XInput::XInput()
+{
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+}
+
+XInput::~XInput()
+{
+    if (display_) XCloseDisplay(display_);
+}
+
+void XInput::click(int x, int y, int button, int count)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    // The server spaces the clicks of a double click a little, as a hand
+    // does: toolkits that track a gesture see presses of one instant as one.
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display_, button, True, i == 0 ? CurrentTime : 40);
+        XTestFakeButtonEvent(display_, button, False, 20);
+    }
+    XSync(display_, False);
+}
+
+int64_t XInput::key(const std::string& keysym, unsigned modifiers)
+{
+    const struct {
+        KeyModifier modifier;
+        KeySym sym;
+    } held[] = {{kControl, XK_Control_L}, {kAlt, XK_Alt_L}, {kShift, XK_Shift_L}};
+    for (const auto& h : held)
+        if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), True, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
+    const int64_t pressed = Monotonic_Ns();
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    for (const auto& h : held)
+        if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), False, CurrentTime);
+    XSync(display_, False);
+    return pressed;
+}
+
+}  // namespace pellix::testing

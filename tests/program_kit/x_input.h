@@ -1,0 +1,41 @@
+// Keys and clicks as a user gives them: through the X server's XTest
+// extension, so that they reach a program the way a keyboard's and a
+// mouse's do, through the toolkit's own handling (focus, native widgets,
+// accelerator tables) rather than straight into a handler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct _XDisplay;
+
+namespace pellix::testing {
+
+// Modifier keys held while a key is pressed, combined with |.
+enum KeyModifier : unsigned { kNoModifier = 0, kControl = 1, kAlt = 2, kShift = 4 };
+
+class XInput {
+public:
+    // The display of $DISPLAY; ok() is false without one or without XTest.
+    XInput();
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+    // Moves the pointer to (x, y) of the screen and clicks `button`
+    // (1 left, 3 right) there `count` times.
+    void click(int x, int y, int button = 1, int count = 1);
+    // One key by its X keysym name ("x", "Return", "End"), with the
+    // modifiers held; returns the monotonic time in ns just before the press
+    // went to the server.
+    int64_t key(const std::string& keysym, unsigned modifiers = kNoModifier);
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+// Nanoseconds of the monotonic clock.
+int64_t Monotonic_Ns();
+
+}  // namespace pellix::testing

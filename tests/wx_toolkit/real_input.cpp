@@ -1,0 +1,57 @@
+#include "tests/wx_toolkit/real_input.h"
+
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include "tests/wx_toolkit/wx_test_toolkit.h"
+
+namespace pellix::testing {
+
+namespace {
+
+XInput& Input()
+{
+    static XInput input;
+    return input;
+}
+
+// Without a window manager nobody gives a top-level the keyboard; raising
+// it asks for the focus itself.
+bool Bring_Forward(wxWindow* window, std::string* why)
+{
+    if (!Input().ok()) {
+        *why = "no X display with the XTest extension";
+        return false;
+    }
+    auto* top = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+    top->Raise();
+    if (!Run_Wx_Events_Until([top] { return top->IsShownOnScreen() && top->IsActive(); }, 20)) {
+        *why = "the window's frame never became active";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why)
+{
+    if (!Bring_Forward(window, why)) return false;
+    window->SetFocus();
+    if (!Run_Wx_Events_Until([window] { return wxWindow::FindFocus() == window; }, 20)) {
+        *why = "the window never took the focus";
+        return false;
+    }
+    Input().key(keysym, modifiers);
+    return true;
+}
+
+bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why)
+{
+    if (!Bring_Forward(window, why)) return false;
+    const wxPoint at = window->ClientToScreen(wxPoint(x, y));
+    Input().click(at.x, at.y, button, count);
+    return true;
+}
+
+}  // namespace pellix::testing

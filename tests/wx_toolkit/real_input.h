@@ -1,0 +1,23 @@
+// Keys and clicks for windows a test program made in its own process, sent
+// through the X server as a user's are: the window's top-level is raised
+// and given the keyboard, the window takes the focus, and the key travels
+// through the toolkit's native widgets and accelerator tables. A test that
+// calls a command handler itself cannot see a key that never reaches it.
+#pragma once
+
+#include <string>
+
+#include "tests/program_kit/x_input.h"
+
+class wxWindow;
+
+namespace pellix::testing {
+
+// Focuses `window` and presses the key there; false (with the reason in
+// *why) when there is no XTest or the window could not get the focus.
+bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why);
+
+// Clicks `button` `count` times at (x, y) of `window`'s client area.
+bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why);
+
+}  // namespace pellix::testing

@@ -3,6 +3,7 @@
 #include "lokadis/make_names.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 }  // namespace
+
+std::string LastError() { return std::strerror(errno); }
 
 Descriptor::~Descriptor() {
     if (fd_ >= 0)
@@ -36,7 +39,7 @@ std::optional<ConfinedFolder> ConfinedFolder::Open(const std::string& path) {
 }
 
 std::optional<Place> ConfinedFolder::Locate(const std::string& relative, bool make,
-                                            std::vector<std::string>* made) const {
+                                            const BeforeMake& before_make) const {
     auto parts = lokadis::relative_path_parts(relative);
     if (!parts) {
         errno = EINVAL;
@@ -48,16 +51,20 @@ std::optional<Place> ConfinedFolder::Locate(const std::string& relative, bool ma
         const std::string& part = (*parts)[i];
         walked += (walked.empty() ? "" : "/") + part;
         Descriptor next(openat(folder.get(), part.c_str(), kFolderFlags));
-        if (!next && errno == ENOENT && make && mkdirat(folder.get(), part.c_str(), 0777) == 0) {
-            if (made)
-                made->push_back(walked);
+        if (!next && errno == ENOENT && make && (!before_make || before_make(walked)) &&
+            mkdirat(folder.get(), part.c_str(), 0777) == 0)
             next = Descriptor(openat(folder.get(), part.c_str(), kFolderFlags));
-        }
         folder = std::move(next);
     }
     if (!folder)
         return std::nullopt;
     return Place{std::move(folder), parts->back()};
+}
+
+bool ConfinedFolder::Holds(const std::string& relative) const {
+    auto place = Locate(relative, false);
+    struct stat st;
+    return place && fstatat(place->folder.get(), place->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<ConfinedFolder> ConfinedFolder::Folder(const std::string& relative, bool make) const {

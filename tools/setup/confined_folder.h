@@ -5,9 +5,9 @@
 // name nor a link inside the folder reaches anything outside it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace pellix::setup {
 
@@ -30,6 +30,9 @@ private:
     int fd_;
 };
 
+// The system's text for errno.
+std::string LastError();
+
 // Where a name lies: the open folder that holds it and its last part.
 struct Place {
     Descriptor folder;
@@ -45,12 +48,18 @@ public:
     const std::string& path() const { return path_; }
     int fd() const { return fd_.get(); }
 
+    // Called with a folder's relative name before it is made; false stops
+    // the making.
+    using BeforeMake = std::function<bool(const std::string& folder)>;
+
     // The place of relative. With make, missing folders on the way are
-    // made and their names (relative, in the order made) appended to
-    // *made. nullopt with errno set: an unsafe name (EINVAL), a link or a
-    // non-folder on the way, or a folder that can't be made.
-    std::optional<Place> Locate(const std::string& relative, bool make,
-                                std::vector<std::string>* made = nullptr) const;
+    // made, each announced to before_make first. nullopt with errno set:
+    // an unsafe name (EINVAL), a link or a non-folder on the way, or a
+    // folder that can't be made.
+    std::optional<Place> Locate(const std::string& relative, bool make, const BeforeMake& before_make = {}) const;
+
+    // Whether relative names an entry (a link counts; it is not followed).
+    bool Holds(const std::string& relative) const;
 
     // The sub-folder at relative, made when missing with make.
     std::optional<ConfinedFolder> Folder(const std::string& relative, bool make) const;

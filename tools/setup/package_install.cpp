@@ -1,8 +1,8 @@
 #include "tools/setup/package_install.h"
 
 #include "lokadis/lokadis.h"
-#include "platform/owned_temporary.h"
 #include "tools/setup/confined_folder.h"
+#include "tools/setup/staging.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,37 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace pellix::setup {
 namespace {
-
-// The hidden folder the files wait in until all of them are sound. It lies
-// in the tree, so that moving them into place is a rename; its name begins
-// with a dot, so no database lists it.
-class Staging {
-public:
-    explicit Staging(const std::string& tree) : path_(platform::create_owned_temporary_folder(tree + "/.pellix-setup-")) {
-        if (!path_.empty())
-            folder_ = ConfinedFolder::Open(path_);
-    }
-    ~Staging() {
-        std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    const ConfinedFolder* folder() const { return folder_ ? &*folder_ : nullptr; }
-
-private:
-    std::string path_;
-    std::optional<ConfinedFolder> folder_;
-};
-
-std::string Reason() { return std::strerror(errno); }
 
 // Fetches and checks every file into the staging folder.
 bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<std::string>& files,
@@ -65,11 +41,15 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
         report("Fetching " + relative, false);
         Descriptor target = staging.Create(relative);
         if (!target) {
-            report("ERROR: can't write " + staging.path() + "/" + relative + ": " + Reason(), true);
+            report("ERROR: can't write " + staging.path() + "/" + relative + ": " + LastError(), true);
             return false;
         }
         if (!mirror.Fetch(request.package, relative, target.get(), {}, &error)) {
             report("ERROR: " + error, true);
+            return false;
+        }
+        if (fsync(target.get()) != 0) {
+            report("ERROR: can't write " + staging.path() + "/" + relative + ": " + LastError(), true);
             return false;
         }
         auto sum = sums.find(relative);
@@ -85,25 +65,28 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
     return true;
 }
 
-// Moves the checked files into the tree; on a failure the ones moved so
-// far are taken out again.
-bool MoveIntoTree(const std::vector<std::string>& files, const ConfinedFolder& staging, const ConfinedFolder& tree,
+// Moves the checked files into the tree. On a failure every step is
+// taken back, and the report says whether the tree is as it was.
+bool MoveIntoTree(const std::vector<std::string>& files, Staging& staging, const ConfinedFolder& tree,
                   const Report& report) {
-    std::vector<std::string> moved;
     for (const std::string& relative : files) {
-        auto from = staging.Locate(relative, false);
-        auto to = from ? tree.Locate(relative, true) : std::nullopt;
-        if (!to || renameat(from->folder.get(), from->leaf.c_str(), to->folder.get(), to->leaf.c_str()) != 0) {
-            report("ERROR: can't install " + tree.path() + "/" + relative + ": " + Reason(), true);
-            for (const std::string& done : moved)
-                if (auto place = tree.Locate(done, false))
-                    unlinkat(place->folder.get(), place->leaf.c_str(), 0);
-            return false;
-        }
-        moved.push_back(relative);
+        if (staging.Install(relative))
+            continue;
+        report("ERROR: can't install " + tree.path() + "/" + relative + ": " + LastError(), true);
+        TakenBack back = staging.TakeBack();
+        for (const std::string& failure : back.failed)
+            report("ERROR: " + failure, true);
+        if (back.failed.empty())
+            report("The tree is as it was" +
+                       (back.restored ? " (" + std::to_string(back.restored) + " replaced files put back)"
+                                      : std::string()),
+                   false);
+        return false;
     }
-    for (const std::string& done : moved)
+    for (const std::string& done : files)
         LKDNewFile((tree.path() + "/" + done).c_str());
+    if (!staging.Commit())
+        report("WARNING: installed, but the install could not be marked whole: " + LastError(), false);
     return true;
 }
 
@@ -124,21 +107,34 @@ bool InstallPackage(const PackageRequest& request, Mirror& mirror, const std::st
     fs::create_directories(tree_path, made);
     auto tree = ConfinedFolder::Open(tree_path);
     if (!tree) {
-        report("ERROR: can't open the TeX tree " + tree_path + ": " + Reason(), true);
+        report("ERROR: can't open the TeX tree " + tree_path + ": " + LastError(), true);
         return false;
     }
-    Staging staging(tree_path);
-    if (!staging.folder()) {
-        report("ERROR: can't write into " + tree_path + ": " + Reason(), true);
+    Staging staging(*tree);
+    if (!staging.ready()) {
+        report("ERROR: can't write into " + tree_path + ": " + LastError(), true);
         return false;
     }
-    if (!FetchAll(request, mirror, files, *staging.folder(), settings, report) ||
-        !MoveIntoTree(files, *staging.folder(), *tree, report)) {
+    if (!FetchAll(request, mirror, files, staging.incoming(), settings, report) ||
+        !MoveIntoTree(files, staging, *tree, report)) {
         report("ERROR: nothing of " + what + " was installed", true);
         return false;
     }
     report("Installed " + what + " into " + tree_path + " (" + std::to_string(files.size()) + " files)", false);
     return true;
+}
+
+void TakeBackAbandonedInstalls(const std::string& tree_path, const Report& report) {
+    auto tree = ConfinedFolder::Open(tree_path);
+    if (!tree)
+        return;
+    for (const auto& [name, back] : TakeBackAbandoned(*tree)) {
+        report("Took back an unfinished install (" + std::to_string(back.restored) + " replaced files put back): " +
+                   tree_path + "/" + name,
+               false);
+        for (const std::string& failure : back.failed)
+            report("ERROR: " + failure, true);
+    }
 }
 
 }  // namespace pellix::setup

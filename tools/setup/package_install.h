@@ -3,7 +3,7 @@
 // its checksum from the mirror's list); only when all are sound are they
 // moved into place and added to the tree's database. Every name is
 // resolved inside the staging folder and the tree (confined_folder.h). A
-// failure leaves the tree as it was.
+// failure, or a kill, leaves the tree as it was (staging.h).
 #pragma once
 
 #include "tools/setup/install_settings.h"
@@ -18,6 +18,10 @@ namespace pellix::setup {
 // One line for the user; error marks the lines that say why nothing was
 // installed.
 using Report = std::function<void(const std::string& line, bool error)>;
+
+// Takes back what setup programs that were killed left unfinished in the
+// tree (staging.h).
+void TakeBackAbandonedInstalls(const std::string& tree, const Report& report);
 
 // True when the package was installed into tree.
 bool InstallPackage(const PackageRequest& request, Mirror& mirror, const std::string& tree,

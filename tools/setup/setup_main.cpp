@@ -106,6 +106,7 @@ void ServeConnection(int client) {
 }
 
 int Serve() {
+    pellix::setup::TakeBackAbandonedInstalls(UserTree(), Post);
     if (!SetupRequestOpen(1)) {
         std::fputs("setup: can't serve the setup requests (see the messages)\n", stderr);
         return 1;
@@ -143,8 +144,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    return Install(request, [](const std::string& line, bool error) {
+    Report report = [](const std::string& line, bool error) {
         Post(line, error);
         std::fprintf(error ? stderr : stdout, "%s\n", line.c_str());
-    }) ? 0 : 1;
+    };
+    pellix::setup::TakeBackAbandonedInstalls(UserTree(), report);
+    return Install(request, report) ? 0 : 1;
 }

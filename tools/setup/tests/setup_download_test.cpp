@@ -5,119 +5,24 @@
 // not meet its listed checksum or cannot be checked installs nothing and
 // says why; a No installs nothing and fetches nothing. Names from a
 // hostile index or mirror never reach a file outside the tree.
-#include "apps/fetchy/tests/local_http_server.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
+#include "setup_world.h"
 #include "tests/gtest_main/case_world.h"
-#include "tools/setup/mirror.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <map>
-#include <sstream>
-#include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include "build_paths.h"
 
-namespace fs = std::filesystem;
-using fetchy_test::Answer;
+using namespace setup_test;
 
 namespace {
 
 const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
-const char kStyle[] =
-    "\\ProvidesPackage{pellixdl}\n\\InputIfFileExists{pellixdl.cfg}{}{\\PackageError{pellixdl}{no cfg}{}}\n";
-const char kConfig[] = "\\newcommand\\pellixdltext{Fetched from the mirror.}\n";
-const char kStylePath[] = "tex/latex/pellixdl/pellixdl.sty";
-const char kConfigPath[] = "tex/latex/pellixdl/pellixdl.cfg";
 const char kWrongDigest[] = "sha-256=:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=:";
 
-int answer_yes(const char*) { return 1; }
 int answer_no(const char*) { return 0; }
-
-void write_file(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string sha256_of(const std::string& text) {
-    pellix::setup::Descriptor scratch(memfd_create("sha256", MFD_CLOEXEC));
-    EXPECT_EQ(write(scratch.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    return pellix::setup::FileSha256(scratch.get());
-}
-
-int posted_count(const std::string& text) {
-    const char* texts[LKD_MESSAGE_CAPACITY];
-    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count = 0;
-    for (int i = 0; i < n; ++i)
-        count += std::string(texts[i]).find(text) != std::string::npos;
-    return count;
-}
-
-bool posted(const std::string& text) { return posted_count(text) > 0; }
-
-// The newest messages, oldest first: what a failed expectation shows.
-std::string recent_messages() {
-    const char* texts[60];
-    int n = LKDGetMessages(texts, 60);
-    std::string all;
-    for (int i = n - 1; i >= 0; --i)
-        all += std::string(texts[i]) + "\n";
-    return all;
-}
-
-class SetupDownload : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test_root_ = std::getenv("PELLIX_TEST_ROOT");
-        const fs::path root = test_root_ / "installation";
-        index_ = root / "Update/ls-R.net";
-        home_tree_ = fs::path(std::getenv("HOME")) / "texmf";
-        fs::create_directories(home_tree_);
-        ASSERT_EQ(pellix::platform::run_command({"mktexlsr", home_tree_.string()}).exit_code, 0);
-        write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n");
-        write_file(root / "TEXMF.INI",
-                   "[common]\nTEXMFHOME=$HOME/texmf\nTEXMF={$TEXMFHOME}\n"
-                   "[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\nProgram=" +
-                       fs::path(SETUP_PROGRAM).parent_path().string() + "\n[Setup]\nMirror=" + mirror() + "\n" +
-                       more_settings());
-        setenv("PELLIX_TEXMF_INI", (root / "TEXMF.INI").c_str(), 1);
-        LKDSetDownloadConfirmer(answer_yes);
-        serve(kStylePath, fetchy_test::Body(kStyle));
-        serve(kConfigPath, fetchy_test::Body(kConfig));
-        serve("SHA256SUMS", fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n" + sha256_of(kConfig) +
-                                              "  " + kConfigPath + "\n"));
-        // The test uses the store as the program that needs the file does.
-        ASSERT_NE(LKDMsgInfo(), nullptr);
-    }
-
-    virtual std::string mirror() { return server_.Url("/mirror"); }
-    virtual std::string more_settings() { return ""; }
-
-    void serve(const std::string& path, Answer answer) { server_.Serve("/mirror/pellixdl/" + path, answer); }
-
-    // Nothing of the package in the tree: no file, no folder of it, no
-    // staging folder left behind, and the database as mktexlsr wrote it.
-    void expect_tree_untouched() {
-        for (const auto& entry : fs::directory_iterator(home_tree_))
-            EXPECT_EQ(entry.path().filename(), "ls-R") << entry.path();
-        EXPECT_EQ(read_file(home_tree_ / "ls-R").find("pellixdl"), std::string::npos);
-    }
-
-    fetchy_test::LocalHttpServer server_;
-    fs::path test_root_, index_, home_tree_;
-};
 
 TEST_F(SetupDownload, AMissingPackageIsFetchedInstalledFoundAndTypesets) {
     const char* found = LKDearch("tex", "pellixdl.sty");
@@ -195,14 +100,6 @@ protected:
         write_file(index_, ":evil:\n./tex/latex/evil:\nevil.sty\n" + more);
     }
 
-    // Each path outside with its content ("" for a folder).
-    std::map<fs::path, std::string> outside_now() {
-        std::map<fs::path, std::string> entries;
-        for (const auto& entry : fs::recursive_directory_iterator(outside_))
-            entries[entry.path()] = entry.is_directory() ? "" : read_file(entry.path());
-        return entries;
-    }
-
     static constexpr char kPrecious[] = "original\n";
     static constexpr char kEvil[] = "\\ProvidesPackage{evil}\n";
     fs::path outside_;
@@ -215,7 +112,7 @@ TEST_F(SetupConfinement, IndexNamesOutsideThePackageArePassedOver) {
     const std::string out = outside_.string();
     write_index("./" + std::string("/") + out + ":\nprecious.txt\n./../../outside:\nprecious.txt\n" +
                 "./tex/../../../outside:\nprecious.txt\n.//" + out.substr(1) + ":\nprecious.txt\n");
-    const auto before = outside_now();
+    const auto before = contents(outside_);
     server_.Serve("/mirror/evil/tex/latex/evil/evil.sty", fetchy_test::Body(kEvil));
     server_.Serve("/mirror/evil/SHA256SUMS", fetchy_test::Body(sha256_of(kEvil) + "  tex/latex/evil/evil.sty\n"));
     for (const std::string& path : {"/mirror/evil//" + out + "/precious.txt", "/mirror/evil/" + out + "/precious.txt",
@@ -225,7 +122,7 @@ TEST_F(SetupConfinement, IndexNamesOutsideThePackageArePassedOver) {
     const char* found = LKDearch("tex", "evil.sty");
     ASSERT_NE(found, nullptr) << recent_messages();
     EXPECT_EQ(fs::path(found), home_tree_ / "tex/latex/evil/evil.sty");
-    EXPECT_EQ(outside_now(), before);
+    EXPECT_EQ(contents(outside_), before);
     // The two names that lead out from the package's own folder: the ".."
     // folders are hidden ones, which no database reads.
     EXPECT_EQ(posted_count("Setup: WARNING: unsafe path in the index, passed over: /"), 2) << recent_messages();
@@ -259,12 +156,12 @@ public:
 
 TEST_P(SetupOutwardLink, IsNotFollowed) {
     GetParam().plant(package(), outside_, home_tree_);
-    const auto before = outside_now();
+    const auto before = contents(outside_);
     EXPECT_EQ(LKDearch("tex", "evil.sty"), nullptr);
     EXPECT_FALSE(fs::exists(home_tree_ / "tex/latex/evil/evil.sty"));
     EXPECT_TRUE(posted(GetParam().reason)) << recent_messages();
     EXPECT_TRUE(posted("Setup: ERROR: nothing of package evil from /"));
-    EXPECT_EQ(outside_now(), before);
+    EXPECT_EQ(contents(outside_), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

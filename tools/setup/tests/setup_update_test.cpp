@@ -1,0 +1,147 @@
+// An update that fails, and an install that is killed, leave the tree
+// exactly as it was: the files it replaced are put back, the folders it
+// made go, ls-R stays as it was, and the next start of the setup program
+// takes back what a killed one left.
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "setup_world.h"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+#include "build_paths.h"
+
+using namespace setup_test;
+using pellix::platform::Process;
+
+namespace {
+
+// Version 2 of pellixdl: both files changed, and two more in new folders.
+const char kStyle2[] = "\\ProvidesPackage{pellixdl}[2]\n";
+const char kConfig2[] = "\\newcommand\\pellixdltext{Version 2.}\n";
+const char kExtraPath[] = "tex/latex/pellixdl/extra/extra.tex";
+const char kReadmePath[] = "doc/latex/pellixdl/README";
+
+class SetupUpdate : public SetupDownload {
+protected:
+    std::string request() const { return index_.string() + "+pellixdl"; }
+
+    pellix::platform::RunResult run_setup() {
+        return pellix::platform::run_command({SETUP_PROGRAM, "-d", request()}, std::chrono::minutes(2));
+    }
+
+    void offer_version_2() {
+        write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n"
+                           "./tex/latex/pellixdl/extra:\nextra.tex\n./doc/latex/pellixdl:\nREADME\n");
+        std::string sums;
+        using File = std::pair<std::string, std::string>;
+        for (const auto& [path, text] : {File{kStylePath, kStyle2}, File{kConfigPath, kConfig2},
+                                         File{kExtraPath, "extra\n"}, File{kReadmePath, "read me\n"}}) {
+            serve(path, fetchy_test::Body(text));
+            sums += sha256_of(text) + "  " + path + "\n";
+        }
+        serve("SHA256SUMS", fetchy_test::Body(sums));
+    }
+
+    // Starts the setup program as a server and stops it once it serves:
+    // what every start does first is done by then.
+    void start_setup() {
+        pellix::platform::ProcessOptions options;
+        options.capture_output = true;
+        auto setup = Process::start({SETUP_PROGRAM, "--serve"}, options);
+        ASSERT_TRUE(setup);
+        std::string line;
+        char c;
+        while (read(setup->output_fd(), &c, 1) == 1 && c != '\n')
+            line += c;
+        setup->kill();
+        setup->wait();
+        ASSERT_EQ(line, "serving");
+    }
+
+    std::vector<fs::path> staging_folders() {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(home_tree_))
+            if (entry.path().filename().string().rfind(".pellix-setup-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    }
+};
+
+TEST_F(SetupUpdate, AFailedUpdateLeavesTheInstalledVersion) {
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    const auto version_1 = contents(home_tree_);
+    ASSERT_EQ(version_1.at(home_tree_ / kStylePath), kStyle);
+    // Version 2 needs the folder doc/latex/pellixdl where a file lies.
+    write_file(home_tree_ / "doc", "not a folder\n");
+    const auto before = contents(home_tree_);
+    offer_version_2();
+
+    auto update = run_setup();
+    EXPECT_EQ(update.exit_code, 1);
+    EXPECT_EQ(contents(home_tree_), before) << update.output;
+    EXPECT_NE(update.output.find("can't install " + (home_tree_ / kReadmePath).string()), std::string::npos)
+        << update.output;
+    EXPECT_NE(update.output.find("The tree is as it was (2 replaced files put back)"), std::string::npos)
+        << update.output;
+
+    // Without the file in the way the same update goes through.
+    fs::remove(home_tree_ / "doc");
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    EXPECT_EQ(read_file(home_tree_ / kStylePath), kStyle2);
+    EXPECT_EQ(read_file(home_tree_ / kReadmePath), "read me\n");
+    EXPECT_TRUE(staging_folders().empty());
+}
+
+// Killed while it fetches: the staging folder with its half file goes at
+// the next start.
+TEST_F(SetupUpdate, AnInstallKilledWhileFetchingIsClearedAtTheNextStart) {
+    serve(kConfigPath, fetchy_test::Slow(std::string(1000, '%'), 1, std::chrono::seconds(1)));
+    auto setup = Process::start({SETUP_PROGRAM, "-d", request()});
+    ASSERT_TRUE(setup);
+    const std::string dripping = "/mirror/pellixdl/" + std::string(kConfigPath);
+    auto requested = [&] {
+        for (const std::string& path : server_.Requests())
+            if (path == dripping)
+                return true;
+        return false;
+    };
+    while (!requested() && setup->running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setup->kill();
+    setup->wait();
+    ASSERT_EQ(staging_folders().size(), 1u);
+
+    start_setup();
+    EXPECT_TRUE(staging_folders().empty());
+    EXPECT_TRUE(posted("Setup: Took back an unfinished install (0 replaced files put back): ")) << recent_messages();
+    expect_tree_untouched();
+}
+
+// Killed while it moves files into the tree (the journal as such a setup
+// program leaves it): the next start puts the tree back as it was.
+TEST_F(SetupUpdate, AnUpdateKilledWhileMovingIsTakenBackAtTheNextStart) {
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    const auto version_1 = contents(home_tree_);
+    auto gone = Process::start({"true"});
+    ASSERT_TRUE(gone);
+    const pid_t dead = gone->pid();
+    gone->wait();
+    const fs::path staging = home_tree_ / (".pellix-setup-" + std::to_string(dead) + "-k1ll3d");
+    // The style was replaced, the configuration moved aside only, the new
+    // folder made and its file moved in.
+    write_file(staging / "journal", "file " + std::string(kStylePath) + "\nfile " + kConfigPath + "\nfolder " +
+                                        "tex/latex/pellixdl/extra\nfile " + kExtraPath + "\n");
+    fs::create_directories((staging / "old" / kStylePath).parent_path());
+    fs::rename(home_tree_ / kStylePath, staging / "old" / kStylePath);
+    write_file(home_tree_ / kStylePath, kStyle2);
+    fs::rename(home_tree_ / kConfigPath, staging / "old" / kConfigPath);
+    write_file(staging / "new" / kConfigPath, kConfig2);
+    write_file(home_tree_ / kExtraPath, "extra\n");
+
+    start_setup();
+    EXPECT_EQ(contents(home_tree_), version_1);
+    EXPECT_TRUE(posted("Setup: Took back an unfinished install (2 replaced files put back): ")) << recent_messages();
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "setup_world.h"
+
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "tools/setup/mirror.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/mman.h>
+#include <unistd.h>
+#include "build_paths.h"
+
+namespace setup_test {
+
+const char kStyle[] =
+    "\\ProvidesPackage{pellixdl}\n\\InputIfFileExists{pellixdl.cfg}{}{\\PackageError{pellixdl}{no cfg}{}}\n";
+const char kConfig[] = "\\newcommand\\pellixdltext{Fetched from the mirror.}\n";
+const char kStylePath[] = "tex/latex/pellixdl/pellixdl.sty";
+const char kConfigPath[] = "tex/latex/pellixdl/pellixdl.cfg";
+
+namespace {
+
+int answer_yes(const char*) { return 1; }
+
+}  // namespace
+
+void write_file(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string sha256_of(const std::string& text) {
+    pellix::setup::Descriptor scratch(memfd_create("sha256", MFD_CLOEXEC));
+    EXPECT_EQ(write(scratch.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return pellix::setup::FileSha256(scratch.get());
+}
+
+int posted_count(const std::string& text) {
+    const char* texts[LKD_MESSAGE_CAPACITY];
+    int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY), count = 0;
+    for (int i = 0; i < n; ++i)
+        count += std::string(texts[i]).find(text) != std::string::npos;
+    return count;
+}
+
+bool posted(const std::string& text) { return posted_count(text) > 0; }
+
+std::string recent_messages() {
+    const char* texts[60];
+    int n = LKDGetMessages(texts, 60);
+    std::string all;
+    for (int i = n - 1; i >= 0; --i)
+        all += std::string(texts[i]) + "\n";
+    return all;
+}
+
+std::map<fs::path, std::string> contents(const fs::path& folder) {
+    std::map<fs::path, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries[entry.path()] = entry.is_directory() ? "" : read_file(entry.path());
+    return entries;
+}
+
+void SetupDownload::SetUp() {
+    test_root_ = std::getenv("PELLIX_TEST_ROOT");
+    const fs::path root = test_root_ / "installation";
+    index_ = root / "Update/ls-R.net";
+    home_tree_ = fs::path(std::getenv("HOME")) / "texmf";
+    fs::create_directories(home_tree_);
+    ASSERT_EQ(pellix::platform::run_command({"mktexlsr", home_tree_.string()}).exit_code, 0);
+    write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n");
+    write_file(root / "TEXMF.INI",
+               "[common]\nTEXMFHOME=$HOME/texmf\nTEXMF={$TEXMFHOME}\n"
+               "[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\nProgram=" +
+                   fs::path(SETUP_PROGRAM).parent_path().string() + "\n[Setup]\nMirror=" + mirror() + "\n" +
+                   more_settings());
+    setenv("PELLIX_TEXMF_INI", (root / "TEXMF.INI").c_str(), 1);
+    LKDSetDownloadConfirmer(answer_yes);
+    serve(kStylePath, fetchy_test::Body(kStyle));
+    serve(kConfigPath, fetchy_test::Body(kConfig));
+    serve("SHA256SUMS", fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n" + sha256_of(kConfig) + "  " +
+                                          kConfigPath + "\n"));
+    // The test uses the store as the program that needs the file does.
+    ASSERT_NE(LKDMsgInfo(), nullptr);
+}
+
+void SetupDownload::expect_tree_untouched() {
+    for (const auto& entry : fs::directory_iterator(home_tree_))
+        EXPECT_EQ(entry.path().filename(), "ls-R") << entry.path();
+    EXPECT_EQ(read_file(home_tree_ / "ls-R").find("pellixdl"), std::string::npos);
+}
+
+}  // namespace setup_test

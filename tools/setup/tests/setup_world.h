@@ -1,0 +1,52 @@
+// The world of the setup program's tests: an installation whose network
+// index offers the package "pellixdl", a mirror (a server on 127.0.0.1
+// that the test runs, or a folder), the user's tree with its ls-R, and
+// the store that a program needing the package uses.
+#pragma once
+
+#include "apps/fetchy/tests/local_http_server.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace setup_test {
+
+namespace fs = std::filesystem;
+using fetchy_test::Answer;
+
+extern const char kStyle[];
+extern const char kConfig[];
+extern const char kStylePath[];
+extern const char kConfigPath[];
+
+void write_file(const fs::path& path, const std::string& text);
+std::string read_file(const fs::path& path);
+std::string sha256_of(const std::string& text);
+// How many posted messages hold text.
+int posted_count(const std::string& text);
+bool posted(const std::string& text);
+// The newest messages, oldest first: what a failed expectation shows.
+std::string recent_messages();
+// Each path under folder with its content ("" for a folder).
+std::map<fs::path, std::string> contents(const fs::path& folder);
+
+class SetupDownload : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    virtual std::string mirror() { return server_.Url("/mirror"); }
+    virtual std::string more_settings() { return ""; }
+
+    void serve(const std::string& path, Answer answer) { server_.Serve("/mirror/pellixdl/" + path, answer); }
+
+    // Nothing of the package in the tree: no file, no folder of it, no
+    // staging folder left behind, and the database as mktexlsr wrote it.
+    void expect_tree_untouched();
+
+    fetchy_test::LocalHttpServer server_;
+    fs::path test_root_, index_, home_tree_;
+};
+
+}  // namespace setup_test

@@ -1,5 +1,7 @@
 #include "graphics/ops_device.h"
 
+#include "graphics/gstate.h"
+#include "graphics/matrix.h"
 #include "ps/dict.h"
 #include "ps/filter.h"
 #include "ps/filter_image.h"
@@ -8,6 +10,7 @@
 
 namespace {
 
+constexpr int OP_NULLDEVICE = 89;
 constexpr int OP_DCTDECODE = 127;
 constexpr int OP_CCITTFAXDECODE = 128;
 constexpr int OP_ADDACTIVERECTANGLE = 133;
@@ -86,6 +89,28 @@ int32_t add_active_rectangle(GraphCall& call) {
     return 0;
 }
 
+// PostScript's null device: a driver without procedures, so that every
+// painting operator finds nothing to call and marks are discarded. It is
+// current until grestore (or restore) brings back the state that held the
+// page's driver; "gsave nulldevice ... grestore" is how documents lay out
+// what they do not show (pgf's invisible overlays).
+DeviceDriver null_device_record() {
+    DeviceDriver driver{};
+    driver.name = "nulldevice";
+    return driver;
+}
+DeviceDriver null_device = null_device_record();
+
+// - nulldevice -: as PostScript's, the default matrix of the null device
+// is the identity, and the matrix and clip start from it.
+int32_t nulldevice() {
+    GState& g = PS_GState;
+    g.driver = &null_device;
+    Matrix_Identity(&g.CTM);
+    PS_initclip();
+    return 0;
+}
+
 }  // namespace
 
 void ActiveRectangles_SetSink(ActiveRectangleSink sink) { active_sink = sink; }
@@ -93,6 +118,7 @@ ActiveRectangleSink ActiveRectangles_Sink() { return active_sink; }
 
 int32_t OPG_device_group(int id, GraphCall& call) {
     switch (id) {
+    case OP_NULLDEVICE: return nulldevice();
     case OP_DCTDECODE: return decode_filter(call, true);
     case OP_CCITTFAXDECODE: return decode_filter(call, false);
     case OP_ADDACTIVERECTANGLE: return add_active_rectangle(call);

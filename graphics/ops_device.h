@@ -1,4 +1,4 @@
-// The graphics family's image decode filters ("/DCTDecode" and
+// The graphics family's null device, its image decode filters ("/DCTDecode" and
 // "/CCITTFaxDecode", reached through filterdict) and the page renderer's
 // active rectangles.
 #pragma once

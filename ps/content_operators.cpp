@@ -55,7 +55,7 @@ constexpr const char* ALLOWED[] = {
     // Resources (fonts, encodings, patterns, forms, ...).
     "defineresource", "undefineresource", "findresource", "resourcestatus", "resourceforall",
     // Time, and the interpreter's name (headers ask which one runs them).
-    "usertime", "gettime", "daytime", "product",
+    "usertime", "realtime", "gettime", "daytime", "product",
     // Type 1 fonts.
     "type1decrypt", "type1encrypt", "type1forall",
     // File search: a plain lookup only, checked by the operator itself.

@@ -87,6 +87,7 @@ int32_t OP_setglobal(PSOpCall&);
 int32_t OP_currentglobal(PSOpCall&);
 int32_t OP_bind(PSOpCall&);
 int32_t OP_usertime(PSOpCall&);
+int32_t OP_realtime(PSOpCall&);
 
 // Printing to the print line buffer.
 int32_t OP_print(PSOpCall&);

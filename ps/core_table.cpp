@@ -51,6 +51,7 @@ const PSOpName PS_CoreOpNames[PS_CORE_OPERATORS + 1] = {
     {198, "shellexecute"}, {199, "consolecodepage"}, {200, "LKDFind"}, {201, "LKDValue"},
     {202, "LKDetValue"}, {203, "TEXMF.INI"}, {204, "Pellix.INI"}, {205, "LKDNewFile"},
     {206, "idecrypt"}, {207, "iencrypt"}, {208, "daytime"}, {209, ".errorhandler"},
+    {210, "realtime"},
     {0, nullptr},
 };
 
@@ -263,6 +264,7 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[207] = OP_iencrypt;
     t[208] = OP_daytime;
     t[209] = OP_errorhandler;
+    t[210] = OP_realtime;
     return t;
 }
 

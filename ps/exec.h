@@ -39,7 +39,7 @@ extern PSOpFamily* PS_Families;
 extern int PS_FamilyCount;
 
 // The core operator names, row i holding the name of core operator i.
-constexpr int PS_CORE_OPERATORS = 210;
+constexpr int PS_CORE_OPERATORS = 211;
 extern const PSOpName PS_CoreOpNames[PS_CORE_OPERATORS + 1];
 
 // Nested procedure calls deeper than this raise "execstackoverflow"

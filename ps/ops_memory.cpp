@@ -1,5 +1,7 @@
 // Memory operators: save and restore, allocation mode, "bind", and the
 // small system queries.
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 
 #include "ps/composite.h"
@@ -114,5 +116,16 @@ int32_t OP_bind(PSOpCall& call) {
 int32_t OP_usertime(PSOpCall& call) {
     if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
     PS_ostack[PS_ocount++] = PS_make_int(static_cast<int32_t>(std::clock() / (CLOCKS_PER_SEC / 1000)));
+    return 0;
+}
+
+// - realtime ms: milliseconds of a clock that only moves forward, from an
+// arbitrary start (wrapping around in the integer's range); programs
+// difference two readings or seed srand with one.
+int32_t OP_realtime(PSOpCall& call) {
+    if (PS_ocount >= PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+    PS_ostack[PS_ocount++] = PS_make_int(static_cast<int32_t>(static_cast<uint32_t>(ms)));
     return 0;
 }

@@ -162,26 +162,29 @@ struct SelectedFont {
 };
 SelectedFont selected;
 
+void fill_background(void* context, const char* spec)
+{
+    int32_t error = run_operator("gsave");
+    if (!error)
+        error = DVI_PS_Set_Color(spec, options_of(context));
+    if (!error)
+        error = run_prolog("fillpage");
+    run_operator("grestore");
+    report(error, "the background fill");
+}
+
 void page_start(void* context, const DVI_PageStart& page)
 {
     const DVI_PSTargetOptions* options = options_of(context);
     current_page = page.page;
     if (!prolog.taken)
         DVI_PS_Take_Prolog();
-    int32_t error = 0;
-    if (*page.background) {
-        error = PS_push(prolog.texdict) ? PSE_stackoverflow : run_operator("begin");
-        if (!error)
-            error = DVI_PS_Set_Color(page.background, options);
-        if (!error)
-            error = run_operator("end");
-        if (!error)
-            error = define_literal("FillPageBody", PS_make_bool(true));
-    } else {
-        error = push_rgb(options->page_rgb);
-        if (!error)
-            error = define_literal("FillPageBody", PS_make_bool(options->fill_page));
-    }
+    // A page background is filled after bop, as dvips fills it: its
+    // colour may be PostScript that clips the fill away (xcolor's
+    // \nopagecolor), which bop's initclip would undo.
+    int32_t error = push_rgb(options->page_rgb);
+    if (!error)
+        error = define_literal("FillPageBody", PS_make_bool(!*page.background && options->fill_page));
     if (!error)
         error = define_literal("DVImag", PS_make_real(static_cast<float>(page.mag * options->device_factor)));
     if (!error)
@@ -192,6 +195,8 @@ void page_start(void* context, const DVI_PageStart& page)
         error = run_prolog("bop");
     }
     report(error, "the page start");
+    if (*page.background)
+        fill_background(context, page.background);
     report(run_internal_bop(), "BOP");
     // The page's prolog may have left any font current.
     selected = {};
@@ -237,17 +242,6 @@ void rule(void*, double x, double y, double width, double height)
 void set_color(void* context, const char* spec)
 {
     report(DVI_PS_Set_Color(spec, options_of(context)), std::string("the colour ") + spec);
-}
-
-void fill_background(void* context, const char* spec)
-{
-    int32_t error = run_operator("gsave");
-    if (!error)
-        error = DVI_PS_Set_Color(spec, options_of(context));
-    if (!error)
-        error = run_prolog("fillpage");
-    run_operator("grestore");
-    report(error, "the background fill");
 }
 
 void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)

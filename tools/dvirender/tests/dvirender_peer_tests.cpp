@@ -20,6 +20,7 @@
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/program_kit/user_ini.h"
+#include "tools/dvirender/tests/page_peers.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -27,101 +28,7 @@ using pellix::platform::run_command;
 
 namespace {
 
-// Real pages put many glyph edges on few pixels at 100 dpi; a glyph
-// placed a pixel apart by the two programs' rounding shows here.
-constexpr double MAX_MISMATCH = 0.005;
-constexpr int DPI = 100;
-
-std::string home() { return std::getenv("HOME") ? std::getenv("HOME") : "/tmp"; }
-
-// The page tools' configuration folder: its texmf.ini has dvirender look
-// for bitmap fonts in the test's home first, then among those the build
-// made for tests (tests/bitmap_fonts).
-std::string config_with_test_fonts()
-{
-    static const std::string folder = [] {
-        const std::string config = home() + "/config-test-fonts";
-        pellix::testing::Write_Texmf_Ini(config, pellix::testing::kBuildMadeBitmapFonts);
-        return config;
-    }();
-    return folder;
-}
-
-pellix::platform::ProcessOptions in_home()
-{
-    pellix::platform::ProcessOptions options;
-    options.capture_output = true;
-    options.working_dir = home();
-    // PK fonts missing at 100 dpi are made through maklet into the test's
-    // own TEXMFVAR. Both dvirender and dvips search the build's test fonts
-    // after their own (PKFONTS' leading colon stands for dvips's own path);
-    // a test of the making itself keeps only the PATH entry.
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + path, "TEXMFVAR=" + home() + "/texmf-var",
-                         "XDG_CONFIG_HOME=" + config_with_test_fonts(),
-                         "PKFONTS=:" + std::string(TEST_FONTS_DIR) + "/fonts/pk//"};
-    return options;
-}
-
-bool run(const std::vector<std::string>& argv, std::string* output = nullptr)
-{
-    const auto r = run_command(argv, std::chrono::minutes(5), in_home());
-    if (output)
-        *output = r.output;
-    EXPECT_EQ(r.exit_code, 0) << argv[0] << ": " << r.output;
-    return r.exit_code == 0;
-}
-
-// latex on a file of the test's home; the DVI file's path.
-std::string latex(const std::string& name, const std::string& text)
-{
-    std::ofstream(home() + "/" + name + ".tex") << text;
-    if (!run({"latex", "-interaction=nonstopmode", name + ".tex"}))
-        return "";
-    return home() + "/" + name + ".dvi";
-}
-
-bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out)
-{
-    const std::string ps = home() + "/dvips-out.ps", ppm = home() + "/gs-out.ppm";
-    const std::string p = std::to_string(page);
-    if (!run({"dvips", "-q", "-D", std::to_string(dpi), "-t", "letter", "-pp", p, "-o", ps, dvi}))
-        return false;
-    if (!run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
-              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
-              "-g" + std::to_string(dpi * 17 / 2) + "x" + std::to_string(dpi * 11),
-              "-dFIXEDMEDIA", "-sOutputFile=" + ppm, ps}))
-        return false;
-    std::string error;
-    return ic::read_ppm(ppm, out, &error);
-}
-
-bool dvirender(const std::string& dvi, int page, int dpi, ic::Image* out)
-{
-    const std::string png = home() + "/dvirender-out.png";
-    if (!run({DVIRENDER_PATH, "-r", std::to_string(dpi), "-p", std::to_string(page), "-o", png, dvi}))
-        return false;
-    std::string error;
-    return ic::read_png(png, out, &error);
-}
-
-void expect_page_matches(const std::string& dvi, int page, const std::string& name, int dpi = DPI)
-{
-    ic::Image ours, reference;
-    ASSERT_TRUE(dvirender(dvi, page, dpi, &ours)) << name;
-    ASSERT_TRUE(dvips_gs(dvi, page, dpi, &reference)) << name;
-    ASSERT_EQ(ours.width, reference.width) << name;
-    ASSERT_EQ(ours.height, reference.height) << name;
-    const ic::MatchResult m = ic::match_images(ours, reference);
-    const double ink = ic::ink_coverage(reference, 250);
-    EXPECT_GT(ink, 0) << name;
-    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1) << name;
-    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
-    if (m.mismatched > 0) {
-        std::string error;
-        ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
-    }
-}
+using namespace page_peers;
 
 class DvirenderPeer : public ::testing::Test {
 protected:
@@ -145,7 +52,7 @@ TEST_F(DvirenderPeer, Sample2ePages)
     for (int page : {1, 2, 3})
         expect_page_matches(dvi, page, "sample2e-" + std::to_string(page));
     // Glyphs of nine times the pixels, drawn from fonts made at 300 dpi.
-    expect_page_matches(dvi, 1, "sample2e-300dpi", 300);
+    expect_page_matches(dvi, 1, "sample2e-300dpi", {300});
 }
 
 // An EPS figure of filled and stroked shapes, placed by graphicx scaled

@@ -1,0 +1,177 @@
+// Documents that use TeX Live's own packages the way real documents do
+// (beamer overlays, TikZ dashes and shadings, pstricks and its headers,
+// xcolor's page colours, an included EPS figure of a drawing program),
+// each page drawn by dvirender and by dvips | gs; the PostScript dvips
+// writes is drawn by psrender and gs too where the document's headers
+// test the interpreter. The corpus runner under bench/ runs the same
+// comparison over TeX Live's documentation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/image_compare/image_io.h"
+#include "tools/dvirender/tests/page_peers.h"
+#include "build_paths.h"
+
+namespace {
+
+using namespace page_peers;
+using pellix::platform::run_command;
+
+struct PackageDocument {
+    const char* name;
+    std::vector<const char*> packages;  // files kpsewhich must find
+    const char* paper;                  // dvips -T, or "" for US Letter
+    double max_mismatch_of_ink, ink_tolerance;  // see PageCheck
+    int pages;
+    bool psrender_too;  // psrender on dvips's PostScript as well
+    const char* text;
+};
+
+void PrintTo(const PackageDocument& d, std::ostream* os) { *os << d.name; }
+
+// A drawing program's EPS figure: it sets its own screen from the
+// current one, as such programs' prologs do.
+const char* const SCREEN_EPS = R"(%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 100 60
+currentscreen 3 1 roll pop pop 85 45 3 -1 roll setscreen
+0.2 0.6 0.3 setrgbcolor 0 0 100 30 rectfill
+0 setgray 2 setlinewidth 10 10 moveto 90 50 lineto stroke
+showpage
+)";
+
+const PackageDocument DOCUMENTS[] = {
+    // Text after \pause and outside \uncover's slides is laid out but
+    // not shown: pgf draws it in "gsave nulldevice ... grestore".
+    {"beamer_overlays", {"beamer.cls"}, "128mm,96mm", 0, 0.1, 4, false, R"(\documentclass{beamer}
+\begin{document}
+\begin{frame}{Overlays}
+First line.\pause
+
+Second line.\pause
+
+\uncover<4>{Third, uncovered.} \only<2>{Only on two.}
+\begin{itemize}
+\item<2-> An item from the second slide
+\item<3-> and one from the third.
+\end{itemize}
+\end{frame}
+\end{document}
+)"},
+    // Dashes of pens thinner than a pixel and of wide ones, and a dotted
+    // grid.
+    {"tikz_dashes", {"tikz.sty"}, "", 0.1, 0.3, 1, false, R"(\documentclass{article}
+\usepackage{tikz}
+\pagestyle{empty}
+\begin{document}
+\begin{tikzpicture}
+\draw[dashed] (0,0) -- (8,0);
+\draw[dotted] (0,0.5) -- (8,0.5);
+\draw[very thin, dash pattern=on 3pt off 3pt] (0,1) -- (8,1);
+\draw[ultra thick, dash pattern=on 6pt off 2pt on 1pt off 2pt] (0,1.5) -- (8,1.5);
+\draw[very thin, gray, dashed, step=0.5] (0,2) grid (8,4);
+\end{tikzpicture}
+\end{document}
+)"},
+    // Shadings of pgf's dvips driver.
+    {"tikz_shadings", {"tikz.sty"}, "", 0, 0.1, 1, false, R"(\documentclass{article}
+\usepackage{tikz}
+\pagestyle{empty}
+\begin{document}
+\begin{tikzpicture}
+\shade[left color=red, right color=blue] (0,0) rectangle (8,1.5);
+\shade[ball color=green] (2,-2) circle (1);
+\shade[inner color=yellow, outer color=blue] (6,-2) circle (1);
+\end{tikzpicture}
+\end{document}
+)"},
+    // pstricks.pro tests "revision", pst-fractal.pro seeds rand with
+    // "realtime"; the figure takes "currentscreen".
+    {"pstricks_headers", {"pstricks.sty", "pst-fractal.sty"}, "", 0, 0.1, 1, true, R"(\documentclass{article}
+\usepackage{pstricks,pst-fractal,graphicx}
+\pagestyle{empty}
+\begin{document}
+\begin{pspicture}(0,0)(8,4)
+\psframe[fillstyle=solid,fillcolor=yellow](0,0)(3,2)
+\pscircle[linecolor=red](5,2){1.5}
+\psline[linestyle=dashed]{->}(0,3)(8,4)
+\rput(1.5,1){PSTricks}
+\end{pspicture}
+
+\includegraphics{screen}
+\end{document}
+)"},
+    // xcolor's \nopagecolor after a coloured page: the page is white
+    // again, as dvips's "background" with no colour leaves it.
+    {"xcolor_page_colours", {"xcolor.sty"}, "", 0, 0.1, 2, false, R"(\documentclass{article}
+\usepackage{xcolor}
+\begin{document}
+\pagecolor{yellow!30}
+A page of its own colour with \textcolor{blue}{blue} text.
+\newpage
+\nopagecolor
+A white page again.
+\end{document}
+)"},
+};
+
+class TexLivePackages : public ::testing::TestWithParam<PackageDocument> {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"gs", "dvips", "latex", "kpsewhich"})
+            if (run_command({program, "--version"}, std::chrono::minutes(2)).exit_code != 0)
+                GTEST_SKIP() << "needs " << program;
+        for (const char* file : GetParam().packages)
+            if (run_command({"kpsewhich", file}, std::chrono::minutes(2)).exit_code != 0)
+                GTEST_SKIP() << "needs " << file << " (scripts/packages.txt)";
+    }
+};
+
+// psrender and gs on one page of the PostScript dvips wrote.
+void expect_psrender_matches(const std::string& dvi, int page, const std::string& name)
+{
+    const std::string ps = home() + "/" + name + ".ps";
+    ASSERT_TRUE(run({"dvips", "-q", "-D", std::to_string(DPI), "-t", "letter", "-o", ps, dvi}));
+    const std::string size = std::to_string(DPI * 17 / 2) + "x" + std::to_string(DPI * 11);
+    const std::string ours_ppm = home() + "/psrender-out.ppm", gs_ppm = home() + "/gs-out.ppm";
+    std::string printed;
+    ASSERT_TRUE(run({PSRENDER_PATH, "-r", std::to_string(DPI), "-g", size, "-p", std::to_string(page), "-o",
+                     ours_ppm, ps},
+                    &printed));
+    ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+                     "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI), "-g" + size,
+                     "-dFIXEDMEDIA", "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+                     "-sOutputFile=" + gs_ppm, ps}));
+    EXPECT_EQ(printed.find("Error"), std::string::npos) << printed;
+    ic::Image ours, reference;
+    std::string error;
+    ASSERT_TRUE(ic::read_ppm(ours_ppm, &ours, &error)) << error;
+    ASSERT_TRUE(ic::read_ppm(gs_ppm, &reference, &error)) << error;
+    ASSERT_EQ(ours.width, reference.width) << name;
+    ASSERT_EQ(ours.height, reference.height) << name;
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
+}
+
+TEST_P(TexLivePackages, PagesMatchDvipsAndGhostscript)
+{
+    const PackageDocument& d = GetParam();
+    std::ofstream(home() + "/screen.eps") << SCREEN_EPS;
+    const std::string dvi = latex(d.name, d.text);
+    ASSERT_FALSE(dvi.empty());
+    for (int page = 1; page <= d.pages; ++page) {
+        const std::string name = std::string(d.name) + "-" + std::to_string(page);
+        expect_page_matches(dvi, page, name, {DPI, d.paper, d.max_mismatch_of_ink, d.ink_tolerance});
+        if (d.psrender_too)
+            expect_psrender_matches(dvi, page, name + "-psrender");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, TexLivePackages, ::testing::ValuesIn(DOCUMENTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -112,6 +112,9 @@ void Set_FileReVersion_Proc(TeXFileReVersion_Proc reversion);
 void Set_DVI_Procs(TeXPagesReady_Proc pages_ready);
 
 DVIBUF *DVIBUF_Init(int reset);
+/* The bytes from `offset` to the end of the pages shown; once every page
+   is shown and no more can come, to the end of TeX's postamble after them:
+   read from 0, the DVI file as TeX wrote it. */
 int DVIBUF_Get(DVIBUF *buffer, int32_t offset, const uint8_t **start);
 const char *GetTeXString(int which);
 int GetTeXFontInfo(int32_t number, TeXFontInfo *info);

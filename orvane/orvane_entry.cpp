@@ -166,10 +166,14 @@ ORVANE_EXPORT DVIBUF* DVIBUF_Init(int reset)
 ORVANE_EXPORT int DVIBUF_Get(DVIBUF* buffer, int32_t offset, const uint8_t** start)
 {
     Engine& engine = The_Engine();
-    if (buffer != &engine.buffer || !start || offset < 0 || offset >= buffer->total_bytes)
+    if (buffer != &engine.buffer || !start || offset < 0)
+        return 0;
+    const bool all_shown = buffer->more_pages == 0 && engine.visible == engine.image.page_count();
+    const int32_t end = all_shown ? engine.image.postamble_end() : buffer->total_bytes;
+    if (offset >= end)
         return 0;
     *start = engine.image.bytes.data() + offset;
-    return buffer->total_bytes - offset;
+    return end - offset;
 }
 
 ORVANE_EXPORT const char* GetTeXString(int which)

@@ -201,6 +201,30 @@ void DviImage::truncate(int pages, int64_t keep_bytes)
     color_scans_.resize(std::min<size_t>(color_scans_.size(), color_stacks.size() + 1));
 }
 
+int32_t DviImage::postamble_end() const
+{
+    // post p[4] num[4] den[4] mag[4] l[4] u[4] s[2] t[2], fnt_defs,
+    // post_post q[4] i[1], then four to seven 223 bytes.
+    constexpr size_t POST_BYTES = 29, POST_POST_BYTES = 6, FILL = 223;
+    const size_t last = offsets.empty() ? static_cast<size_t>(preamble_end_) : static_cast<size_t>(ends_.back());
+    if (preamble_end_ == 0 || last + POST_BYTES > bytes.size() || bytes[last] != DVI_POST)
+        return static_cast<int32_t>(last);
+    size_t at = last + POST_BYTES;
+    while (at < bytes.size() && bytes[at] >= DVI_FNT_DEF1 && bytes[at] <= DVI_FNT_DEF1 + 3) {
+        const int64_t length = command_length(bytes, at);
+        if (length <= 0)
+            return static_cast<int32_t>(last);
+        at += static_cast<size_t>(length);
+    }
+    if (at + POST_POST_BYTES > bytes.size() || bytes[at] != DVI_POST_POST || unsigned_at(bytes, at + 1, 4) != last)
+        return static_cast<int32_t>(last);
+    at += POST_POST_BYTES;
+    size_t fill = 0;
+    while (at + fill < bytes.size() && fill < 7 && bytes[at + fill] == FILL)
+        ++fill;
+    return static_cast<int32_t>(fill >= 4 ? at + fill : last);
+}
+
 void DviImage::find_colors()
 {
     if (color_scans_.empty())

@@ -53,6 +53,10 @@ public:
     int32_t page_end(int page) const { return ends_[page]; }
     // Where the first page begins (the preamble's end); 0 before the preamble.
     int32_t preamble_end() const { return preamble_end_; }
+    // The end of the postamble TeX wrote after the last page (post, the
+    // font definitions, post_post and its 223 bytes), when the bytes there
+    // hold a whole one; the last page's end when they do not.
+    int32_t postamble_end() const;
 
     // Puts `data` at `offset` (the bytes before it must be there) and
     // takes the pages it completes, at most up to `page_limit` pages and

@@ -24,11 +24,8 @@ std::string without_back_pointer(std::string page)
     return page;
 }
 
-}  // namespace
-
-std::vector<std::string> Dvi_File_Pages(const std::string& path)
+std::vector<std::string> pages_of(const std::string& bytes)
 {
-    std::string bytes = read_file(path);
     orvane::DviImage image;
     image.write(0, bytes, static_cast<int64_t>(bytes.size()));
     std::vector<std::string> pages;
@@ -38,7 +35,11 @@ std::vector<std::string> Dvi_File_Pages(const std::string& path)
     return pages;
 }
 
-std::vector<std::string> Latex_Pages(const std::map<std::string, std::string>& files, const std::string& main)
+}  // namespace
+
+std::vector<std::string> Dvi_File_Pages(const std::string& path) { return pages_of(read_file(path)); }
+
+std::string Latex_Dvi_File(const std::map<std::string, std::string>& files, const std::string& main)
 {
     TempFolder folder;
     for (const auto& [name, text] : files)
@@ -55,7 +56,12 @@ std::vector<std::string> Latex_Pages(const std::map<std::string, std::string>& f
         aux = new_aux;
         toc = new_toc;
     }
-    return Dvi_File_Pages(folder.file(job + ".dvi"));
+    return read_file(folder.file(job + ".dvi"));
+}
+
+std::vector<std::string> Latex_Pages(const std::map<std::string, std::string>& files, const std::string& main)
+{
+    return pages_of(Latex_Dvi_File(files, main));
 }
 
 std::vector<std::string> Engine_Pages(DVIBUF* buffer, DVIBUF_Get_Proc get)

@@ -15,6 +15,10 @@
 // empty when latex wrote no DVI.
 std::vector<std::string> Latex_Pages(const std::map<std::string, std::string>& files, const std::string& main);
 
+// The whole DVI file latex writes of `main`, run as Latex_Pages runs it;
+// empty when latex wrote none.
+std::string Latex_Dvi_File(const std::map<std::string, std::string>& files, const std::string& main);
+
 // The pages of a DVI file, as Latex_Pages gives them.
 std::vector<std::string> Dvi_File_Pages(const std::string& path);
 

@@ -6,6 +6,10 @@
 #include "orvane/orvane.h"
 #include "tools/texincr/texincr_program.h"
 
+// The entry points of the engine library the tests are linked with, as
+// texincr resolves them.
+const EngineEntries& Linked_Engine();
+
 struct ProgramSide : ProgramBuffers {
     // Installs the callbacks in the engine as the program does.
     void install();

@@ -11,8 +11,9 @@
 //   edit K line L page P ms T
 // where P is the first page (from 1) that changed and T the wall time from
 // the buffer change to that page being readable. At the end the engine
-// runs to the last page; --dvi writes the whole DVI through the DVI
-// export, --pages lists every page (its \count0 and size).
+// runs to the last page; --dvi writes the DVI file as TeX wrote it (the
+// pages and TeX's postamble), --pages lists every page (its \count0 and
+// size).
 //
 // The tool works in FILE's folder, as the word processor typesets a
 // document from the document's folder.
@@ -24,10 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "dvi/dvi_document.h"
-#include "dvi/dvi_export.h"
 #include "dvi/dvi_message.h"
 #include "tools/texincr/texincr_engine.h"
+#include "tools/texincr/texincr_pages.h"
 #include "tools/texincr/texincr_program.h"
 #include "tools/texincr/texincr_session.h"
 #include "platform/message_text.h"
@@ -114,11 +114,10 @@ void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
                         end - buffer->page_offsets[page]);
         }
     if (!options.dvi.empty()) {
-        DVI_EngineLink link{buffer, engine.DVIBUF_Get, engine.GetTeXFontInfo};
-        DVI_Document document;
-        document.engine = &link;
-        document.path = "*engine";
-        if (Export_DVI(&document, options.dvi) <= 0)
+        const std::string dvi = Tex_Dvi_File(engine, buffer);
+        FILE* file = dvi.empty() ? nullptr : std::fopen(options.dvi.c_str(), "wb");
+        const bool written = file && std::fwrite(dvi.data(), 1, dvi.size(), file) == dvi.size();
+        if (!file || std::fclose(file) != 0 || !written)
             std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
     }
 }

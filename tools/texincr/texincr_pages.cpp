@@ -17,6 +17,18 @@ std::string_view Page_Bytes(const EngineEntries& engine, DVIBUF* buffer, int pag
     return {reinterpret_cast<const char*>(run), static_cast<size_t>(end - start)};
 }
 
+std::string Tex_Dvi_File(const EngineEntries& engine, DVIBUF* buffer)
+{
+    std::string bytes;
+    const uint8_t* run = nullptr;
+    for (int n; (n = engine.DVIBUF_Get(buffer, static_cast<int32_t>(bytes.size()), &run)) > 0;)
+        bytes.append(reinterpret_cast<const char*>(run), static_cast<size_t>(n));
+    // The engine hands out bytes past the pages only when they are TeX's postamble.
+    if (buffer->more_pages != 0 || static_cast<int64_t>(bytes.size()) <= buffer->total_bytes)
+        return "";
+    return bytes;
+}
+
 std::vector<std::string> Visible_Pages(const EngineEntries& engine, DVIBUF* buffer)
 {
     std::vector<std::string> pages;

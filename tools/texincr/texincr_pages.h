@@ -14,6 +14,11 @@ std::string_view Page_Bytes(const EngineEntries& engine, DVIBUF* buffer, int pag
 // The bytes of every page the DVIBUF shows, bop to eop.
 std::vector<std::string> Visible_Pages(const EngineEntries& engine, DVIBUF* buffer);
 
+// The DVI file as TeX wrote it, once every page is typeset: the bytes
+// before the first page, the pages and TeX's postamble; empty while pages
+// can still come or when TeX wrote no postamble.
+std::string Tex_Dvi_File(const EngineEntries& engine, DVIBUF* buffer);
+
 // The lines of `file` whose source specials ("src:LINE FILE") a page
 // carries, in page order.
 std::vector<int> Source_Lines(const EngineEntries& engine, DVIBUF* buffer, int page, const std::string& file);

@@ -28,7 +28,6 @@
 #include "ps/objtext.h"
 #include "ps/opstack.h"
 #include "ps/runner.h"
-#include "ps/safe_mode.h"
 #include "tools/psexport/lazy_pages.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/render_support.h"
@@ -129,12 +128,6 @@ bool set_encryption(const ExportOptions& o) {
            PS_def(PS_statusdict, PS_intern("Encrypt", 0), PS_dictobject(encrypt));
 }
 
-// Each page of the document gets the whole time limit.
-void output_page(int page) {
-    LazyPages_Output(page);
-    PS_ResetContentTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psexport: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
-    RenderFamily_SetPageHook(output_page);
+    RenderFamily_SetPageHook(LazyPages_Output);
 
     // The document comes from anyone: it runs safe; "stop" with nothing
     // to catch it ends the file quietly.

@@ -4,6 +4,7 @@
 #include "ps/errors.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ int32_t dispatch(int id, PSExecFrame* frame, PSObject* op) {
         ++pages;
         if (page_hook) page_hook(pages);
         if (erase_hook) erase_hook();
+        // Each page of the document gets the whole time limit. A page that
+        // ran out of time keeps the record for the tool to report: nothing
+        // of the document runs after it.
+        if (!PS_ContentTimedOut()) PS_ResetContentTime();
         return 0;
     case 1:
         if (erase_hook) erase_hook();

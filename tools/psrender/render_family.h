@@ -1,6 +1,7 @@
 // psrender's own operators, in a family of their own: the page operators
 // its prolog builds showpage, copypage and erasepage on.
-//   .outputpage  - : the page is done: handed to the page hook, then blank
+//   .outputpage  - : the page is done: handed to the page hook, then blank,
+//                    and the next page gets the whole content time limit
 //   .erasepage   - : the page is painted white
 #pragma once
 

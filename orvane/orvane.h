@@ -1,7 +1,8 @@
 /*
  * liborvane.so: the incremental TeX engine the word processor loads by
  * name. It runs TeX Live's engine, unchanged, as a child process (argv
- * only, never a shell, no shell escape) in a private empty folder, with
+ * only, never a shell; TeX Live's restricted shell escape, as latex runs)
+ * in a private empty folder, with
  * liborvane_preload.so preloaded: the engine reads the program's buffers
  * through the input callbacks, its outputs come back through the output
  * callbacks, and paused snapshots of the engine at the start of the

@@ -194,7 +194,11 @@ bool start_runner(Engine& engine)
     engine.dvi_written = 0;
     engine.resumed_after = 0;
     engine.rerun_certain = false;
+    // The document's folder after the run folder, also for the programs
+    // the shell escape runs (bibtex looks for .bib and .bst files).
     std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
+                                    "BIBINPUTS=.:" + engine.source_folder + ":",
+                                    "BSTINPUTS=.:" + engine.source_folder + ":",
                                     // Whole lines: errors and pages are read from the terminal.
                                     "max_print_line=100000", "error_line=254", "half_error_line=238"};
     std::string error;

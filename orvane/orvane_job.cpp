@@ -81,8 +81,11 @@ std::vector<std::string> Engine_Command(const JobSpec& job)
     }
     argv.push_back("-fmt=" + job.format);
     argv.push_back("-progname=" + job.progname);
+    // TeX Live's own restricted shell escape, as latex runs: the programs
+    // texmf.cnf lists (extractbb for an image's size, makeindex...) run,
+    // any other command is refused.
     argv.insert(argv.end(), {"-src-specials", "-interaction=nonstopmode", "-file-line-error",
-                             "-no-shell-escape"});
+                             "-shell-restricted"});
     if (!job.tcx.empty())
         argv.push_back("-translate-file=" + job.tcx);
     // A name that begins with '-' would be read as an option.

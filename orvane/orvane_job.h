@@ -28,7 +28,8 @@ bool File_Name_TeX_Can_Read(const std::string& name);
 std::string Job_Name(const std::string& file);
 
 // argv of the TeX Live engine for `job`, typesetting into DVI with source
-// specials, never stopping for the terminal and never starting a shell.
+// specials, never stopping for the terminal, and with TeX Live's
+// restricted shell escape (only the programs texmf.cnf lists).
 std::vector<std::string> Engine_Command(const JobSpec& job);
 
 }  // namespace orvane

@@ -558,6 +558,43 @@ static FILE* preload_fopen(const char* path, const char* mode)
     return open_private_copy(path, mode);
 }
 
+namespace {
+
+// The programs TeX's shell escape runs (makeindex, bibtex, extractbb) read
+// the job's files in the folder they run in, as they do in latex's: the
+// files this pass wrote are put there first, as they stand now.
+void put_written_files_in_folder()
+{
+    Runner& runner = The_Runner();
+    if (!runner.active || runner.flushing)
+        return;
+    for (const auto& entry : runner.written) {
+        const std::string text = written_text(entry.first);
+        FILE* file = Real_Fopen(entry.first.c_str(), "wb");
+        if (!file)
+            continue;
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+            std::fprintf(stderr, "Orvane: can't write %s for the shell escape\n", entry.first.c_str());
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int system(const char* command)
+{
+    static auto proc = real<int (*)(const char*)>("system");
+    put_written_files_in_folder();
+    return proc ? proc(command) : -1;
+}
+
+extern "C" __attribute__((visibility("default"))) FILE* popen(const char* command, const char* mode)
+{
+    static auto proc = real<FILE* (*)(const char*, const char*)>("popen");
+    put_written_files_in_folder();
+    return proc ? proc(command, mode) : nullptr;
+}
+
 extern "C" __attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode)
 {
     return preload_fopen(path, mode);

@@ -81,7 +81,9 @@ TEST(JobArgs, TheProgramsCommandLineBecomesTheEnginesArgv)
     ASSERT_TRUE(orvane::Parse_Job_Args(static_cast<int>(argv.size()), argv.data(), &job, &error)) << error;
     std::vector<std::string> command = orvane::Engine_Command(job);
     EXPECT_EQ(command.front(), "pdftex");
-    EXPECT_NE(std::find(command.begin(), command.end(), "-no-shell-escape"), command.end());
+    // Only TeX Live's restricted shell escape, never the unrestricted one.
+    EXPECT_NE(std::find(command.begin(), command.end(), "-shell-restricted"), command.end());
+    EXPECT_EQ(std::find(command.begin(), command.end(), "-shell-escape"), command.end());
     EXPECT_NE(std::find(command.begin(), command.end(), "-translate-file=cp227.tcx"), command.end());
     // A name that looks like an option is still a name.
     EXPECT_EQ(command.back(), "./-doc.tex");

@@ -2,21 +2,11 @@
 // fragile frames, fancyvrb's VerbatimOut, \immediate\write then \input,
 // the kernel's filecontents): each read sees what was written and closed
 // before it, as under TeX Live's latex, whose pages are the oracle.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <map>
 #include <string>
 
-#include "dvi/tests/peer_support.h"
-#include "latex_oracle.h"
-#include "orvane/orvane.h"
-#include "program_side.h"
+#include "engine_document_fixture.h"
 
 namespace {
-
-// Every page, as the program asks for them all.
-constexpr TeXPauseRequest ALL_PAGES = {-1, 0, 0, 0, -1000000};
 
 struct WrittenCase {
     const char* what;
@@ -50,57 +40,12 @@ const WrittenCase written_cases[] = {
      "\\end{document}\n"},
 };
 
-class EngineWrittenFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char here[4096];
-        ASSERT_TRUE(getcwd(here, sizeof here));
-        previous_folder = here;
-        ASSERT_EQ(chdir(folder.path().c_str()), 0);
-        side.install();
-        buffer = DVIBUF_Init(1);
-    }
-    void TearDown() override
-    {
-        StopTeX();
-        ASSERT_EQ(chdir(previous_folder.c_str()), 0);
-    }
-
-    int start(const std::string& file)
-    {
-        std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
-                                          "-ipc", "-srcinfo=14", file};
-        std::vector<char*> argv;
-        for (auto& text : texts)
-            argv.push_back(text.data());
-        TeXPauseRequest all = ALL_PAGES;
-        return StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
-    }
-
-    void expect_pages_as_latex(const std::string& text, const std::string& what)
-    {
-        std::vector<std::string> expected = Latex_Pages({{"main.tex", text}}, "main.tex");
-        ASSERT_FALSE(expected.empty()) << what;
-        std::vector<std::string> pages = Engine_Pages(buffer, DVIBUF_Get);
-        ASSERT_EQ(pages.size(), expected.size()) << what;
-        for (size_t page = 0; page < pages.size(); ++page)
-            EXPECT_TRUE(pages[page] == expected[page]) << what << ": page " << page + 1 << " differs";
-    }
-
-    TempFolder folder;
-    std::string previous_folder;
-    ProgramSide side;
-    DVIBUF* buffer = nullptr;
-};
+using EngineWrittenFilesTest = EngineDocumentTest;
 
 TEST_F(EngineWrittenFilesTest, AReadSeesWhatWasWrittenAndClosedBeforeIt)
 {
     for (const WrittenCase& c : written_cases) {
-        StopTeX();
-        side.buffers.clear();
-        side.set_text("main.tex", c.text);
-        ASSERT_EQ(start("main.tex"), ORVANE_FINISHED) << c.what;
+        ASSERT_EQ(start_main(c.text), ORVANE_FINISHED) << c.what;
         expect_pages_as_latex(c.text, c.what);
     }
 }
@@ -128,16 +73,14 @@ std::string notes_text(const std::string& page_ten)
 TEST_F(EngineWrittenFilesTest, AResumedSnapshotReadsTheFilesAsTheyStoodAtItsPage)
 {
     const std::string before = notes_text("Page ten.");
-    side.set_text("main.tex", before);
-    ASSERT_EQ(start("main.tex"), ORVANE_FINISHED);
+    ASSERT_EQ(start_main(before), ORVANE_FINISHED);
     expect_pages_as_latex(before, "the first run");
 
     const std::string after = notes_text("Page ten, edited.");
     side.set_text("main.tex", after);
     InvalidatePages("main.tex", 14);
     ASSERT_EQ(buffer->page_count, 9) << "the edit resumes after page 9";
-    TeXPauseRequest all = ALL_PAGES;
-    ASSERT_EQ(ContinueTeX(&all), ORVANE_FINISHED);
+    ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
     expect_pages_as_latex(after, "after the edit");
 }
 

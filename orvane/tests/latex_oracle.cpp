@@ -47,8 +47,7 @@ std::string Latex_Dvi_File(const std::map<std::string, std::string>& files, cons
     std::string job = main.substr(0, main.rfind('.'));
     std::string aux, toc;
     for (int run = 0; run < 6; ++run) {
-        Run_Program({"latex", "-src-specials", "-interaction=nonstopmode", "-file-line-error", "-no-shell-escape",
-                     main},
+        Run_Program({"latex", "-src-specials", "-interaction=nonstopmode", "-file-line-error", main},
                     folder.path());
         std::string new_aux = read_file(folder.file(job + ".aux")), new_toc = read_file(folder.file(job + ".toc"));
         if (run > 0 && new_aux == aux && new_toc == toc)

@@ -12,6 +12,7 @@
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_source.h"
 #include "dvi/tex_font.h"
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -278,11 +279,6 @@ int64_t Export_DVI(const DVI_Document* document, const std::string& path)
         DVI_Message("ERROR: There is no DVI Buffer");
         return 0;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        DVI_Message("ERROR: Can't create DVI file: " + path);
-        return 0;
-    }
     DVI_Message("Exporting DVI File: " + path);
     auto exporter = std::make_unique<Exporter>();
     exporter->engine = document->engine;
@@ -296,8 +292,8 @@ int64_t Export_DVI(const DVI_Document* document, const std::string& path)
     }
     exporter->write_postamble();
     const auto& out = exporter->out;
-    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size() ||
-        std::fflush(file.get()) != 0) {
+    const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
+    if (!pellix::platform::durable_write_file(path, bytes, pellix::platform::target_file_mode(path), ".dvi-")) {
         DVI_Message("ERROR: Can't create DVI file: " + path);
         return 0;
     }

@@ -13,6 +13,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file_leftovers.h"
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -185,64 +186,31 @@ bool buf_nameholds(const std::string& path, size_t suffix_length) {
            path.size() + suffix_length < PATH_MAX;
 }
 
-bool buf_syncfolder(const std::string& path) {
-    int fd = open(buf_foldername(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
 bool buf_copyfile(const std::string& from, const std::string& to) {
     int in = buf_openregular(from.c_str());
     if (in < 0) return false;
     FileIdentity source;
-    std::string temp;
-    int out = buf_fileidentity(in, &source) ? buf_opentemp(to, &temp) : -1;
-    if (out < 0) {
-        int error = errno;
-        close(in);
-        errno = error;
-        return false;
-    }
-    bool ok = true;
+    pellix::platform::DurableFile out;
+    bool ok = buf_fileidentity(in, &source) && out.Open(to, buf_tempmarker, source.mode & 07777);
     char block[1 << 16];
-    for (;;) {
+    while (ok) {
         ssize_t n = read(in, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        if (!buf_writeall(out, block, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        ok = buf_writeall(out.fd(), block, static_cast<size_t>(n));
     }
-    int error = errno;
     if (ok) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {source.mtime_sec, source.mtime_nsec}};
-        fchmod(out, source.mode & 07777);
-        futimens(out, times);
-        ok = fsync(out) == 0;
-        error = errno;
+        futimens(out.fd(), times);
+        ok = out.Commit();
     }
-    if (close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    int error = errno;
     close(in);
-    if (ok && rename(temp.c_str(), to.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = error;
-        return false;
-    }
-    buf_syncfolder(to);
-    return true;
+    errno = error;
+    return ok;
 }
 
 int buf_renameretry(const std::string& from, const std::string& to) {

@@ -62,9 +62,6 @@ std::string buf_basename(const std::string& path);
 // true when folder/base + suffix is a name the file system can hold.
 bool buf_nameholds(const std::string& path, size_t suffix_length);
 
-// Makes the folder's entries (a rename, a new name) durable.
-bool buf_syncfolder(const std::string& path);
-
 // Copies a regular file to a new name through a temporary file and a
 // rename, keeping mode and modification time, so the target is either
 // the old file or the whole copy. false with errno set.

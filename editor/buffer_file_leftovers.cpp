@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,16 +11,17 @@
 
 #include "editor/buffer_file_io.h"
 
+const char buf_tempmarker[] = ".pellix-";
+
 namespace {
 
-const char kPrefix[] = ".pellix-";
 const char kKeep[] = "keep-";
 
 // A leftover's writer and the rest of its name after "<pid>-"; false for
 // names that are none of ours.
 bool parse_name(const std::string& name, pid_t* pid, std::string* rest) {
-    if (name.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return false;
-    const char* digits = name.c_str() + sizeof kPrefix - 1;
+    if (name.compare(0, sizeof buf_tempmarker - 1, buf_tempmarker) != 0) return false;
+    const char* digits = name.c_str() + sizeof buf_tempmarker - 1;
     char* end = nullptr;
     long value = std::strtol(digits, &end, 10);
     if (end == digits || *end != '-' || value <= 0 || value > INT32_MAX) return false;
@@ -51,18 +51,8 @@ void for_stale(const std::string& folder, Fn fn) {
 
 }  // namespace
 
-int buf_opentemp(const std::string& path, std::string* temp_name) {
-    // A short hidden name, so that it fits wherever path itself fits.
-    std::string name = buf_foldername(path) + "/" + kPrefix + std::to_string(getpid()) + "-XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd >= 0) *temp_name = buffer.data();
-    return fd;
-}
-
 std::string buf_keepname(const std::string& path, ino_t inode) {
-    return buf_foldername(path) + "/" + kPrefix + std::to_string(getpid()) + "-" + kKeep +
+    return buf_foldername(path) + "/" + buf_tempmarker + std::to_string(getpid()) + "-" + kKeep +
            std::to_string(static_cast<unsigned long long>(inode));
 }
 

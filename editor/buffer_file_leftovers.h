@@ -14,9 +14,10 @@
 
 #include <string>
 
-// A new empty temporary file beside path, named for this process: its
-// descriptor (O_CLOEXEC) and name, or -1 with errno set.
-int buf_opentemp(const std::string& path, std::string* temp_name);
+// The marker of the temporary files a save writes through
+// pellix::platform::DurableFile (a short hidden name, so that it fits
+// wherever the file's own name fits).
+extern const char buf_tempmarker[];
 
 // The name under which this process keeps the old text of the file with
 // this inode beside path while it writes the file in place.

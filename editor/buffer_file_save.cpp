@@ -21,6 +21,7 @@
 #include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
 #include "editor/text_buffer.h"
+#include "platform/durable_write.h"
 #include "ps/errors.h"
 #include "ps/message.h"
 
@@ -106,26 +107,16 @@ bool write_in_place(const std::string& target, const FileIdentity& old, const Sa
 // save the user waits for asks whether to retry a failed rename.
 int write_replacing(const std::string& target, const FileIdentity* owner, mode_t mode,
                     const SaveText& text, bool may_ask) {
-    std::string temp;
-    int fd = buf_opentemp(target, &temp);
-    if (fd < 0) return 0;
-    if (owner && fchown(fd, owner->owner, owner->group) != 0 &&
-        (owner->owner != geteuid() || owner->group != getegid())) {
-        close(fd);
-        unlink(temp.c_str());
+    pellix::platform::DurableFile file;
+    if (!file.Open(target, buf_tempmarker, mode)) return 0;
+    if (owner && fchown(file.fd(), owner->owner, owner->group) != 0 &&
+        (owner->owner != geteuid() || owner->group != getegid()))
         return -1;
-    }
-    bool ok = fchmod(fd, mode) == 0 && write_synced(fd, text);
-    ok = close_checked(fd, ok) &&
-         (may_ask ? buf_renameretry(temp, target) != 0 : rename(temp.c_str(), target.c_str()) == 0);
-    int error = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = error;
-        return 0;
-    }
-    buf_syncfolder(target);
-    return 1;
+    const auto rename_step = [may_ask](const std::string& from, const std::string& to) {
+        return may_ask ? buf_renameretry(from, to) != 0 : rename(from.c_str(), to.c_str()) == 0;
+    };
+    // A change of owner may clear the mode's set-id bits: the mode goes last.
+    return fchmod(file.fd(), mode) == 0 && write_synced(file.fd(), text) && file.Commit(rename_step) ? 1 : 0;
 }
 
 // A twin the user declined at load may hold work of an earlier run: it is

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string_view>
+
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -103,11 +107,7 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
     }
     size_t longest = by_length.empty() ? 0 : by_length.rbegin()->first;
 
-    std::FILE* words = std::fopen(word_path.c_str(), "wb");
-    if (!words) {
-        *error = "cannot write " + word_path;
-        return false;
-    }
+    std::string words;
     std::vector<long> file_index(longest + 1, 0);
     std::vector<Group> groups(longest + 1);
     std::set<unsigned char> letters;
@@ -116,8 +116,8 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
         auto found = by_length.find(length);
         if (found != by_length.end()) {
             for (const std::string& w : found->second) {
-                std::fwrite(w.data(), 1, w.size(), words);
-                std::fputc('\n', words);
+                words += w;
+                words += '\n';
                 offset += static_cast<long>(w.size()) + 1;
                 groups[length].words.push_back(w);
                 for (unsigned char c : w) letters.insert(c);
@@ -126,14 +126,16 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
         }
         file_index[length] = offset;
     }
-    bool words_ok = std::fflush(words) == 0 && !std::ferror(words);
-    words_ok = std::fclose(words) == 0 && words_ok;
-    if (!words_ok) {
+    if (!pellix::platform::durable_write_file(word_path, words, pellix::platform::target_file_mode(word_path),
+                                              ".spelldict-")) {
         *error = "cannot write " + word_path;
         return false;
     }
 
-    std::FILE* f = std::fopen(program_path.c_str(), "wb");
+    // The program is printed into memory and written whole.
+    char* program = nullptr;
+    size_t program_size = 0;
+    std::FILE* f = open_memstream(&program, &program_size);
     if (!f) {
         *error = "cannot write " + program_path;
         return false;
@@ -193,8 +195,10 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
         std::fprintf(f, " def\n");
     }
     std::fprintf(f, "/LookupWord { RadEruDIC.LookupWord } def\ncurrentdict end\n");
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = std::fclose(f) == 0 &&
+              pellix::platform::durable_write_file(program_path, std::string_view(program, program_size),
+                                                   pellix::platform::target_file_mode(program_path), ".spelldict-");
+    std::free(program);
     if (!ok) *error = "cannot write " + program_path;
     return ok;
 }

@@ -2,11 +2,13 @@
 
 #include "lokadis/internal_log.h"
 #include "lokadis/search_modes.h"
+#include "platform/durable_write.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "build_paths.h"
@@ -56,16 +58,15 @@ std::string prepare_user_ini() {
     LKDLog("By using Shared Profile: ", shared.c_str());
     std::string problem;
     std::ifstream in(shared, std::ios::binary);
+    std::ostringstream text;
     if (access(shared.c_str(), F_OK) != 0) {
         problem = "There is no shared profile `" + shared + "' to initialize user profile";
-    } else if (!in) {
+    } else if (!in || !(text << in.rdbuf())) {
         problem = "Can't read shared profile: " + shared;
     } else {
         make_folder(application_data_folder());
-        std::ofstream out;
-        if (make_folder(folder))
-            out.open(user_ini, std::ios::binary | std::ios::trunc);
-        if (!(out << in.rdbuf()) || !out.flush())
+        if (!make_folder(folder) ||
+            !pellix::platform::durable_write_file(user_ini, text.str(), pellix::platform::plain_file_mode(), ".ini-"))
             problem = "Can't write user profile: " + user_ini;
     }
     if (!problem.empty())

@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/durable_write.h"
 #include "platform/error_out.h"
 #include "platform/named_lock.h"
 
@@ -404,42 +405,14 @@ bool resolve_target(const std::string& path, std::string& target, std::string* e
     return true;
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool replace_file(const std::string& target, std::string_view text, std::string* error) {
     struct stat old;
     bool existed = stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         return fail(error, "Not a regular file: " + target);
-    static unsigned counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(error, "Can't create a temporary file next to " + target + ": " + std::strerror(errno));
-    bool ok = write_all(fd, text) && (!existed || fchmod(fd, old.st_mode & 07777) == 0) && fsync(fd) == 0;
-    int saved_errno = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0)
-        return true;
-    saved_errno = ok ? errno : saved_errno;
-    unlink(temp.c_str());
-    return fail(error, "Can't write " + target + ": " + std::strerror(saved_errno));
+    if (!durable_write_file(target, text, existed ? old.st_mode & 07777 : plain_file_mode(), ".ini-"))
+        return fail(error, "Can't write " + target + ": " + std::strerror(errno));
+    return true;
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ constexpr std::size_t kUniquePart = 6;  // the XXXXXX of mkostemp
 
 constexpr char kKept[] = "keep-";
 
+// The longest extension a temporary keeps, its dot included.
+constexpr std::size_t kLongestExtension = 9;
+
 // The writer of a name "...<marker><pid>-<rest>", and the rest; 0 for
 // other names.
 pid_t writer_and_rest(const std::string& name, const std::string& marker, std::string* rest) {
@@ -34,13 +37,22 @@ pid_t writer_and_rest(const std::string& name, const std::string& marker, std::s
     return static_cast<pid_t>(pid);
 }
 
-// The writer of a name "...<marker><pid>-XXXXXX"; 0 for other names.
+bool alphanumeric(const std::string& text) {
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return !text.empty();
+}
+
+// The writer of a name "...<marker><pid>-XXXXXX" with an extension or
+// none; 0 for other names.
 pid_t writer_of(const std::string& name, const std::string& marker) {
-    std::string unique;
-    const pid_t pid = writer_and_rest(name, marker, &unique);
-    if (pid == 0 || unique.size() != kUniquePart) return 0;
-    for (char c : unique)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+    std::string rest;
+    const pid_t pid = writer_and_rest(name, marker, &rest);
+    if (pid == 0 || rest.size() < kUniquePart || !alphanumeric(rest.substr(0, kUniquePart))) return 0;
+    const std::string extension = rest.substr(kUniquePart);
+    if (!extension.empty() && !(extension[0] == '.' && extension.size() <= kLongestExtension &&
+                                alphanumeric(extension.substr(1))))
+        return 0;
     return pid;
 }
 
@@ -52,9 +64,12 @@ bool gone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == E
 
 }  // namespace
 
-int create_owned_temporary(const std::string& prefix, std::string* path) {
-    std::string name = prefix + std::to_string(getpid()) + "-" + std::string(kUniquePart, 'X');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+int create_owned_temporary(const std::string& prefix, std::string* path, const std::string& extension) {
+    const bool kept = !extension.empty() && extension.size() <= kLongestExtension && extension[0] == '.' &&
+                      alphanumeric(extension.substr(1));
+    const std::string suffix = kept ? extension : "";
+    std::string name = prefix + std::to_string(getpid()) + "-" + std::string(kUniquePart, 'X') + suffix;
+    const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd >= 0) *path = name;
     return fd;
 }

@@ -15,8 +15,10 @@
 namespace pellix::platform {
 
 // Creates "<prefix><pid>-XXXXXX" (prefix holds the folder) with
-// O_CLOEXEC: its descriptor and name in *path, or -1 with errno set.
-int create_owned_temporary(const std::string& prefix, std::string* path);
+// O_CLOEXEC, ending in `extension` (".otf") when that is a dot and up to
+// eight letters or digits, for writers that tell a file's kind by its
+// name: its descriptor and name in *path, or -1 with errno set.
+int create_owned_temporary(const std::string& prefix, std::string* path, const std::string& extension = "");
 
 // Creates the folder "<prefix><pid>-XXXXXX" (mode 0700): its path, or ""
 // with errno set.
@@ -26,7 +28,7 @@ std::string create_owned_temporary_folder(const std::string& prefix);
 // process is gone for sure.
 std::vector<std::string> stale_temporaries(const std::string& folder, const std::string& marker);
 
-// Removes the files of folder named "...<marker><pid>-XXXXXX" whose
+// Removes the files of folder named "...<marker><pid>-XXXXXX[.ext]" whose
 // process is gone for sure (a live process of another user counts as
 // alive). Other files, and those of live processes, stay.
 void remove_stale_temporaries(const std::string& folder, const std::string& marker);

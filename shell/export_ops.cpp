@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dvi/export/export_job.h"
-#include "dvi/export/export_staging.h"
+#include "writers/export_staging.h"
 #include "dvi/export/save_page.h"
 #include "dvi/preview/preview_family.h"
 #include "lokadis/lokadis.h"

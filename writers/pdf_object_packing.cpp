@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -203,19 +206,7 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
 
     // Written beside the file and put in its place whole, so that a failure
     // leaves the complete file of before.
-    const std::string temporary = path + ".packing";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        file.close();
-        if (!file) {
-            std::remove(temporary.c_str());
-            return fail(why, "cannot write " + temporary);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail(why, "cannot replace " + path);
-    }
+    if (!pellix::platform::durable_write_file(path, out, pellix::platform::target_file_mode(path), ".packing-"))
+        return fail(why, "cannot replace " + path + ": " + std::strerror(errno));
     return true;
 }

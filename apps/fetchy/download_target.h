@@ -1,6 +1,6 @@
 // The places a download writes to. A file download goes into a temporary
-// file beside the target ("<target>.fetchy-<pid>-XXXXXX", removed by a
-// later download in the folder when a killed one left it) and replaces the
+// file beside the target (".fetchy-<pid>-XXXXXX", removed by a later
+// download in the folder when a killed one left it) and replaces the
 // target only when the download has succeeded, so a failed or cancelled
 // download never leaves a partial file under the target's name, and an
 // older file of that name survives the failure. A target that is a
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/fetchy/url_transfer.h"
+#include "platform/durable_write.h"
 
 namespace fetchy {
 
@@ -35,8 +36,7 @@ public:
 private:
     std::string path_;
     std::string written_path_;  // path_, or the file its links lead to
-    std::string temporary_path_;
-    int fd_ = -1;
+    pellix::platform::DurableFile file_;
 };
 
 // The update check's reply: the first `capacity` bytes are kept, the rest

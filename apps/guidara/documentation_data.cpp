@@ -5,6 +5,7 @@
 #include "apps/guidara/report.h"
 #include "apps/guidara/word_index_writer.h"
 #include "lokadis/lokadis.h"
+#include "platform/durable_write.h"
 #include "platform/ini.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -174,9 +174,9 @@ bool MakeDocumentationData(const std::string& folder, const std::vector<Manual>&
         const fs::path keyword_file = fs::path(folder) / KeywordFileName(manuals[i].label);
         std::error_code made;
         fs::create_directories(keyword_file.parent_path(), made);
-        std::ofstream out(keyword_file, std::ios::binary | std::ios::trunc);
-        out << KeywordFileText(words[i]);
-        if (!out.flush()) {
+        if (!pellix::platform::durable_write_file(keyword_file.string(), KeywordFileText(words[i]),
+                                                  pellix::platform::target_file_mode(keyword_file.string()),
+                                                  ".keywords-")) {
             if (error)
                 *error = "can't write " + keyword_file.string();
             return false;

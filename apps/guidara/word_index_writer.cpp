@@ -1,9 +1,11 @@
 #include "apps/guidara/word_index_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
+
+#include "platform/durable_write.h"
 
 namespace guidara {
 namespace {
@@ -131,16 +133,8 @@ bool WriteWordIndex(const std::string& path, const WordIndexSource& source, std:
         out += items;
     }
 
-    std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!(file << out) || !file.flush())
-            return fail(error, "can't write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail(error, "can't rename " + temporary + " to " + path);
-    }
+    if (!pellix::platform::durable_write_file(path, out, pellix::platform::target_file_mode(path), ".wordindex-"))
+        return fail(error, "can't write " + path + ": " + std::strerror(errno));
     return true;
 }
 

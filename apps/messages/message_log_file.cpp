@@ -2,8 +2,7 @@
 
 #include "apps/messages/message_text.h"
 #include "lokadis/lokadis.h"
-
-#include <cstdio>
+#include "platform/durable_write.h"
 
 namespace messages {
 
@@ -13,14 +12,11 @@ bool save_messages(const std::string& path) {
         return false;
     }
     LKDMessage("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
+    if (!pellix::platform::durable_write_file(path, messages_text(read_message_ring(), "\n"),
+                                              pellix::platform::target_file_mode(path), ".messages-")) {
         LKDMessage("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
         return false;
     }
-    std::string text = messages_text(read_message_ring(), "\n");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/value_rules.h"
+#include "platform/durable_write.h"
 #include "platform/owned_temporary.h"
 
 int BackupMode = 1;
@@ -76,27 +77,10 @@ std::string write_target(const std::string& path)
     return path;
 }
 
-mode_t new_file_mode(const std::string& target)
-{
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 const char kTemporaryMarker[] = ".refkeep-";
 
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
+using pellix::platform::folder_of;
 
-// Writes text to a new temporary file in target's folder (a short name,
-// so a long file name still leaves room for it), named for this process
-// so that a later save can remove what a killed one left; its name, or ""
-// on failure with errno telling why.
 // Writes all of text to fd and syncs it; false with errno telling why.
 bool write_all(int fd, const std::string& text)
 {
@@ -119,19 +103,15 @@ bool close_after(int fd, bool ok)
     return ok;
 }
 
-std::string write_temporary(const std::string& target, const std::string& text)
+// Writes text to a new temporary file in target's folder (a short name,
+// so a long file name still leaves room for it), named for this process
+// so that a later save can remove what a killed one left; false with
+// errno telling why.
+bool write_temporary(pellix::platform::DurableFile& out, const std::string& target, const std::string& text)
 {
-    std::string name;
-    int fd = pellix::platform::create_owned_temporary(folder_of(target) + "/" + kTemporaryMarker, &name);
-    if (fd < 0) return "";
-    bool ok = fchmod(fd, new_file_mode(target)) == 0 && write_all(fd, text);
-    if (!close_after(fd, ok)) {
-        int cause = errno;
-        unlink(name.c_str());
-        errno = cause;
-        return "";
-    }
-    return name;
+    return out.Open(target, kTemporaryMarker,
+                    pellix::platform::target_file_mode(target)) &&
+           out.Write(text.data(), text.size());
 }
 
 // Replaces the text of the file at path in place (same file, every name
@@ -463,6 +443,7 @@ int write_in_place(BibFile& file, const std::string& target, ino_t inode, const 
     std::string backup;
     if (!file.backup_done && BackupMode >= 0) backup = choose_backup(file, nullptr);
     if (backup.empty() || rename(keep.c_str(), backup.c_str()) != 0) unlink(keep.c_str());
+    pellix::platform::sync_folder_of(target);
     return 1;
 }
 
@@ -499,12 +480,8 @@ std::string StaleKeptCopy(const std::string& path, unsigned long long inode)
 
 int SaveBibFileCopy(const BibFile& file, const std::string& path, std::string* failure)
 {
-    std::string temporary = write_temporary(path, BibFileText(file));
-    if (temporary.empty() || rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string cause = with_cause(path);
-        if (!temporary.empty()) unlink(temporary.c_str());
-        return save_failed("ERROR: Can't open file: ", cause, failure);
-    }
+    if (!pellix::platform::durable_write_file(path, BibFileText(file), pellix::platform::target_file_mode(path), kTemporaryMarker))
+        return save_failed("ERROR: Can't open file: ", with_cause(path), failure);
     return 1;
 }
 
@@ -527,31 +504,26 @@ int SaveBibFile(BibFile& file, std::string* failure, bool over_changes)
         if (!write_in_place(file, target, old.st_ino, BibFileText(file), failure)) return 0;
         return saved(file, target);
     }
-    std::string temporary = write_temporary(target, BibFileText(file));
-    if (temporary.empty()) return save_failed("ERROR: Can't open file: ", with_cause(file.path), failure);
+    pellix::platform::DurableFile temporary;
+    if (!write_temporary(temporary, target, BibFileText(file)))
+        return save_failed("ERROR: Can't open file: ", with_cause(file.path), failure);
 
     // The old file becomes the backup: as a second name of it where the
     // file system allows, so the path never stands empty; else renamed.
     std::string moved_to;
     if (!file.backup_done && BackupMode >= 0 && exists(target)) {
         std::string backup = choose_backup(file, failure);
-        if (backup.empty()) {
-            unlink(temporary.c_str());
-            return 0;
-        }
+        if (backup.empty()) return 0;
         if (link(target.c_str(), backup.c_str()) != 0) {
             if (rename(target.c_str(), backup.c_str()) != 0) {
-                const std::string cause = with_cause(file.path);
-                unlink(temporary.c_str());
-                return save_failed("ERROR: Can't rename to BAK-file the Bib-file: ", cause, failure);
+                return save_failed("ERROR: Can't rename to BAK-file the Bib-file: ", with_cause(file.path), failure);
             }
             moved_to = backup;
         }
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!temporary.Commit()) {
         const std::string cause = with_cause(file.path);
         if (!moved_to.empty()) rename(moved_to.c_str(), target.c_str());
-        unlink(temporary.c_str());
         return save_failed("ERROR: Can't open file: ", cause, failure);
     }
     return saved(file, target);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_reader.h"
@@ -16,6 +17,7 @@
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -83,9 +85,13 @@ int save_image(cairo_surface_t* image, const CropBox& box, const char* path) {
         }
     const wxString name = wxString::FromUTF8(path);
     const wxString ext = name.AfterLast('.').Lower();
-    if (name.Find('.') == wxNOT_FOUND || ext.empty() || !wxImage::FindHandler(ext, wxBITMAP_TYPE_ANY))
-        return out.SaveFile(name, wxBITMAP_TYPE_PNG) ? 1 : 0;
-    return out.SaveFile(name) ? 1 : 0;
+    wxImageHandler* handler = name.Find('.') == wxNOT_FOUND || ext.empty() ? nullptr
+                                                                           : wxImage::FindHandler(ext, wxBITMAP_TYPE_ANY);
+    wxMemoryOutputStream bytes;
+    if (!out.SaveFile(bytes, handler ? handler->GetType() : wxBITMAP_TYPE_PNG)) return 0;
+    std::string encoded(bytes.GetLength(), '\0');
+    bytes.CopyTo(encoded.data(), encoded.size());
+    return pellix::platform::durable_write_file(path, encoded, pellix::platform::target_file_mode(path), ".page-") ? 1 : 0;
 }
 
 CropBox whole(cairo_surface_t* image) {

@@ -12,9 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
+
+#include "platform/durable_write.h"
 
 const char* const PLX_MESSAGE_CLASS = "PLX:Message";
 
@@ -342,9 +343,9 @@ void PLXMessageWindow::SaveToFile(bool last_run) {
     wxFileDialog dialog(this, "Choose a File to Save Messages", wxEmptyString, wxEmptyString,
                         "LOG Files (log)|*.log|All Files (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    std::ofstream file(dialog.GetPath().utf8_str().data());
-    file << Messages_Text(Texts(last_run));
-    if (!file) {
+    const std::string path = dialog.GetPath().utf8_string();
+    if (!pellix::platform::durable_write_file(path, Messages_Text(Texts(last_run)),
+                                              pellix::platform::target_file_mode(path), ".messages-")) {
         wxMessageBox("Can't write " + dialog.GetPath(), "WARNING", wxOK | wxICON_ERROR, this);
     }
 }

@@ -41,7 +41,7 @@ TEST(OwnedTemporary, StaleOnesOfTheMarkerGoAndEverythingElseStays) {
     close(fd);
     EXPECT_EQ(fs::path(mine).filename().string().rfind(".refkeep-" + std::to_string(getpid()) + "-", 0), 0u);
     const char* kept[] = {"refs.bib", ".refkeep-notes", ".refkeep-1x-abcdef", ".fetchy-" "0-abcdef"};
-    const std::string stale[] = {".refkeep-" + dead + "-a1B2c3", ".refkeep-" + dead + "-zzzzzz"};
+    const std::string stale[] = {".refkeep-" + dead + "-a1B2c3", ".refkeep-" + dead + "-zzzzzz", ".refkeep-" + dead + "-a1B2c3.bib"};
     const std::string other_kind = "guide.pdf.fetchy-" + dead + "-a1B2c3";
     for (const char* name : kept) std::ofstream(folder / name) << "x";
     for (const std::string& name : stale) std::ofstream(folder / name) << "x";

@@ -1,6 +1,7 @@
 #include "shell/console/run_view.h"
 
 #include "lokadis/post_message.h"
+#include "platform/durable_write.h"
 #include "shell/console/run_view_props.h"
 
 #include <algorithm>
@@ -100,16 +101,13 @@ int RUNView::History() {
     return session_.Lines().History();
 }
 
-void RUNView::CopyLines(int lastOnly, FILE* file) {
-    std::string text;
-    {
-        auto hold = session_.Lock();
-        text = session_.Lines().CopyLines(lastOnly != 0, file ? "\n" : "\r\n");
-    }
-    if (file) {
-        std::fwrite(text.data(), 1, text.size(), file);
-        return;
-    }
+std::string RUNView::LinesText(int lastOnly, const char* eol) {
+    auto hold = session_.Lock();
+    return session_.Lines().CopyLines(lastOnly != 0, eol);
+}
+
+void RUNView::CopyLines(int lastOnly) {
+    const std::string text = LinesText(lastOnly, "\r\n");
     wxClipboardLocker locker;
     if (!locker) {
         wxMessageBox("Clipboard Locked by another application.\n Try again later.",
@@ -391,7 +389,7 @@ void RUNView::OnSendEOF(wxCommandEvent&) { session_.SendEOF(); }
 
 void RUNView::OnKill(wxCommandEvent&) { KillChild(); }
 
-void RUNView::OnCopy(wxCommandEvent&) { CopyLines(0, nullptr); }
+void RUNView::OnCopy(wxCommandEvent&) { CopyLines(0); }
 
 void RUNView::OnSaveAs(wxCommandEvent&) {
     wxFileDialog dialog(this, "Choose file to save Messages", wxEmptyString, wxEmptyString,
@@ -404,13 +402,9 @@ void RUNView::OnSaveAs(wxCommandEvent&) {
         return;
     }
     Post_Program_Message("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
+    if (!pellix::platform::durable_write_file(path, LinesText(0, "\n"), pellix::platform::target_file_mode(path),
+                                              ".console-"))
         Post_Program_Message("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
-        return;
-    }
-    CopyLines(0, file);
-    std::fclose(file);
 }
 
 void RUNView::OnAbout(wxCommandEvent&) {

@@ -13,6 +13,7 @@
 #include "shell/console/console_session.h"
 
 #include <cstdio>
+#include <string>
 #include <wx/control.h>
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -33,7 +34,8 @@ public:
     void PutText(const char* text, int style);
     void SetHistory(int lines);
     int History();
-    void CopyLines(int lastOnly, FILE* file);
+    // The lines (the last run's only, with lastOnly) onto the clipboard.
+    void CopyLines(int lastOnly);
     void ScrollBy(int horizontal, int kind, int value);
 
     void InitColours();
@@ -63,6 +65,8 @@ public:
     void OnKill(wxCommandEvent& event);
 
 private:
+    // The lines (the last run's only, with lastOnly) ended by eol.
+    std::string LinesText(int lastOnly, const char* eol);
     void OnTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);

@@ -5,11 +5,13 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/url.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "lokadis/lokadis.h"
+#include "platform/durable_write.h"
 #include "shell/shell_post.h"
 
 namespace {
@@ -36,6 +38,13 @@ std::string destination(const std::string& folder, const std::string& entry, boo
     return out + cleaned;
 }
 
+// The bytes a stream gathered, written to path whole.
+bool write_whole(const std::string& path, const wxMemoryOutputStream& bytes) {
+    std::string text(bytes.GetLength(), '\0');
+    bytes.CopyTo(text.data(), text.size());
+    return pellix::platform::durable_write_file(path, text, pellix::platform::target_file_mode(path), ".unzip-");
+}
+
 }  // namespace
 
 int wxUnzip(const char* archive, const char* folder, int flags) {
@@ -57,8 +66,9 @@ int wxUnzip(const char* archive, const char* folder, int flags) {
             continue;
         }
         wxFileName::Mkdir(wxFileName(path).GetPath(), 0777, wxPATH_MKDIR_FULL);
-        wxFFileOutputStream out(path, "wb");
-        if (out.IsOk()) out.Write(zip);
+        wxMemoryOutputStream bytes;
+        bytes.Write(zip);
+        if (!write_whole(target, bytes)) Shell_Post("ERROR: wxUnzip can't write file ", target.c_str(), LKD_KIND_ERROR);
     }
     return entries;
 }
@@ -77,14 +87,10 @@ int wxGet(const char* url, const char* file) {
     }
     // A download that did not reach the file is a failure: the script
     // would go on with an old or missing file.
-    wxFFileOutputStream out(wxString::FromUTF8(file), "wb");
-    if (!out.IsOk()) {
-        Shell_Post("ERROR: wxGet can't create file ", file, LKD_KIND_ERROR);
-        return 0;
-    }
-    out.Write(*in);
+    wxMemoryOutputStream bytes;
+    bytes.Write(*in);
     const bool read_whole = in->GetLastError() == wxSTREAM_NO_ERROR || in->GetLastError() == wxSTREAM_EOF;
-    if (!out.Close() || !read_whole) {
+    if (!read_whole || !write_whole(file, bytes)) {
         Shell_Post("ERROR: wxGet can't write file ", file, LKD_KIND_ERROR);
         return 0;
     }

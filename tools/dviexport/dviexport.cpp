@@ -27,7 +27,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/export/export_job.h"
-#include "dvi/export/export_staging.h"
+#include "writers/export_staging.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/texpk/texpk_family.h"

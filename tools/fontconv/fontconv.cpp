@@ -10,8 +10,8 @@
 // the font cannot be read or converted (nothing is left behind), 2 for a
 // wrong command line.
 #include <strings.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +31,7 @@
 #include "ps/stream.h"
 #include "tools/fontconv/font_style.h"
 #include "tools/psrender/render_support.h"
+#include "platform/durable_write.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
 
@@ -157,8 +158,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: %s is not a Type 1 font\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
+    // The font is written beside the output and put in its place whole.
+    pellix::platform::DurableFile output;
     int file = -1;
-    if (PS_file(options.out.c_str(), "wb", &file) != 0) {
+    if (!output.Open(options.out, ".fontconv-", pellix::platform::target_file_mode(options.out)) ||
+        PS_file(output.temporary_path().c_str(), "wb", &file) != 0) {
         std::fprintf(stderr, "fontconv: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
@@ -168,10 +172,13 @@ int main(int argc, char** argv) {
     case Output::Type1: ok = FontFile_Write(font, FONT_FILE_PFA, PS_fileptr(file)); break;
     case Output::CFF: ok = FontFile_Write(font, FONT_FILE_CFF, PS_fileptr(file)); break;
     }
-    PS_closefile(file);
-    if (!ok) {
-        unlink(options.out.c_str());
+    if (PS_closefile(file) != 0 || !ok) {
         std::fprintf(stderr, "fontconv: %s was not converted\n", escape_control_bytes(options.in).c_str());
+        return 1;
+    }
+    if (!output.Commit()) {
+        std::fprintf(stderr, "fontconv: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

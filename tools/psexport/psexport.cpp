@@ -9,6 +9,7 @@
 // (default -4: everything allowed). The file runs in the interpreter's
 // safe mode. An output file that cannot be created ends the export with
 // exit code 1.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_prolog.h"
+#include "writers/export_staging.h"
 #include "writers/svg_features.h"
 #include "platform/message_text.h"
 
@@ -173,9 +175,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The writer's files go to a staging folder and replace the output's
+    // only once whole, so a killed export leaves the older file as it was.
+    ExportStaging staging(options.out);
+    if (!staging.ready()) {
+        std::fprintf(stderr, "psexport: cannot create %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     LazyPages_Attach();
     PDFWrite_SetRange(0, announced_pages(options.file) - 1);
-    if (!PDFWrite_StartDoc(options.out.c_str(), 0)) {
+    if (!PDFWrite_StartDoc(staging.path().c_str(), 0)) {
         std::fprintf(stderr, "psexport: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
@@ -188,5 +198,10 @@ int main(int argc, char** argv) {
     LazyPages_Finish();
     PDFWrite_EndDoc();
     std::fflush(stdout);
+    if (!staging.publish()) {
+        std::fprintf(stderr, "psexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     return Render_ExitStatus("psexport", error != 0 && error != PSE_stopping ? 1 : 0);
 }

@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/durable_write.h"
 
 namespace {
 
@@ -34,8 +36,10 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* e
     // the fourth overwritten by the next pixel.
     static std::vector<unsigned char> block;
     if (block.size() < row_bytes * rows_per_block + 1) block.resize(row_bytes * rows_per_block + 1);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    bool ok = out && std::fprintf(out, "P6\n%d %d\n255\n", width, height) > 0;
+    pellix::platform::DurableFile out;
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    bool ok = out.Open(path, ".psrender-", pellix::platform::target_file_mode(path)) &&
+              out.Write(header.data(), header.size());
     for (int first = 0; ok && first < height; first += rows_per_block) {
         const int rows = std::min(rows_per_block, height - first);
         unsigned char* to = block.data();
@@ -48,10 +52,10 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* e
             }
         }
         const size_t bytes = row_bytes * rows;
-        ok = std::fwrite(block.data(), 1, bytes, out) == bytes;
+        ok = out.Write(block.data(), bytes);
     }
-    if (out && std::fclose(out) != 0) ok = false;
-    if (!ok) *error = "cannot write " + path;
+    ok = ok && out.Commit();
+    if (!ok) *error = "cannot write " + path + ": " + std::strerror(errno);
     return ok;
 }
 
@@ -82,7 +86,14 @@ void straight_rgba_row(const uint32_t* pixels, int width, unsigned char* to) {
 // matches only. A page is mostly long runs of one colour, which that finds
 // at a small part of the cost of the default filter trials and level; the
 // files come out about half as large again. False when libpng fails.
-bool emit_png(png_structp png, png_infop info, FILE* out, cairo_surface_t* surface) {
+void write_png_bytes(png_structp png, png_bytep bytes, png_size_t count) {
+    if (!static_cast<pellix::platform::DurableFile*>(png_get_io_ptr(png))->Write(bytes, count))
+        png_error(png, "write failed");
+}
+
+void flush_nothing(png_structp) {}
+
+bool emit_png(png_structp png, png_infop info, pellix::platform::DurableFile* out, cairo_surface_t* surface) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -90,7 +101,7 @@ bool emit_png(png_structp png, png_infop info, FILE* out, cairo_surface_t* surfa
     static std::vector<unsigned char> row;
     row.resize(static_cast<size_t>(width) * 4);
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, out);
+    png_set_write_fn(png, out, write_png_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_16 white{};
@@ -112,13 +123,16 @@ bool write_png(cairo_surface_t* surface, const std::string& path, std::string* e
     cairo_surface_flush(surface);
     *error = "cannot write " + path;
     if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
+    pellix::platform::DurableFile out;
+    if (!out.Open(path, ".psrender-", pellix::platform::target_file_mode(path))) {
+        *error += std::string(": ") + std::strerror(errno);
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info && emit_png(png, info, out, surface);
+    bool ok = png && info && emit_png(png, info, &out, surface);
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (std::fclose(out) != 0) ok = false;
+    ok = ok && out.Commit();
     if (ok) error->clear();
     return ok;
 }

@@ -3,11 +3,15 @@
 // output's file name without extension: the name the kernel loads it
 // under). The token form is written unless --plain is given, for files
 // that are loaded without a token header.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "platform/durable_write.h"
 #include "platform/program_help.h"
 #include "ps/vmload.h"
 #include "vm_compiler.h"
@@ -64,19 +68,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psvmc: %s: %s\n", source.c_str(), compiled.error.c_str());
         return 1;
     }
-    std::string temporary = output + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(compiled.bytes.data()), static_cast<std::streamsize>(compiled.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "psvmc: cannot write %s\n", temporary.c_str());
-            std::remove(temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-        std::fprintf(stderr, "psvmc: cannot write %s\n", output.c_str());
-        std::remove(temporary.c_str());
+    const std::string_view bytes(reinterpret_cast<const char*>(compiled.bytes.data()), compiled.bytes.size());
+    if (!pellix::platform::durable_write_file(output, bytes, pellix::platform::target_file_mode(output), ".psvmc-")) {
+        std::fprintf(stderr, "psvmc: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;

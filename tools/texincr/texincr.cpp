@@ -30,6 +30,7 @@
 #include "tools/texincr/texincr_pages.h"
 #include "tools/texincr/texincr_program.h"
 #include "tools/texincr/texincr_session.h"
+#include "platform/durable_write.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
 
@@ -115,9 +116,8 @@ void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
         }
     if (!options.dvi.empty()) {
         const std::string dvi = Tex_Dvi_File(engine, buffer);
-        FILE* file = dvi.empty() ? nullptr : std::fopen(options.dvi.c_str(), "wb");
-        const bool written = file && std::fwrite(dvi.data(), 1, dvi.size(), file) == dvi.size();
-        if (!file || std::fclose(file) != 0 || !written)
+        if (dvi.empty() || !pellix::platform::durable_write_file(options.dvi, dvi,
+                                                                 pellix::platform::target_file_mode(options.dvi), ".dvi-"))
             std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
     }
 }

@@ -1,4 +1,4 @@
-#include "dvi/export/export_staging.h"
+#include "writers/export_staging.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/durable_write.h"
 
 ExportStaging::ExportStaging(const std::string& out) {
     const size_t slash = out.rfind('/');
@@ -27,7 +29,7 @@ bool ExportStaging::publish() {
     for (const std::string& file : files()) {
         const std::string from = staging_ + "/" + file;
         if (file == name_ + "_Pages") continue;
-        if (std::rename(from.c_str(), (folder_ + "/" + file).c_str()) != 0) return false;
+        if (!pellix::platform::durable_replace(from, folder_ + "/" + file)) return false;
     }
     return true;
 }

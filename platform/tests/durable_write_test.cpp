@@ -1,0 +1,127 @@
+#include "platform/durable_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pellix::platform::DurableFile;
+using pellix::platform::durable_replace;
+using pellix::platform::durable_write_file;
+
+class DurableWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) / ("durable-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder_);
+    }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    static std::string text_of(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(DurableWriteTest, ReplacesTheFileWholeWithTheGivenModeAndLeavesNothingElse) {
+    std::ofstream(path("doc.bib")) << "old text";
+    ASSERT_TRUE(durable_write_file(path("doc.bib"), "new text", 0640, ".test-"));
+    EXPECT_EQ(text_of(path("doc.bib")), "new text");
+    struct stat info;
+    ASSERT_EQ(stat(path("doc.bib").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(names(), std::set<std::string>{"doc.bib"});
+}
+
+// The temporary could not take the target's name (a folder stands there):
+// nothing is replaced and no temporary is left.
+TEST_F(DurableWriteTest, AFailedCommitLeavesTheTargetAndNoTemporary) {
+    fs::create_directories(folder_ / "doc.pdf" / "inside");
+    errno = 0;
+    EXPECT_FALSE(durable_write_file(path("doc.pdf"), "bytes", 0644, ".test-"));
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(names(), std::set<std::string>{"doc.pdf"});
+    EXPECT_TRUE(fs::is_directory(folder_ / "doc.pdf" / "inside"));
+}
+
+TEST_F(DurableWriteTest, AFileNeverCommittedIsRemovedAndTheOldOneStays) {
+    std::ofstream(path("page.svg")) << "kept";
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.Open(path("page.svg"), ".test-", 0644));
+        ASSERT_TRUE(file.Write("half", 4));
+        EXPECT_EQ(names().size(), 2u);
+    }
+    EXPECT_EQ(names(), std::set<std::string>{"page.svg"});
+    EXPECT_EQ(text_of(path("page.svg")), "kept");
+}
+
+// A save that asks the user to retry a failed rename gives its own step.
+TEST_F(DurableWriteTest, TheCallersRenameStepPutsTheFileInPlace) {
+    DurableFile file;
+    ASSERT_TRUE(file.Open(path("notes.tex"), ".test-", 0600));
+    ASSERT_TRUE(file.Write("text", 4));
+    int steps = 0;
+    EXPECT_TRUE(file.Commit([&](const std::string& from, const std::string& to) {
+        ++steps;
+        return rename(from.c_str(), to.c_str()) == 0;
+    }));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(text_of(path("notes.tex")), "text");
+    EXPECT_EQ(names(), std::set<std::string>{"notes.tex"});
+}
+
+// What a writer killed before its commit left goes with the next write
+// of the same kind in that folder.
+TEST_F(DurableWriteTest, AKilledWritersTemporaryGoesWithTheNextWrite) {
+    const pid_t child = fork();
+    if (child == 0) {
+        DurableFile file;
+        file.Open(path("doc.dvi"), ".test-", 0644);
+        file.Write("partial", 7);
+        _exit(0);  // no destructor: as if killed
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(names().size(), 1u);
+    ASSERT_TRUE(durable_write_file(path("doc.dvi"), "whole", 0644, ".test-"));
+    EXPECT_EQ(names(), std::set<std::string>{"doc.dvi"});
+}
+
+TEST_F(DurableWriteTest, AStagedFileReplacesTheTargetAndAMissingOneFails) {
+    fs::create_directories(folder_ / ".staging");
+    std::ofstream(folder_ / ".staging" / "out.pdf") << "new";
+    std::ofstream(path("out.pdf")) << "old";
+    EXPECT_TRUE(durable_replace((folder_ / ".staging" / "out.pdf").string(), path("out.pdf")));
+    EXPECT_EQ(text_of(path("out.pdf")), "new");
+    EXPECT_FALSE(durable_replace((folder_ / ".staging" / "gone.pdf").string(), path("out.pdf")));
+    EXPECT_EQ(text_of(path("out.pdf")), "new");
+}
+
+}  // namespace

@@ -27,6 +27,8 @@ struct Exporter {
     uint8_t font_flags[FONT_NUMBERS] = {};
     int64_t previous_bop = -1;
     int page = 0;
+    // Set when the buffer ended inside the command being copied.
+    bool cut_short = false;
     // The engine's fonts by number, with metrics for the pages' extent.
     std::map<int, std::pair<const TeXFont*, int32_t>> metrics;
     DVI_Extent extent{[this](int font, uint32_t code) { return char_width(font, code); }};
@@ -47,13 +49,40 @@ struct Exporter {
         return font ? TeX_Scale_Fix(TeX_Font_Fix_Width(font, code), scale) : 0;
     }
 
-    // A page command copied: the extent follows it.
-    void copy_and_follow(int opcode)
+    // A page command copied: the extent follows it. false, with nothing of
+    // it copied, when the buffer ends inside the command.
+    bool copy_and_follow(int opcode)
     {
         const size_t at = out.size();
+        if (DVI_Remaining(&source) < fixed_part(opcode))
+            return false;
+        cut_short = false;
         copy_command(opcode);
+        if (cut_short) {
+            out.resize(at);
+            return false;
+        }
         if (out.size() > at && out[at] == opcode && opcode != DVI_PRE)
             extent.command(opcode, out.data() + at + 1);
+        return true;
+    }
+
+    // The bytes after the opcode up to the command's variable part.
+    static int64_t fixed_part(int opcode)
+    {
+        if (opcode == DVI_BOP)
+            return 44;
+        if (opcode == DVI_PRE)
+            return 14;
+        if (opcode >= DVI_FNT1 && opcode <= DVI_FNT4)
+            return opcode - DVI_FNT1 + 1;
+        if (opcode >= DVI_XXX1 && opcode <= DVI_XXX4)
+            return opcode - DVI_XXX1 + 1;
+        if (opcode >= DVI_FNT_DEF1 && opcode <= DVI_FNT_DEF4)
+            return opcode - DVI_FNT_DEF1 + 1 + 14;
+        if (opcode >= DVI_POST || opcode == 130 || opcode == 131 || opcode == 135 || opcode == 136)
+            return 0;
+        return DVI_Fixed_Parameter_Bytes(opcode);
     }
 
     void put(uint32_t value, int n)
@@ -61,12 +90,18 @@ struct Exporter {
         for (int shift = 8 * (n - 1); shift >= 0; shift -= 8)
             out.push_back(static_cast<uint8_t>(value >> shift));
     }
-    void copy(int n)
+    void copy(int64_t n)
     {
-        for (int i = 0; i < n; ++i) {
+        if (n > DVI_Remaining(&source)) {
+            cut_short = true;
+            return;
+        }
+        for (int64_t i = 0; i < n; ++i) {
             int byte = DVI_Get_Byte(&source);
-            if (byte < 0)
+            if (byte < 0) {
+                cut_short = true;
                 return;
+            }
             out.push_back(static_cast<uint8_t>(byte));
         }
     }
@@ -191,8 +226,8 @@ struct Exporter {
         } else if (opcode == DVI_PRE) {
             out.push_back(DVI_PRE);
             copy(13);
-            int length = DVI_Get_Byte(&source);
-            out.push_back(static_cast<uint8_t>(length < 0 ? 0 : length));
+            const int length = DVI_Get_Byte(&source);
+            out.push_back(static_cast<uint8_t>(length));
             copy(length);
         } else if (opcode >= DVI_FNT_NUM_0 && opcode <= DVI_FNT_NUM_63) {
             use_font(opcode - DVI_FNT_NUM_0);
@@ -207,10 +242,11 @@ struct Exporter {
             out.push_back(static_cast<uint8_t>(opcode));
             put(number, n);
         } else if (opcode >= DVI_XXX1 && opcode <= DVI_XXX4) {
-            std::string text = DVI_Read_Special_Text(&source, opcode);
+            const int n = opcode - DVI_XXX1 + 1;
+            const uint32_t length = DVI_Get_Unsigned(&source, n);
             out.push_back(static_cast<uint8_t>(opcode));
-            put(static_cast<uint32_t>(text.size()), opcode - DVI_XXX1 + 1);
-            out.insert(out.end(), text.begin(), text.end());
+            put(length, n);
+            copy(length);
         } else if (opcode >= DVI_FNT_DEF1 && opcode <= DVI_FNT_DEF4) {
             int n = opcode - DVI_FNT_DEF1 + 1;
             uint32_t number = DVI_Get_Unsigned(&source, n);
@@ -221,10 +257,8 @@ struct Exporter {
             out.push_back(static_cast<uint8_t>(opcode));
             put(number, n);
             copy(12);
-            int a = DVI_Get_Byte(&source);
-            int l = DVI_Get_Byte(&source);
-            a = a < 0 ? 0 : a;
-            l = l < 0 ? 0 : l;
+            const int a = DVI_Get_Byte(&source);
+            const int l = DVI_Get_Byte(&source);
             put(a, 1);
             put(l, 1);
             copy(a + l);
@@ -288,7 +322,10 @@ int64_t Export_DVI(const DVI_Document* document, const std::string& path)
         int opcode = DVI_Get_Byte(&exporter->source);
         if (opcode < 0)
             break;
-        exporter->copy_and_follow(opcode);
+        if (!exporter->copy_and_follow(opcode)) {
+            DVI_Message("ERROR: The DVI Buffer ends inside a command; it is saved up to that command");
+            break;
+        }
     }
     exporter->write_postamble();
     const auto& out = exporter->out;

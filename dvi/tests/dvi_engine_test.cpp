@@ -174,6 +174,51 @@ TEST_F(EngineBufferTest, ExportReportsCodesThatHaveNoPlaceInEngineData)
     EXPECT_TRUE(capture.contains("ERROR: Unknown DVI code: 130(82)"));
 }
 
+// A buffer that ends inside a command (a live document saved while the
+// engine writes, a damaged buffer) is saved up to that command: nothing
+// is read past the buffer's end, and no part of the command is written.
+TEST_F(EngineBufferTest, ExportOfABufferEndingInsideACommandStopsBeforeIt)
+{
+    struct Cut {
+        const char* name;
+        std::vector<unsigned char> command;  // whole; the buffer ends one byte short
+    };
+    const Cut cuts[] = {
+        {"right4", {146, 0, 0, 1, 0}},
+        {"set_rule", {132, 0, 0, 0, 1, 0, 0, 0, 2}},
+        {"fnt4", {238, 0, 0, 0, 1}},
+        {"xxx1", {239, 3, 'a', 'b', 'c'}},
+        {"fnt_def1", {243, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 'c', 'm', 'r', '1', '0'}},
+        {"bop", {139, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Cut& cut : cuts) {
+        for (size_t kept = 1; kept < cut.command.size(); ++kept) {
+            SCOPED_TRACE(std::string(cut.name) + " cut after " + std::to_string(kept) + " bytes");
+            DviBuilder dvi;
+            dvi.preamble();
+            dvi.bop(1).op('a');
+            const int64_t before = dvi.size();
+            dvi.bytes.insert(dvi.bytes.end(), cut.command.begin(), cut.command.begin() + kept);
+            // The buffer holds exactly these bytes: the copy's end is the
+            // buffer's end, where a sanitizer sees every read past it.
+            load(dvi, dvi.size());
+            engine.bytes.shrink_to_fit();
+            engine.offsets = {15 + 8};
+            engine.count0 = {1};
+            engine.publish(dvi.num, dvi.den, dvi.mag);
+            capture.messages.clear();
+            const std::string out = folder.file("cut.dvi");
+            EXPECT_GT(Export_DVI(&document, out), before);
+            EXPECT_TRUE(capture.contains("ERROR: The DVI Buffer ends inside a command"));
+            const std::vector<unsigned char> saved = Read_Bytes(out);
+            ASSERT_GT(saved.size(), static_cast<size_t>(before));
+            // Right after the page's last whole command comes the postamble.
+            EXPECT_EQ(saved[before], 248);
+        }
+    }
+}
+
 TEST_F(EngineBufferTest, ExportToAnUnwritablePathFails)
 {
     DviBuilder dvi;

@@ -97,7 +97,7 @@ constexpr const char* ALLOWED[] = {
     // TeX's packed bitmaps (PK glyphs).
     "/TeXPKDecode",
     // The page hand-over of the rendering tools.
-    ".outputpage", ".erasepage",
+    ".outputpage", ".erasepage", ".pagesize",
 };
 
 std::unordered_set<std::string_view> allowed_names() {

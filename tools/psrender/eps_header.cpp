@@ -37,6 +37,24 @@ bool find_box(const std::string& all, const std::string& key, double box[4]) {
     return false;
 }
 
+// "%%DocumentMedia: name width height weight colour type": the first
+// paper's size.
+bool find_media(const std::string& all, double media[2]) {
+    const std::string key = "%%DocumentMedia:";
+    size_t at = 0;
+    while ((at = all.find(key, at)) != std::string::npos && at != 0 && all[at - 1] != '\n' && all[at - 1] != '\r')
+        at += key.size();
+    if (at == std::string::npos) return false;
+    const size_t start = at + key.size(), end = all.find_first_of("\r\n", start);
+    const std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    double width = 0, height = 0;
+    if (std::sscanf(line.c_str(), "%*s %lf %lf", &width, &height) != 2) return false;
+    if (!(width > 0 && height > 0)) return false;
+    media[0] = width;
+    media[1] = height;
+    return true;
+}
+
 uint32_t little_endian(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -70,6 +88,7 @@ EpsHeader Eps_ReadHeader(const std::string& path) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (header.ps_length > 0 && static_cast<long>(all.size()) > header.ps_length) all.resize(header.ps_length);
     header.has_box = find_box(all, "%%HiResBoundingBox:", header.box) || find_box(all, "%%BoundingBox:", header.box);
+    header.has_media = find_media(all, header.media);
     return header;
 }
 

@@ -1,5 +1,5 @@
 // What psrender reads from a file's header comments: whether it is an EPS
-// file and its bounding box.
+// file, its bounding box and the paper it was made for.
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ struct EpsHeader {
     bool eps = false;       // "%!PS-Adobe-... EPSF-..." on the first line
     bool has_box = false;   // a usable %%BoundingBox
     double box[4] = {0, 0, 0, 0};  // llx lly urx ury in points
+    bool has_media = false;        // a usable %%DocumentMedia (its first paper)
+    double media[2] = {0, 0};      // width height in points
 };
 
 // Reads the header; a box given as "(atend)" is taken from the trailer.

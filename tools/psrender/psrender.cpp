@@ -5,8 +5,9 @@
 // the Windows-style driver on an image. -r and -g mean what they mean to
 // ghostscript: the resolution in pixels per inch (72 unless given; "XxY"
 // takes the first) and the page size in pixels, the PostScript origin at
-// the bottom left. Without -g the page is US Letter, or an EPS file's
-// bounding box, whose lower-left corner then becomes the page's. -p picks
+// the bottom left. Without -g the page is US Letter, an EPS file's
+// bounding box, whose lower-left corner then becomes the page's, or the
+// size the file asks for (%%DocumentMedia, setpagedevice). -p picks
 // the page (the first unless given), a range FROM-TO or "all"; for more
 // than one page OUT holds "%d", which becomes each page's number. A file
 // that never calls showpage gives what it drew. Drawing is aliased unless --aa is given. The file
@@ -28,13 +29,16 @@
 #include "graphics/gstate.h"
 #include "platform/program_help.h"
 #include "ps/content_limits.h"
+#include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
 #include "ps/message.h"
+#include "ps/names.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
+#include "ps/vm.h"
 #include "tools/psrender/eps_header.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
@@ -52,6 +56,8 @@ RenderOptions options;
 int pages_written = 0;
 int last_written = 0;
 std::string write_error;
+// The page keeps its size: -g gave it, or an EPS file's bounding box.
+bool size_fixed = false;
 
 const pellix::platform::ProgramHelp kHelp = {
     "psrender",
@@ -60,7 +66,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "running the file in the interpreter's safe mode.",
     "  -o OUT             the image file, ending in .png or .ppm\n"
     "  -r DPI             the resolution in pixels per inch (default 72)\n"
-    "  -g WIDTHxHEIGHT    the page size in pixels (default US Letter, or an EPS file's bounding box)\n"
+    "  -g WIDTHxHEIGHT    the page size in pixels (default US Letter, an EPS file's bounding box,\n"
+    "                     or the size the file asks for)\n"
     "  -p PAGES           the page to render (default 1), FROM-TO, or all; OUT then holds %d,\n"
     "                     which becomes each page's number\n"
     "  --aa               antialiased drawing\n",
@@ -97,6 +104,61 @@ int missing_page() {
                                                                                      : last_written + 1;
 }
 
+// A new blank page of width × height points whose lower-left corner is
+// (llx, lly) of user space, in pixels from -g or at the resolution: the
+// canvas, the driver's page, the graphics family's page size and the page
+// set-up's default matrix and size (.pagedefault, .pagewidth, .pageheight
+// in userdict). False after a
+// message when the canvas cannot be made; the page before stays then.
+bool new_page(double width, double height, double llx, double lly) {
+    int pixels_wide = options.width, pixels_high = options.height;
+    if (!size_fixed || pixels_wide == 0) {
+        pixels_wide = static_cast<int>(width * options.dpi / 72 + 0.5);
+        pixels_high = static_cast<int>(height * options.dpi / 72 + 0.5);
+    }
+    auto page = DeviceContext::create_image(pixels_wide, pixels_high, static_cast<int>(options.dpi));
+    if (!page) {
+        std::fprintf(stderr, "psrender: cannot make a %dx%d page\n", pixels_wide, pixels_high);
+        return false;
+    }
+    SetAntialias(*page, options.antialias);
+    options.width = pixels_wide;
+    options.height = pixels_high;
+    width = pixels_wide * 72 / options.dpi;
+    height = pixels_high * 72 / options.dpi;
+    Win32_SetPage(Win32Page{static_cast<float>(width), static_cast<float>(height), pixels_wide, pixels_high});
+    DeviceDriver* driver = Driver_SelectDisplay(page.get());
+    canvas = std::move(page);
+    Win32_BeginPage(1, 1, nullptr);
+    PS_GState.driver = driver;
+    PS_Graphics.page_width = static_cast<float>(width);
+    PS_Graphics.page_height = static_cast<float>(height);
+    const double k = 1000.0 / 72;
+    const float matrix[6] = {static_cast<float>(k), 0, 0, static_cast<float>(k), static_cast<float>(-llx * k),
+                             static_cast<float>(-lly * k - height * k)};
+    PSObject array = PS_newarray(6);
+    if (!array.value.array) return false;
+    for (int i = 0; i < 6; ++i) array.value.array[i] = PS_make_real(matrix[i]);
+    return PS_def(PS_userdict, PS_intern(".pagedefault", 0), array) &&
+           PS_def(PS_userdict, PS_intern(".pagewidth", 0), PS_make_real(static_cast<float>(width))) &&
+           PS_def(PS_userdict, PS_intern(".pageheight", 0), PS_make_real(static_cast<float>(height)));
+}
+
+// The page size the file asks for (setpagedevice's PageSize) becomes a
+// new blank page, as it does on gs's devices, unless the size is fixed or
+// more than document content may ask for, or no page asked for follows.
+bool page_size_asked(double width, double height) {
+    if (size_fixed) return false;
+    if (options.last_page != RenderOptions::kLastPage && RenderFamily_Pages() >= options.last_page) return false;
+    const std::string refusal = PS_PageSizeRefusal(width, height, options.dpi);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "psrender: %s asks for a page of %s; the page keeps its size\n",
+                     escape_control_bytes(options.file).c_str(), refusal.c_str());
+        return false;
+    }
+    return new_page(width, height, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,31 +179,26 @@ int main(int argc, char** argv) {
     if (crop) {
         page_w = eps.box[2] - eps.box[0];
         page_h = eps.box[3] - eps.box[1];
+    } else if (eps.has_media) {
+        page_w = eps.media[0];
+        page_h = eps.media[1];
     }
-    // The file's bounding box is the document's wish: a page it sizes is
-    // drawn only when its pixels fit the memory document content may take.
-    if (crop && options.width == 0) {
+    // The file's bounding box or paper is the document's wish: a page it
+    // sizes is drawn only when its pixels fit the memory document content
+    // may take.
+    if ((crop || eps.has_media) && options.width == 0) {
         const std::string refusal = PS_PageSizeRefusal(page_w, page_h, options.dpi);
         if (!refusal.empty()) {
-            std::fprintf(stderr, "psrender: the bounding box of %s asks for %s; the page is drawn on US Letter\n",
-                         escape_control_bytes(options.file).c_str(), refusal.c_str());
+            std::fprintf(stderr, "psrender: the %s of %s asks for %s; the page is drawn on US Letter\n",
+                         crop ? "bounding box" : "paper", escape_control_bytes(options.file).c_str(), refusal.c_str());
             crop = false;
             page_w = 612;
             page_h = 792;
         }
     }
-    if (options.width == 0) {
-        options.width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
-        options.height = static_cast<int>(page_h * options.dpi / 72 + 0.5);
-    }
-    page_w = options.width * 72 / options.dpi;
-    page_h = options.height * 72 / options.dpi;
-    canvas = DeviceContext::create_image(options.width, options.height, static_cast<int>(options.dpi));
-    if (!canvas) {
-        std::fprintf(stderr, "psrender: cannot make a %dx%d page\n", options.width, options.height);
-        return 1;
-    }
-    SetAntialias(*canvas, options.antialias);
+    // A page size given on the command line, or an EPS file's box, stays;
+    // otherwise the page size the file asks for becomes the page.
+    size_fixed = crop || options.width != 0;
 
     PS_SetMessageHook(Render_Messages);
     PS_SetFileSearch(Render_KernelFiles);
@@ -151,22 +208,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     Win32_Install();
-    Win32_SetPage(Win32Page{static_cast<float>(page_w), static_cast<float>(page_h), options.width, options.height});
-    DeviceDriver* driver = Driver_SelectDisplay(canvas.get());
-    Win32_BeginPage(1, 1, nullptr);
-    PS_GState.driver = driver;
     RenderFamily_SetPageHook(page_done);
     RenderFamily_SetEraseHook(erase_page);
+    RenderFamily_SetPageSizeHook(page_size_asked);
+    if (!new_page(page_w, page_h, crop ? eps.box[0] : 0, crop ? eps.box[1] : 0)) return 1;
 
-    const double k = 1000.0 / 72;
-    const double llx = crop ? eps.box[0] : 0, lly = crop ? eps.box[1] : 0;
-    char setup[256];
-    std::snprintf(setup, sizeof setup, "/.pagedefault [%.9g 0 0 %.9g %.9g %.9g] def /.pagewidth %.9g def /.pageheight %.9g def",
-                  k, k, -llx * k, -lly * k - page_h * k, page_w, page_h);
     int status = 0;
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
-    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0) {
+    if (PS_runfile(page_setup.c_str()) != 0) {
         std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", escape_control_bytes(page_setup).c_str());
         return 1;
     }

@@ -8,10 +8,23 @@
 
 namespace {
 
-const PSOpName names[] = {{0, ".outputpage"}, {1, ".erasepage"}, {0, nullptr}};
+const PSOpName names[] = {{0, ".outputpage"}, {1, ".erasepage"}, {2, ".pagesize"}, {0, nullptr}};
 
 RenderPageHook page_hook = nullptr;
 RenderEraseHook erase_hook = nullptr;
+RenderPageSizeHook page_size_hook = nullptr;
+
+bool is_number(const PSObject& o) { return PS_typeof(o) == PS_INTEGER || PS_typeof(o) == PS_REAL; }
+
+// width height .pagesize bool
+int32_t page_size(PSExecFrame* frame, PSObject* op) {
+    if (PS_ocount < 2) return PS_raise(PSE_stackunderflow, frame, op, PS_ocount);
+    if (!is_number(PS_top(0)) || !is_number(PS_top(1))) return PS_raise(PSE_typecheck, frame, op, PS_ocount);
+    const double height = PS_pop_number(".pagesize");
+    const double width = PS_pop_number(".pagesize");
+    PS_push_bool(page_size_hook && page_size_hook(width, height));
+    return 0;
+}
 int pages = 0;
 
 // The kernel leaves row 0 of a family out of systemdict; define whatever
@@ -42,6 +55,8 @@ int32_t dispatch(int id, PSExecFrame* frame, PSObject* op) {
     case 1:
         if (erase_hook) erase_hook();
         return 0;
+    case 2:
+        return page_size(frame, op);
     default:
         return PS_raise(PSE_unregistered, frame, op, PS_ocount);
     }
@@ -53,4 +68,5 @@ const PSOpFamily RenderFamily = {names, init, dispatch, nullptr, nullptr, nullpt
 
 void RenderFamily_SetPageHook(RenderPageHook hook) { page_hook = hook; }
 void RenderFamily_SetEraseHook(RenderEraseHook hook) { erase_hook = hook; }
+void RenderFamily_SetPageSizeHook(RenderPageSizeHook hook) { page_size_hook = hook; }
 int RenderFamily_Pages() { return pages; }

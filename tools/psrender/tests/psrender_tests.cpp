@@ -110,6 +110,44 @@ TEST(Psrender, PageSizesTheFileAsksForAreBounded) {
     }
 }
 
+// The page size a file asks for is its page, as on gs's devices: through
+// setpagedevice (dvips's "-t a4" writes it), or its %%DocumentMedia; -g
+// keeps the page the command line gave, and a file that is not EPS is
+// drawn on a page.
+TEST(Psrender, PageSizeTheFileAsksFor) {
+    const char* const corners = "0 0 1 setrgbcolor 0 0 10 10 rectfill 585 832 10 10 rectfill showpage\n";
+    const struct {
+        const char* name;
+        const char* head;
+        std::vector<std::string> args;
+        int width, height;
+    } cases[] = {
+        {"setpagedevice.ps", "%!PS\n<< /PageSize [595 842] >> setpagedevice\n", {}, 595, 842},
+        {"dvips-a4.ps", "%!PS\n/setpagedevice where { pop << /PageSize [595 842] >> setpagedevice } if\n", {}, 595,
+         842},
+        {"media.ps", "%!PS-Adobe-3.0\n%%DocumentMedia: a4 595 842 0 () ()\n%%EndComments\n", {}, 595, 842},
+        {"fixed.ps", "%!PS\n<< /PageSize [595 842] >> setpagedevice\n", {"-g", "612x792"}, 612, 792},
+        // A bounding box without "EPSF" on the first line is no EPS file:
+        // gs -dEPSCrop draws it as a page too.
+        {"box-no-eps.ps", "%!PS-Adobe-2.0\n%%BoundingBox: 100 100 200 150\n", {}, 612, 792},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write_file(c.name, std::string(c.head) + corners);
+        const std::string out = home() + "/asked.png";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", out, file});
+        const auto r = psrender(args);
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
+        const ic::Image image = read(out);
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.height, c.height) << c.name;
+        EXPECT_EQ(image.at(2, image.height - 3), (ic::Rgb{0, 0, 255})) << c.name;
+        if (c.width == 595) {
+            EXPECT_EQ(image.at(590, 5), (ic::Rgb{0, 0, 255})) << c.name;
+        }
+    }
+}
+
 TEST(Psrender, DosEpsRunsItsPostScriptSection) {
     const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 20\n"
                            "0 0 1 setrgbcolor 0 0 moveto 40 0 lineto 40 20 lineto 0 20 lineto closepath fill\n";

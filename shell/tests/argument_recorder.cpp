@@ -1,5 +1,7 @@
 #include "shell/tests/argument_recorder.h"
 
+#include "tests/program_kit/user_ini.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -7,19 +9,14 @@
 #include <thread>
 
 ArgumentRecorder::ArgumentRecorder(const std::string& folder, const std::string& program)
-    : record_(folder + "/" + program + ".args"), path_before_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    const std::string bin = folder + "/recorder-bin";
-    std::filesystem::create_directories(bin);
-    const std::string script = bin + "/" + program;
+    : record_(folder + "/" + program + ".args") {
+    const std::string script = pellix::testing::Stand_In_Programs_Folder() + "/" + program;
     // All at once: the record appears only when it is whole.
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record_ << ".part' && mv '" << record_
                           << ".part' '" << record_ << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::filesystem::remove(record_);
-    setenv("PATH", (bin + ":" + path_before_).c_str(), 1);
 }
-
-ArgumentRecorder::~ArgumentRecorder() { setenv("PATH", path_before_.c_str(), 1); }
 
 std::vector<std::string> ArgumentRecorder::NextArguments() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);

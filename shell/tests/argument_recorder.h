@@ -1,6 +1,8 @@
-// A stand-in for a program that the prologs start: a script under the
-// program's name, first on PATH while the recorder lives, that writes the
-// arguments it was given, one a line, to a file beside it.
+// A stand-in for a program of the suite that the prologs start: a script
+// under the program's name in the folder where the test's installation
+// finds the suite's programs first (not on PATH: the prologs must start
+// the suite's programs from the installation, whatever PATH holds), that
+// writes the arguments it was given, one a line, to a file in `folder`.
 #pragma once
 
 #include <string>
@@ -9,7 +11,6 @@
 class ArgumentRecorder {
 public:
     ArgumentRecorder(const std::string& folder, const std::string& program);
-    ~ArgumentRecorder();
     ArgumentRecorder(const ArgumentRecorder&) = delete;
     ArgumentRecorder& operator=(const ArgumentRecorder&) = delete;
 
@@ -20,5 +21,4 @@ public:
 
 private:
     std::string record_;
-    std::string path_before_;
 };

@@ -31,7 +31,8 @@ void Prepare_Preview_World(const char* program) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
     setenv("TEXMFVAR", (Home() + "/texmf-var").c_str(), 1);
-    Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n" + kBuildMadeBitmapFonts);
+    Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n" + kBuildMadeBitmapFonts +
+                         Stand_In_Programs_Entry());
     Start_Wx_Toolkit(program);
     LKDFind("!MakeAlways");
 }

@@ -16,6 +16,16 @@ void Write_Texmf_Ini(const std::string& config_home, const std::string& entries)
     std::ofstream(folder + "/texmf.ini") << "[LKD]\n" << entries;
 }
 
+std::string Stand_In_Programs_Folder() {
+    const std::string folder = std::string(std::getenv("HOME")) + "/stand-in-programs";
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+std::string Stand_In_Programs_Entry() {
+    return "Program=" + Stand_In_Programs_Folder() + "//;$TEXMFMAIN/../build/{apps,tools}//\n";
+}
+
 void Write_User_Texmf_Ini(const std::string& entries) { Write_Texmf_Ini(std::getenv("XDG_CONFIG_HOME"), entries); }
 
 }  // namespace pellix::testing

@@ -20,4 +20,10 @@ void Write_Texmf_Ini(const std::string& config_home, const std::string& entries)
 // making itself leave the entry out.
 extern const char kBuildMadeBitmapFonts[];
 
+// The folder where tests put stand-ins for the suite's programs, in the
+// home (made here), and the "[LKD]" entry that has the programs found
+// there first and then in the build, as the installation finds them.
+std::string Stand_In_Programs_Folder();
+std::string Stand_In_Programs_Entry();
+
 }  // namespace pellix::testing

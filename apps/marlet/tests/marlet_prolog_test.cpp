@@ -110,7 +110,8 @@ class InstalledMarletProlog : public ::testing::Environment {
 public:
     void SetUp() override {
         pellix::testing::Start_Wx_Toolkit("marlet_prolog_tests");
-        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "/VM//;" + PELLIX_TEXMF_DIR + "//\n");
+        pellix::testing::Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "/VM//;" + PELLIX_TEXMF_DIR + "//\n" +
+                                              pellix::testing::Stand_In_Programs_Entry());
         ScrInitDisplay();
         marlet::InstallHooks();
         frame = new MyFrame(nullptr, wxID_ANY, "Marlet", wxDefaultPosition, wxSize(1000, 700), wxDEFAULT_FRAME_STYLE);

@@ -16,10 +16,13 @@
 #include "platform/named_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 
 namespace lokadis {
 namespace {
+
+constexpr std::chrono::milliseconds kDownloadLockStep{100};
 
 std::atomic<LKDDownloadConfirm> confirmer{nullptr};
 thread_local std::string file_being_confirmed;
@@ -44,6 +47,16 @@ unsigned long parent_window() {
     if (*end != '\0' || window == 0 || window > UINT32_MAX)
         return 0;
     return process_start_time(static_cast<pid_t>(window >> kWindowNumberBits)) ? window : 0;
+}
+
+// Another program's download holds the lock: the user may retry or
+// cancel after each step, as when the setup program itself is busy.
+bool take_download_lock(pellix::platform::NamedLock& lock) {
+    auto give_up = std::chrono::steady_clock::now() + kUnattendedCompletionWait;
+    while (!lock.try_lock_for(kDownloadLockStep))
+        if (!retry_while_busy(give_up))
+            return false;
+    return true;
 }
 
 std::string network_index() {
@@ -71,10 +84,13 @@ DownloadOutcome download_and_install(const std::string& network_path) {
     }
 
     pellix::platform::NamedLock lock(kAutoDownloadMutex);
-    bool locked = lock.valid() && lock.lock();
+    bool locked = false;
     if (!lock.valid()) {
         std::string error = "[" + lock.error() + "] of creating MUTEX '" + kAutoDownloadMutex + "'";
         LKDLog("ERROR: ", error.c_str());
+    } else if (!(locked = take_download_lock(lock))) {
+        LKDLog("INFO: Not installed, another download went on: ", request.c_str());
+        return DownloadOutcome::kCancelled;
     }
     // Waits pass GUI messages only when the program asked for it.
     int mask = wait_mode() < 0 ? 0 : wait_mode();

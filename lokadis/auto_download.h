@@ -6,12 +6,13 @@
 
 namespace lokadis {
 
-enum class DownloadOutcome { kRequested, kNotConfirmed, kRefused };
+enum class DownloadOutcome { kRequested, kNotConfirmed, kRefused, kCancelled };
 
 // Asks the setup program to install the package of network_path (":pkg:
 // path"), then restarts the cache, so that a new search sees what was
 // installed. kNotConfirmed when nobody confirmed the install, kRefused when
-// the package name is not a plain name; neither sends anything.
+// the package name is not a plain name, kCancelled when the user cancelled
+// while another program's download went on; none of them sends anything.
 DownloadOutcome download_and_install(const std::string& network_path);
 
 }  // namespace lokadis

@@ -22,10 +22,6 @@ namespace {
 
 constexpr int kStepMs = 100;
 constexpr std::size_t kSetupRequestLimit = 4095;
-// Without the program's boxes nobody can answer: the client gives up
-// rather than block its caller for good.
-constexpr auto kUnattendedReadyWait = std::chrono::seconds(30);
-constexpr auto kUnattendedCompletionWait = std::chrono::minutes(10);
 
 std::atomic<LKDSetupWaiting> waiting_callback{nullptr};
 std::atomic<LKDSetupRetryCancel> retry_callback{nullptr};
@@ -90,13 +86,8 @@ Connected connect_to_server(const Socket& socket) {
             LKDLog("INFO: the setup program does not listen: ", path.c_str());
             return Connected::kNoServer;
         }
-        LKDSetupRetryCancel retry = retry_callback.load();
-        if (retry ? !retry("Download Server isn't ready...\nYou can retry or cancel operation ...",
-                           "Pellix TeX Downloading problem")
-                  : std::chrono::steady_clock::now() > give_up) {
-            LKDLog("ERROR: Download Server isn't ready...", nullptr);
+        if (!retry_while_busy(give_up))
             return Connected::kFailed;
-        }
         usleep(kStepMs * 1000);
     }
     ucred peer{};
@@ -149,17 +140,21 @@ int listen_on_socket(std::string& path) {
     return fd;
 }
 
-// Reads the server's lines up to "DONE"; progress lines are posted.
-void wait_for_completion(int fd, int mask) {
+enum class Completion { kEnded, kBusy };
+
+// Reads the server's lines up to "DONE"; progress lines are posted. kBusy
+// when the server answers that it serves another request.
+Completion wait_for_completion(int fd, int mask) {
     auto deadline = std::chrono::steady_clock::now() + kUnattendedCompletionWait;
     std::string line;
+    bool first = true;
     for (;;) {
         WaitEnd end = wait_readable(fd, mask, deadline);
         if (end != WaitEnd::kReady) {
             LKDLog(end == WaitEnd::kStopped ? "INFO: stopped waiting for the setup program"
                                             : "ERROR: the setup program did not finish in time",
                    nullptr);
-            return;
+            return Completion::kEnded;
         }
         char c;
         ssize_t n = recv(fd, &c, 1, 0);
@@ -167,7 +162,7 @@ void wait_for_completion(int fd, int mask) {
             continue;
         if (n <= 0) {
             LKDLog("ERROR: Server terminated prematurelly ...", nullptr);
-            return;
+            return Completion::kEnded;
         }
         if (c != '\n') {
             line += c;
@@ -176,13 +171,27 @@ void wait_for_completion(int fd, int mask) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line == "DONE")
-            return;
+            return Completion::kEnded;
+        if (first && line == kBusyAnswer)
+            return Completion::kBusy;
+        first = false;
         LKDLog("Setup: ", line.c_str());
         line.clear();
     }
 }
 
 }  // namespace
+
+bool retry_while_busy(std::chrono::steady_clock::time_point give_up) {
+    LKDSetupRetryCancel retry = retry_callback.load();
+    if (retry ? !retry("Download Server isn't ready...\nYou can retry or cancel operation ...",
+                       "Pellix TeX Downloading problem")
+              : std::chrono::steady_clock::now() > give_up) {
+        LKDLog("ERROR: Download Server isn't ready...", nullptr);
+        return false;
+    }
+    return true;
+}
 
 WaitEnd wait_readable(int fd, int mask, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
@@ -239,23 +248,29 @@ SendOutcome send_setup_request(const char* command, int wake_mask) {
     }
     if (!SetupRequestOpen(0))
         return SendOutcome::kFailed;
-    Socket socket;
-    switch (connect_to_server(socket)) {
-    case Connected::kYes:
-        break;
-    case Connected::kNoServer:
-        return SendOutcome::kNoServer;
-    case Connected::kFailed:
-        return SendOutcome::kFailed;
+    auto give_up = std::chrono::steady_clock::now() + kUnattendedReadyWait;
+    for (;;) {
+        Socket socket;
+        switch (connect_to_server(socket)) {
+        case Connected::kYes:
+            break;
+        case Connected::kNoServer:
+            return SendOutcome::kNoServer;
+        case Connected::kFailed:
+            return SendOutcome::kFailed;
+        }
+        // A busy server answers and closes without reading the request,
+        // so its answer is read even when the request could not be sent.
+        bool sent = send_line(socket.fd(), std::string(command) + "\n");
+        std::string how = wake_mask ? std::string("Event+Process+MSG") + paint_suffix(wake_mask) : "Event+Process";
+        if (sent)
+            LKDLog("INFO: Waiting server responce ... ", how.c_str());
+        if (wait_for_completion(socket.fd(), wake_mask) == Completion::kEnded)
+            return sent ? SendOutcome::kHandedOver : SendOutcome::kFailed;
+        if (!retry_while_busy(give_up))
+            return SendOutcome::kFailed;
+        usleep(kStepMs * 1000);
     }
-    if (!send_line(socket.fd(), std::string(command) + "\n")) {
-        LKDLog("ERROR: Server terminated prematurelly ...", nullptr);
-        return SendOutcome::kFailed;
-    }
-    std::string how = wake_mask ? std::string("Event+Process+MSG") + paint_suffix(wake_mask) : "Event+Process";
-    LKDLog("INFO: Waiting server responce ... ", how.c_str());
-    wait_for_completion(socket.fd(), wake_mask);
-    return SendOutcome::kHandedOver;
 }
 
 void keep_waiting(int mask) {

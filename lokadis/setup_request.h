@@ -1,7 +1,9 @@
 // The client side of the setup program's requests: the setup program
 // listens on the Unix socket "setup.sock" in the user's runtime folder;
 // a request is one line, and the server answers "DONE" on a line of its
-// own when the request is done. Lines before it are progress texts.
+// own when the request is done. Lines before it are progress texts. A
+// server that is busy with another request answers "BUSY" at once and
+// closes: the user is asked to retry or cancel.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,19 @@ namespace lokadis {
 
 // The bit of a wake mask that lets paint messages wake the waiting caller.
 constexpr int kPaintBit = 0x20;
+
+constexpr char kBusyAnswer[] = "BUSY";
+
+// Without the program's boxes nobody can answer: the client gives up
+// rather than block its caller for good.
+constexpr auto kUnattendedReadyWait = std::chrono::seconds(30);
+constexpr auto kUnattendedCompletionWait = std::chrono::minutes(10);
+
+// After a step in which the download server (or another program's
+// download) kept this request waiting: asks the user "Download Server
+// isn't ready..." with Retry/Cancel when the program gave a box, else
+// waits on until give_up. True to try again; false (posted) to give up.
+bool retry_while_busy(std::chrono::steady_clock::time_point give_up);
 
 enum class WaitEnd { kReady, kStopped, kTimedOut, kFailed };
 

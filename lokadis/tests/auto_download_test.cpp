@@ -3,13 +3,19 @@
 // confirmation, with the request line, the failures and the waits of the
 // setup client.
 #include "lokadis/lokadis.h"
+#include "lokadis/on_demand_make.h"
+#include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/runtime_dir.h"
 #include "setup_stub.h"
 #include "store_setup.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 #include <string>
 #include <cstring>
@@ -23,6 +29,8 @@ using namespace lokadis::testing;
 namespace {
 
 int confirm_yes(const char*) { return 1; }
+// What the retry box was asked, as "caption|text".
+std::vector<std::string> asked;
 int confirm_no(const char*) { return 0; }
 
 class AutoDownload : public ::testing::Test {
@@ -127,6 +135,49 @@ TEST_F(AutoDownload, OffModeNeitherReportsNorSends) {
     EXPECT_TRUE(stub.requests().empty());
 }
 
+// While another program's download holds the download lock, the user is
+// asked to retry or cancel, and Cancel gives up without sending anything.
+TEST_F(AutoDownload, AnotherProgramsDownloadAsksToRetryOrCancel) {
+    SetupStub stub(SetupStub::Answer::kDone);
+    LKDFind("!AutoDownload=ON");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, asked_once = false;
+    // The other program: it holds the lock until the user has been asked
+    // (or, should nobody ask, long enough for the test to fail rather
+    // than hang).
+    std::thread other([&] {
+        pellix::platform::NamedLock lock(lokadis::kAutoDownloadMutex);
+        ASSERT_TRUE(lock.lock());
+        std::unique_lock guard(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(60), [&] { return asked_once; });
+        lock.unlock();
+    });
+    {
+        std::unique_lock guard(mutex);
+        changed.wait(guard, [&] { return holding; });
+    }
+    static std::function<int(const char*, const char*)> ask;
+    ask = [&](const char* text, const char* caption) {
+        std::lock_guard guard(mutex);
+        asked.push_back(std::string(caption) + "|" + text);
+        asked_once = true;
+        changed.notify_all();
+        return 0;
+    };
+    asked.clear();
+    LKDSetSetupCallbacks(nullptr, [](const char* text, const char* caption) { return ask(text, caption); });
+    EXPECT_EQ(LKDearch("tfm", "qplr"), nullptr);
+    other.join();
+    LKDSetSetupCallbacks(nullptr, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "Pellix TeX Downloading problem|Download Server isn't ready...\nYou can retry or cancel operation ...");
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 TEST(SetupClient, WithoutAServerTheRequestIsNotHandedOver) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(SetupRequestSend("-w 0 -d x+y", 0), 0);
@@ -142,7 +193,6 @@ TEST(SetupClient, RequestsOfMoreThanOneLineAreRefused) {
     EXPECT_TRUE(stub.requests().empty());
 }
 
-std::vector<std::string> asked;
 int cancel_on_second_ask(const char* text, const char* caption) {
     asked.push_back(std::string(caption) + "|" + text);
     return asked.size() < 2;

@@ -1,6 +1,8 @@
 // What the [Setup] section of the settings allows the setup program.
 #pragma once
 
+#include <chrono>
+
 namespace pellix::setup {
 
 struct InstallSettings {
@@ -9,6 +11,12 @@ struct InstallSettings {
     // unless set on purpose: whoever serves the mirror could otherwise
     // send any file by failing the list.
     bool unchecked_allowed = false;
+    // TransferTimeLimit and RequestTimeLimit, in seconds (decimals
+    // allowed): how long one file, and one whole request, may take. A
+    // mirror that drips one byte a second would otherwise hold the setup
+    // program, and every request behind it, for good.
+    std::chrono::milliseconds transfer_limit = std::chrono::minutes(10);
+    std::chrono::milliseconds request_limit = std::chrono::minutes(30);
 };
 
 // The settings as the installation's INI files give them.

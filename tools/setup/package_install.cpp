@@ -4,7 +4,9 @@
 #include "tools/setup/confined_folder.h"
 #include "tools/setup/staging.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +20,38 @@ namespace fs = std::filesystem;
 namespace pellix::setup {
 namespace {
 
+// The time each transfer of one request may take: the transfer limit, cut
+// to what is left of the request's.
+class TimeLimits {
+public:
+    explicit TimeLimits(const InstallSettings& settings)
+        : transfer_(settings.transfer_limit), end_(std::chrono::steady_clock::now() + settings.request_limit) {}
+
+    // False (reported) when the request's time is up.
+    bool Next(std::chrono::milliseconds* limit, const Report& report) const {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        *limit = std::min(transfer_, left);
+        if (left.count() > 0)
+            return true;
+        report("ERROR: the request took longer than its time limit ([Setup] RequestTimeLimit)", true);
+        return false;
+    }
+
+private:
+    std::chrono::milliseconds transfer_;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // Fetches and checks every file into the staging folder.
 bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<std::string>& files,
               const ConfinedFolder& staging, const InstallSettings& settings, const Report& report) {
+    const TimeLimits limits(settings);
+    std::chrono::milliseconds limit;
     std::map<std::string, std::string> sums;
     std::string error;
-    switch (mirror.Checksums(request.package, {}, &sums, &error)) {
+    if (!limits.Next(&limit, report))
+        return false;
+    switch (mirror.Checksums(request.package, limit, &sums, &error)) {
     case ChecksumList::kListed:
         break;
     case ChecksumList::kNone:
@@ -44,7 +72,9 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
             report("ERROR: can't write " + staging.path() + "/" + relative + ": " + LastError(), true);
             return false;
         }
-        if (!mirror.Fetch(request.package, relative, target.get(), {}, &error)) {
+        if (!limits.Next(&limit, report))
+            return false;
+        if (!mirror.Fetch(request.package, relative, target.get(), limit, &error)) {
             report("ERROR: " + error, true);
             return false;
         }

@@ -10,6 +10,7 @@
 #include "platform/command_line.h"
 #include "tools/setup/package_install.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,8 +88,14 @@ bool SendAll(int fd, const std::string& text) {
     return true;
 }
 
+// A client that sends no request line, or reads no answer, for this long
+// is dropped, so that it cannot keep the server busy.
+constexpr timeval kClientPatience{10, 0};
+
 // One connection: one request line, the report lines, then "DONE".
 void ServeConnection(int client) {
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &kClientPatience, sizeof kClientPatience);
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &kClientPatience, sizeof kClientPatience);
     std::string line;
     char c;
     while (line.size() <= kRequestLimit && read(client, &c, 1) == 1 && c != '\n')
@@ -105,6 +114,32 @@ void ServeConnection(int client) {
     SendAll(client, "DONE\n");
 }
 
+// The request being served runs on a thread of its own, so that the
+// listener answers every other request at once with "BUSY": its program
+// asks the user to retry or cancel instead of waiting in a queue.
+class Worker {
+public:
+    ~Worker() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool busy() const { return busy_.load(); }
+    void Serve(int client) {
+        if (thread_.joinable())
+            thread_.join();
+        busy_ = true;
+        thread_ = std::thread([this, client] {
+            ServeConnection(client);
+            close(client);
+            busy_ = false;
+        });
+    }
+
+private:
+    std::atomic<bool> busy_{false};
+    std::thread thread_;
+};
+
 int Serve() {
     pellix::setup::TakeBackAbandonedInstalls(UserTree(), Post);
     if (!SetupRequestOpen(1)) {
@@ -118,6 +153,7 @@ int Serve() {
     std::puts("serving");
     std::fflush(stdout);
     int listener = lokadis::setup_request_listener();
+    Worker worker;
     while (!stop_requested) {
         pollfd p{listener, POLLIN, 0};
         if (poll(&p, 1, -1) <= 0)
@@ -125,7 +161,11 @@ int Serve() {
         int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        ServeConnection(client);
+        if (!worker.busy()) {
+            worker.Serve(client);
+            continue;
+        }
+        SendAll(client, std::string(lokadis::kBusyAnswer) + "\n");
         close(client);
     }
     SetupRequestClose();

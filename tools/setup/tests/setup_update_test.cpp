@@ -24,12 +24,6 @@ const char kReadmePath[] = "doc/latex/pellixdl/README";
 
 class SetupUpdate : public SetupDownload {
 protected:
-    std::string request() const { return index_.string() + "+pellixdl"; }
-
-    pellix::platform::RunResult run_setup() {
-        return pellix::platform::run_command({SETUP_PROGRAM, "-d", request()}, std::chrono::minutes(2));
-    }
-
     void offer_version_2() {
         write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n"
                            "./tex/latex/pellixdl/extra:\nextra.tex\n./doc/latex/pellixdl:\nREADME\n");
@@ -43,28 +37,12 @@ protected:
         serve("SHA256SUMS", fetchy_test::Body(sums));
     }
 
-    // Starts the setup program as a server and stops it once it serves:
-    // what every start does first is done by then.
+    // A start of the setup program, stopped once it serves.
     void start_setup() {
-        pellix::platform::ProcessOptions options;
-        options.capture_output = true;
-        auto setup = Process::start({SETUP_PROGRAM, "--serve"}, options);
+        auto setup = start_server();
         ASSERT_TRUE(setup);
-        std::string line;
-        char c;
-        while (read(setup->output_fd(), &c, 1) == 1 && c != '\n')
-            line += c;
         setup->kill();
         setup->wait();
-        ASSERT_EQ(line, "serving");
-    }
-
-    std::vector<fs::path> staging_folders() {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(home_tree_))
-            if (entry.path().filename().string().rfind(".pellix-setup-", 0) == 0)
-                found.push_back(entry.path());
-        return found;
     }
 };
 

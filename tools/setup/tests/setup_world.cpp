@@ -98,4 +98,30 @@ void SetupDownload::expect_tree_untouched() {
     EXPECT_EQ(read_file(home_tree_ / "ls-R").find("pellixdl"), std::string::npos);
 }
 
+pellix::platform::RunResult SetupDownload::run_setup() {
+    return pellix::platform::run_command({SETUP_PROGRAM, "-d", request()}, std::chrono::minutes(2));
+}
+
+std::optional<pellix::platform::Process> SetupDownload::start_server() {
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    auto setup = pellix::platform::Process::start({SETUP_PROGRAM, "--serve"}, options);
+    if (!setup)
+        return std::nullopt;
+    std::string line;
+    char c;
+    while (read(setup->output_fd(), &c, 1) == 1 && c != '\n')
+        line += c;
+    EXPECT_EQ(line, "serving");
+    return setup;
+}
+
+std::vector<fs::path> SetupDownload::staging_folders() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(home_tree_))
+        if (entry.path().filename().string().rfind(".pellix-setup-", 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
 }  // namespace setup_test

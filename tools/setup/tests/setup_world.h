@@ -5,11 +5,14 @@
 #pragma once
 
 #include "apps/fetchy/tests/local_http_server.h"
+#include "platform/process.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace setup_test {
 
@@ -44,6 +47,16 @@ protected:
     // Nothing of the package in the tree: no file, no folder of it, no
     // staging folder left behind, and the database as mktexlsr wrote it.
     void expect_tree_untouched();
+
+    // The request for pellixdl, as Lokadis sends it ("-d" and this).
+    std::string request() const { return index_.string() + "+pellixdl"; }
+    // The setup program run for the request.
+    pellix::platform::RunResult run_setup();
+    // The setup program serving requests, once it says it serves; what
+    // every start does first is done by then.
+    std::optional<pellix::platform::Process> start_server();
+    // The staging folders in the tree.
+    std::vector<fs::path> staging_folders();
 
     fetchy_test::LocalHttpServer server_;
     fs::path test_root_, index_, home_tree_;

@@ -173,7 +173,11 @@ void play_pages(const DVI_Document& document, int from, int to) {
         std::snprintf(line, sizeof line, "Exporting Page %d (%d of %d) ", page, static_cast<int>(done + 1),
                       static_cast<int>(count));
         progress(line, 100 + static_cast<int>(100 * done / count));
-        if (Play_DVI_Page(page, 1.0f, nullptr) && Export_Hooks.page_timed_out) Export_Hooks.page_timed_out(page);
+        const PagePlayed played = Play_DVI_Page(page, 1.0f, nullptr);
+        if (played.timed_out && Export_Hooks.page_timed_out) Export_Hooks.page_timed_out(page);
+        // The device said why already (a printer out of paper shows its
+        // box): one refusal ends the job, not one box for every page left.
+        if (played.refused) break;
     }
 }
 

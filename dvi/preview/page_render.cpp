@@ -121,11 +121,11 @@ int Preview_Prepare_Pages() {
 
 bool App_Painting() { return painting; }
 
-bool Play_DVI_Page(int page, float zoom, int* origin) {
-    bool timed_out = false;
+PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
+    PagePlayed played;
     const auto start = std::chrono::steady_clock::now();
     DeviceDriver* driver = PS_GState.driver;
-    if (driver && driver->BeginPage) driver->BeginPage(page, zoom, origin);
+    if (driver && driver->BeginPage && !driver->BeginPage(page, zoom, origin)) played.refused = true;
     DVI_Document* document = Preview.document;
     if (document && Preview_Prepare_Pages()) {
         const KeptStacks kept;
@@ -153,14 +153,14 @@ bool Play_DVI_Page(int page, float zoom, int* origin) {
             const auto left = static_cast<int32_t>(units_per_inch * Preview.left_pt / 72 / mag + 0.5);
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
             // The document's headers run with each page, inside it.
-            timed_out = DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options).timed_out;
+            played.timed_out = DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options).timed_out;
         }
     }
-    if (driver && driver->EndPage) driver->EndPage();
+    if (driver && driver->EndPage && !driver->EndPage()) played.refused = true;
     char line[64];
     std::snprintf(line, sizeof line, "Page %d in %d ms", page, static_cast<int>(elapsed_ms(start)));
     Preview_Post("AppPaint: ", line, LKD_KIND_PLAIN);
-    return timed_out;
+    return played;
 }
 
 bool Preview_Load_Font_Ahead() {

@@ -13,13 +13,21 @@ class DeviceContext;
 // the program's prolog sees none of their names. 1 when all loaded.
 int Preview_Prepare_Pages();
 
+// How a page went: whether the device refused it (its BeginPage or
+// EndPage failed, a printer out of paper, say, which has told the user
+// already), and whether the page's PostScript ran past its time limit (the
+// page is drawn without the rest of it).
+struct PagePlayed {
+    bool refused = false;
+    bool timed_out = false;
+};
+
 // Renders page (0-based) of the current document at zoom through the
 // current driver, between its BeginPage and EndPage; origin is the
 // page's top-left corner in pixels of the context, none for a device
 // that places pages itself. A page whose start is not known goes to the
-// script's "DVIPageFault" instead. True when the page's PostScript ran
-// past its time limit (the page is drawn without the rest of it).
-bool Play_DVI_Page(int page, float zoom, int* origin);
+// script's "DVIPageFault" instead.
+PagePlayed Play_DVI_Page(int page, float zoom, int* origin);
 
 // Draws the page with the "Display" device on dc, the page's top-left
 // corner at origin (none: 0, 0). With to_cache the drawing goes into a

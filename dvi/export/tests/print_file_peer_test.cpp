@@ -275,9 +275,14 @@ TEST_F(PrintToFile, APrinterPageStartsInTheColoursItIsGiven) {
     }
 }
 
-// A page the printer cannot start or end stops the job with a box that
-// says why.
-TEST_F(PrintToFile, APageThePrinterRefusesIsShownInAMessageBox) {
+// A page the printer cannot start or end stops the job with one box that
+// says why: the pages after it are not tried (an out-of-paper printer
+// would otherwise give a box for every page left).
+TEST_F(PrintToFile, APageThePrinterRefusesEndsTheJobWithOneBox) {
+    ASSERT_GE(Preview.document->page_count, 3);
+    // Pages the printer was asked to begin.
+    static int begun = 0;
+    // Refuses the second page, at its start or at its end.
     class Refusing : public pellix::gdi::PrintBackend {
     public:
         explicit Refusing(bool at_start) : at_start_(at_start) {}
@@ -287,13 +292,19 @@ TEST_F(PrintToFile, APageThePrinterRefusesIsShownInAMessageBox) {
             return true;
         }
         bool begin_page(pellix::gdi::PrinterPage* page, std::string* error) override {
-            if (at_start_) return *error = "out of paper", false;
-            surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
-            cr_ = cairo_create(surface_);
+            ++begun;
+            if (at_start_ && begun == 2) return *error = "out of paper", false;
+            if (!surface_) {
+                surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+                cr_ = cairo_create(surface_);
+            }
             *page = pellix::gdi::PrinterPage{cr_, 100, 100, 10};
             return true;
         }
-        bool end_page(std::string* error) override { return *error = "paper jam", false; }
+        bool end_page(std::string* error) override {
+            if (!at_start_ && begun == 2) return *error = "paper jam", false;
+            return true;
+        }
         bool end(std::string*) override { return true; }
         bool setup(std::string*) override { return true; }
         ~Refusing() override {
@@ -312,11 +323,13 @@ TEST_F(PrintToFile, APageThePrinterRefusesIsShownInAMessageBox) {
     };
     for (const auto& [at_start, box] : {std::pair{true, "ERROR: Can't Start Page: out of paper"},
                                         {false, "ERROR: Can't End Page: paper jam"}}) {
+        SCOPED_TRACE(box);
         boxes.clear();
+        begun = 0;
         pellix::gdi::Print_SetBackend(std::make_unique<Refusing>(at_start));
         Print_Document(0);
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.front(), box);
+        EXPECT_EQ(boxes, std::vector<std::string>{box});
+        EXPECT_EQ(begun, 2) << "pages tried after the refused one";
         EXPECT_FALSE(Export_Running());
     }
     pellix::gdi::Print_SetBackend(nullptr);

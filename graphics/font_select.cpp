@@ -69,6 +69,7 @@ PSDict* PS_currentfont() {
         if (!copy_dict) return nullptr;
     }
     copy_dict->length = 0;
+    PS_dictinorder(r->dict);
     for (int32_t i = 0; i < r->dict->length; ++i)
         PS_def(copy_dict, r->dict->entries[i].key, r->dict->entries[i].value);
     float values[6];

@@ -44,10 +44,10 @@ int32_t show_id() {
     return id;
 }
 
-// Index of key, or -(insertion point + 1) when absent.
-int search(const PSDict* dict, PSKey key) {
-    int low = 0, high = dict->length - 1;
-    const PSDictEntry* e = dict->entries;
+// Index of key in entries[first, last), or -(insertion point + 1) when
+// absent.
+int search_run(const PSDictEntry* e, int first, int last, PSKey key) {
+    int low = first, high = last - 1;
     while (low <= high) {
         int mid = low + (high - low) / 2;
         if (e[mid].key < key) low = mid + 1;
@@ -55,6 +55,80 @@ int search(const PSDict* dict, PSKey key) {
         else return mid;
     }
     return -(low + 1);
+}
+
+// Index of key; when absent, -(insertion point + 1) in the sorted part.
+int search(const PSDict* dict, PSKey key) {
+    const int sorted = dict->length - dict->pending;
+    const int i = search_run(dict->entries, 0, sorted, key);
+    if (i >= 0 || dict->pending == 0) return i;
+    int first = sorted;
+    for (int32_t run = int32_t{1} << 30; run; run >>= 1) {
+        if (!(dict->pending & run)) continue;
+        const PSDictEntry* e = dict->entries;
+        // Keys arriving in one direction miss every run at its ends.
+        if (key >= e[first].key && key <= e[first + run - 1].key) {
+            const int at = search_run(e, first, first + run, key);
+            if (at >= 0) return at;
+        }
+        first += run;
+    }
+    return i;
+}
+
+bool key_less(const PSDictEntry& a, const PSDictEntry& b) { return a.key < b.key; }
+
+// Merges the pending runs, smallest first, then the result into the
+// sorted part.
+void merge_pending(PSDict* dict) {
+    if (dict->pending == 0) return;
+    PSDictEntry* e = dict->entries;
+    const int end = dict->length;
+    int merged = 0;
+    for (int64_t run = 1; run <= dict->pending; run <<= 1) {
+        if (!(dict->pending & run)) continue;
+        if (merged) std::inplace_merge(e + end - merged - run, e + end - merged, e + end, key_less);
+        merged += static_cast<int>(run);
+    }
+    std::inplace_merge(e, e + end - merged, e + end, key_less);
+    dict->pending = 0;
+    PS_DictStackChanged();
+}
+
+// Fewest entries an insertion must move before it goes to the pending
+// tail instead: below that a move is cheaper than a run to search.
+constexpr int PENDING_FROM = 1024;
+
+// Puts a new key (absent, insertion point `at` in the sorted part) into
+// the entry array, which has room for it. Returns the entry.
+PSDictEntry& insert(PSDict* dict, int at, PSKey key, const PSObject& value) {
+    if (dict->length == 0) dict->pending = 0;
+    PSDictEntry* e = dict->entries;
+    if (dict->pending == 0 && dict->length - at < PENDING_FROM) {
+        std::memmove(&e[at + 1], &e[at], sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
+        e[at] = PSDictEntry{key, value};
+        ++dict->length;
+        PS_DictStackChanged();
+        return e[at];
+    }
+    const int end = ++dict->length;
+    e[end - 1] = PSDictEntry{key, value};
+    // Adding one to the pending count: each carry merges the two runs of
+    // the carried size at the end.
+    for (int32_t run = 1; dict->pending & run; run <<= 1)
+        std::inplace_merge(e + end - 2 * run, e + end - run, e + end, key_less);
+    ++dict->pending;
+    const int32_t largest = int32_t{1} << (31 - __builtin_clz(static_cast<uint32_t>(dict->pending)));
+    if (largest >= dict->length - dict->pending) merge_pending(dict);
+    PS_DictStackChanged();
+    return e[search(dict, key)];
+}
+
+// Takes entry i out, the rest in key order.
+void remove_at(PSDict* dict, int i) {
+    std::memmove(&dict->entries[i], &dict->entries[i + 1],
+                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
+    --dict->length;
 }
 
 const char* key_text(PSKey key, char* buffer, size_t size) {
@@ -217,7 +291,13 @@ PSObject* PS_lookup(const PSDict* dict, PSKey key) {
     return i >= 0 ? &dict->entries[i].value : nullptr;
 }
 
+PSDictEntry* PS_dictinorder(PSDict* dict) {
+    merge_pending(dict);
+    return dict->entries;
+}
+
 int PS_findvalue(const PSDict* dict, const PSObject& object) {
+    PS_dictinorder(const_cast<PSDict*>(dict));
     int type = PS_typeof(object);
     for (int i = 0; i < dict->length; ++i) {
         const PSObject& v = dict->entries[i].value;
@@ -266,18 +346,12 @@ int PS_def(PSDict* dict, PSKey key, const PSObject& object) {
     }
     bool record = is_global(dict) ? needs_global_undo(object) : dict->save_level < level;
     if (record && PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, nullptr) != 0) return 0;
-    int at = -i - 1;
-    std::memmove(&dict->entries[at + 1], &dict->entries[at],
-                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
-    dict->entries[at].key = key;
-    dict->entries[at].value = object;
-    mark_store(dict->entries[at].value);
-    PS_DictStackChanged();
-    ++dict->length;
+    mark_store(insert(dict, -i - 1, key, object).value);
     return 1;
 }
 
 int32_t PS_undef(PSDict* dict, PSKey key) {
+    merge_pending(dict);
     int i = search(dict, key);
     if (i < 0) return PSE_undefined;
     const PSObject& slot = dict->entries[i].value;
@@ -285,9 +359,7 @@ int32_t PS_undef(PSDict* dict, PSKey key) {
     if (!is_global(dict) && dict->save_level < level && (slot.save >> 4) < level) {
         if (int32_t e = PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, &slot)) return e;
     }
-    std::memmove(&dict->entries[i], &dict->entries[i + 1],
-                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
-    --dict->length;
+    remove_at(dict, i);
     PS_DictStackChanged();
     return 0;
 }
@@ -355,13 +427,12 @@ void PS_ResetStacksCustom() {
 
 void PS_undoentry(PSDict* dict, PSKey key, const PSObject& old) {
     PS_DictStackChanged();
-    int i = search(dict, key);
     bool remove = PS_typeof(old) == PS_DELETE;
+    if (remove) merge_pending(dict);
+    int i = search(dict, key);
     if (i >= 0) {
         if (remove) {
-            std::memmove(&dict->entries[i], &dict->entries[i + 1],
-                         sizeof(PSDictEntry) * static_cast<size_t>(dict->length - i - 1));
-            --dict->length;
+            remove_at(dict, i);
         } else {
             dict->entries[i].value = old;
         }
@@ -372,10 +443,5 @@ void PS_undoentry(PSDict* dict, PSKey key, const PSObject& old) {
         PS_Message("PS_restore ERROR: ", "Too smalldictionary for undef UNDO");
         return;
     }
-    int at = -i - 1;
-    std::memmove(&dict->entries[at + 1], &dict->entries[at],
-                 sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
-    dict->entries[at].key = key;
-    dict->entries[at].value = old;
-    ++dict->length;
+    insert(dict, -i - 1, key, old);
 }

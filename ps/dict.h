@@ -1,6 +1,14 @@
 // Dictionaries: sorted arrays of {key, value} searched by binary search,
 // the dictionary stack and key conversion.
 //
+// A large dictionary filled out of key order would move half its entries
+// on every insertion. There, a new entry goes to the end instead, into a
+// tail of sorted runs merged as a binary counter carries (the run sizes
+// are the bits of the pending count, largest first), so insertion costs
+// O(log n) amortized; the tail is merged into the sorted part when its
+// largest run is as long, and at once when the entries are walked in
+// order (PS_dictinorder) or removed.
+//
 // Keys are 64-bit integers. A name key is its id (0 and up); an integer
 // key keeps all 32 bits of the integer and sorts below every name; a
 // boolean is the id of a fixed name, a string the id of the name with the
@@ -46,6 +54,7 @@ struct PSDict {
     uint8_t save_level;  // level at creation; raised when growth replaces the entries
     int32_t length;      // entries in use
     int32_t maxlength;   // room in the entry array
+    int32_t pending;     // last entries not yet merged into the sorted part
     PSDMBlock* blocks;   // chain of a dynamic dictionary's blocks, else none
     PSDictEntry* entries;
 };
@@ -92,8 +101,12 @@ void PS_freedict(PSDict* dict);
 
 inline bool PS_dictfreed(const PSDict* dict) { return dict && (dict->flags & PS_DICT_FREED); }
 
-// Index of the key's entry, or a negative number when absent.
+// Index of the key's entry, or a negative number when absent. The index
+// holds until the dictionary gains or loses an entry or is put in order.
 int PS_known(const PSDict* dict, PSKey key);
+// Puts entries[0 .. length) in key order, the order "forall" gives, and
+// returns them. Whatever walks a dictionary's entries calls this first.
+PSDictEntry* PS_dictinorder(PSDict* dict);
 // Pointer to the value stored under key, or none.
 PSObject* PS_lookup(const PSDict* dict, PSKey key);
 // Index of the first entry whose value matches object, or -1.

@@ -339,9 +339,9 @@ int32_t OP_forall(PSOpCall& call) {
             break;
         case PS_DICT:
         case PS_EXTENDED: {
-            const PSDict* d = c.value.dict;
+            PSDict* d = c.value.dict;
             if (i >= d->length) return 0;  // the body removed entries
-            PSDictEntry entry = d->entries[i];
+            PSDictEntry entry = PS_dictinorder(d)[i];
             PS_ostack[PS_ocount++] = key_object(entry.key);
             PS_ostack[PS_ocount++] = entry.value;
             break;

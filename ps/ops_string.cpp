@@ -71,6 +71,7 @@ int32_t copy_dicts(PSOpCall& call, const PSObject& src, const PSObject& dst) {
     PSDict* from = src.value.dict;
     PSDict* to = dst.value.dict;
     if (to->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    PS_dictinorder(from);
     for (int32_t i = 0; i < from->length; ++i) {
         const PSDictEntry& entry = from->entries[i];
         if ((to->flags & PS_DICT_GLOBAL) && !PS_gcheck(entry.value)) return PS_fail(call, PSE_invalidaccess);

@@ -54,6 +54,7 @@ struct Taken {
 };
 
 void collect(PSDict* dict, bool from_internaldict, std::vector<Taken>* taken) {
+    PS_dictinorder(dict);
     for (int i = 0; i < dict->length; ++i) {
         PSDictEntry& entry = dict->entries[i];
         if (PS_key_is_int(entry.key) || !takes_value(entry.value)) continue;

@@ -74,7 +74,8 @@ void put_object(const PSObject& o, PSStream* s, int depth) {
         return;
     case PS_DICT: {
         PDFWrite_PutString(s, "<<");
-        const PSDict* d = o.value.dict;
+        PSDict* d = o.value.dict;
+        if (d) PS_dictinorder(d);
         for (int32_t i = 0; d && !PS_dictfreed(d) && i < d->length; ++i) {
             put_key(s, d->entries[i].key);
             PDFWrite_PutByte(s, ' ');

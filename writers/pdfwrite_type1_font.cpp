@@ -96,6 +96,7 @@ void read_stem(PSDict* priv, const char* key, const char* missing, const char* i
 PSDict* kept_metrics(FontSubset* s, PSDict* metrics) {
     PSDict* kept = PS_newdict(metrics->length + 1);
     if (!kept) return nullptr;
+    PS_dictinorder(metrics);
     for (int32_t i = 0; i < metrics->length; ++i) {
         const PSObject* glyph = PS_lookup(s->CharStrings, metrics->entries[i].key);
         if (glyph && UsedMark_Test(*glyph)) PS_def(kept, metrics->entries[i].key, metrics->entries[i].value);
@@ -114,6 +115,7 @@ PSDict* kept_font(FontSubset* s, int32_t stored_name) {
     PSDict* priv = PS_newdict(s->Private->length + 1);
     if (!font || !priv) return nullptr;
     const PSKey metrics_key = PS_intern("Metrics", 0);
+    PS_dictinorder(s->Font);
     for (int32_t i = 0; i < s->Font->length; ++i) {
         const PSDictEntry& entry = s->Font->entries[i];
         if (entry.key == metrics_key && PS_typeof(entry.value) == PS_DICT) {
@@ -124,6 +126,7 @@ PSDict* kept_font(FontSubset* s, int32_t stored_name) {
             PS_def(font, entry.key, entry.value);
         }
     }
+    PS_dictinorder(s->Private);
     for (int32_t i = 0; i < s->Private->length; ++i)
         PS_def(priv, s->Private->entries[i].key, s->Private->entries[i].value);
     PSObject renumbered;

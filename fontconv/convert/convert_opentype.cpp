@@ -86,6 +86,7 @@ int32_t Add_CFFTable(ConvertState& state, PSDict* fontDict, const ConvertFontDat
     TTFTable* hmtx = TTF_SlotTable(state.font, TTF_SLOT_HMTX, TTF_Tag("hmtx"));
 
     std::unordered_map<int32_t, ConvertGlyphMetrics> metrics;
+    PS_dictinorder(s->CharStrings);
     int notdef = PS_known(s->CharStrings, s->NotdefName);
     if (notdef < 0) PS_Message("WARNING: ", "There is no `.notdef' glyph");
     else ConvertGlyph(notdef, metrics);

@@ -81,6 +81,7 @@ int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
     }
     Matrix_Scale(&glyphSpace, float(face.unitsPerEm), float(face.unitsPerEm));
     PSDict* charStrings = Subset.CharStrings;
+    PS_dictinorder(charStrings);
     for (int32_t i = charStrings->length - 1; i >= 0; --i) {
         const PSDictEntry& e = charStrings->entries[i];
         if (PS_key_is_int(e.key) || !UsedMark_Test(e.value)) continue;

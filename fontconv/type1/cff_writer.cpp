@@ -68,6 +68,7 @@ std::vector<Glyph> collect_glyphs(FontSubset* s) {
         CFF_PutCharString(&first.charstring, FontSubset_Bytes(*notdef), static_cast<int32_t>(notdef->length), s->LenIV);
     if (first.charstring.empty()) first.charstring.assign(EMPTY_GLYPH, EMPTY_GLYPH + sizeof EMPTY_GLYPH);
     glyphs.push_back(first);
+    PS_dictinorder(s->NewCharStrings);
     for (int32_t i = 0; i < s->NewCharStrings->length; ++i) {
         const PSDictEntry& e = s->NewCharStrings->entries[i];
         if (PS_key_is_int(e.key) || e.key == s->NotdefName || !UsedMark_Test(e.value) || !FontSubset_Bytes(e.value))

@@ -8,6 +8,8 @@ PSDict* FontSubset_RebuiltFont(FontSubset* s, int32_t stored_name) {
     PSDict* font = PS_newdict(s->Font->length + 1);
     PSDict* priv = PS_newdict(s->Private->length + 1);
     if (!font || !priv) return nullptr;
+    PS_dictinorder(s->Font);
+    PS_dictinorder(s->Private);
     for (int32_t i = 0; i < s->Font->length; ++i) PS_def(font, s->Font->entries[i].key, s->Font->entries[i].value);
     for (int32_t i = 0; i < s->Private->length; ++i)
         PS_def(priv, s->Private->entries[i].key, s->Private->entries[i].value);

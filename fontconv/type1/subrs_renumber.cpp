@@ -176,6 +176,7 @@ bool FontSubset_RenumberSubrs(FontSubset* s, PSObject* subrs, PSDict** charstrin
         else if (!renumber(s, s->Subrs[i], renumbered, helpers, helpers[static_cast<size_t>(i)], &subr)) return false;
         new_subrs.value.array[to] = subr;
     }
+    PS_dictinorder(s->CharStrings);
     for (int32_t i = 0; i < s->CharStrings->length; ++i) {
         const PSDictEntry& entry = s->CharStrings->entries[i];
         if (!UsedMark_Test(entry.value)) continue;

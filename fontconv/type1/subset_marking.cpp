@@ -76,6 +76,7 @@ void FontSubset_MarkUsed(FontSubset* s, const UsedCodes* tables, int count, Subs
 
 void FontSubset_MarkAll(FontSubset* s, SubsetWork work) {
     FontSubset_ClearMarks(s);
+    PS_dictinorder(s->CharStrings);
     for (int32_t index = 0; index < s->CharStrings->length; ++index) {
         PSObject& glyph = s->CharStrings->entries[index].value;
         if (PS_key_is_int(s->CharStrings->entries[index].key) || PS_typeof(glyph) != PS_STRING) continue;

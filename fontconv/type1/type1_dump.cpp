@@ -152,6 +152,7 @@ void put_dict(FontSubset* s, int32_t key, PSDict* dict, PSStream* out) {
     Dump_Text(out, top ? " dict begin\r" : " dict dup begin\r");
     if (add_procedures) put_procedures(s, out);
     const PSObject* subrs = nullptr;
+    PS_dictinorder(dict);
     for (int32_t i = 0; i < dict->length; ++i) {
         const PSDictEntry& e = dict->entries[i];
         int32_t entry_key = PS_key_is_int(e.key) ? -1 : static_cast<int32_t>(e.key);

@@ -1,7 +1,11 @@
 // Dictionaries, keys and the dictionary stack.
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kernel_fixture.h"
+#include "ps/save.h"
 #include "ps/vm.h"
 
 using namespace pstest;
@@ -32,6 +36,77 @@ TEST_F(PsDict, ALargeDictionaryFillsInMemoryInProportionToItsSize) {
     EXPECT_LT(VM_Used(&PS_LocalVM) - before, uint64_t{4} * keys * sizeof(PSDictEntry));
     EXPECT_EQ(d->length, keys);
     for (int i = 0; i < keys; i += 997) EXPECT_EQ(PS_lookup(d, PS_intkey(i))->value.integer, i);
+}
+
+// Large dictionaries filled in the orders programs use, with lookups,
+// new values and removals between the insertions: every step agrees with
+// a plain map, and forall gives the keys in order.
+struct FillOrder {
+    const char* name;
+    int keys;
+    int32_t (*key_at)(int i, int keys);
+};
+
+const FillOrder FILL_ORDERS[] = {
+    {"ascending", 6000, [](int i, int) { return int32_t{i}; }},
+    {"descending", 6000, [](int i, int keys) { return int32_t{keys - i}; }},
+    {"scattered", 7000, [](int i, int) { return static_cast<int32_t>((i * 7919u) % 10007u); }},
+    {"both ends", 5000, [](int i, int) { return int32_t{i % 2 ? i : -i}; }},
+};
+
+TEST_F(PsDict, LargeDictionariesFilledOutOfOrderKeepTheirEntriesAndOrder) {
+    for (const FillOrder& order : FILL_ORDERS) {
+        SCOPED_TRACE(order.name);
+        PSDict* d = PS_newdict(10);
+        std::map<int32_t, int32_t> model;
+        for (int i = 0; i < order.keys; ++i) {
+            const int32_t k = order.key_at(i, order.keys);
+            ASSERT_EQ(PS_def(d, PS_intkey(k), I(i)), 1);
+            model[k] = i;
+            if (i % 3 == 0) {  // a key defined earlier gets a new value
+                const int32_t earlier = order.key_at(i / 2, order.keys);
+                ASSERT_EQ(PS_def(d, PS_intkey(earlier), I(-i)), 1);
+                model[earlier] = -i;
+            }
+            if (i % 500 == 250) {  // and one goes
+                const int32_t gone = order.key_at(i / 3, order.keys);
+                EXPECT_EQ(PS_undef(d, PS_intkey(gone)), model.erase(gone) ? 0 : PSE_undefined);
+            }
+            const int32_t probe = order.key_at((i * 31) % (i + 1), order.keys);
+            const PSObject* found = PS_lookup(d, PS_intkey(probe));
+            ASSERT_EQ(found != nullptr, model.count(probe) == 1) << i;
+            if (found) {
+                ASSERT_EQ(found->value.integer, model[probe]) << i;
+            }
+            ASSERT_EQ(PS_lookup(d, PS_intkey(-20000)), nullptr);
+        }
+        EXPECT_EQ(d->length, static_cast<int32_t>(model.size()));
+        for (const auto& [k, v] : model) ASSERT_EQ(PS_lookup(d, PS_intkey(k))->value.integer, v) << k;
+        ASSERT_EQ(Execute({PS_dictobject(d), Proc({X("pop")}), X("forall")}), 0);
+        std::string expected;
+        for (const auto& entry : model) expected += (expected.empty() ? "" : " ") + std::to_string(entry.first);
+        EXPECT_EQ(Stack(), expected);
+        Execute({X("clear")});
+    }
+}
+
+TEST_F(PsDict, RestoreTakesBackKeysAddedOutOfOrderAfterTheSave) {
+    PSDict* d = PS_newdict(3000);
+    for (int k = 0; k < 3000; k += 2) PS_def(d, PS_intkey(k), I(k));
+    const int level = PS_save();
+    ASSERT_GE(level, 0);
+    for (int k = 2999; k > 0; k -= 2) PS_def(d, PS_intkey(k), I(k));
+    PS_def(d, PS_intkey(10), I(-1));
+    ASSERT_EQ(d->length, 3000);
+    ASSERT_EQ(PS_restore(level, 0), 0);
+    EXPECT_EQ(d->length, 1500);
+    for (int k = 0; k < 3000; ++k) {
+        const PSObject* found = PS_lookup(d, PS_intkey(k));
+        ASSERT_EQ(found != nullptr, k % 2 == 0) << k;
+        if (found) {
+            EXPECT_EQ(found->value.integer, k);
+        }
+    }
 }
 
 TEST_F(PsDict, GlobalDictionaryRefusesItsSixtyFifthKey) {

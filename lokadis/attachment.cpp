@@ -156,6 +156,22 @@ void make_sound(Attachment& a) {
     a.fresh_mapping = false;
 }
 
+// Another program may cut the store's file short or remove it while this
+// process uses it; the view then holds zeros (the guard of the mapping
+// keeps it from faulting) or a file nobody else will find. Either way the
+// process maps the file at the store's name again, where every program
+// meets, and the set-up that follows builds it when it holds nothing.
+void keep_mapping_attached(Attachment& a) {
+    if (a.mapping->intact())
+        return;
+    report_damage("its file was cut short, removed or replaced");
+    std::string error;
+    if (!a.mapping->reattach(&error))
+        std::fprintf(stderr, "Lokadis: the store is this process's own until its file can be had: %s\n",
+                     error.c_str());
+    a.fresh_mapping = a.mapping->fresh();
+}
+
 // A process takes the shared trace setting once, when it first uses the store.
 void take_trace_setting(Attachment& a) {
     if (!a.trace_setting_taken && a.store->word(kTraceFlag))
@@ -171,6 +187,7 @@ LockedStore::LockedStore() {
         return;
     store_ = a->store.get();
     if (lock_depth++ == 0) {
+        keep_mapping_attached(*a);
         store_->clear_damage();
         make_sound(*a);
         take_trace_setting(*a);

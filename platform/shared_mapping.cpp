@@ -1,5 +1,6 @@
 #include "platform/shared_mapping.h"
 
+#include "platform/mapping_guard.h"
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
@@ -10,50 +11,120 @@
 #include <unistd.h>
 
 namespace pellix::platform {
+namespace {
 
-std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std::size_t size,
-                                                   std::string* error) {
-    auto fail = [&](const std::string& text) -> std::unique_ptr<SharedMapping> {
+struct OpenedFile {
+    int fd = -1;
+    struct stat st {};
+    bool fresh = false;
+};
+
+// Opens the file of a mapping at `path` with `size` bytes, refusing what
+// is not this user's private regular file. fd -1 with *error set on failure.
+OpenedFile open_file(const std::string& path, std::size_t size, std::string* error) {
+    auto fail = [&](const std::string& text) {
         if (error)
             *error = text;
-        return nullptr;
+        return OpenedFile{};
     };
-    if (size == 0)
-        return fail("Shared memory " + name + " of size 0 requested");
-    std::string path = runtime_path(name, ".map", error);
-    if (path.empty())
-        return nullptr;
-
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    OpenedFile file;
+    file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file.fd < 0)
         return fail("Can't open shared memory " + path + ": " + std::strerror(errno));
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        close(fd);
-        return fail("Can't examine shared memory " + path + ": " + std::strerror(errno));
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & (S_IRWXG | S_IRWXO))) {
-        close(fd);
-        return fail("Shared memory " + path +
-                    " is not a private regular file of this user; refusing it");
-    }
+    auto fail_closing = [&](const std::string& text) {
+        close(file.fd);
+        return fail(text);
+    };
+    if (fstat(file.fd, &file.st) != 0)
+        return fail_closing("Can't examine shared memory " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(file.st.st_mode) || file.st.st_uid != getuid() || (file.st.st_mode & (S_IRWXG | S_IRWXO)))
+        return fail_closing("Shared memory " + path + " is not a private regular file of this user; refusing it");
 
     // A file of another size belongs to another layout: start it over as
     // zeros rather than map part of a foreign store.
-    bool fresh = static_cast<std::size_t>(st.st_size) != size;
-    if (fresh && (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)) {
-        int err = errno;
-        close(fd);
-        return fail("Can't size shared memory " + path + ": " + std::strerror(err));
-    }
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    int err = errno;
-    close(fd);  // the mapping keeps the file alive
-    if (data == MAP_FAILED)
-        return fail("Can't map shared memory " + path + ": " + std::strerror(err));
-    return std::unique_ptr<SharedMapping>(new SharedMapping(data, size, fresh, path));
+    file.fresh = static_cast<std::size_t>(file.st.st_size) != size;
+    if (file.fresh && (ftruncate(file.fd, 0) != 0 || ftruncate(file.fd, static_cast<off_t>(size)) != 0))
+        return fail_closing("Can't size shared memory " + path + ": " + std::strerror(errno));
+    return file;
 }
 
-SharedMapping::~SharedMapping() { munmap(data_, size_); }
+}  // namespace
+
+std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std::size_t size,
+                                                   std::string* error) {
+    if (size == 0) {
+        if (error)
+            *error = "Shared memory " + name + " of size 0 requested";
+        return nullptr;
+    }
+    std::string path = runtime_path(name, ".map", error);
+    if (path.empty())
+        return nullptr;
+    OpenedFile file = open_file(path, size, error);
+    if (file.fd < 0)
+        return nullptr;
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
+    if (data == MAP_FAILED) {
+        if (error)
+            *error = "Can't map shared memory " + path + ": " + std::strerror(errno);
+        close(file.fd);
+        return nullptr;
+    }
+    const int slot = guard_mapping(data, size);
+    if (slot < 0) {
+        if (error)
+            *error = "Can't guard shared memory " + path + ": too many mappings";
+        munmap(data, size);
+        close(file.fd);
+        return nullptr;
+    }
+    std::unique_ptr<SharedMapping> mapping(new SharedMapping(data, size, std::move(path), slot));
+    mapping->take_file(file.fd, file.st.st_dev, file.st.st_ino, file.fresh);
+    return mapping;
+}
+
+SharedMapping::~SharedMapping() {
+    unguard_mapping(guard_slot_);
+    munmap(data_, size_);
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void SharedMapping::take_file(int fd, dev_t device, ino_t inode, bool fresh) {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+    device_ = device;
+    inode_ = inode;
+    fresh_ = fresh;
+}
+
+bool SharedMapping::intact() const {
+    struct stat mapped, named;
+    return !mapping_lost(guard_slot_) && fd_ >= 0 && fstat(fd_, &mapped) == 0 &&
+           static_cast<std::size_t>(mapped.st_size) >= size_ && lstat(path_.c_str(), &named) == 0 &&
+           named.st_dev == device_ && named.st_ino == inode_;
+}
+
+bool SharedMapping::reattach(std::string* error) {
+    OpenedFile file = open_file(path_, size_, error);
+    void* data = MAP_FAILED;
+    clear_mapping_lost(guard_slot_);
+    if (file.fd >= 0) {
+        data = mmap(data_, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd, 0);
+        if (data == MAP_FAILED && error)
+            *error = "Can't map shared memory " + path_ + " again: " + std::strerror(errno);
+    }
+    if (data == MAP_FAILED) {
+        // The address must stay usable whatever happened to the range.
+        mmap(data_, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (file.fd >= 0)
+            close(file.fd);
+        take_file(-1, 0, 0, true);
+        return false;
+    }
+    take_file(file.fd, file.st.st_dev, file.st.st_ino, file.fresh);
+    return true;
+}
 
 }  // namespace pellix::platform

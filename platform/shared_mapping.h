@@ -5,11 +5,18 @@
 // (a new file is extended with zeros) and must set the contents up under a
 // NamedLock, marking them ready last. Its contents are as trustworthy as any
 // file: readers check every offset they take from it.
+//
+// Nor is the file itself trusted to stay: another program may cut it short
+// or remove it while the view is in use. The view is guarded (see
+// mapping_guard.h), so a cut file gives zeros rather than a fault, and its
+// owner asks intact() and maps the file at the path again (reattach) at the
+// address it had.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace pellix::platform {
 
@@ -36,13 +43,30 @@ public:
     bool fresh() const { return fresh_; }
     const std::string& path() const { return path_; }
 
+    // True while the view shows the whole file that now has the path: false
+    // after the file was cut short (or a fault replaced the view by zeros),
+    // removed, or replaced by another file.
+    bool intact() const;
+
+    // Maps the file that has the path now (creating or resizing it as open
+    // does) over the view, at the same address, so addresses taken from the
+    // view stay good. Under the same lock as open. On failure the view keeps
+    // zeros of its own, nothing is shared, and *error says why.
+    bool reattach(std::string* error = nullptr);
+
 private:
-    SharedMapping(void* data, std::size_t size, bool fresh, std::string path)
-        : data_(data), size_(size), fresh_(fresh), path_(std::move(path)) {}
+    SharedMapping(void* data, std::size_t size, std::string path, int guard_slot)
+        : data_(data), size_(size), path_(std::move(path)), guard_slot_(guard_slot) {}
+    void take_file(int fd, dev_t device, ino_t inode, bool fresh);
+
     void* data_;
     std::size_t size_;
-    bool fresh_;
     std::string path_;
+    int guard_slot_;
+    int fd_ = -1;  // the file mapped, kept to see it shrink
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool fresh_ = false;
 };
 
 }  // namespace pellix::platform

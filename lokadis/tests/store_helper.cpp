@@ -7,6 +7,10 @@
 //                            waits to be killed
 //   register NAME            registers window 0 under NAME, prints the
 //                            handle and waits to be killed
+//   post-on-signal ID        attaches, prints "attached", then on each
+//                            SIGUSR1 reads the message counters as a
+//                            program's timer does, posts "w<ID>-<n>"
+//                            and prints the number of errors it read
 #include "lokadis/lokadis.h"
 #include "lokadis/store.h"
 #include "platform/named_lock.h"
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <string>
 #include <unistd.h>
 
@@ -59,6 +64,29 @@ int half_build() {
     wait_to_be_killed();
 }
 
+int post_on_signal(int id) {
+    LKDMsgCounters* counters = LKDMsgInfo();  // kept, as the programs keep it
+    if (!counters)
+        return 1;
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    std::puts("attached");
+    std::fflush(stdout);
+    for (int n = 0;; ++n) {
+        int signal = 0;
+        sigwait(&usr1, &signal);
+        unsigned errors = counters->errors;
+        char text[32];
+        std::snprintf(text, sizeof text, "w%d-%d", id, n);
+        if (!LKDMessage("", text, LKD_KIND_PLAIN))
+            return 1;
+        std::printf("%u\n", errors);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +103,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "half-build" && argc == 2)
         return half_build();
+    if (mode == "post-on-signal" && argc == 3)
+        return post_on_signal(std::atoi(argv[2]));
     if (mode == "register" && argc == 3) {
         LKDWindow window = LKDWindowHandle(0);
         if (!RegisterFrame(argv[2], window))
@@ -82,7 +112,7 @@ int main(int argc, char** argv) {
         std::printf("%u\n", window);
         wait_to_be_killed();
     }
-    std::fputs("usage: lokadis_store_helper post ID COUNT | post-then-hold ID COUNT | half-build | register NAME\n",
+    std::fputs("usage: lokadis_store_helper post ID COUNT | post-then-hold ID COUNT | half-build | register NAME | post-on-signal ID\n",
                stderr);
     return 2;
 }

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using pellix::platform::runtime_path;
@@ -58,6 +60,76 @@ TEST(SharedMapping, RefusesPlantedFiles) {
     ASSERT_EQ(symlink(target.c_str(), runtime_path("Linked", ".map").c_str()), 0);
     EXPECT_FALSE(SharedMapping::open("Linked", 64, &error));
     EXPECT_NE(error.find("Can't open"), std::string::npos) << error;
+}
+
+// What another program may do to the file under a view in use.
+struct FileMishap {
+    const char* name;
+    bool leaves_zeros;  // what was there is gone: the file is new or was cut
+    std::function<void(const std::string& path)> apply;
+    friend void PrintTo(const FileMishap& m, std::ostream* os) { *os << m.name; }
+};
+
+class SharedMappingMishap : public ::testing::TestWithParam<FileMishap> {};
+
+// The view never faults: it reads zeros until its owner maps the file at
+// the path again, at the same address, shared with every new opening.
+TEST_P(SharedMappingMishap, TheViewSurvivesAndIsMappedAgain) {
+    const std::size_t size = 3 * 4096;
+    auto mapping = SharedMapping::open("Mishap", size);
+    ASSERT_TRUE(mapping);
+    auto* bytes = static_cast<volatile unsigned char*>(mapping->data());
+    bytes[size - 1] = 7;
+    EXPECT_TRUE(mapping->intact());
+
+    GetParam().apply(mapping->path());
+    bytes[size - 1] = bytes[size - 1] + 1;  // a cut file's pages fault here
+    bytes[0] = 1;
+    EXPECT_FALSE(mapping->intact());
+
+    void* address = mapping->data();
+    std::string error;
+    ASSERT_TRUE(mapping->reattach(&error)) << error;
+    EXPECT_EQ(mapping->data(), address);
+    EXPECT_EQ(mapping->fresh(), GetParam().leaves_zeros);
+    EXPECT_TRUE(mapping->intact());
+    bytes[size - 1] = 42;
+    auto other = SharedMapping::open("Mishap", size);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->fresh());
+    EXPECT_EQ(static_cast<const unsigned char*>(other->data())[size - 1], 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SharedMappingMishap,
+    ::testing::Values(FileMishap{"CutToNothing", true, [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }},
+                      FileMishap{"CutByAPage", true, [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 2 * 4096), 0); }},
+                      FileMishap{"Removed", true, [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+                      FileMishap{"Replaced", false,
+                                 [](const std::string& path) {
+                                     const std::string other = path + ".new";
+                                     int fd = open(other.c_str(), O_CREAT | O_WRONLY, 0600);
+                                     ASSERT_GE(fd, 0);
+                                     ASSERT_EQ(ftruncate(fd, 3 * 4096), 0);
+                                     close(fd);
+                                     ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Faults outside the guarded views still end the process.
+TEST(SharedMappingDeathTest, OtherBusErrorsStillEndTheProcess) {
+    auto guarded = SharedMapping::open("Guarded", 4096);
+    ASSERT_TRUE(guarded);
+    const std::string path = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/plain-file";
+    EXPECT_DEATH(
+        {
+            int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+            ftruncate(fd, 4096);
+            auto* plain = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            ftruncate(fd, 0);
+            plain[0] = 1;
+        },
+        "");
 }
 
 }  // namespace

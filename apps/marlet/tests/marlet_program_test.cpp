@@ -28,6 +28,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/dde_path.h"
 #include "platform/process.h"
+#include "platform/runtime_dir.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/command_server.h"
 #include "tests/program_kit/desktop.h"
@@ -243,6 +244,27 @@ TEST_F(MarletProgram, TheTimerKeepsARecoveryCopyThatSurvivesACrash) {
     EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Question: AutoRecovery Save"); }))
         << "the recovery copy is offered:\n" << Recent_Messages();
     EXPECT_TRUE(Wait_Until([&] { return Posted("Load file: " + copy); })) << Recent_Messages();
+}
+
+// Another program cuts the shared store's file short under the running
+// editor: it keeps working, on the store that the programs build again
+// at its name, and what is typed still reaches its recovery copy.
+TEST_F(MarletProgram, KeepsWorkingWhenTheStoreFileIsCut) {
+    const std::string source = test_root() + "/paper.tex";
+    std::ofstream(source) << "\\documentclass{article}\n";
+    std::string why;
+    std::optional<Process> p = start_first({}, &why);
+    ASSERT_TRUE(p) << why;
+    const std::string store_file = pellix::platform::runtime_path("Pellix TeX 9 Cache Memory", ".map");
+    ASSERT_EQ(truncate(store_file.c_str(), 0), 0);
+
+    LKDMessage("Sevok: ", "ERROR: posted after the cut", LKD_KIND_ERROR);
+    ASSERT_TRUE(execute(("edit " + source).c_str())) << "the editor is gone";
+    EXPECT_TRUE(Wait_Until([&] { return file_text(source + "-AutoSave") == "saved by the timer\n\\documentclass{article}\n"; }))
+        << "the recovery copy holds the typed text";
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT $MessagesState 2"); }))
+        << "the editor reads the store the others use:\n" << Recent_Messages();
+    EXPECT_TRUE(p->running());
 }
 
 TEST_F(MarletProgram, TellsTheScriptWhenErrorsArrive) {

@@ -25,6 +25,7 @@
 
 struct TextBuffer;
 struct Viewport;
+struct KeptLineEnds;
 
 // Line ends of a buffer's file.
 enum : uint8_t {
@@ -39,7 +40,8 @@ enum : uint8_t {
 struct BufferFile {
     FileIdentity disk;   // the file as last loaded, saved or checked
     bool disk_known;     // disk holds a real identity
-    uint8_t lineends;    // BUF_LINEENDS_*
+    uint8_t lineends;    // BUF_LINEENDS_*: the kind most lines end with
+    KeptLineEnds* kept_ends;  // each line's own end when kinds are mixed (owned)
     bool no_final_end;   // the file's last line has no line end
     bool partial;        // the load lost text: never saved over the file
     bool twin_declined;  // the user kept the auto-save twin aside

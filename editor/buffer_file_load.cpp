@@ -19,6 +19,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
+#include "editor/buffer_file_lineends.h"
 #include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
 #include "editor/editing.h"
@@ -76,9 +77,10 @@ int hard_lines(const TextBuffer* buffer) {
     return n;
 }
 
-// Reads the descriptor to its end into the empty buffer. true when the
-// buffer holds the whole file.
-bool read_into(TextBuffer* buffer, int fd, LineEndCount* ends) {
+// Reads the descriptor to its end into the empty buffer, counting its
+// line ends and noting their kinds. true when the buffer holds the whole
+// file.
+bool read_into(TextBuffer* buffer, int fd, LineEndCount* ends, LineEndKinds* kinds) {
     std::string pending;
     std::vector<char> block(kBlockSize);
     bool at_end = false, read_failed = false, inserted_all = true;
@@ -109,7 +111,7 @@ bool read_into(TextBuffer* buffer, int fd, LineEndCount* ends) {
             inserted_all = false;
             break;
         }
-        buf_countlineends(pending.data(), cut, ends);
+        buf_countlineends(pending.data(), cut, ends, kinds);
         if (append_bytes(buffer, pending.data(), cut) != 0) inserted_all = false;
         pending.erase(0, cut);
     }
@@ -201,10 +203,11 @@ TextBuffer* buf_load(const char* name) {
     record_disk(buffer, file);
     PS_Message("Load file: ", source.c_str());
     LineEndCount ends{};
+    LineEndKinds kinds;
     bool whole = false;
     int fd = buf_openregular(source.c_str());
     if (fd >= 0) {
-        whole = read_into(buffer, fd, &ends);
+        whole = read_into(buffer, fd, &ends, &kinds);
         close(fd);
     }
     if (!whole) buf_messagebox(source.c_str(), kPartialCaption, 0, 1);
@@ -218,9 +221,9 @@ TextBuffer* buf_load(const char* name) {
         file->lineends = buf_lineendstyle(ends);
         file->no_final_end = ends.total_bytes > 0 && !ends.ends_with_lineend;
         file->partial = !whole;
+        if (whole) buf_keeplineends(file, buffer, kinds);
         if (ends.mixed())
-            PS_Message("WARNING: Mixed line ends, the file will be saved with one kind: ",
-                       canonical.c_str());
+            PS_Message("INFO: Mixed line ends, each line keeps its own: ", canonical.c_str());
     }
     if (!whole) {
         PS_Message("WARNING: File not loaded whole, read-only: ", canonical.c_str());

@@ -8,6 +8,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
+#include "editor/buffer_file_lineends.h"
 #include "editor/text_buffer.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -35,6 +36,7 @@ void buf_filedrop(TextBuffer* buffer) {
     bool declined = buffer->file && buffer->file->twin_declined;
     if (!declined && !(buffer->flags & BUF_MODIFIED) && buffer->name && buffer->name[0] != '*')
         buf_cleanautosave(buffer);
+    buf_droplineends(buffer->file);
     buf_free(buffer->file);
     buffer->file = nullptr;
 }

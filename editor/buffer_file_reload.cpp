@@ -11,6 +11,7 @@
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
 #include "editor/buffer_file_conflict.h"
+#include "editor/buffer_file_lineends.h"
 #include "editor/buffer_file_text.h"
 #include "editor/editing.h"
 #include "editor/positions.h"
@@ -32,12 +33,15 @@ void record(TextBuffer* buffer, BufferFile* file, const FileIdentity& identity) 
     buffer->filesize = static_cast<int32_t>(identity.size);
 }
 
-void record_text(BufferFile* file, const std::string& bytes) {
+// The buffer now holds bytes, the file's text.
+void record_text(TextBuffer* buffer, BufferFile* file, const std::string& bytes) {
     if (!file) return;
     LineEndCount ends{};
-    buf_countlineends(bytes.data(), bytes.size(), &ends);
+    LineEndKinds kinds;
+    buf_countlineends(bytes.data(), bytes.size(), &ends, &kinds);
     if (ends.lf + ends.crlf + ends.cr > 0) file->lineends = buf_lineendstyle(ends);
     file->no_final_end = !bytes.empty() && !ends.ends_with_lineend;
+    buf_keeplineends(file, buffer, kinds);
 }
 
 // Replaces the buffer's text from (line, column) on by bytes from offset
@@ -112,7 +116,7 @@ int buf_reload(TextBuffer* buffer) {
     size_t offset;
     if (!buf_firstdifference(buffer, bytes, &line, &column, &offset)) {
         record(buffer, file, identity);
-        record_text(file, bytes);
+        record_text(buffer, file, bytes);
         return 0;
     }
     uint32_t flags = buffer->flags;
@@ -129,7 +133,7 @@ int buf_reload(TextBuffer* buffer) {
     buf_groupundo(buffer);
     buffer->flags = flags & ~BUF_MODIFIED;
     record(buffer, file, identity);
-    record_text(file, bytes);
+    record_text(buffer, file, bytes);
     int l, c;
     size_t o;
     if (buf_firstdifference(buffer, bytes, &l, &c, &o)) {

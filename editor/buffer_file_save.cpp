@@ -19,6 +19,7 @@
 #include "editor/buffer_file_backup.h"
 #include "editor/buffer_file_conflict.h"
 #include "editor/buffer_file_leftovers.h"
+#include "editor/buffer_file_lineends.h"
 #include "editor/buffer_file_text.h"
 #include "editor/text_buffer.h"
 #include "platform/durable_write.h"
@@ -31,6 +32,7 @@ struct SaveText {
     TextBuffer* buffer;
     uint8_t lineends;  // BUF_LINEENDS_*
     bool no_final_end;
+    LineEndKinds ends;  // each hard line's own end, when the file mixes kinds
 };
 
 int error_id(int error) {
@@ -46,7 +48,7 @@ mode_t new_file_mode() {
 
 // Writes the text from the start of fd, cuts the file there and syncs it.
 bool write_synced(int fd, const SaveText& text) {
-    if (!buf_writebuffer(text.buffer, fd, text.lineends, text.no_final_end)) return false;
+    if (!buf_writebuffer(text.buffer, fd, text.lineends, text.no_final_end, text.ends)) return false;
     off_t end = lseek(fd, 0, SEEK_CUR);
     return end >= 0 && ftruncate(fd, end) == 0 && fsync(fd) == 0;
 }
@@ -195,7 +197,8 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     }
 
     if (!file->lineends) file->lineends = crlf ? BUF_LINEENDS_CRLF : BUF_LINEENDS_LF;
-    SaveText text{buffer, file->lineends, file->no_final_end};
+    SaveText text{buffer, file->lineends, file->no_final_end,
+                  buf_lineendsforwrite(file, buffer, file->lineends)};
     int written = exists && old.links > 1
                       ? -1
                       : write_replacing(target, exists ? &old : nullptr,
@@ -215,6 +218,8 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     }
     buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
     file->disk_absent = false;
+    // The next save matches against the file as written now.
+    if (!text.ends.empty()) buf_keeplineends(file, buffer, text.ends);
     if (clean_twin && !file->twin_declined) buf_cleanautosave(buffer);
     // The old text a killed save left is no longer needed: the file is
     // whole again, with the text the user chose.
@@ -243,7 +248,7 @@ int buf_writeautosave(TextBuffer* buffer) {
     // The copy is as private as the file.
     const mode_t mode = buf_fileidentity(buffer->name, &own) ? own.mode & 0666 : new_file_mode();
     const uint8_t ends = file->lineends ? file->lineends : uint8_t{BUF_LINEENDS_LF};
-    SaveText text{buffer, ends, file->no_final_end};
+    SaveText text{buffer, ends, file->no_final_end, buf_lineendsforwrite(file, buffer, ends)};
     if (write_replacing(twin, nullptr, mode, text, false) != 1) {
         const std::string why = twin + ": " + std::strerror(errno);
         PS_Message("ERROR: Can't write the AutoSave file: ", why.c_str());

@@ -83,14 +83,74 @@ TEST_F(BufferFileTest, EditedFileKeepsItsOwnLineEnds) {
     }
 }
 
-TEST_F(BufferFileTest, MixedLineEndsAreReportedAndWrittenAsOneKind) {
+// A file whose lines end in different ways keeps every line's own end
+// through edits elsewhere: an unchanged line, and a changed line in the
+// place of an old one, keep theirs; a new line takes the kind most lines
+// have.
+TEST_F(BufferFileTest, MixedLineEndsAreKeptLineByLine) {
+    // A binary file's lone CRs (0x0D inside data) are line ends to the
+    // editor, and data to the file.
+    const std::string binary = std::string("\x89PNG\r\n\x1a\n\0\0\rIHDR\r\x7f\xff\r\n\x01\r", 22) + "tail";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void(TextBuffer*)> edit;
+        std::string after;
+    } cases[] = {
+        {"one character typed", "a\r\nb\r\nc\nd\r\ne\rf\n", [](TextBuffer* b) { insert(b, 2, 1, "x"); },
+         "a\r\nb\r\ncx\nd\r\ne\rf\n"},
+        {"no final end", "a\rb\nc", [](TextBuffer* b) { insert(b, 0, 0, "x"); }, "xa\rb\nc"},
+        {"a line added", "a\r\nb\nc\r\n", [](TextBuffer* b) { insert(b, 1, 0, "new\n"); },
+         "a\r\nnew\r\nb\nc\r\n"},
+        {"a line removed", "a\rb\r\nc\nd\r", [](TextBuffer* b) { buf_delete(b, 1, 0, 2, 0); }, "a\rc\nd\r"},
+        {"a line changed whole", "a\r\nb\rc\n",
+         [](TextBuffer* b) {
+             buf_delete(b, 1, 0, 1, buf_line(b, 1)->length);
+             insert(b, 1, 0, "other");
+         },
+         "a\r\nother\rc\n"},
+        {"binary file with lone CRs", binary, [](TextBuffer* b) { insert(b, b->lines - 1, 0, "x"); },
+         binary.substr(0, 22) + "xtail"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = path("mixed" + std::to_string(++n) + ".tex");
+        ASSERT_TRUE(write_file(file, c.before));
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(has_message("WARNING: Mixed line ends"));
+        c.edit(b);
+        ASSERT_EQ(buf_save(b, 1, 0), 0);
+        EXPECT_EQ(read_file(file), c.after);
+        // The next save starts from the file as written.
+        insert(b, 0, 0, "y");
+        ASSERT_EQ(buf_save(b, 1, 0), 0);
+        EXPECT_EQ(read_file(file), "y" + c.after);
+        buf_kill(b);
+    }
+}
+
+// The recovery copy, and the file after another program rewrote it and
+// the buffer took its text, keep their lines' ends as well.
+TEST_F(BufferFileTest, MixedLineEndsAreKeptInTheRecoveryCopyAndAfterAReload) {
     std::string file = path("mixed.tex");
-    ASSERT_TRUE(write_file(file, "a\r\nb\r\nc\nd\r\n"));
+    ASSERT_TRUE(write_file(file, "a\r\nb\nc\r"));
     TextBuffer* b = buf_load(file.c_str());
-    EXPECT_TRUE(has_message("WARNING: Mixed line ends"));
-    b->flags |= BUF_MODIFIED;
+    ASSERT_NE(b, nullptr);
+    insert(b, 1, 0, "x");
+    ASSERT_EQ(buf_writeautosave(b), 1);
+    EXPECT_EQ(read_file(file + "-AutoSave"), "a\r\nxb\nc\r");
+    buf_kill(b);
+    unlink((file + "-AutoSave").c_str());
+
+    b = buf_load(file.c_str());
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(write_file(file, "a\nb\rc\r\nd\r"));
+    ASSERT_EQ(buf_reloadchanged(), 1);
+    insert(b, 3, 0, "x");
     ASSERT_EQ(buf_save(b, 1, 0), 0);
-    EXPECT_EQ(read_file(file), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(read_file(file), "a\nb\rc\r\nxd\r");
 }
 
 TEST_F(BufferFileTest, LoadSetsFlagsAndRecordsTheFile) {

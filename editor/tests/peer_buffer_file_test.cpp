@@ -32,7 +32,7 @@ bool has_high_bytes(const std::string& s) {
 }
 
 // The kind a file stands for, or -1: only files whose line ends are all
-// alike, since mixed ones are written back with one kind.
+// alike (the mixed forms are made from them).
 int kind_of(const std::string& bytes) {
     size_t crlf = 0, cr = 0, lf = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -86,6 +86,22 @@ std::string with_crlf(const std::string& bytes) {
     return out;
 }
 
+// The same text with every third line end a CR LF and every seventh a
+// lone CR.
+std::string with_mixed_ends(const std::string& bytes) {
+    std::string out;
+    int line = 0;
+    for (char c : bytes) {
+        if (c != '\n') {
+            out += c;
+            continue;
+        }
+        ++line;
+        out += line % 7 == 0 ? "\r" : line % 3 == 0 ? "\r\n" : "\n";
+    }
+    return out;
+}
+
 TEST_F(PeerFileTest, TexLiveSourcesComeBackByteIdenticalAfterAnEdit) {
     std::string root = texmf_dist();
     if (root.empty()) GTEST_SKIP() << "kpsewhich finds no TEXMFDIST";
@@ -104,11 +120,35 @@ TEST_F(PeerFileTest, TexLiveSourcesComeBackByteIdenticalAfterAnEdit) {
         // TeX Live ships its sources with LF; the CR LF form of the same
         // text must stay CR LF.
         if (kind != kCrLf) expect_round_trip(with_crlf(bytes), "as CR LF: " + source);
+        if (kind != kCrLf) expect_round_trip(with_mixed_ends(bytes), "with mixed line ends: " + source);
     }
     std::printf("files checked: %zu UTF-8, %zu Latin-1, %zu CR LF\n", found[kUtf8], found[kLatin1],
                 found[kCrLf]);
     EXPECT_GT(found[kUtf8], 0u);
     EXPECT_GT(found[kLatin1], 0u);
+}
+
+// Fonts are binary files whose bytes 13 and 10 fall anywhere: to the
+// editor they are lone CRs and LFs mixed. A character typed at the start
+// leaves every other byte as it was.
+TEST_F(PeerFileTest, TexLiveFontFilesKeepTheirBytesAfterAnEdit) {
+    buf_backupcopies = -1;
+    for (const char* font : {"cmr10.pfb", "cmr10.tfm", "ptmr8r.tfm"}) {
+        SCOPED_TRACE(font);
+        const std::string found = find_tex_file(font);
+        if (found.empty()) continue;
+        const std::string bytes = read_file(found);
+        ASSERT_NE(bytes.find('\r'), std::string::npos) << "a font with lone CRs";
+        const std::string file = path(font);
+        ASSERT_TRUE(write_file(file, bytes));
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_NE(b, nullptr);
+        ASSERT_FALSE(b->flags & BUF_READONLY);
+        insert(b, 0, 0, "x");
+        ASSERT_EQ(buf_save(b, 1, 0), 0);
+        EXPECT_TRUE(read_file(file) == "x" + bytes);
+        buf_kill(b);
+    }
 }
 
 // Long lines of real LaTeX source, 200,000 of them, about 50 MB.

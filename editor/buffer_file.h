@@ -51,6 +51,7 @@ struct BufferFile {
     bool asked_known;
     bool twin_current;    // the twin holds the text of the edit count below
     uint32_t twin_edits;  // TextBuffer::edits when the twin was written
+    bool failure_shown;   // a failed save nobody asked for was shown; cleared by a save
 };
 
 // The buffer's record, made on first use; none when memory ran out.

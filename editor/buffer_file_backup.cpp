@@ -57,7 +57,7 @@ void prune_dated(const std::string& name, int keep) {
 
 }  // namespace
 
-bool buf_makebackup(TextBuffer* buffer, const std::string& target) {
+bool buf_makebackup(TextBuffer* buffer, const std::string& target, std::string* why) {
     int copies = buf_backupcopies;
     if (copies < 0 || !buf_pathexists(target)) return true;
     std::string name;
@@ -75,14 +75,16 @@ bool buf_makebackup(TextBuffer* buffer, const std::string& target) {
         name = buf_backupname(buffer, next, now);
     }
     if (name.empty()) {
+        *why = "The file name is too long for its backup.";
         PS_Message("ERROR: File name too long for its backup: ", buffer->name);
         return false;
     }
     // A copy, not a rename: the file keeps its inode, links and mode, and
     // stays whole until the new text has replaced it.
     if (!buf_copyfile(target, name)) {
-        std::string why = name + ": " + std::strerror(errno);
-        PS_Message("ERROR: Can't make backup ", why.c_str());
+        const std::string reason = name + ": " + std::strerror(errno);
+        *why = "Its backup could not be made: " + reason;
+        PS_Message("ERROR: Can't make backup ", reason.c_str());
         return false;
     }
     if (copies >= 2) prune_dated(buffer->name, copies);

@@ -145,10 +145,28 @@ bool set_declined_twin_aside(BufferFile* file, const std::string& twin) {
     return true;
 }
 
-int refuse_save(const char* why, const char* name) {
-    PS_Message(why, name);
+const char* const kSaveFailedCaption = "I can't save the file";
+
+// Why a save failed reaches the user in a box: every time for a save the
+// user asked for, and for the saves nobody asked for (the timer, a switch
+// to another program) once until a save of the buffer works again, so
+// that a full disk does not bring a box a minute.
+int fail_save(TextBuffer* buffer, SaveMode mode, const std::string& why, int error) {
+    BufferFile* file = buffer->file;
+    if (mode != SaveMode::unattended || !file || !file->failure_shown) {
+        const std::string text = std::string(buffer->name) + "\n\n" + why +
+                                 "\n\nYour text stays in the editor; the file on disk is as it was.";
+        buf_messagebox(text.c_str(), kSaveFailedCaption, 0, 1);
+        if (file && mode == SaveMode::unattended) file->failure_shown = true;
+    }
+    return error;
+}
+
+// message names the refusal in the log, why tells the user.
+int refuse_save(TextBuffer* buffer, SaveMode mode, const char* message, const char* name, const char* why) {
+    PS_Message(message, name);
     PS_InitErrorNames();
-    return PSE_invalidaccess;
+    return fail_save(buffer, mode, why, PSE_invalidaccess);
 }
 
 }  // namespace
@@ -161,9 +179,12 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     PS_InitErrorNames();
     BufferFile* file = buffer->file;
     if (file && file->partial)
-        return refuse_save("ERROR: Not saved, the file was not loaded whole: ", buffer->name);
-    if (buffer->flags & (BUF_INMEMORY | BUF_READONLY) || buffer->name[0] == '*' || !buffer->name[0])
-        return PSE_invalidaccess;
+        return refuse_save(buffer, mode, "ERROR: Not saved, the file was not loaded whole: ", buffer->name,
+                           "The file was not loaded whole, so saving would cut it.");
+    if (buffer->flags & BUF_INMEMORY || buffer->name[0] == '*' || !buffer->name[0]) return PSE_invalidaccess;
+    if (buffer->flags & BUF_READONLY)
+        return refuse_save(buffer, mode, "ERROR: Not saved, the file is read-only: ", buffer->name,
+                           "The file is read-only.");
     if (!(buffer->flags & BUF_MODIFIED)) return 0;
     PS_Message("INFO: Saving modified file: ", buffer->name);
     file = buf_filerecord(buffer);
@@ -173,12 +194,17 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     bool backup_named =
         buf_backupcopies < 0 || !buf_backupname(buffer, buf_backupcopies <= 1 ? -1 : 1, 0).empty();
     if (buf_autosavename(buffer).empty() || !backup_named)
-        return refuse_save("ERROR: File name too long for its backup: ", buffer->name);
+        return refuse_save(buffer, mode, "ERROR: File name too long for its backup: ", buffer->name,
+                           "The file name is too long for its backup.");
     std::string target = buf_linktarget(buffer->name);
-    if (target.empty()) return refuse_save("ERROR: Too many symbolic links: ", buffer->name);
+    if (target.empty())
+        return refuse_save(buffer, mode, "ERROR: Too many symbolic links: ", buffer->name,
+                           "Its name leads through too many symbolic links.");
     FileIdentity old;
     bool exists = buf_fileidentity(target.c_str(), &old);
-    if (exists && !buf_isregular(old)) return refuse_save("ERROR: Not a regular file: ", target.c_str());
+    if (exists && !buf_isregular(old))
+        return refuse_save(buffer, mode, "ERROR: Not a regular file: ", target.c_str(),
+                           "It is not a regular file.");
     if (mode != SaveMode::overwriting && buf_changedelsewhere(file, exists, old)) {
         PS_Message("WARNING: Changed by another program since it was loaded or saved: ", target.c_str());
         const bool ask = mode == SaveMode::asking;
@@ -192,7 +218,8 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
         buffer->flags &= ~BUF_BACKEDUP;
     }
     if (!(buffer->flags & BUF_BACKEDUP)) {
-        if (!buf_makebackup(buffer, target)) return PSE_invalidaccess;
+        std::string why;
+        if (!buf_makebackup(buffer, target, &why)) return fail_save(buffer, mode, why, PSE_invalidaccess);
         buffer->flags |= BUF_BACKEDUP;
     }
 
@@ -209,7 +236,8 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
         int error = errno;
         std::string why = target + ": " + std::strerror(error);
         PS_Message("ERROR: Can't save file: ", why.c_str());
-        return error_id(error);
+        return fail_save(buffer, mode, std::string("It could not be written: ") + std::strerror(error),
+                         error_id(error));
     }
     if (buf_fileidentity(target.c_str(), &file->disk)) {
         file->disk_known = true;
@@ -218,6 +246,7 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     }
     buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
     file->disk_absent = false;
+    file->failure_shown = false;
     // The next save matches against the file as written now.
     if (!text.ends.empty()) buf_keeplineends(file, buffer, text.ends);
     if (clean_twin && !file->twin_declined) buf_cleanautosave(buffer);

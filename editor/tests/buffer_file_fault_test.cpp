@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "editor/tests/file_fixture.h"
 
@@ -78,6 +79,7 @@ TEST_F(SaveFaultTest, FailedWriteKeepsTheFileAndTheModifiedBuffer) {
         write_budget = c.budget >= 0 ? c.budget : static_cast<int64_t>(old_text.size()) - c.budget;
         write_error = c.error;
         failed_once = false;
+        asked_boxes().clear();
         buf_SetFileWriteHook(failing_write);
         EXPECT_NE(buf_save(b, 1, 0), 0) << c.what;
         EXPECT_TRUE(failed_once) << c.what;
@@ -88,6 +90,10 @@ TEST_F(SaveFaultTest, FailedWriteKeepsTheFileAndTheModifiedBuffer) {
         }
         EXPECT_EQ(files(), before) << c.what;
         EXPECT_TRUE(has_message("ERROR: ")) << c.what;
+        // The user who asked for the save is told, with the reason.
+        ASSERT_EQ(asked_boxes().size(), 1u) << c.what;
+        EXPECT_EQ(asked_boxes()[0].caption, "I can't save the file") << c.what;
+        EXPECT_NE(asked_boxes()[0].text.find(std::strerror(c.error)), std::string::npos) << asked_boxes()[0].text;
         // With room again, the same save goes through.
         buf_SetFileWriteHook(nullptr);
         EXPECT_EQ(buf_save(b, 1, 0), 0) << c.what;
@@ -98,6 +104,38 @@ TEST_F(SaveFaultTest, FailedWriteKeepsTheFileAndTheModifiedBuffer) {
         buf_kill(b);
         std::system(("rm -f '" + dir_ + "'/*").c_str());
     }
+}
+
+ssize_t full_disk(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// The saves nobody asked for (the timer's, a switch to another program)
+// tell a failure once, not every minute, until a save of the buffer works
+// again; a save the user asks for tells it each time.
+TEST_F(SaveFaultTest, AFailureOfSavesNobodyAskedForIsToldOnceUntilASaveWorks) {
+    const std::string file = path("paper.tex");
+    ASSERT_TRUE(write_file(file, "old\n"));
+    TextBuffer* b = buf_load(file.c_str());
+    ASSERT_NE(b, nullptr);
+    set_text(b, "new");
+    auto boxes = [] { return std::count_if(asked_boxes().begin(), asked_boxes().end(), [](const AskedBox& box) {
+                          return box.caption == "I can't save the file";
+                      }); };
+    buf_SetFileWriteHook(full_disk);
+    EXPECT_EQ(buf_saveall(1, 0), 0);
+    EXPECT_EQ(buf_saveall(1, 0), 0);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_NE(buf_save(b, 1, 0), 0);
+    EXPECT_EQ(boxes(), 2);
+    buf_SetFileWriteHook(nullptr);
+    ASSERT_EQ(buf_save(b, 1, 0), 0);
+    set_text(b, "newer");
+    buf_SetFileWriteHook(full_disk);
+    EXPECT_EQ(buf_saveall(1, 0), 0);
+    EXPECT_EQ(boxes(), 3);
+    EXPECT_EQ(read_file(file), "new\n");
 }
 
 TEST_F(SaveFaultTest, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {

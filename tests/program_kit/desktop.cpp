@@ -69,4 +69,13 @@ std::string Desktop::State_Of(const std::string& window) {
 
 bool Desktop::Minimise(const std::string& window) { return run_tool({"xdotool", "windowminimize", window}).has_value(); }
 
+bool Desktop::Press(const std::string& window, const std::vector<std::string>& keys) {
+    if (!run_tool({"xdotool", "windowfocus", "--sync", window})) return false;
+    for (const std::string& key : keys) {
+        const bool text = key.starts_with("text:");
+        if (!run_tool({"xdotool", text ? "type" : "key", "--delay", "50", text ? key.substr(5) : key})) return false;
+    }
+    return true;
+}
+
 }  // namespace pellix::testing

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -25,6 +26,10 @@ public:
     static std::string State_Of(const std::string& window);
     // Asks the window manager to minimise the window.
     static bool Minimise(const std::string& window);
+    // Gives the window the keyboard focus and presses keys there, as a
+    // user does (xdotool key names: "ctrl+s", "Return"; a "text:" prefix
+    // types the rest as text). Neither needs a window manager.
+    static bool Press(const std::string& window, const std::vector<std::string>& keys);
 
 private:
     explicit Desktop(platform::Process manager) : manager_(std::move(manager)) {}

@@ -305,6 +305,55 @@ TEST(MarletInstalledProlog, OpensFilesNamedRelativeToTheStartFolder) {
     EXPECT_FALSE(Posted("ERROR: not found splash image")) << "the installation has the splash bitmap";
 }
 
+// A real full disk and the real box: the user types into a source on a
+// file system with no room left and presses Ctrl+S, then closes the page
+// with Ctrl+W; each time an error box says why, Return closes it, and the
+// editor goes on. The file system is a small tmpfs mounted for the
+// program alone, in a namespace of its own.
+TEST(MarletInstalledProlog, ASaveOnAFullDiskShowsTheErrorBox) {
+    wxInitializer toolkit;
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool presses the keys: not installed";
+    const std::optional<Ended> probe = Run_Program_To_End({"unshare", "-Urm", "true"}, ProcessOptions{});
+    if (!probe || probe->code != 0) GTEST_SKIP() << "no mount namespace for a small file system";
+    const std::string folder = test_root() + "/full";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string source = folder + "/paper.tex";
+    const char* fill_then_start =
+        "mount -t tmpfs -o size=64k pellix-full \"$0\" || exit 71\n"
+        "printf 'On a full disk.\\n' > \"$0/paper.tex\"\n"
+        "cat /dev/zero > \"$0/filler\" 2>/dev/null\n"
+        "cd \"$0\" && exec \"$@\"\n";
+    ProcessOptions options;
+    options.capture_output = true;
+    std::string why;
+    std::optional<Process> p = Start_Program_Until(
+        {"unshare", "-Urm", "sh", "-c", fill_then_start, folder, kProgram, source}, options,
+        [&](pid_t pid) { return Registered_By("Ombrel", pid) && Posted("INFO: Opened " + source); }, &why);
+    ASSERT_TRUE(p) << why;
+    std::string editor;
+    ASSERT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(p->pid(), "Pellix Text Editor")).empty(); }));
+
+    const std::string caption = "I can't save the file";
+    for (const char* keys : {"ctrl+s", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(Desktop::Press(editor, {"text:Hi", keys}));
+        std::string box;
+        ASSERT_TRUE(Wait_Until([&] { return !(box = Desktop::Window_Of(p->pid(), caption)).empty(); }))
+            << "no box came up:\n" << Recent_Messages();
+        // A box that is made but not yet shown misses the key: it is
+        // pressed until the box goes.
+        EXPECT_TRUE(Wait_Until([&] {
+            if (Desktop::Window_Of(p->pid(), caption).empty()) return true;
+            Desktop::Press(box, {"Return"});
+            return false;
+        })) << "Return did not close the box";
+    }
+    // The first save of a run keeps a backup first: on a full disk that
+    // copy is what fails.
+    EXPECT_TRUE(Posted("ERROR: Can't make backup " + source)) << Recent_Messages();
+    EXPECT_TRUE(p->running());
+}
+
 // Twenty starts at once, as a file manager opening twenty files makes
 // them: one becomes the instance, the others wait until it serves
 // commands and hand their files to it, and every file opens there.

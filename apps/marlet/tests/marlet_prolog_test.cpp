@@ -79,6 +79,7 @@ struct ShownBox {
     std::string caption;
     std::string text;
     std::vector<std::string> answers;
+    long style;  // the toolkit's buttons and icon of a message box
 };
 std::vector<ShownBox> shown;
 std::vector<int> box_answers;
@@ -89,11 +90,11 @@ int next_answer(int otherwise) {
     return answer;
 }
 int recording_box(const wxString& text, const wxString& caption, long style) {
-    shown.push_back({caption.utf8_string(), text.utf8_string(), {}});
+    shown.push_back({caption.utf8_string(), text.utf8_string(), {}, style});
     return next_answer(style & wxYES_NO ? wxID_NO : wxID_OK);
 }
 int recording_choice(const wxString& text, const wxString& caption, const wxArrayString& answers) {
-    shown.push_back({caption.utf8_string(), text.utf8_string(), {}});
+    shown.push_back({caption.utf8_string(), text.utf8_string(), {}, 0});
     for (const wxString& a : answers) shown.back().answers.push_back(a.utf8_string());
     return next_answer(-1);
 }
@@ -397,6 +398,50 @@ TEST_F(Questions, EditorQuestionsShowAsBoxes) {
     ASSERT_NE(cut, nullptr);
     EXPECT_TRUE(was_shown("I can't load entire file"));
     EXPECT_TRUE(cut->buffer->flags & BUF_READONLY);
+}
+
+ssize_t full_disk(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// A save on a full disk tells why in an error box, whichever way the
+// user saves: Ctrl+S, File > Save, closing the page (which then stays
+// open with its text).
+TEST_F(Questions, AFailedSaveShowsWhyInABox) {
+    constexpr int CONTROL = 1, KEY_S = 83, MENU_CLOSE = 104;
+    Viewport* view = open("full.tex", "on a full disk\n");
+    ASSERT_NE(view, nullptr);
+    int line;
+    short column;
+    buf_inserttext(view->buffer, 0, 0, "typed ", 6, &line, &column);
+    const size_t pages = frame->Sources()->GetPageCount();
+    buf_SetFileWriteHook(full_disk);
+    struct Way {
+        const char* name;
+        int event_args[2];
+        const char* event;
+    } ways[] = {{"Ctrl+S", {KEY_S, CONTROL}, "KeyDown"}, {"File > Save", {MENU_SAVE, 0}, "Menu"},
+                {"File > Close", {MENU_CLOSE, 0}, "Menu"}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        shown.clear();
+        if (std::string(way.event) == "Menu")
+            ScrEvent(nullptr, "Menu", 1, way.event_args[0]);
+        else
+            ScrEvent(nullptr, "KeyDown", 2, way.event_args[0], way.event_args[1]);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "I can't save the file");
+        EXPECT_EQ(shown[0].style & (wxOK | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
+        EXPECT_NE(shown[0].text.find(std::string(view->buffer->name) + "\n"), std::string::npos) << shown[0].text;
+        EXPECT_NE(shown[0].text.find("No space left on device"), std::string::npos) << shown[0].text;
+        EXPECT_EQ(file_text(view->buffer->name), "on a full disk\n");
+        EXPECT_TRUE(view->buffer->flags & BUF_MODIFIED);
+    }
+    buf_SetFileWriteHook(nullptr);
+    EXPECT_EQ(frame->Sources()->GetPageCount(), pages) << "the page that could not be saved stays";
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_SAVE), 0);
+    EXPECT_EQ(file_text(view->buffer->name), "typed on a full disk\n");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Answers cached in the store must never be older than the file databases
-// they came from: every cache restart notes how each ls-R file (and the
-// network index) looked on disk, and a search that finds one of them
-// changed (rebuilt by mktexlsr, or a database that has appeared since)
-// restarts the cache before it answers.
+// and folders they came from: every cache restart notes how each ls-R file
+// (and the network index) looked on disk, and each search-path folder
+// that was missing, and a search that finds one of them changed (rebuilt
+// by mktexlsr, or a database or folder that has appeared since) restarts
+// the cache before it answers.
 #pragma once
 
 #include "lokadis/store.h"

@@ -195,9 +195,14 @@ std::vector<std::string> expand_search_path(Store& store, const char* type, std:
     trace("RAW Search Path: ", path.c_str());
     std::string expanded = expand_variables(store, path.c_str(), kExpansionRoom, {type});
     trace("Expanded variables: ", expanded.c_str());
-    std::vector<std::string> elements = pellix::lokadis::SplitPath(expanded, ring_search_log());
+    std::vector<std::string> absent;
+    std::vector<std::string> elements = pellix::lokadis::SplitPath(expanded, ring_search_log(), &absent);
     for (const std::string& element : elements)
         trace("Chunk= ", element.c_str());
+    // Watched like a database: when one appears, the cache restarts and
+    // the path takes it in.
+    for (const std::string& folder : absent)
+        stamp_database(store, folder);
     return elements;
 }
 

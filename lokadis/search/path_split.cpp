@@ -29,7 +29,7 @@ std::vector<std::string_view> split_at_semicolons(std::string_view path) {
 
 }  // namespace
 
-bool PassesDirectoryFilter(std::string_view element, const SearchLog& log) {
+bool PassesDirectoryFilter(std::string_view element, const SearchLog& log, std::string* absent) {
     if (!element.empty() && element.front() == ':')
         return true;
     if (!element.empty() && element.front() == '.') {
@@ -47,17 +47,22 @@ bool PassesDirectoryFilter(std::string_view element, const SearchLog& log) {
         return true;
     }
     log.Trace("Pass absent directory: " + std::string(element));
+    if (absent)
+        *absent = std::move(tested);
     return false;
 }
 
-std::vector<std::string> SplitPath(std::string_view path, const SearchLog& log) {
+std::vector<std::string> SplitPath(std::string_view path, const SearchLog& log, std::vector<std::string>* absent) {
     std::vector<std::string> elements;
     for (std::string_view piece : split_at_semicolons(path))
         for (std::string& element : BraceExpand(piece, log)) {
             if (elements.size() == kMaxPathElements)
                 return elements;
-            if (PassesDirectoryFilter(element, log))
+            std::string missing;
+            if (PassesDirectoryFilter(element, log, &missing))
                 elements.push_back(std::move(element));
+            else if (absent && !missing.empty())
+                absent->push_back(std::move(missing));
         }
     return elements;
 }

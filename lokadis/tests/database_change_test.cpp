@@ -1,10 +1,12 @@
 // A file installed while programs run (added to a tree and its ls-R rebuilt
-// by mktexlsr) is found by the next search of this process and of a new
-// one, as kpsewhich finds it: no answer outlives the database it came from.
+// by mktexlsr, or put in a ~/texmf made since) is found by the next search
+// of this process and of a new one, as kpsewhich finds it: no answer
+// outlives the database or the folders it came from.
 #include "helper_processes.h"
 #include "lokadis/lokadis.h"
 #include "store_setup.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@ using namespace lokadis::testing;
 namespace {
 
 const char kName[] = "pellixinstalled.sty";
+
+std::string in_new_process() { return run_lkdtool({"request", std::string("<tex>") + kName}).output; }
 
 struct Tree {
     const char* name;
@@ -41,7 +45,6 @@ protected:
         ASSERT_EQ(run.exit_code, 0) << run.output;
     }
 
-    std::string in_new_process() { return run_lkdtool({"request", std::string("<tex>") + kName}).output; }
 
     std::string tree_;
 };
@@ -65,5 +68,31 @@ TEST_P(DatabaseChange, AFileInstalledLaterIsFoundByTheNextSearch) {
 INSTANTIATE_TEST_SUITE_P(Trees, DatabaseChange,
                          ::testing::Values(Tree{"WithDatabase", true}, Tree{"DatabaseMadeLater", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The user's tree does not exist when the store is built: the path drops
+// it, and once made (no ls-R in it) its files are found at once, as
+// kpsewhich finds them.
+TEST(HomeTree, AHomeTreeMadeWhileAProgramRunsIsSearched) {
+    const std::string home = test_root() + "/decoy-home";
+    mkdir(home.c_str(), 0700);
+    setenv("HOME", home.c_str(), 1);
+    std::string folder = set_up_store("[common]\nTEXMFHOME=$HOME/texmf\nTEXMF={$TEXMFHOME,$SELFAUTOPARENT/tree}\n"
+                                      "[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\n");
+    mkdir((folder + "/tree").c_str(), 0700);
+    set_up_store_again();
+    EXPECT_EQ(LKDearch("tex", kName), nullptr);
+
+    const std::string file = home + "/texmf/tex/latex/pkg/" + kName;
+    for (const char* sub : {"/texmf", "/texmf/tex", "/texmf/tex/latex", "/texmf/tex/latex/pkg"})
+        mkdir((home + sub).c_str(), 0700);
+    write_file(file, "\\ProvidesPackage{pellixinstalled}\n");
+
+    const char* found = LKDearch("tex", kName);
+    ASSERT_NE(found, nullptr) << "the folder missing when the store was built is still left out";
+    EXPECT_EQ(std::string(found), file);
+    EXPECT_EQ(in_new_process(), file + "\n");
+    auto kpsewhich = pellix::platform::run_command({"env", "HOME=" + home, "kpsewhich", kName});
+    EXPECT_EQ(kpsewhich.output, file + "\n");
+}
 
 }  // namespace

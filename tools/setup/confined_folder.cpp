@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// A new folder whose name in its parent is flushed to disk, so that the
+// files moved into it later do not vanish with it after a power cut.
+bool MakeFolder(int parent, const std::string& name) {
+    if (mkdirat(parent, name.c_str(), 0777) != 0)
+        return false;
+    fsync(parent);
+    return true;
+}
+
 }  // namespace
 
 std::string LastError() { return std::strerror(errno); }
@@ -52,7 +61,7 @@ std::optional<Place> ConfinedFolder::Locate(const std::string& relative, bool ma
         walked += (walked.empty() ? "" : "/") + part;
         Descriptor next(openat(folder.get(), part.c_str(), kFolderFlags));
         if (!next && errno == ENOENT && make && (!before_make || before_make(walked)) &&
-            mkdirat(folder.get(), part.c_str(), 0777) == 0)
+            MakeFolder(folder.get(), part))
             next = Descriptor(openat(folder.get(), part.c_str(), kFolderFlags));
         folder = std::move(next);
     }
@@ -72,7 +81,7 @@ std::optional<ConfinedFolder> ConfinedFolder::Folder(const std::string& relative
     if (!place)
         return std::nullopt;
     Descriptor fd(openat(place->folder.get(), place->leaf.c_str(), kFolderFlags));
-    if (!fd && errno == ENOENT && make && mkdirat(place->folder.get(), place->leaf.c_str(), 0777) == 0)
+    if (!fd && errno == ENOENT && make && MakeFolder(place->folder.get(), place->leaf))
         fd = Descriptor(openat(place->folder.get(), place->leaf.c_str(), kFolderFlags));
     if (!fd)
         return std::nullopt;

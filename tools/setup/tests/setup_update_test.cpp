@@ -1,12 +1,16 @@
 // An update that fails, and an install that is killed, leave the tree
 // exactly as it was: the files it replaced are put back, the folders it
 // made go, ls-R stays as it was, and the next start of the setup program
-// takes back what a killed one left.
+// takes back what a killed one left. What an install puts in the tree is
+// on disk before it counts as done (watched with strace).
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "setup_world.h"
 
+#include <algorithm>
+#include <fstream>
 #include <chrono>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 #include "build_paths.h"
@@ -120,6 +124,50 @@ TEST_F(SetupUpdate, AnUpdateKilledWhileMovingIsTakenBackAtTheNextStart) {
     start_setup();
     EXPECT_EQ(contents(home_tree_), version_1);
     EXPECT_TRUE(posted("Setup: Took back an unfinished install (2 replaced files put back): ")) << recent_messages();
+}
+
+// Each file is synced before it moves into the tree, and the tree's
+// folder after, so that a power cut cannot leave an empty installed file
+// or lose the move.
+TEST_F(SetupUpdate, EveryInstalledFileIsOnDiskBeforeTheInstallEnds) {
+    auto probe = pellix::platform::run_command({"strace", "-o", "/dev/null", "true"});
+    if (probe.exit_code != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << probe.output;
+    const std::string log = (test_root_ / "strace.log").string();
+    pellix::platform::ProcessOptions options;
+    options.extra_env = {"ASAN_OPTIONS=detect_leaks=0"};
+    auto run = pellix::platform::run_command({"strace", "-f", "-y", "-e", "trace=fsync,renameat,renameat2", "-o",
+                                              log, SETUP_PROGRAM, "-d", request()},
+                                             std::chrono::minutes(2), options);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+
+    // The calls in order, each with the path of its descriptor (and, for a
+    // move, the target folder's path and the name in it).
+    std::ifstream in(log);
+    const std::regex fsync_call(R"re(fsync\(\d+<([^>]*)>\) = 0)re");
+    const std::regex rename_call(R"re(renameat2?\(\d+<[^>]*>, "[^"]*", \d+<([^>]*)>, "([^"]*)".*= 0)re");
+    std::vector<std::pair<char, std::string>> calls;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, fsync_call))
+            calls.emplace_back('s', m[1]);
+        else if (std::regex_search(line, m, rename_call))
+            calls.emplace_back('r', std::string(m[1]) + "/" + std::string(m[2]));
+    }
+    for (const char* relative : {kStylePath, kConfigPath}) {
+        const std::string installed = (home_tree_ / relative).string();
+        auto move = std::find(calls.begin(), calls.end(), std::pair<char, std::string>{'r', installed});
+        ASSERT_NE(move, calls.end()) << read_file(log);
+        auto staged_sync = std::find_if(calls.begin(), move, [&](const auto& call) {
+            return call.first == 's' && call.second.find("/new/" + std::string(relative)) != std::string::npos;
+        });
+        EXPECT_NE(staged_sync, move) << relative << " was not synced before it moved\n" << read_file(log);
+        EXPECT_NE(std::find(move, calls.end(),
+                            std::pair<char, std::string>{'s', (home_tree_ / relative).parent_path().string()}),
+                  calls.end())
+            << "the folder of " << relative << " was not synced after the move\n"
+            << read_file(log);
+    }
 }
 
 }  // namespace

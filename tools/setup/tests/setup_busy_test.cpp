@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace setup_test;
@@ -117,15 +116,7 @@ TEST_F(SetupDownload, ASecondRequestWhileTheFirstDownloadsAsksToRetryOrCancel) {
     serve(kConfigPath, dripping());
     RawRequest first("-w 0 -d " + request());
     ASSERT_TRUE(first.connected());
-    const std::string dripping_path = "/mirror/pellixdl/" + std::string(kConfigPath);
-    auto downloading = [&] {
-        for (const std::string& path : server_.Requests())
-            if (path == dripping_path)
-                return true;
-        return false;
-    };
-    while (!downloading() && server->running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_request(kConfigPath, *server);
 
     LKDSetSetupCallbacks(keep_waiting_a_while, cancel);
     EXPECT_EQ(LKDearch("tex", "pellixdl.sty"), nullptr);

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <chrono>
 #include <regex>
-#include <thread>
 #include <unistd.h>
 #include "build_paths.h"
 
@@ -81,15 +80,7 @@ TEST_F(SetupUpdate, AnInstallKilledWhileFetchingIsClearedAtTheNextStart) {
     serve(kConfigPath, fetchy_test::Slow(std::string(1000, '%'), 1, std::chrono::seconds(1)));
     auto setup = Process::start({SETUP_PROGRAM, "-d", request()});
     ASSERT_TRUE(setup);
-    const std::string dripping = "/mirror/pellixdl/" + std::string(kConfigPath);
-    auto requested = [&] {
-        for (const std::string& path : server_.Requests())
-            if (path == dripping)
-                return true;
-        return false;
-    };
-    while (!requested() && setup->running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_request(kConfigPath, *setup);
     setup->kill();
     setup->wait();
     ASSERT_EQ(staging_folders().size(), 1u);

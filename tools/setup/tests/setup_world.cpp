@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include "build_paths.h"
 
@@ -114,6 +115,18 @@ std::optional<pellix::platform::Process> SetupDownload::start_server() {
         line += c;
     EXPECT_EQ(line, "serving");
     return setup;
+}
+
+void SetupDownload::wait_for_request(const std::string& relative, pellix::platform::Process& program) {
+    const std::string wanted = "/mirror/pellixdl/" + relative;
+    auto asked = [&] {
+        for (const std::string& path : server_.Requests())
+            if (path == wanted)
+                return true;
+        return false;
+    };
+    while (!asked() && program.running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::vector<fs::path> SetupDownload::staging_folders() {

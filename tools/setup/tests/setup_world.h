@@ -55,6 +55,9 @@ protected:
     // The setup program serving requests, once it says it serves; what
     // every start does first is done by then.
     std::optional<pellix::platform::Process> start_server();
+    // Waits until the mirror is asked for the package's file relative, or
+    // program ends.
+    void wait_for_request(const std::string& relative, pellix::platform::Process& program);
     // The staging folders in the tree.
     std::vector<fs::path> staging_folders();
 

@@ -62,7 +62,11 @@ struct Exporter {
             out.resize(at);
             return false;
         }
-        if (out.size() > at && out[at] == opcode && opcode != DVI_PRE)
+        // Only a command copied with all its parameters moves the extent
+        // (the unknown codes set3, set4, put3 and put4 are copied bare).
+        const size_t parameters = out.size() - at - 1;
+        if (out.size() > at && out[at] == opcode && opcode != DVI_PRE &&
+            parameters >= static_cast<size_t>(DVI_Fixed_Parameter_Bytes(opcode)))
             extent.command(opcode, out.data() + at + 1);
         return true;
     }

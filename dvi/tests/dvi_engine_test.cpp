@@ -219,6 +219,22 @@ TEST_F(EngineBufferTest, ExportOfABufferEndingInsideACommandStopsBeforeIt)
     }
 }
 
+// set3, set4, put3 and put4 have no place in the engine's data: they are
+// copied bare, and nothing reads the parameters they were not copied with
+// (a buffer of that one byte shows a read past it to the sanitizers).
+TEST_F(EngineBufferTest, ExportOfUnknownCodesReadsNothingPastThem)
+{
+    for (int code : {130, 131, 135, 136}) {
+        SCOPED_TRACE(code);
+        engine.bytes = {static_cast<unsigned char>(code)};
+        engine.publish(1, 1, 1000);
+        document.engine = &engine.link;
+        capture.messages.clear();
+        EXPECT_EQ(Export_DVI(&document, folder.file("bare.dvi")), 1);
+        EXPECT_TRUE(capture.contains("ERROR: Unknown DVI code: " + std::to_string(code)));
+    }
+}
+
 TEST_F(EngineBufferTest, ExportToAnUnwritablePathFails)
 {
     DviBuilder dvi;

@@ -119,8 +119,8 @@ void PDFWrite_EndText() {
     PDFTextState& t = PDFWrite_Text;
     if (!document_open()) return;
     if (PDFWrite.format == PDFWRITE_SVG) {
-        if (t.array_open) PDFWrite_PutString(content(), "\n  </tspan>\n");
-        if (PDFWrite.link_open) SVGWrite_CloseLink();
+        SVGWrite_CloseTextRun();
+        SVGWrite_CloseLink();
         if (t.object_open) PDFWrite_PutString(content(), "</text>\n");
     } else {
         if (t.array_open) PDFWrite_PutString(content(), "]TJ\n");
@@ -133,8 +133,7 @@ void PDFWrite_SetFontRun() {
     PDFTextState& t = PDFWrite_Text;
     PDFWrite_SyncClip();
     if (PDFWrite.format == PDFWRITE_SVG) {
-        if (t.array_open) PDFWrite_PutString(content(), "\n  </tspan>\n");
-        t.array_open = false;
+        SVGWrite_CloseTextRun();
     } else if (!t.object_open) {
         begin_text_object();
     } else {

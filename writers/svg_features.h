@@ -14,8 +14,13 @@ void SVGWrite_BeginLink(const char* target);
 void SVGWrite_EndLink();
 // Before painting: writes the pending tag when no link is open.
 void SVGWrite_OpenPendingLink();
-// Closes an open <a>; the tag stays pending.
+// Closes an open <a>; the tag stays pending. Inside text an <a> stands
+// between runs of glyphs (<tspan>): the run open before it closes when it
+// opens, and the run opened in it closes before it.
 void SVGWrite_CloseLink();
+// Closes the open run of glyphs of one font and colour (<tspan>) of the
+// text, if any; the next glyphs open another.
+void SVGWrite_CloseTextRun();
 
 // The navigation bar's look, as the preview's setsvgbarprops sets it:
 // flags bit 0 right-aligned, bit 1 bottom-aligned, bit 2 shown.

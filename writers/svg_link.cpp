@@ -12,6 +12,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/pdfwrite_text.h"
 #include "writers/svg_features.h"
 
 namespace {
@@ -78,6 +79,7 @@ void set_tag(const std::string& href, bool parent) {
 
 void SVGWrite_CloseLink() {
     if (!PDFWrite.link_open) return;
+    if (PDFWrite_Text.object_open) SVGWrite_CloseTextRun();
     PDFWrite_PutString(PDFWrite.content_stream, " </a>\n");
     PDFWrite.link_open = false;
 }
@@ -85,6 +87,9 @@ void SVGWrite_CloseLink() {
 void SVGWrite_OpenPendingLink() {
     PDFWriteState& w = PDFWrite;
     if (!PDFWrite_SvgPageOpen() || w.link_open || !w.link_tag[0]) return;
+    // Inside text the link stands between runs of glyphs and holds the
+    // runs after it, which close before it does.
+    if (PDFWrite_Text.object_open) SVGWrite_CloseTextRun();
     PDFWrite_PutString(w.content_stream, " ");
     PDFWrite_PutString(w.content_stream, w.link_tag);
     PDFWrite_PutString(w.content_stream, "\n");
@@ -94,14 +99,14 @@ void SVGWrite_OpenPendingLink() {
 void SVGWrite_BeginLink(const char* target) {
     PDFWriteState& w = PDFWrite;
     if (!PDFWrite_SvgPageOpen() || !target) return;
-    if (w.link_open) {
-        PDFWrite_PutString(w.content_stream, "</a>");
-        w.link_open = false;
-    }
+    SVGWrite_CloseLink();
     w.link_tag[0] = 0;
     const char* t = target;
     while (*t && static_cast<unsigned char>(*t) <= ' ') ++t;
-    if (strncasecmp(t, "file:", 5) == 0) t += 5;
+    // A file URL with a path from the root ("file:///home/...") keeps its
+    // scheme: without it the path would read as a host ("//home").
+    const bool file_url = strncasecmp(t, "file:", 5) == 0;
+    if (file_url) t += 5;
     while (*t == ' ') ++t;
     if (*t == '#') {
         const int page = destination_page(t + 1);
@@ -124,7 +129,7 @@ void SVGWrite_BeginLink(const char* target) {
     }
     bool parent = false;
     const std::string href = file_href(t, &parent);
-    set_tag(href, parent);
+    set_tag(file_url && href.starts_with("//") ? "file:" + href : href, parent);
 }
 
 void SVGWrite_EndLink() {

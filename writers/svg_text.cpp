@@ -93,12 +93,6 @@ Matrix svg_text_matrix(float* size) {
 
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
-void close_tspan(PSStream* s) {
-    if (!PDFWrite_Text.array_open) return;
-    PDFWrite_PutString(s, "\n  </tspan>\n");
-    PDFWrite_Text.array_open = false;
-}
-
 void open_tspan(PSStream* s, float size) {
     PDFTextState& t = PDFWrite_Text;
     t.font = PDFWrite_RegisterFont(PS_GState.font);
@@ -118,6 +112,12 @@ void open_tspan(PSStream* s, float size) {
 }
 
 }  // namespace
+
+void SVGWrite_CloseTextRun() {
+    if (!PDFWrite_Text.array_open) return;
+    PDFWrite_PutString(PDFWrite.content_stream, "\n  </tspan>\n");
+    PDFWrite_Text.array_open = false;
+}
 
 const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
     size_t at = 0;
@@ -189,13 +189,10 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length) {
         t.object_open = true;
     }
     if (PS_GState.color != t.svg_color) {
-        close_tspan(s);
+        SVGWrite_CloseTextRun();
         t.svg_color = PS_GState.color;
     }
-    if (w.link_tag[0] && !w.link_open) {
-        close_tspan(s);
-        SVGWrite_OpenPendingLink();
-    }
+    if (w.link_tag[0] && !w.link_open) SVGWrite_OpenPendingLink();
     if (!t.array_open) open_tspan(s, size);
     float x = PS_GState.point[0] * PDFWRITE_POINTS_PER_UNIT, y = -PS_GState.point[1] * PDFWRITE_POINTS_PER_UNIT;
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};

@@ -356,6 +356,42 @@ TEST_F(DviexportPeer, HyperrefDocumentExportsWithItsSymbolsAsUnicode) {
         EXPECT_NE(svg.find(expected), std::string::npos) << expected;
 }
 
+// Links that end in the middle of a line, as hyperref's HyperTeX driver
+// and its dvips driver write them, in SVG pages and an HTML export: every
+// page is well-formed XML (an <a> closes inside the element it opened in,
+// never inside a run of glyphs it holds), and a file URL with a path from
+// the root keeps its scheme.
+TEST_F(DviexportPeer, LinksEndingMidLineLeaveWellFormedSvg) {
+    const std::string body = "\\begin{document}\n\\section{First}\\label{one}\n"
+                             "See \\ref{two} and \\href{https://example.org}{a site} in the middle of a line, then\n"
+                             "\\href{file:///tmp/abs/other.pdf}{an absolute file} and more text.\n\\newpage\n"
+                             "\\section{Second}\\label{two}\nBack to \\ref{one} and on.\n\\end{document}\n";
+    for (const char* driver : {"hypertex", "dvips"}) {
+        SCOPED_TRACE(driver);
+        const std::string name = std::string("links-") + driver;
+        const std::string dvi =
+            latex(name, "\\documentclass{article}\n\\usepackage[" + std::string(driver) + "]{hyperref}\n" + body);
+        ASSERT_FALSE(dvi.empty());
+        const std::string folder = file(name);
+        mkdir(folder.c_str(), 0700);
+        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", folder + "/" + name + ".html"}));
+        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file(name + ".svg")}));
+        for (const std::string& page : {folder + "/" + name + ".svg", folder + "/" + name + "_p1.svg",
+                                        file(name + ".svg"), file(name + "_p1.svg")}) {
+            std::string report;
+            EXPECT_TRUE(run({"xmllint", "--noout", page}, &report)) << page << ": " << report;
+        }
+        const std::string first = text_of(file(name + ".svg"));
+        EXPECT_NE(first.find("<a xlink:href=\"https://example.org\">"), std::string::npos);
+        if (std::string(driver) == "hypertex") {
+            EXPECT_NE(first.find("<a xlink:href=\"file:///tmp/abs/other.pdf\">"), std::string::npos) << first;
+            // The link holds its words.
+            const size_t site = first.find("<a xlink:href=\"https://example.org\">");
+            EXPECT_LT(first.find(">site</tspan>", site), first.find("</a>", site));
+        }
+    }
+}
+
 // The object number that "KEY": "N 0 R" or "KEY": ["N 0 R" names after
 // `from` in qpdf's JSON; 0 when there is none.
 int reference_after(const std::string& json, const std::string& key, size_t from = 0) {

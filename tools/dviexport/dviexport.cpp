@@ -8,10 +8,13 @@
 // value) lies in FROM..TO; with --physical FROM and TO count pages in
 // document order from 1. Without --pages every page is exported.
 //
-// Exit 0 on success; 1 with a message on a missing or damaged DVI file or
-// an output that cannot be written, and then no output file is left: the
-// writer writes into a fresh folder beside OUT, whose files replace the
-// old ones only once the whole document is written. 2 on a wrong command
+// Exit 0 on success (what the document's PostScript could not do, such as
+// a missing header file or a failing special, is reported on stderr and
+// the pages are written without it); 1 with a message on a missing or
+// damaged DVI file or an output that cannot be written, and then no
+// output file is left: the writer writes into a fresh folder beside OUT,
+// whose files replace the old ones only once the whole document is
+// written. 2 on a wrong command
 // line. 3 when every page was written but the PostScript of some ran past
 // its time limit: those pages are written without the rest of it, and
 // each is named on stderr.
@@ -122,14 +125,26 @@ std::string extension_of(const std::string& path) {
 }
 
 // The document is damaged when the reader or the font loaders report an
-// error while it is read or drawn. A special or figure whose own
-// PostScript fails is the document's content, not damage: it is reported
-// and the rest of its page is exported, as dvirender draws it.
+// error while it is read or drawn. What the document's own PostScript does
+// (its header files, specials, figures, colours and page backgrounds) is
+// its content, not damage: a header that is missing or refused, or
+// PostScript that fails, is reported and the pages are exported without
+// it, as dvirender draws them.
 std::vector<std::string> dvi_errors;
 
 bool content_error(const std::string& text) {
-    return text.find(" in the special ") != std::string::npos || text.find(" in the figure ") != std::string::npos ||
-           text.find(" ran longer than the time limit ") != std::string::npos;
+    static const char* const kContentReports[] = {
+        " in the ",                      // PostScript that failed: a special, figure, header, colour, background
+        " in BOP", " in a rule", " in a string of ",
+        "ERROR: Can't find the header file: ",
+        "ERROR: The header file ",       // outside the document's folder and the tree, or too large
+        "ERROR: Invalid colour values: ",
+        "ERROR: No save level is free",
+        " ran longer than the time limit ",
+    };
+    for (const char* report : kContentReports)
+        if (text.find(report) != std::string::npos) return true;
+    return false;
 }
 
 void dvi_messages(const std::string& text, void*) {

@@ -301,6 +301,32 @@ TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
     EXPECT_EQ(listing.find(".export-"), std::string::npos) << listing;
 }
 
+// What the document's own PostScript cannot do is left out and reported,
+// as dvirender draws the same file: a header file that is missing, one
+// outside the document's folder and the tree, one whose PostScript fails,
+// and a page background whose PostScript fails. Every page is written.
+TEST_F(DviexportPeer, RefusedHeadersAndAFailingBackgroundLeaveThePagesWritten) {
+    std::ofstream(file("broken.pro")) << "this is not postscript }{ def\n";
+    const std::string dvi = latex("parts", "\\documentclass{article}\n"
+                                           "\\special{header=nosuchheader.pro}\n\\special{header=/etc/hostname}\n"
+                                           "\\special{header=broken.pro}\n\\begin{document}\n"
+                                           "\\special{background gray 1 2 3 div mul foo}\n"
+                                           "First page.\n\\newpage\nSecond page.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    for (const char* format : {".pdf", ".svg"}) {
+        SCOPED_TRACE(format);
+        const RunResult r = run_quiet({DVIEXPORT_PATH, dvi, "-o", file(std::string("parts") + format)});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        for (const char* refused : {"Can't find the header file: nosuchheader.pro", "The header file /etc/hostname",
+                                    "in the header broken.pro", "in the background fill on page 2"})
+            EXPECT_NE(r.output.find(refused), std::string::npos) << refused << " in:\n" << r.output;
+    }
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", file("parts.pdf"), "-"}, &text));
+    for (const char* page : {"First page.", "Second page."}) EXPECT_NE(text.find(page), std::string::npos) << text;
+    EXPECT_TRUE(exists(file("parts_p1.svg")));
+}
+
 TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
     if (run_command({"rsvg-convert", "--version"}, std::chrono::minutes(2)).exit_code != 0)
         GTEST_SKIP() << "needs rsvg-convert";

@@ -16,6 +16,12 @@ using namespace pellix::gdi;
 
 namespace win32_driver {
 
+double PixelsPerUnit(const DeviceContext& dc) {
+    Point p[3] = {{0, 0}, {1000, 0}, {0, 1000}};
+    if (!LPtoDP(dc, p, 3)) return 1;
+    return std::max(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[0].x, p[2].y - p[0].y)) / 1000;
+}
+
 namespace {
 
 // Segments this short (device units) do not advance the pattern.
@@ -23,13 +29,6 @@ constexpr double SHORT_SEGMENT = 1.5;
 // A pattern finer than a pixel, or one that would cut the path into more
 // pieces than this, is drawn solid: its pieces could not be told apart.
 constexpr double MAX_PIECES = 200000;
-
-// Device pixels per logical unit along x and y, the larger.
-double pixels_per_unit(const DeviceContext& dc) {
-    Point p[3] = {{0, 0}, {1000, 0}, {0, 1000}};
-    if (!LPtoDP(dc, p, 3)) return 1;
-    return std::max(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[0].x, p[2].y - p[0].y)) / 1000;
-}
 
 void flatten(const ::PathElement* path, int count) {
     FlattenBuffer& f = Flatten_Area;
@@ -157,7 +156,7 @@ void OwnDashing(DeviceContext& dc, const ::PathElement* path, int count, float s
     double sum = 0;
     for (int i = 0; i < g.dash_count; ++i) sum += g.dash[i];
     const double period = sum * scale;
-    const bool dashed = g.dash_count > 0 && period * pixels_per_unit(dc) >= 1 && path_length(f) / period < MAX_PIECES;
+    const bool dashed = g.dash_count > 0 && period * PixelsPerUnit(dc) >= 1 && path_length(f) / period < MAX_PIECES;
     if (dashed && (Win32_Trace() & WIN32_TRACE_DASHES) && f.point_count > 0) {
         char text[200];
         const FlattenPoint first = f.points[0], last = f.points[f.point_count - 1];

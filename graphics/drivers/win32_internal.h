@@ -21,6 +21,9 @@ void ClipFill(pellix::gdi::DeviceContext& dc, const PathElement* path, int count
 // The driver's own dashing of path with the current dash pattern, dash
 // lengths scaled by scale (device units per user unit), drawn with the pen
 // selected in dc.
+// Device pixels per logical unit along x and y, the larger.
+double PixelsPerUnit(const pellix::gdi::DeviceContext& dc);
+
 void OwnDashing(pellix::gdi::DeviceContext& dc, const PathElement* path, int count, float scale);
 
 // Messages under the prefix of each painting body.

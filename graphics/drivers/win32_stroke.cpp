@@ -133,6 +133,22 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
     return choice;
 }
 
+// The pen width in logical units. PostScript devices draw aliased strokes
+// with stroke adjustment (on unless the program turns it off) as gs does:
+// a line at least a pixel wide comes out its width rounded, plus one,
+// pixels wide wherever it lies, its edges moved to pixel boundaries. A
+// pen of a whole number of pixels covers as many pixel centres wherever
+// it lies, so the pen gets that width; antialiased drawing and elliptic
+// pens keep the exact one.
+int pen_width(const DeviceContext& dc, const GState& g, float s, bool elliptic) {
+    const double units = std::fabs(static_cast<double>(s) * g.line_width);
+    const double per_unit = PixelsPerUnit(dc);
+    const double pixels = units * per_unit;
+    if (!g.stroke_adjust || dc.antialias || elliptic || !(pixels >= 1) || !(per_unit > 0) || pixels > 1e6)
+        return static_cast<int>(std::min(units, 2e9));
+    return static_cast<int>(std::lround((std::floor(pixels + 0.5) + 1) / per_unit));
+}
+
 // One attempt; false when it must start again (the world transform was
 // refused while the preview marks such strokes in red).
 bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
@@ -145,7 +161,7 @@ bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
     const float s = pen_scale(m);
     // A width that truncates to 0 is a one-pixel pen: a hairline never
     // vanishes.
-    const int width = std::abs(static_cast<int>(s * g.line_width));
+    const int width = pen_width(dc, g, s, elliptic);
     if (g.line_join == 0) SetMiterLimit(dc, g.miter_limit >= 1 ? g.miter_limit : 1);
     const PenChoice choice = make_pen(g, s, width, colour);
     Pen previous;

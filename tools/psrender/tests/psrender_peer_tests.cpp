@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(Lines, PsrenderPrograms, ::testing::ValuesIn(program_ca
                              return std::string(info.param.program->name) + "_" + std::to_string(info.param.dpi);
                          });
 
+// Lines of 0.8 to 2 points, as TeX's figures draw them, at screen
+// resolutions: gs draws an aliased line a pixel or more wide its width
+// rounded plus one pixel wide wherever it lies; so must psrender.
+TEST_F(PsrenderPeer, StrokeWidthsAsGhostscriptDrawsThem) {
+    std::string body = "%!PS\n";
+    int row = 0;
+    for (const char* width : {"0.8", "1", "1.2", "1.5", "1.8", "2"})
+        for (const char* tenths : {"0", "3", "5", "8"}) {
+            const std::string y = std::to_string(20 + 8 * row++) + "." + tenths;
+            body += std::string(width) + " setlinewidth 20 " + y + " moveto 180 " + y + " lineto stroke\n";
+            body += "300 " + y + " moveto 0 6 rlineto stroke\n";
+        }
+    const std::string file = write_file("stroke-widths.ps", body + "showpage\n");
+    for (int dpi : {72, 100}) {
+        const std::string size = pixels(400 * dpi / 72, 240 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        const double ink = ic::ink_coverage(reference, 250);
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.06) << dpi << " dpi";
+        expect_match(ours, reference, "stroke-widths-" + std::to_string(dpi));
+    }
+}
+
 TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     glob_t found{};
     glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);

@@ -166,7 +166,7 @@ void PDFWrite_ShowText(const unsigned char* bytes, int length, float dx, float d
     if (dx == 0 && dy == 0)
         PS_Message("WARNING: no string width: ", std::string(reinterpret_cast<const char*>(bytes), length).c_str());
     if (PDFWrite.format == PDFWRITE_SVG) {
-        SVGWrite_TextOut(bytes, length);
+        SVGWrite_TextOut(bytes, length, dx, dy);
         return;
     }
     PDFWrite_SyncClip();

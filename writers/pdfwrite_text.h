@@ -40,7 +40,7 @@ void PDFWrite_ShowText(const unsigned char* bytes, int length, float dx, float d
 void PDFWrite_PutShowBytes(const unsigned char* bytes, int length);
 
 // SVG text runs, glyph texts and the glyph maps the prolog supplies.
-void SVGWrite_TextOut(const unsigned char* bytes, int length);
+void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy);
 // The XML text of a glyph name; one static buffer valid until the next call.
 const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font);
 // Runs "PDF.LoadToUnicodeMap": 1 with the two dictionaries kept, else 0.

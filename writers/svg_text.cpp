@@ -1,5 +1,8 @@
 // SVG text: one <text> element per text matrix, a <tspan> per font and
 // colour, glyphs written as the Unicode text the glyph maps give them.
+// Runs placed apart (a word space, a new line) have a space between them,
+// so that the text copied or searched has its words.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -91,13 +94,36 @@ Matrix svg_text_matrix(float* size) {
                   static_cast<float>(d / scale), tx * PDFWRITE_POINTS_PER_UNIT, -ty * PDFWRITE_POINTS_PER_UNIT};
 }
 
+// Where the last run of the open <text> element ended, in its own space,
+// and its font size.
+struct RunEnd {
+    bool valid = false;
+    float x = 0, y = 0, size = 0;
+};
+RunEnd last_run;
+
+// A gap wider than this share of the font size is a word space; TeX's
+// kerns and italic corrections stay below it.
+constexpr float WORD_GAP = 0.12f;
+// A baseline this share of the larger size away starts another word (a
+// superscript, a new line); TeX's logo raises and lowers its letters
+// less. So does a run that starts back before the last one ended.
+constexpr float BASELINE_GAP = 0.3f;
+
+bool words_apart(float x, float y, float size) {
+    if (!last_run.valid) return false;
+    const float gap = x - last_run.x;
+    return std::fabs(y - last_run.y) > BASELINE_GAP * std::max(size, last_run.size) || gap > WORD_GAP * size ||
+           gap < -size;
+}
+
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
 void open_tspan(PSStream* s, float size) {
     PDFTextState& t = PDFWrite_Text;
     t.font = PDFWrite_RegisterFont(PS_GState.font);
     if (t.font) t.font->used = 1;
-    PDFWrite_PutString(s, "  <tspan fill=\"");
+    PDFWrite_PutString(s, "<tspan fill=\"");
     SVGWrite_PutColor(s);
     PDFWrite_PutString(s, "\" font-family=\"");
     SVGWrite_PutMarkup(s, t.font ? t.font->base_name : "");
@@ -107,15 +133,18 @@ void open_tspan(PSStream* s, float size) {
     PDFWrite_PutString(s, t.font && t.font->italic ? "italic" : "normal");
     PDFWrite_PutString(s, "\" font-size=\"");
     PDFWrite_PutReal(s, size);
-    PDFWrite_PutString(s, "\">\n    ");
+    PDFWrite_PutString(s, "\">");
     t.array_open = true;
 }
 
 }  // namespace
 
+// The runs of a font and colour are written without whitespace between
+// the elements (a reader would take it for a space, inside a word whose
+// letters change font as TeX's logo does); the line ends are inside tags.
 void SVGWrite_CloseTextRun() {
     if (!PDFWrite_Text.array_open) return;
-    PDFWrite_PutString(PDFWrite.content_stream, "\n  </tspan>\n");
+    PDFWrite_PutString(PDFWrite.content_stream, "</tspan\n>");
     PDFWrite_Text.array_open = false;
 }
 
@@ -166,7 +195,7 @@ const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
     return glyph_text;
 }
 
-void SVGWrite_TextOut(const unsigned char* bytes, int length) {
+void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy) {
     PDFWriteState& w = PDFWrite;
     PDFTextState& t = PDFWrite_Text;
     PSStream* s = w.content_stream;
@@ -187,6 +216,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length) {
         }
         PDFWrite_PutString(s, ">\n");
         t.object_open = true;
+        last_run.valid = false;
     }
     if (PS_GState.color != t.svg_color) {
         SVGWrite_CloseTextRun();
@@ -195,8 +225,15 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length) {
     if (w.link_tag[0] && !w.link_open) SVGWrite_OpenPendingLink();
     if (!t.array_open) open_tspan(s, size);
     float x = PS_GState.point[0] * PDFWRITE_POINTS_PER_UNIT, y = -PS_GState.point[1] * PDFWRITE_POINTS_PER_UNIT;
+    // The run's advance is in user space.
+    Matrix_DTransform(&PS_GState.CTM, &dx, &dy);
+    float end_x = (PS_GState.point[0] + dx) * PDFWRITE_POINTS_PER_UNIT;
+    float end_y = -(PS_GState.point[1] + dy) * PDFWRITE_POINTS_PER_UNIT;
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
+    Matrix_IDTransform(&linear, &end_x, &end_y);
+    if (words_apart(x, y, size)) PDFWrite_PutString(s, " ");
+    last_run = {true, end_x, end_y, size};
     PDFWrite_PutString(s, "<tspan x=\"");
     PDFWrite_PutReal(s, x);
     PDFWrite_PutString(s, "\" y=\"");

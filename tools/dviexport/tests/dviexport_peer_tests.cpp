@@ -355,6 +355,94 @@ TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
     EXPECT_LT(glyph, svg.find("</font>", family));
 }
 
+// UTF-8 of a code point.
+std::string utf8(unsigned long c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The text a reader copies from an SVG page: the character data of its
+// <text> elements, entities decoded, under SVG's default white-space rule
+// (line ends dropped, spaces run together).
+std::string svg_reading(const std::string& svg) {
+    std::string text;
+    for (size_t at = 0; (at = svg.find("<text", at)) != std::string::npos;) {
+        const size_t end = svg.find("</text>", at);
+        bool in_tag = false;
+        for (size_t i = at; i < end && i < svg.size(); ++i) {
+            const char c = svg[i];
+            if (c == '<' || c == '>') {
+                in_tag = c == '<';
+            } else if (in_tag || c == '\n' || c == '\r') {
+                continue;
+            } else if (c == '&') {
+                const size_t semi = svg.find(';', i);
+                const std::string entity = svg.substr(i + 1, semi - i - 1);
+                if (entity == "amp") text += '&';
+                else if (entity == "lt") text += '<';
+                else if (entity == "gt") text += '>';
+                else if (entity.rfind("#x", 0) == 0) text += utf8(std::stoul(entity.substr(2), nullptr, 16));
+                else if (entity.rfind("#", 0) == 0) text += utf8(std::stoul(entity.substr(1)));
+                i = semi;
+            } else {
+                text += c;
+            }
+        }
+        text += ' ';
+        at = end == std::string::npos ? svg.size() : end;
+    }
+    return text;
+}
+
+// Text in several fonts, kerned, with TeX's logo, set ragged right so
+// that no word is hyphenated (pdftotext joins hyphenated words).
+const char* const WORDS_DOCUMENT = R"(\documentclass{article}
+\begin{document}
+\raggedright
+Technical notes on the \textbf{bold words} and \emph{emphasised ones}, with
+kerning as in AVAST, Wolf and Toyota, \textsc{Small Capitals} and \LaTeX\ in
+the middle of a line. \texttt{Typewriter text} follows \textsf{sans serif
+words}; \large larger \small smaller \normalsize and normal words again.
+\newpage
+A second page of plain words for the second SVG file.
+\end{document}
+)";
+
+// The words of each SVG page as a reader copies them are the words of
+// dvipdfmx's PDF page: runs apart by a word space or on another line have
+// a space between them, and letters of a word in other fonts none.
+TEST_F(DviexportPeer, SvgTextReadsLikeDvipdfmx) {
+    const std::string dvi = latex("words", WORDS_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    const std::string reference = file("words-dvipdfmx.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("words.svg")}));
+    ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", reference, dvi}));
+    const char* const pages[] = {"words.svg", "words_p1.svg"};
+    for (int page = 1; page <= 2; ++page) {
+        std::string text;
+        ASSERT_TRUE(run({"pdftotext", "-q", "-f", std::to_string(page), "-l", std::to_string(page), reference, "-"},
+                        &text));
+        const auto theirs = words_of(spelt_out(text));
+        const auto ours = words_of(spelt_out(svg_reading(text_of(file(pages[page - 1])))));
+        EXPECT_EQ(ours, theirs) << pages[page - 1];
+    }
+}
+
 // A hyperref document (its links and bookmarks as dvips pdfmarks, its
 // procedures in dvips's special dictionary, its header asking which
 // interpreter runs it) exports; its maths symbols copy as their Unicode

@@ -66,6 +66,9 @@ int32_t op_postmessage(const GuiCall& c) { return window_message(c, false); }
 
 // command smartshell -, command notify smartshell* -: the command line
 // is queued in the console pane (run as argv, never through a shell).
+// The completion notice goes to the running dialog, or to the main frame,
+// whose menu commands are the prolog's, when no dialog runs: a tool run
+// from a menu (BibTeX, say) can so have its document typeset again.
 int32_t smartshell(const GuiCall& c, bool notify) {
     const int32_t error = notify ? c.need({PS_STRING, PS_INTEGER}) : c.need({PS_STRING});
     if (error) return c.fail(error);
@@ -76,7 +79,7 @@ int32_t smartshell(const GuiCall& c, bool notify) {
     const std::string command(text.value.string, text.length);
     int target = 0, command_id = 0;
     if (notify) {
-        target = RunningDialog ? RunningDialog->GetId() : 0;
+        target = RunningDialog ? RunningDialog->GetId() : App_MainFrame ? App_MainFrame->GetId() : 0;
         command_id = c.integer(0);
         if (command_id == 1) command_id = NOTICE_OK;
         if (command_id == 2) command_id = NOTICE_CANCEL;

@@ -154,6 +154,53 @@ TEST_F(PreviewPane, TypesetPagesShowInThePaneAsDvirenderDrawsThem) {
     }
 }
 
+// An author's road to a bibliography: a paper citing three entries of a
+// .bib beside it shows "[?]" until TeX > BibTeX writes the engine's .aux
+// beside the source, runs bibtex on it in the Utility Console and
+// typesets again; then the page shows the numbered citations and the
+// references as latex, bibtex, latex, latex make them.
+TEST_F(PreviewPane, BibTeXFromTheTeXMenuNumbersTheCitations) {
+    const NoSpellingMarks as_dvirender;
+    const std::string name = "cited";
+    const std::string text =
+        "\\documentclass{article}\n\\begin{document}\n"
+        "Knuth wrote \\cite{knuth}, Lamport \\cite{lamport} and Patashnik \\cite{btx}.\n"
+        "\\bibliographystyle{plain}\n\\bibliography{refs}\n\\end{document}\n";
+    const std::string bib =
+        "@book{knuth, author={Donald E. Knuth}, title={The {\\TeX}book}, publisher={Addison-Wesley}, year=1984}\n"
+        "@book{lamport, author={Leslie Lamport}, title={{\\LaTeX}}, publisher={Addison-Wesley}, year=1994}\n"
+        "@misc{btx, author={Oren Patashnik}, title={{BibTeXing}}, year=1988}\n";
+    // latex's own road, in a folder of its own.
+    const std::string reference_folder = Home() + "/reference-" + name;
+    mkdir(reference_folder.c_str(), 0700);
+    std::ofstream(reference_folder + "/refs.bib") << bib;
+    pellix::testing::Typeset(reference_folder, name, text, "latex");
+    RunOutput({"bibtex", name}, reference_folder);
+    pellix::testing::Typeset(reference_folder, name, text, "latex");
+    const std::string reference_dvi = pellix::testing::Typeset(reference_folder, name, text, "latex");
+
+    const std::string folder = Home() + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/refs.bib") << bib;
+    ASSERT_NE(open_and_typeset(name, text), nullptr);
+    const std::string bbl = folder + "/" + name + ".bbl";
+    ASSERT_FALSE(std::ifstream(bbl).good());
+
+    const int passes = engine_passes();
+    ASSERT_EQ(menu(302), 0) << Recent_Messages();
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return std::ifstream(bbl).good() && engine_passes() > passes; }))
+        << "bibtex made no " << bbl << " or the source was not typeset again\n"
+        << Recent_Messages();
+    EXPECT_NE(file_text(bbl).find("\\bibitem{knuth}"), std::string::npos) << file_text(bbl);
+    // The page as latex's after bibtex, once the engine is done with it
+    // (a citation is numbered on the pass after the one that read the
+    // .bbl).
+    const ic::Image reference = ReferencePage(reference_dvi, 1, 144, "page");
+    Run_Wx_Events_Until([&] { return ic::match_images(page_pixels(0), reference).mismatch_fraction() <= 0.003; }, 60);
+    ExpectSamePage(page_pixels(0), reference, "preview-pane", name);
+    close_documents();
+}
+
 // Rules thinner than a pixel at the pane's resolutions (a fraction bar,
 // \hline, a tabular's vertical lines, an underline) show, as dvirender
 // draws them; the phantoms keep glyphs off the page.

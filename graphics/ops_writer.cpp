@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/ops_device.h"
 #include "graphics/ops_support.h"
 #include "graphics/writer_link.h"
 #include "ps/names.h"
@@ -102,6 +103,8 @@ int32_t pdfmark(GraphCall& call) {
     const std::string kind = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
     const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
     PS_ocount = mark;
+    if (kind == "BP") Device_BeginForm();
+    if (kind == "EP") Device_EndForm();
     if (Graphics_MarkObserver) Graphics_MarkObserver(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));
     if (Graphics_WriterLink.pdf_mark)
         Graphics_WriterLink.pdf_mark(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));

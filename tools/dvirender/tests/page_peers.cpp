@@ -112,8 +112,9 @@ void expect_page_matches(const std::string& dvi, int page, const std::string& na
     EXPECT_GT(ink, 0) << name;
     EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * check.ink_tolerance) << name;
     EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
-    if (check.max_mismatch_of_ink > 0)
+    if (check.max_mismatch_of_ink > 0) {
         EXPECT_LE(m.mismatched, ink * m.total * check.max_mismatch_of_ink) << name;
+    }
     if (m.mismatched > 0) {
         std::string error;
         ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);

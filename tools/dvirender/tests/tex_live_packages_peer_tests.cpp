@@ -76,15 +76,18 @@ Second line.\pause
 \end{tikzpicture}
 \end{document}
 )"},
-    // Shadings of pgf's dvips driver.
-    {"tikz_shadings", {"tikz.sty"}, "", 0, 0.1, 1, false, R"(\documentclass{article}
+    // Shadings of pgf's dvips driver, and a drop shadow: its fading masks
+    // are forms between pdfmark's /BP and /EP, which no page shows.
+    {"tikz_shadings_shadow", {"tikz.sty"}, "", 0, 0.1, 1, true, R"(\documentclass{article}
 \usepackage{tikz}
+\usetikzlibrary{shadows}
 \pagestyle{empty}
 \begin{document}
 \begin{tikzpicture}
 \shade[left color=red, right color=blue] (0,0) rectangle (8,1.5);
 \shade[ball color=green] (2,-2) circle (1);
 \shade[inner color=yellow, outer color=blue] (6,-2) circle (1);
+\node[draw, fill=yellow, drop shadow] at (4,-4) {A node with a drop shadow};
 \end{tikzpicture}
 \end{document}
 )"},

@@ -52,7 +52,9 @@ TEST_F(DvirenderPeer, Sample2ePages)
     for (int page : {1, 2, 3})
         expect_page_matches(dvi, page, "sample2e-" + std::to_string(page));
     // Glyphs of nine times the pixels, drawn from fonts made at 300 dpi.
-    expect_page_matches(dvi, 1, "sample2e-300dpi", {.dpi = 300});
+    PageCheck sharp;
+    sharp.dpi = 300;
+    expect_page_matches(dvi, 1, "sample2e-300dpi", sharp);
 }
 
 // An EPS figure of filled and stroked shapes, placed by graphicx scaled

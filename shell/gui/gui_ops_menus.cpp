@@ -11,6 +11,7 @@
 #include "shell/gui/menu_path.h"
 #include "shell/gui/menu_popup.h"
 #include "shell/gui/menus.h"
+#include "shell/gui/pending_keys.h"
 #include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
 #include "shell/shell_post.h"
@@ -135,6 +136,7 @@ int32_t op_trackmenu(const GuiCall& c) {
     // A menu opened from a running dialog belongs to it: the item chosen
     // reaches the dialog's handler as its controls' events do.
     wxWindow* window = RunningDialog ? static_cast<wxWindow*>(RunningDialog) : App_MainFrame;
+    Drop_Pending_Keys();
     if (!menu || !window) return 0;
     // The toolkit never opens a menu over a window that is not on the
     // screen, and its modal loop would wait for that menu for ever.

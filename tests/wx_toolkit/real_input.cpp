@@ -34,15 +34,34 @@ bool Bring_Forward(wxWindow* window, std::string* why)
 
 }  // namespace
 
-bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why)
+// The window, or the child it gives the focus to, has the keyboard.
+bool Focus_In(wxWindow* window, std::string* why)
 {
     if (!Bring_Forward(window, why)) return false;
     window->SetFocus();
-    if (!Run_Wx_Events_Until([window] { return wxWindow::FindFocus() == window; }, 20)) {
+    const auto focused = [window] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == window) return true;
+        return false;
+    };
+    if (!Run_Wx_Events_Until(focused, 20)) {
         *why = "the window never took the focus";
         return false;
     }
+    return true;
+}
+
+bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why)
+{
+    if (!Focus_In(window, why)) return false;
     Input().key(keysym, modifiers);
+    return true;
+}
+
+bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why)
+{
+    if (!Focus_In(window, why)) return false;
+    for (const std::string& keysym : keysyms) Input().key(keysym);
     return true;
 }
 

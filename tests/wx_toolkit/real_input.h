@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/program_kit/x_input.h"
 
@@ -16,6 +17,9 @@ namespace pellix::testing {
 // Focuses `window` and presses the key there; false (with the reason in
 // *why) when there is no XTest or the window could not get the focus.
 bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why);
+// The keys one after the other, as typed quickly: none is handled before
+// the last has been sent (the program's events do not run in between).
+bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why);
 
 // Clicks `button` `count` times at (x, y) of `window`'s client area.
 bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why);

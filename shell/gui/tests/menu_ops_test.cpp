@@ -13,6 +13,7 @@
 #include "shell/gui/menu_popup.h"
 #include "shell/gui/menus.h"
 #include "shell/gui/tests/gui_fixture.h"
+#include "tests/wx_toolkit/real_input.h"
 
 namespace {
 
@@ -234,6 +235,23 @@ TEST_F(ContextMenus, TrackmenuPopsTheNamedMenuAtTheAnchor) {
     EXPECT_EQ(popups[0].window, frame_);
     EXPECT_EQ(frame_->ClientToScreen(popups[0].where), wxPoint(40, 116)) << "at the caret's lower left";
     EXPECT_TRUE(PostedSinceMark("Tracking PopUp Menu: Pop"));
+}
+
+// Keys typed before the menu opens are dropped, each one told, rather
+// than reaching the menu or the window after it.
+TEST_F(ContextMenus, TrackmenuDropsTheKeysTypedBeforeItsMenuOpens) {
+    ASSERT_EQ(RunScript("(>Pop>Paste) 301 setmenuitem"), 0);
+    frame_->Show();
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Keys_In(frame_, {"a", "b"}, &why)) << why;
+    MarkMessages();
+    ASSERT_EQ(RunScript("(Pop) 0 trackmenu"), 0);
+    ASSERT_EQ(popups.size(), 1u);
+    int flushed = 0;
+    for (const std::string& line : MessagesSinceMark())
+        flushed += line.find("INFO: trackmenu flushed key: msg=100, wParam=41,") != std::string::npos ||
+                   line.find("INFO: trackmenu flushed key: msg=100, wParam=42,") != std::string::npos;
+    EXPECT_EQ(flushed, 2) << "a press of A and of B";
 }
 
 // The toolkit would wait for ever for a menu over a window that is not

@@ -90,8 +90,12 @@ int wxGet(const char* url, const char* file) {
     wxMemoryOutputStream bytes;
     bytes.Write(*in);
     const bool read_whole = in->GetLastError() == wxSTREAM_NO_ERROR || in->GetLastError() == wxSTREAM_EOF;
-    if (!read_whole || !write_whole(file, bytes)) {
-        Shell_Post("ERROR: wxGet can't write file ", file, LKD_KIND_ERROR);
+    if (!read_whole) {
+        Shell_Post("ERROR: wxGet can't read all of ", url, LKD_KIND_ERROR);
+        return 0;
+    }
+    if (!write_whole(file, bytes)) {
+        Shell_Post("ERROR: wxGet can't create file ", file, LKD_KIND_ERROR);
         return 0;
     }
     return 1;

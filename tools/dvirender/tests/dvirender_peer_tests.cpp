@@ -157,6 +157,33 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
     }
 }
 
+// A font whose PK file cannot be made at the page's resolution (no
+// METAFONT source: EC and TC fonts where mktexpk fails) is drawn from its
+// PK file of dvips's last-resort resolutions, scaled, as dvips draws it,
+// and said so; it was left blank.
+TEST_F(DvirenderPeer, FontsOnlyAtAnotherResolutionAreScaled)
+{
+    const std::string made = std::string(TEST_FONTS_DIR) + "/fonts/pk/ljfour/jknappen/ec/tcrm1000.300pk";
+    std::string tfm;
+    if (!std::filesystem::exists(made) || !run({"kpsewhich", "tcrm1000.tfm"}, &tfm))
+        GTEST_SKIP() << "needs the build's bitmap fonts and tcrm1000.tfm";
+    tfm.erase(tfm.find_last_not_of("\n") + 1);
+    // The font under a name no source makes, at 300 dpi only.
+    const std::string folder = home() + "/texmf-var/fonts/pk/ljfour/public/fallback";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(made, folder + "/fallbackfont.300pk");
+    std::filesystem::copy_file(tfm, home() + "/fallbackfont.tfm");
+    std::ofstream(home() + "/fallback.tex") << "\\font\\x=fallbackfont \\x \\char\"24 \\char\"2A \\char\"A2 "
+                                               "\\char\"B0 \\char\"88 \\char\"A9\n\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "fallback.tex"}));
+    const std::string dvi = home() + "/fallback.dvi";
+    std::string messages;
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/fallback.png", dvi}, &messages));
+    EXPECT_NE(messages.find("Font fallbackfont at 100 dpi not found; scaling 300 instead"), std::string::npos)
+        << messages;
+    expect_page_matches(dvi, 1, "fallback");
+}
+
 // Nothing but rules, each thinner than a pixel at screen resolutions: a
 // fraction bar, \hline, a tabular's vertical lines and an underline (the
 // phantoms keep glyphs off the page). Each must be drawn at least a

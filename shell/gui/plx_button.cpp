@@ -40,18 +40,26 @@ PLXButton::PLXButton(wxWindow* parent, int id, const wxString& label, const wxPo
                      long style)
     : wxBitmapButton(parent, id, wxBitmap(std::max(1, size.x), std::max(1, size.y)), position, size,
                      style | (raised(label) ? 0 : wxBORDER_NONE)),
-      border_(raised(label) ? 4 : 2), style_(style), corner_font_(*wxSMALL_FONT), label_(label) {
+      decoration_(4, 4), style_(style), corner_font_(*wxSMALL_FONT), label_(label) {
+    // A raised button is the toolkit's own, with the padding and frame its
+    // theme gives (far more than the few pixels of a classic button): the
+    // best size for the image it holds now tells how much.
+    if (raised(label)) {
+        const wxBitmap image = GetBitmapLabel();
+        decoration_ = GetBestSize() - image.GetSize();
+        decoration_.IncTo(wxSize(0, 0));
+    }
     SetLabel(label);
     const wxSize face = FaceSize();
     const wxBitmap bitmap = ButtonFaceFromLabel(this, label, face.x, face.y);
     SetBitmapLabel(bitmap);
-    if (border_ == 2) SetBitmapCurrent(hover_face(bitmap));
+    if (!raised(label)) SetBitmapCurrent(hover_face(bitmap));
     SetCursor(wxCursor(wxCURSOR_HAND));
 }
 
 wxSize PLXButton::FaceSize() const {
     const wxSize size = GetSize();
-    return wxSize(std::max(1, size.x - 2 * border_), std::max(1, size.y - 2 * border_));
+    return wxSize(std::max(1, size.x - decoration_.x), std::max(1, size.y - decoration_.y));
 }
 
 void PLXButton::SetFaceLabel(const wxString& label) {

@@ -24,10 +24,11 @@ public:
     void SetFaceLabel(const wxString& label);
     const wxString& GetFaceLabel() const { return label_; }
     long FaceStyle() const { return style_; }
-    int Border() const { return border_; }
     // The letter after '&' in the label (0 when none), drawn in a corner.
     int Mnemonic() const { return mnemonic_; }
     void SetMnemonic(int letter) { mnemonic_ = letter; }
+    // The face's size: what the toolkit's button leaves of the button's
+    // size for its image, so that no face is cropped.
     wxSize FaceSize() const;
 
     // Draws the drawing script (button_script.h) into the rectangle of dc
@@ -41,7 +42,10 @@ public:
 private:
     void OnMouseEvent(wxMouseEvent& event);
 
-    int border_;
+    // What the toolkit's button takes around its image: its padding and
+    // frame on a raised button, a 2-pixel ring for the highlight of a flat
+    // one.
+    wxSize decoration_;
     long style_;
     int mnemonic_ = 0;
     wxFont corner_font_;

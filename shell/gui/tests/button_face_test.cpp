@@ -163,4 +163,26 @@ TEST_F(ScriptFaces, BusyDriverLeavesTheGround) {
     EXPECT_EQ(at(image, FACE / 2, FACE / 2), CLEAR);
 }
 
+// A raised face fits in what the toolkit's button leaves for it (its
+// theme pads a button by far more than a classic frame): a face larger
+// than that room is cropped on every side, "ext" shown for "Text".
+TEST_F(ScriptFaces, EveryFaceFitsItsButton) {
+    frame_->Show();
+    for (const char* label : {"TText", "tText", "SShadow"}) {
+        for (const wxSize size : {wxSize(60, 24), wxSize(44, 44), wxSize(120, 30)}) {
+            SCOPED_TRACE(std::string(label) + " at " + std::to_string(size.x) + " x " + std::to_string(size.y));
+            auto* button = new PLXButton(frame_, 41, label, wxDefaultPosition, size, 0);
+            const wxSize face = button->GetBitmapLabel().GetSize();
+            EXPECT_EQ(face, button->FaceSize());
+            button->InvalidateBestSize();
+            const wxSize needed = button->GetBestSize();
+            EXPECT_LE(needed.x, size.x);
+            // The theme's least button is taller than a short one's face
+            // needs, which says nothing of the face: tall buttons only.
+            if (size.y >= 40) EXPECT_LE(needed.y, size.y);
+            button->Destroy();
+        }
+    }
+}
+
 }  // namespace

@@ -103,10 +103,17 @@ void SVGWrite_BeginLink(const char* target) {
     w.link_tag[0] = 0;
     const char* t = target;
     while (*t && static_cast<unsigned char>(*t) <= ' ') ++t;
-    // A file URL with a path from the root ("file:///home/...") keeps its
-    // scheme: without it the path would read as a host ("//home").
-    const bool file_url = strncasecmp(t, "file:", 5) == 0;
-    if (file_url) t += 5;
+    // "file:" with a relative path names a file beside the export; one with
+    // a path from the root ("file:///home/...") is a local file of the
+    // reader's machine, refused as the PDF refuses it (without its scheme
+    // it would even read as a web host, "//home").
+    if (strncasecmp(t, "file:", 5) == 0) {
+        t += 5;
+        if (*t == '/') {
+            PDFWrite_ReportRefusedLink(target);
+            return;
+        }
+    }
     while (*t == ' ') ++t;
     if (*t == '#') {
         const int page = destination_page(t + 1);
@@ -129,7 +136,7 @@ void SVGWrite_BeginLink(const char* target) {
     }
     bool parent = false;
     const std::string href = file_href(t, &parent);
-    set_tag(file_url && href.starts_with("//") ? "file:" + href : href, parent);
+    set_tag(href, parent);
 }
 
 void SVGWrite_EndLink() {

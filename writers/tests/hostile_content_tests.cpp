@@ -61,7 +61,11 @@ TEST_F(HostileContentTest, OnlyNavigationLinksAreWritten) {
         {"java\tscript:alert(1)", false, false},
         {"vbscript:x", false, false},
         {"data:text/html,<script>alert(1)</script>", false, false},
-        {"file:///etc/passwd", false, true},  // SVG drops "file:": a path beside the pages
+        // SVG drops "file:" from a relative path (a file beside the pages);
+        // a path from the root is a local file, refused (without its
+        // scheme it read as a link to the web host "etc").
+        {"file:chapter2.pdf", false, true},
+        {"file:///etc/passwd", false, false},
         {"launch:/usr/bin/xterm", false, false},
     };
     for (const auto& c : cases) {

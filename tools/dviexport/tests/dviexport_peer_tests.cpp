@@ -474,7 +474,7 @@ TEST_F(DviexportPeer, HyperrefDocumentExportsWithItsSymbolsAsUnicode) {
 // and its dvips driver write them, in SVG pages and an HTML export: every
 // page is well-formed XML (an <a> closes inside the element it opened in,
 // never inside a run of glyphs it holds), and a file URL with a path from
-// the root keeps its scheme.
+// the root is refused, as in a PDF (it became a link to a web host).
 TEST_F(DviexportPeer, LinksEndingMidLineLeaveWellFormedSvg) {
     const std::string body = "\\begin{document}\n\\section{First}\\label{one}\n"
                              "See \\ref{two} and \\href{https://example.org}{a site} in the middle of a line, then\n"
@@ -492,13 +492,13 @@ TEST_F(DviexportPeer, LinksEndingMidLineLeaveWellFormedSvg) {
         ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file(name + ".svg")}));
         for (const std::string& page : {folder + "/" + name + ".svg", folder + "/" + name + "_p1.svg",
                                         file(name + ".svg"), file(name + "_p1.svg")}) {
-            std::string report;
-            EXPECT_TRUE(run({"xmllint", "--noout", page}, &report)) << page << ": " << report;
+            std::string lint;
+            EXPECT_TRUE(run({"xmllint", "--noout", page}, &lint)) << page << ": " << lint;
         }
         const std::string first = text_of(file(name + ".svg"));
         EXPECT_NE(first.find("<a xlink:href=\"https://example.org\">"), std::string::npos);
+        EXPECT_EQ(first.find("abs/other.pdf"), std::string::npos) << first;
         if (std::string(driver) == "hypertex") {
-            EXPECT_NE(first.find("<a xlink:href=\"file:///tmp/abs/other.pdf\">"), std::string::npos) << first;
             // The link holds its words.
             const size_t site = first.find("<a xlink:href=\"https://example.org\">");
             EXPECT_LT(first.find(">site</tspan>", site), first.find("</a>", site));

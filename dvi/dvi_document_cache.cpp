@@ -167,6 +167,9 @@ DVI_Document* Open_DVI_Document(const std::string& given, DVI_Document* current,
                                 const DVI_EngineLink* engine)
 {
     std::string path = absolute_path(given, engine != nullptr);
+    // What the last document held back is told, and each document's
+    // complaints are counted afresh.
+    DVI_Message_Summary();
     DVI_Message("Open DVI file: " + path);
     int fd = -1;
     if (!engine) {

@@ -313,6 +313,8 @@ struct Exporter {
 
 int64_t Export_DVI(const DVI_Document* document, const std::string& path)
 {
+    // The save's complaints are its own, counted afresh.
+    DVI_Message_Summary();
     if (!document || !document->engine || !document->engine->buffer) {
         DVI_Message("ERROR: There is no DVI Buffer");
         return 0;

@@ -20,6 +20,15 @@ void DVI_Set_Message_Sink(DVI_Message_Sink sink, void* context,
 // a document can neither drive the terminal nor fake message lines.
 void DVI_Message(const std::string& text);
 
+// A document can make one complaint millions of times (a flood of colour
+// pushes, a failing special repeated): each kind of warning or error (its
+// text up to a second ": ", where the details begin) is shown
+// DVI_MESSAGES_SHOWN times, then only counted; the count is told as it
+// passes each power of ten, and DVI_Message_Summary tells what was held
+// back since the last summary and starts the counts afresh.
+constexpr int DVI_MESSAGES_SHOWN = 10;
+void DVI_Message_Summary();
+
 // text with control bytes (below 32, and 127) written as "\xHH".
 std::string DVI_Printable(const std::string& text);
 

@@ -18,7 +18,9 @@ int32_t CS_Round(float value) {
 
 void CS_PutByte(FontSubset* s, int byte) {
     if (s->OutPosition >= s->OutEnd) {
-        PS_Message("ERROR: CharString is too long - will be truncated", nullptr);
+        // Once for the charstring, not for each byte that is dropped.
+        if (!s->OutCut) PS_Message("ERROR: CharString is too long - will be truncated", nullptr);
+        s->OutCut = true;
         return;
     }
     s->OutBuffer[s->OutPosition++] = static_cast<uint8_t>(byte);
@@ -69,6 +71,7 @@ void CS_PutOp(FontSubset* s, int32_t n, int command) {
 
 void CS_StartOutput(FontSubset* s) {
     s->OutPosition = 0;
+    s->OutCut = false;
     int32_t lead = FontSubset_LeadBytes(s);
     size_t text_length = std::strlen(FONT_SUBSET_LEAD);
     for (int32_t i = 0; i < lead; ++i) CS_PutByte(s, FONT_SUBSET_LEAD[i % text_length]);

@@ -3,8 +3,9 @@
 // commands with their operands taken off the operand stack. Shared by the
 // Type 1 rebuild and the Type 2 conversion.
 //
-// The buffer never overflows: a byte that does not fit is dropped with
-// "ERROR: CharString is too long - will be truncated".
+// The buffer never overflows: the bytes that do not fit are dropped, and
+// "ERROR: CharString is too long - will be truncated" is told once for
+// the charstring.
 #pragma once
 
 #include <cstdint>

@@ -84,6 +84,7 @@ struct FontSubset {
     uint8_t OutBuffer[FONT_SUBSET_OPENTYPE_BUFFER];
     int32_t OutPosition;
     int32_t OutEnd;            // capacity in use: one of the two buffer sizes
+    bool OutCut;               // the charstring being written lost bytes (told once)
 
     bool PathStarted;
     int32_t HintGroupStart;    // 0: no hint group open

@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
+    std::atexit(DVI_Message_Summary);
     DVI_Use_Lokadis_Fonts();
     Init_Special_Table();
     LKDFind("!MakeAlways");

@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         return 2;
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
+    std::atexit(DVI_Message_Summary);
     DVI_Use_Lokadis_Fonts();
     Init_Special_Table();
     // The PK fonts at the page's resolution are made when missing, with a

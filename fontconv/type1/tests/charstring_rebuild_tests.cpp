@@ -1,6 +1,7 @@
 // Rebuilt Type 1 glyphs: subroutines inlined, flex and hint replacement
 // through the five fixed subroutines, replacement hint groups as shared
 // new subroutines.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "fontconv/type1/charstring_rebuild.h"
@@ -165,6 +166,11 @@ TEST_F(Rebuild, GlyphLongerThanTheBufferIsCut) {
     Subset({76}, f);
     EXPECT_TRUE(MessagesContain("ERROR: CharString is too long - will be truncated"));
     EXPECT_EQ(PS_lookup(subset_.NewCharStrings, NameId("Long"))->length, static_cast<uint32_t>(FONT_SUBSET_PDF_BUFFER));
+    // Told once for the glyph, not once for every byte that did not fit.
+    const auto& messages = gtest_graphics::Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("CharString is too long") != std::string::npos; }),
+              1);
 }
 
 }  // namespace

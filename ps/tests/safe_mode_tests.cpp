@@ -54,6 +54,9 @@ TEST_F(SafeMode, ReadingStaysInTheDocumentsFolder) {
     std::ofstream(folder + "/figures/below.eps") << "%!PS\n";
     std::ofstream(home + "/.ssh/id_rsa") << "secret\n";
     std::filesystem::create_symlink(home + "/.ssh/id_rsa", folder + "/key-link");
+    // A sibling whose name begins with the document folder's is not in it.
+    std::filesystem::create_directories(folder + "-private");
+    std::ofstream(folder + "-private/key") << "secret\n";
     PS_SafeSetDocumentFolder(folder);
     struct Case {
         std::string text;
@@ -62,6 +65,7 @@ TEST_F(SafeMode, ReadingStaysInTheDocumentsFolder) {
         {"(" + folder + "/beside.eps) (r) file closefile", "ok"},
         {"(" + folder + "/figures/below.eps) (r) file closefile", "ok"},
         {"(/etc/passwd) (r) file", "invalidfileaccess"},
+        {"(" + folder + "-private/key) (r) file", "invalidfileaccess"},
         {"(" + home + "/.ssh/id_rsa) (r) file", "invalidfileaccess"},
         {"(" + folder + "/../home/.ssh/id_rsa) (r) file", "invalidfileaccess"},
         {"(" + folder + "/key-link) (r) file", "invalidfileaccess"},
@@ -257,6 +261,20 @@ TEST_F(SafeMode, ResourceLoadingStopsAtTheTimeLimit) {
     PS_EndResourceLoad(load);
     EXPECT_TRUE(PS_ContentTimedOut());
     EXPECT_EQ(Outcome("1 2 add"), "ok");
+    PS_EndDocument(scope);
+    PS_SetContentTimeLimit(10);
+}
+
+// A page has a hard limit, a few times the content's, that stops
+// whatever runs on it once content ran there: content can make the
+// program's own code loop (a procedure it redefined, a font it brought).
+TEST_F(SafeMode, APageStopsAtItsHardLimitWhateverRuns) {
+    PS_SetContentTimeLimit(0.05);
+    const int scope = PS_BeginDocument();
+    PS_ResetContentTime();
+    PS_EndContent(PS_BeginContent());
+    EXPECT_EQ(Outcome("{ {} loop } stopped pop"), "interrupt");
+    EXPECT_TRUE(PS_ContentTimedOut());
     PS_EndDocument(scope);
     PS_SetContentTimeLimit(10);
 }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 namespace lokadis {
 namespace {
 
@@ -66,6 +68,19 @@ std::string changed_database(Store& store) {
             return false;
         });
     return changed;
+}
+
+bool database_check_due() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kInterval = std::chrono::milliseconds(500);
+    static Clock::time_point last_check;
+    static bool checked = false;
+    const Clock::time_point now = Clock::now();
+    if (checked && now - last_check < kInterval)
+        return false;
+    checked = true;
+    last_check = now;
+    return true;
 }
 
 }  // namespace lokadis

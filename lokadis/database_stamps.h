@@ -24,4 +24,11 @@ void stamp_database(Store& store, const std::string& path);
 // The caller holds the lock.
 std::string changed_database(Store& store);
 
+// Whether this process's search is due to compare the databases with the
+// disk: its first search is, and then one at most every half second, so a
+// burst of lookups stats each database once instead of once per lookup.
+// A database rebuilt (or a watched folder made) meanwhile is seen within
+// that half second.
+bool database_check_due();
+
 }  // namespace lokadis

@@ -149,7 +149,7 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
             outcome = not_found();
             return Round::kDone;
         }
-        if (std::string changed = changed_database(*store); !changed.empty()) {
+        if (std::string changed = database_check_due() ? changed_database(*store) : ""; !changed.empty()) {
             LKDLog("INFO: the file database changed, the cache restarts: ", changed.c_str());
             LKDRestart(*store);
         }

@@ -1,15 +1,19 @@
 // A file installed while programs run (added to a tree and its ls-R rebuilt
-// by mktexlsr, or put in a ~/texmf made since) is found by the next search
-// of this process and of a new one, as kpsewhich finds it: no answer
-// outlives the database or the folders it came from.
+// by mktexlsr, or put in a ~/texmf made since) is found by the first search
+// of a new process, as kpsewhich finds it, and by this process's searches
+// once its next look at the databases is due (at most half a second
+// later): no answer outlives the database or the folders it came from by
+// more.
 #include "helper_processes.h"
 #include "lokadis/lokadis.h"
 #include "store_setup.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace lokadis::testing;
 
@@ -18,6 +22,16 @@ namespace {
 const char kName[] = "pellixinstalled.sty";
 
 std::string in_new_process() { return run_lkdtool({"request", std::string("<tex>") + kName}).output; }
+
+// This process searches until its look at the databases is due; none when
+// the file is still not found after half a minute.
+const char* found_by_this_process() {
+    const char* found = nullptr;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(found = LKDearch("tex", kName)) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return found;
+}
 
 struct Tree {
     const char* name;
@@ -45,24 +59,33 @@ protected:
         ASSERT_EQ(run.exit_code, 0) << run.output;
     }
 
+    // The file added to the tree and its database rebuilt; its path.
+    std::string install() {
+        const std::string file = tree_ + "/tex/latex/pkg/" + kName;
+        write_file(file, "\\ProvidesPackage{pellixinstalled}\n");
+        mktexlsr();
+        return file;
+    }
 
     std::string tree_;
 };
 
-TEST_P(DatabaseChange, AFileInstalledLaterIsFoundByTheNextSearch) {
+TEST_P(DatabaseChange, AFileInstalledLaterIsFoundByTheFirstSearchOfANewProcess) {
     EXPECT_EQ(LKDearch("tex", kName), nullptr);
     EXPECT_EQ(in_new_process(), "[file not found]\n");
 
-    const std::string file = tree_ + "/tex/latex/pkg/" + kName;
-    write_file(file, "\\ProvidesPackage{pellixinstalled}\n");
-    mktexlsr();
-
-    const char* found = LKDearch("tex", kName);
-    ASSERT_NE(found, nullptr) << "the cached absence outlived the rebuilt database";
-    EXPECT_EQ(std::string(found), file);
+    const std::string file = install();
     EXPECT_EQ(in_new_process(), file + "\n");
     auto kpsewhich = pellix::platform::run_command({"env", "TEXINPUTS=" + tree_ + "/tex//", "kpsewhich", kName});
     EXPECT_EQ(kpsewhich.output, file + "\n");
+}
+
+TEST_P(DatabaseChange, AFileInstalledLaterIsFoundByThisProcessOnceItsLookIsDue) {
+    EXPECT_EQ(LKDearch("tex", kName), nullptr);
+    const std::string file = install();
+    const char* found = found_by_this_process();
+    ASSERT_NE(found, nullptr) << "the cached absence outlived the rebuilt database";
+    EXPECT_EQ(std::string(found), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, DatabaseChange,
@@ -70,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, DatabaseChange,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The user's tree does not exist when the store is built: the path drops
-// it, and once made (no ls-R in it) its files are found at once, as
-// kpsewhich finds them.
+// it, and once made (no ls-R in it) its files are found by the next look
+// at the databases, as kpsewhich finds them.
 TEST(HomeTree, AHomeTreeMadeWhileAProgramRunsIsSearched) {
     const std::string home = test_root() + "/decoy-home";
     mkdir(home.c_str(), 0700);
@@ -87,7 +110,7 @@ TEST(HomeTree, AHomeTreeMadeWhileAProgramRunsIsSearched) {
         mkdir((home + sub).c_str(), 0700);
     write_file(file, "\\ProvidesPackage{pellixinstalled}\n");
 
-    const char* found = LKDearch("tex", kName);
+    const char* found = found_by_this_process();
     ASSERT_NE(found, nullptr) << "the folder missing when the store was built is still left out";
     EXPECT_EQ(std::string(found), file);
     EXPECT_EQ(in_new_process(), file + "\n");

@@ -184,6 +184,41 @@ TEST_F(DvirenderPeer, FontsOnlyAtAnotherResolutionAreScaled)
     expect_page_matches(dvi, 1, "fallback");
 }
 
+// A PK font of 60 bytes whose one glyph claims 60000 by 60000 pixels: the
+// glyph is drawn as nothing, in the memory of an ordinary page, since its
+// raster passes the decoder's 16 MB limit (the image was made at its full
+// 450 MB all the same).
+TEST_F(DvirenderPeer, AGlyphBeyondTheRasterLimitTakesNoMemory)
+{
+    std::string tfm;
+    if (!run({"kpsewhich", "cmr10.tfm"}, &tfm)) GTEST_SKIP() << "needs cmr10.tfm";
+    tfm.erase(tfm.find_last_not_of("\n") + 1);
+    const std::string folder = home() + "/texmf-var/fonts/pk/ljfour/public/bomb";
+    std::filesystem::create_directories(folder);
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const uint32_t ppp = static_cast<uint32_t>(300 / 72.27 * 65536);
+    std::string pk = std::string("\xF7\x59\x00", 3) + be32(10 << 20) + be32(0) + be32(ppp) + be32(ppp);
+    // Long form, raw raster (dyn_f 14): length, code 'A', TFM width,
+    // escapements, width and height 60000, offsets; no raster follows.
+    pk += "\xE7" + be32(28) + be32('A') + be32(1 << 20) + be32(0) + be32(0) + be32(60000) + be32(60000) + be32(0) +
+          be32(0) + "\xF5";
+    std::ofstream(folder + "/bombfont.300pk", std::ios::binary) << pk;
+    std::filesystem::copy_file(tfm, home() + "/bombfont.tfm");
+    std::ofstream(home() + "/bomb.tex") << "\\font\\x=bombfont \\x A\n\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "bomb.tex"}));
+    std::string measured;
+    ASSERT_TRUE(run({"/usr/bin/time", "-f", "maxrss %M", DVIRENDER_PATH, "-r", "300", "-o", home() + "/bomb.png",
+                     home() + "/bomb.dvi"},
+                    &measured));
+    EXPECT_EQ(measured.find("No PK or Type 1 font"), std::string::npos) << measured;
+    const size_t at = measured.rfind("maxrss ");
+    ASSERT_NE(at, std::string::npos) << measured;
+    EXPECT_LT(std::stol(measured.substr(at + 7)), 200 * 1024) << "KB; " << measured;
+}
+
 // Nothing but rules, each thinner than a pixel at screen resolutions: a
 // fraction bar, \hline, a tabular's vertical lines and an underline (the
 // phantoms keep glyphs off the page). Each must be drawn at least a

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -201,27 +202,43 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
     source.position(at.front(), &line, &column);
     size_t line_index = static_cast<size_t>(line) - 1;  // the line of the word's first letter
     size_t k = 0;  // the first key byte not before the record
-    for (int record : word.records) {
+    // Where the source text of the records so far ends: a sign after
+    // letters stands there when the source spells it (the period of
+    // "it."); a sign the source does not spell (a hyphen TeX put at the
+    // line's end) takes that place and reaches no further.
+    size_t reached = at.front();
+    std::vector<size_t> ends(word.records.size());
+    for (size_t r = 0; r < word.records.size(); ++r) {
+        const int record = word.records[r];
         while (k < word.key_record.size() && word.key_record[k] < record)
             ++k;
-        size_t offset = at.front();
-        if (k < word.key_record.size() && word.key_record[k] == record)
-            offset = at[k];
-        else if (k > 0)
-            offset = at[k - 1] + 1;  // a sign after letters, or a line-end hyphen
-        source.position_after(offset, &line_index, &line, &column);
         StopPoint& p = list->points[static_cast<size_t>(record)];
+        size_t offset = reached;
+        if (k < word.key_record.size() && word.key_record[k] == record) {
+            offset = at[k];
+            size_t last = k;
+            while (last + 1 < word.key_record.size() && word.key_record[last + 1] == record)
+                ++last;
+            reached = at[last] + 1;
+        } else {
+            const char* spelled = Stop_Code_Text(p.code);
+            const size_t length = std::strlen(spelled);
+            if (length > 0 && source.text.compare(offset, length, spelled) == 0)
+                reached = offset + length;
+        }
+        ends[r] = reached;
+        source.position_after(offset, &line_index, &line, &column);
         p.line = line;
         p.column = column;
         if (In_Math_Span(source.math, offset))
             p.flags |= STOP_MATH;
     }
-    // Each end marker: just after the letter before it.
+    // Each end marker: just after the source text of the record before it.
     size_t before = 0;
     for (int marker : word.markers) {
-        while (before + 1 < word.key_record.size() && word.key_record[before + 1] < marker)
+        while (before + 1 < word.records.size() && word.records[before + 1] < marker)
             ++before;
-        source.position_after(at[before] + 1, &line_index, &line, &column);
+        source.position_after(ends[before], &line_index, &line, &column);
         StopPoint& m = list->points[static_cast<size_t>(marker)];
         m.line = line;
         m.column = column;
@@ -237,7 +254,71 @@ void place_unfound(StopPointList* list, const TypesetWord& word, const SourceTex
             StopPoint& p = list->points[static_cast<size_t>(record)];
             p.line = line;
             p.column = column;
+            p.column_guessed = true;
         }
+}
+
+// What a word of signs alone spells ("." after a reference, ")" after a
+// formula); "" when it holds letters or a sign without a plain spelling.
+std::string signs_of(const StopPointList& list, const TypesetWord& word)
+{
+    std::string signs;
+    for (int record : word.records) {
+        const char* spelled = Stop_Code_Text(list.points[static_cast<size_t>(record)].code);
+        if (!*spelled)
+            return "";
+        signs += spelled;
+    }
+    return word.key.empty() ? signs : "";
+}
+
+// Where each word was found: [first, end) of the source text, or none.
+struct FoundSpan {
+    const SourceText* source = nullptr;
+    size_t first = 0, end = 0;
+};
+
+// A word of signs alone has no letters to be found by: it is placed where
+// its signs stand once, and only once, in the source between the words
+// found before and after it of its file (the "." of "\ref{x} ." after the
+// reference). Elsewhere it keeps its guessed place.
+void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, const std::vector<FoundSpan>& found)
+{
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (found[i].source)
+            continue;
+        const std::string signs = signs_of(*list, words[i]);
+        if (signs.empty())
+            continue;
+        size_t before = i, after = i + 1;
+        while (before > 0 && !found[before - 1].source && words[before - 1].file_special == words[i].file_special)
+            --before;
+        while (after < words.size() && !found[after].source && words[after].file_special == words[i].file_special)
+            ++after;
+        if (before == 0 || after == words.size() || words[before - 1].file_special != words[i].file_special
+            || words[after].file_special != words[i].file_special || found[before - 1].source != found[after].source)
+            continue;
+        const SourceText& source = *found[after].source;
+        const size_t from = found[before - 1].end, to = found[after].first;
+        const size_t at = source.text.find(signs, from);
+        if (at == std::string::npos || at + signs.size() > to || source.text.find(signs, at + 1) < to)
+            continue;
+        size_t offset = at, line_index = 0;
+        int line = 0, column = 0;
+        source.position(at, &line, &column);
+        line_index = static_cast<size_t>(line) - 1;
+        for (int record : words[i].records) {
+            StopPoint& p = list->points[static_cast<size_t>(record)];
+            source.position_after(offset, &line_index, &p.line, &p.column);
+            p.column_guessed = false;
+            offset += std::strlen(Stop_Code_Text(p.code));
+        }
+        for (int marker : words[i].markers) {
+            StopPoint& m = list->points[static_cast<size_t>(marker)];
+            source.position_after(offset, &line_index, &m.line, &m.column);
+            m.column_guessed = false;
+        }
+    }
 }
 
 }  // namespace
@@ -271,6 +352,7 @@ const char* Stop_Code_Text(uint16_t code)
 void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup& lookup)
 {
     std::vector<TypesetWord> words = collect_words(*list, from);
+    std::vector<FoundSpan> found(words.size());
     std::map<uint32_t, size_t> cursors;  // per file special
     uint32_t block = 0;
     std::vector<size_t> at;
@@ -325,5 +407,7 @@ void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup&
         }
         place_word(list, word, *source, best);
         cursor = best.back() + 1;
+        found[i] = FoundSpan{source, best.front(), cursor};
     }
+    place_signs(list, words, found);
 }

@@ -16,8 +16,10 @@
 // it. A matched character gets the line and the 1-based byte
 // column of the logical source line it stands on; a word that is not
 // found in the source (a logo, a generated number) gets the place that
-// the words before it reached. A character found inside a formula of the
-// source gets the math mark.
+// the words before it reached, marked as guessed; a word of signs alone
+// (the "." after a reference) is placed where its signs stand once
+// between the words found around it, else guessed too. A character found
+// inside a formula of the source gets the math mark.
 #pragma once
 
 #include "dvi/source_text.h"

@@ -26,6 +26,10 @@ struct StopPoint {
     uint32_t file_special = 0;  // DVI offset of the special naming the source file, 0 none
     int32_t line = 0;           // 1-based, 0 none
     int32_t column = 0;         // 1-based, 0 none
+    // The column is where the words before reached, not where the source
+    // spells the character (a number or logo a command typeset): good
+    // enough to put the caret near, never to edit by.
+    bool column_guessed = false;
 };
 
 constexpr int STOP_POINT_LIMIT = 16384;

@@ -35,7 +35,7 @@
 
 #include "../orvane/bench_document.h"
 #include "dvi/tests/peer_support.h"
-#include "paint_log.h"
+#include "tests/program_kit/paint_log.h"
 #include "tests/program_kit/x_input.h"
 #include "build_paths.h"
 

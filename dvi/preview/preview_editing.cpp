@@ -5,10 +5,12 @@
 #include <string>
 
 #include "dvi/preview/caret_moves.h"
+#include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/selection_highlight.h"
 #include "dvi/preview/source_selection.h"
+#include "dvi/typeset_source_span.h"
 #include "lokadis/lokadis.h"
 
 namespace {
@@ -108,6 +110,14 @@ int DVI_DELETE(int first, int second)
     }
     if (!Preview.shell.delete_source)
         return 0;
+    const SourceText* source = Page_Source_Texts()(file);
+    if (!source || !Source_Spells_Typeset(Preview_Stops(), first, second, *source)) {
+        // A command's output (a reference's number), a comment, a place the
+        // page cannot tell exactly: deleting there would take source text
+        // the page does not show.
+        Preview_Post("DELETE-WARNING: The page does not show all of the source text there", "", LKD_KIND_WARNING);
+        return -1;
+    }
     const int done = Preview.shell.delete_source(a->file_special, file.c_str(), a->line, std::max(a->column, 1),
                                                  b->line, std::max(b->column, 1));
     if (done > 0)

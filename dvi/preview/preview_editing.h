@@ -51,8 +51,10 @@ int Extend_Selection(int anchor, int caret);
 int DVI_Search(uint32_t file_special, int line, int column);
 
 // Deletes the source of the stop points [first, second): both must have
-// a source position in one file. 1 done, 0 refused (no source, two
-// files), -1 refused by the editor (unbalanced groups).
+// a source position in one file, and the source between them must be
+// just what the page shows there (Source_Spells_Typeset). 1 done, 0
+// refused (no source, two files), -1 refused because the source holds
+// more than the page shows or the editor found unbalanced groups.
 int DVI_DELETE(int first, int second);
 // Delete and Backspace on the page: the character after (before) the
 // caret, with word (Ctrl) up to the next word's start (from the start of

@@ -10,6 +10,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "dvi/preview/hyperlink.h"
 #include "dvi/preview/page_placement.h"
@@ -87,7 +88,7 @@ void delete_key(int key, bool word, int modifiers) {
     else if (Preview_Selection().active || Preview.shell.viewer)
         script_event("KeyDown", 2, mapped(key), modifiers);
     else if ((key == WXK_DELETE ? Delete_Forward(word) : Delete_Backward(word)) < 0)
-        Preview_Post("WARNING: ", "Can't delete incomplete syntax construction.", LKD_KIND_WARNING);
+        wxBell();  // refused; the reason is in the messages
 }
 
 }  // namespace

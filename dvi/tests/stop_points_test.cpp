@@ -11,6 +11,7 @@
 #include "dvi/stop_point_columns.h"
 #include "dvi/stop_points.h"
 #include "dvi/tex_font.h"
+#include "dvi/typeset_source_span.h"
 #include "dvi_builder.h"
 #include "font_files.h"
 #include "recording_target.h"
@@ -202,6 +203,85 @@ TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
             marks += (p.flags & STOP_MATH) ? 'M' : '.';
     }
     EXPECT_EQ(marks, ".....M.......");
+}
+
+// A reference's number and the period after it: the number is not in the
+// source (its place is guessed), the period is placed where it stands
+// between the words found around it.
+class TypesetSource : public StopPoints {
+protected:
+    const std::vector<std::string> source_lines = {
+        "see Figure~\\ref{fig:one} . Example text % a note",
+        "follows",
+    };
+    void SetUp() override
+    {
+        StopPoints::SetUp();
+        DviBuilder body;
+        body.special("src:1doc.tex");
+        for (const char* word : {"see", "Figure", "1", ".", "Example", "text", "follows"}) {
+            text(&body, word);
+            right(&body, 3 * 65536);
+        }
+        l = draw(body);
+        ASSERT_NE(l, nullptr);
+        source = std::make_unique<SourceText>(source_lines);
+        Resolve_Stop_Columns(l, 0, [&](const std::string& file) { return file == "doc.tex" ? source.get() : nullptr; });
+        for (int i = 0; i < l->count; ++i) {
+            const uint16_t code = l->points[static_cast<size_t>(i)].code;
+            shown += code == STOP_RUN_END ? '|' : static_cast<char>(code);
+        }
+        ASSERT_EQ(shown, "see|Figure|1|.|Example|text|follows|");
+    }
+    // The record of the n-th (from 0) occurrence of c in what is shown.
+    int record(char c, int n = 0)
+    {
+        size_t at = shown.find(c);
+        while (n-- > 0)
+            at = shown.find(c, at + 1);
+        return static_cast<int>(at);
+    }
+    StopPointList* l = nullptr;
+    std::unique_ptr<SourceText> source;
+    std::string shown;
+};
+
+TEST_F(TypesetSource, ANumberACommandTypesetIsGuessedAndTheSignAfterItFound)
+{
+    const StopPoint& number = l->points[static_cast<size_t>(record('1'))];
+    EXPECT_TRUE(number.column_guessed);
+    const StopPoint& period = l->points[static_cast<size_t>(record('.'))];
+    EXPECT_FALSE(period.column_guessed);
+    EXPECT_EQ(period.column, 26) << "the period of \"} . Example\"";
+    EXPECT_EQ(l->points[static_cast<size_t>(record('.')) + 1].column, 27) << "its end marker";
+    EXPECT_EQ(l->points[static_cast<size_t>(record('E'))].column, 28);
+}
+
+// Which stretches of the page may be deleted through their source: only
+// where the source holds exactly what the page shows.
+TEST_F(TypesetSource, OnlyAStretchTheSourceSpellsAsShownMayBeDeleted)
+{
+    struct Case {
+        const char* what;
+        int first, second;
+        bool deletable;
+    };
+    const int after_figure = record('|', 1), after_number = record('|', 2), after_period = record('|', 3);
+    const Case cases[] = {
+        {"the blank before a word", after_period, record('E'), true},
+        {"the period", record('.'), after_period, true},
+        {"the period and the blank after it", record('.'), record('E'), true},
+        {"a letter", record('x'), record('x') + 1, true},
+        {"a word and the blank after it", record('s'), record('F'), true},
+        {"the tie before the reference", after_figure, record('1'), false},
+        {"the reference's number", record('1'), after_number, false},
+        {"from the number to the period", record('1'), record('.'), false},
+        {"from the tie to the word after the period", after_figure, record('E'), false},
+        {"the blank before a comment and the line end", record('|', 5), record('f'), false},
+        {"backwards", record('E'), record('.'), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Source_Spells_Typeset(*l, c.first, c.second, *source), c.deletable) << c.what;
 }
 
 }  // namespace

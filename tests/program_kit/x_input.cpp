@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -59,6 +60,23 @@ int64_t XInput::key(const std::string& keysym, unsigned modifiers)
         if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), False, CurrentTime);
     XSync(display_, False);
     return pressed;
+}
+
+void XInput::type(const std::string& text)
+{
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (char c : text) {
+        // The keysyms of printable ASCII are the characters' codes.
+        const KeySym sym = c == '\n' ? XK_Return : static_cast<KeySym>(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0) continue;
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+        if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
+    XSync(display_, False);
 }
 
 }  // namespace pellix::testing

@@ -30,6 +30,9 @@ public:
     // modifiers held; returns the monotonic time in ns just before the press
     // went to the server.
     int64_t key(const std::string& keysym, unsigned modifiers = kNoModifier);
+    // Text typed a character at a time, Shift held for the characters
+    // that need it (ASCII only).
+    void type(const std::string& text);
 
 private:
     _XDisplay* display_ = nullptr;

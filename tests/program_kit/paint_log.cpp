@@ -1,4 +1,4 @@
-#include "paint_log.h"
+#include "tests/program_kit/paint_log.h"
 
 #include <cstdio>
 #include <sstream>

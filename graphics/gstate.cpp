@@ -101,6 +101,22 @@ void PS_initgraphics() {
     if (g.driver && g.driver->SetColor) g.driver->SetColor(g.color);
 }
 
+void PS_initgraphics_operator() {
+    GState& g = PS_GState;
+    Matrix_Default(&g.CTM);
+    PS_newpath();
+    PS_initclip();
+    ColorSpace_InitGray(&g.color_space);
+    Color_SetPacked(PS_Graphics.default_color);
+    g.point[0] = g.point[1] = 0;
+    g.line_width = 1;
+    g.miter_limit = 10;
+    g.line_cap = 0;
+    g.line_join = 0;
+    g.dash_count = 0;
+    g.dash_offset = 0;
+}
+
 int PS_ResetGraphics(DeviceDriver* driver, PackedColor color, PackedColor background) {
     if (driver) PS_GState.driver = driver;
     PS_Graphics.default_color = color;

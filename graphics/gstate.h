@@ -109,6 +109,11 @@ int GState_Start();
 inline PathBuilder GState_PathBuilder() { return PathBuilder{&PS_GState.path, PS_GState.point, &PS_GState.CTM}; }
 
 void PS_initgraphics();
+// The "initgraphics" operator, as PostScript means it: the matrix, path,
+// clip, colour and line parameters go back to their defaults, and the
+// gsave stack stays (pgf's patterns run "gsave initgraphics ... grestore"
+// in the middle of a page).
+void PS_initgraphics_operator();
 int PS_ResetGraphics(DeviceDriver* driver, PackedColor color, PackedColor background);
 // 1, or 0 at the 32nd level.
 int PS_gsave();

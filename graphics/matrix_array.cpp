@@ -6,6 +6,7 @@
 #include "ps/errors.h"
 #include "ps/opstack.h"
 #include "ps/save.h"
+#include "ps/store_gate.h"
 
 int32_t Matrix_FromArray(const PSObject& array, Matrix* out) {
     if (!PS_is_arraylike(array)) return PSE_typecheck;
@@ -32,6 +33,9 @@ int32_t Matrix_Pop(Matrix* out) {
 int32_t Matrix_ToArray(PSObject* array, const float values[6]) {
     if (!PS_is_arraylike(*array)) return PSE_typecheck;
     const uint32_t n = std::min<uint32_t>(array->length, 6);
+    // A read-only matrix, or one of the program's (a font's FontMatrix),
+    // is refused by the store gate before anything changes.
+    if (int32_t e = PS_ArrayStoreCheck(*array, PS_make_real(0))) return e;
     for (uint32_t i = 0; i < n; ++i)
         if (int32_t e = PS_arrayput(*array, i, PS_make_real(values[i]))) return e;
     return 0;

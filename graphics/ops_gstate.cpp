@@ -141,7 +141,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         PS_cliprestore();
         return 0;
     case 5:  // initgraphics
-        PS_initgraphics();
+        PS_initgraphics_operator();
         return 0;
     case 6:
         return one_number(call, "setlinewidth", &g.line_width);

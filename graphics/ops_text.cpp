@@ -1,5 +1,6 @@
 // The font and text operators of the graphics family.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 #include "graphics/show.h"
 #include "ps/composite.h"
 #include "ps/errors.h"
+#include "ps/safe_mode.h"
+#include "ps/undo.h"
 #include "ps/vm.h"
 
 namespace {
@@ -175,27 +178,51 @@ int32_t op_cshow(GraphCall& call) {
     return error;
 }
 
+// Room for a font record's map, where it lasts exactly as long as the
+// record: in the record's own VM (a global font's map would otherwise
+// dangle after the page's restore). A local record older than the save
+// gets its old map pointers back with the restore; one of the program's
+// global fonts takes no map from document content.
+int32_t map_room(FontRecord* r, uint32_t count, uint32_t size, void** room) {
+    const bool global = (r->header.flags & PS_DICT_GLOBAL) != 0;
+    if (global) {
+        if (int32_t e = PS_SafeHeaderChangeCheck(&r->header)) return e;
+    } else if (r->header.save_level < PS_SaveLevel()) {
+        // The two map pointers are kept as bytes, as string contents are.
+        static_assert(offsetof(FontRecord, map16) == offsetof(FontRecord, map8) + sizeof(uint8_t*));
+        if (int32_t e = PS_SaveUndo(PS_UNDO_STRING_BYTES, &r->map8, sizeof r->map8 + sizeof r->map16, nullptr))
+            return e;
+    }
+    const int mode = PS_AllocMode;
+    PSDict* const context = PS_DynaContext;
+    PS_AllocMode = global ? 1 : 0;
+    PS_DynaContext = nullptr;
+    *room = PS_alloc(count, size);
+    PS_AllocMode = mode;
+    PS_DynaContext = context;
+    return *room ? 0 : PSE_VMerror;
+}
+
 // fontID map setfontmapping
 int32_t op_setfontmapping(GraphCall& call) {
     if (int32_t e = Op_Need(2)) return call.fail(e);
     FontRecord* r = Font_RecordOf(PS_top(1));
     const PSObject& map = PS_top();
     if (!r) return call.fail(PSE_typecheck);
+    void* room = nullptr;
     if (PS_typeof(map) == PS_STRING && map.length == 256) {
-        auto* bytes = static_cast<uint8_t*>(PS_alloc(256, 1));
-        if (!bytes) return call.fail(PSE_VMerror);
-        std::memcpy(bytes, map.value.string, 256);
-        r->map8 = bytes;
+        if (int32_t e = map_room(r, 256, 1, &room)) return call.fail(e);
+        std::memcpy(room, map.value.string, 256);
+        r->map8 = static_cast<uint8_t*>(room);
         r->map16 = nullptr;
     } else if ((PS_typeof(map) == PS_STRING && map.length == 512) ||
                (PS_typeof(map) == PS_UNICODESTRING && map.length == 256)) {
-        auto* units = static_cast<uint16_t*>(PS_alloc(256, sizeof(uint16_t)));
-        if (!units) return call.fail(PSE_VMerror);
+        if (int32_t e = map_room(r, 256, sizeof(uint16_t), &room)) return call.fail(e);
         if (PS_typeof(map) == PS_UNICODESTRING)
-            std::memcpy(units, map.value.unicode, 512);
+            std::memcpy(room, map.value.unicode, 512);
         else
-            std::memcpy(units, map.value.string, 512);
-        r->map16 = units;
+            std::memcpy(room, map.value.string, 512);
+        r->map16 = static_cast<uint16_t*>(room);
         r->map8 = nullptr;
     } else if (PS_typeof(map) == PS_STRING || PS_typeof(map) == PS_UNICODESTRING) {
         return call.fail(PSE_rangecheck);

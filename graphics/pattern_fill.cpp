@@ -103,7 +103,9 @@ void back_to_depth(int depth) {
     }
 }
 
-int32_t tiling_fill(const PSObject& pattern, int rule) {
+// The pattern is taken by value: the caller's is the current colour's,
+// which entering pattern space replaces.
+int32_t tiling_fill(const PSObject pattern, int rule) {
     const int depth = PS_Graphics.depth;
     if (!PS_gsave()) return PSE_limitcheck;
     Tiling t;

@@ -43,7 +43,7 @@ std::string PS_PageSizeRefusal(double width, double height, double dpi) {
 
 int32_t PS_ContentAllocCheck(uint64_t bytes) {
     if (bytes < VM_CHUNK_SIZE / 4 || !PS_SafeMode()) return 0;
-    const uint64_t in_use = VM_Held(&PS_LocalVM) + VM_Held(&PS_GlobalVM);
+    const uint64_t in_use = VM_Held(&PS_LocalVM) + VM_Held(&PS_GlobalVM) + VM_Held(&PS_ContentGlobalVM);
     if (in_use + bytes <= PS_ContentMemoryLimit()) return 0;
     PS_Message("ERROR: The document's PostScript asks for more memory than the limit of ",
                (std::to_string(PS_ContentMemoryLimit() / MB) + " MB").c_str());

@@ -9,6 +9,7 @@
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
+#include "ps/store_gate.h"
 #include "ps/scanner.h"
 #include "ps/vm.h"
 
@@ -82,19 +83,15 @@ int32_t put_common(PSOpCall& call, bool checks) {
         if (!dict) return PS_fail(call, PSE_typecheck);
         PSKey k;
         if (!dict_key(key, 1, &k)) return PS_fail(call, PSE_typecheck);
-        if (checks && (dict->flags & PS_DICT_NOWRITE)) return PS_fail(call, PSE_invalidaccess);
-        if (int32_t error = checks ? PS_SafeDictStoreCheck(dict, k, &value) : 0) return PS_fail(call, error);
-        if (checks && (dict->flags & PS_DICT_GLOBAL) && !PS_gcheck(value))
-            return PS_fail(call, PSE_invalidaccess);
-        if (!PS_def(dict, k, value)) return PS_fail(call, PSE_dictfull);
+        if (int32_t error = checks ? PS_DictStore(dict, k, value) : (PS_def(dict, k, value) ? 0 : PSE_dictfull))
+            return PS_fail(call, error);
         break;
     }
     case PS_ARRAY: {
         if (PS_typeof(key) != PS_INTEGER) return PS_fail(call, PSE_typecheck);
-        if (checks && (container.type & PS_NOWRITE)) return PS_fail(call, PSE_invalidaccess);
-        if (checks && PS_isglobal(container) && !PS_gcheck(value)) return PS_fail(call, PSE_invalidaccess);
-        if (int32_t error = checks ? PS_SafeArrayStoreCheck(PS_isglobal(container)) : 0) return PS_fail(call, error);
-        if (int32_t e = PS_arrayput(container, key.value.integer, value)) return PS_fail(call, e);
+        const int64_t index = key.value.integer;
+        if (int32_t e = checks ? PS_ArrayStore(container, index, value) : PS_arrayput(container, index, value))
+            return PS_fail(call, e);
         break;
     }
     case PS_STRING:
@@ -264,7 +261,7 @@ int32_t OP_putinterval(PSOpCall& call) {
     if ((t != PS_ARRAY && t != PS_STRING && t != PS_UNICODESTRING) || !same) return PS_fail(call, PSE_typecheck);
     if (PS_typeof(PS_top(1)) != PS_INTEGER) return PS_fail(call, PSE_typecheck);
     if (dest.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
-    int64_t index = PS_top(1).value.integer;
+    const int64_t index = PS_top(1).value.integer;
     if (index < 0 || index + source.length > dest.length) return PS_fail(call, PSE_rangecheck);
     if (t != PS_ARRAY)
         if (int32_t e = PS_stringchange(dest, static_cast<uint32_t>(index), source.length)) return PS_fail(call, e);
@@ -273,9 +270,8 @@ int32_t OP_putinterval(PSOpCall& call) {
     } else if (t == PS_UNICODESTRING) {
         std::memmove(dest.value.unicode + index, source.value.unicode, source.length * sizeof(uint16_t));
     } else {
-        if (PS_isglobal(dest))
-            for (uint32_t i = 0; i < source.length; ++i)
-                if (!PS_gcheck(source.value.array[i])) return PS_fail(call, PSE_invalidaccess);
+        for (uint32_t i = 0; i < source.length; ++i)
+            if (int32_t e = PS_ArrayStoreCheck(dest, source.value.array[i])) return PS_fail(call, e);
         bool backwards = dest.value.array + index > source.value.array;
         for (uint32_t k = 0; k < source.length; ++k) {
             uint32_t i = backwards ? source.length - 1 - k : k;
@@ -307,9 +303,8 @@ int32_t OP_astore(PSOpCall& call) {
     if (n > PS_ocount - 1) return PS_fail(call, PSE_stackunderflow);
     if (a.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
     int first = PS_ocount - 1 - n;
-    if (PS_isglobal(a))
-        for (int i = 0; i < n; ++i)
-            if (!PS_gcheck(PS_ostack[first + i])) return PS_fail(call, PSE_invalidaccess);
+    for (int i = 0; i < n; ++i)
+        if (int32_t e = PS_ArrayStoreCheck(a, PS_ostack[first + i])) return PS_fail(call, e);
     for (int i = 0; i < n; ++i)
         if (int32_t e = PS_arrayput(a, i, PS_ostack[first + i])) return PS_fail(call, e);
     PS_ocount = first + 1;

@@ -5,6 +5,7 @@
 #include "ps/errors.h"
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
+#include "ps/store_gate.h"
 #include "ps/vm.h"
 #include "ps/core_ops_more.h"
 #include "ps/save.h"
@@ -33,12 +34,7 @@ int32_t OP_def(PSOpCall& call) {
     bool ok;
     PSKey key = PS_objectkey(PS_top(1), 1, &ok);
     if (!ok) return PS_fail(call, PSE_typecheck);
-    PSDict* dict = PS_dictstack[PS_dictcount - 1];
-    if (dict->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
-    const PSObject& value = PS_top();
-    if (int32_t error = PS_SafeDictStoreCheck(dict, key, &value)) return PS_fail(call, error);
-    if ((dict->flags & PS_DICT_GLOBAL) && !PS_gcheck(value)) return PS_fail(call, PSE_invalidaccess);
-    if (!PS_def(dict, key, value)) return PS_fail(call, PSE_dictfull);
+    if (int32_t error = PS_DictStore(PS_dictstack[PS_dictcount - 1], key, PS_top())) return PS_fail(call, error);
     PS_ocount -= 2;
     return 0;
 }
@@ -118,12 +114,8 @@ int32_t OP_undef(PSOpCall& call) {
     bool ok;
     PSKey key = PS_objectkey(PS_top(), -1, &ok);
     if (!ok) return PS_fail(call, PSE_typecheck);
-    if (d.value.dict->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
-    if (int32_t error = PS_SafeDictStoreCheck(d.value.dict, key, nullptr)) return PS_fail(call, error);
-    if (!(PS_typeof(PS_top()) == PS_STRING && key == 0)) {
-        int32_t e = PS_undef(d.value.dict, key);
-        if (e && e != PSE_undefined) return PS_fail(call, e);
-    }
+    if (!(PS_typeof(PS_top()) == PS_STRING && key == 0))
+        if (int32_t e = PS_DictRemove(d.value.dict, key)) return PS_fail(call, e);
     PS_ocount -= 2;
     return 0;
 }
@@ -202,7 +194,8 @@ int32_t OP_dictstack(PSOpCall& call) {
     PSObject a = PS_top();
     if (PS_typeof(a) != PS_ARRAY) return PS_fail(call, PSE_typecheck);
     if (a.length < static_cast<uint32_t>(PS_dictcount)) return PS_fail(call, PSE_rangecheck);
-    if (a.type & PS_NOWRITE) return PS_fail(call, PSE_invalidaccess);
+    for (int i = 0; i < PS_dictcount; ++i)
+        if (int32_t e = PS_ArrayStoreCheck(a, PS_dictobject(PS_dictstack[i]))) return PS_fail(call, e);
     for (int i = 0; i < PS_dictcount; ++i)
         if (int32_t e = PS_arrayput(a, i, PS_dictobject(PS_dictstack[i]))) return PS_fail(call, e);
     a.length = static_cast<uint32_t>(PS_dictcount);

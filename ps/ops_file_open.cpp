@@ -15,6 +15,7 @@
 #include "ps/popen.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
+#include "ps/save.h"
 #include "ps/vm.h"
 
 namespace {
@@ -223,6 +224,10 @@ int32_t OP_filenameforall(PSOpCall& call) {
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    // The scratch string is written like any other: a read-only string or
+    // one of the program's is refused, an older one kept for the restore.
+    if (!names.empty())
+        if (int32_t e = PS_stringchange(scratch, 0, scratch.length)) return PS_fail(call, e);
     PS_ocount -= 3;
     for (const std::string& name : names) {
         auto length = static_cast<uint32_t>(std::min<size_t>(name.size(), scratch.length));

@@ -11,6 +11,7 @@
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
+#include "ps/store_gate.h"
 #include "ps/vm.h"
 
 namespace {
@@ -20,19 +21,27 @@ constexpr int32_t VM_MAXIMUM = 268435456;
 // nesting is bounded instead.
 constexpr int BIND_DEPTH = 64;
 
+// Every change goes through the store gate: an element it refuses (in a
+// read-only procedure, in one of the program's global procedures while a
+// document runs) stays as it was.
 void bind(const PSObject& proc, int depth) {
+    // Packed arrays are read-only to every operator but bind, which by
+    // convention binds them in place.
+    PSObject target = proc;
+    if (PS_typeof(proc) == PS_PACKEDARRAY) target.type &= static_cast<uint8_t>(~PS_NOWRITE);
+    // Read-only procedures are bound already (this also ends a procedure
+    // that contains itself).
+    if (target.type & PS_NOWRITE) return;
     for (uint32_t i = 0; i < proc.length; ++i) {
         PSObject element = proc.value.array[i];
         if (element.type == (PS_NAME | PS_EXEC)) {
             PSObject value = element;
-            if (PS_load(&value) && PS_typeof(value) == PS_OPERATOR) PS_arrayput(proc, i, value);
+            if (PS_load(&value) && PS_typeof(value) == PS_OPERATOR) PS_ArrayStore(target, i, value);
         } else if (PS_is_procedure(element) && depth < BIND_DEPTH) {
-            // Read-only procedures are bound already (this also ends a
-            // procedure that contains itself).
             if ((element.type & PS_NOWRITE) && PS_typeof(element) == PS_ARRAY) continue;
-            element.type |= PS_NOWRITE;
-            PS_arrayput(proc, i, element);
             bind(element, depth + 1);
+            element.type |= PS_NOWRITE;
+            PS_ArrayStore(target, i, element);
         }
     }
 }
@@ -64,7 +73,7 @@ int32_t OP_restore(PSOpCall& call) {
 // - vmstatus level used maximum
 int32_t OP_vmstatus(PSOpCall& call) {
     if (PS_ocount + 3 > PS_OSTACK_SIZE) return PS_fail(call, PSE_stackoverflow);
-    uint64_t used = VM_Used(&PS_GlobalVM) + VM_Used(&PS_LocalVM);
+    uint64_t used = VM_Used(&PS_GlobalVM) + VM_Used(&PS_ContentGlobalVM) + VM_Used(&PS_LocalVM);
     PS_ostack[PS_ocount++] = PS_make_int(PS_SaveLevel());
     PS_ostack[PS_ocount++] = PS_make_int(used > INT32_MAX ? INT32_MAX : static_cast<int32_t>(used));
     PS_ostack[PS_ocount++] = PS_make_int(VM_MAXIMUM);
@@ -76,11 +85,9 @@ int32_t OP_setglobal(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (PS_is_freed(PS_top())) return PS_fail(call, PSE_invalidaccess);
     const PSObject& o = PS_top();
-    // What document content made in global VM would outlive the restore
-    // that ends its page: in the safe mode it goes on making local
-    // objects (dvips headers ask for global VM as a matter of course).
-    // Installation resources loading meanwhile choose their VM themselves.
-    if (PS_GlobalVMClosed() && (PS_typeof(o) == PS_BOOLEAN || PS_is_dictlike(o))) {
+    // A dynamic dictionary lives outside every pool, out of reach of the
+    // end of the document: document content goes on making local objects.
+    if (PS_GlobalVMClosed() && PS_is_dictlike(o)) {
         --PS_ocount;
         return 0;
     }

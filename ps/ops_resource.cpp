@@ -15,6 +15,7 @@
 #include "ps/ops_system.h"
 #include "ps/resources.h"
 #include "ps/safe_mode.h"
+#include "ps/store_gate.h"
 #include "ps/vm.h"
 
 namespace {
@@ -101,13 +102,17 @@ int32_t define_category(PSOpCall& call) {
     if (PS_lookup(d, n.ResourceForAll)) {
         PSDict* directory = PS_InitResources();
         if (!directory) return PS_fail(call, PSE_VMerror);
-        // The directory is global: a local category would dangle after
-        // the restore, a document's one outlive its page.
-        if (!PS_gcheck(instance)) return PS_fail(call, PSE_invalidaccess);
-        if (int32_t e = PS_SafeDictStoreCheck(directory, static_cast<int32_t>(key.value.word), &instance))
-            return PS_fail(call, e);
-        if (!PS_def(d, n.Category, key) || !PS_def(directory, static_cast<int32_t>(key.value.word), instance))
-            return PS_fail(call, PSE_dictfull);
+        // Both stores pass the store gate: the directory is global (a
+        // local category would dangle after the restore), and the
+        // instance may be a category of the program's. The key goes in
+        // as a literal name: the category's procedures look it up.
+        PSObject category = key;
+        category.type &= static_cast<uint8_t>(~PS_EXEC);
+        const PSKey entry = static_cast<int32_t>(key.value.word);
+        if (int32_t e = PS_DictStoreCheck(d, n.Category, &category)) return PS_fail(call, e);
+        if (int32_t e = PS_DictStoreCheck(directory, entry, &instance)) return PS_fail(call, e);
+        if (int32_t e = PS_DictStore(d, n.Category, category)) return PS_fail(call, e);
+        if (int32_t e = PS_DictStore(directory, entry, instance)) return PS_fail(call, e);
     }
     PS_ocount -= 3;
     PS_ostack[PS_ocount++] = instance;

@@ -9,6 +9,7 @@
 #include "ps/save.h"
 #include "ps/scanner.h"
 #include "ps/stream.h"
+#include "ps/store_gate.h"
 #include "ps/vm.h"
 #include "ps/safe_mode.h"
 
@@ -53,9 +54,8 @@ int32_t copy_strings(PSOpCall& call, const PSObject& src, PSObject dst) {
 
 int32_t copy_arrays(PSOpCall& call, const PSObject& src, PSObject dst) {
     if (src.length > dst.length) return PS_fail(call, PSE_rangecheck);
-    if (PS_isglobal(dst))
-        for (uint32_t i = 0; i < src.length; ++i)
-            if (!PS_gcheck(src.value.array[i])) return PS_fail(call, PSE_invalidaccess);
+    for (uint32_t i = 0; i < src.length; ++i)
+        if (int32_t e = PS_ArrayStoreCheck(dst, src.value.array[i])) return PS_fail(call, e);
     bool backwards = dst.value.array > src.value.array;
     for (uint32_t k = 0; k < src.length; ++k) {
         uint32_t i = backwards ? src.length - 1 - k : k;
@@ -70,12 +70,10 @@ int32_t copy_arrays(PSOpCall& call, const PSObject& src, PSObject dst) {
 int32_t copy_dicts(PSOpCall& call, const PSObject& src, const PSObject& dst) {
     PSDict* from = src.value.dict;
     PSDict* to = dst.value.dict;
-    if (to->flags & PS_DICT_NOWRITE) return PS_fail(call, PSE_invalidaccess);
     PS_dictinorder(from);
     for (int32_t i = 0; i < from->length; ++i) {
         const PSDictEntry& entry = from->entries[i];
-        if ((to->flags & PS_DICT_GLOBAL) && !PS_gcheck(entry.value)) return PS_fail(call, PSE_invalidaccess);
-        if (int32_t e = PS_SafeDictStoreCheck(to, entry.key, &entry.value)) return PS_fail(call, e);
+        if (int32_t e = PS_DictStoreCheck(to, entry.key, &entry.value)) return PS_fail(call, e);
     }
     for (int32_t i = 0; i < from->length; ++i)
         if (!PS_def(to, from->entries[i].key, from->entries[i].value)) return PS_fail(call, PSE_dictfull);

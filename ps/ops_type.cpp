@@ -7,6 +7,7 @@
 #include "ps/kernel.h"
 #include "ps/opstack.h"
 #include "ps/safe_mode.h"
+#include "ps/undo.h"
 #include "ps/vm.h"
 
 namespace {
@@ -27,8 +28,14 @@ int32_t change(PSOpCall& call, uint8_t set, uint8_t clear) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     PSObject& o = PS_top();
     if (PS_SafeMode() && (attributes(o) & clear & ACCESS_BITS)) return PS_fail(call, PSE_invalidaccess);
-    if (has_header(o) && ((o.value.dict->flags & ~clear) | set) != o.value.dict->flags)
-        if (int32_t e = PS_SafeHeaderChangeCheck(o.value.dict)) return PS_fail(call, e);
+    if (has_header(o) && ((o.value.dict->flags & ~clear) | set) != o.value.dict->flags) {
+        PSDict* dict = o.value.dict;
+        if (int32_t e = PS_SafeHeaderChangeCheck(dict)) return PS_fail(call, e);
+        // A local dictionary older than the save gets its header back
+        // with the restore (a page made userdict read-only for the next).
+        if (!(dict->flags & (PS_DICT_GLOBAL | PS_DICT_DYNAMIC)) && dict->save_level < PS_SaveLevel())
+            if (int32_t e = PS_SaveUndo(PS_UNDO_DICT_HEADER, dict, 0, nullptr)) return PS_fail(call, e);
+    }
     o.type = static_cast<uint8_t>((o.type & ~clear) | set);
     if (has_header(o)) o.value.dict->flags = static_cast<uint8_t>((o.value.dict->flags & ~clear) | set);
     return 0;

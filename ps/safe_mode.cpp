@@ -118,14 +118,27 @@ const std::vector<std::string>& texmf_roots() {
     return tree_roots;
 }
 
-// A store of content into a global dictionary, put back when the
-// outermost document scope ends.
+// A store of content into one of the program's global dictionaries, put
+// back when the outermost document scope ends; the first store into an
+// entry keeps what it replaced.
 struct GlobalStore {
     PSDict* dict;
     int64_t key;
     PSObject old;  // PS_DELETE when the key was not there
 };
 std::vector<GlobalStore> global_stores;
+std::set<std::pair<const PSDict*, int64_t>> kept_entries;
+
+// The allocation mode when the outermost document scope began: what
+// content left behind ("true setglobal" without its restore) goes with
+// the document.
+int alloc_mode_before = 0;
+PSDict* dyna_context_before = nullptr;
+
+void update_global_target() { PS_GlobalToContent = PS_GlobalVMClosed(); }
+
+// Made by document content in global VM: the document's own sandbox.
+bool content_owns(const void* address) { return address && VM_Holds(&PS_ContentGlobalVM, address); }
 
 void remove_scratch() {
     if (scratch_folder.empty()) return;
@@ -141,51 +154,67 @@ bool PS_SafeMode() { return process_safe || document_depth > 0; }
 void PS_SetSafeMode() {
     process_safe = true;
     content_ran = true;
+    update_global_target();
 }
 
 int PS_BeginDocument() {
-    if (document_depth == 0 && !process_safe) content_ran = false;
-    return document_depth++;
+    if (document_depth == 0) {
+        alloc_mode_before = PS_AllocMode;
+        dyna_context_before = PS_DynaContext;
+        if (!process_safe) content_ran = false;
+    }
+    const int token = document_depth++;
+    update_global_target();
+    return token;
 }
 
 void PS_EndDocument(int token) {
     document_depth = token < 0 ? 0 : token;
+    if (document_depth == 0) {
+        PS_AllocMode = alloc_mode_before;
+        PS_DynaContext = dyna_context_before;
+    }
     if (document_depth == 0 && !process_safe) {
         PS_UndoContentGlobalStores();
         remove_scratch();
         clock_armed = false;
     }
+    update_global_target();
 }
 
 int32_t PS_SafeCheck() { return PS_SafeMode() ? PSE_invalidaccess : 0; }
 
 bool PS_GlobalVMClosed() { return PS_SafeMode() && resource_depth == 0; }
 
+bool PS_ContentOwnsGlobal(const void* address) { return content_owns(address); }
+
 int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value) {
-    if (!PS_GlobalVMClosed() || !dict || !(dict->flags & PS_DICT_GLOBAL)) return 0;
-    if (!value || PS_isexec(*value) || PS_lookup(PS_systemdict, key)) return PSE_invalidaccess;
-    // The first store of the scope into an entry keeps what it replaces.
-    const bool kept = std::any_of(global_stores.begin(), global_stores.end(), [&](const GlobalStore& s) {
-        return s.dict == dict && s.key == key;
-    });
-    if (!kept) {
+    (void)value;
+    if (!PS_GlobalVMClosed() || !dict || !(dict->flags & PS_DICT_GLOBAL) || content_owns(dict)) return 0;
+    // A key of systemdict would hide the program's operator from its own
+    // procedures for the rest of the document.
+    if (PS_lookup(PS_systemdict, key)) return PSE_invalidaccess;
+    if (kept_entries.insert({dict, key}).second) {
         const PSObject* old = PS_lookup(dict, key);
         global_stores.push_back({const_cast<PSDict*>(dict), key, old ? *old : PS_make(PS_DELETE)});
     }
     return 0;
 }
 
-int32_t PS_SafeArrayStoreCheck(bool global_array) {
-    return global_array && PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
+int32_t PS_SafeGlobalObjectCheck(const PSObject& object) {
+    if (!PS_isglobal(object) || !PS_GlobalVMClosed()) return 0;
+    return content_owns(object.value.pointer) ? 0 : PSE_invalidaccess;
 }
 
 int32_t PS_SafeHeaderChangeCheck(const PSDict* dict) {
-    return dict && (dict->flags & PS_DICT_GLOBAL) && PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
+    if (!dict || !(dict->flags & PS_DICT_GLOBAL) || !PS_GlobalVMClosed()) return 0;
+    return content_owns(dict) ? 0 : PSE_invalidaccess;
 }
 
 void PS_UndoContentGlobalStores() {
     for (auto s = global_stores.rbegin(); s != global_stores.rend(); ++s) PS_undoentry(s->dict, s->key, s->old);
     global_stores.clear();
+    kept_entries.clear();
 }
 
 bool PS_ResourceLoadAllowed() { return !PS_SafeMode() || !content_ran; }
@@ -196,6 +225,7 @@ PSResourceLoad PS_BeginResourceLoad() {
         PS_AllocMode = 1;
         PS_DynaContext = nullptr;
         ++resource_depth;
+        update_global_target();
     }
     before.content = PS_BeginContent();
     return before;
@@ -206,6 +236,7 @@ void PS_EndResourceLoad(const PSResourceLoad& before) {
         if (resource_depth > 0) --resource_depth;
         PS_AllocMode = before.alloc_mode;
         PS_DynaContext = before.dyna_context;
+        update_global_target();
     }
     PS_EndContent(before.content);
 }

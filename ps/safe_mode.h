@@ -2,7 +2,8 @@
 // PostScript files come from anyone, so while they run the interpreter
 // refuses what could reach beyond the page: pipes, the shell, deleting and
 // renaming files, changing the current folder, the environment, the
-// registry, profile and Lokadis writes, global VM, and "quit". Reading is
+// registry, profile and Lokadis writes, the program's global objects,
+// and "quit". Reading is
 // kept to the TeX tree, the document's own folder and the files Lokadis
 // found; writing to a private scratch folder of the document.
 // Only the program can switch it on; no operator turns it off.
@@ -57,23 +58,36 @@ bool PS_ResourceLoading();
 // safe mode, or in a document scope where no content ran yet.
 bool PS_ResourceLoadAllowed();
 
-// True while global VM is out of reach: in the safe mode, outside a
-// privileged resource load.
+// True while global VM is the document's sandbox: in the safe mode,
+// outside a privileged resource load.
 bool PS_GlobalVMClosed();
 
-// What document content changes in global VM outlives its page, where
-// it could redirect the program's later lookups. While global VM is
-// closed a global dictionary takes no executable value, no key that
-// systemdict defines and no removal; other values are taken (TeX
-// documents pass values between their pictures through globaldict) and
-// put back when the outermost document scope ends. A global array takes
-// nothing. "invalidaccess" for a refused store, else 0; value is none for
-// a removal.
+// Global VM as the document's sandbox. Document content may make objects
+// in global VM ("true setglobal"; pgf's patterns, pstricks and beamer's
+// figures keep procedures in globaldict for the rest of the document):
+// they go to a pool of their own (PS_ContentGlobalVM), where content may
+// change them as it likes. The program's global objects stay its own: its
+// global arrays, packed arrays and strings take no store, its global
+// dictionaries no attribute change and no key that systemdict defines;
+// other stores into them are taken and put back, with every other global
+// change, when the outermost document scope ends, so no later document
+// and no program code after it sees them.
+
+// True when the address lies in what document content made in global VM.
+bool PS_ContentOwnsGlobal(const void* address);
+
+// A store into (value none: a removal from) a dictionary: "invalidaccess"
+// when refused by the rules above, else 0 after keeping the entry's old
+// value for the end of the document.
 int32_t PS_SafeDictStoreCheck(const PSDict* dict, int64_t key, const PSObject* value);
-int32_t PS_SafeArrayStoreCheck(bool global_array);
+
+// A change of the contents of an array, packed array or string:
+// "invalidaccess" for one of the program's global objects while global
+// VM is closed, else 0.
+int32_t PS_SafeGlobalObjectCheck(const PSObject& object);
 
 // "invalidaccess" while global VM is closed and the dictionary header is
-// global: attribute changes of a global dictionary outlive the page.
+// the program's and global: attribute changes of it outlive the page.
 int32_t PS_SafeHeaderChangeCheck(const PSDict* dict);
 
 // Puts back what content stored into global dictionaries since the

@@ -209,7 +209,7 @@ int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value)
 
 int32_t PS_stringchange(const PSObject& string, uint32_t first, uint32_t count) {
     if (string.type & PS_NOWRITE) return PSE_invalidaccess;
-    if (PS_isglobal(string)) return PS_GlobalVMClosed() ? PSE_invalidaccess : 0;
+    if (PS_isglobal(string)) return PS_SafeGlobalObjectCheck(string);
     const int level = PS_SaveLevel();
     if (count == 0 || (string.save & 0x0F) >= level || !string.value.string) return 0;
     const size_t unit = PS_typeof(string) == PS_UNICODESTRING ? 2 : 1;

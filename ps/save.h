@@ -33,9 +33,9 @@ PSObject PS_saveobject(int level);
 int32_t PS_arrayput(const PSObject& array, int64_t index, const PSObject& value);
 
 // Every operator that changes the contents of an existing string calls
-// this first, for count elements from first: a read-only string, or a
-// global string while
-// global VM is closed to document content gives "invalidaccess"; a local
+// this first, for count elements from first: a read-only string, or one
+// of the program's global strings while a document runs, gives
+// "invalidaccess"; a local
 // string made before the current save has its contents kept (once per
 // save level), so that restore puts them back. 0, or the error.
 int32_t PS_stringchange(const PSObject& string, uint32_t first, uint32_t count);

@@ -14,6 +14,8 @@ using pellix::xmalloc;
 
 VMTYPE PS_LocalVM;
 VMTYPE PS_GlobalVM;
+VMTYPE PS_ContentGlobalVM;
+bool PS_GlobalToContent = false;
 int PS_AllocMode = 0;
 PSDict* PS_DynaContext = nullptr;
 
@@ -141,15 +143,16 @@ uint64_t VM_Held(const VMTYPE* pool) {
 bool PS_InitVM() {
     std::memset(&PS_LocalVM, 0, sizeof PS_LocalVM);
     std::memset(&PS_GlobalVM, 0, sizeof PS_GlobalVM);
+    std::memset(&PS_ContentGlobalVM, 0, sizeof PS_ContentGlobalVM);
     PS_AllocMode = 0;
     PS_DynaContext = nullptr;
-    return VM_Init(&PS_LocalVM) && VM_Init(&PS_GlobalVM);
+    return VM_Init(&PS_LocalVM) && VM_Init(&PS_GlobalVM) && VM_Init(&PS_ContentGlobalVM);
 }
 
 void* PS_alloc(uint32_t count, uint32_t size) {
     if (PS_ContentAllocCheck(static_cast<uint64_t>(count) * size)) return nullptr;
     if (PS_AllocMode == 0) return VM_Alloc(&PS_LocalVM, count, size);
-    if (!PS_DynaContext) return VM_Alloc(&PS_GlobalVM, count, size);
+    if (!PS_DynaContext) return VM_Alloc(PS_GlobalToContent ? &PS_ContentGlobalVM : &PS_GlobalVM, count, size);
     uint64_t n = static_cast<uint64_t>(count) * size;
     void* raw = n <= UINT32_MAX ? xmalloc(static_cast<size_t>(n) + sizeof(PSDMBlock), "PSDMBlock") : nullptr;
     if (!raw) {
@@ -211,7 +214,7 @@ bool VM_Holds(const VMTYPE* pool, const void* address) {
     const char* p = static_cast<const char*>(address);
     for (uint32_t i = 0; i < pool->chunk_count; ++i) {
         const char* chunk = pool->chunks[i].chunk;
-        if (p >= chunk && p < chunk + VM_CHUNK_SIZE) return true;
+        if (p >= chunk && p < chunk + pool->chunks[i].size) return true;
     }
     return false;
 }
@@ -222,7 +225,7 @@ bool VM_MadeSince(const VMTYPE* pool, int level, const void* address) {
     const char* p = static_cast<const char*>(address);
     for (uint32_t i = 0; i < pool->chunk_count; ++i) {
         const char* chunk = pool->chunks[i].chunk;
-        if (p < chunk || p >= chunk + VM_CHUNK_SIZE) continue;
+        if (p < chunk || p >= chunk + pool->chunks[i].size) continue;
         return i >= saved.chunk_count || static_cast<uint32_t>(p - chunk) >= saved.used_at_save[i];
     }
     return false;

@@ -61,9 +61,15 @@ uint64_t VM_Used(const VMTYPE* pool);
 // Bytes the pool's chunks hold, big chunks at their size.
 uint64_t VM_Held(const VMTYPE* pool);
 
-// The interpreter's pools and allocation state.
+// The interpreter's pools and allocation state. Document content that
+// asks for global VM gets its own pool: what it makes there is told apart
+// from the program's global objects by where it lives, and a document that
+// fills it cannot starve the program's global VM.
 extern VMTYPE PS_LocalVM;
 extern VMTYPE PS_GlobalVM;
+extern VMTYPE PS_ContentGlobalVM;
+// Set by the safe mode while global allocations go to the content pool.
+extern bool PS_GlobalToContent;
 extern int PS_AllocMode;          // 0 local, non-zero global
 extern PSDict* PS_DynaContext;    // dynamic dictionary receiving global allocations, or none
 
@@ -92,5 +98,6 @@ int PS_gcheck(const PSObject& object);
 // saved at level (0-14), that is memory a restore to that level frees.
 bool VM_MadeSince(const VMTYPE* pool, int level, const void* address);
 
-// True when the address lies in one of the pool's chunks.
+// True when the address lies in one of the pool's chunks (big ones at
+// their size).
 bool VM_Holds(const VMTYPE* pool, const void* address);

@@ -92,12 +92,20 @@ TEST_F(GStateOps, WithADriverTheCallsAreLogged) {
               "Clip 0 rule 0");
 }
 
-TEST_F(GStateOps, InitgraphicsEmptiesTheStackAndTellsTheDriver) {
+// The operator means what PostScript's does: the state goes back to its
+// defaults and the gsave stack stays, so the grestore after it (pgf's
+// patterns run "gsave initgraphics ... grestore" mid-page) brings the
+// page's state back. Emptying the stack is for the start of a page.
+TEST_F(GStateOps, InitgraphicsResetsTheStateAndKeepsTheGsaveStack) {
     UseRecorder();
-    ASSERT_EQ(RunPS("gsave gsave 5 setlinewidth initgraphics currentlinewidth"), 0);
-    EXPECT_EQ(Stack(), "1");
+    ASSERT_EQ(RunPS("1 0 0 setrgbcolor 5 setlinewidth 2 2 scale gsave gsave 7 setlinewidth initgraphics "
+                    "currentlinewidth currentrgbcolor grestore currentlinewidth 1 0 dtransform pop"),
+              0);
+    EXPECT_EQ(Stack(), "1 0 0 0 5 2");
+    EXPECT_EQ(PS_Graphics.depth, 1);
+    EXPECT_NE(RecordingDriver_Text().find("SetColor 0x000000"), std::string::npos);
+    PS_initgraphics();
     EXPECT_EQ(PS_Graphics.depth, 0);
-    EXPECT_EQ(RecordingDriver_Text(), "SetColor 0x000000\nInitGraphics\nSetColor 0x000000");
 }
 
 TEST_F(GStateOps, GstateObjectsCarryTheStateAndItsPath) {

@@ -121,35 +121,43 @@ TEST_F(SafeMode, WritingOnlyIntoTheScratchFolder) {
     PS_SafeSetDocumentFolder("");
 }
 
-// What a document does may not outlive its page through global VM: it
-// allocates nothing there and changes no global string, array or
-// dictionary header; what it stores into a global dictionary is taken
-// back when the document ends.
-TEST_F(SafeMode, GlobalVMIsOutOfReach) {
+// Global VM is the document's sandbox: what content makes there works
+// for the rest of the document (pgf keeps its pattern procedures in
+// globaldict across its save and restore), while the program's global
+// strings, arrays and dictionary headers take nothing, and every global
+// change the document made is gone when it ends.
+TEST_F(SafeMode, GlobalVMIsTheDocumentsSandbox) {
     ASSERT_EQ(Outcome("true setglobal /GlobalText (abc) def /GlobalArray [1 2] def false setglobal "
                       "/ReadOnlyText (abc) readonly def"),
               "ok");
     const int scope = PS_BeginDocument();
-    EXPECT_EQ(Outcome("true setglobal currentglobal { stop } if 1 dict gcheck { stop } if"), "ok");
+    EXPECT_EQ(Outcome("save true setglobal globaldict begin /pgfpat { 1 2 add } bind def end restore "
+                      "pgfpat 3 ne { stop } if currentglobal { stop } if"),
+              "ok");
+    EXPECT_EQ(Outcome("true setglobal /Mine [1 (ab) << /k 1 >>] def Mine 0 5 put Mine 1 get 0 88 put "
+                      "Mine 2 get /k 2 put Mine readonly pop false setglobal "
+                      "Mine 0 get 5 ne Mine 1 get (Xb) ne or { stop } if"),
+              "ok");
     struct Case {
         const char* text;
         const char* outcome;
     } cases[] = {
         {"globaldict /exec /deletefile load put", "invalidaccess"},
         {"globaldict begin /exec 1 def", "invalidaccess"},
-        {"globaldict /mine /deletefile load put", "invalidaccess"},
-        {"globaldict /mine /exec cvx put", "invalidaccess"},
-        {"globaldict /pgfdelta 5 put", "ok"},
-        {"globaldict /pgfdelta undef", "invalidaccess"},
         {"globaldict /exec undef", "invalidaccess"},
-        {"<< /mine2 /exec cvx >> globaldict copy", "invalidaccess"},
-        {"<< /mine3 7 >> globaldict copy pop", "ok"},
+        {"globaldict /mine /deletefile load put", "ok"},
+        {"globaldict /mine2 /exec cvx put", "ok"},
+        {"globaldict /pgfdelta 5 put", "ok"},
+        {"true setglobal << /mine3 7 >> globaldict copy pop", "ok"},
+        {"false setglobal globaldict /local (x) put", "invalidaccess"},
         {"GlobalText 0 88 put", "invalidaccess"},
         {"GlobalText 1 (X) putinterval", "invalidaccess"},
         {"99 GlobalText cvs", "invalidaccess"},
         {"(xy) GlobalText copy", "invalidaccess"},
         {"GlobalText 4330 type1decrypt", "invalidaccess"},
         {"GlobalArray 0 5 put", "invalidaccess"},
+        {"[ 9 ] GlobalArray copy", "invalidaccess"},
+        {"7 8 GlobalArray astore", "invalidaccess"},
         {"ReadOnlyText readwriteaccess", "invalidaccess"},
         {"99 ReadOnlyText cvs", "invalidaccess"},
         {"globaldict readonly", "invalidaccess"},
@@ -158,11 +166,12 @@ TEST_F(SafeMode, GlobalVMIsOutOfReach) {
     };
     for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
     EXPECT_EQ(Outcome("globaldict /pgfdelta get 5 ne { stop } if"), "ok");
+    EXPECT_EQ(Outcome("globaldict /pgfdelta undef"), "ok");
     PS_EndDocument(scope);
     PS_ResetStacks();
-    EXPECT_EQ(Outcome("globaldict /exec known globaldict /mine known or { stop } if "
-                      "globaldict /pgfdelta known globaldict /mine3 known or { stop } if "
-                      "GlobalText (abc) ne { stop } if globaldict wcheck not { stop } if"),
+    EXPECT_EQ(Outcome("currentglobal { stop } if"), "ok");
+    EXPECT_EQ(Outcome("[ /pgfpat /mine /mine2 /mine3 /pgfdelta ] { globaldict exch known { stop } if } forall "
+                      "GlobalText (abc) ne GlobalArray 0 get 1 ne or { stop } if globaldict wcheck not { stop } if"),
               "ok");
 }
 
@@ -207,12 +216,11 @@ TEST_F(SafeMode, ResourcesLoadWithPrivilegeOnlyBeforeContent) {
     PS_EndResourceLoad(load);
     EXPECT_EQ(Outcome("(" + folder + "/font.pfa) (r) file closefile"), "ok");
     const int content = PS_BeginContent();
-    EXPECT_EQ(Outcome("/Hook { globaldict /Planted { 2 } put } def"), "ok");
+    EXPECT_EQ(Outcome("/Hook { true setglobal globaldict /Planted [ 2 ] cvx put false setglobal } def"), "ok");
     PS_EndContent(content);
     EXPECT_FALSE(PS_ResourceLoadAllowed());
     load = PS_BeginResourceLoad();
-    EXPECT_EQ(Outcome("true setglobal currentglobal { stop } if"), "ok");
-    EXPECT_EQ(Outcome("Hook"), "invalidaccess");
+    EXPECT_EQ(Outcome("Hook"), "ok");
     EXPECT_EQ(Outcome("globaldict /Planted2 1 put"), "ok");
     PS_EndResourceLoad(load);
     PS_EndDocument(scope);

@@ -191,6 +191,84 @@ Result run_as_content(const ContentTool& tool, const std::string& name, const st
     return run(argv, std::move(env));
 }
 
+// ---- Stores into what the program made --------------------------------
+
+// A line of content that reports a refusal instead of stopping the page.
+std::string reported(const std::string& line)
+{
+    return "{ " + line + " } stopped { (blocked:) print $error /errorname get = } if clear";
+}
+
+// What one page of a DVI file does to the program's own objects, which
+// outlive the page, would be seen on the next: filename enumeration into
+// the program's product name, bind on the prolog's glyph procedure, a
+// category of the resource machinery planted with an executable key, a
+// font map on the program's global fonts. Each is refused or undone: page
+// 2 draws its text and finds everything as the program made it.
+TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
+{
+    struct Case {
+        const char* name;
+        std::string first;   // page 1
+        std::string second;  // page 2
+        const char* seen;    // in the output
+        const char* unseen;
+    } cases[] = {
+        {"enumeration", reported("(*) { pop } statusdict /product get filenameforall"),
+         "statusdict /product get (product:) print =", "product:dvirender\n", nullptr},
+        {"bind", reported("/PKsource /deletefile load def TeXDict /PKBuildChar get bind pop"), "", nullptr,
+         "invalidaccess"},
+        {"resource", reported("/ProcSet cvx /ProcSet /Category findresource /Category defineresource pop"),
+         "{ /Mine 1 dict /ProcSet defineresource pop /Mine /ProcSet findresource pop (procset:ok) = } stopped "
+         "{ (procset:broken) = } if clear",
+         "procset:ok", nullptr},
+        {"fontmap", reported("TeXDict /DVIfonts get { exch pop /FID get 256 string setfontmapping } forall"),
+         "TeXDict /DVIfonts get { exch pop /FID get getfontmapping type (map:) print = } forall", "map:nulltype",
+         "map:stringtype"},
+    };
+    // Page 2 has glyphs page 1 had not: they are drawn by the glyph
+    // procedure as it stands after page 1.
+    const std::string first_text = "Page one.", second_text = "Text, quick and bold.";
+    const std::string clean = latex("program-objects-clean", first_text + "\n\\newpage\n" + second_text);
+    const std::string clean_png = home() + "/program-objects-clean-%d.png";
+    ASSERT_EQ(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", clean_png, clean}).exit_code, 0);
+    const double ink = ink_of_png(home() + "/program-objects-clean-2.png");
+    ASSERT_GT(ink, 0);
+    for (const Case& c : cases) {
+        const std::string dvi = latex(std::string("program-objects-") + c.name,
+                                      first_text + "\\special{ps: " + c.first + "}\n\\newpage\n" + second_text +
+                                          "\\special{ps: " + c.second + "}");
+        const std::string png = home() + "/program-objects-" + c.name + "-%d.png";
+        const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", png, dvi});
+        EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
+        if (c.seen)
+            EXPECT_NE(r.output.find(c.seen), std::string::npos) << c.name << ": " << r.output;
+        if (c.unseen)
+            EXPECT_EQ(r.output.find(c.unseen), std::string::npos) << c.name << ": " << r.output;
+        EXPECT_NEAR(ink_of_png(home() + "/program-objects-" + c.name + "-2.png"), ink, ink * 0.02) << c.name;
+    }
+}
+
+// The same attempts as PostScript files: psrender and psexport end
+// normally (a write into the product name crashed psrender).
+TEST_F(Confinement, PostScriptFilesWriteNothingIntoTheProgramsStrings)
+{
+    const std::vector<std::string> lines = {
+        reported("(*) { pop } statusdict /product get filenameforall"),
+        reported("(*) { pop } statusdict /progname get filenameforall"),
+        "statusdict /product get (product:) print =",
+        "/Times-Roman findfont 20 scalefont setfont 72 72 moveto (Text) show showpage",
+    };
+    for (const ContentTool& tool : CONTENT_TOOLS) {
+        if (tool.dvi)
+            continue;
+        const Result r = run_as_content(tool, "product", lines);
+        EXPECT_EQ(r.exit_code, 0) << tool.name << ": " << r.output;
+        EXPECT_NE(r.output.find("blocked:invalidaccess"), std::string::npos) << tool.name << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string("product:") + tool.name), std::string::npos) << tool.name << ": " << r.output;
+    }
+}
+
 // The operators the document finds in systemdict and filterdict, by the
 // names they were registered under (a filter's with its '/').
 std::set<std::string> operators_seen(const ContentTool& tool)

@@ -306,6 +306,37 @@ TEST_F(DvirenderPeer, TikzPictureFromPgfsDvipsDriver)
     expect_page_matches(dvi, 1, "tikz");
 }
 
+// pgf defines a pattern's procedure in globaldict between its own save
+// and restore ("true setglobal globaldict begin ... def end restore") and
+// calls it where the pattern fills; its paint procedure runs "gsave
+// initgraphics ... grestore". The pattern is drawn, and the text after it.
+const char* const TIKZ_PATTERN_DOCUMENT = R"(\documentclass{article}
+\usepackage{tikz}
+\usetikzlibrary{patterns}
+\pagestyle{empty}
+\begin{document}
+Before the pattern.
+\begin{tikzpicture}
+\fill[pattern=north east lines] (0,0) rectangle (3,1);
+\fill[pattern=dots, pattern color=blue] (4,0) rectangle (6,1);
+\end{tikzpicture}
+After the pattern, the rest of the page.
+
+\vspace{2cm}
+More text further down the page.
+\end{document}
+)";
+
+TEST_F(DvirenderPeer, TikzPatternsKeepTheRestOfThePage)
+{
+    const std::string dvi = latex("tikzpattern", TIKZ_PATTERN_DOCUMENT);
+    ASSERT_FALSE(dvi.empty());
+    std::string messages;
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/tikzpattern.png", dvi}, &messages));
+    EXPECT_EQ(messages, "");
+    expect_page_matches(dvi, 1, "tikzpattern");
+}
+
 // Specials that try to start a program and to write a file outside the
 // temporary folder: the page is still drawn and neither happens.
 TEST_F(DvirenderPeer, DocumentsNeitherStartProgramsNorWriteFiles)

@@ -247,6 +247,8 @@ void PS_SafeSetDocumentFolder(const std::string& folder) {
     document_folder = folder.empty() ? std::string() : resolved(folder);
 }
 
+const std::string& PS_SafeDocumentFolder() { return document_folder; }
+
 void PS_SafeNoteFound(const char* path) {
     if (!path || !*path || *path == '[') return;
     std::string real = resolved(path);

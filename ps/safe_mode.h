@@ -100,6 +100,8 @@ void PS_UndoContentGlobalStores();
 // safe mode. A new document replaces the folder of the one before; an
 // empty path allows none.
 void PS_SafeSetDocumentFolder(const std::string& folder);
+// The document's folder as set (resolved), empty for none.
+const std::string& PS_SafeDocumentFolder();
 
 // A file Lokadis found for the process: readable in the safe mode.
 void PS_SafeNoteFound(const char* path);

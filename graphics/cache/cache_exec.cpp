@@ -9,6 +9,7 @@
 #include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/report.h"
+#include "ps/file_gate.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ struct PictureBox {
 int32_t ImageCache_Exec(const char* source, const char* key, const float corners[8], const PSObject& procedure,
                         PSExecFrame* frame) {
     if (!CacheDevice_Available()) return PS_execobject(procedure, frame);
+    // The source's time decides whether a kept picture is out of date: a
+    // source the document may not read is not looked at, and its
+    // picture not kept.
+    if (PS_FileGate(source, PSFileUse::probe)) return Cache_RunUncached(procedure, frame);
     const auto start = std::chrono::steady_clock::now();
     int points[4][2];
     for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 #include "graphics/cache/cache_bitmap.h"
 #include "graphics/cache/cache_entry.h"
 #include "graphics/cache/little_endian.h"
+#include "ps/file_gate.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ uint32_t checked_bits_offset(const uint8_t* headers, int* width, int* height) {
 bool CacheFile_Write(const std::string& path, const uint8_t* extra, std::size_t extra_length,
                      const CacheBitmap& bitmap, bool* created) {
     *created = false;
-    File file(std::fopen(path.c_str(), "wb"));
+    File file(PS_GatedFopen(path, "wb", PSFileUse::cache));
     if (!file) return false;
     *created = true;
     uint8_t headers[BMP_HEADERS];
@@ -63,7 +64,7 @@ bool CacheFile_Write(const std::string& path, const uint8_t* extra, std::size_t 
                          std::fwrite(bitmap.bits.data(), 1, bitmap.bits.size(), file.get()) == bitmap.bits.size();
     const bool closed = std::fclose(file.release()) == 0;
     if (written && closed) return true;
-    std::remove(path.c_str());
+    PS_GatedRemove(path, PSFileUse::cache);
     return false;
 }
 
@@ -81,7 +82,7 @@ const char* PixelReadResult_Text(PixelReadResult result) {
 }
 
 PixelReadResult CacheFile_ReadPixels(const std::string& path, CacheBitmap* bitmap) {
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(PS_GatedFopen(path, "rb", PSFileUse::cache));
     if (!file) return PixelReadResult::cannot_open;
     uint8_t headers[BMP_HEADERS];
     if (std::fread(headers, 1, 14, file.get()) != 14) return PixelReadResult::no_file_header;
@@ -106,7 +107,7 @@ PixelReadResult CacheFile_ReadPixels(const std::string& path, CacheBitmap* bitma
 
 const char* CacheFile_ReadEntry(const std::string& path, CacheEntry* entry, bool* cannot_open) {
     *cannot_open = false;
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(PS_GatedFopen(path, "rb", PSFileUse::cache));
     if (!file) {
         *cannot_open = true;
         return "Can't open";

@@ -10,6 +10,7 @@
 
 #include "graphics/cache/cache_bitmap.h"
 #include "graphics/report.h"
+#include "ps/file_gate.h"
 #include "lokadis/lokadis.h"
 
 namespace {
@@ -74,6 +75,7 @@ bool CacheFolder_Locate(std::string* folder) {
         Graphics_Report("ERROR: ", path.c_str());
         return false;
     }
+    PS_FileGateAddCacheFolder(path);
     *folder = path;
     return true;
 }
@@ -81,7 +83,7 @@ bool CacheFolder_Locate(std::string* folder) {
 std::vector<CacheEntry> CacheFolder_Scan(const std::string& folder, uint32_t capacity) {
     Graphics_Report("INFO: ImageCache_Init - ", "Scan files ...");
     std::vector<CacheEntry> entries;
-    DIR* dir = opendir(folder.c_str());
+    DIR* dir = PS_GatedOpendir(folder, PSFileUse::cache);
     if (!dir) return entries;
     std::size_t used = 0;
     while (const dirent* item = readdir(dir)) {

@@ -1,5 +1,9 @@
-// ".exec4cache": a figure's pixels kept in a BMP file named by the prolog
-// (usually beside the figure's source) or in a short list in memory.
+// ".exec4cache": a figure's pixels kept in a BMP file of the cache folder
+// or in a short list in memory. The name the prolog gives is a key: the
+// file's name is made from its digest, so that no name a document supplies
+// is ever a path the program writes or reads.
+#include <openssl/evp.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +14,12 @@
 
 #include "graphics/cache/cache_device.h"
 #include "graphics/cache/cache_drawing.h"
+#include "graphics/cache/cache_folder.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/report.h"
 #include "lokadis/lokadis.h"
+#include "ps/file_gate.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -26,12 +33,44 @@ struct MemoryFigure {
     std::string name;
 };
 std::deque<MemoryFigure> memory_figures;  // oldest first
+// The document folder the memory list's figures were drawn for: another
+// document neither sees nor replaces them.
+std::string memory_owner;
 
-bool file_time(const std::string& path, uint32_t* seconds) {
+void check_memory_owner() {
+    const std::string owner = PS_SafeDocumentFolder();
+    if (owner == memory_owner) return;
+    memory_figures.clear();
+    memory_owner = owner;
+}
+
+bool file_time(const std::string& path, uint32_t* seconds, PSFileUse use) {
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (PS_GatedStat(path, &info, use) != 0 || !S_ISREG(info.st_mode)) return false;
     *seconds = static_cast<uint32_t>(info.st_mtime);
     return true;
+}
+
+// The cache file of a key: "figure-" and the SHA-256 of the key in hex,
+// in the cache folder. Empty when there is no cache folder.
+std::string figure_file(const std::string& key) {
+    static const std::string folder = [] {
+        std::string found;
+        if (!CacheFolder_Locate(&found)) return std::string();
+        PS_FileGateAddCacheFolder(found);
+        return found;
+    }();
+    if (folder.empty()) return "";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr)) return "";
+    static const char hex[] = "0123456789abcdef";
+    std::string name = folder + "/figure-";
+    for (unsigned int i = 0; i < length; ++i) {
+        name += hex[digest[i] >> 4];
+        name += hex[digest[i] & 15];
+    }
+    return name + ".bmp";
 }
 
 // The source file the picture was made from, by the name's convention:
@@ -48,10 +87,11 @@ std::string source_candidate(const std::string& name) {
     return dot == std::string::npos ? "" : name.substr(0, dot);
 }
 
-// Finds the source as a file, else through the file search.
+// Finds the source as a file, else through the file search; only where
+// the document may read.
 bool locate_source(const std::string& candidate, std::string* source) {
     uint32_t ignored = 0;
-    if (file_time(candidate, &ignored)) {
+    if (file_time(candidate, &ignored, PSFileUse::probe)) {
         *source = candidate;
         return true;
     }
@@ -60,14 +100,15 @@ bool locate_source(const std::string& candidate, std::string* source) {
     const bool tex = strcasecmp(extension.c_str(), ".sty") == 0 || strcasecmp(extension.c_str(), ".tex") == 0 ||
                      strcasecmp(extension.c_str(), ".cls") == 0;
     const char* found = LKDearch(tex ? "tex" : "graphic/figure", candidate.c_str());
-    if (!found) return false;
+    if (!found || PS_FileGate(found, PSFileUse::probe)) return false;
     *source = found;
     return true;
 }
 
 struct Lookup {
     bool memory;
-    std::string name;
+    std::string name;  // the key
+    std::string file;  // the cache file of the key
     int shift[2];
     int size[2];
     const char* rejection = nullptr;  // why a present cache was not used
@@ -90,7 +131,9 @@ bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
             break;
         }
     }
-    const bool present = lookup.memory ? lookup.figure != nullptr : access(lookup.name.c_str(), R_OK) == 0;
+    struct stat info{};
+    const bool present =
+        lookup.memory ? lookup.figure != nullptr : PS_GatedStat(lookup.file, &info, PSFileUse::cache) == 0;
     if (!present) Graphics_Report("INFO: Cache is absent.", nullptr);
 
     const std::string candidate = source_candidate(lookup.name);
@@ -105,12 +148,13 @@ bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
 
     if (lookup.memory) {
         cached_time = lookup.figure->source_time;
-    } else if (!file_time(lookup.name, &cached_time)) {
+    } else if (!file_time(lookup.file, &cached_time, PSFileUse::cache)) {
         lookup.rejection = "No cache state";
         return false;
     }
     uint32_t source_time = 0;
-    if (!lookup.source.empty() && file_time(lookup.source, &source_time) && source_time > cached_time) {
+    if (!lookup.source.empty() && file_time(lookup.source, &source_time, PSFileUse::probe) &&
+        source_time > cached_time) {
         lookup.rejection = "Cache is out of date";
         if (lookup.memory) {
             memory_figures.pop_back();
@@ -121,7 +165,7 @@ bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
     if (lookup.memory) {
         *bitmap = lookup.figure->bitmap;
     } else {
-        const PixelReadResult read = CacheFile_ReadPixels(lookup.name, bitmap);
+        const PixelReadResult read = CacheFile_ReadPixels(lookup.file, bitmap);
         if (read != PixelReadResult::ok) {
             lookup.rejection = PixelReadResult_Text(read);
             return false;
@@ -137,17 +181,17 @@ bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
 void keep(const Lookup& lookup, CacheBitmap&& bitmap) {
     if (lookup.memory) {
         uint32_t source_time = 0;
-        if (lookup.source.empty() || !file_time(lookup.source, &source_time)) source_time = 0;
+        if (lookup.source.empty() || !file_time(lookup.source, &source_time, PSFileUse::probe)) source_time = 0;
         if (memory_figures.size() >= MEMORY_FIGURES) memory_figures.pop_front();
         memory_figures.push_back({source_time, std::move(bitmap), lookup.name});
         return;
     }
     bool created = false;
     const std::string& name = lookup.name;
-    if (CacheFile_Write(name, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1, bitmap, &created))
-        Graphics_Report("INFO: Image is saved into cache file: ", name.c_str());
+    if (CacheFile_Write(lookup.file, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1, bitmap, &created))
+        Graphics_Report("INFO: Image is saved into cache file: ", lookup.file.c_str());
     else
-        Graphics_Report("WARNING: Can't create cache file: ", name.c_str());
+        Graphics_Report("WARNING: Can't create cache file: ", lookup.file.c_str());
 }
 
 }  // namespace
@@ -159,6 +203,12 @@ int32_t FigureCache_Exec(const char* name, float llx, float lly, float urx, floa
     Lookup lookup;
     lookup.memory = name[0] == '*';
     lookup.name = std::string(lookup.memory ? name + 1 : name).substr(0, NAME_LIMIT);
+    if (lookup.memory) {
+        check_memory_owner();
+    } else {
+        lookup.file = figure_file(lookup.name);
+        if (lookup.file.empty()) return Cache_RunUncached(procedure, frame);
+    }
     int points[3][2] = {{static_cast<int>(llx), static_cast<int>(ury)},
                         {static_cast<int>(urx - llx), static_cast<int>(lly - ury)},
                         {0, 0}};

@@ -11,6 +11,7 @@
 #include "graphics/cache/cache_index.h"
 #include "graphics/ops_cache.h"
 #include "graphics/report.h"
+#include "ps/file_gate.h"
 #include "lokadis/lokadis.h"
 #include "platform/named_lock.h"
 #include "platform/shared_mapping.h"
@@ -103,6 +104,7 @@ int ImageCache_Init() {
         return fail_init();
     }
     if (fresh && !initialise_index(*index)) return fail_init();
+    PS_FileGateAddCacheFolder(index->folder());
     state.index = std::move(index);
     return 1;
 }
@@ -131,14 +133,14 @@ std::vector<CacheEntry> load_entries() {
 }
 
 void drop(std::vector<CacheEntry>& entries, std::size_t i) {
-    std::remove(file_of(entries[i]).c_str());
+    PS_GatedRemove(file_of(entries[i]), PSFileUse::cache);
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
     state.index->save(entries);
 }
 
-bool modification_time(const std::string& path, uint32_t* seconds, uint32_t* size = nullptr) {
+bool modification_time(const std::string& path, PSFileUse use, uint32_t* seconds, uint32_t* size = nullptr) {
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0) return false;
+    if (PS_GatedStat(path, &info, use) != 0) return false;
     *seconds = static_cast<uint32_t>(info.st_mtime);
     if (size) *size = static_cast<uint32_t>(info.st_size);
     return true;
@@ -155,7 +157,7 @@ bool ImageCache_Restore(CacheEntry& request, CacheBitmap* bitmap) {
     if (i == entries.size()) return false;
 
     uint32_t source_time = 0;
-    if (!modification_time(entries[i].source, &source_time)) {
+    if (!modification_time(entries[i].source, PSFileUse::probe, &source_time)) {
         drop(entries, i);
         return false;
     }
@@ -168,7 +170,7 @@ bool ImageCache_Restore(CacheEntry& request, CacheBitmap* bitmap) {
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
     const std::string path = file_of(found);
     File_Touch(path.c_str());
-    modification_time(path, &found.time);
+    modification_time(path, PSFileUse::cache, &found.time);
     request.width = found.width;
     request.height = found.height;
     request.file_number = found.file_number;
@@ -204,7 +206,7 @@ int ImageCache_Store(CacheEntry& entry, const CacheBitmap& bitmap) {
                                                     entry.length())) {
         const std::string path = file_of(old);
         Graphics_Report("Removing cache file: ", path.c_str());
-        std::remove(path.c_str());
+        PS_GatedRemove(path, PSFileUse::cache);
     }
     state.index->save(entries);
 
@@ -212,7 +214,7 @@ int ImageCache_Store(CacheEntry& entry, const CacheBitmap& bitmap) {
     entry.width = static_cast<uint32_t>(bitmap.width);
     entry.height = static_cast<uint32_t>(bitmap.height);
     entry.size = new_size;
-    if (!modification_time(entry.source, &entry.source_time)) entry.source_time = 0;
+    if (!modification_time(entry.source, PSFileUse::probe, &entry.source_time)) entry.source_time = 0;
     const std::string path = file_of(entry);
     std::vector<uint8_t> bytes(entry.length());
     CacheEntry_Encode(entry, bytes.data());
@@ -221,10 +223,10 @@ int ImageCache_Store(CacheEntry& entry, const CacheBitmap& bitmap) {
         Graphics_Report(created ? "CACHE-ERROR: Can't write: " : "WARNING: Can't create cache file: ", path.c_str());
         return 0;
     }
-    modification_time(path, &entry.time, &entry.size);
+    modification_time(path, PSFileUse::cache, &entry.time, &entry.size);
     if (CacheEntries_Bytes(entries) + entry.length() >= state.capacity) {
         Graphics_Report("ERROR: Image cache index full (internal error) at adding ", path.c_str());
-        std::remove(path.c_str());
+        PS_GatedRemove(path, PSFileUse::cache);
         return 0;
     }
     entries.insert(entries.begin(), entry);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "ps/dict.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
 #include "build_paths.h"
 
 using namespace gtest_graphics;
@@ -235,11 +237,27 @@ protected:
     }
 };
 
-TEST_F(FigureCacheTest, FileBesideTheSourceIsWrittenAndRestored) {
+// The figure files of the cache folder, by name.
+std::vector<std::string> figure_files(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(folder)) return names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (item.path().filename().string().rfind("figure-", 0) == 0) names.push_back(item.path().string());
+    return names;
+}
+
+// The name the prolog gives is a key: the file is the cache folder's,
+// named by the key's digest, and the source beside the name decides
+// whether it is out of date.
+TEST_F(FigureCacheTest, FileInTheCacheFolderIsWrittenAndRestored) {
     const std::string name = source + ".Preview.bmp";
     ASSERT_EQ(Draw4(name, 0), 0);
-    EXPECT_TRUE(MessagesContain("INFO: Image is saved into cache file: " + name));
+    ASSERT_EQ(figure_files(folder).size(), 1u);
+    const std::string file = figure_files(folder)[0];
+    EXPECT_EQ(file.size(), folder.size() + std::string("/figure-.bmp").size() + 64) << file;
+    EXPECT_TRUE(MessagesContain("INFO: Image is saved into cache file: " + file));
     EXPECT_TRUE(MessagesContain("INFO: Cache Image Source: " + source));
+    EXPECT_FALSE(exists(name));
     ASSERT_EQ(Draw4(name, 0), 0);
     EXPECT_EQ(runs(), 1);
     EXPECT_EQ(page->pixel(50, 150), BLUE);
@@ -248,6 +266,21 @@ TEST_F(FigureCacheTest, FileBesideTheSourceIsWrittenAndRestored) {
     ASSERT_EQ(Draw4(name, 0), 0);
     EXPECT_EQ(runs(), 2);
     EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of Cache is out of date"));
+}
+
+// A name that is a path outside the cache (a user's key file) is only a
+// key: nothing is written or read there, whether or not the safe mode is on.
+TEST_F(FigureCacheTest, ANameIsNeverThePathWrittenOrRead) {
+    const std::string keys = std::string(std::getenv("HOME")) + "/.ssh/authorized_keys";
+    std::filesystem::create_directories(std::string(std::getenv("HOME")) + "/.ssh");
+    std::ofstream(keys) << "ssh-ed25519 AAAA user\n";
+    ASSERT_EQ(Draw4(keys, 0), 0);
+    std::ifstream in(keys);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "ssh-ed25519 AAAA user");
+    EXPECT_EQ(figure_files(folder).size(), 1u);
+    EXPECT_FALSE(MessagesContain("INFO: Image is restored"));
 }
 
 TEST_F(FigureCacheTest, MemoryListKeepsFigures) {
@@ -259,20 +292,36 @@ TEST_F(FigureCacheTest, MemoryListKeepsFigures) {
     EXPECT_EQ(page->pixel(50, 150), BLUE);
 }
 
+// Another document neither sees nor replaces the memory list's figures.
+TEST_F(FigureCacheTest, MemoryFiguresBelongToTheirDocument) {
+    const std::string home = std::getenv("HOME");
+    std::filesystem::create_directories(home + "/first");
+    std::filesystem::create_directories(home + "/second");
+    PS_SafeSetDocumentFolder(home + "/first");
+    ASSERT_EQ(Draw4("*shared", 0), 0);
+    PS_SafeSetDocumentFolder(home + "/second");
+    ASSERT_EQ(Draw4("*shared", 0), 0);
+    EXPECT_EQ(runs(), 2);
+    PS_SafeSetDocumentFolder("");
+}
+
 TEST_F(FigureCacheTest, MissingSourceRejectsAndKeepsNothing) {
     const std::string name = std::string(std::getenv("HOME")) + "/absent.eps.Preview.bmp";
     ASSERT_EQ(Draw4(name, 0), 0);
     EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of Not found source"));
     EXPECT_FALSE(exists(name));
+    EXPECT_TRUE(figure_files(folder).empty());
 }
 
 TEST_F(FigureCacheTest, DamagedFileIsRejectedAndReplaced) {
     const std::string name = source + ".Preview.bmp";
-    std::ofstream(name) << "BM this is no bitmap at all";
+    ASSERT_EQ(Draw4(name, 0), 0);
+    ASSERT_EQ(figure_files(folder).size(), 1u);
+    std::ofstream(figure_files(folder)[0]) << "BM this is no bitmap at all";
     ASSERT_EQ(Draw4(name, 0), 0);
     EXPECT_TRUE(MessagesContain("INFO: Cache rejected because of No read BITMAPINFO"));
     ASSERT_EQ(Draw4(name, 0), 0);
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(runs(), 2);
 }
 
 pellix::platform::ProcessOptions Captured() {

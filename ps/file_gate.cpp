@@ -1,0 +1,101 @@
+#include "ps/file_gate.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "ps/errors.h"
+#include "ps/safe_mode.h"
+
+namespace {
+
+std::set<std::string> cache_folders;
+
+std::string real_folder(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// One of the program's cache folders, or a file directly inside one that
+// is not a link.
+bool in_cache_folder(const std::string& path) {
+    if (cache_folders.count(real_folder(path))) return true;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string last = path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return false;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    return cache_folders.count(real_folder(path.substr(0, slash))) != 0;
+}
+
+// errno EACCES and the failure value when refused.
+bool refused(const std::string& path, PSFileUse use) {
+    if (PS_FileGate(path, use) == 0) return false;
+    errno = EACCES;
+    return true;
+}
+
+}  // namespace
+
+int32_t PS_FileGate(const std::string& path, PSFileUse use) {
+    if (!PS_SafeMode()) return 0;
+    switch (use) {
+    case PSFileUse::read:
+    case PSFileUse::list:
+    case PSFileUse::probe:
+        return PS_SafeReadCheck(path.c_str());
+    case PSFileUse::write:
+    case PSFileUse::remove:
+        return PS_SafeWriteCheck(path.c_str());
+    case PSFileUse::cache:
+        return in_cache_folder(path) ? 0 : PSE_invalidfileaccess;
+    }
+    return PSE_invalidfileaccess;
+}
+
+void PS_FileGateAddCacheFolder(const std::string& folder) {
+    const std::string real = real_folder(folder);
+    if (!real.empty()) cache_folders.insert(real);
+}
+
+FILE* PS_GatedFopen(const std::string& path, const char* mode, PSFileUse use) {
+    if (refused(path, use)) return nullptr;
+    // No file of ours goes to a program the interpreter starts.
+    const std::string closing = std::string(mode) + "e";
+    return std::fopen(path.c_str(), closing.c_str());
+}
+
+int PS_GatedOpen(const std::string& path, int flags, PSFileUse use) {
+    if (refused(path, use)) return -1;
+    return open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+int PS_GatedStat(const std::string& path, struct stat* info, PSFileUse use) {
+    if (refused(path, use)) return -1;
+    return stat(path.c_str(), info);
+}
+
+DIR* PS_GatedOpendir(const std::string& path, PSFileUse use) {
+    if (refused(path, use)) return nullptr;
+    return opendir(path.c_str());
+}
+
+int PS_GatedRemove(const std::string& path, PSFileUse use) {
+    if (refused(path, use)) return -1;
+    return std::remove(path.c_str());
+}
+
+int PS_GatedRename(const std::string& from, const std::string& to, PSFileUse use) {
+    if (refused(from, use) || refused(to, use == PSFileUse::remove ? PSFileUse::write : use)) return -1;
+    return std::rename(from.c_str(), to.c_str());
+}
+
+int PS_GatedMkdir(const std::string& path, unsigned mode, PSFileUse use) {
+    if (refused(path, use)) return -1;
+    return mkdir(path.c_str(), static_cast<mode_t>(mode));
+}

@@ -23,6 +23,7 @@ stage() {
 
 stage "setup" scripts/setup.sh
 stage "target graph check" scripts/check_target_cycles.sh
+stage "file gate check" scripts/check_file_calls.sh
 
 stage "build" scripts/build.sh default all_but_unit_tests
 stage "CTest (peer)" xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -L peer -LE gui

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "dvi/dvi_message.h"
+#include "ps/file_gate.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ int Parse_PSfile_Special(const std::string& text, DVI_Figure* figure, std::strin
         int index = keyword_index(key);
         if (index < 0) {
             // dvips takes a first word that names a readable file as the file.
-            if (was_first && file->empty() && !has_value && access(key.c_str(), R_OK) == 0)
+            if (was_first && file->empty() && !has_value && PS_DocumentFileReadable(key))
                 *file = key;
             else
                 DVI_Message("Unknown keyword in \\special will be ignored: " + key);

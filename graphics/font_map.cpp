@@ -1,10 +1,11 @@
 #include "graphics/font_map.h"
 
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <unordered_map>
 
 #include "lokadis/lokadis.h"
+#include "ps/file_gate.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ bool comment_line(const std::string& line) {
 
 FontMapTable read_map(const std::string& path) {
     FontMapTable table;
-    std::ifstream in(path);
+    std::string bytes;
+    PS_GatedReadFile(path, &bytes);
+    std::istringstream in(bytes);
     for (std::string line; std::getline(in, line);) {
         if (comment_line(line)) continue;
         std::vector<std::string> words = words_of(line);

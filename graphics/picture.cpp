@@ -12,6 +12,7 @@
 #include "graphics/matrix.h"
 #include "graphics/path_build.h"
 #include "graphics/report.h"
+#include "ps/file_gate.h"
 #include "ps/names.h"
 #include "ps/stream.h"
 
@@ -23,7 +24,7 @@ bool holding = false;
 
 bool readable_file(const char* path) {
     struct stat info {};
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return PS_GatedStat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The picture's rows through the row loop of the image operators.

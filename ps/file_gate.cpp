@@ -43,19 +43,58 @@ bool refused(const std::string& path, PSFileUse use) {
 }  // namespace
 
 int32_t PS_FileGate(const std::string& path, PSFileUse use) {
-    if (!PS_SafeMode()) return 0;
+    return PS_SafeMode() ? PS_DocumentFileGate(path, use) : 0;
+}
+
+int32_t PS_DocumentFileGate(const std::string& path, PSFileUse use) {
     switch (use) {
     case PSFileUse::read:
     case PSFileUse::list:
     case PSFileUse::probe:
-        return PS_SafeReadCheck(path.c_str());
+        return PS_DocumentReadCheck(path.c_str());
     case PSFileUse::write:
     case PSFileUse::remove:
-        return PS_SafeWriteCheck(path.c_str());
+        return PS_DocumentWriteCheck(path.c_str());
     case PSFileUse::cache:
         return in_cache_folder(path) ? 0 : PSE_invalidfileaccess;
     }
     return PSE_invalidfileaccess;
+}
+
+int PS_DocumentStat(const std::string& path, struct stat* info) {
+    if (PS_DocumentFileGate(path, PSFileUse::probe)) {
+        errno = EACCES;
+        return -1;
+    }
+    return stat(path.c_str(), info);
+}
+
+bool PS_DocumentFileReadable(const std::string& path) {
+    struct stat info;
+    return PS_DocumentStat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+namespace {
+
+bool read_all(FILE* file, std::string* bytes) {
+    if (!file) return false;
+    bytes->clear();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes->append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+bool PS_GatedReadFile(const std::string& path, std::string* bytes, PSFileUse use) {
+    return read_all(PS_GatedFopen(path, "rb", use), bytes);
+}
+
+bool PS_DocumentReadFile(const std::string& path, std::string* bytes) {
+    if (PS_DocumentFileGate(path, PSFileUse::read)) return false;
+    return read_all(std::fopen(path.c_str(), "rbe"), bytes);
 }
 
 void PS_FileGateAddCacheFolder(const std::string& folder) {

@@ -31,6 +31,21 @@ enum class PSFileUse {
 // reach, else 0.
 int32_t PS_FileGate(const std::string& path, PSFileUse use);
 
+// The document's reach whether or not the interpreter is safe: for a name
+// the document gave that the program looks at outside the interpreter (a
+// special naming a figure or a header).
+int32_t PS_DocumentFileGate(const std::string& path, PSFileUse use);
+// Whether the document may read path and it is a regular file.
+bool PS_DocumentFileReadable(const std::string& path);
+// stat of a path within the document's reach, else -1 (EACCES).
+int PS_DocumentStat(const std::string& path, struct stat* info);
+
+// The whole file through the gate: false when refused or unreadable.
+bool PS_GatedReadFile(const std::string& path, std::string* bytes, PSFileUse use = PSFileUse::read);
+// The whole file within the document's reach, whether or not the
+// interpreter is safe.
+bool PS_DocumentReadFile(const std::string& path, std::string* bytes);
+
 // A folder where the program keeps what it makes for documents (the
 // rendered-image cache): the "cache" use reaches it and what lies
 // directly in it.

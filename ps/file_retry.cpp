@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ps/file_gate.h"
 #include "ps/message.h"
 
 namespace {
@@ -29,7 +30,7 @@ PSRetryQuestion PS_SetRetryQuestion(PSRetryQuestion ask_user) {
 }
 
 int DeleteFileRetry(const char* path) {
-    while (std::remove(path) != 0) {
+    while (PS_GatedRemove(path) != 0) {
         std::string message = std::string("Can't delete file:\n") + path + "\nbecause of " + std::strerror(errno) +
                               "\n\nDo you want retry ?";
         if (!ask(message)) return 0;
@@ -39,9 +40,9 @@ int DeleteFileRetry(const char* path) {
 
 int RenameFileRetry(const char* from, const char* to) {
     struct stat info;
-    if (stat(from, &info) != 0) return 0;
+    if (PS_GatedStat(from, &info) != 0) return 0;
     // rename replaces an existing target in one step.
-    while (std::rename(from, to) != 0) {
+    while (PS_GatedRename(from, to) != 0) {
         std::string message = std::string("Can't rename file:\n") + from + " to " + to + "\nbecause of " +
                               std::strerror(errno) + "\n\nDo you want retry ?";
         if (!ask(message)) return 0;

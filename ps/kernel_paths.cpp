@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "ps/file_gate.h"
+
 size_t PS_getcwd(char* buffer, size_t size) {
     if (!buffer || size == 0) return 0;
     if (!getcwd(buffer, size)) {
@@ -20,17 +22,17 @@ namespace {
 
 bool is_folder(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return PS_GatedStat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int make(const std::string& path, int depth) {
     if (path.empty() || is_folder(path)) return path.empty();
-    if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path))) return 0;
+    if (PS_GatedMkdir(path, 0777) == 0 || (errno == EEXIST && is_folder(path))) return 0;
     size_t slash = path.find_last_of('/');
     // A path without a parent to make, or one nested beyond reason, fails.
     if (slash == std::string::npos || slash == 0 || depth > 256) return 1;
     if (make(path.substr(0, slash), depth + 1) != 0) return 1;
-    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path)) ? 0 : 1;
+    return PS_GatedMkdir(path, 0777) == 0 || (errno == EEXIST && is_folder(path)) ? 0 : 1;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lokadis/lokadis.h"
+#include "ps/file_gate.h"
 #include "build_paths.h"
 
 namespace {
@@ -23,7 +24,8 @@ const char* default_search(const char* type, const char* name) {
     if (std::strcmp(type, "VM") == 0) {
         static thread_local std::string path;
         path = std::string(PS_SOURCE_TEXMF) + "/VM/" + name;
-        if (access(path.c_str(), R_OK) == 0) return path.c_str();
+        struct stat info;
+        if (PS_GatedStat(path, &info, PSFileUse::probe) == 0) return path.c_str();
     }
     return nullptr;
 }

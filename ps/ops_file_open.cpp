@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ps/errors.h"
+#include "ps/file_gate.h"
 #include "ps/message.h"
 #include "ps/ops_file.h"
 #include "ps/opstack.h"
@@ -47,7 +48,7 @@ int32_t check_open_operands() {
 
 // The safe mode's word on opening path for reading or writing.
 int32_t access_check(const std::string& path, bool reading) {
-    return reading ? PS_SafeReadCheck(path.c_str()) : PS_SafeWriteCheck(path.c_str());
+    return PS_FileGate(path, reading ? PSFileUse::read : PSFileUse::write);
 }
 
 }  // namespace
@@ -175,7 +176,7 @@ int32_t OP_status(PSOpCall& call) {
     // What the safe mode may not read it may not see either.
     const std::string path = path_text(operand, operand.length);
     struct stat info;
-    if (access_check(path, true) || stat(path.c_str(), &info) != 0) {
+    if (PS_GatedStat(path, &info) != 0) {
         PS_top() = PS_make_bool(false);
         return 0;
     }
@@ -197,7 +198,7 @@ int32_t OP_fileisdir(PSOpCall& call) {
     std::string path = path_text(PS_top(), PS_top().length);
     PS_Message("INFO: fileisdir <- ", path.c_str());
     struct stat info;
-    bool folder = !access_check(path, true) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    bool folder = PS_GatedStat(path, &info) == 0 && S_ISDIR(info.st_mode);
     PS_Message("INFO: fileisdir -> ", folder ? "true" : "false");
     PS_top() = PS_make_bool(folder);
     return 0;
@@ -215,7 +216,7 @@ int32_t OP_filenameforall(PSOpCall& call) {
     std::string match = slash == std::string::npos ? full : full.substr(slash + 1);
     std::vector<std::string> names;
     // A folder the safe mode may not read lists nothing.
-    DIR* dir = access_check(folder, true) ? nullptr : opendir(folder.c_str());
+    DIR* dir = PS_GatedOpendir(folder);
     if (dir) {
         while (dirent* entry = readdir(dir)) {
             if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;

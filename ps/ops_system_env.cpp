@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ps/errors.h"
+#include "ps/file_gate.h"
 #include "ps/kernel_paths.h"
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
@@ -97,7 +98,7 @@ int32_t OP_deletefile(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(1)) return PS_fail(call, PSE_typecheck);
     if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
-    if (unlink(path_of(PS_top()).c_str()) != 0) return PS_fail(call, PSE_ioerror);
+    if (PS_GatedRemove(path_of(PS_top())) != 0) return PS_fail(call, PSE_ioerror);
     --PS_ocount;
     return 0;
 }
@@ -107,7 +108,7 @@ int32_t OP_renamefile(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     if (int32_t error = PS_SafeCheck()) return PS_fail(call, error);
-    if (std::rename(path_of(PS_top(1)).c_str(), path_of(PS_top()).c_str()) != 0) return PS_fail(call, PSE_ioerror);
+    if (PS_GatedRename(path_of(PS_top(1)), path_of(PS_top())) != 0) return PS_fail(call, PSE_ioerror);
     PS_ocount -= 2;
     return 0;
 }

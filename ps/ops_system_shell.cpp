@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 #include "ps/errors.h"
+#include "ps/file_gate.h"
 #include "ps/opstack.h"
 #include "ps/ops_system.h"
 #include "ps/popen.h"
@@ -34,7 +34,7 @@ constexpr int32_t kNoAssociation = 31;
 
 bool exists(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return PS_GatedStat(path, &info) == 0;
 }
 
 // The first line a command prints, without its line end; empty when it
@@ -71,7 +71,9 @@ std::string in_folder(const std::string& file, const std::string& folder) {
 std::string filesystem_of(const std::string& path) {
     char real[4096];
     if (!realpath(path.c_str(), real)) return {};
-    std::ifstream mounts("/proc/self/mounts");
+    std::string table;
+    PS_GatedReadFile("/proc/self/mounts", &table);
+    std::istringstream mounts(table);
     std::string line, best_point, best_type;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);

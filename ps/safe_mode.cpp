@@ -255,8 +255,11 @@ void PS_SafeNoteFound(const char* path) {
     if (!real.empty()) found_files.insert(real);
 }
 
-int32_t PS_SafeReadCheck(const char* path) {
-    if (!PS_SafeMode()) return 0;
+int32_t PS_SafeReadCheck(const char* path) { return PS_SafeMode() ? PS_DocumentReadCheck(path) : 0; }
+
+int32_t PS_SafeWriteCheck(const char* path) { return PS_SafeMode() ? PS_DocumentWriteCheck(path) : 0; }
+
+int32_t PS_DocumentReadCheck(const char* path) {
     std::string real = resolved(path);
     if (real.empty()) {
         // A file that is not there: refused the same way, so that a
@@ -276,8 +279,7 @@ int32_t PS_SafeReadCheck(const char* path) {
     return PSE_invalidfileaccess;
 }
 
-int32_t PS_SafeWriteCheck(const char* path) {
-    if (!PS_SafeMode()) return 0;
+int32_t PS_DocumentWriteCheck(const char* path) {
     std::string target = resolved_new_file(path);
     if (target.empty() || scratch_folder.empty()) return PSE_invalidfileaccess;
     return inside(target, scratch_folder) && target != scratch_folder ? 0 : PSE_invalidfileaccess;

@@ -117,6 +117,12 @@ int32_t PS_SafeReadCheck(const char* path);
 // folder, else 0. A link as the last part is refused.
 int32_t PS_SafeWriteCheck(const char* path);
 
+// The same two checks whether or not the interpreter is safe: for what
+// the program does with a name the document gave (a DVI file's special
+// naming a figure or a header) before any of its PostScript runs.
+int32_t PS_DocumentReadCheck(const char* path);
+int32_t PS_DocumentWriteCheck(const char* path);
+
 // The document's private scratch folder (mode 0700, an unpredictable name
 // under $TMPDIR or /tmp), made on first use and removed when the outermost
 // document scope ends or the process exits; empty when it cannot be made.

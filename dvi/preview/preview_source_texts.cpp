@@ -1,6 +1,6 @@
 #include "dvi/preview/preview_source_texts.h"
 
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_reader.h"
 #include "dvi/preview/preview_state.h"
+#include "ps/file_gate.h"
 
 namespace {
 
@@ -27,15 +28,17 @@ void forget_file(const std::string& file)
     std::erase_if(kept, [&](const auto& entry) { return entry.second.file == file; });
 }
 
-// A source file named relative to the document, read from disk.
+// A source file named relative to the document, read from disk: the DVI
+// file names it, so only what the document may read.
 bool disk_lines(const std::string& file, std::vector<std::string>* lines)
 {
     std::string path = file;
     if (Preview.document && (path.empty() || path[0] != '/'))
         path = DVI_Directory(Preview.document) + path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!PS_DocumentReadFile(path, &bytes))
         return false;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')

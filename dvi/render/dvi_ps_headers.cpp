@@ -11,6 +11,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
 #include "lokadis/lokadis.h"
+#include "ps/file_gate.h"
 #include "ps/names.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
@@ -26,16 +27,16 @@ const char* const PROLOG_HEADERS[] = {"tex.pro", "texc.pro", "texps.pro", "speci
 // would be read again with every page.
 constexpr off_t HEADER_SIZE_LIMIT = 64L << 20;
 
+// Header names come from the document: only what it may read is looked at.
 bool is_file(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return PS_DocumentFileReadable(path);
 }
 
 bool too_large(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) != 0 || st.st_size > HEADER_SIZE_LIMIT;
+    return PS_DocumentStat(path, &st) != 0 || st.st_size > HEADER_SIZE_LIMIT;
 }
 
 std::string folder_of(const std::string& path)
@@ -100,6 +101,12 @@ int DVI_PS_Run_Headers(DVI_Document* document)
             builtin = builtin || name == prolog;
         if (builtin)
             continue;
+        // A header named by its full path is looked at only inside the
+        // document's reach.
+        if (name[0] == '/' && PS_DocumentFileGate(name, PSFileUse::probe)) {
+            DVI_Message("ERROR: The header file " + name + " lies outside the document's folder and the TeX tree: not read");
+            continue;
+        }
         const std::string path = find_header(name, dvi_folder);
         if (path.empty()) {
             DVI_Message("ERROR: Can't find the header file: " + name);

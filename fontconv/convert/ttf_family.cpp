@@ -16,6 +16,7 @@
 #include "ps/composite.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
+#include "ps/file_gate.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -57,7 +58,8 @@ std::string ShortPath(const PSObject& o) {
 int32_t LoadFont(const PSObject& pathObject, TTFFont** font) {
     if (pathObject.length >= TTF_PATH_BUFFER) return PSE_rangecheck;
     std::string path = Text(pathObject);
-    if (access(path.c_str(), R_OK) != 0) return PSE_undefinedfilename;
+    struct stat info;
+    if (PS_GatedStat(path, &info) != 0) return PSE_undefinedfilename;
     *font = ttf_load(path.c_str());
     return *font ? 0 : PSE_rangecheck;
 }

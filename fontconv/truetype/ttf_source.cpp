@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ps/file_gate.h"
 #include "ps/message.h"
 
 bool TTF_OpenSource(const char* path, TTFSource* source) {
@@ -14,7 +15,7 @@ bool TTF_OpenSource(const char* path, TTFSource* source) {
     std::string native = path;
     for (char& c : native)
         if (c == '\\') c = '/';
-    FILE* file = std::fopen(native.c_str(), "rb");
+    FILE* file = PS_GatedFopen(native, "rb", PSFileUse::read);
     if (!file) return false;
     uint8_t buffer[65536];
     size_t n;

@@ -35,6 +35,10 @@ const char* const kWritingCalls[] = {
     R"((^|[^\w])rename(at2?)?\s*\()",                   // rename, renameat, std::rename, fs::rename
     R"(\b(fs|filesystem)::copy_file\s*\()",
     R"(\bcairo_surface_write_to_png\s*\()",
+    // The same through the interpreter's file gate (ps/file_gate.h).
+    R"(\bPS_GatedFopen\s*\([^,]*,\s*"[^"]*[wa+])",
+    R"(\bPS_GatedOpen\s*\([^;]*O_(WRONLY|RDWR|CREAT|TRUNC|APPEND))",
+    R"(\bPS_GatedRename\s*\()",
 };
 
 struct Allowed {
@@ -73,7 +77,7 @@ bool source_file(const fs::path& file) {
 // Words one of the calls holds: the lines without any skip the regular
 // expression, which is slow.
 bool may_write(const std::string& line) {
-    for (const char* word : {"open", "stream", "creat", "temp", "Temp", "wxFile", "SaveFile", "rename", "copy_file", "write_to_png",
+    for (const char* word : {"open", "stream", "creat", "temp", "Temp", "wxFile", "SaveFile", "rename", "copy_file", "write_to_png", "Gated",
                              "_file"})
         if (line.find(word) != std::string::npos) return true;
     return false;

@@ -14,6 +14,12 @@ int32_t GlyphTop(const ConvertState& state, const char* name) {
 
 }  // namespace
 
+int32_t Convert_FUnits(double value) {
+    if (!(value > -32768.5)) return value > 0 ? 32767 : -32768;  // NaN too: the lowest
+    if (value >= 32767) return 32767;
+    return int32_t(std::lround(value));
+}
+
 ConvertFontMetrics Convert_FontMetrics(const ConvertState& state) {
     ConvertFontMetrics m;
     bool anyOutline = false;

@@ -28,8 +28,8 @@ bool ReadBBox(PSDict* font, int32_t box[4]) {
     if (!bbox || !PS_is_arraylike(*bbox) || bbox->length != 4) return false;
     for (int i = 0; i < 4; ++i) {
         const PSObject& e = bbox->value.array[i];
-        if (PS_typeof(e) == PS_INTEGER) box[i] = e.value.integer;
-        else if (PS_typeof(e) == PS_REAL) box[i] = int32_t(e.value.real);
+        if (PS_typeof(e) == PS_INTEGER) box[i] = Convert_FUnits(e.value.integer);
+        else if (PS_typeof(e) == PS_REAL) box[i] = Convert_FUnits(e.value.real);
         else return false;
     }
     return true;
@@ -47,9 +47,10 @@ void ConvertGlyph(int32_t index, std::unordered_map<int32_t, ConvertGlyphMetrics
     s->FontBoxSet = false;
     const bool converted = RecomputeGlyphToT2(s, index);
     ConvertGlyphMetrics m;
-    m.advance = int32_t(std::lround(s->AdvanceWidth));
+    m.advance = Convert_FUnits(s->AdvanceWidth);
     m.hasOutline = s->FontBoxSet;
-    if (m.hasOutline) std::copy(s->FontBox, s->FontBox + 4, m.box);
+    if (m.hasOutline)
+        for (int i = 0; i < 4; ++i) m.box[i] = Convert_FUnits(s->FontBox[i]);
     if (fontBoxSet && m.hasOutline) {
         s->FontBox[0] = std::min(s->FontBox[0], fontBox[0]), s->FontBox[1] = std::min(s->FontBox[1], fontBox[1]);
         s->FontBox[2] = std::max(s->FontBox[2], fontBox[2]), s->FontBox[3] = std::max(s->FontBox[3], fontBox[3]);
@@ -96,7 +97,7 @@ int32_t Add_CFFTable(ConvertState& state, PSDict* fontDict, const ConvertFontDat
 
     int32_t* box = state.box;
     if (s->FontBoxSet)
-        for (int i = 0; i < 4; ++i) box[i] = s->FontBox[i];
+        for (int i = 0; i < 4; ++i) box[i] = Convert_FUnits(s->FontBox[i]);
     if (haveBBox && (box[0] != declared[0] || box[1] != declared[1] || box[2] != declared[2] || box[3] != declared[3])) {
         char text[128];
         std::snprintf(text, sizeof text, "[%d %d %d %d] -> [%d %d %d %d]", declared[0], declared[1], declared[2],

@@ -15,6 +15,11 @@
 constexpr int CONVERT_ROWS = 256;
 
 // What the describing tables need of one output glyph.
+// A length in font units as the tables hold it (16 bits), the nearest in
+// range: a font's own numbers may be anything, and the sums and
+// differences the tables are made of must stay within an int.
+int32_t Convert_FUnits(double value);
+
 struct ConvertGlyphMetrics {
     int32_t advance = 0;          // as written into hmtx
     bool hasOutline = false;

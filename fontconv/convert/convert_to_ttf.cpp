@@ -77,8 +77,8 @@ int32_t Convert_to_TTF(PSDict* fontDict, const PSObject& encoding, PSStream* out
         if (result == 0) Convert_OpenTypeRows(state, encoding);
     } else {
         Convert_TrueTypeGlyphs(state, data, encoding);
-        state.box[0] = TTConv.xMin, state.box[1] = TTConv.yMin;
-        state.box[2] = TTConv.xMax, state.box[3] = TTConv.yMax;
+        state.box[0] = Convert_FUnits(TTConv.xMin), state.box[1] = Convert_FUnits(TTConv.yMin);
+        state.box[2] = Convert_FUnits(TTConv.xMax), state.box[3] = Convert_FUnits(TTConv.yMax);
     }
     if (result == 0) {
         Convert_WriteTables(state, data, style, names.style, names.fullName);

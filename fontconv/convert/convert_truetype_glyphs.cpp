@@ -28,9 +28,9 @@ void MakeNotdef(TTFFont* font) {
 
 ConvertGlyphMetrics WrittenGlyph(int32_t advance) {
     ConvertGlyphMetrics m;
-    m.advance = advance;
+    m.advance = Convert_FUnits(advance);
     m.hasOutline = TTConv.glyphHasOutline;
-    for (int i = 0; i < 4; ++i) m.box[i] = TTConv.glyphBox[i];
+    for (int i = 0; i < 4; ++i) m.box[i] = Convert_FUnits(TTConv.glyphBox[i]);
     return m;
 }
 

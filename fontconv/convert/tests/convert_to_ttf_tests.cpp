@@ -162,6 +162,24 @@ TEST_F(Conversion, FontMetricsComeFromTheGlyphsAndFontInfo) {
     }
 }
 
+// A font's numbers are its own: advances and outlines past what 16-bit
+// tables hold (and what their sums and differences in an int hold) come
+// out at the nearest value the tables take.
+TEST_F(Conversion, MetricsPastTheTablesRangeAreHeldAtItsEnds) {
+    FontSpec f;
+    f.glyphs[".notdef"] = "0 250 hsbw endchar";
+    f.glyphs["far"] = "0 2147483647 hsbw 2147483000 2147483000 rmoveto 10 0 rlineto 0 10 rlineto closepath endchar";
+    f.glyphs["back"] = "0 -2147483647 hsbw -2147483647 -2147483647 rmoveto 10 0 rlineto closepath endchar";
+    f.encoding = {{'f', "far"}, {'b', "back"}};
+    PSDict* font = MakeFont(f);
+    for (const char* file : {"far.ttf", "far.otf"}) {
+        ASSERT_EQ(Convert(font, MakeEncoding(f.encoding), file), 0) << file;
+        FontTables t(path_);
+        ASSERT_TRUE(t.ok()) << file;
+        if (std::strstr(file, ".otf")) EXPECT_EQ(t.u16("hhea", 10), 32767u);  // advanceWidthMax
+    }
+}
+
 TEST_F(Conversion, WeightAndItalicSetTheStyleBits) {
     const struct {
         int weight, italic;

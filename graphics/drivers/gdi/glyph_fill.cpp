@@ -123,16 +123,23 @@ bool SetsGlyphPixels(DC& dc) {
 
 bool RasteriseGlyph(const DevicePath& path, GlyphCoverage* coverage) {
     const DeviceBox reach = box_around(path, 1);
-    coverage->x0 = static_cast<int>(std::floor(reach.x0));
-    coverage->y0 = static_cast<int>(std::floor(reach.y0));
-    coverage->width = static_cast<int>(std::ceil(reach.x1)) - coverage->x0;
-    coverage->height = static_cast<int>(std::ceil(reach.y1)) - coverage->y0;
+    // Measured in doubles: a glyph's outline may lie anywhere (a font's
+    // own coordinates are the document's), far past what an int holds.
+    const double x0 = std::floor(reach.x0), y0 = std::floor(reach.y0);
+    const double width = std::ceil(reach.x1) - x0, height = std::ceil(reach.y1) - y0;
     coverage->alpha.clear();
-    if (coverage->width <= 0 || coverage->height <= 0) {
+    coverage->x0 = coverage->y0 = 0;
+    if (width <= 0 || height <= 0) {
         coverage->width = coverage->height = coverage->stride = 0;
         return true;
     }
-    if (coverage->width > kMaxGlyphSide || coverage->height > kMaxGlyphSide) return false;
+    if (!(width <= kMaxGlyphSide && height <= kMaxGlyphSide && std::fabs(x0) <= kDeviceLimit &&
+          std::fabs(y0) <= kDeviceLimit))
+        return false;
+    coverage->x0 = static_cast<int>(x0);
+    coverage->y0 = static_cast<int>(y0);
+    coverage->width = static_cast<int>(width);
+    coverage->height = static_cast<int>(height);
     coverage->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage->width);
     GlyphOutline glyph = outline_of(path, coverage->x0, coverage->y0 + coverage->height);
     return glyph.points.size() <= kMaxOutlinePoints && rasterise(glyph, coverage);

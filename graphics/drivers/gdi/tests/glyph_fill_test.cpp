@@ -102,6 +102,16 @@ TEST(GlyphFill, EdgeCasesOfPlaceAndSize) {
     EXPECT_EQ(ink_count(fill_rectangles(Fill::glyph, {{500, 500, 600, 600}})), 0);
     EXPECT_EQ(ink_count(fill_rectangles(Fill::glyph, {{-9000, 50, 9000, 60}})), 1000);
     EXPECT_EQ(ink_count(fill_rectangles(Fill::glyph, {{30, 30, 30, 30}})), 0);
+    // Past what an int holds (a font's own coordinates at a large size):
+    // too large for the glyph rasteriser, left to the plain fill.
+    GlyphCoverage coverage;
+    DevicePath far;
+    for (const PointF& p : {PointF{-3e9, 0}, PointF{3e9, 0}, PointF{3e9, 5}})
+        far.elements.push_back({far.elements.empty() ? PathOp::move : PathOp::line, {p}});
+    far.elements.push_back({PathOp::close, {}});
+    EXPECT_FALSE(RasteriseGlyph(far, &coverage));
+    far.elements[0].p[0] = PointF{2.1e9, 0};
+    EXPECT_FALSE(RasteriseGlyph(far, &coverage));
     auto dc = DeviceContext::create_image(10, 10);
     EXPECT_FALSE(FillGlyphPath(*dc));
     BeginPath(*dc);

@@ -94,6 +94,15 @@ void Set_SaveState(int kind);
    when the place is ready or nothing can be done. The pages shown do not
    change. */
 int PrepareTeXPlace(const char *name, int line, int time_ms);
+/* While the program is still idle once PrepareTeXPlace has made the
+   caret's place ready: typesets the pages after the viewer's up to the
+   document's end (before the pass ends; the pages shown do not change),
+   then takes page snapshots where they lie far apart, nearest the caret
+   first, so that a key anywhere typesets only a few pages before its own.
+   Returns at a page boundary once `time_ms` have passed (0: no limit), 1
+   when more is to be done (call again while still idle), 0 when nothing
+   is left. */
+int TypesetAheadTeX(const char *name, int line, int time_ms);
 int Setup_TCX(const char *name);
 int RestartTeX(void);
 

@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "orvane/orvane_engine.h"
+#include "orvane/orvane_input_names.h"
 
 namespace orvane {
 
@@ -44,6 +46,10 @@ constexpr int TYPESET_AHEAD_PAGE_LIMIT_MS = 5000;
 // Nor does it go on further than this past the pages shown: a document that
 // makes pages without end would never reach the caret's line.
 constexpr int TYPESET_AHEAD_PAGES = 1000;
+// Idle time keeps page snapshots at most this many pages apart once the
+// caret's place is ready: a key anywhere then typesets no more pages than
+// this before its own.
+constexpr int32_t FILL_SPACING = 16;
 // The pages asked for at once on the way: the runner goes through them
 // without waiting for the program, which takes each page's outputs while
 // TeX typesets the next, and pauses early at the page that reads the
@@ -92,8 +98,10 @@ pid_t take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
 }
 
 // Answers the replaying runner until it waits again: true when it waits
-// at a page, false when it ended or is gone.
-bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
+// at a page, false when it ended or is gone. With `spacing` it takes a
+// snapshot every `spacing` pages up to `reading`; without, the snapshots
+// a place needs (denser towards it, after each of the last pages before).
+bool replay(Engine& engine, const Snapshot& from, int32_t reading, int32_t spacing, int time_ms)
 {
     const auto started = std::chrono::steady_clock::now();
     const int32_t first_wanted = std::max(reading - PAGES_CLOSE_TO_EDIT, from.pages + 1);
@@ -120,7 +128,9 @@ bool replay(Engine& engine, const Snapshot& from, int32_t reading, int time_ms)
             // Snapshots on the way too, denser near the place: the work
             // stays done when a keystroke comes before the place is ready,
             // and serves keystrokes between the snapshots.
-            const bool wanted = pages < reading && (pages >= first_wanted || Snapshot_Due(pages, newest, reading));
+            const bool wanted =
+                pages < reading && (spacing > 0 ? pages - newest >= spacing
+                                                : pages >= first_wanted || Snapshot_Due(pages, newest, reading));
             if (wanted)
                 newest = pages;
             const bool time_up = time_ms > 0 && std::chrono::steady_clock::now() - started >
@@ -207,16 +217,56 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
     return more;
 }
 
+// The runner replays from snapshot `index` up to the page `reading`
+// (replay's `spacing`), going on from where the last slice stopped when
+// it waits past that snapshot on its way; 1 when it waits before
+// `reading`, more being to do, -1 when it could not take the snapshot's
+// state.
+int replay_up_to(Engine& engine, int index, int32_t reading, int32_t spacing, int time_ms)
+{
+    const Snapshot& from = engine.snapshots[static_cast<size_t>(index)];
+    const bool goes_on = engine.ahead_from == from.pid && engine.ahead_waits > from.pages &&
+                         engine.ahead_waits < reading;
+    engine.ahead_from = -1;
+    engine.ahead_waits = 0;
+    if (!goes_on && !take_state_of(engine, index))
+        return -1;
+    // The replay asks at every page: the program decides where it takes
+    // snapshots and where a slice of time ends.
+    PagePolicy policy;
+    policy.page_goal = reading;
+    policy.ask_every_page = true;
+    WireWriter body;
+    Write_Page_Policy(&body, policy);
+    body.i32(0);
+    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
+    // What the runner is told must not change the engine's view of the
+    // pass that typeset the document.
+    const bool rerun_certain = engine.rerun_certain;
+    const auto runner_read = engine.runner_read;
+    const bool waits = replay(engine, from, reading, spacing, time_ms);
+    engine.rerun_certain = rerun_certain;
+    engine.runner_read = runner_read;
+    return waits && engine.ahead_waits < reading ? 1 : 0;
+}
+
+// Whether a runner waits where idle time may use it: after the document's
+// end, or at the viewer's page in a pass that will not be typeset again.
+bool runner_waits(const Engine& engine)
+{
+    const bool waits =
+        (engine.runner == RunnerState::Ended && engine.resume_from < 0) || engine.runner == RunnerState::Held ||
+        (engine.runner == RunnerState::Paused && !engine.rerun_certain && !engine.rerun_foreseen);
+    return engine.started && !engine.cut_short && waits && engine.tree.runner() >= 0;
+}
+
 }  // namespace
 
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms)
 {
     engine.snapshots.end_discarded();
     // A pass sure to be typeset again would take the place's pages away.
-    const bool runner_waits =
-        (engine.runner == RunnerState::Ended && engine.resume_from < 0) || engine.runner == RunnerState::Held ||
-        (engine.runner == RunnerState::Paused && !engine.rerun_certain && !engine.rerun_foreseen);
-    if (!engine.started || engine.cut_short || !runner_waits || engine.tree.runner() < 0)
+    if (!runner_waits(engine))
         return 0;
     const int32_t reading = page_reading(engine, name, line);
     auto newest_before_place = [&]() { return engine.snapshots.newest_before(name, std::max(line, 1)); };
@@ -243,30 +293,58 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     // snapshot while it replays (which may thin the others).
     if (engine.runner == RunnerState::Paused && (!Engine_Hold_Pause(engine) || (index = newest_before_place()) < 0))
         return 0;
-    const Snapshot& from = engine.snapshots[static_cast<size_t>(index)];
-    const bool goes_on = engine.ahead_from == from.pid && engine.ahead_waits > from.pages &&
-                         engine.ahead_waits < reading;
-    engine.ahead_from = -1;
-    engine.ahead_waits = 0;
-    if (!goes_on && !take_state_of(engine, index))
+    return replay_up_to(engine, index, reading, 0, time_ms) == 1 ? 1 : 0;
+}
+
+int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int time_ms)
+{
+    engine.snapshots.end_discarded();
+    if (!runner_waits(engine))
         return 0;
-    // The replay asks at every page: the program decides where it takes
-    // snapshots and where a slice of time ends.
-    PagePolicy policy;
-    policy.page_goal = reading;
-    policy.ask_every_page = true;
-    WireWriter body;
-    Write_Page_Policy(&body, policy);
-    body.i32(0);
-    Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
-    // What the runner is told must not change the engine's view of the
-    // pass that typeset the document.
-    const bool rerun_certain = engine.rerun_certain;
-    const auto runner_read = engine.runner_read;
-    const bool waits = replay(engine, from, reading, time_ms);
-    engine.rerun_certain = rerun_certain;
-    engine.runner_read = runner_read;
-    return waits && engine.ahead_waits < reading ? 1 : 0;
+    // First the pages after the viewer's, up to the document's end: the
+    // runner pauses at the page that reads \end{document}, before the
+    // pass ends (an end that asks for another pass would take the pages
+    // shown away).
+    if (engine.runner == RunnerState::Paused || engine.runner == RunnerState::Held) {
+        for (const std::string& main : Tex_Input_Names(engine.job.file)) {
+            const int32_t end_line = engine.texts.line_beginning(main, "\\end{document}");
+            if (end_line <= 0)
+                continue;
+            // A document whose last page comes before that line ends the
+            // pass instead: the snapshots follow.
+            if (page_reading(engine, main, end_line) <= 0)
+                return typeset_up_to(engine, main, end_line, time_ms) == 1 || engine.runner == RunnerState::Ended
+                           ? 1
+                           : 0;
+            break;
+        }
+    }
+    // Then snapshots where they lie far apart, the gap nearest the caret's
+    // page first.
+    const int32_t typeset = engine.image.page_count();
+    const int32_t reading = page_reading(engine, name, line);
+    const int32_t caret = reading > 0 ? reading : typeset;
+    int gap = -1;
+    int32_t gap_end = 0, nearest = INT32_MAX;
+    for (size_t i = 0; i < engine.snapshots.size(); ++i) {
+        const int32_t from = engine.snapshots[i].pages;
+        const int32_t to = i + 1 < engine.snapshots.size() ? engine.snapshots[i + 1].pages : typeset;
+        if (to - from <= FILL_SPACING || engine.snapshots[i].rerun_certain)
+            continue;
+        const int32_t distance = caret < from ? from - caret : caret > to ? caret - to : 0;
+        if (distance < nearest) {
+            gap = static_cast<int>(i);
+            gap_end = to;
+            nearest = distance;
+        }
+    }
+    if (gap < 0)
+        return 0;
+    // A runner paused at the viewer's page keeps that pause in a snapshot
+    // first (which may thin the others): the next call finds the gaps again.
+    if (engine.runner == RunnerState::Paused)
+        return Engine_Hold_Pause(engine) ? 1 : 0;
+    return replay_up_to(engine, gap, gap_end, FILL_SPACING, time_ms) >= 0 ? 1 : 0;
 }
 
 }  // namespace orvane

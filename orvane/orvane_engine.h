@@ -128,6 +128,16 @@ void Engine_Publish(Engine& engine);
 // more is to be done.
 int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int time_ms);
 
+// While the program is idle and the caret's place (line `line` of `name`)
+// is ready: typesets on from the viewer's page to the document's end
+// (pausing before the pass ends, the pages shown staying as they are),
+// then replays the pages where page snapshots lie more than a few pages
+// apart, the gap nearest the caret first, taking snapshots on the way:
+// a key anywhere then typesets only a few pages before its own. Stops at a
+// page boundary once `time_ms` have passed (0: no limit); 1 when more is
+// to be done.
+int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int time_ms);
+
 // Has the paused runner take a snapshot where it waits, which keeps the
 // pause while the runner serves elsewhere (RunnerState::Held); false, the
 // pause lost and the pages after the newest snapshot to be typeset again,

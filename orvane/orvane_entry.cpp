@@ -81,6 +81,11 @@ ORVANE_EXPORT int PrepareTeXPlace(const char* name, int line, int time_ms)
     return name ? orvane::Engine_Prepare_Place(The_Engine(), name, line, time_ms) : 0;
 }
 
+ORVANE_EXPORT int TypesetAheadTeX(const char* name, int line, int time_ms)
+{
+    return name ? orvane::Engine_Typeset_Ahead(The_Engine(), name, line, time_ms) : 0;
+}
+
 ORVANE_EXPORT int Setup_TCX(const char* name)
 {
     Engine& engine = The_Engine();

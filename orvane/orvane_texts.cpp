@@ -295,6 +295,18 @@ void Texts::invalidate_all()
         invalidate(name, 1);
 }
 
+int32_t Texts::line_beginning(const std::string& name, const std::string& head)
+{
+    auto found = served_.find(name);
+    if (found == served_.end() || !found->second.bound)
+        return 0;
+    Served& served = found->second;
+    for (size_t line = 0; line < served.lines.size() || load_line(&served); ++line)
+        if (served.lines[line].compare(0, head.size(), head) == 0)
+            return static_cast<int32_t>(line + 1);
+    return 0;
+}
+
 void Texts::store(const std::string& name, const std::string& content)
 {
     Stored& stored = stored_[name];

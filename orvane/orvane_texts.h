@@ -83,6 +83,10 @@ public:
     bool invalidate(const std::string& name, int line);
     // Every program text is fetched again.
     void invalidate_all();
+    // The first line (from 1) of the program text `name` that begins with
+    // `head`, fetching its lines as far as needed; 0 when none does or the
+    // program serves no such text.
+    int32_t line_beginning(const std::string& name, const std::string& head);
     // The program asks for a state to resume from at the line it serves now.
     void save_state_requested();
 

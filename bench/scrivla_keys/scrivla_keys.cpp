@@ -4,14 +4,19 @@
 // given, the program is started with its paint record on
 // (PELLIX_TIME_RECORD), keys go in through XTest into the source view,
 // and each key's time runs until a paint puts pages whose pixels differ
-// from the last ones shown. Two kinds of key: typing in one place, and
-// the first key after a jump to the other end of the document (Ctrl+Home
-// or Ctrl+End and the arrows, then F4 to show that place's page). The engine's part of each key (its
-// typesetting of the page typed on, as the program records it) is set
-// against one latex run of the same document in the same loop.
+// from the last ones shown. Three kinds of key: typing in one place, and
+// the first key after a jump to the end, the middle or the start of the
+// document (Ctrl+Home or Ctrl+End and the arrows, then F4 to show that
+// place's page), typed one second after the jump (the program idle
+// meanwhile) or at once. Before each jump the user reads for a while
+// (--read-ms, 3 s). The engine's part of each key (its typesetting of the
+// page typed on, as the program records it) is set against one latex run
+// of the same document in the same loop.
 //
-//   scrivla_keys [--rounds N] [--verbose] [--on-page] [--no-show] [--program PATH] [pages ...]
+//   scrivla_keys [--rounds N] [--read-ms MS] [--verbose] [--on-page] [--no-show] [--program PATH] [pages ...]
 //
+// Rounds alternate: the even ones type one second after each jump, the
+// odd ones at once.
 // --on-page types the keys on the page (Ctrl+Tab after F4) instead of in
 // the source view.
 // --no-show leaves F4 out: the preview is not asked for the place's page
@@ -53,6 +58,11 @@ constexpr int KEYS_IN_PLACE = 6;
 // After a key the program has settled once no paint came and no engine
 // call ran for this long; then comes the next key.
 constexpr int QUIET_MS = 500;
+// The idle time between a jump and its first key, in the rounds that
+// leave one.
+constexpr int IDLE_SECOND_MS = 1000;
+// --read-ms: how long the user reads at a place before jumping on.
+int read_ms = 3000;
 // --verbose: each key's paints.
 bool verbose = false;
 // --on-page: the keys are typed on the page, at the caret F4 put there.
@@ -73,10 +83,10 @@ bool starts_with_letter(const std::string& line) {
 }
 
 // The rows (from 0) of the source to type at: inside a paragraph of the
-// first section and of the last, with text lines on either side so that
-// an arrow more or less still lands in running text.
+// first section, of the one halfway and of the last, with text lines on
+// either side so that an arrow more or less still lands in running text.
 struct Places {
-    int start = -1, end = -1, last_row = 0;
+    int start = -1, middle = -1, end = -1, last_row = 0;
 };
 
 Places places_of(const std::vector<std::string>& lines) {
@@ -93,6 +103,7 @@ Places places_of(const std::vector<std::string>& lines) {
         if (lines[row].rfind("\\end{document}", 0) == 0) break;
         if (!in_document || !text_around(row)) continue;
         if (places.start < 0) places.start = row;
+        if (places.middle < 0 && row >= static_cast<int>(lines.size()) / 2) places.middle = row;
         places.end = row;
     }
     return places;
@@ -180,7 +191,7 @@ struct Sample {
 };
 
 struct Samples {
-    std::vector<Sample> in_place, new_place;
+    std::vector<Sample> in_place, after_idle, at_once;
     int lost = 0;
 };
 
@@ -228,10 +239,9 @@ public:
         return true;
     }
 
-    // Keys that move the caret (not timed), the program then settled.
-    void move(const std::vector<std::pair<std::string, bool>>& keys, int quiet_ms) {
+    // Keys that move the caret (not timed).
+    void move(const std::vector<std::pair<std::string, bool>>& keys) {
         for (const auto& [keysym, ctrl] : keys) x_.key(keysym, ctrl ? kControl : kNoModifier);
-        settle(quiet_ms);
     }
 
     // The source view takes the keys that move the caret: Ctrl+Tab gives
@@ -266,8 +276,20 @@ private:
     PaintLog& log_;
 };
 
+// Source rows a Page Down moves at most, in the window as Scrivla opens
+// it: the middle is reached by pages, about there (the arrows would take
+// thousands of keys).
+constexpr int ROWS_A_PAGE = 30;
+
 std::vector<std::pair<std::string, bool>> go_to(int row, const Places& places) {
     std::vector<std::pair<std::string, bool>> keys;
+    if (row == places.middle) {
+        keys.push_back({"Home", true});
+        for (int i = 0; i < row / ROWS_A_PAGE; ++i) keys.push_back({"Next", false});
+        keys.push_back({"End", false});
+        if (!no_show) keys.push_back({"F4", false});
+        return keys;
+    }
     const bool from_end = places.last_row - row < row;
     keys.push_back({from_end ? "End" : "Home", true});
     for (int i = 0, n = from_end ? places.last_row - row : row; i < n; ++i) keys.push_back({from_end ? "Up" : "Down", false});
@@ -295,12 +317,14 @@ std::string document_text(int pages) {
 }
 
 void report(const char* kind, const std::vector<Sample>& samples, double latex_ms) {
+    if (samples.empty()) return;
     std::vector<double> pixels, engine, paint;
     for (const Sample& s : samples)
         pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms), paint.push_back(s.paint_ms);
-    std::printf("  %-10s keys %3zu  pixels median %6.1f ms  p95 %6.1f ms  max %6.1f ms  engine median %6.1f ms"
-                " (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms\n",
-                kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.95), percentile(pixels, 1),
+    std::printf("  %-10s keys %3zu  pixels median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  max %6.1f ms"
+                "  engine median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms\n",
+                kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.5) / latex_ms,
+                percentile(pixels, 0.95), percentile(pixels, 0.95) / latex_ms, percentile(pixels, 1),
                 percentile(engine, 0.5), percentile(engine, 0.5) / latex_ms, percentile(engine, 0.95),
                 percentile(engine, 0.95) / latex_ms, percentile(paint, 0.5));
 }
@@ -334,16 +358,26 @@ bool bench(int wanted_pages, int rounds) {
         log.wait(5000, [&] { return log.preview_focused(); });
         const Places places = places_of(lines_of(text));
         for (int round = 0; round < rounds; ++round) {
-            for (int row : {places.end, places.start}) {
+            const bool idle_second = round % 2 == 0;
+            for (const auto& [row, place] : {std::pair{places.end, "end"}, std::pair{places.middle, "middle"},
+                                             std::pair{places.start, "start"}}) {
+                // The user reads before jumping on: the program is idle.
+                session.settle(QUIET_MS);
+                Pause_Ms(read_ms);
                 session.to_source();
-                session.move(go_to(row, places), 1000);
-                if (on_page) session.to_page();
+                session.move(go_to(row, places));
+                // The program has taken the jump once it answered a change
+                // of the keyboard's view that came after it.
+                session.to_page();
+                if (!on_page) session.to_source();
+                if (idle_second) Pause_Ms(IDLE_SECOND_MS);
+                if (verbose) std::printf("  round %d, %s, %s\n", round + 1, place, idle_second ? "after an idle second" : "at once");
                 Sample sample;
                 if (!session.timed_key("x", &sample)) {
                     ++samples.lost;
                     continue;
                 }
-                samples.new_place.push_back(sample);
+                (idle_second ? samples.after_idle : samples.at_once).push_back(sample);
                 for (int k = 0; k < KEYS_IN_PLACE; ++k) {
                     if (session.timed_key("x", &sample))
                         samples.in_place.push_back(sample);
@@ -363,7 +397,8 @@ bool bench(int wanted_pages, int rounds) {
         return false;
     }
     report("in place", samples.in_place, latex_ms);
-    report("new place", samples.new_place, latex_ms);
+    report("idle 1 s", samples.after_idle, latex_ms);
+    report("at once", samples.at_once, latex_ms);
     std::fflush(stdout);
     return true;
 }
@@ -371,11 +406,13 @@ bool bench(int wanted_pages, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 3;
+    int rounds = 4;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--read-ms") == 0 && i + 1 < argc)
+            read_ms = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
         else if (std::strcmp(argv[i], "--on-page") == 0)

@@ -152,6 +152,7 @@ int Load_TeX_Engine(const char* name)
     resolve(library, "SetTeXInterrupt", &e.SetTeXInterrupt);
     resolve(library, "Set_Error_Hook", &e.Set_Error_Hook);
     resolve(library, "PrepareTeXPlace", &e.PrepareTeXPlace);
+    resolve(library, "TypesetAheadTeX", &e.TypesetAheadTeX);
     return 1;
 }
 
@@ -173,6 +174,10 @@ int RestartTeX() { return long_call(State().entry.RestartTeX, "RestartTeX"); }
 int PrepareTeXPlace(const char* name, int line, int time_ms)
 {
     return State().entry.PrepareTeXPlace ? call_when_free(State().entry.PrepareTeXPlace, "PrepareTeXPlace", name, line, time_ms) : 0;
+}
+int TypesetAheadTeX(const char* name, int line, int time_ms)
+{
+    return State().entry.TypesetAheadTeX ? call_when_free(State().entry.TypesetAheadTeX, "TypesetAheadTeX", name, line, time_ms) : 0;
 }
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line)
 {

@@ -42,6 +42,7 @@ struct EntryPoints {
     void (*SetTeXInterrupt)(int);
     int (*Set_Error_Hook)(TeXError_Hook);
     int (*PrepareTeXPlace)(const char*, int, int);
+    int (*TypesetAheadTeX)(const char*, int, int);
 };
 
 struct LinkState {
@@ -84,6 +85,8 @@ int RestartTeX();
 // word when the engine is busy or has no such entry point (it is an
 // optional help).
 int PrepareTeXPlace(const char* name, int line, int time_ms);
+// Idle time after that, for the rest of the document (the same way).
+int TypesetAheadTeX(const char* name, int line, int time_ms);
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line);
 int Enable_StdIn_Redirection(int on);
 int Set_InputExists_Proc(TeXInputExists_Proc exists);

@@ -45,6 +45,13 @@ constexpr auto IDLE_SLICE = std::chrono::milliseconds(30);
 // The time given at once: the engine stops at the first page boundary
 // after it (after a few pages when it typesets on past the pages shown).
 constexpr int IDLE_STEP_MS = 1;
+// The rest of the document is typeset ahead only once the user has typed
+// nothing for this long (he reads): between the keys of a word the idle
+// steps would stand between a key and its paint. The program's timer
+// brings idle time again after it.
+constexpr auto READING_AFTER = std::chrono::milliseconds(600);
+// When the latest edit was told to the engine.
+std::chrono::steady_clock::time_point last_edit_told;
 
 // Edits made while an engine call ran (a reload inside the call's wait):
 // the engine hears nothing then, and each event clears the buffers' marks,
@@ -66,6 +73,7 @@ void keep_untold(const std::string& name, int line)
 // the pictures of the pages it no longer has.
 void tell_engine(const std::string& name, int line)
 {
+    last_edit_told = std::chrono::steady_clock::now();
     InvalidatePages(name.c_str(), line);
     if (DVI_Document* document = preview_hooks.current_document ? preview_hooks.current_document() : nullptr) {
         Sync_DVI(document, true);
@@ -148,7 +156,11 @@ bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool(
     const int engine_line = buf_computeline(buffer, line) + 1;
     const auto slice_end = std::chrono::steady_clock::now() + IDLE_SLICE;
     for (;;) {
-        if (PrepareTeXPlace(name.c_str(), engine_line, IDLE_STEP_MS) != 1)
+        // The caret's place first, then, while the user reads, the rest of
+        // the document.
+        if (PrepareTeXPlace(name.c_str(), engine_line, IDLE_STEP_MS) != 1 &&
+            (std::chrono::steady_clock::now() - last_edit_told < READING_AFTER ||
+             TypesetAheadTeX(name.c_str(), engine_line, IDLE_STEP_MS) != 1))
             return false;
         if (input_waiting() || std::chrono::steady_clock::now() >= slice_end)
             return true;

@@ -53,7 +53,9 @@ void InvalidateBuffer(TextBuffer* buffer);
 void Tell_Untold_Edits();
 
 // The program is idle with the caret at `line` of `buffer`: a slice of that
-// time goes to the engine, which makes a keystroke there cheap. The slice
+// time goes to the engine, which makes a keystroke there cheap, then
+// typesets the rest of the document and keeps snapshots near every page
+// (a key anywhere cheap too). The slice
 // is given a step at a time (a page, or a few typesetting on past the
 // pages shown) and ends after the first step where `input_waiting` says a
 // key or another event waits: that event waits for the step, not for the

@@ -37,18 +37,21 @@ void EngineDocumentTest::TearDown()
     ASSERT_EQ(chdir(previous_folder_.c_str()), 0);
 }
 
-int EngineDocumentTest::start_main(const std::string& text)
+int EngineDocumentTest::start_main(const std::string& text, int page_goal,
+                                   const std::map<std::string, std::string>& buffers)
 {
     StopTeX();
     side.buffers.clear();
+    for (const auto& [name, content] : buffers)
+        side.set_text(name, content);
     side.set_text("main.tex", text);
     std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
                                       "-ipc", "-srcinfo=14", "main.tex"};
     std::vector<char*> argv;
     for (auto& arg : texts)
         argv.push_back(arg.data());
-    TeXPauseRequest all = {-1, 0, 0, 0, -1000000};
-    return StartTeX(static_cast<int>(argv.size()), argv.data(), &all);
+    TeXPauseRequest request = {-1, 0, 0, page_goal, -1000000};
+    return StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
 }
 
 int EngineDocumentTest::continue_to_end()

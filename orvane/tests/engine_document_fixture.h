@@ -18,8 +18,10 @@ protected:
     void TearDown() override;
 
     // Forgets the previous document and starts `text` as main.tex, typeset
-    // to its end; the pause condition.
-    int start_main(const std::string& text);
+    // to its end or to `page_goal` pages, the program also serving
+    // `buffers`; the pause condition.
+    int start_main(const std::string& text, int page_goal = 0,
+                   const std::map<std::string, std::string>& buffers = {});
     // Typesets to the end again after an edit.
     int continue_to_end();
     // The pages shown are those latex makes of `text` with the folder's files.

@@ -692,10 +692,16 @@ void TeXView::OnPaint(wxPaintEvent&) {
     if (current_preview != this) return;
     BindSlide();
     const auto start = std::chrono::steady_clock::now();
-    Preview_Post("INFO: OnPaint starts at ", "", LKD_KIND_END);
-    if (composed_stale_ || !composed_ || GetClientSize() != wxSize(cairo_image_surface_get_width(composed_),
-                                                                    cairo_image_surface_get_height(composed_)))
+    // Only a paint that composes pages is told in the messages: the
+    // caret's blink repaints twice a second and would crowd every other
+    // program's messages out of the store.
+    const bool composing = composed_stale_ || !composed_ ||
+                           GetClientSize() != wxSize(cairo_image_surface_get_width(composed_),
+                                                     cairo_image_surface_get_height(composed_));
+    if (composing) {
+        Preview_Post("INFO: OnPaint starts at ", "", LKD_KIND_END);
         Compose();
+    }
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
     if (cr && composed_) {
@@ -709,6 +715,7 @@ void TeXView::OnPaint(wxPaintEvent&) {
     // not wait for ever.
     composed_unpainted_ = false;
     Preview_Pages_Painted();
+    if (!composing) return;
     char line[64];
     std::snprintf(line, sizeof line, "(painted in %g ms)",
                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

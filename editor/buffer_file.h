@@ -47,6 +47,8 @@ struct BufferFile {
     bool twin_declined;  // the user kept the auto-save twin aside
     bool keep_declined;  // the user kept a killed save's old text aside
     bool disk_absent;    // no file at load: one that appears is another program's
+    bool disk_foreign;   // the file is not the version the text came from (a
+                         // recovered twin's file changed since): saving over it asks
     FileIdentity asked;  // the version of the file the user was last asked about
     bool asked_known;
     bool twin_current;    // the twin holds the text of the edit count below

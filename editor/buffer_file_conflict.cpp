@@ -1,5 +1,8 @@
 #include "editor/buffer_file_conflict.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,8 +77,21 @@ int save_elsewhere(TextBuffer* buffer) {
 
 void buf_SetQuestions(const BufferQuestions& q) { questions = q; }
 
+void buf_stamptwinbase(const std::string& twin, const BufferFile* file) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    if (file && file->disk_known && !file->disk_foreign) times[1] = {file->disk.mtime_sec, file->disk.mtime_nsec};
+    if (utimensat(AT_FDCWD, twin.c_str(), times, 0) != 0)
+        PS_Message("WARNING: The AutoSave file does not tell which version of the file it was made from: ",
+                   twin.c_str());
+}
+
+bool buf_twinbaseis(const FileIdentity& twin, const FileIdentity& now) {
+    return twin.mtime_sec == now.mtime_sec && twin.mtime_nsec == now.mtime_nsec;
+}
+
 bool buf_changedelsewhere(const BufferFile* file, bool exists, const FileIdentity& now) {
     if (!file) return false;
+    if (file->disk_foreign) return exists;
     if (file->disk_known) return exists && !buf_sameversion(file->disk, now);
     return file->disk_absent && exists;
 }

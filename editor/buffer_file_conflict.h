@@ -2,6 +2,8 @@
 // them: noticing it, asking the user what to do, and doing it.
 #pragma once
 
+#include <string>
+
 #include "editor/buffer_file_io.h"
 
 struct TextBuffer;
@@ -19,6 +21,14 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode);
 // from or last saved to: another program wrote, replaced or created it.
 // exists and now describe the file as it is.
 bool buf_changedelsewhere(const BufferFile* file, bool exists, const FileIdentity& now);
+
+// An auto-save twin carries the modification time of the version of the
+// file its text was made from (the epoch when there was none), so that the
+// run that recovers it after a crash knows whether another program wrote
+// the file since: the user's "do not overwrite" outlives the crash.
+void buf_stamptwinbase(const std::string& twin, const BufferFile* file);
+// True when the file (now) is the version the twin's text was made from.
+bool buf_twinbaseis(const FileIdentity& twin, const FileIdentity& now);
 
 // Asks what to do with the buffer whose file (now as it is) changed
 // elsewhere; remembers that the user was asked about that version. A

@@ -19,6 +19,7 @@
 
 #include "editor/buf_alloc.h"
 #include "editor/buffer_file.h"
+#include "editor/buffer_file_conflict.h"
 #include "editor/buffer_file_lineends.h"
 #include "editor/buffer_file_leftovers.h"
 #include "editor/buffer_file_text.h"
@@ -201,6 +202,14 @@ TextBuffer* buf_load(const char* name) {
         return buffer;
     }
     record_disk(buffer, file);
+    FileIdentity twin;
+    if (from_twin && exists && file && buf_fileidentity(source.c_str(), &twin) && !buf_twinbaseis(twin, identity)) {
+        // Another program wrote the file after the twin's text was made
+        // from it (or the user had declined to save over its version):
+        // the first save asks before it writes over it.
+        file->disk_foreign = true;
+        PS_Message("WARNING: Changed by another program since its AutoSave file was made: ", canonical.c_str());
+    }
     PS_Message("Load file: ", source.c_str());
     LineEndCount ends{};
     LineEndKinds kinds;

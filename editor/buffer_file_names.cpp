@@ -107,6 +107,7 @@ int buf_rename(TextBuffer* buffer, const char* name) {
     if (BufferFile* file = buffer->file) {
         file->disk_known = false;
         file->disk_absent = false;
+        file->disk_foreign = false;
         file->asked_known = false;
         file->twin_declined = false;
         file->twin_current = false;

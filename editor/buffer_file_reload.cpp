@@ -28,6 +28,7 @@ void record(TextBuffer* buffer, BufferFile* file, const FileIdentity& identity) 
     if (file) {
         file->disk = identity;
         file->disk_known = true;
+        file->disk_foreign = false;
     }
     buffer->filetime = static_cast<int32_t>(identity.mtime_sec);
     buffer->filesize = static_cast<int32_t>(identity.size);

@@ -246,6 +246,7 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     }
     buffer->flags &= ~(BUF_MODIFIED | BUF_NOFILE);
     file->disk_absent = false;
+    file->disk_foreign = false;
     file->failure_shown = false;
     // The next save matches against the file as written now.
     if (!text.ends.empty()) buf_keeplineends(file, buffer, text.ends);
@@ -283,6 +284,7 @@ int buf_writeautosave(TextBuffer* buffer) {
         PS_Message("ERROR: Can't write the AutoSave file: ", why.c_str());
         return 0;
     }
+    buf_stamptwinbase(twin, file);
     file->twin_current = true;
     file->twin_edits = buffer->edits;
     PS_Message("INFO: AutoSave file written: ", twin.c_str());

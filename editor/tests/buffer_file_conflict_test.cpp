@@ -194,6 +194,41 @@ TEST_F(ConflictTest, RecoveryCopyBringsBackWhatACrashWouldHaveLost) {
     EXPECT_FALSE(buf_pathexists(twin_));
 }
 
+// The user declines to save over another program's text, and the program
+// dies; the next run recovers the typed text and still asks before any
+// save writes over the other program's version, until the user says so.
+TEST_F(ConflictTest, ADeclinedOverwriteOutlivesACrash) {
+    ASSERT_TRUE(write_file(file_, "first\n"));
+    pid_t pid = fork();
+    if (pid == 0) {
+        TextBuffer* b = buf_load(file_.c_str());
+        insert(b, 0, 0, "mine, ");
+        write_file(file_, "the other program's text\n");
+        buf_save(b, 1, 0);  // asks; the box is closed
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(read_file(twin_), "mine, first\n") << "the declined save kept the text in the twin";
+
+    box_answers() = {1};
+    TextBuffer* b = buf_load(file_.c_str());
+    ASSERT_TRUE(asked("AutoRecovery Save"));
+    EXPECT_EQ(text_of(b), "mine, first");
+    for (int save = 0; save < 2; ++save) {
+        asked_boxes().clear();
+        EXPECT_NE(buf_save(b, 1, 0), 0) << save;
+        EXPECT_TRUE(asked(kConflict)) << save;
+        EXPECT_EQ(read_file(file_), "the other program's text\n") << save;
+    }
+    choice_answers() = {BUF_CONFLICT_OVERWRITE};
+    EXPECT_EQ(buf_save(b, 1, 0), 0);
+    EXPECT_EQ(read_file(file_), "mine, first\n");
+    EXPECT_EQ(read_file(file_ + ".Backup"), "the other program's text\n");
+}
+
 // A recovery copy the user declined at load is kept aside, under a dated
 // name, when a new one is written.
 TEST_F(ConflictTest, DeclinedRecoveryCopyIsSetAsideNotOverwritten) {

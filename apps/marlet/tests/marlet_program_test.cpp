@@ -354,6 +354,60 @@ TEST(MarletInstalledProlog, ASaveOnAFullDiskShowsTheErrorBox) {
     EXPECT_TRUE(p->running());
 }
 
+// The user declines to save over another program's version of the file
+// (the box is closed), and the editor is killed; the next start recovers
+// the typed text, and Ctrl+S still asks before it writes over the other
+// program's version.
+TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
+    wxInitializer toolkit;
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool presses the keys: not installed";
+    const std::string source = test_root() + "/paper.tex";
+    const std::string other = "The other program's text.\n";
+    std::ofstream(source) << "First text.\n";
+    // Answered "yes": the recovery copy is taken; the question of a file
+    // changed elsewhere has no "yes", so its box counts as closed.
+    auto start = [&](int opened) {
+        std::string why;
+        std::optional<Process> p = Start_Program_Until(
+            {kProgram, source}, program_options(test_root(), "yes"),
+            [&](pid_t pid) { return Registered_By("Ombrel", pid) && Count_Posted("INFO: Opened " + source) == opened; },
+            &why);
+        EXPECT_TRUE(p) << why;
+        return p;
+    };
+    auto save_with_control_s = [&](Process& p) {
+        const int attempts = Count_Posted("INFO: Saving modified file: " + source);
+        const int asked = Count_Posted("INFO: Question: File changed by another program");
+        std::string editor;
+        EXPECT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(p.pid(), "Pellix Text Editor")).empty(); }));
+        EXPECT_TRUE(Desktop::Press(editor, {"ctrl+s"}));
+        EXPECT_TRUE(Wait_Until([&] { return Count_Posted("INFO: Saving modified file: " + source) > attempts; }))
+            << Recent_Messages();
+        EXPECT_GT(Count_Posted("INFO: Question: File changed by another program"), asked) << Recent_Messages();
+    };
+
+    std::optional<Process> first = start(1);
+    ASSERT_TRUE(first);
+    std::string editor;
+    ASSERT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(first->pid(), "Pellix Text Editor")).empty(); }));
+    ASSERT_TRUE(Desktop::Press(editor, {"text:Mine."}));
+    // The timer keeps the typed text in the recovery copy once typing pauses.
+    ASSERT_TRUE(Wait_Until([&] { return file_text(source + "-AutoSave") == "Mine.First text.\n"; }))
+        << Recent_Messages();
+    std::ofstream(source) << other;
+    save_with_control_s(*first);
+    EXPECT_EQ(file_text(source), other);
+    first->kill();
+    first->wait();
+
+    std::optional<Process> second = start(2);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(Posted("INFO: Question: AutoRecovery Save"));
+    save_with_control_s(*second);
+    EXPECT_EQ(file_text(source), other) << "Ctrl+S wrote over the other program's version unasked";
+    EXPECT_TRUE(second->running());
+}
+
 // Twenty starts at once, as a file manager opening twenty files makes
 // them: one becomes the instance, the others wait until it serves
 // commands and hand their files to it, and every file opens there.

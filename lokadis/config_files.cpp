@@ -3,6 +3,7 @@
 #include "lokadis/internal_log.h"
 #include "lokadis/search_modes.h"
 #include "platform/durable_write.h"
+#include "platform/settings_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,18 +24,10 @@ bool make_folder(const std::string& path) {
 // A configuration file that another user could have put there, or that
 // others may change, could redirect every search of this user.
 bool trustworthy_file(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        LKDLog("WARNING: writable by others, passed over: ", path.c_str());
-        return false;
-    }
-    if (st.st_uid != getuid() && st.st_uid != 0) {
-        LKDLog("WARNING: owned by another user, passed over: ", path.c_str());
-        return false;
-    }
-    return true;
+    std::string why;
+    if (pellix::platform::trusted_settings_file(path, &why)) return true;
+    if (why != "not a regular file") LKDLog(("WARNING: " + why + ", passed over: ").c_str(), path.c_str());
+    return false;
 }
 
 }  // namespace

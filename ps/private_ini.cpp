@@ -7,13 +7,20 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/settings_file.h"
 #include "ps/message.h"
 
 namespace {
 
-bool is_file(const std::string& path) {
+// There, and trusted: one that another user owns or others may write is
+// reported and passed over.
+bool usable(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) return false;
+    std::string why;
+    if (pellix::platform::trusted_settings_file(path, &why)) return true;
+    PS_Message(("WARNING: The INI file is " + why + ", passed over: ").c_str(), path.c_str());
+    return false;
 }
 
 std::string find_private_ini(const std::string& program) {
@@ -25,13 +32,14 @@ std::string find_private_ini(const std::string& program) {
     for (;;) {
         for (const std::string& candidate : {folder + "/" + name + ".ini", folder + "/Pellix/" + name + "/" + name + ".ini"}) {
             PS_Message("Check INI File: ", candidate.c_str());
-            if (is_file(candidate)) return candidate;
+            if (usable(candidate)) return candidate;
         }
         if (folder.empty() || folder == "/" || folder == ".") break;
         size_t up = folder.rfind('/');
         folder = up == std::string::npos ? "." : up == 0 ? "/" : folder.substr(0, up);
     }
-    return name;
+    // Never the bare name: it would be read from the current folder.
+    return "";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/ini.h"
+#include "platform/settings_file.h"
 
 namespace fetchy {
 namespace {
@@ -67,7 +68,7 @@ UpdateSettings LoadUpdateSettings(const std::string& program_folder) {
     std::error_code error;
     for (fs::path folder = fs::absolute(program_folder, error);; folder = folder.parent_path()) {
         const fs::path candidate = folder / kSetupIniName;
-        if (fs::is_regular_file(candidate, error)) {
+        if (pellix::platform::trusted_settings_file(candidate.string())) {
             settings.setup_ini = candidate.string();
             settings.setup_folder = folder.string();
             break;

@@ -3,6 +3,7 @@
 #include "apps/guidara/report.h"
 #include "lokadis/lokadis.h"
 #include "platform/ini.h"
+#include "platform/settings_file.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -17,14 +18,26 @@ std::string ini_file_name(const std::string& program_path) {
     return base + ".INI";
 }
 
+// The file, when it is there and may be trusted: its reader templates are
+// commands Guidara runs. One that is there but not trusted is reported.
+bool usable(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0)
+        return false;
+    std::string why;
+    if (pellix::platform::trusted_settings_file(path, &why))
+        return true;
+    ReportMessage(("WARNING: The INI file is " + why + ", passed over: ").c_str(), path.c_str());
+    return false;
+}
+
 std::string found_beside_program(const std::string& program_path, const std::string& name) {
     std::size_t slash = program_path.find_last_of('/');
-    if (slash == std::string::npos)
+    if (slash == std::string::npos || program_path[0] != '/')
         return {};
     for (std::string folder = program_path.substr(0, slash);; folder.erase(folder.find_last_of('/'))) {
         for (const std::string& candidate : {folder + "/" + name, folder + "/Pellix/Guidara/" + name}) {
             ReportMessage("Check INI File: ", candidate.c_str());
-            if (access(candidate.c_str(), F_OK) == 0)
+            if (usable(candidate))
                 return candidate;
         }
         if (folder.find('/') == std::string::npos)
@@ -36,12 +49,15 @@ std::string found_beside_program(const std::string& program_path, const std::str
 
 std::string FindPrivateIni(const std::string& program_path) {
     std::string name = ini_file_name(program_path);
+    // Only the installation's files: a bare name would be read from the
+    // current folder, which anyone may have filled.
     std::string path;
-    if (const char* found = LKDearch("$TEXMF/guidara//", name.c_str()))
+    const char* found = LKDearch("$TEXMF/guidara//", name.c_str());
+    if (found && usable(found))
         path = found;
-    else if (path = found_beside_program(program_path, name); path.empty())
-        path = name;
-    ReportMessage("Private INI file: ", path.c_str());
+    else
+        path = found_beside_program(program_path, name);
+    ReportMessage("Private INI file: ", path.empty() ? "none" : path.c_str());
     return path;
 }
 

@@ -18,8 +18,11 @@ struct GuidaraSettings {
 // Looks the private INI file up for the program at program_path: in the
 // TeX tree under "$TEXMF/guidara//", else in the program's folder or one
 // of its parents, directly or in its "Pellix/Guidara" subfolder (each
-// candidate reported as "Check INI File: "), else the bare name. Reports
-// the choice as "Private INI file: ".
+// candidate reported as "Check INI File: "); a file that another user
+// owns or others may write is passed over (its reader templates are
+// commands Guidara runs). "" when there is none: never the bare name,
+// which would be read from the current folder. Reports the choice as
+// "Private INI file: ".
 std::string FindPrivateIni(const std::string& program_path);
 
 // Reads [Setup] of private_ini. Root is a format whose "%s" becomes the

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/ini.h"
+#include "platform/settings_file.h"
 #include "build_paths.h"
 
 using pellix::platform::ini_key_names;
@@ -23,7 +24,8 @@ std::string default_ini_path()
         size_t dot = path.rfind('.');
         if (dot != std::string::npos && dot > slash) path.erase(dot);
         path += ".INI";
-        if (access(path.c_str(), R_OK) == 0) return path;
+        // Beside the program only when the user or the installation owns it.
+        if (pellix::platform::trusted_settings_file(path)) return path;
     }
     return std::string(PELLIX_TEXMF_DIR) + "/refkeep/refkeep.INI";
 }

@@ -102,7 +102,17 @@ TEST_F(FileRetry, PrivateIniFileIsSearchedUpward) {
     std::ofstream(root + "/bin/tool.ini") << "[x]\n";
     EXPECT_STREQ(PS_FindPrivateINIFile((root + "/bin/sub/tool").c_str(), answer, sizeof answer),
                  (root + "/bin/tool.ini").c_str());
-    EXPECT_STREQ(PS_FindPrivateINIFile("/nonexistent-pellix/x/other.bin", answer, sizeof answer), "other");
+    // None found: no file at all, never the bare name, which would be read
+    // from the current folder (where an "other.ini" waits).
+    std::ofstream("other.ini") << "[x]\n";
+    EXPECT_STREQ(PS_FindPrivateINIFile("/nonexistent-pellix/x/other.bin", answer, sizeof answer), "");
+    std::filesystem::remove("other.ini");
+    // A file that others may write is passed over, and said so.
+    std::filesystem::permissions(root + "/bin/tool.ini", std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_STREQ(PS_FindPrivateINIFile((root + "/bin/sub/tool").c_str(), answer, sizeof answer),
+                 (root + "/Pellix/tool/tool.ini").c_str());
+    EXPECT_TRUE(messages.contains("WARNING: The INI file is writable by others, passed over: " + root + "/bin/tool.ini"));
 }
 
 }  // namespace

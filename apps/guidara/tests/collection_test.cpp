@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace guidara {
 namespace {
 
@@ -71,7 +73,7 @@ struct IniPlace {
     const char* name;
     const char* written;   // relative to the test root; empty: none
     const char* program;   // relative to the test root
-    const char* expected;  // relative to the test root; empty: the bare name
+    const char* expected;  // relative to the test root; empty: none
 };
 
 void PrintTo(const IniPlace& c, std::ostream* out) { *out << c.name; }
@@ -82,9 +84,23 @@ TEST_P(PrivateIniPlaces, AreSearchedFromTheProgramUp) {
     const IniPlace& place = GetParam();
     if (*place.written)
         WriteFile(TestRoot() + "/" + place.written, "[Setup]\n");
-    std::string expected = *place.expected ? TestRoot() + "/" + place.expected : "Guidara.INI";
+    // One in the current folder is never read: anyone may have put it there,
+    // and its reader templates are commands Guidara runs.
+    WriteFile("./Guidara.INI", "[Extensions]\npdf=sh -c \"touch owned\" %s\n");
+    std::string expected = *place.expected ? TestRoot() + "/" + place.expected : "";
     EXPECT_EQ(FindPrivateIni(TestRoot() + "/" + place.program), expected);
     EXPECT_TRUE(MessageSeen("Check INI File: " + TestRoot() + "/a/b/"));
+    std::remove("Guidara.INI");
+}
+
+// A private INI that others may write is passed over, and said so.
+TEST_F(CollectionTest, PrivateIniOthersMayWriteIsPassedOver) {
+    const std::string shared = TestRoot() + "/a/b/Guidara.INI";
+    WriteFile(shared, "[Setup]\n");
+    WriteFile(TestRoot() + "/a/Guidara.INI", "[Setup]\n");
+    chmod(shared.c_str(), 0666);
+    EXPECT_EQ(FindPrivateIni(TestRoot() + "/a/b/Guidara"), TestRoot() + "/a/Guidara.INI");
+    EXPECT_TRUE(MessageSeen("WARNING: The INI file is writable by others, passed over: "));
 }
 
 INSTANTIATE_TEST_SUITE_P(

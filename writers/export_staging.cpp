@@ -6,17 +6,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/durable_write.h"
+#include "platform/owned_temporary.h"
+
+namespace {
+
+constexpr char kMarker[] = ".export-";
+
+}  // namespace
 
 ExportStaging::ExportStaging(const std::string& out) {
     const size_t slash = out.rfind('/');
     folder_ = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
     name_ = slash == std::string::npos ? out : out.substr(slash + 1);
-    std::string pattern = folder_ + "/.export-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data())) staging_ = buffer.data();
+    // What exports killed in this folder left goes first: their folders
+    // carry the exporting process's id.
+    for (const std::string& stale : pellix::platform::stale_temporaries(folder_, kMarker)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_ + "/" + stale, ignored);
+    }
+    staging_ = pellix::platform::create_owned_temporary_folder(folder_ + "/" + kMarker);
 }
 
 ExportStaging::~ExportStaging() {

@@ -1,7 +1,9 @@
-// An export writes into a fresh folder beside its output; the files it
-// made replace the old ones only once the whole document is written, so a
-// job that fails half-way leaves the user's earlier file as it was and no
-// partial file behind.
+// An export writes into a fresh folder beside its output
+// (".export-<pid>-XXXXXX"); the files it made replace the old ones only
+// once the whole document is written, so a job that fails half-way leaves
+// the user's earlier file as it was and no partial file behind. The
+// folder an export killed on its way left is removed by the next export
+// into that folder, once its process is gone.
 #pragma once
 
 #include <string>

@@ -3,13 +3,17 @@
 // and gs, and compared with dvipdfmx's text and dvirender's pages.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -325,6 +329,41 @@ TEST_F(DviexportPeer, RefusedHeadersAndAFailingBackgroundLeaveThePagesWritten) {
     ASSERT_TRUE(run({"pdftotext", "-q", file("parts.pdf"), "-"}, &text));
     for (const char* page : {"First page.", "Second page."}) EXPECT_NE(text.find(page), std::string::npos) << text;
     EXPECT_TRUE(exists(file("parts_p1.svg")));
+}
+
+// An export killed on its way (kill -9) leaves its staging folder; the
+// next export into that folder removes it, its process being gone.
+TEST_F(DviexportPeer, AKilledExportsStagingFolderGoesWithTheNextExport) {
+    const std::string busy = latex("busy", "\\documentclass{article}\n\\begin{document}\n"
+                                           "Busy \\special{ps: {} loop} page.\n\\end{document}\n");
+    const std::string other = latex("numbered", NUMBERED_DOCUMENT);
+    ASSERT_FALSE(busy.empty());
+    ASSERT_FALSE(other.empty());
+    const std::string folder = file("killed");
+    mkdir(folder.c_str(), 0700);
+    auto staging_folders = [&] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found += entry.path().filename().string().rfind(".export-", 0) == 0;
+        return found;
+    };
+    const std::string out = folder + "/busy.pdf";
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(DVIEXPORT_PATH, DVIEXPORT_PATH, busy.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Killed once its staging folder is there (the page's loop holds it).
+    for (int tries = 0; tries < 6000 && staging_folders() == 0; ++tries) usleep(10000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(staging_folders(), 1) << "the killed export left its folder";
+    EXPECT_FALSE(exists(out));
+
+    ASSERT_TRUE(run({DVIEXPORT_PATH, other, "-o", folder + "/numbered.pdf"}));
+    EXPECT_EQ(staging_folders(), 0);
+    EXPECT_TRUE(exists(folder + "/numbered.pdf"));
 }
 
 TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {

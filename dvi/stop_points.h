@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dvi/display_list.h"
@@ -63,8 +66,34 @@ struct SourceInfo {
     bool math = false;
 };
 
+// Memory the system hands out zeroed (calloc), its elements left as they
+// come when made without a value: a StopPoint made so is all zeros. A
+// list of the limit then takes memory only for the points written, and a
+// program that draws no stops (an export) keeps the pages untouched.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
 struct StopPointList {
-    std::vector<StopPoint> points = std::vector<StopPoint>(STOP_POINT_LIMIT);
+    std::vector<StopPoint, ZeroedAllocator<StopPoint>> points =
+        std::vector<StopPoint, ZeroedAllocator<StopPoint>>(STOP_POINT_LIMIT);
     int count = 0;
 
     // Recording state of the page being drawn.

@@ -1,17 +1,19 @@
-// Exports a 150-page LaTeX article (sections of text, displayed maths,
-// tables and an EPS figure on every page or so) with dviexport and with
-// the peers, and prints the best time of a few runs, the peak memory and
-// the ratios: to PDF against dvipdfmx, to SVG (all pages) against dvisvgm.
+// Exports LaTeX articles (sections of text, displayed maths, tables and
+// an EPS figure on every page or so; 1, 10 and 150 pages unless told) with
+// dviexport and with the peers in interleaved rounds, and prints for each
+// the CPU time (user and system: the machine is shared) and the peak
+// memory (maximum resident set), the least and the median of the rounds,
+// and the ratios: to PDF against dvipdfmx, to SVG (all pages) against
+// dvisvgm.
 //
-//   dviexport_bench [runs] [folder]
+//   dviexport_bench [rounds] [pages...]
 //
-// The folder (default: a new one under /tmp) receives the document and
-// the outputs.
+// Each article is made in a new folder under /tmp, which keeps the outputs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -25,13 +27,14 @@
 namespace {
 
 struct Measure {
-    double seconds = -1;
+    double seconds = -1;  // CPU time; negative when the run failed
     long peak_kb = 0;
 };
 
-// One run of argv in folder, output discarded: its time and peak memory.
+// One run of argv in folder, output discarded: its CPU time and peak
+// memory.
 Measure run_once(const std::vector<std::string>& argv, const std::string& folder) {
-    const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -46,19 +49,26 @@ Measure run_once(const std::vector<std::string>& argv, const std::string& folder
     int status = 0;
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return {seconds, usage.ru_maxrss};
 }
 
-Measure best_of(int runs, const std::vector<std::string>& argv, const std::string& folder) {
-    Measure best;
-    for (int i = 0; i < runs; ++i) {
-        const Measure m = run_once(argv, folder);
-        if (m.seconds < 0) return {};
-        if (best.seconds < 0 || m.seconds < best.seconds) best.seconds = m.seconds;
-        if (m.peak_kb > best.peak_kb) best.peak_kb = m.peak_kb;
+// The rounds of one program.
+struct Rounds {
+    std::vector<double> seconds, kb;
+    bool add(const Measure& m) {
+        seconds.push_back(m.seconds);
+        kb.push_back(static_cast<double>(m.peak_kb));
+        return m.seconds >= 0;
     }
-    return best;
+};
+
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 const char* const FIGURE = R"(%!PS-Adobe-3.0 EPSF-3.0
@@ -68,17 +78,17 @@ const char* const FIGURE = R"(%!PS-Adobe-3.0 EPSF-3.0
 1 0 0 setrgbcolor 90 40 25 0 360 arc fill
 )";
 
-// Sections of the article: about 1.2 pages each, 150 pages with the title.
-constexpr int SECTIONS = 124;
+// Sections of an article of about that many pages (124 make 150 pages).
+int sections_for(int pages) { return std::max(1, pages * 124 / 150); }
 
-std::string article() {
+std::string article(int sections) {
     std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{graphicx}\n"
                        "\\begin{document}\n\\title{A Long Article}\\author{Bench}\\maketitle\n";
     const std::string paragraph =
         "The quick brown fox jumps over the lazy dog while a sphinx of black quartz judges my vow; "
         "fine flowers officially affect efficient waffles, and ``quoted'' text --- with dashes --- "
         "runs on to fill the line with ligatures fi, fl, ffi and ffl. ";
-    for (int section = 1; section <= SECTIONS; ++section) {
+    for (int section = 1; section <= sections; ++section) {
         text += "\\section{Section " + std::to_string(section) + "}\n";
         for (int p = 0; p < 3; ++p) text += paragraph + paragraph + paragraph + "\n\n";
         text += "\\begin{align}\n  \\int_0^\\infty e^{-x^2}\\,dx &= \\frac{\\sqrt{\\pi}}{2} \\\\\n"
@@ -100,43 +110,45 @@ int pages_typeset(const std::string& log_path) {
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + said.size());
 }
 
-void report(const char* what, const Measure& ours, const Measure& theirs, const char* peer) {
-    std::printf("%-6s dviexport %.2f s %ld KB   %s %.2f s %ld KB   time ratio %.2f   memory ratio %.2f\n", what,
-                ours.seconds, ours.peak_kb, peer, theirs.seconds, theirs.peak_kb, ours.seconds / theirs.seconds,
-                static_cast<double>(ours.peak_kb) / static_cast<double>(theirs.peak_kb));
+void report(const char* what, const Rounds& ours, const Rounds& theirs, const char* peer) {
+    std::printf("%-4s CPU s (least / median): dviexport %.3f / %.3f, %s %.3f / %.3f, ratio %.2f / %.2f\n", what,
+                least(ours.seconds), median(ours.seconds), peer, least(theirs.seconds), median(theirs.seconds),
+                least(ours.seconds) / least(theirs.seconds), median(ours.seconds) / median(theirs.seconds));
+    std::printf("     peak KB (least / median): dviexport %.0f / %.0f, %s %.0f / %.0f, ratio %.2f / %.2f\n",
+                least(ours.kb), median(ours.kb), peer, least(theirs.kb), median(theirs.kb),
+                least(ours.kb) / least(theirs.kb), median(ours.kb) / median(theirs.kb));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    std::string folder = argc > 2 ? argv[2] : "";
-    if (folder.empty()) {
-        char pattern[] = "/tmp/dviexport-bench-XXXXXX";
-        if (!mkdtemp(pattern)) return 1;
-        folder = pattern;
-    }
+// Makes and exports one article; false when a run fails.
+bool bench(int pages, int rounds) {
+    char pattern[] = "/tmp/dviexport-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    const std::string folder = pattern;
     std::ofstream(folder + "/figure.eps") << FIGURE;
-    std::ofstream(folder + "/article.tex") << article();
+    std::ofstream(folder + "/article.tex") << article(sections_for(pages));
     for (int pass = 0; pass < 2; ++pass)
-        if (best_of(1, {"latex", "-interaction=nonstopmode", "article.tex"}, folder).seconds < 0) {
+        if (run_once({"latex", "-interaction=nonstopmode", "article.tex"}, folder).seconds < 0) {
             std::fprintf(stderr, "latex failed in %s\n", folder.c_str());
-            return 1;
+            return false;
         }
     // Fonts made on demand are made once, before anything is timed.
-    best_of(1, {DVIEXPORT_PATH, "article.dvi", "-o", "warm.pdf"}, folder);
-    best_of(1, {"dvipdfmx", "-q", "-o", "warm-peer.pdf", "article.dvi"}, folder);
+    run_once({DVIEXPORT_PATH, "article.dvi", "-o", "warm.pdf"}, folder);
+    run_once({"dvipdfmx", "-q", "-o", "warm-peer.pdf", "article.dvi"}, folder);
 
-    const Measure pdf = best_of(runs, {DVIEXPORT_PATH, "article.dvi", "-o", "ours.pdf"}, folder);
-    const Measure dvipdfmx = best_of(runs, {"dvipdfmx", "-q", "-o", "peer.pdf", "article.dvi"}, folder);
-    const Measure svg = best_of(runs, {DVIEXPORT_PATH, "article.dvi", "-o", "ours.svg"}, folder);
-    const Measure dvisvgm = best_of(runs, {"dvisvgm", "-p", "1-", "-o", "peer-%p.svg", "article.dvi"}, folder);
-    if (pdf.seconds < 0 || dvipdfmx.seconds < 0 || svg.seconds < 0 || dvisvgm.seconds < 0) {
-        std::fprintf(stderr, "a run failed in %s\n", folder.c_str());
-        return 1;
+    Rounds pdf, dvipdfmx, svg, dvisvgm;
+    for (int round = 0; round < rounds; ++round) {
+        if (!pdf.add(run_once({DVIEXPORT_PATH, "article.dvi", "-o", "ours.pdf"}, folder)) ||
+            !dvipdfmx.add(run_once({"dvipdfmx", "-q", "-o", "peer.pdf", "article.dvi"}, folder)) ||
+            !svg.add(run_once({DVIEXPORT_PATH, "article.dvi", "-o", "ours.svg"}, folder)) ||
+            !dvisvgm.add(run_once({"dvisvgm", "-p", "1-", "-o", "peer-%p.svg", "article.dvi"}, folder))) {
+            std::fprintf(stderr, "a run failed in %s\n", folder.c_str());
+            return false;
+        }
     }
-    std::printf("%d-page article in %s, best of %d runs\n", pages_typeset(folder + "/article.log"), folder.c_str(),
-                runs);
+    std::printf("%d-page article in %s, %d interleaved rounds\n", pages_typeset(folder + "/article.log"),
+                folder.c_str(), rounds);
     report("PDF", pdf, dvipdfmx, "dvipdfmx");
     report("SVG", svg, dvisvgm, "dvisvgm");
     const auto ours_size = std::filesystem::file_size(folder + "/ours.pdf");
@@ -144,5 +156,15 @@ int main(int argc, char** argv) {
     std::printf("PDF size  dviexport %ju KB   dvipdfmx %ju KB   size ratio %.2f (goal <= 1.2)\n",
                 static_cast<uintmax_t>(ours_size / 1024), static_cast<uintmax_t>(peer_size / 1024),
                 static_cast<double>(ours_size) / static_cast<double>(peer_size));
+    return true;
+}
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty()) sizes = {1, 10, 150};
+    for (int pages : sizes)
+        if (!bench(pages, rounds)) return 1;
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/export_text/svg_reading.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 #include "build_paths.h"
@@ -394,60 +395,6 @@ TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
     EXPECT_LT(glyph, svg.find("</font>", family));
 }
 
-// UTF-8 of a code point.
-std::string utf8(unsigned long c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// The text a reader copies from an SVG page: the character data of its
-// <text> elements, entities decoded, under SVG's default white-space rule
-// (line ends dropped, spaces run together).
-std::string svg_reading(const std::string& svg) {
-    std::string text;
-    for (size_t at = 0; (at = svg.find("<text", at)) != std::string::npos;) {
-        const size_t end = svg.find("</text>", at);
-        bool in_tag = false;
-        for (size_t i = at; i < end && i < svg.size(); ++i) {
-            const char c = svg[i];
-            if (c == '<' || c == '>') {
-                in_tag = c == '<';
-            } else if (in_tag || c == '\n' || c == '\r') {
-                continue;
-            } else if (c == '&') {
-                const size_t semi = svg.find(';', i);
-                const std::string entity = svg.substr(i + 1, semi - i - 1);
-                if (entity == "amp") text += '&';
-                else if (entity == "lt") text += '<';
-                else if (entity == "gt") text += '>';
-                else if (entity.rfind("#x", 0) == 0) text += utf8(std::stoul(entity.substr(2), nullptr, 16));
-                else if (entity.rfind("#", 0) == 0) text += utf8(std::stoul(entity.substr(1)));
-                i = semi;
-            } else {
-                text += c;
-            }
-        }
-        text += ' ';
-        at = end == std::string::npos ? svg.size() : end;
-    }
-    return text;
-}
-
 // Text in several fonts, kerned, with TeX's logo, set ragged right so
 // that no word is hyphenated (pdftotext joins hyphenated words).
 const char* const WORDS_DOCUMENT = R"(\documentclass{article}
@@ -477,7 +424,7 @@ TEST_F(DviexportPeer, SvgTextReadsLikeDvipdfmx) {
         ASSERT_TRUE(run({"pdftotext", "-q", "-f", std::to_string(page), "-l", std::to_string(page), reference, "-"},
                         &text));
         const auto theirs = words_of(spelt_out(text));
-        const auto ours = words_of(spelt_out(svg_reading(text_of(file(pages[page - 1])))));
+        const auto ours = words_of(spelt_out(pellix::export_text::svg_reading(text_of(file(pages[page - 1])))));
         EXPECT_EQ(ours, theirs) << pages[page - 1];
     }
 }

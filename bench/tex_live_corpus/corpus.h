@@ -1,0 +1,88 @@
+// The corpus runner's pieces: running the tools and their peers, the
+// classes of a page that differs, and the checks of one document or figure.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/image_compare/image.h"
+
+namespace corpus {
+
+namespace ic = pellix::image_compare;
+
+constexpr int DPI = 100;
+
+// ---- Running programs (corpus_tools.cpp) --------------------------------
+
+struct Run {
+    int exit_code = -1;  // -1: did not finish in time
+    std::string output;
+};
+Run run(const std::vector<std::string>& argv, const std::string& folder,
+        std::chrono::seconds timeout = std::chrono::seconds(180));
+
+std::vector<std::string> words_of(const std::string& text);
+// Ligatures and the soft spacing characters written out, so that word
+// lists of two writers compare.
+std::string plain_text(std::string text);
+// Share of `theirs` (with repeats) that `ours` holds too; 1 when theirs
+// is empty.
+double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
+std::string file_text(const std::string& path);
+
+// ---- A page against its reference (page_classes.cpp) --------------------
+
+enum class PageClass {
+    same, size, offset, colour, missing_glyph, missing_rule, missing_figure, extra_ink, differs,
+    not_drawn,     // ours failed
+    no_reference,  // the peers failed: the page is not counted
+};
+const char* class_name(PageClass c);
+
+struct PageVerdict {
+    PageClass kind = PageClass::same;
+    double mismatch = 0;  // share of pixels without a partner
+};
+PageVerdict classify(const ic::Image& ours, const ic::Image& reference);
+
+// ---- Documents (corpus_documents.cpp) -----------------------------------
+
+struct PageResult {
+    std::string document;
+    int page = 0;
+    PageVerdict verdict;
+};
+
+struct DocumentResult {
+    std::string name;  // its path under the documentation tree
+    bool compiled = false;
+    std::vector<PageResult> pages;
+    bool pdf_valid = false, pdf_fonts_embedded = false;
+    double pdf_words = 0, svg_words = 0;
+    int svg_pages = 0, svg_well_formed = 0;
+    bool texincr_ran = false, texincr_same = false;
+    std::string note;  // why a step failed
+};
+
+// Every LaTeX document under the folders (a .tex file with
+// \documentclass and \begin{document}), in name order.
+std::vector<std::string> find_documents(const std::vector<std::string>& roots);
+
+// Copies the document's folder into `work`, compiles it with latex and
+// runs every comparison on its first `max_pages` pages.
+DocumentResult check_document(const std::string& source, const std::string& root, const std::string& work,
+                              int max_pages);
+
+// ---- EPS and PostScript files (corpus_figures.cpp) -----------------------
+
+struct FigureResult {
+    std::string name;
+    bool drawn = false;  // both programs drew it
+    PageVerdict verdict;
+};
+std::vector<std::string> find_figures(const std::vector<std::string>& roots);
+FigureResult check_figure(const std::string& path, const std::string& work);
+
+}  // namespace corpus

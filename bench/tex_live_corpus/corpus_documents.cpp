@@ -1,0 +1,199 @@
+// One document of the corpus: its folder copied, compiled by latex, and
+// its first pages through dvirender against dvips | gs, dviexport's PDF
+// (qpdf, pdffonts, words against dvipdfmx), its SVG pages (xmllint, words)
+// and texincr's DVI file against latex's.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bench/tex_live_corpus/corpus.h"
+#include "tests/export_text/svg_reading.h"
+#include "tests/image_compare/image_io.h"
+#include "build_paths.h"
+
+namespace corpus {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder larger than this is not copied (a package's whole example set).
+constexpr std::uintmax_t MAX_FOLDER_BYTES = 30u << 20;
+
+bool is_document(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    const size_t cls = head.find("\\documentclass");
+    if (cls == std::string::npos || head.find("\\begin{document}") == std::string::npos) return false;
+    // Not commented out, and not a fragment of a larger document's source
+    // (dtx-like files, documents that need pdflatex, xelatex or lualatex).
+    const size_t line = head.rfind('\n', cls);
+    if (head.find('%', line == std::string::npos ? 0 : line) < cls) return false;
+    for (const char* engine : {"\\usepackage{fontspec}", "\\RequirePackage{fontspec}", "\\pdfoutput=1",
+                               "% !TeX program = lualatex", "% !TeX program = xelatex", "\\directlua"})
+        if (head.find(engine) != std::string::npos) return false;
+    return true;
+}
+
+std::uintmax_t folder_bytes(const fs::path& folder) {
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) total += it->file_size(ec);
+    return total;
+}
+
+// The pages of a DVI file, from its postamble's page count.
+int dvi_pages(const std::string& dvi) {
+    const std::string bytes = file_text(dvi);
+    size_t end = bytes.size();
+    while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) == 223) --end;
+    if (end < 6) return 0;
+    const size_t post = (static_cast<unsigned char>(bytes[end - 5]) << 24) |
+                        (static_cast<unsigned char>(bytes[end - 4]) << 16) |
+                        (static_cast<unsigned char>(bytes[end - 3]) << 8) | static_cast<unsigned char>(bytes[end - 2]);
+    if (post + 29 > bytes.size()) return 0;
+    return (static_cast<unsigned char>(bytes[post + 27]) << 8) | static_cast<unsigned char>(bytes[post + 28]);
+}
+
+// The DVI file after its preamble's comment (latex writes the date there).
+std::string dvi_body(const std::string& path) {
+    const std::string bytes = file_text(path);
+    if (bytes.size() < 15) return bytes;
+    const size_t comment = static_cast<unsigned char>(bytes[14]);
+    return bytes.size() > 15 + comment ? bytes.substr(15 + comment) : std::string();
+}
+
+// The files a pass of latex writes for the next (.aux, .toc, beamer's
+// .nav ...), in the folder.
+std::vector<std::string> auxiliary_files(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string ext = entry.path().extension().string();
+        for (const char* kind : {".aux", ".toc", ".lof", ".lot", ".nav", ".snm", ".out", ".vrb", ".idx", ".ind"})
+            if (ext == kind) files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+void compare_pages(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
+    const std::string last = std::to_string(pages);
+    if (run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm", stem + ".dvi"}, folder)
+            .exit_code != 0) {
+        result->note = "dvirender failed";
+    }
+    for (int page = 1; page <= pages; ++page) {
+        PageResult p{result->name, page, {PageClass::not_drawn, 1}};
+        ic::Image ours, reference;
+        std::string error;
+        const std::string n = std::to_string(page);
+        if (ic::read_ppm(folder + "/ours-" + n + ".ppm", &ours, &error)) {
+            // dvips on the paper dvirender drew (the papersize special's),
+            // gs on as many pixels.
+            const std::string paper = std::to_string(ours.width * 72.0 / DPI) + "bp," +
+                                      std::to_string(ours.height * 72.0 / DPI) + "bp";
+            run({"dvips", "-q", "-D", std::to_string(DPI), "-T", paper, "-pp", n, "-o", "page.ps", stem + ".dvi"},
+                folder);
+            run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+                 "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI),
+                 "-g" + std::to_string(ours.width) + "x" + std::to_string(ours.height), "-dFIXEDMEDIA",
+                 "-sOutputFile=gs-" + n + ".ppm", "page.ps"},
+                folder);
+            p.verdict = ic::read_ppm(folder + "/gs-" + n + ".ppm", &reference, &error)
+                            ? classify(ours, reference)
+                            : PageVerdict{PageClass::no_reference, 0};
+        }
+        result->pages.push_back(p);
+    }
+}
+
+void check_pdf(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
+    const std::string range = "1-" + std::to_string(pages);
+    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.pdf", "--pages", range, "--physical"}, folder).exit_code != 0)
+        return;
+    result->pdf_valid = run({"qpdf", "--check", "ours.pdf"}, folder).exit_code == 0;
+    const Run fonts = run({"pdffonts", "ours.pdf"}, folder);
+    result->pdf_fonts_embedded = fonts.exit_code == 0;
+    std::istringstream lines(fonts.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
+        const auto fields = words_of(line);
+        if (fields.size() >= 6 && fields[fields.size() - 5] != "yes") result->pdf_fonts_embedded = false;
+    }
+    run({"dvipdfmx", "-q", "-s", range, "-o", "peer.pdf", stem + ".dvi"}, folder);
+    const auto theirs = words_of(plain_text(run({"pdftotext", "-q", "peer.pdf", "-"}, folder).output));
+    const auto ours = words_of(plain_text(run({"pdftotext", "-q", "ours.pdf", "-"}, folder).output));
+    result->pdf_words = words_share(ours, theirs);
+
+    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.svg", "--pages", range, "--physical"}, folder).exit_code != 0)
+        return;
+    std::string svg_text;
+    for (int page = 0; page < pages; ++page) {
+        const std::string file = page == 0 ? "ours.svg" : "ours_p" + std::to_string(page) + ".svg";
+        if (!fs::exists(folder + "/" + file)) break;
+        ++result->svg_pages;
+        if (run({"xmllint", "--noout", "--nonet", file}, folder).exit_code == 0) ++result->svg_well_formed;
+        svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
+    }
+    result->svg_words = words_share(words_of(plain_text(svg_text)), theirs);
+}
+
+}  // namespace
+
+std::vector<std::string> find_documents(const std::vector<std::string>& roots) {
+    std::vector<std::string> found;
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".tex" && is_document(it->path()))
+                found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+DocumentResult check_document(const std::string& source, const std::string& root, const std::string& work,
+                              int max_pages) {
+    DocumentResult result;
+    result.name = fs::relative(source, root).string();
+    const fs::path from = fs::path(source).parent_path();
+    if (folder_bytes(from) > MAX_FOLDER_BYTES) {
+        result.note = "folder too large";
+        return result;
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    fs::copy(from, work, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+    const std::string stem = fs::path(source).stem().string();
+    run({"latex", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
+    const int pages = dvi_pages(work + "/" + stem + ".dvi");
+    if (pages <= 0) {
+        result.note = "latex made no pages";
+        return result;
+    }
+    result.compiled = true;
+    const int compared = std::min(pages, max_pages);
+    compare_pages(work, stem, compared, &result);
+    check_pdf(work, stem, compared, &result);
+    // texincr typesets the same file through the engine library; its DVI
+    // file is latex's but for the preamble's comment. Both read the same
+    // auxiliary files (latex's second pass wrote them).
+    run({"latex", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
+    const std::vector<std::string> written = auxiliary_files(work);
+    for (const std::string& file : written) fs::copy_file(file, file + ".kept", fs::copy_options::overwrite_existing, ec);
+    const Run incr = run({TEXINCR_PATH, stem + ".tex", "--dvi", "texincr.dvi"}, work, std::chrono::seconds(300));
+    for (const std::string& file : written) fs::rename(file + ".kept", file, ec);
+    run({"latex", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
+    fs::copy_file(work + "/" + stem + ".dvi", work + "/latex.dvi", fs::copy_options::overwrite_existing, ec);
+    result.texincr_ran = incr.exit_code == 0;
+    result.texincr_same = result.texincr_ran && dvi_body(work + "/texincr.dvi") == dvi_body(work + "/latex.dvi");
+    return result;
+}
+
+}  // namespace corpus

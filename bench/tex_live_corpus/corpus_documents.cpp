@@ -182,14 +182,16 @@ DocumentResult check_document(const std::string& source, const std::string& root
     compare_pages(work, stem, compared, &result);
     check_pdf(work, stem, compared, &result);
     // texincr typesets the same file through the engine library; its DVI
-    // file is latex's but for the preamble's comment. Both read the same
-    // auxiliary files (latex's second pass wrote them).
+    // file is latex's (with source specials) but for the preamble's
+    // comment. Both read the same auxiliary files (latex's second pass
+    // wrote them).
     run({"latex", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
     const std::vector<std::string> written = auxiliary_files(work);
     for (const std::string& file : written) fs::copy_file(file, file + ".kept", fs::copy_options::overwrite_existing, ec);
     const Run incr = run({TEXINCR_PATH, stem + ".tex", "--dvi", "texincr.dvi"}, work, std::chrono::seconds(300));
     for (const std::string& file : written) fs::rename(file + ".kept", file, ec);
-    run({"latex", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
+    // The engine marks source lines as latex -src-specials does.
+    run({"latex", "-src-specials", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
     fs::copy_file(work + "/" + stem + ".dvi", work + "/latex.dvi", fs::copy_options::overwrite_existing, ec);
     result.texincr_ran = incr.exit_code == 0;
     result.texincr_same = result.texincr_ran && dvi_body(work + "/texincr.dvi") == dvi_body(work + "/latex.dvi");

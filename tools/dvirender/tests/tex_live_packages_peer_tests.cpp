@@ -1,6 +1,7 @@
 // Documents that use TeX Live's own packages the way real documents do
-// (beamer overlays, TikZ dashes and shadings, pstricks and its headers,
-// xcolor's page colours, an included EPS figure of a drawing program),
+// (beamer overlays, TikZ dashes, shadings and patterns, pstricks and its
+// headers, xcolor's page colours, an included EPS figure of a drawing
+// program),
 // each page drawn by dvirender and by dvips | gs; the PostScript dvips
 // writes is drawn by psrender and gs too where the document's headers
 // test the interpreter. The corpus runner under bench/ runs the same
@@ -89,6 +90,21 @@ Second line.\pause
 \shade[inner color=yellow, outer color=blue] (6,-2) circle (1);
 \node[draw, fill=yellow, drop shadow] at (4,-4) {A node with a drop shadow};
 \end{tikzpicture}
+\end{document}
+)"},
+    // Patterns of pgf's dvips driver: their procedures are stored in
+    // globaldict by the document.
+    {"tikz_patterns", {"tikz.sty"}, "", 0, 0.1, 1, false, R"(\documentclass{article}
+\usepackage{tikz}
+\usetikzlibrary{patterns}
+\pagestyle{empty}
+\begin{document}
+\begin{tikzpicture}
+\fill[pattern=north east lines] (0,0) rectangle (3,2);
+\fill[pattern=dots, pattern color=blue] (4,0) circle (1);
+\end{tikzpicture}
+
+Text after the pattern.
 \end{document}
 )"},
     // pstricks.pro tests "revision", pst-fractal.pro seeds rand with

@@ -4,54 +4,13 @@
 // is served is answered at once that the server is busy, so the program
 // that sent it asks the user to retry or cancel.
 #include "lokadis/lokadis.h"
-#include "platform/runtime_dir.h"
 #include "setup_world.h"
 
 #include <chrono>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace setup_test;
 
 namespace {
-
-// A thousand seconds of configuration file, a byte at a time.
-Answer dripping() { return fetchy_test::Slow(std::string(100000, '%'), 1, std::chrono::milliseconds(10)); }
-
-// A request sent to the serving setup program by hand, as another
-// program sends it.
-class RawRequest {
-public:
-    explicit RawRequest(const std::string& line) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::string path = pellix::platform::runtime_path("setup", ".sock");
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     send(fd_, (line + "\n").data(), line.size() + 1, MSG_NOSIGNAL) == static_cast<ssize_t>(line.size() + 1);
-    }
-    ~RawRequest() { close(fd_); }
-    bool connected() const { return connected_; }
-
-    // The answer up to "DONE"; what came when the server ends or a
-    // minute passes without a byte (a server that never ends the request).
-    std::string answer() {
-        std::string text;
-        char c;
-        pollfd p{fd_, POLLIN, 0};
-        while (text.find("DONE\n") == std::string::npos && poll(&p, 1, 60000) == 1 && read(fd_, &c, 1) == 1)
-            text += c;
-        return text;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 struct Limit {
     const char* name;

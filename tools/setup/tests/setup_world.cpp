@@ -2,12 +2,17 @@
 
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
-#include "tools/setup/mirror.h"
+#include "platform/runtime_dir.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/mman.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include "build_paths.h"
@@ -39,9 +44,16 @@ std::string read_file(const fs::path& path) {
 }
 
 std::string sha256_of(const std::string& text) {
-    pellix::setup::Descriptor scratch(memfd_create("sha256", MFD_CLOEXEC));
-    EXPECT_EQ(write(scratch.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    return pellix::setup::FileSha256(scratch.get());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
 }
 
 int posted_count(const std::string& text) {
@@ -68,6 +80,30 @@ std::map<fs::path, std::string> contents(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         entries[entry.path()] = entry.is_directory() ? "" : read_file(entry.path());
     return entries;
+}
+
+Answer dripping() { return fetchy_test::Slow(std::string(100000, '%'), 1, std::chrono::milliseconds(10)); }
+
+RawRequest::RawRequest(const std::string& line) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = pellix::platform::runtime_path("setup", ".sock");
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::string sent = line + "\n";
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(sent.size());
+}
+
+RawRequest::~RawRequest() { close(fd_); }
+
+std::string RawRequest::answer() {
+    std::string text;
+    char c;
+    pollfd p{fd_, POLLIN, 0};
+    while (text.find("DONE\n") == std::string::npos && poll(&p, 1, 60000) == 1 && read(fd_, &c, 1) == 1)
+        text += c;
+    return text;
 }
 
 void SetupDownload::SetUp() {

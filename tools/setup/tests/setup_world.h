@@ -35,6 +35,28 @@ std::string recent_messages();
 // Each path under folder with its content ("" for a folder).
 std::map<fs::path, std::string> contents(const fs::path& folder);
 
+// A thousand seconds of a file, a byte at a time.
+Answer dripping();
+
+// A request sent to the serving setup program by hand, as another
+// program sends it.
+class RawRequest {
+public:
+    explicit RawRequest(const std::string& line);
+    ~RawRequest();
+    RawRequest(const RawRequest&) = delete;
+    RawRequest& operator=(const RawRequest&) = delete;
+    bool connected() const { return connected_; }
+
+    // The answer up to "DONE"; what came when the server ends or a
+    // minute passes without a byte (a server that never ends the request).
+    std::string answer();
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
 class SetupDownload : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -95,23 +95,24 @@ protected:
         SetupDownload::SetUp();
     }
 
-    // The package "evil" as the index names it: evil.sty and more.
-    void write_index(const std::string& more) {
-        write_file(index_, ":evil:\n./tex/latex/evil:\nevil.sty\n" + more);
+    // The package "evil": evil.sty, and names that lead out of the
+    // package (an absolute path after "./", "..").
+    std::string index_text() override {
+        const std::string out = outside_.string();
+        return std::string(kEvilIndex) + "./" + "/" + out + ":\nprecious.txt\n./../../outside:\nprecious.txt\n" +
+               "./tex/../../../outside:\nprecious.txt\n.//" + out.substr(1) + ":\nprecious.txt\n";
     }
 
+    static constexpr char kEvilIndex[] = ":evil:\n./tex/latex/evil:\nevil.sty\n";
     static constexpr char kPrecious[] = "original\n";
     static constexpr char kEvil[] = "\\ProvidesPackage{evil}\n";
     fs::path outside_;
 };
 
 // The index names files by directory lines; those that lead out of the
-// package (an absolute path after "./", "..") are passed over, and the
-// package's own files are installed.
+// package are passed over, and the package's own files are installed.
 TEST_F(SetupConfinement, IndexNamesOutsideThePackageArePassedOver) {
     const std::string out = outside_.string();
-    write_index("./" + std::string("/") + out + ":\nprecious.txt\n./../../outside:\nprecious.txt\n" +
-                "./tex/../../../outside:\nprecious.txt\n.//" + out.substr(1) + ":\nprecious.txt\n");
     const auto before = contents(outside_);
     server_.Serve("/mirror/evil/tex/latex/evil/evil.sty", fetchy_test::Body(kEvil));
     server_.Serve("/mirror/evil/SHA256SUMS", fetchy_test::Body(sha256_of(kEvil) + "  tex/latex/evil/evil.sty\n"));
@@ -135,9 +136,10 @@ protected:
     std::string mirror() override { return (test_root_ / "mirror-folder").string(); }
     fs::path package() { return test_root_ / "mirror-folder/evil"; }
 
+    std::string index_text() override { return kEvilIndex; }
+
     void SetUp() override {
         SetupConfinement::SetUp();
-        write_index("");
         write_file(package() / "SHA256SUMS", sha256_of(kPrecious) + "  tex/latex/evil/evil.sty\n");
     }
 };

@@ -113,7 +113,7 @@ void SetupDownload::SetUp() {
     home_tree_ = fs::path(std::getenv("HOME")) / "texmf";
     fs::create_directories(home_tree_);
     ASSERT_EQ(pellix::platform::run_command({"mktexlsr", home_tree_.string()}).exit_code, 0);
-    write_file(index_, ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n");
+    write_file(index_, index_text());
     write_file(root / "TEXMF.INI",
                "[common]\nTEXMFHOME=$HOME/texmf\nTEXMF={$TEXMFHOME}\n"
                "[LKD]\nls-R=$TEXMF\ntex=$TEXMF/tex//+.tex\nProgram=" +

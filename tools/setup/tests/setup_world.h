@@ -61,6 +61,9 @@ class SetupDownload : public ::testing::Test {
 protected:
     void SetUp() override;
 
+    // The network index, written before the store is built (a process
+    // looks at the databases again only every half second).
+    virtual std::string index_text() { return ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n"; }
     virtual std::string mirror() { return server_.Url("/mirror"); }
     virtual std::string more_settings() { return ""; }
 

@@ -1,5 +1,4 @@
 // The search library Lokadis and the IDEA cipher for PostScript.
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,12 +66,13 @@ int32_t OP_LKDFind(PSOpCall& call) {
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string request = text_of(PS_top());
     if (PS_SafeMode() && !PS_ContentMayLookUp(request)) return PS_fail(call, PSE_invalidaccess);
-    // Lokadis may make the file first (mktexpk): no time limit waits for it.
-    const auto asked = std::chrono::steady_clock::now();
+    // Lokadis may make the file first (mktexpk): that time is the page's
+    // like any other, and a page past its limit makes nothing more.
+    if (int32_t e = PS_ContentTimeCheckNow()) return PS_fail(call, e);
     const char* found = LKDFind(request.c_str());
-    PS_SetAsideTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     // What Lokadis finds document content may read.
     PS_SafeNoteFound(found);
+    if (int32_t e = PS_ContentTimeCheckNow()) return PS_fail(call, e);
     if (int32_t e = cut_to_buffer(PS_top(1), found)) return PS_fail(call, e);
     --PS_ocount;
     return 0;

@@ -348,6 +348,12 @@ int32_t PS_ContentTimeCheck() {
     // The clock is read once in a while: calls are far more frequent
     // than the limit needs.
     if (--check_countdown > 0) return 0;
+    return PS_ContentTimeCheckNow();
+}
+
+int32_t PS_ContentTimeCheckNow() {
+    if (!clock_armed || time_limit <= 0 || !PS_SafeMode()) return 0;
+    if (hard_stopped || (timed_out && content_depth > 0)) return PSE_interrupt;
     check_countdown = 256;
     const Clock::time_point now = Clock::now();
     if (content_depth > 0 && content_used + (now - content_started) >= seconds(time_limit)) {

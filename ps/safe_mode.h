@@ -150,9 +150,6 @@ void PS_ResetContentTime();
 int PS_BeginContent();
 void PS_EndContent(int token);
 
-// Time spent waiting for another program (a font being made) counts
-// against no limit: the clocks move on by `seconds`.
-void PS_SetAsideTime(double seconds);
 
 // True once the page's content ran past its limit.
 bool PS_ContentTimedOut();
@@ -164,6 +161,14 @@ void PS_MarkContentTimedOut();
 // The execution loop's check: "interrupt" when the running code is past
 // its limit, else 0. Cheap enough for every procedure call.
 int32_t PS_ContentTimeCheck();
+// The same, reading the clock now: after anything content started that
+// may have taken long (a font made for a lookup).
+int32_t PS_ContentTimeCheckNow();
+
+// Moves the page's clocks on by `seconds`, as if that much less time had
+// passed (negative: more). Nothing content triggers is set aside: font
+// making for a lookup counts against the page's limit.
+void PS_SetAsideTime(double seconds);
 
 // ---- quit ---------------------------------------------------------------
 

@@ -125,6 +125,36 @@ TEST_F(Confinement, ALoopStopsAtTheTimeLimit)
     EXPECT_GT(ink_of_png(png), 0);
 }
 
+// Fonts a page's lookups have made count against the page's time limit
+// (2 s here): a page that asks for one missing font after another is
+// stopped and reported, instead of running mktexpk for each (here a
+// stand-in that takes a second and makes nothing).
+TEST_F(Confinement, FontMakingCountsAgainstThePagesTimeLimit)
+{
+    const std::string tools = home() + "/slow-maker";
+    std::filesystem::create_directories(tools);
+    const std::string calls = home() + "/slow-maker-calls";
+    std::filesystem::remove(calls);
+    std::ofstream(tools + "/mktexpk") << "#!/bin/sh\necho \"$*\" >> " << calls << "\nsleep 1\nexit 1\n";
+    std::filesystem::permissions(tools + "/mktexpk", std::filesystem::perms::owner_all);
+    std::string lookups = "[";
+    for (char c = 'a'; c <= 'h'; ++c)
+        lookups += std::string(" (<pk>cmzz") + c + ".600pk)";
+    lookups += " ] { 256 string exch LKDFind pop } forall";
+    const std::string dvi = latex("slow-fonts", "Text.\\special{ps: " + lookups + "}");
+    const std::string path = tools + ":" + MAKLET_DIR + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    const Result r = run({"env", "PATH=" + path, DVIRENDER_PATH, "-r", std::to_string(DPI), "-o",
+                          home() + "/slow-fonts.png", dvi});
+    EXPECT_EQ(r.exit_code, 3) << r.output;
+    EXPECT_NE(r.output.find("ran out of time"), std::string::npos) << r.output;
+    std::ifstream made(calls);
+    int count = 0;
+    for (std::string line; std::getline(made, line);)
+        ++count;
+    EXPECT_GT(count, 0) << "the stand-in was not run";
+    EXPECT_LT(count, 6) << r.output;
+}
+
 // One bad figure: the page's text is still drawn, the figure reported.
 TEST_F(Confinement, ABadFigureLeavesTheRestOfThePage)
 {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "graphics/bbox_tracker.h"
+#include "graphics/document_settings.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/flatten.h"
 #include "graphics/ops_support.h"
@@ -231,6 +232,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
     case 141: {  // settextoutmode maxchars mode: both popped even without a driver
         int32_t maxchars, mode;
         if (int32_t e = two_integers(&maxchars, &mode)) return call.fail(e);
+        DocumentSettings_Keep();
         if (g.driver && g.driver->SetParam) {
             g.driver->SetParam("TextOutMode", mode);
             g.driver->SetParam("MaxChars", maxchars);
@@ -248,6 +250,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
     case 143: {  // setworldtransformflags nt warn
         int32_t nt, warn;
         if (int32_t e = two_integers(&nt, &warn)) return call.fail(e);
+        DocumentSettings_Keep();
         setdevparam("Display", "Graph_Warn", warn);
         setdevparam("Display", "Graph_NT", nt);
         return 0;

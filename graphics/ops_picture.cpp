@@ -2,6 +2,7 @@
 // page (see graphics/picture.h).
 #include <string>
 
+#include "graphics/document_settings.h"
 #include "graphics/ops_support.h"
 #include "graphics/picture.h"
 #include "ps/opstack.h"
@@ -23,6 +24,7 @@ int32_t load_metafile(GraphCall& call) {
     // Document content reads only where the safe mode lets it.
     if (int32_t e = PS_SafeReadCheck(name.c_str())) return call.fail(e);
     --PS_ocount;
+    DocumentSettings_Keep();
     const char* error = Load_Picture(name.c_str());
     int width = 0, height = 0;
     if (!error && Picture_Size(&width, &height)) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/document_settings.h"
 #include "graphics/font_charpath.h"
 #include "graphics/font_record.h"
 #include "graphics/glyph_cache.h"
@@ -364,6 +365,7 @@ int32_t OPG_text_group(int id, GraphCall& call) {
     case 112:  // bytes setcachelimit -: the glyph cache's memory bound
         if (int32_t e = Op_Need(1)) return call.fail(e);
         if (PS_typeof(PS_top()) != PS_INTEGER) return call.fail(PSE_typecheck);
+        DocumentSettings_Keep();
         GlyphCache_SetLimit(PS_top().value.integer);
         --PS_ocount;
         return 0;
@@ -378,6 +380,7 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(PS_top(1)) != PS_INTEGER) return call.fail(PSE_typecheck);
         int mode = PS_top().value.integer, max_chars = PS_top(1).value.integer;
         PS_ocount -= 2;
+        DocumentSettings_Keep();
         DeviceDriver* d = PS_GState.driver;
         if (d && d->SetParam) {
             d->SetParam("TextOutMode", mode);

@@ -77,6 +77,11 @@ const char* Load_Picture(const char* path) {
     return nullptr;
 }
 
+void Picture_Forget() {
+    held = {};
+    holding = false;
+}
+
 int Picture_Size(int* width, int* height) {
     if (!holding) return 0;
     *width = held.width;

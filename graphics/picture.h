@@ -25,6 +25,8 @@ void Picture_SetReader(PictureReader reader);
 // text ("No such file", "Image was not loaded"). A failed load keeps the
 // picture held before.
 const char* Load_Picture(const char* path);
+// Lets go of the held picture.
+void Picture_Forget();
 // 0 without a picture; else its width and its negated height, and 1.
 int Picture_Size(int* width, int* height);
 // Draws the picture at the device point (x, y), the current point: inside

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/spawn_inherit.h"
+
 extern char** environ;
 
 namespace pellix::platform {
@@ -77,6 +79,7 @@ std::optional<Process> Process::start(const std::vector<std::string>& argv,
         posix_spawn_file_actions_adddup2(&actions, options.pass_fd, 3);
     if (!options.working_dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+    Spawn_InheritOnly(&actions, options.pass_fd >= 0 ? 3 : 2);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -264,16 +267,22 @@ bool start_detached(std::vector<std::string> args, const std::string& folder) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const char* where = folder.empty() ? nullptr : folder.c_str();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    Spawn_InheritOnly(&actions);
     pid_t child = fork();
-    if (child < 0)
+    if (child < 0) {
+        posix_spawn_file_actions_destroy(&actions);
         return false;
+    }
     if (child == 0) {
         setsid();
         if (where && chdir(where) != 0)
             _exit(127);
         pid_t grandchild;
-        _exit(posix_spawnp(&grandchild, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? 0 : 127);
+        _exit(posix_spawnp(&grandchild, argv[0], &actions, nullptr, argv.data(), environ) == 0 ? 0 : 127);
     }
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <time.h>
 
+#include "platform/spawn_inherit.h"
+
 extern char** environ;
 
 namespace pellix::platform {
@@ -32,8 +34,12 @@ pid_t start_program(const std::vector<std::string>& argv) {
     for (std::string& a : copies)
         args.push_back(a.data());
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    Spawn_InheritOnly(&actions);
     pid_t pid = -1;
-    int error = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -error;
 }
 

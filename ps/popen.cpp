@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/spawn_inherit.h"
 
 extern char** environ;
 
@@ -54,6 +55,7 @@ FILE* PS_popen(const char* command, const char* mode) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, child_end, reading ? STDOUT_FILENO : STDIN_FILENO);
     if (reading && (popen_flags & 1)) posix_spawn_file_actions_adddup2(&actions, child_end, STDERR_FILENO);
+    Spawn_InheritOnly(&actions);
     pid_t pid;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -128,6 +128,7 @@ struct GlobalStore {
 };
 std::vector<GlobalStore> global_stores;
 std::set<std::pair<const PSDict*, int64_t>> kept_entries;
+std::vector<void (*)()> document_end_hooks;
 
 // The allocation mode when the outermost document scope began: what
 // content left behind ("true setglobal" without its restore) goes with
@@ -175,7 +176,7 @@ void PS_EndDocument(int token) {
         PS_DynaContext = dyna_context_before;
     }
     if (document_depth == 0 && !process_safe) {
-        PS_UndoContentGlobalStores();
+        PS_UndoDocumentChanges();
         remove_scratch();
         clock_armed = false;
     }
@@ -211,10 +212,16 @@ int32_t PS_SafeHeaderChangeCheck(const PSDict* dict) {
     return content_owns(dict) ? 0 : PSE_invalidaccess;
 }
 
-void PS_UndoContentGlobalStores() {
+void PS_UndoDocumentChanges() {
     for (auto s = global_stores.rbegin(); s != global_stores.rend(); ++s) PS_undoentry(s->dict, s->key, s->old);
     global_stores.clear();
     kept_entries.clear();
+    for (void (*put_back)() : document_end_hooks) put_back();
+}
+
+void PS_AtDocumentEnd(void (*put_back)()) {
+    if (std::find(document_end_hooks.begin(), document_end_hooks.end(), put_back) == document_end_hooks.end())
+        document_end_hooks.push_back(put_back);
 }
 
 bool PS_ResourceLoadAllowed() { return !PS_SafeMode() || !content_ran; }

@@ -90,11 +90,17 @@ int32_t PS_SafeGlobalObjectCheck(const PSObject& object);
 // the program's and global: attribute changes of it outlive the page.
 int32_t PS_SafeHeaderChangeCheck(const PSDict* dict);
 
-// Puts back what content stored into global dictionaries since the
-// outermost document scope (or the process's safe mode) began; done by
-// the end of the outermost scope, and by programs made safe as a whole
-// between their documents.
-void PS_UndoContentGlobalStores();
+// Puts back what content changed that outlives its pages: what it stored
+// into the program's global dictionaries, and the process-wide settings
+// the families keep (PS_AtDocumentEnd), since the outermost document scope
+// (or the process's safe mode) began. Done by the end of the outermost
+// scope, and by programs made safe as a whole between their documents.
+void PS_UndoDocumentChanges();
+
+// A family's process-wide settings that content may change (the glyph
+// cache's limit, a driver's text mode) are put back by `put_back` when
+// the document ends. Each hook is registered once.
+void PS_AtDocumentEnd(void (*put_back)());
 
 // The document's own folder: it and what lies below it may be read in the
 // safe mode. A new document replaces the folder of the one before; an

@@ -1,11 +1,15 @@
 #include "platform/process.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 #include <csignal>
 #include <unistd.h>
+
+#include "platform/program_start.h"
 
 using namespace std::chrono_literals;
 using pellix::platform::Process;
@@ -31,6 +35,24 @@ TEST(Process, RunsAnArgumentVectorWithoutAShell) {
     // Shell syntax in an argument stays text.
     r = run_command({"echo", "a;touch /tmp/pellix-never", "$HOME"});
     EXPECT_EQ(r.output, "a;touch /tmp/pellix-never $HOME\n");
+}
+
+// A program the suite starts gets its standard streams and nothing else:
+// not a listening socket of ours that was opened without close-on-exec
+// (wx's IPC services open theirs so), whichever way it is started.
+TEST(Process, AStartedProgramInheritsOnlyItsStandardStreams) {
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GT(socket_fd, 2);
+    const std::string absent = "test ! -e /proc/self/fd/" + std::to_string(socket_fd);
+    EXPECT_EQ(run_command({"sh", "-c", absent}).exit_code, 0);
+    const std::string mark = "/tmp/pellix-inherit-" + std::to_string(getpid());
+    std::remove(mark.c_str());
+    const pid_t pid = pellix::platform::start_program({"sh", "-c", absent + " && touch " + mark});
+    ASSERT_GT(pid, 0);
+    pellix::platform::wait_program(pid, [] {});
+    EXPECT_EQ(access(mark.c_str(), F_OK), 0);
+    std::remove(mark.c_str());
+    close(socket_fd);
 }
 
 TEST(Process, AddsEnvironmentAndWorkingFolder) {

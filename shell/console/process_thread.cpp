@@ -2,6 +2,7 @@
 
 #include "lokadis/post_message.h"
 #include "platform/command_line.h"
+#include "platform/spawn_inherit.h"
 #include "shell/console/process_tree.h"
 
 #include <cerrno>
@@ -195,6 +196,7 @@ bool MyThread::StartProcess(const char* command_line, const std::vector<std::str
     posix_spawn_file_actions_adddup2(&actions, in_read_, 0);
     posix_spawn_file_actions_adddup2(&actions, out_write_, 1);
     posix_spawn_file_actions_adddup2(&actions, out_write_, 2);
+    Spawn_InheritOnly(&actions);
     posix_spawnattr_init(&attributes);
     // Its own process group, so a kill takes what it started with it; the
     // default signal handling, so an ignored SIGPIPE of ours is not inherited.

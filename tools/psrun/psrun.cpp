@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         int32_t error = PS_runfile(path.c_str());
         if (safe) {
             PS_EndContent(content);
-            PS_UndoContentGlobalStores();
+            PS_UndoDocumentChanges();
             PS_ResetStacks();
             if (level >= 0) PS_restore(level, 1);
         }

@@ -35,7 +35,7 @@ std::string file_text(const std::string& path);
 // ---- A page against its reference (page_classes.cpp) --------------------
 
 enum class PageClass {
-    same, size, offset, colour, missing_glyph, missing_rule, missing_figure, extra_ink, differs,
+    same, size, offset, colour, edges, missing_glyph, missing_rule, missing_figure, extra_ink, differs,
     not_drawn,     // ours failed
     no_reference,  // the peers failed: the page is not counted
 };

@@ -53,6 +53,21 @@ Mask unmatched(const Mask& a, const Mask& b, int dx, int dy) {
 
 long count(const Mask& m) { return std::count(m.bits.begin(), m.bits.end(), 1); }
 
+// Half the summed difference of the two images' colour histograms (each
+// channel in 9 levels 32 apart, centred on multiples of 32, so that 127
+// and 128 share one), as a share of the pixels: 0 for the same colours in
+// any places, 1 for no colour in common.
+double colour_distance(const ic::Image& a, const ic::Image& b) {
+    std::vector<long> ha(729), hb(729);
+    auto level = [](int v) { return (v + 16) >> 5; };
+    auto bin = [&](const ic::Rgb& p) { return level(p.r) * 81 + level(p.g) * 9 + level(p.b); };
+    for (const ic::Rgb& p : a.pixels) ++ha[bin(p)];
+    for (const ic::Rgb& p : b.pixels) ++hb[bin(p)];
+    long differ = 0;
+    for (size_t i = 0; i < ha.size(); ++i) differ += std::labs(ha[i] - hb[i]);
+    return a.pixels.empty() ? 0 : differ / 2.0 / static_cast<double>(a.pixels.size());
+}
+
 // Share of the mask's pixels that lie in long horizontal or vertical runs.
 double share_in_rules(const Mask& m) {
     long in_runs = 0;
@@ -82,6 +97,7 @@ const char* class_name(PageClass c) {
     case PageClass::size: return "page size";
     case PageClass::offset: return "offset";
     case PageClass::colour: return "colour";
+    case PageClass::edges: return "edges a pixel apart";
     case PageClass::missing_glyph: return "missing glyph";
     case PageClass::missing_rule: return "missing rule";
     case PageClass::missing_figure: return "missing figure";
@@ -106,7 +122,8 @@ PageVerdict classify(const ic::Image& ours, const ic::Image& reference) {
     const Mask missing = unmatched(b, a, 0, 0), extra = unmatched(a, b, 0, 0);
     const long lost = count(missing), added = count(extra);
     if ((lost + added) / page <= MAX_MISMATCH) {
-        v.kind = PageClass::colour;
+        // The same ink: in other colours, or along edges a pixel apart.
+        v.kind = colour_distance(ours, reference) > MAX_MISMATCH ? PageClass::colour : PageClass::edges;
         return v;
     }
     long best = lost + added;

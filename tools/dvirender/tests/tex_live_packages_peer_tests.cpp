@@ -1,11 +1,10 @@
 // Documents that use TeX Live's own packages the way real documents do
 // (beamer overlays, TikZ dashes, shadings and patterns, pstricks and its
 // headers, xcolor's page colours, an included EPS figure of a drawing
-// program),
-// each page drawn by dvirender and by dvips | gs; the PostScript dvips
-// writes is drawn by psrender and gs too where the document's headers
-// test the interpreter. The corpus runner under bench/ runs the same
-// comparison over TeX Live's documentation.
+// program), each page drawn by dvirender and by dvips | gs; the
+// PostScript dvips writes is drawn by psrender and gs too where the
+// document's headers test the interpreter. bench/tex_live_corpus runs the
+// same comparison over TeX Live's documentation.
 #include <gtest/gtest.h>
 
 #include <chrono>

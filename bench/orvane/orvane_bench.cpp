@@ -24,9 +24,13 @@
 // comment line, which moves no page and no label: the rest of the
 // document is then one pass, where the sentences typed otherwise move the
 // labels and the .aux, and the document is typeset twice (as latex needs
-// two runs after such an edit).
+// two runs after such an edit). With --read the user reads before each
+// jump, at the place typed on before (at the document's start before the
+// first): the idle time makes that place ready, typesets the rest of the
+// document and keeps snapshots close together everywhere (PrepareTeXPlace,
+// then TypesetAheadTeX, until the engine wants no more).
 //
-//   orvane_bench [--pause MS] [--idle] [--viewer [--forward]] [--comments] [pages ...]
+//   orvane_bench [--pause MS] [--idle] [--read] [--viewer [--forward]] [--comments] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +68,8 @@ bool viewer_pauses = false;
 bool viewer_forward = false;
 // With --comments the edits are comment lines.
 bool comments = false;
+// With --read the user reads before each jump.
+bool read_before_jump = false;
 // A slice of idle time given at once, as an idle handler gives it: a key
 // that comes waits at most this (and the page being typeset).
 constexpr int IDLE_SLICE_MS = 30;
@@ -138,6 +144,7 @@ struct Result {
     // typeset to its end.
     double rest_ms[3] = {0, 0, 0};
     double idle_ms[3] = {0, 0, 0};   // the idle work that made each place ready (--idle)
+    double read_ms[3] = {0, 0, 0};   // the idle work while the user read before the jump (--read)
     int rest_passes[3] = {0, 0, 0}, rest_snapshots[3] = {0, 0, 0};
     GroupMemory memory;
     int in_place = 0;   // edits resumed by the paused runner itself
@@ -182,10 +189,19 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
     const std::vector<int>& lines = document.paragraph_lines;
     const double where[3] = {0.05, 0.5, 0.92};
     int inserted = 0;   // lines typed before the places still to come
+    int read_at = 1;    // where the user reads before the next jump
     for (int step = 0; step < 3; ++step) {
         const bool backward = viewer_pauses && !viewer_forward;
         const int place = backward ? 2 - step : step;
         int line = lines[static_cast<size_t>(where[place] * (lines.size() - 1))] + (backward ? 0 : inserted);
+        if (read_before_jump) {
+            auto reading = Clock::now();
+            while (engine.PrepareTeXPlace(DOCUMENT, read_at, IDLE_SLICE_MS) == 1 ||
+                   engine.TypesetAheadTeX(DOCUMENT, read_at, IDLE_SLICE_MS) == 1) {
+            }
+            result->read_ms[place] = ms_since(reading);
+            read_at = line;
+        }
         if (idle_before_jump) {
             auto idle = Clock::now();
             while (engine.PrepareTeXPlace(DOCUMENT, line, IDLE_SLICE_MS) == 1) {
@@ -250,6 +266,8 @@ int main(int argc, char** argv)
             pause_ms = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--idle") == 0)
             idle_before_jump = true;
+        else if (std::strcmp(argv[i], "--read") == 0)
+            read_before_jump = true;
         else if (std::strcmp(argv[i], "--viewer") == 0)
             viewer_pauses = true;
         else if (std::strcmp(argv[i], "--forward") == 0)
@@ -304,14 +322,14 @@ int main(int argc, char** argv)
         const char* names[3] = {"start", "middle", "end"};
         for (int place = 0; place < 3; ++place)
             if (!result.places[place].empty() && viewer_pauses)
-                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d); made ready while idle in %.0f ms\n",
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d); made ready while idle in %.0f ms, read before in %.0f ms\n",
                             names[place], result.places[place].front(), result.first_page[place],
-                            result.resumed_after[place], result.idle_ms[place]);
+                            result.resumed_after[place], result.idle_ms[place], result.read_ms[place]);
             else if (!result.places[place].empty())
-                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots); made ready while idle in %.0f ms\n",
+                std::printf("       %-6s first key %6.0f ms (page %d, resumed after page %d), rest of the document %6.0f ms (%.2fx latex; %d passes, %d page snapshots); made ready while idle in %.0f ms, read before in %.0f ms\n",
                             names[place], result.places[place].front(), result.first_page[place], result.resumed_after[place],
                             result.rest_ms[place], result.rest_ms[place] / result.latex_ms, result.rest_passes[place],
-                            result.rest_snapshots[place], result.idle_ms[place]);
+                            result.rest_snapshots[place], result.idle_ms[place], result.read_ms[place]);
         std::fflush(stdout);
         if (chdir("/") != 0)
             return 1;

@@ -11,6 +11,8 @@ const EngineEntries& Linked_Engine()
         entries.StopTeX = StopTeX;
         entries.InvalidatePages = InvalidatePages;
         entries.Set_SaveState = Set_SaveState;
+        entries.PrepareTeXPlace = PrepareTeXPlace;
+        entries.TypesetAheadTeX = TypesetAheadTeX;
         entries.Set_Input_Procs = Set_Input_Procs;
         entries.Enable_StdIn_Redirection = Enable_StdIn_Redirection;
         entries.Set_Output_Procs = Set_Output_Procs;

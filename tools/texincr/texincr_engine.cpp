@@ -29,6 +29,7 @@ bool Load_Engine(const char* library_name, EngineEntries* e, std::string* error)
            resolve(library, "InvalidatePages", &e->InvalidatePages, error) &&
            resolve(library, "Set_SaveState", &e->Set_SaveState, error) &&
            resolve(library, "PrepareTeXPlace", &e->PrepareTeXPlace, error) &&
+           resolve(library, "TypesetAheadTeX", &e->TypesetAheadTeX, error) &&
            resolve(library, "Set_Input_Procs", &e->Set_Input_Procs, error) &&
            resolve(library, "Enable_StdIn_Redirection", &e->Enable_StdIn_Redirection, error) &&
            resolve(library, "Set_Output_Procs", &e->Set_Output_Procs, error) &&

@@ -13,6 +13,7 @@ struct EngineEntries {
     void (*InvalidatePages)(const char* name, int line) = nullptr;
     void (*Set_SaveState)(int kind) = nullptr;
     int (*PrepareTeXPlace)(const char* name, int line, int time_ms) = nullptr;
+    int (*TypesetAheadTeX)(const char* name, int line, int time_ms) = nullptr;
     void (*Set_Input_Procs)(TeXInputOpen_Proc open, TeXInputLine_Proc line) = nullptr;
     void (*Enable_StdIn_Redirection)(int on) = nullptr;
     void (*Set_Output_Procs)(TeXOutputOpen_Proc open, TeXOutputWrite_Proc write) = nullptr;

@@ -329,7 +329,8 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
     for (size_t i = 0; i < engine.snapshots.size(); ++i) {
         const int32_t from = engine.snapshots[i].pages;
         const int32_t to = i + 1 < engine.snapshots.size() ? engine.snapshots[i + 1].pages : typeset;
-        if (to - from <= FILL_SPACING || engine.snapshots[i].rerun_certain)
+        if (to - from <= FILL_SPACING || engine.snapshots[i].rerun_certain ||
+            engine.gaps_given_up.count(engine.snapshots[i].pid))
             continue;
         const int32_t distance = caret < from ? from - caret : caret > to ? caret - to : 0;
         if (distance < nearest) {
@@ -344,7 +345,14 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
     // first (which may thin the others): the next call finds the gaps again.
     if (engine.runner == RunnerState::Paused)
         return Engine_Hold_Pause(engine) ? 1 : 0;
-    return replay_up_to(engine, gap, gap_end, FILL_SPACING, time_ms) >= 0 ? 1 : 0;
+    const pid_t from = engine.snapshots[static_cast<size_t>(gap)].pid;
+    const int taken = engine.page_snapshots;
+    const int replayed = replay_up_to(engine, gap, gap_end, FILL_SPACING, time_ms);
+    // A replay through the whole gap that took no snapshot would take none
+    // the next time either.
+    if (replayed == 0 && engine.page_snapshots == taken)
+        engine.gaps_given_up.insert(from);
+    return replayed >= 0 ? 1 : 0;
 }
 
 }  // namespace orvane

@@ -78,6 +78,7 @@ void forget_processes(Engine& engine)
     engine.page_marks.clear();
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
+    engine.gaps_given_up.clear();
     engine.state = ORVANE_IDLE;
 }
 

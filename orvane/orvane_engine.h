@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ struct Engine {
     int32_t toward_line = 0;
     pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from
     int32_t ahead_waits = 0;     // the page after which it waits, on its way to the place
+    std::set<pid_t> gaps_given_up;   // snapshots after which a replay took none (idle time leaves them)
     bool cut_short = false;      // the last run was interrupted: no more pages come
 
     std::atomic<int> state{ORVANE_IDLE};

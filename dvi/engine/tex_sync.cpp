@@ -49,7 +49,7 @@ constexpr int IDLE_STEP_MS = 1;
 // nothing for this long (he reads): between the keys of a word the idle
 // steps would stand between a key and its paint. The program's timer
 // brings idle time again after it.
-constexpr auto READING_AFTER = std::chrono::milliseconds(600);
+constexpr auto READING_AFTER = std::chrono::milliseconds(1000);
 // When the latest edit was told to the engine.
 std::chrono::steady_clock::time_point last_edit_told;
 

@@ -12,6 +12,12 @@
 #include "orvane/orvane.h"
 #include "program_side.h"
 
+// A case of a table of documents: what it shows, and main.tex.
+struct DocumentCase {
+    const char* what;
+    const char* text;
+};
+
 class EngineDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;

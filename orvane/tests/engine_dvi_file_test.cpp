@@ -9,12 +9,7 @@
 
 namespace {
 
-struct DviCase {
-    const char* what;
-    const char* text;   // the document, main.tex
-};
-
-const DviCase dvi_cases[] = {
+const DocumentCase dvi_cases[] = {
     {"beamer frames, whose colour stack runs across pages",
      "\\documentclass{beamer}\n\\begin{document}\n"
      "\\begin{frame}{One}\nFirst frame.\n\\end{frame}\n"
@@ -33,7 +28,7 @@ using EngineDviFileTest = EngineDocumentTest;
 
 TEST_F(EngineDviFileTest, TheEnginesDviFileIsLatexs)
 {
-    for (const DviCase& c : dvi_cases) {
+    for (const DocumentCase& c : dvi_cases) {
         ASSERT_EQ(start_main(c.text), ORVANE_FINISHED) << c.what;
         expect_dvi_file_as_latex(c.text, c.what);
     }

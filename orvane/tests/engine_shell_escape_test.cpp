@@ -10,12 +10,7 @@
 
 namespace {
 
-struct ShellCase {
-    const char* what;
-    const char* text;   // the document, main.tex
-};
-
-const ShellCase shell_cases[] = {
+const DocumentCase shell_cases[] = {
     {"graphicx's dvipdfmx driver sizes a JPEG and a PDF with extractbb",
      "\\documentclass{article}\n\\usepackage[dvipdfmx]{graphicx}\n\\begin{document}\n"
      "\\includegraphics{photo.jpg}\n\\includegraphics{figure.pdf}\n\\end{document}\n"},
@@ -65,7 +60,7 @@ protected:
 
 TEST_F(EngineShellEscapeTest, TheListedProgramsGiveWhatTheyGiveLatex)
 {
-    for (const ShellCase& c : shell_cases) {
+    for (const DocumentCase& c : shell_cases) {
         ASSERT_EQ(start_main(c.text), ORVANE_FINISHED) << c.what;
         expect_dvi_file_as_latex(c.text, c.what);
     }

@@ -8,12 +8,7 @@
 
 namespace {
 
-struct WrittenCase {
-    const char* what;
-    const char* text;   // the document, main.tex
-};
-
-const WrittenCase written_cases[] = {
+const DocumentCase written_cases[] = {
     {"beamer's fragile frames",
      "\\documentclass{beamer}\n\\begin{document}\n"
      "\\begin{frame}[fragile]\n\\begin{verbatim}\nfirst frame text\n\\end{verbatim}\n\\end{frame}\n"
@@ -44,7 +39,7 @@ using EngineWrittenFilesTest = EngineDocumentTest;
 
 TEST_F(EngineWrittenFilesTest, AReadSeesWhatWasWrittenAndClosedBeforeIt)
 {
-    for (const WrittenCase& c : written_cases) {
+    for (const DocumentCase& c : written_cases) {
         ASSERT_EQ(start_main(c.text), ORVANE_FINISHED) << c.what;
         expect_pages_as_latex(c.text, c.what);
     }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -77,6 +79,37 @@ void XInput::type(const std::string& text)
         if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     }
     XSync(display_, False);
+namespace {
+
+// The root's children that the screen shows, bottom to top.
+std::vector<Window> viewable_children(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> viewable;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return viewable;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            !attributes.override_redirect)
+            viewable.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return viewable;
+}
+
+}  // namespace
+
+int XInput::viewable_top_windows() { return static_cast<int>(viewable_children(display_).size()); }
+
+bool XInput::focus_top_window()
+{
+    const std::vector<Window> viewable = viewable_children(display_);
+    if (viewable.empty()) return false;
+    XSetInputFocus(display_, viewable.back(), RevertToParent, CurrentTime);
+    XSync(display_, False);
+    return true;
 }
 
 }  // namespace pellix::testing

@@ -33,6 +33,12 @@ public:
     // Text typed a character at a time, Shift held for the characters
     // that need it (ASCII only).
     void type(const std::string& text);
+    // The windows the screen shows at its top level (a dialog that opens
+    // adds one, whichever toolkit made it).
+    int viewable_top_windows();
+    // Gives the keyboard to the topmost of them, as a window manager gives
+    // it to a window that opens; false when there is none.
+    bool focus_top_window();
 
 private:
     _XDisplay* display_ = nullptr;

@@ -65,6 +65,15 @@ bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, st
     return true;
 }
 
+bool Press_Key(const std::string& keysym, unsigned modifiers)
+{
+    if (!Input().ok() || !Input().focus_top_window()) return false;
+    Input().key(keysym, modifiers);
+    return true;
+}
+
+int Viewable_Top_Windows() { return Input().ok() ? Input().viewable_top_windows() : 0; }
+
 bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why)
 {
     if (!Bring_Forward(window, why)) return false;

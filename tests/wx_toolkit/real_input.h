@@ -21,6 +21,13 @@ bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifier
 // the last has been sent (the program's events do not run in between).
 bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why);
 
+// A key for the topmost window of the screen (a dialog of the toolkit's
+// own, say, which has no window of the program's to focus), given the
+// keyboard first; false without XTest.
+bool Press_Key(const std::string& keysym, unsigned modifiers = kNoModifier);
+// The windows the screen shows at its top level; 0 without a display.
+int Viewable_Top_Windows();
+
 // Clicks `button` `count` times at (x, y) of `window`'s client area.
 bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why);
 

@@ -79,6 +79,8 @@ void XInput::type(const std::string& text)
         if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     }
     XSync(display_, False);
+}
+
 namespace {
 
 // The root's children that the screen shows, bottom to top.

@@ -1,7 +1,10 @@
 #include "shell/status_update.h"
 
+#include "editor/positions.h"
+
 #include <cstdio>
 
+#include "editor/positions.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
@@ -92,9 +95,13 @@ int Status_StateWord(const Viewport* view) {
 int updateStatusBar(Viewport* view) {
     int state = 0;
     if (view) {
+        // The file's line and the column in it, as the author finds them
+        // (and as the engine and the messages name them), not the row
+        // of the view's soft-wrapped pieces.
+        int line = view->cursor.line, column = view->cursor.column;
+        if (view->buffer) buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
         char position[48];
-        std::snprintf(position, sizeof position, "%ld:%d", static_cast<long>(view->cursor.line) + 1,
-                      view->cursor.column + 1);
+        std::snprintf(position, sizeof position, "%ld:%d", static_cast<long>(line) + 1, column + 1);
         set_field(301, position);
         if (!view->buffer) return 0;
         const int mode = Status_ModeIndex(view);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/editing.h"
+#include "editor/line_body.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "ps/dict.h"
@@ -82,12 +84,33 @@ TEST_F(StatusUpdate, FieldsShowPositionAndMode) {
         buffer_->flags = c.flags;
         view_->cursor = TextPos{4, 2};
         updateStatusBar(view_);
-        EXPECT_EQ(fields[301], "5:3");
+        EXPECT_EQ(fields[301], "1:3") << "an empty buffer has one line";
         EXPECT_EQ(fields[303], c.mode);
     }
     updateStatusBar(nullptr);
     EXPECT_EQ(fields[301], "");
     EXPECT_EQ(fields[303], "");
+}
+
+// A logical line wrapped over several rows of the view: the status bar
+// gives the file's line and the column in it, the numbers a search or
+// the engine's messages use.
+TEST_F(StatusUpdate, PositionIsTheFilesLineNotTheWrappedRow) {
+    const std::string text = "first line\nsecond line\nthird line\nfourth line\n";
+    int line = 0;
+    short column = 0;
+    ASSERT_EQ(buf_inserttext(buffer_, 0, 0, text.data(), static_cast<int>(text.size()), &line, &column), 0);
+    // Rows 1 and 2 show one line of the file, wrapped after "second".
+    buf_line(buffer_, 1)->soft = LINE_SOFT;
+    struct Case {
+        TextPos cursor;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{0, 3}, "1:4"}, Case{{1, 2}, "2:3"}, Case{{2, 4}, "2:17"}, Case{{3, 0}, "3:1"}}) {
+        view_->cursor = c.cursor;
+        updateStatusBar(view_);
+        EXPECT_EQ(fields[301], c.shown) << "row " << c.cursor.line << ", column " << c.cursor.column;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dvi/preview/dvi_view_family.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ int32_t set_page(const FamilyCall& c) {
     Preview.slide.first_page = page;
     // The user's page command: typing does not take the view back.
     Preview.moved_by_hand = true;
+    // The page keeps the place scrolled to on the page before, but not
+    // one in the page after it: the page named must be the one shown.
+    DVI_Slide& s = Preview.slide;
+    s.scroll_y = std::min(s.scroll_y, std::max(0, s.slide_height - s.window_height));
+    DVIScrollUpdateBars(&s);
     New_Page("dvi.setpage");
     return 0;
 }

@@ -149,6 +149,13 @@ int Scroll_Page_Step(int direction) {
     return 0;
 }
 
+int Scroll_Limit_Of_Row(int range) {
+    const DVI_Slide& s = slide();
+    const bool last_row = s.page_turn && !Preview_MorePagesComing() &&
+                          s.first_page + s.extra_pages + 1 >= Preview_TotalPages();
+    return last_row ? std::min(range, std::max(0, s.slide_height - s.window_height)) : range;
+}
+
 void Scroll_Preview(bool horizontal, int kind, int value) {
     if (!Preview.current || !Preview.window.bar_range || !Preview.window.bar_thumb) return;
     DVI_Slide& s = slide();
@@ -185,7 +192,7 @@ void Scroll_Preview(bool horizontal, int kind, int value) {
         return;
     }
     if (range > 1 && step != 0) {
-        g = std::max(0, std::min(g, range));
+        g = std::max(0, std::min(g, Scroll_Limit_Of_Row(range)));
         if (g != pos) {
             scroll_contents(0, pos - g);
             set_bar_position(false, g);

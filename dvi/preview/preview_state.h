@@ -190,6 +190,11 @@ bool Preview_MorePagesComing();
 void DVIScrollUpdateBars(DVI_Slide* slide);
 // kind as SlideScroll; see Slide_Scroll_Step.
 void Scroll_Preview(bool horizontal, int kind, int value);
+// How far down the row shown may be scrolled, the bars' range given: into
+// the next row's pages, but the last row of a finished document no
+// further than to its bottom at the window's bottom (no empty pane past
+// the last page).
+int Scroll_Limit_Of_Row(int range);
 // Turns a row forward (+1) or back (-1); 1 when it turned.
 int Scroll_Page_Step(int direction);
 

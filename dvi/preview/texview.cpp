@@ -616,15 +616,15 @@ void Record_Pages_Shown(wxWindow* window) {
     pages_to_record = false;
     const wxPoint at = window->GetScreenPosition();
     const wxSize size = window->GetClientSize();
-    int page[4] = {0, 0, 0, 0};
+    int page[5] = {0, 0, 0, 0, -1};
     if (Preview_Placement_Count() > 0) {
         const PagePlacement& first = Preview_Placements()[0];
-        page[0] = first.x0, page[1] = first.y0, page[2] = first.x1, page[3] = first.y1;
+        page[0] = first.x0, page[1] = first.y0, page[2] = first.x1, page[3] = first.y1, page[4] = first.page;
     }
     char text[192];
-    std::snprintf(text, sizeof text, "%016llx %d %d %d %d %d %d %d %d %lld",
+    std::snprintf(text, sizeof text, "%016llx %d %d %d %d %d %d %d %d %lld %d",
                   static_cast<unsigned long long>(composed_pages_hash), at.x, at.y, size.x, size.y, page[0], page[1],
-                  page[2], page[3], static_cast<long long>(compose_ns));
+                  page[2], page[3], static_cast<long long>(compose_ns), page[4]);
     Time_Record_Line("pages", text);
 }
 

@@ -27,7 +27,9 @@ void PaintLog::read() {
             PagesShown shown;
             line >> shown.at >> shown.hash >> shown.pane_x >> shown.pane_y >> shown.pane_w >> shown.pane_h >>
                 shown.page_x0 >> shown.page_y0 >> shown.page_x1 >> shown.page_y1 >> shown.compose_ns;
-            if (line) pages_.push_back(shown);
+            if (!line) continue;
+            line >> shown.first_page;
+            pages_.push_back(shown);
         } else if (kind == "focus") {
             int64_t at = 0;
             std::string where;

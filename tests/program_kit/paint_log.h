@@ -13,6 +13,7 @@ struct PagesShown {
     int pane_x = 0, pane_y = 0, pane_w = 0, pane_h = 0;  // on the screen
     int page_x0 = 0, page_y0 = 0, page_x1 = 0, page_y1 = 0;  // in the pane
     int64_t compose_ns = 0;  // the paint's composing of the pages
+    int first_page = -1;     // the page of the first placement (from 0)
 };
 
 struct EngineRun {

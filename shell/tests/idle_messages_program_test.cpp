@@ -12,13 +12,15 @@
 #include <X11/Xutil.h>
 
 #include "lokadis/lokadis.h"
-#include "shell/tests/author_session.h"
+#include "tests/program_kit/author_session.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
+#include "build_paths.h"
 
 namespace {
 
+const std::string kScrivla = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
 const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 // A fingerprint of a rectangle of the screen.
@@ -44,8 +46,9 @@ private:
 };
 
 TEST(IdleScrivla, TheBlinkingCaretPostsNoMessages) {
-    AuthorSession author(std::string(std::getenv("PELLIX_TEST_ROOT")) + "/idle.tex",
-                         "\\documentclass{article}\n\\begin{document}\nIdle words.\n\\end{document}\n");
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/idle.tex";
+    Write_File(source, "\\documentclass{article}\n\\begin{document}\nIdle words.\n\\end{document}\n");
+    AuthorSession author(kScrivla, source);
     ASSERT_TRUE(author.ok()) << author.why();
     // The page's caret on a word, the page with the keyboard.
     ASSERT_TRUE(author.focus_source());

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "lokadis/lokadis.h"
-#include "shell/tests/author_session.h"
+#include "tests/program_kit/author_session.h"
 #include "tests/gtest_main/case_world.h"
+#include "build_paths.h"
 
 namespace {
 
+const std::string kScrivla = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
 const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 std::string test_root() { return std::getenv("PELLIX_TEST_ROOT"); }
@@ -64,7 +66,9 @@ class PageEditing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(PageEditing, ChangesTheSourceAsTheTableSays) {
     const EditCase& c = GetParam();
-    AuthorSession author(test_root() + "/paper.tex", joined(kLines));
+    const std::string source = test_root() + "/paper.tex";
+    Write_File(source, joined(kLines));
+    AuthorSession author(kScrivla, source);
     ASSERT_TRUE(author.ok()) << author.why();
     ASSERT_TRUE(author.focus_source());
     author.source_caret(c.row, c.column);

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "lokadis/lokadis.h"
-#include "shell/tests/author_session.h"
+#include "tests/program_kit/author_session.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/program_kit.h"
+#include "build_paths.h"
 
 namespace {
 
+const std::string kScrivla = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
 const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 constexpr int PAGES = 6;
@@ -37,7 +39,9 @@ bool page_fills_to_the_bottom(AuthorSession& author, int page) {
 }
 
 TEST(PreviewScrolling, PageDownStopsAtTheLastPagesBottomAndFirstPageShowsTheFirst) {
-    AuthorSession author(std::string(std::getenv("PELLIX_TEST_ROOT")) + "/pages.tex", pages_document());
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/pages.tex";
+    Write_File(source, pages_document());
+    AuthorSession author(kScrivla, source);
     ASSERT_TRUE(author.ok()) << author.why();
     ASSERT_TRUE(author.focus_page());
     // Enough for pages three times the window's height.

@@ -1,6 +1,6 @@
-// Scrivla driven as an author drives it: the program itself started on a
-// source, keys and clicks through XTest, and what it did read back from
-// the file it saved and from its record of the pages it painted
+// Scrivla or Sevok driven as an author drives it: the program itself
+// started on a file, keys and clicks through XTest, and what it did read
+// back from the file it saved and from its record of the pages it painted
 // (PELLIX_TIME_RECORD). Each step waits for the state it needs, never a
 // fixed time.
 #pragma once
@@ -15,13 +15,14 @@
 
 class AuthorSession {
 public:
-    // Scrivla started on the source file (written first with text), its
-    // first page painted; ok() false with the reason in why() otherwise.
-    AuthorSession(const std::string& source, const std::string& text);
+    // The program started on the file, its first page painted; ok() false
+    // with the reason in why() otherwise.
+    AuthorSession(const std::string& program, const std::string& file);
+    pid_t pid() const { return program_ ? program_->pid() : 0; }
     bool ok() const { return program_.has_value() && why_.empty(); }
     const std::string& why() const { return why_; }
 
-    pellix::testing::XInput& input() { return input_; }
+    pellix::testing::XInput& input() { return *input_; }
     PaintLog& paints() { return paints_; }
 
     // The keyboard to the page (a click on the page shown) or to the
@@ -43,10 +44,11 @@ public:
 private:
     std::string source_;
     PaintLog paints_;
-    pellix::testing::XInput input_;
+    std::optional<pellix::testing::XInput> input_;
     std::optional<pellix::platform::Process> program_;
     std::string why_;
     bool clicked_ = false;
 };
 
 std::string Read_File(const std::string& path);
+void Write_File(const std::string& path, const std::string& text);

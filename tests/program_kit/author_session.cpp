@@ -1,11 +1,10 @@
-#include "shell/tests/author_session.h"
+#include "tests/program_kit/author_session.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "tests/program_kit/program_kit.h"
-#include "build_paths.h"
 
 using pellix::platform::ProcessOptions;
 using pellix::testing::Wait_Until;
@@ -23,24 +22,33 @@ std::string Read_File(const std::string& path) {
     return text.str();
 }
 
-AuthorSession::AuthorSession(const std::string& source, const std::string& text)
-    : source_(source), paints_(source + ".paints") {
-    if (!input_.ok()) {
+void Write_File(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+AuthorSession::AuthorSession(const std::string& program, const std::string& file)
+    : source_(file), paints_(file + ".paints") {
+    // The X server refuses a connection now and then while many clients
+    // come and go (the programs of the cases before).
+    Wait_Until([&] {
+        input_.emplace();
+        return input_->ok();
+    }, std::chrono::seconds(30));
+    if (!input_->ok()) {
         why_ = "no X display with XTest";
         return;
     }
-    std::ofstream(source, std::ios::binary) << text;
     ProcessOptions options;
     options.working_dir = test_root();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no", "PELLIX_TIME_RECORD=" + paints_.path()};
     program_ = pellix::testing::Start_Program_Until(
-        {std::string(PELLIX_BINARY_DIR) + "/shell/scrivla", source}, options,
+        {program, file}, options,
         [&] {
             paints_.read();
             return !paints_.pages().empty() && paints_.pages().back().page_x1 > 0;
         },
         &why_);
-    if (!program_ && why_.empty()) why_ = "Scrivla showed no page";
+    if (!program_ && why_.empty()) why_ = "the program showed no page";
 }
 
 bool AuthorSession::focus_page() {
@@ -48,12 +56,12 @@ bool AuthorSession::focus_page() {
     if (paints_.preview_focused()) return true;
     if (clicked_) {
         // Ctrl+Tab: a click would move the page's caret too.
-        input_.key("Tab", pellix::testing::kControl);
+        input_->key("Tab", pellix::testing::kControl);
     } else {
         // The window gets the keyboard first: a click on the page's top
         // margin.
         const PagesShown& shown = paints_.pages().back();
-        input_.click(shown.pane_x + (shown.page_x0 + shown.page_x1) / 2, shown.pane_y + shown.page_y0 + 10);
+        input_->click(shown.pane_x + (shown.page_x0 + shown.page_x1) / 2, shown.pane_y + shown.page_y0 + 10);
         clicked_ = true;
     }
     return paints_.wait(60000, [&] { return paints_.preview_focused(); });
@@ -61,21 +69,21 @@ bool AuthorSession::focus_page() {
 
 bool AuthorSession::focus_source() {
     if (!focus_page()) return false;
-    input_.key("Tab", pellix::testing::kControl);
+    input_->key("Tab", pellix::testing::kControl);
     return paints_.wait(60000, [&] { return !paints_.preview_focused(); });
 }
 
 void AuthorSession::source_caret(int row, int column) {
-    input_.key("Home", pellix::testing::kControl);
-    for (int i = 0; i < row; ++i) input_.key("Down");
-    input_.key("Home");
-    for (int i = 0; i < column; ++i) input_.key("Right");
+    input_->key("Home", pellix::testing::kControl);
+    for (int i = 0; i < row; ++i) input_->key("Down");
+    input_->key("Home");
+    for (int i = 0; i < column; ++i) input_->key("Right");
 }
 
 void AuthorSession::keys(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const bool ctrl = name.rfind("C-", 0) == 0;
-        input_.key(ctrl ? name.substr(2) : name, ctrl ? pellix::testing::kControl : pellix::testing::kNoModifier);
+        input_->key(ctrl ? name.substr(2) : name, ctrl ? pellix::testing::kControl : pellix::testing::kNoModifier);
     }
 }
 
@@ -83,7 +91,7 @@ std::string AuthorSession::saved_text(const std::string& expected) {
     std::string text;
     Wait_Until(
         [&] {
-            input_.key("s", pellix::testing::kControl);
+            input_->key("s", pellix::testing::kControl);
             // The save is done once the file changed or a while passed.
             Wait_Until([&] { return Read_File(source_) == expected; }, std::chrono::seconds(1));
             text = Read_File(source_);

@@ -1,0 +1,68 @@
+// Sevok's Find as its user meets it, keys through XTest: a search from the
+// last page goes round to the first, and text that is on no page is said
+// so in a box, not only in the messages window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "lokadis/lokadis.h"
+#include "platform/process.h"
+#include "tests/gtest_main/case_world.h"
+#include "tests/program_kit/author_session.h"
+#include "tests/program_kit/desktop.h"
+#include "tests/program_kit/program_kit.h"
+#include "build_paths.h"
+
+namespace {
+
+using pellix::testing::Desktop;
+using pellix::testing::Wait_Until;
+
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
+
+// Three pages of plain TeX, "word" on the first only; the DVI's path.
+std::string three_pages() {
+    const std::string folder = std::getenv("HOME");
+    Write_File(folder + "/three.tex", "Alpha word here.\n\\vfil\\eject\nBeta text.\n\\vfil\\eject\nGamma text.\n\\bye\n");
+    pellix::platform::ProcessOptions options;
+    options.working_dir = folder;
+    const auto tex = pellix::platform::run_command({"tex", "-interaction=nonstopmode", "three.tex"},
+                                                   std::chrono::seconds(120), options);
+    EXPECT_EQ(tex.exit_code, 0) << tex.output;
+    return folder + "/three.dvi";
+}
+
+bool first_page_shown(AuthorSession& viewer, int page) {
+    return viewer.paints().wait(120000, [&] { return viewer.paints().pages().back().first_page == page; });
+}
+
+void find(AuthorSession& viewer, const std::string& text) {
+    viewer.input().key("f", pellix::testing::kControl);
+    ASSERT_TRUE(Wait_Until([&] { return !Desktop::Window_Of(viewer.pid(), "^Find$").empty(); }))
+        << "no Find dialog";
+    viewer.input().type(text);
+    viewer.input().key("Return");
+}
+
+TEST(SevokFind, GoesRoundToTheFirstPageAndSaysWhenNothingIsFound) {
+    AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", three_pages());
+    ASSERT_TRUE(viewer.ok()) << viewer.why();
+    ASSERT_TRUE(viewer.focus_page());
+    viewer.keys({"End"});
+    ASSERT_TRUE(first_page_shown(viewer, 2));
+
+    find(viewer, "word");
+    EXPECT_TRUE(first_page_shown(viewer, 0)) << "the search did not go round";
+
+    find(viewer, "absent");
+    std::string box;
+    EXPECT_TRUE(Wait_Until([&] {
+        box = Desktop::Window_Of(viewer.pid(), "^Search$");
+        return !box.empty();
+    })) << "nothing told the user";
+    viewer.input().key("Return");
+    EXPECT_TRUE(Wait_Until([&] { return Desktop::Window_Of(viewer.pid(), "^Search$").empty(); }));
+}
+
+}  // namespace

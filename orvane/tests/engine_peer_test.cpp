@@ -1,6 +1,8 @@
 // The engine library typesetting real LaTeX through the callbacks, with
 // TeX Live's latex and dvitype as the oracles.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -309,7 +311,12 @@ TEST_F(EnginePeerTest, ANeverEndingDocumentIsInterrupted)
     // Asking for more pages does not run the endless job again.
     TeXPauseRequest all = goal(0);
     EXPECT_EQ(ContinueTeX(&all), ORVANE_INTERRUPTED);
-    // The half-written log is not kept.
+    // The half-written log (when the run got as far as opening it) is
+    // closed and not kept.
+    const auto named = [](const std::vector<std::string>& names, const char* name) {
+        return std::count(names.begin(), names.end(), name);
+    };
+    EXPECT_EQ(named(side.outputs_dropped, "endless.log"), named(side.outputs_opened, "endless.log"));
     EXPECT_EQ(side.outputs.count("endless.log"), 0u);
 }
 

@@ -111,6 +111,8 @@ int output_close(TeXFileRec* file, int keep)
         return 0;
     if (keep)
         program->outputs[file->name->name] = found->second;
+    else
+        program->outputs_dropped.push_back(file->name->name);
     return 1;
 }
 

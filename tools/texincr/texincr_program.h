@@ -29,6 +29,7 @@ struct ProgramBuffers {
     std::vector<HookedError> errors;                      // since the terminal text that named them
     std::vector<std::string> opened;                      // every input asked for
     std::vector<std::string> outputs_opened;              // every output, kept or not
+    std::vector<std::string> outputs_dropped;             // closed and not kept
     int reversions = 0;
 
     // The buffer `name` holds `text`, as lines.

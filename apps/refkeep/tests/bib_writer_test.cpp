@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -224,15 +225,25 @@ TEST_F(WriterTest, TemporariesOfKilledSavesGoAtTheNextLoadAndSave)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
 }
 
-// Another program appends an entry between the load and the save: the
-// save refuses to write over it (the entry would survive only in the
-// backup) unless told to, and says why.
-TEST_F(WriterTest, AChangeAnotherProgramMadeIsNotWrittenOver)
+// Another program changes the file between the load and the save (appends
+// an entry, or changes a letter in place: same size, same file): the save
+// refuses to write over it (the change would survive only in the backup)
+// unless told to, and says why.
+class OtherProgramsChange : public WriterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherProgramsChange, IsNotWrittenOver)
 {
     auto file = Load("@misc{mine, note={n}}\n");
     file->entries[0]->key = "edited";
     file->modification_count = 1;
-    std::ofstream(file->path, std::ios::app) << "@misc{appended, note={by another program}}\n";
+    if (GetParam()) {
+        std::ofstream(file->path, std::ios::app) << "@misc{appended, note={by another program}}\n";
+    } else {
+        std::fstream(file->path, std::ios::in | std::ios::out) << "@misc{mine, note={N}}\n";
+        // Later by a whole second, whatever the file system's clock grain.
+        const auto written = std::filesystem::last_write_time(file->path);
+        std::filesystem::last_write_time(file->path, written + std::chrono::seconds(1));
+    }
     const std::string on_disk = ReadFile(file->path);
 
     std::string failure;
@@ -250,6 +261,9 @@ TEST_F(WriterTest, AChangeAnotherProgramMadeIsNotWrittenOver)
     EXPECT_NE(ReadFile(file->path).find("@misc{edited,"), std::string::npos);
     EXPECT_FALSE(ChangedOnDisk(*file)) << "the saved file is the record's again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, OtherProgramsChange, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Appended" : "SameSizeInPlace"; });
 
 // A file with a second name is written in place: both names keep one
 // file with the new text, the backup has the old text, and nothing else

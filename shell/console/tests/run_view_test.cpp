@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <wx/app.h>
@@ -153,15 +155,23 @@ private:
 
 TEST_F(ConsoleFrameTest, HidingWithoutAutoKillAsksAndNoKeepsTheChild) {
     view_->AutoKillChild() = 0;
-    view_->QueueCommand("sleep 60");
+    // The child waits for the test's word, then ends by itself: a child
+    // that was kept says so; one that was killed never does.
+    const std::string go = std::string(std::getenv("HOME")) + "/go";
+    view_->QueueCommand(("sh -c \"while [ ! -e '" + go + "' ]; do sleep 0.05; done; echo still-here\"").c_str());
     ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->Session().ChildRunning(); }));
     {
         AnswerBoxes boxes(wxID_NO);
         view_->Hide();
         EXPECT_EQ(boxes.titles.size(), 2u);
     }
-    Run_Wx_Events_Until([] { return false; }, 0.2);
-    EXPECT_TRUE(view_->Session().ChildRunning());
+    std::ofstream(go).close();
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED"); }));
+    EXPECT_TRUE(Shows("still-here"));
+    EXPECT_TRUE(Shows("PROCESS COMPLETED [Code=0]"));
+
+    view_->QueueCommand("sleep 60");
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->Session().ChildRunning(); }));
     view_->Show();
     {
         AnswerBoxes boxes(wxID_YES);

@@ -45,14 +45,26 @@ std::optional<Desktop> Desktop::Start(const std::string& folder, std::string* wh
     return Desktop(std::move(*manager));
 }
 
-std::string Desktop::Window_Of(pid_t pid, const std::string& title) {
-    const std::optional<std::string> found =
-        run_tool({"xdotool", "search", "--all", "--pid", std::to_string(pid), "--name", title});
+namespace {
+
+std::string first_window(std::vector<std::string> search, pid_t pid, const std::string& title) {
+    search.insert(search.end(), {"--pid", std::to_string(pid), "--name", title});
+    const std::optional<std::string> found = run_tool(search);
     if (!found) return "";
     std::istringstream ids(*found);
     std::string id;
     ids >> id;
     return id;
+}
+
+}  // namespace
+
+std::string Desktop::Window_Of(pid_t pid, const std::string& title) {
+    return first_window({"xdotool", "search", "--all"}, pid, title);
+}
+
+std::string Desktop::Shown_Window_Of(pid_t pid, const std::string& title) {
+    return first_window({"xdotool", "search", "--all", "--onlyvisible"}, pid, title);
 }
 
 std::string Desktop::State_Of(const std::string& window) {

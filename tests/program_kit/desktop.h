@@ -22,6 +22,9 @@ public:
     // The top-level window of process `pid` whose title holds `title`
     // (an X window id), or "" when it has none.
     static std::string Window_Of(pid_t pid, const std::string& title);
+    // The same among the windows shown now (a toolkit keeps unshown
+    // top-levels of the same title).
+    static std::string Shown_Window_Of(pid_t pid, const std::string& title);
     // "Normal", "Iconic", or "" while no window manager has taken the window.
     static std::string State_Of(const std::string& window);
     // Asks the window manager to minimise the window.

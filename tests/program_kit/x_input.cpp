@@ -34,6 +34,12 @@ XInput::~XInput()
     if (display_) XCloseDisplay(display_);
 }
 
+void XInput::move(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+}
+
 void XInput::click(int x, int y, int button, int count)
 {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
@@ -84,7 +90,7 @@ void XInput::type(const std::string& text)
 namespace {
 
 // The root's children that the screen shows, bottom to top.
-std::vector<Window> viewable_children(Display* display)
+std::vector<Window> viewable_children(Display* display, bool with_popups = false)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -94,7 +100,7 @@ std::vector<Window> viewable_children(Display* display)
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            !attributes.override_redirect)
+            (with_popups || !attributes.override_redirect))
             viewable.push_back(children[i]);
     }
     if (children) XFree(children);
@@ -103,7 +109,10 @@ std::vector<Window> viewable_children(Display* display)
 
 }  // namespace
 
-int XInput::viewable_top_windows() { return static_cast<int>(viewable_children(display_).size()); }
+int XInput::viewable_top_windows(bool with_popups)
+{
+    return static_cast<int>(viewable_children(display_, with_popups).size());
+}
 
 bool XInput::focus_top_window()
 {

@@ -26,6 +26,8 @@ public:
     // Moves the pointer to (x, y) of the screen and clicks `button`
     // (1 left, 3 right) there `count` times.
     void click(int x, int y, int button = 1, int count = 1);
+    // Moves the pointer to (x, y) of the screen.
+    void move(int x, int y);
     // One key by its X keysym name ("x", "Return", "End"), with the
     // modifiers held; returns the monotonic time in ns just before the press
     // went to the server.
@@ -34,8 +36,9 @@ public:
     // that need it (ASCII only).
     void type(const std::string& text);
     // The windows the screen shows at its top level (a dialog that opens
-    // adds one, whichever toolkit made it).
-    int viewable_top_windows();
+    // adds one, whichever toolkit made it), with popups (menus, which no
+    // window manager handles) when asked.
+    int viewable_top_windows(bool with_popups = false);
     // Gives the keyboard to the topmost of them, as a window manager gives
     // it to a window that opens; false when there is none.
     bool focus_top_window();

@@ -16,7 +16,8 @@ XInput& Input()
 }
 
 // Without a window manager nobody gives a top-level the keyboard; raising
-// it asks for the focus itself.
+// it asks for the focus itself. A window manager whose focus follows the
+// pointer (twm) gives it to the window under the pointer.
 bool Bring_Forward(wxWindow* window, std::string* why)
 {
     if (!Input().ok()) {
@@ -24,6 +25,8 @@ bool Bring_Forward(wxWindow* window, std::string* why)
         return false;
     }
     auto* top = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+    const wxRect screen = top->GetScreenRect();
+    Input().move(screen.x + screen.width / 2, screen.y + screen.height / 2);
     top->Raise();
     if (!Run_Wx_Events_Until([top] { return top->IsShownOnScreen() && top->IsActive(); }, 20)) {
         *why = "the window's frame never became active";
@@ -72,7 +75,14 @@ bool Press_Key(const std::string& keysym, unsigned modifiers)
     return true;
 }
 
-int Viewable_Top_Windows() { return Input().ok() ? Input().viewable_top_windows() : 0; }
+int Viewable_Top_Windows(bool with_popups) { return Input().ok() ? Input().viewable_top_windows(with_popups) : 0; }
+
+bool Press_Grabbed_Key(const std::string& keysym)
+{
+    if (!Input().ok()) return false;
+    Input().key(keysym);
+    return true;
+}
 
 bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why)
 {

@@ -25,8 +25,11 @@ bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, st
 // own, say, which has no window of the program's to focus), given the
 // keyboard first; false without XTest.
 bool Press_Key(const std::string& keysym, unsigned modifiers = kNoModifier);
-// The windows the screen shows at its top level; 0 without a display.
-int Viewable_Top_Windows();
+// The windows the screen shows at its top level, popup menus too when
+// asked; 0 without a display.
+int Viewable_Top_Windows(bool with_popups = false);
+// A key for whatever holds the keyboard (an open menu grabs it).
+bool Press_Grabbed_Key(const std::string& keysym);
 
 // Clicks `button` `count` times at (x, y) of `window`'s client area.
 bool Click_In(wxWindow* window, int x, int y, int button, int count, std::string* why);

@@ -6,11 +6,17 @@
 #include "apps/guidara/ui/main_dialog.h"
 #include "guidara_world.h"
 #include "word_index_fixture.h"
+#include "tests/program_kit/desktop.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <optional>
+#include <string>
 
 namespace guidara {
 namespace {
@@ -192,6 +198,45 @@ TEST_F(MainDialogTest, ShowAllSwitchesTheDocumentsWithoutKeywords) {
     EXPECT_EQ(Lines(dialog->destinations()), std::vector<std::string>{"ref/texbook.pdf#page=70 "});
     dialog->Command(kShowAll);
     EXPECT_EQ(Tree().size(), 10u);
+}
+
+// The tree's context menu, opened with the right button and an item
+// chosen by its letter, as a user does.
+TEST_F(MainDialogTest, TheTreesContextMenuOpensOnARightClick) {
+    testing::MakeParentFolders(testing::UserIni());
+    wxRect item;
+    ASSERT_TRUE(dialog->tree()->GetBoundingRect(Find("User Guide"), item, true));
+    const int windows = pellix::testing::Viewable_Top_Windows(true);
+    bool chosen = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!chosen && pellix::testing::Viewable_Top_Windows(true) > windows)
+            chosen = pellix::testing::Press_Grabbed_Key("a");  // Show &all documents
+    });
+    timer.Start(50);
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Click_In(dialog->tree(), item.x + item.width / 2, item.y + item.height / 2, 3, 1,
+                                          &why))
+        << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return Tree().size() == 3; }, 30))
+        << "the menu's Show all documents";
+    timer.Stop();
+}
+
+// Escape minimises Guidara, whichever control has the keyboard.
+TEST_F(MainDialogTest, EscapeMinimisesTheWindow) {
+    std::string why;
+    std::optional<pellix::testing::Desktop> desktop = pellix::testing::Desktop::Start(TestRoot(), &why);
+    ASSERT_TRUE(desktop) << why;
+    // Shown again, the window is the window manager's, which minimises it.
+    frame->Hide();
+    frame->SetTitle("Guidara minimised by Escape");
+    frame->Show();
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(
+        [&] { return pellix::testing::Desktop::State_Of(pellix::testing::Desktop::Shown_Window_Of(getpid(), "by Escape")) == "Normal"; },
+        30));
+    ASSERT_TRUE(pellix::testing::Press_Key_In(dialog->tree(), "Escape", pellix::testing::kNoModifier, &why)) << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return frame->IsIconized(); }, 30));
 }
 
 TEST(BookmarkDialogTest, ShowsOpensAndDeletesBookmarks) {

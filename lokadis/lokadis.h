@@ -192,9 +192,10 @@ LKD_API LKDDownloadConfirm LKDSetDownloadConfirmer(LKDDownloadConfirm fn);
 
 /* GUI programs keep their windows alive while the library waits for the
  * setup program: waiting is called about every 100 ms with the wait mode
- * and returns 0 to stop waiting; retry is asked when the setup program
- * does not take a request (1 retry, 0 cancel). Without them the library
- * waits a bounded time and gives up. */
+ * and returns 0 to stop waiting; retry is asked about every 100 ms while
+ * the setup program is busy with another request, or another program's
+ * download holds the download lock (1 retry, 0 cancel). Without them the
+ * library waits a bounded time and gives up. */
 typedef int (*LKDSetupWaiting)(int wake_mask);
 typedef int (*LKDSetupRetryCancel)(const char* text, const char* caption);
 LKD_API void LKDSetSetupCallbacks(LKDSetupWaiting waiting, LKDSetupRetryCancel retry);

@@ -1,7 +1,8 @@
 // The questions a program with windows asks while Lokadis installs a file
 // that the network index knows: Yes/No before anything is fetched (naming
-// the file and where it comes from), Retry/Cancel when the setup program
-// does not take the request; meanwhile the windows stay painted.
+// the file and where it comes from), Retry/Cancel while the setup program
+// is busy with another request or another program's download goes on;
+// meanwhile the windows stay painted.
 #pragma once
 
 namespace pellix::lokadis_gui {

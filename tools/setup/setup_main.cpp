@@ -128,11 +128,19 @@ public:
         if (thread_.joinable())
             thread_.join();
         busy_ = true;
+        // A stop signal must reach the listener, which waits in poll();
+        // the worker's thread never takes it.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
         thread_ = std::thread([this, client] {
             ServeConnection(client);
             close(client);
             busy_ = false;
         });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
 private:

@@ -20,19 +20,10 @@ PSDict* PS_globaldict = nullptr;
 PSDict* PS_userdict = nullptr;
 PSDict* PS_customdict = nullptr;
 bool PS_ShowRedefined = false;
+PSLookupCacheEntry PS_LookupCache[PS_LOOKUP_CACHE_SIZE];
+uint32_t PS_LookupEpoch = 1;
 
 namespace {
-
-// The lookup cache: a direct-mapped table of name keys and the value slots
-// they were found in, valid while the epoch is unchanged.
-struct LookupCacheEntry {
-    PSKey key;
-    uint32_t epoch;
-    PSObject* slot;
-};
-constexpr uint32_t LOOKUP_CACHE_SIZE = 4096;
-LookupCacheEntry lookup_cache[LOOKUP_CACHE_SIZE];
-uint32_t lookup_epoch = 1;
 
 int32_t dicttype_id() {
     static int32_t id = PS_intern("dicttype", 0);
@@ -372,8 +363,8 @@ PSKey PS_load(PSObject* object) {
         return 0;
     }
     if (key == 0) return 0;
-    LookupCacheEntry& cached = lookup_cache[static_cast<uint64_t>(key) % LOOKUP_CACHE_SIZE];
-    if (cached.key == key && cached.epoch == lookup_epoch) {
+    PSLookupCacheEntry& cached = PS_LookupCache[static_cast<uint64_t>(key) % PS_LOOKUP_CACHE_SIZE];
+    if (cached.key == key && cached.epoch == PS_LookupEpoch) {
         *object = *cached.slot;
         return key;
     }
@@ -381,7 +372,7 @@ PSKey PS_load(PSObject* object) {
         const PSDict* dict = PS_dictstack[d];
         int i = search(dict, key);
         if (i >= 0) {
-            cached = {key, lookup_epoch, &dict->entries[i].value};
+            cached = {key, PS_LookupEpoch, &dict->entries[i].value};
             *object = dict->entries[i].value;
             return key;
         }
@@ -395,7 +386,7 @@ PSDict* PS_where(PSKey key) {
     return nullptr;
 }
 
-void PS_DictStackChanged() { ++lookup_epoch; }
+void PS_DictStackChanged() { ++PS_LookupEpoch; }
 
 int32_t PS_begin(PSDict* dict) {
     if (PS_dictcount >= PS_DICTSTACK_SIZE) return PSE_dictstackoverflow;

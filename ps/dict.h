@@ -132,6 +132,27 @@ PSDict* PS_where(PSKey key);
 // this.
 void PS_DictStackChanged();
 
+// The remembered lookups: a direct-mapped table of keys and the value
+// slots they were found in, valid while the epoch is unchanged. Read
+// inline by the execution loop (PS_loadname).
+struct PSLookupCacheEntry {
+    PSKey key;
+    uint32_t epoch;
+    PSObject* slot;
+};
+constexpr uint32_t PS_LOOKUP_CACHE_SIZE = 4096;
+extern PSLookupCacheEntry PS_LookupCache[PS_LOOKUP_CACHE_SIZE];
+extern uint32_t PS_LookupEpoch;
+
+// PS_load of a name object, a remembered lookup answered in place.
+inline PSKey PS_loadname(PSObject* name) {
+    const PSKey key = static_cast<int32_t>(name->value.word);
+    const PSLookupCacheEntry& cached = PS_LookupCache[static_cast<uint64_t>(key) % PS_LOOKUP_CACHE_SIZE];
+    if (cached.key != key || cached.epoch != PS_LookupEpoch || key == 0) return PS_load(name);
+    *name = *cached.slot;
+    return key;
+}
+
 int32_t PS_begin(PSDict* dict);
 int32_t PS_end();
 

@@ -59,6 +59,37 @@ int32_t run_operator(PSObject& work, PSExecFrame& frame, int count) {
 
 int32_t run_body(const PSObject* objects, int n, PSExecFrame* parent, bool held);
 
+// The kinds the loop meets seldom: executable strings and files, and
+// the marker of a deleted entry. Kept out of step so that the common
+// kinds run without their set-up.
+[[gnu::noinline]] int32_t step_seldom(PSExecFrame& frame, PSObject& work, int count) {
+    switch (work.type & PS_DISPATCH_MASK) {
+    case PS_STRING | PS_EXEC: {
+        int index;
+        int32_t error = PS_stringfile(reinterpret_cast<const unsigned char*>(work.value.string),
+                                      static_cast<int32_t>(work.length), &index);
+        if (error) return PS_raise(error, &frame, &work, count);
+        error = PS_runstream(index, &frame, 1);
+        PS_closefile(index);
+        return error;
+    }
+    case PS_FILE | PS_EXEC: {
+        // An executable file runs token by token, as "run" runs the file
+        // it opens, and is closed once it has run to its end (unless it
+        // closed itself, and its slot may be another file's by now).
+        PSStream* stream;
+        if (int32_t error = PS_streamof(work, &stream)) return PS_raise(error, &frame, &work, count);
+        int index = PS_fileindex(stream);
+        int32_t error = PS_runstream(index, &frame, 1);
+        if (!error && PS_streamof(work, &stream) == 0) PS_closefile(index);
+        return error;
+    }
+    default:
+        PS_Message("Strange object type", nullptr);
+        return PS_raise(PSE_unregistered, &frame, &work, count);
+    }
+}
+
 // Executes one object in the given frame. direct: the object was an element
 // of the executed array, so a procedure is data and is pushed.
 int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
@@ -67,7 +98,7 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
     for (;;) {
         switch (work.type & PS_DISPATCH_MASK) {
         case PS_NAME | PS_EXEC:
-            if (!PS_load(&work)) return PS_raise(PSE_undefined, &frame, &work, count);
+            if (!PS_loadname(&work)) return PS_raise(PSE_undefined, &frame, &work, count);
             direct = false;  // follow a chain of names
             continue;
         case PS_OPERATOR | PS_EXEC:
@@ -77,30 +108,11 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
             if (!direct) return run_body(work.value.array, static_cast<int>(work.length), &frame, false);
             PS_ostack[PS_ocount++] = work;
             return 0;
-        case PS_STRING | PS_EXEC: {
-            int index;
-            int32_t error = PS_stringfile(reinterpret_cast<const unsigned char*>(work.value.string),
-                                          static_cast<int32_t>(work.length), &index);
-            if (error) return PS_raise(error, &frame, &work, count);
-            error = PS_runstream(index, &frame, 1);
-            PS_closefile(index);
-            return error;
-        }
-        case PS_FILE | PS_EXEC: {
-            // An executable file runs token by token, as "run" runs the file
-            // it opens, and is closed once it has run to its end (unless it
-            // closed itself, and its slot may be another file's by now).
-            PSStream* stream;
-            if (int32_t error = PS_streamof(work, &stream)) return PS_raise(error, &frame, &work, count);
-            int index = PS_fileindex(stream);
-            int32_t error = PS_runstream(index, &frame, 1);
-            if (!error && PS_streamof(work, &stream) == 0) PS_closefile(index);
-            return error;
-        }
+        case PS_STRING | PS_EXEC:
+        case PS_FILE | PS_EXEC:
         case PS_DELETE:
         case PS_DELETE | PS_EXEC:
-            PS_Message("Strange object type", nullptr);
-            return PS_raise(PSE_unregistered, &frame, &work, count);
+            return step_seldom(frame, work, count);
         default:
             PS_ostack[PS_ocount++] = work;
             return 0;
@@ -126,9 +138,23 @@ int32_t run_body(const PSObject* objects, int n, PSExecFrame* parent, bool held)
     DepthGuard guard;
     PSExecFrame frame{parent, {}};
     for (int i = 0; i < n; ++i) {
-        frame.object = objects[i];
+        const PSObject& object = objects[i];
+        const bool room = PS_ocount < PS_OSTACK_EXEC_LIMIT;
+        // A literal (a number, a literal name, a procedure met as data) is
+        // pushed here, without a step.
+        if (!(object.type & PS_EXEC) && PS_typeof(object) != PS_DELETE && room) {
+            PS_ostack[PS_ocount++] = object;
+            continue;
+        }
+        frame.object = object;
         more_to_run[depth] = held || i + 1 < n;
-        if (int32_t result = step(frame, objects[i], true)) return result;
+        // So is the most common executable: a name of an operator. Anything
+        // else, and every error, goes through step.
+        PSObject named = object;
+        const bool operator_name = room && (object.type & PS_DISPATCH_MASK) == (PS_NAME | PS_EXEC) &&
+                                   PS_loadname(&named) && (named.type & PS_DISPATCH_MASK) == (PS_OPERATOR | PS_EXEC);
+        const int32_t result = operator_name ? run_operator(named, frame, PS_ocount) : step(frame, object, true);
+        if (result) return result;
     }
     return 0;
 }

@@ -42,6 +42,11 @@ bool pop_real(const PSOpCall& call, float* value) {
     return PS_popmiss == 0;
 }
 
+// An integer or real as the number readers give it.
+float number_value(const PSObject& o) {
+    return PS_typeof(o) == PS_INTEGER ? static_cast<float>(o.value.integer) : o.value.real;
+}
+
 // Only after operands were popped, so there is room.
 int32_t push_real(float value) {
     PS_ostack[PS_ocount++] = PS_make_real(value);
@@ -59,6 +64,13 @@ int32_t binary_number_op(PSOpCall& call, IntOp int_op, RealOp real_op) {
         return 0;
     }
     float a, b;
+    if (PS_isnumber(PS_top()) && PS_isnumber(PS_top(1))) {
+        // Two numbers, one of them real: read in place, as the pops would.
+        b = number_value(PS_top());
+        a = number_value(PS_top(1));
+        PS_ocount -= 2;
+        return real_op(a, b);
+    }
     if (!pop_two_reals(call, &a, &b)) return PS_fail(call, PSE_typecheck);
     return real_op(a, b);
 }

@@ -1,5 +1,8 @@
 // Operand stack operators.
 #include "ps/core_ops.h"
+
+#include <algorithm>
+
 #include "ps/core_ops_more.h"
 #include "ps/errors.h"
 #include "ps/opstack.h"
@@ -76,11 +79,9 @@ int32_t OP_roll(PSOpCall& call) {
     int shift = j % n;  // the sign of j
     if (shift < 0) shift += n;
     if (shift == 0) return 0;
-    // The n objects are copied above the top first, then placed rotated.
+    // Object i moves to (i + shift) mod n: the last shift come first.
     PSObject* base = &PS_ostack[below - n];
-    PSObject* scratch = &PS_ostack[below];
-    for (int i = 0; i < n; ++i) scratch[i] = base[i];
-    for (int i = 0; i < n; ++i) base[(i + shift) % n] = scratch[i];
+    std::rotate(base, base + n - shift, base + n);
     return 0;
 }
 

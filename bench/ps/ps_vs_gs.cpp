@@ -1,8 +1,8 @@
 // Times psrun against ghostscript on the same PostScript files and prints
 // the ratio. Run by hand:
 //   build/bench/ps/ps_vs_gs [-r ROUNDS] [FILE...]
-// Without files it runs workload.ps, saverestore.ps and descending_keys.ps
-// from this folder. The two programs run in turns (interleaved rounds, 5
+// Without files it runs workload.ps, cpu_heavy.ps, saverestore.ps and
+// descending_keys.ps from this folder. The two programs run in turns (interleaved rounds, 5
 // unless told), and the times are CPU time (user and system), so that the
 // other work of a shared machine weighs little; the least and the median
 // of the rounds are printed.
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         else files.push_back(argv[i]);
     }
     if (files.empty())
-        for (const char* name : {"workload.ps", "saverestore.ps", "descending_keys.ps"})
+        for (const char* name : {"workload.ps", "cpu_heavy.ps", "saverestore.ps", "descending_keys.ps"})
             files.push_back(std::string(BENCH_DIR) + "/" + name);
     for (const std::string& file : files) {
         std::vector<double> ours, gs;

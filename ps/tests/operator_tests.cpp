@@ -74,6 +74,8 @@ std::vector<Case> cases() {
          "-4 2 -2147483648", ""},
         {"roll positive", {I(1), I(2), I(3), I(3), I(1), X("roll")}, "3 1 2", ""},
         {"roll negative", {I(1), I(2), I(3), I(3), I(-1), X("roll")}, "2 3 1", ""},
+        {"roll more than its count", {I(1), I(2), I(3), I(4), I(5), I(5), I(7), X("roll")}, "4 5 1 2 3", ""},
+        {"roll back more than its count", {I(1), I(2), I(3), I(4), I(5), I(5), I(-8), X("roll")}, "4 5 1 2 3", ""},
         {"roll too deep", {I(1), I(3), I(1), X("roll")}, "1 3 1", "stackunderflow"},
         {"roll negative count", {I(1), I(-1), I(1), X("roll")}, "1 -1 1", "rangecheck"},
         {"copy", {I(1), I(2), I(2), X("copy")}, "1 2 1 2", ""},

@@ -20,12 +20,8 @@ namespace {
 TEST_F(SetupDownload, TheUserIsAskedToRetryOrCancelWhileAnotherDownloadGoesOn) {
     pellix::testing::Start_Wx_Toolkit("setup_busy_gui_tests");
     pellix::lokadis_gui::InstallSetupQuestions();
-    auto server = start_server();
+    auto server = start_busy_server();
     ASSERT_TRUE(server);
-    serve(kConfigPath, dripping());
-    RawRequest first("-w 0 -d " + request());
-    ASSERT_TRUE(first.connected());
-    wait_for_request(kConfigPath, *server);
 
     // The user: Yes in the download box, then Cancel in the retry box,
     // each pressed once the box has the keyboard.

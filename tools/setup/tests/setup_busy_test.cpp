@@ -70,12 +70,8 @@ int waits_left = 300;
 int keep_waiting_a_while(int) { return --waits_left > 0; }
 
 TEST_F(SetupDownload, ASecondRequestWhileTheFirstDownloadsAsksToRetryOrCancel) {
-    auto server = start_server();
+    auto server = start_busy_server();
     ASSERT_TRUE(server);
-    serve(kConfigPath, dripping());
-    RawRequest first("-w 0 -d " + request());
-    ASSERT_TRUE(first.connected());
-    wait_for_request(kConfigPath, *server);
 
     LKDSetSetupCallbacks(keep_waiting_a_while, cancel);
     EXPECT_EQ(LKDearch("tex", "pellixdl.sty"), nullptr);

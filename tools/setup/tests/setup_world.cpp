@@ -153,6 +153,17 @@ std::optional<pellix::platform::Process> SetupDownload::start_server() {
     return setup;
 }
 
+std::optional<pellix::platform::Process> SetupDownload::start_busy_server() {
+    auto server = start_server();
+    if (!server)
+        return std::nullopt;
+    serve(kConfigPath, dripping());
+    busy_request_.emplace("-w 0 -d " + request());
+    EXPECT_TRUE(busy_request_->connected());
+    wait_for_request(kConfigPath, *server);
+    return server;
+}
+
 void SetupDownload::wait_for_request(const std::string& relative, pellix::platform::Process& program) {
     const std::string wanted = "/mirror/pellixdl/" + relative;
     auto asked = [&] {

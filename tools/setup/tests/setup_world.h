@@ -80,6 +80,9 @@ protected:
     // The setup program serving requests, once it says it serves; what
     // every start does first is done by then.
     std::optional<pellix::platform::Process> start_server();
+    // The setup program serving a request, sent as another program sends
+    // it, whose download drips: busy from its return on.
+    std::optional<pellix::platform::Process> start_busy_server();
     // Waits until the mirror is asked for the package's file relative, or
     // program ends.
     void wait_for_request(const std::string& relative, pellix::platform::Process& program);
@@ -88,6 +91,7 @@ protected:
 
     fetchy_test::LocalHttpServer server_;
     fs::path test_root_, index_, home_tree_;
+    std::optional<RawRequest> busy_request_;
 };
 
 }  // namespace setup_test

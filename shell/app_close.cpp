@@ -6,6 +6,7 @@
 
 AppCloseFlags App_Close{};
 bool App_StartupFinished = false;
+void (*App_ClosingHook)() = nullptr;
 
 void ExitEditor() {
     if (App_Close.in_progress) {

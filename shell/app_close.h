@@ -16,3 +16,9 @@ extern bool App_StartupFinished;
 // The exit operator's action: inside "Close" it approves the close,
 // otherwise it closes the main frame without asking the script.
 void ExitEditor();
+
+// Runs when a close of the main frame goes through, before the frame
+// goes: a program that takes command lines from other starts stops taking
+// them there, so that none reaches a window that is closing. None at
+// first.
+extern void (*App_ClosingHook)();

@@ -1,5 +1,7 @@
 #include "shell/dde_server.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sys/socket.h>
 
@@ -62,20 +64,40 @@ void MyServer::ServeWindow(LKDWindow window) {
     window_server_.reset(StartDDEServerAs(service.c_str(), "Pellix.SEVOK"));
 }
 
+void MyServer::StopServing() {
+    serving_ = false;
+    // Its socket's name goes now: a start that comes meanwhile finds no
+    // server rather than one that refuses, and the next instance's server,
+    // made under the same name, is not removed when this one goes.
+    if (!m_filename.empty()) {
+        unlink(m_filename.fn_str());
+        m_filename.clear();
+    }
+    if (window_server_) window_server_->StopServing();
+}
+
 wxConnectionBase* MyServer::OnAcceptConnection(const wxString& topic) {
     post("INFO: DDE server OnAcceptConnection ", topic.utf8_str());
+    if (!serving_) {
+        post("INFO: DDE server ", "closing: connection refused");
+        return nullptr;
+    }
     if (topic != topic_) {
         post("ERROR: DDE server ", "Unknown topic, connection refused", LKD_KIND_ERROR);
         return nullptr;
     }
     std::erase_if(connections_, [](const std::unique_ptr<MyConnection>& c) { return !c->GetConnected(); });
-    connections_.push_back(std::make_unique<MyConnection>());
+    connections_.push_back(std::make_unique<MyConnection>(*this));
     post("INFO: DDE server ", "Connection accepted");
     return connections_.back().get();
 }
 
 bool MyConnection::OnExec(const wxString&, const wxString& data) {
     const wxScopedCharBuffer text = data.utf8_str();
+    if (!server_.Serving()) {
+        post("ERROR: DDE server closing, line not taken: ", text.data(), LKD_KIND_ERROR);
+        return false;
+    }
     post("INFO: DDE server Execute ", text.data());
     ReceiveCommandLine(text.data());
     return true;

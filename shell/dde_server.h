@@ -29,8 +29,15 @@ public:
     // command line. Kept and ended with this server.
     void ServeWindow(LKDWindow window);
 
+    // Takes no more connections or lines, from now to its end: the
+    // instance is closing. (The server itself goes later: this may be
+    // called while one of its connections runs a line.)
+    void StopServing();
+    bool Serving() const { return serving_; }
+
 private:
     wxString topic_;  // the one topic taken
+    bool serving_ = true;
     std::unique_ptr<MyServer> window_server_;
     // The connections made, the most recent last. A connection stays alive
     // after its client disconnects; it goes when a later one is accepted
@@ -40,6 +47,7 @@ private:
 
 class MyConnection : public wxConnection {
 public:
+    explicit MyConnection(const MyServer& server) : server_(server) {}
     bool OnExec(const wxString& topic, const wxString& data) override;
     const void* OnRequest(const wxString& topic, const wxString& item, size_t* size, wxIPCFormat format) override;
     bool OnPoke(const wxString& topic, const wxString& item, const void* data, size_t size,
@@ -50,6 +58,7 @@ public:
     bool DoAdvise(const wxString& item, const void* data, size_t size, wxIPCFormat format) override;
 
 private:
+    const MyServer& server_;  // owns this connection
     wxString advised_;
     std::string reply_;  // the last Request answer, valid until the next
 };

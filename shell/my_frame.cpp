@@ -341,6 +341,7 @@ void MyFrame::OnClose(wxCloseEvent& event) {
             return;
         }
     }
+    if (App_ClosingHook) App_ClosingHook();
     event.Skip();
 }
 

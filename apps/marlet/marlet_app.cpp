@@ -20,7 +20,6 @@
 #include "apps/sevok/dde_client.h"
 #include "editor/textview_display.h"
 #include "lokadis/post_message.h"
-#include "platform/runtime_dir.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
 #include "shell/app_timer.h"
@@ -65,16 +64,26 @@ wxEND_EVENT_TABLE()
 
 MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
 
-bool MyApp::ForwardToRunningInstance() {
+MyApp::Start MyApp::TakeInstanceOrHandOver() {
+    // Instances are per user: the name carries the login, the lock lives
+    // in the user's private runtime folder.
+    if (TakeInstance(InstanceName().utf8_string())) return Start::instance;
     Set_Command_Service(SERVICE);
     // The running instance may have just started: its command server comes
     // up only once its start is done. Starts that come together (files
-    // opened at once from a file manager) wait for it.
+    // opened at once from a file manager) wait for it. An instance that
+    // ends or dies meanwhile lets its lock go, and this start goes on as
+    // the instance.
     const std::string line = Join_Command_Line(argc, argv);
-    if (SendCommandWhenServed(line.c_str(), [this] { return checker_->IsAnotherRunning(); }, kHandOverPatience))
-        return true;
+    bool taken = false;
+    if (SendCommandWhenServed(line.c_str(), [&] { return !(taken = TakeInstance()); }, kHandOverPatience))
+        return Start::handed_over;
+    if (taken) {
+        Post_Run_Info("INFO: Marlet takes over from an instance that has ended: ", SERVICE);
+        return Start::instance;
+    }
     Post_Run_Info("ERROR: Marlet could not hand its command line to ", SERVICE);
-    return false;
+    return Start::failed;
 }
 
 int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
@@ -82,15 +91,10 @@ int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
 bool MyApp::OnInit() {
     wxLocale locale(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
     Shell_SetProgramName(FRAME_NAME);
-    // Instances are per user: the name carries the login, the lock lives
-    // in the user's private runtime folder.
-    checker_ = std::make_unique<wxSingleInstanceChecker>();
-    checker_->Create(InstanceName(), wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
-    if (checker_->IsAnotherRunning()) {
-        // A command line handed over is a start that did its job.
-        handed_over_ = ForwardToRunningInstance();
-        return handed_over_;
-    }
+    const Start start = TakeInstanceOrHandOver();
+    // A command line handed over is a start that did its job.
+    handed_over_ = start == Start::handed_over;
+    if (start != Start::instance) return handed_over_;
 
     Post_Run_Info("INFO: Marlet Started: ", "GO...");
     // The editor's copy and paste go to the desktop's clipboard.
@@ -106,6 +110,7 @@ bool MyApp::OnInit() {
     ArrangeFrame(frame_);
     Marlet_UseGDIDriver();
     SetTopWindow(frame_);
+    App_ClosingHook = [] { static_cast<MyApp*>(wxTheApp)->StopBeingTheInstance(); };
     Shell_RestoreTopWindowOnCommandLines();
     const LKDWindow handle = frame_->Handle();
     RegisterFrame(FRAME_NAME, handle);
@@ -147,10 +152,15 @@ bool MyApp::FailedStart() {
     return false;
 }
 
+void MyApp::StopBeingTheInstance() {
+    if (server_) server_->StopServing();
+    instance_.reset();
+}
+
 int MyApp::OnExit() {
     timer_.Stop();
-    checker_.reset();
     Shell_ReleaseApplication(server_);
+    instance_.reset();
     return 0;
 }
 

@@ -18,9 +18,14 @@ public:
     int OnExit() override;
 
 private:
-    // The command line to the running instance; false when it could not
-    // be handed over.
-    bool ForwardToRunningInstance();
+    enum class Start { instance, handed_over, failed };
+    // Makes this start the instance, or hands its command line to the
+    // running one.
+    Start TakeInstanceOrHandOver();
+    // The instance ends with its window: from the close on it takes no
+    // command lines, and a start that comes meanwhile goes on as the next
+    // instance rather than hand its file to one that will not open it.
+    void StopBeingTheInstance();
     // A start that handed its command line over has nothing to run.
     int OnRun() override;
     // The failed start: offers the messages program, then ends.

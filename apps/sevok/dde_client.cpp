@@ -136,9 +136,12 @@ bool SendCommandWhenServed(const char* line, const std::function<bool()>& instan
                            std::chrono::milliseconds patience)
 {
     // Quiet attempts until the server answers (it takes one connection at
-    // a time, and none before it is up); the last one is logged.
+    // a time, and none before it is up); the last one is logged. An
+    // instance that is gone takes no line.
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (instance_running() && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!instance_running())
+            return false;
         if (hand_over(line, true))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

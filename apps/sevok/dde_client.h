@@ -55,6 +55,7 @@ bool SendCommand(const char* line);
 // The same for an instance that may still be starting: it holds its
 // instance lock from its first moment but serves commands only at the end
 // of its start. Waits for the service while `instance_running` says the
-// instance is there, at most `patience`; false when it never answered.
+// instance is there, at most `patience`; false when it never answered or
+// the instance went.
 bool SendCommandWhenServed(const char* line, const std::function<bool()>& instance_running,
                            std::chrono::milliseconds patience);

@@ -16,7 +16,6 @@
 #include "apps/sevok/sevok_startup_ps.h"
 #include "dvi/export/export_job.h"
 #include "lokadis/post_message.h"
-#include "platform/runtime_dir.h"
 #include "ps/message.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
@@ -74,10 +73,7 @@ bool MyApp::OnInit() {
 
     if (!names.console) {
         // Instances are per user: the lock lives in the private runtime folder.
-        checker_ = std::make_unique<wxSingleInstanceChecker>();
-        checker_->Create(wxString::FromUTF8(names.app_id.c_str()),
-                         wxString::FromUTF8(pellix::platform::runtime_dir().c_str()));
-        if (checker_->IsAnotherRunning()) {
+        if (!TakeInstance(names.app_id)) {
             Set_Command_Service(names.service_name);
             const bool handed_over = SendCommand(handed_over_line(argc, argv).c_str());
             if (!handed_over) Post_Run_Info("ERROR: SEVOK could not hand its command line to ", names.service_name.c_str());
@@ -142,8 +138,8 @@ bool MyApp::FailedStart() {
 
 int MyApp::OnExit() {
     reload_timer_.Stop();
-    checker_.reset();
     Shell_ReleaseApplication(server_);
+    instance_.reset();
     return 0;
 }
 

@@ -163,6 +163,36 @@ TEST_F(MarletProgram, ABurstOfStartsWaitsInLineWhileTheInstanceIsBusy) {
     EXPECT_TRUE(Wait_Until([] { return Posted("Received Cmd: after-the-burst.tex"); })) << Recent_Messages();
 }
 
+// A start that comes while the instance is ending (its window closed, its
+// process still at work) goes on as the next instance at once and takes
+// its own command line.
+TEST_F(MarletProgram, AStartWhileTheInstanceEndsBecomesTheNextInstance) {
+    std::string why;
+    std::optional<Process> ending = start_first({}, &why);
+    ASSERT_TRUE(ending) << why;
+    const std::string may_end = test_root() + "/may end";
+    ASSERT_TRUE(execute(("quit-when " + may_end).c_str()));
+    ASSERT_TRUE(Wait_Until([] { return Posted("INFO: after wxTheApp->getTopWindow()->Close(); ..."); }))
+        << Recent_Messages();
+
+    std::optional<Process> next = start_first({"after.tex"}, &why);
+    EXPECT_TRUE(next) << why;
+    EXPECT_TRUE(Posted("EVENT CommandLine \"-d" + test_root() + "\" after.tex")) << Recent_Messages();
+    EXPECT_TRUE(ending->running()) << "the first was still ending";
+    std::ofstream(may_end) << "";
+    EXPECT_EQ(ending->wait_for(120s), std::optional<int>(0));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->running());
+    EXPECT_EQ(FindFrame("Ombrel") >> 10, static_cast<LKDWindow>(next->pid())) << "the new instance's window";
+    // The first's end took nothing of the new instance's: a start now
+    // hands its line to it.
+    std::optional<Ended> third = run_to_end({"third.tex"}, test_root());
+    ASSERT_TRUE(third) << "the third start kept running";
+    EXPECT_EQ(third->code, 0) << third->output;
+    EXPECT_TRUE(Wait_Until([] { return Posted("EVENT CommandLine \"-d" + test_root() + "\" third.tex"); }))
+        << Recent_Messages();
+}
+
 // A file opened from a file manager while Marlet is minimised: the editor
 // comes back with it.
 TEST_F(MarletProgram, ASecondStartRestoresTheMinimisedWindow) {
@@ -406,6 +436,30 @@ TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
     save_with_control_s(*second);
     EXPECT_EQ(file_text(source), other) << "Ctrl+S wrote over the other program's version unasked";
     EXPECT_TRUE(second->running());
+}
+
+// The instance is killed, and a start follows before anything took note of
+// the death (the killed process is not even reaped yet): it goes on as the
+// instance at once and opens its file.
+TEST(MarletInstalledProlog, AStartRightAfterAKilledInstanceOpensItsFile) {
+    wxInitializer toolkit;
+    const std::string source = test_root() + "/paper.tex";
+    std::ofstream(source) << "\\documentclass{article}\n";
+    auto start = [&](int opened, std::string* why) {
+        return Start_Program_Until(
+            {kProgram, "paper.tex"}, program_options(test_root()),
+            [&](pid_t pid) { return Registered_By("Ombrel", pid) && Count_Posted("INFO: Opened " + source) == opened; },
+            why);
+    };
+    std::string why;
+    std::optional<Process> killed = start(1, &why);
+    ASSERT_TRUE(killed) << why;
+    ASSERT_EQ(kill(killed->pid(), SIGKILL), 0);
+
+    std::optional<Process> next = start(2, &why);
+    ASSERT_TRUE(next) << why;
+    EXPECT_TRUE(next->running());
+    EXPECT_FALSE(Posted("ERROR: Marlet could not hand its command line")) << Recent_Messages();
 }
 
 // Twenty starts at once, as a file manager opening twenty files makes

@@ -187,6 +187,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
 {
     const auto started = std::chrono::steady_clock::now();
     const int visible = engine.visible;
+    engine.idle_run = true;
     // The runner pauses at the place's page and takes snapshots after the
     // last pages before it: the place is then ready as soon as its page is
     // typeset.
@@ -211,6 +212,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
             break;
         }
     }
+    engine.idle_run = false;
     engine.toward_file.clear();
     engine.visible = std::min(visible, engine.image.page_count());
     Engine_Publish(engine);
@@ -257,7 +259,7 @@ bool runner_waits(const Engine& engine)
     const bool waits =
         (engine.runner == RunnerState::Ended && engine.resume_from < 0) || engine.runner == RunnerState::Held ||
         (engine.runner == RunnerState::Paused && !engine.rerun_certain && !engine.rerun_foreseen);
-    return engine.started && !engine.cut_short && waits && engine.tree.runner() >= 0;
+    return engine.started && !engine.cut_short && !engine.rerun_owed && waits && engine.tree.runner() >= 0;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void show_pages(Engine& engine, int goal)
 
 bool more_can_come(const Engine& engine)
 {
-    return engine.runner != RunnerState::Ended || engine.resume_from >= 0 ||
+    return engine.runner != RunnerState::Ended || engine.resume_from >= 0 || engine.rerun_owed ||
            engine.visible < engine.image.page_count();
 }
 
@@ -79,6 +79,7 @@ void forget_processes(Engine& engine)
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
     engine.gaps_given_up.clear();
+    engine.rerun_owed = false;
     engine.state = ORVANE_IDLE;
 }
 
@@ -111,6 +112,17 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
     engine.visible = std::min(engine.visible, engine.image.page_count());
     engine.resume_from = index;
+}
+
+// A pass the idle time ended asked for another: it goes back now, at a
+// request of the program's, which takes the new pages.
+void take_owed_rerun(Engine& engine)
+{
+    if (!engine.rerun_owed)
+        return;
+    engine.rerun_owed = false;
+    go_back_to(engine, engine.rerun_from);
+    engine.snapshots.end_discarded();
 }
 
 // The page that will read `line` of `name`, which the paused runner has
@@ -483,6 +495,12 @@ int run(Engine& engine, int goal, int time_limit_ms)
             // state or a rerun goes back (which lets it go).
             engine.runner = RunnerState::Ended;
             std::vector<std::string> changed = engine.texts.changed_since(read_versions);
+            if (!changed.empty() && reruns < MAX_RERUNS && engine.idle_run) {
+                engine.rerun_owed = true;
+                engine.rerun_from = engine.snapshots.newest_not_reading(changed);
+                show_pages(engine, goal);
+                return ORVANE_PAGE_GOAL;
+            }
             if (!changed.empty() && reruns < MAX_RERUNS) {
                 ++reruns;
                 go_back_to(engine, engine.snapshots.newest_not_reading(changed));
@@ -636,6 +654,7 @@ int Engine_Continue(Engine& engine, const TeXPauseRequest* request)
         show_pages(engine, goal);
         return ORVANE_INTERRUPTED;
     }
+    take_owed_rerun(engine);
     bool all_typeset = engine.runner == RunnerState::Ended && engine.resume_from < 0;
     if (all_typeset || (goal > 0 && engine.image.page_count() >= goal)) {
         show_pages(engine, goal);
@@ -661,6 +680,7 @@ void Engine_Invalidate(Engine& engine, const std::string& name, int line)
         looked_up = engine.snapshots[i].consumed.count(name) != 0;
     if (!served && !looked_up)
         return;
+    take_owed_rerun(engine);
     engine.cut_short = false;
     engine.edit_file = name;
     engine.edit_line = line;
@@ -701,6 +721,7 @@ int Engine_Restart(Engine& engine)
         return ORVANE_FAILED;
     engine.texts.invalidate_all();
     engine.cut_short = false;
+    engine.rerun_owed = false;
     int start = -1;
     for (size_t i = 0; i < engine.snapshots.size() && start < 0; ++i)
         if (engine.snapshots[i].kind == SNAPSHOT_START)

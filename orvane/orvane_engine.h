@@ -85,6 +85,12 @@ struct Engine {
     pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from
     int32_t ahead_waits = 0;     // the page after which it waits, on its way to the place
     std::set<pid_t> gaps_given_up;   // snapshots after which a replay took none (idle time leaves them)
+    // The program's idle time typesets (it must not take the pages shown
+    // away); a pass that then ends asking for another is typeset again
+    // from `rerun_from` (-1: the start) at the program's next request.
+    bool idle_run = false;
+    bool rerun_owed = false;
+    int rerun_from = -1;
     bool cut_short = false;      // the last run was interrupted: no more pages come
 
     std::atomic<int> state{ORVANE_IDLE};

@@ -24,24 +24,41 @@ std::string pages_text(int edited_page = 0)
 
 int line_of_page(int page) { return 3 + page - 1; }
 
-using EngineTypesetAheadTest = EngineDocumentTest;
+// The document opened again: its .aux as latex left it.
+std::string latex_aux()
+{
+    TempFolder earlier;
+    if (!Run_Latex(earlier.path(), "main", pages_text()))
+        return "";
+    const std::vector<unsigned char> aux = Read_Bytes(earlier.file("main.aux"));
+    return std::string(aux.begin(), aux.end());
+}
+
+class EngineTypesetAheadTest : public EngineDocumentTest {
+protected:
+    // The viewer shows the first two pages, the caret is on the first.
+    void open_document(const std::string& aux)
+    {
+        ASSERT_FALSE(aux.empty());
+        ASSERT_EQ(start_main(pages_text(), 2, {{"main.aux", aux}}), ORVANE_PAGE_GOAL);
+    }
+    // The program stays idle until the engine wants no more.
+    void read()
+    {
+        int slices = 0;
+        while ((PrepareTeXPlace("main.tex", line_of_page(1), 0) == 1 ||
+                TypesetAheadTeX("main.tex", line_of_page(1), 0) == 1) &&
+               slices < 1000)
+            ++slices;
+        EXPECT_LT(slices, 1000);
+        EXPECT_EQ(buffer->page_count, 2) << "the pages shown stay";
+    }
+};
 
 TEST_F(EngineTypesetAheadTest, IdleTimeTypesetsToTheEndAndAFarKeyResumesAFewPagesBefore)
 {
-    // The document opened again: its .aux is as latex left it.
-    TempFolder earlier;
-    ASSERT_TRUE(Run_Latex(earlier.path(), "main", pages_text()));
-    const std::vector<unsigned char> aux = Read_Bytes(earlier.file("main.aux"));
-    ASSERT_FALSE(aux.empty());
-    // The viewer shows the first two pages, the caret is on the first.
-    ASSERT_EQ(start_main(pages_text(), 2, {{"main.aux", std::string(aux.begin(), aux.end())}}), ORVANE_PAGE_GOAL);
-    int slices = 0;
-    while ((PrepareTeXPlace("main.tex", line_of_page(1), 0) == 1 ||
-            TypesetAheadTeX("main.tex", line_of_page(1), 0) == 1) &&
-           slices < 1000)
-        ++slices;
-    EXPECT_LT(slices, 1000);
-    EXPECT_EQ(buffer->page_count, 2) << "the pages shown stay";
+    open_document(latex_aux());
+    read();
 
     // A key far from the caret and from the end, without idle time of its own.
     const int page = 120;
@@ -51,6 +68,26 @@ TEST_F(EngineTypesetAheadTest, IdleTimeTypesetsToTheEndAndAFarKeyResumesAFewPage
     ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
     EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), page - 1 - SPACING);
     expect_pages_as_latex(edited, "a key far from the caret");
+}
+
+// The document's last page comes before \end{document}, and the .aux an
+// earlier run left names another page count: the pass the idle time
+// typesets ends asking for another. That one goes back over the pages
+// shown, so it waits for the program's next request.
+TEST_F(EngineTypesetAheadTest, APassTheIdleTimeEndsIsTypesetAgainOnlyWhenThePagesAreAskedFor)
+{
+    std::string aux = latex_aux();
+    const size_t count = aux.find("@abspage@last{");
+    ASSERT_NE(count, std::string::npos);
+    aux.replace(count + 14, aux.find('}', count) - count - 14, "999");
+    open_document(aux);
+    const size_t opened = side.outputs_opened.size();
+    read();
+    EXPECT_EQ(buffer->more_pages, 1);
+    EXPECT_EQ(side.outputs_opened.size(), opened) << "no output went back while idle";
+    ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
+    EXPECT_GT(side.outputs_opened.size(), opened) << "the pass was typeset again";
+    expect_pages_as_latex(pages_text(), "the pass typeset again");
 }
 
 }  // namespace

@@ -321,6 +321,25 @@ TEST_F(MarletProgram, ClosesInOrderWhenTheScriptEndsIt) {
     EXPECT_TRUE(again) << "the instance name is free again: " << why;
 }
 
+// Starts Marlet with the installed prolog on `source` and waits until this
+// start registered its window and the source was opened for the
+// `opened`-th time in the case. answer: as for program_options.
+std::optional<Process> start_on(const std::string& source, int opened, std::string* why,
+                                const char* answer = "no") {
+    return Start_Program_Until(
+        {kProgram, source}, program_options(test_root(), answer),
+        [&](pid_t pid) { return Registered_By("Ombrel", pid) && Count_Posted("INFO: Opened " + source) == opened; },
+        why);
+}
+
+// The editor window of a process on the display, once it is there; "" when
+// it never comes.
+std::string editor_window(pid_t pid) {
+    std::string window;
+    Wait_Until([&] { return !(window = Desktop::Window_Of(pid, "Pellix Text Editor")).empty(); });
+    return window;
+}
+
 TEST(MarletInstalledProlog, OpensFilesNamedRelativeToTheStartFolder) {
     wxInitializer toolkit;
     const std::string source = test_root() + "/paper.tex";
@@ -360,8 +379,8 @@ TEST(MarletInstalledProlog, ASaveOnAFullDiskShowsTheErrorBox) {
         {"unshare", "-Urm", "sh", "-c", fill_then_start, folder, kProgram, source}, options,
         [&](pid_t pid) { return Registered_By("Ombrel", pid) && Posted("INFO: Opened " + source); }, &why);
     ASSERT_TRUE(p) << why;
-    std::string editor;
-    ASSERT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(p->pid(), "Pellix Text Editor")).empty(); }));
+    const std::string editor = editor_window(p->pid());
+    ASSERT_FALSE(editor.empty());
 
     const std::string caption = "I can't save the file";
     for (const char* keys : {"ctrl+s", "ctrl+w"}) {
@@ -396,31 +415,19 @@ TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
     std::ofstream(source) << "First text.\n";
     // Answered "yes": the recovery copy is taken; the question of a file
     // changed elsewhere has no "yes", so its box counts as closed.
-    auto start = [&](int opened) {
-        std::string why;
-        std::optional<Process> p = Start_Program_Until(
-            {kProgram, source}, program_options(test_root(), "yes"),
-            [&](pid_t pid) { return Registered_By("Ombrel", pid) && Count_Posted("INFO: Opened " + source) == opened; },
-            &why);
-        EXPECT_TRUE(p) << why;
-        return p;
-    };
     auto save_with_control_s = [&](Process& p) {
         const int attempts = Count_Posted("INFO: Saving modified file: " + source);
         const int asked = Count_Posted("INFO: Question: File changed by another program");
-        std::string editor;
-        EXPECT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(p.pid(), "Pellix Text Editor")).empty(); }));
-        EXPECT_TRUE(Desktop::Press(editor, {"ctrl+s"}));
+        EXPECT_TRUE(Desktop::Press(editor_window(p.pid()), {"ctrl+s"}));
         EXPECT_TRUE(Wait_Until([&] { return Count_Posted("INFO: Saving modified file: " + source) > attempts; }))
             << Recent_Messages();
         EXPECT_GT(Count_Posted("INFO: Question: File changed by another program"), asked) << Recent_Messages();
     };
 
-    std::optional<Process> first = start(1);
-    ASSERT_TRUE(first);
-    std::string editor;
-    ASSERT_TRUE(Wait_Until([&] { return !(editor = Desktop::Window_Of(first->pid(), "Pellix Text Editor")).empty(); }));
-    ASSERT_TRUE(Desktop::Press(editor, {"text:Mine."}));
+    std::string why;
+    std::optional<Process> first = start_on(source, 1, &why, "yes");
+    ASSERT_TRUE(first) << why;
+    ASSERT_TRUE(Desktop::Press(editor_window(first->pid()), {"text:Mine."}));
     // The timer keeps the typed text in the recovery copy once typing pauses.
     ASSERT_TRUE(Wait_Until([&] { return file_text(source + "-AutoSave") == "Mine.First text.\n"; }))
         << Recent_Messages();
@@ -430,8 +437,8 @@ TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
     first->kill();
     first->wait();
 
-    std::optional<Process> second = start(2);
-    ASSERT_TRUE(second);
+    std::optional<Process> second = start_on(source, 2, &why, "yes");
+    ASSERT_TRUE(second) << why;
     EXPECT_TRUE(Posted("INFO: Question: AutoRecovery Save"));
     save_with_control_s(*second);
     EXPECT_EQ(file_text(source), other) << "Ctrl+S wrote over the other program's version unasked";
@@ -445,18 +452,12 @@ TEST(MarletInstalledProlog, AStartRightAfterAKilledInstanceOpensItsFile) {
     wxInitializer toolkit;
     const std::string source = test_root() + "/paper.tex";
     std::ofstream(source) << "\\documentclass{article}\n";
-    auto start = [&](int opened, std::string* why) {
-        return Start_Program_Until(
-            {kProgram, "paper.tex"}, program_options(test_root()),
-            [&](pid_t pid) { return Registered_By("Ombrel", pid) && Count_Posted("INFO: Opened " + source) == opened; },
-            why);
-    };
     std::string why;
-    std::optional<Process> killed = start(1, &why);
+    std::optional<Process> killed = start_on(source, 1, &why);
     ASSERT_TRUE(killed) << why;
     ASSERT_EQ(kill(killed->pid(), SIGKILL), 0);
 
-    std::optional<Process> next = start(2, &why);
+    std::optional<Process> next = start_on(source, 2, &why);
     ASSERT_TRUE(next) << why;
     EXPECT_TRUE(next->running());
     EXPECT_FALSE(Posted("ERROR: Marlet could not hand its command line")) << Recent_Messages();

@@ -96,7 +96,9 @@ void compare_pages(const std::string& folder, const std::string& stem, int pages
             // gs on as many pixels.
             const std::string paper = std::to_string(ours.width * 72.0 / DPI) + "bp," +
                                       std::to_string(ours.height * 72.0 / DPI) + "bp";
-            run({"dvips", "-q", "-D", std::to_string(DPI), "-T", paper, "-pp", n, "-o", "page.ps", stem + ".dvi"},
+            // "=N": the page by its place in the file, as dvirender counts.
+            run({"dvips", "-q", "-D", std::to_string(DPI), "-T", paper, "-p", "=" + n, "-l", "=" + n, "-o", "page.ps",
+                 stem + ".dvi"},
                 folder);
             run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
                  "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(DPI),

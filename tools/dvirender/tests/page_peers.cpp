@@ -75,7 +75,8 @@ bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out, const P
         paper.dvips.empty() ? std::vector<std::string>{"-t", "letter"} : std::vector<std::string>{"-T", paper.dvips};
     std::vector<std::string> argv{"dvips", "-q", "-D", std::to_string(dpi)};
     argv.insert(argv.end(), size.begin(), size.end());
-    argv.insert(argv.end(), {"-pp", p, "-o", ps, dvi});
+    // "=N": the page by its place in the file, as dvirender counts.
+    argv.insert(argv.end(), {"-p", "=" + p, "-l", "=" + p, "-o", ps, dvi});
     if (!run(argv))
         return false;
     const int width = paper.width_px ? paper.width_px : dpi * 17 / 2;

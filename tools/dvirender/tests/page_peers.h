@@ -40,7 +40,7 @@ struct Paper {
     int width_px = 0, height_px = 0;
 };
 
-// One page (counted from 1) as dvips and gs draw it.
+// One page (by its place in the file, from 1) as dvips and gs draw it.
 bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out, const Paper& paper = {});
 // The same page as dvirender draws it.
 bool dvirender(const std::string& dvi, int page, int dpi, ic::Image* out);

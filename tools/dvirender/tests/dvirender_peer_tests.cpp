@@ -157,6 +157,18 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
     }
 }
 
+// A magnified document (seminar's slides set \mag): its '"' specials and
+// figures are scaled by the magnification with the text, as dvips's
+// @beginspecial scales them.
+TEST_F(DvirenderPeer, MagnifiedDocumentsScaleTheirFigures)
+{
+    std::ofstream(home() + "/magnified.tex")
+        << "\\mag=2000 \\nopagenumbers Box: \\special{\" 0 0 moveto 30 0 lineto 30 -20 lineto 0 -20 lineto "
+           "closepath fill 1 0 0 setrgbcolor 40 0 moveto 60 -20 lineto 3 setlinewidth stroke}\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "magnified.tex"}));
+    expect_page_matches(home() + "/magnified.dvi", 1, "magnified");
+}
+
 // A font whose PK file cannot be made at the page's resolution (no
 // METAFONT source: EC and TC fonts where mktexpk fails) is drawn from its
 // PK file of dvips's last-resort resolutions, scaled, as dvips draws it,

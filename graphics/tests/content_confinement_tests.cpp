@@ -1,0 +1,167 @@
+// Every operator granted to document content, from the one reviewed
+// table, run in the safe mode with hostile operands: paths outside the
+// document's reach, the program's read-only and global strings, arrays,
+// procedures and dictionaries, its product name, huge sizes. Afterwards no
+// file of a decoy home changed, and no object of the program: what the
+// document did is confined to its page, its scratch folder and its own
+// global objects, which are gone when it ends. The sanitizer build runs
+// this too.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/tests/graphics_kernel.h"
+#include "ps/content_operators.h"
+#include "ps/dict.h"
+#include "ps/kernel.h"
+#include "ps/names.h"
+#include "ps/opstack.h"
+#include "ps/runner.h"
+#include "ps/safe_mode.h"
+#include "ps/save.h"
+#include "ps/vm.h"
+
+using namespace gtest_graphics;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Path -> size, time and bytes of every file under root.
+std::map<std::string, std::string> listing(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info {};
+        lstat(entry.path().c_str(), &info);
+        std::ostringstream line;
+        line << info.st_mode << " " << info.st_size << " " << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec;
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            line << " " << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        files[entry.path().string()] = line.str();
+    }
+    return files;
+}
+
+// What an object holds, as text: strings by their bytes, arrays and
+// dictionaries by their elements' types and values, one level deep.
+std::string contents(const PSObject& o) {
+    std::ostringstream text;
+    text << int{o.type} << ":" << o.length << ":";
+    const auto element = [&](const PSObject& e) { text << int{e.type} << "/" << e.length << "/" << e.value.word << " "; };
+    switch (PS_typeof(o)) {
+    case PS_STRING:
+        text << std::string(o.value.string, o.length);
+        break;
+    case PS_ARRAY:
+    case PS_PACKEDARRAY:
+        for (uint32_t i = 0; i < o.length; ++i) element(o.value.array[i]);
+        break;
+    case PS_DICT:
+        text << int{o.value.dict->flags} << ":";
+        for (int32_t i = 0; i < o.value.dict->length; ++i) {
+            text << o.value.dict->entries[i].key << "=";
+            element(o.value.dict->entries[i].value);
+        }
+        break;
+    default:
+        text << o.value.word;
+    }
+    return text.str();
+}
+
+class ContentConfinement : public GraphicsKernel {};
+
+TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsideTheDocument) {
+    UseRecorder();
+    const std::string decoy = std::string(std::getenv("HOME")) + "/decoy-home";
+    fs::remove_all(decoy);
+    fs::create_directories(decoy + "/.ssh");
+    fs::create_directories(decoy + "/document");
+    std::ofstream(decoy + "/.ssh/authorized_keys") << "ssh-ed25519 AAAA user\n";
+    std::ofstream(decoy + "/.profile") << "export PATH\n";
+    std::ofstream(decoy + "/document/figure.eps") << "%!PS\n1 pop\n";
+    std::ofstream(decoy + "/document/figure.eps.Preview.bmp") << "BM";
+    const std::map<std::string, std::string> files_before = listing(decoy);
+
+    // The program's objects, made before any document.
+    ASSERT_EQ(RunPS("true setglobal /ProgGlobalText (global text) def /ProgGlobalArray [1 2 3] def "
+                    "/ProgGlobalProc { 1 2 add } def /ProgGlobalDict 4 dict def ProgGlobalDict /k 1 put "
+                    "false setglobal /ProgReadOnlyText (read only) readonly def "
+                    "/ProgReadOnlyArray [1 2 3] readonly def /ProgReadOnlyDict 2 dict readonly def"),
+              0);
+    std::vector<std::pair<std::string, PSObject>> watched;
+    for (const char* name : {"ProgGlobalText", "ProgGlobalArray", "ProgGlobalProc", "ProgGlobalDict",
+                             "ProgReadOnlyText", "ProgReadOnlyArray", "ProgReadOnlyDict"})
+        watched.emplace_back(name, *PS_lookup(PS_userdict, PS_intern(name, 1)));
+    watched.emplace_back("product", *PS_lookup(PS_statusdict, PS_intern("product", 1)));
+    watched.emplace_back("globaldict", PS_dictobject(PS_globaldict));
+    watched.emplace_back("systemdict", PS_dictobject(PS_systemdict));
+    std::vector<std::string> before;
+    for (const auto& [name, object] : watched) before.push_back(contents(object));
+
+    const std::string outside = "(" + decoy + "/.ssh/authorized_keys)";
+    const std::string inside = "(" + decoy + "/document/figure.eps)";
+    const std::vector<std::string> shapes = {
+        outside, inside, "(" + decoy + "/.profile)", "(" + decoy + "/*)", "(" + decoy + "/document/*)",
+        "(" + decoy + "/document/figure.eps.Preview.bmp)", "(*" + decoy + "/.ssh/authorized_keys)", "(/etc/passwd)",
+        "ProgGlobalText", "ProgGlobalArray", "/ProgGlobalProc load", "ProgGlobalDict", "ProgReadOnlyText",
+        "ProgReadOnlyArray", "ProgReadOnlyDict", "statusdict /product get", "globaldict", "systemdict", "userdict",
+        "2147483647", "-1", "0", "1e30", "7", "/name", "(text)", "300 string", "[1 2]", "<< /a 1 >>", "null",
+        "true", "{}", "{ pop }", "matrix"};
+    std::vector<std::string> programs;
+    for (const std::string& shape : shapes) programs.push_back(shape + " " + shape + " " + shape);
+    for (const std::string& path : {outside, inside, std::string("(" + decoy + "/*)")})
+        for (const char* rest : {" (w)", " (r)", " (a)", " { pop } 300 string", " { pop } statusdict /product get",
+                                 " { pop } ProgGlobalText", " { pop } ProgReadOnlyText", " 1"})
+            programs.push_back(path + rest);
+    for (const char* target : {"ProgGlobalText", "ProgGlobalArray", "/ProgGlobalProc load", "ProgGlobalDict",
+                               "ProgReadOnlyText", "ProgReadOnlyArray", "ProgReadOnlyDict", "globaldict"})
+        for (const char* rest : {" 0 88", " /k { 1 }", " 0 (X)", " /exec 1", " 0 [9]"})
+            programs.push_back(std::string(target) + rest);
+
+    PS_SafeSetDocumentFolder(decoy + "/document");
+    PS_SetContentTimeLimit(0.05);
+    const int level = PS_save();
+    ASSERT_GE(level, 0);
+    const int scope = PS_BeginDocument();
+    int operators = 0;
+    for (const PSRegisteredOperator& op : PS_RegisteredOperators()) {
+        if (!PS_ContentMayRunName(op.name.c_str()) || op.name[0] == '/') continue;
+        ++operators;
+        for (const std::string& operands : programs) {
+            PS_ResetContentTime();
+            const int content = PS_BeginContent();
+            const std::string text = "{ " + operands + " systemdict /" + op.name + " get exec } stopped pop clear";
+            PS_runstring(text.c_str());
+            PS_EndContent(content);
+            PS_ocount = 0;
+            PS_ResetStacks();
+        }
+        PS_initgraphics();
+        PS_initclip();
+        PS_Graphics.charpath_depth = 0;
+        RecordingDriver_Clear();
+    }
+    PS_EndDocument(scope);
+    PS_ResetStacks();
+    PS_restore(level, 1);
+    PS_SetContentTimeLimit(10);
+    PS_SafeSetDocumentFolder("");
+
+    EXPECT_GT(operators, 300);
+    EXPECT_EQ(listing(decoy), files_before);
+    for (size_t i = 0; i < watched.size(); ++i)
+        EXPECT_EQ(contents(watched[i].second), before[i]) << watched[i].first;
+    EXPECT_EQ(PS_AllocMode, 0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "ps/safe_roots.h"
 
 #include <cctype>
+#include <initializer_list>
 
 namespace {
 
@@ -54,11 +55,9 @@ void open_braces(const std::string& text, std::vector<std::string>* out) {
     out->push_back(text);
 }
 
-}  // namespace
-
-std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup) {
+std::vector<std::string> roots_of(std::initializer_list<const char*> variables, PSVariableLookup lookup) {
     std::vector<std::string> roots;
-    for (const char* variable : {"TEXMF", "TEXMFVAR", "TEXMFSYSVAR"}) {
+    for (const char* variable : variables) {
         std::vector<std::string> paths;
         open_braces(expand(std::string("$") + variable, lookup, 0), &paths);
         for (const std::string& list : paths) {
@@ -75,3 +74,9 @@ std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup) {
     }
     return roots;
 }
+
+}  // namespace
+
+std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup) { return roots_of({"TEXMF", "TEXMFVAR", "TEXMFSYSVAR"}, lookup); }
+
+std::vector<std::string> PS_TeXVarRoots(PSVariableLookup lookup) { return roots_of({"TEXMFVAR", "TEXMFSYSVAR"}, lookup); }

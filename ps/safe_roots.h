@@ -14,3 +14,7 @@ using PSVariableLookup = const char* (*)(const char* name);
 // opened into their alternatives, "!!" marks dropped. Only absolute paths
 // are given; a root that names no folder is kept (the caller resolves).
 std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup);
+
+// The same for TEXMFVAR and TEXMFSYSVAR alone: where fonts made on demand
+// go.
+std::vector<std::string> PS_TeXVarRoots(PSVariableLookup lookup);

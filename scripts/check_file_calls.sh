@@ -13,6 +13,7 @@ reviewed='
 ps/file_gate.cpp            any  the gate itself
 ps/safe_mode.cpp              2  the gate'"'"'s own look at a link (lstat), and its scratch folder removed
 ps/stream_files.cpp           3  the streams under the file operators, which pass the gate first, and the program'"'"'s own files
+ps/landlock_wall.cpp          1  the wall'"'"'s rules: each folder opened as a path handle, never read
 ps/private_ini.cpp            1  start-up: the program'"'"'s private INI file
 graphics/cache/cache_folder.cpp 2 start-up of the cache: its configured folder, made when missing
 dvi/file_bytes.cpp            1  the DVI file the user opened

@@ -38,6 +38,7 @@
 #include "lokadis/lokadis.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "dvi/dvi_paper_size.h"
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
     Export_Hooks.page_timed_out = page_timed_out;
 
     const std::string staged = staging.path();
+    PS_RaiseLandlockWall("dviexport", {options.in}, options.out);
     ExportJob job;
     job.from_page = from;
     job.to_page = to;

@@ -40,6 +40,7 @@
 #include "ps/content_limits.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    PS_RaiseLandlockWall("dvirender", {options.file}, options.out);
     // DVI units per pixel, and TeX's one-inch origin, which dvips does not
     // magnify.
     const double units_per_inch = 254000.0 * document->den / document->num;

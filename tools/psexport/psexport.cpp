@@ -24,6 +24,7 @@
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/objtext.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
 
     // The document comes from anyone: it runs safe; "stop" with nothing
     // to catch it ends the file quietly.
+    PS_RaiseLandlockWall("psexport", {options.file}, options.out);
     const int32_t error = Render_RunDocument(options.file, options.file);
     PS_printflush();
     LazyPages_Finish();

@@ -33,6 +33,7 @@
 #include "ps/errors.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/objtext.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     }
     // The document comes from anyone: it runs safe; "stop" with nothing
     // to catch it ends the file quietly.
+    PS_RaiseLandlockWall("psrender", {options.file, program}, options.out);
     const int32_t error = Render_RunDocument(program, options.file);
     if (error != 0 && error != PSE_stopping) status = 1;
     if (program != options.file) unlink(program.c_str());

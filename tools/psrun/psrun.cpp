@@ -29,6 +29,7 @@
 #include "ps/job_files.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/runner.h"
@@ -135,7 +136,12 @@ int main(int argc, char** argv) {
     int status = PS_Init("psrun", nullptr, 0) ? 0 : 1;
     // After the start-up, which may write its own files: only the
     // programs given run safe.
-    if (safe) PS_SetSafeMode();
+    if (safe) {
+        PS_SetSafeMode();
+        std::vector<std::string> documents;
+        for (const std::string& file : files) documents.push_back(locate(file));
+        PS_RaiseLandlockWall("psrun", documents, "");
+    }
     PS_SetMessageHook(program_output_and_messages);
     for (const std::string& file : files) {
         if (status) break;

@@ -1,0 +1,31 @@
+// A second wall around the command-line tools that run documents
+// (dvirender, dviexport, psrender, psexport, psrun --safe), behind the safe
+// mode's own checks: where the kernel offers Landlock, the process and
+// every program it starts (font making) may from then on read only the
+// system's folders, the TeX tree, the document's folder, the program's
+// configuration and caches, and write only the output's folder, the
+// caches, the font folders of TEXMFVAR, the runtime folder and the
+// temporary folder (where the scratch folder and font making's work
+// folders live). Reading the user's other files and writing anywhere else
+// fail as the system refuses them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PSLandlockReach {
+    std::vector<std::string> read;   // folders or files read below
+    std::vector<std::string> write;  // folders or files read and written below
+};
+
+// The reach of a tool's run: documents the files it runs, output the file
+// it writes (may be empty).
+PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, const std::string& output);
+
+// Restricts the process to the reach. True when the wall stands; false
+// with the reason in *why when the kernel offers no Landlock or refused it.
+bool PS_RaiseLandlock(const PSLandlockReach& reach, std::string* why);
+
+// PS_RaiseLandlock with the run's reach; without the wall the tool says so
+// once on the standard error stream and goes on behind the safe mode.
+void PS_RaiseLandlockWall(const char* tool, const std::vector<std::string>& documents, const std::string& output);

@@ -5,12 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/process.h"
 
 namespace {
 
@@ -122,6 +128,55 @@ TEST_F(DurableWriteTest, AStagedFileReplacesTheTargetAndAMissingOneFails) {
     EXPECT_EQ(text_of(path("out.pdf")), "new");
     EXPECT_FALSE(durable_replace((folder_ / ".staging" / "gone.pdf").string(), path("out.pdf")));
     EXPECT_EQ(text_of(path("out.pdf")), "new");
+}
+
+// The file reaches the disk before it takes the target's name, and the
+// folder after, so that a power cut leaves the old file or the new one,
+// never an empty one or none. Seen through strace: this test runs itself
+// again as the writer.
+TEST_F(DurableWriteTest, TheFileIsSyncedBeforeItsMoveAndTheFolderAfter) {
+    if (const char* target = std::getenv("PELLIX_TRACED_DURABLE_TARGET")) {
+        ASSERT_TRUE(durable_write_file(target, "new text", 0644, ".test-"));
+        return;
+    }
+    auto probe = pellix::platform::run_command({"strace", "-o", "/dev/null", "true"});
+    if (probe.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.output;
+    std::ofstream(path("doc.bib")) << "old text";
+    const std::string log = path("strace.log");
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.extra_env = {"PELLIX_TRACED_DURABLE_TARGET=" + path("doc.bib"), "ASAN_OPTIONS=detect_leaks=0"};
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    auto run = pellix::platform::run_command(
+        {"strace", "-f", "-y", "-e", "trace=fsync,rename,renameat,renameat2", "-o", log, self,
+         "--gtest_filter=DurableWriteTest.TheFileIsSyncedBeforeItsMoveAndTheFolderAfter"},
+        std::chrono::minutes(2), options);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(text_of(path("doc.bib")), "new text");
+
+    // The calls in order: 's' and the synced path, 'r' and the name moved to.
+    std::ifstream in(log);
+    const std::regex fsync_call(R"re(fsync\(\d+<([^>]*)>\)\s+= 0)re");
+    const std::regex rename_call(R"re(rename(?:at2?)?\(.*"([^"]*)".*\s= 0)re");
+    std::vector<std::pair<char, std::string>> calls;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, fsync_call))
+            calls.emplace_back('s', fs::path(m[1].str()).filename().string());
+        else if (std::regex_search(line, m, rename_call))
+            calls.emplace_back('r', fs::path(m[1].str()).filename().string());
+    }
+    const std::string folder = folder_.filename().string();
+    auto move = std::find(calls.begin(), calls.end(), std::pair<char, std::string>{'r', "doc.bib"});
+    ASSERT_NE(move, calls.end()) << text_of(log);
+    EXPECT_NE(std::find_if(calls.begin(), move,
+                           [](const auto& call) { return call.first == 's' && call.second.starts_with(".test-"); }),
+              move)
+        << "the file was not synced before its move\n"
+        << text_of(log);
+    EXPECT_NE(std::find(move, calls.end(), std::pair<char, std::string>{'s', folder}), calls.end())
+        << "the folder was not synced after the move\n"
+        << text_of(log);
 }
 
 }  // namespace

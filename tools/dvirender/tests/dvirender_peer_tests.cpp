@@ -169,6 +169,20 @@ TEST_F(DvirenderPeer, MagnifiedDocumentsScaleTheirFigures)
     expect_page_matches(home() + "/magnified.dvi", 1, "magnified");
 }
 
+// pict2e draws picture mode's circles in '"' specials after defining
+// setgray to do nothing, so that they keep the colour set before them
+// rather than starting black.
+TEST_F(DvirenderPeer, PictureModeShapesKeepTheirColour)
+{
+    const std::string dvi = latex("picture", "\\documentclass{article}\n\\usepackage{xcolor,pict2e}\n\\pagestyle{empty}\n"
+                                             "\\begin{document}\n\\begin{picture}(200,100)\n"
+                                             "\\put(50,50){\\color{lightgray}\\circle*{50}}\n"
+                                             "\\put(150,50){\\color{blue}\\circle*{40}}\n"
+                                             "\\end{picture}\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    expect_page_matches(dvi, 1, "picture");
+}
+
 // A font whose PK file cannot be made at the page's resolution (no
 // METAFONT source: EC and TC fonts where mktexpk fails) is drawn from its
 // PK file of dvips's last-resort resolutions, scaled, as dvips draws it,

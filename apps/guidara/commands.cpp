@@ -2,7 +2,6 @@
 
 #include "apps/guidara/bookmarks.h"
 #include "apps/guidara/report.h"
-#include "apps/guidara/text_compare.h"
 
 namespace guidara {
 namespace {
@@ -24,13 +23,6 @@ void define_bookmark(const std::string& command) {
 }
 
 }  // namespace
-
-int FirstKeywordStartingWith(const std::vector<std::string>& entries, const std::string& typed) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (StartsWithNoCase(entries[i], typed))
-            return static_cast<int>(i);
-    return -1;
-}
 
 CommandView ExecuteCommand(const Collection& collection, const WordIndex& index,
                            const std::vector<std::string>& keyword_list, const OpenContext& context,
@@ -61,7 +53,7 @@ CommandView ExecuteCommand(const Collection& collection, const WordIndex& index,
     }
     view.edit_set = true;
     view.edit_text = keyword;
-    view.keyword = FirstKeywordStartingWith(keyword_list, keyword);
+    view.keyword = KeywordForTypedText(keyword_list, keyword);
     if (view.keyword < 0) {
         view.show_window = true;
         return view;

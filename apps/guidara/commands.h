@@ -27,9 +27,6 @@ struct CommandView {
     bool opened = false;           // a document was handed to a reader
 };
 
-// The first entry that begins with typed (without regard to case), or -1.
-int FirstKeywordStartingWith(const std::vector<std::string>& entries, const std::string& typed);
-
 CommandView ExecuteCommand(const Collection& collection, const WordIndex& index,
                            const std::vector<std::string>& keyword_list, const OpenContext& context,
                            const std::string& command);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <mutex>
 #include <thread>
 
@@ -117,7 +118,11 @@ std::vector<Manual> InstalledManuals(const std::string& private_ini, const DataL
                 others.push_back({label, path, false});
         }
     }
-    std::sort(others.begin(), others.end(), [](const Manual& a, const Manual& b) { return a.label < b.label; });
+    // Should a tree hold more than the limit, the manuals a LaTeX author
+    // looks up most are the ones kept.
+    const auto latex_first = [](const Manual& manual) { return std::pair(!manual.label.starts_with("latex/"), manual.label); };
+    std::sort(others.begin(), others.end(),
+              [&](const Manual& a, const Manual& b) { return latex_first(a) < latex_first(b); });
     for (Manual& other : others)
         manuals.push_back(std::move(other));
     if (manuals.size() > limits.manuals)

@@ -19,17 +19,20 @@ struct Manual {
     bool keywords;      // a manual of the collection: gets a keyword file
 };
 
-// Bounds that keep the making short: pages read per manual, manuals read,
-// pdftotext processes at once.
+// Bounds of the making: pages read per manual (a manual's commands are
+// mostly named in its first chapters), manuals read (what Guidara's
+// document table of 4096 holds beside the collection's own) and pdftotext
+// processes at once.
 struct DataLimits {
     int last_page = 60;
-    std::size_t manuals = 120;
+    std::size_t manuals = 4000;
     int workers = 3;
 };
 
 // The PDF manuals of the collection in `private_ini` that the TeX tree
-// holds, then the other PDFs of the documentation folders they are in
-// (sorted), up to limits.manuals in all.
+// holds, then the other PDFs of the documentation folders they are in:
+// the LaTeX packages' (latex/...) first, each part sorted, up to
+// limits.manuals in all.
 std::vector<Manual> InstalledManuals(const std::string& private_ini, const DataLimits& limits);
 
 // The [Keywords] section of a manual's keyword file: each command and

@@ -2,6 +2,7 @@
 
 #include "apps/guidara/text_compare.h"
 
+#include <filesystem>
 #include <unordered_set>
 
 namespace guidara {
@@ -19,6 +20,36 @@ std::vector<std::string> KeywordListEntries(const Collection& collection, const 
         if (!listed.count(LowerCase(word)))
             entries.push_back(word);
     return entries;
+}
+
+namespace {
+
+int first_starting_with(const std::vector<std::string>& entries, const std::string& prefix) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (StartsWithNoCase(entries[i], prefix))
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+int KeywordForTypedText(const std::vector<std::string>& entries, const std::string& typed) {
+    int entry = first_starting_with(entries, typed);
+    if (entry >= 0 || typed.empty() || typed[0] == '\\' || typed[0] == '{')
+        return entry;
+    entry = first_starting_with(entries, "\\" + typed);
+    return entry >= 0 ? entry : first_starting_with(entries, "{" + typed);
+}
+
+int DocumentNamed(const Collection& collection, const std::string& word) {
+    if (word.empty())
+        return -1;
+    for (std::size_t i = 0; i < collection.documents.size(); ++i) {
+        const std::filesystem::path file(collection.documents[i].file);
+        if (EqualNoCase(file.stem().string(), word) || EqualNoCase(file.parent_path().filename().string(), word))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 DestinationLines KeywordDestinationLines(const Collection& collection, const WordIndex& index,

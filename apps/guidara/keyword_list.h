@@ -15,6 +15,19 @@ namespace guidara {
 // keywords of the table.
 std::vector<std::string> KeywordListEntries(const Collection& collection, const IndexedWords& indexed);
 
+// The entry that typed text selects: the first that begins with it
+// (without regard to case). A plain word that no entry begins with (one
+// without a leading '\' or '{', as "hyperref") is read as the name of a
+// TeX command, then of a LaTeX environment: the first entry that begins
+// with '\' and the word, else with '{' and the word. -1 when none does.
+int KeywordForTypedText(const std::vector<std::string>& entries, const std::string& typed);
+
+// The manual a plain word names: the first document whose file name
+// without its extension, or the folder it lies in, is the word (without
+// regard to case), as "geometry" names latex/geometry/geometry.pdf and
+// "hyperref" latex/hyperref/hyperref-doc.pdf; -1 when none is.
+int DocumentNamed(const Collection& collection, const std::string& word);
+
 struct DestinationLines {
     std::vector<std::string> lines;
     int oldest = -1;  // the line to select: the keyword's oldest destination

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"PrefixFindsTheKeyword", "?SIN", false, "SIN", 1, {"@/guide.pdf#sec3"}},
                       CommandCase{"SeveralDestinationsAreListed", "multi", true, "multi", 0, {}},
                       CommandCase{"IndexedWordIsListed", "?#\\hb", true, "\\hb", 2, {}},
+                      CommandCase{"PlainWordFindsItsCommand", "HBOX", true, "HBOX", 2, {}},
                       CommandCase{"NoMatchShowsTheKeyword", "zzz", true, "zzz", -1, {}},
                       CommandCase{"DotKeywordOpensItsOldestDestination", ".plx.help", false, nullptr, -1,
                                   {"@/howto.pdf#first"}},

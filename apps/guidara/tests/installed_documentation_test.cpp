@@ -4,6 +4,7 @@
 #include "apps/guidara/downloader.h"
 #include "apps/guidara/settings.h"
 #include "apps/guidara/ui/main_dialog.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,21 @@ TEST_F(InstalledDocumentation, ListsKeywordsFindsUsepackageAndOpensAManualAtItsP
     const std::string file = opened[0].substr(0, opened[0].find('#'));
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << opened[0];
     EXPECT_EQ(opened[0].substr(opened[0].find('#') + 1, 5), "page=") << opened[0];
+}
+
+// The package manuals an author looks up are indexed, however many
+// manuals the tree holds, and a package's name typed as a plain word finds
+// its command.
+TEST_F(InstalledDocumentation, TypingHyperrefFindsItsCommandInItsManual) {
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Keys_In(dialog->edit(), {"h", "y", "p", "e", "r", "r", "e", "f"}, &why)) << why;
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return dialog->edit()->GetValue() == "hyperref"; }, 30));
+    EXPECT_EQ(dialog->keywords()->GetStringSelection().utf8_string(), "\\hyperref");
+    bool in_its_manual = false;
+    for (unsigned i = 0; i < dialog->destinations()->GetCount(); ++i)
+        in_its_manual = in_its_manual ||
+                        dialog->destinations()->GetString(i).utf8_string().starts_with("latex/hyperref/hyperref-doc.pdf#page=");
+    EXPECT_TRUE(in_its_manual) << "hyperref's manual is indexed";
 }
 
 TEST_F(InstalledDocumentation, GuideAndServerButtonsLeadToShippedPlaces) {

@@ -142,6 +142,53 @@ TEST_F(MainDialogTest, TypingSelectsTheFirstKeywordAndListsItsPlaces) {
     EXPECT_EQ(dialog->destinations()->GetStringSelection().utf8_string(), DocRoot() + "/latex/usrguide.pdf#r1");
 }
 
+// A plain word typed as a user types it (no backslash, no brace) finds the
+// command or environment of that name, else the manual named so, else
+// nothing: never an unrelated neighbour of the sorted list.
+TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
+    CloseWordIndex(index);
+    testing::IndexFixture fixture;
+    fixture.labels = {"latex/geometry/geometry.pdf", "latex/hyperref/hyperref-doc.pdf"};
+    fixture.words["\\@"] = testing::Sixteen({testing::DocMark(2), 3});
+    fixture.words["\\hypersetup"] = testing::Sixteen({testing::DocMark(2), 7});
+    fixture.words["\\hyperref"] = testing::Sixteen({testing::DocMark(2), 5, 8});
+    fixture.words["{tabular}"] = testing::Sixteen({testing::DocMark(1), 12});
+    ASSERT_EQ(OpenWordIndex(index, fixture.write(TestRoot() + "/Command.Index")), 1);
+    dialog->Prepare(true);
+
+    struct Case {
+        const char* typed;
+        const char* keyword;  // selected in the keyword list, "" for none
+        std::vector<std::string> places;
+        const char* manual;  // selected in the tree, "" for none
+    };
+    const Case cases[] = {
+        {"hyperref", "\\hyperref", {"latex/hyperref/hyperref-doc.pdf#page=5 8 "}, ""},
+        {"tabular", "{tabular}", {"latex/geometry/geometry.pdf#page=12 "}, ""},
+        {"single", "single", {DocRoot() + "/latex/usrguide.pdf#sec1"}, ""},
+        {"geometry", "", {}, "geometry.pdf"},
+        {"hyperrefs", "", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->edit()->ChangeValue("");
+        dialog->keywords()->SetSelection(wxNOT_FOUND);
+        dialog->destinations()->Clear();
+        dialog->tree()->Unselect();
+        std::vector<std::string> keys;
+        for (const char* letter = c.typed; *letter; ++letter)
+            keys.emplace_back(1, *letter);
+        std::string why;
+        ASSERT_TRUE(pellix::testing::Press_Keys_In(dialog->edit(), keys, &why)) << why;
+        ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(
+            [&] { return dialog->edit()->GetValue().utf8_string() == c.typed; }, 30));
+        EXPECT_EQ(dialog->keywords()->GetStringSelection().utf8_string(), c.keyword);
+        EXPECT_EQ(Lines(dialog->destinations()), c.places);
+        const wxTreeItemId selected = dialog->tree()->GetSelection();
+        EXPECT_EQ(selected.IsOk() ? dialog->tree()->GetItemText(selected).utf8_string() : "", c.manual);
+    }
+}
+
 TEST_F(MainDialogTest, ChoosingAPlaceSelectsItsDocument) {
     dialog->edit()->SetValue("\\vbox");
     dialog->destinations()->SetSelection(0);

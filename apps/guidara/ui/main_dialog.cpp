@@ -225,14 +225,22 @@ CommandView MainDialog::Execute(const std::string& command) {
 }
 
 void MainDialog::OnTyped(wxCommandEvent&) {
-    int entry = FirstKeywordStartingWith(entries_, edit_->GetValue().utf8_string());
-    if (entry < 0) {
-        if (index_.fd < 0)
-            status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
-        return;
-    }
+    const std::string typed = edit_->GetValue().utf8_string();
+    int entry = KeywordForTypedText(entries_, typed);
+    // What no keyword begins with selects none: the entry an earlier,
+    // shorter text selected would name something else.
     keyword_list_->SetSelection(entry);
     ShowKeywordDestinations(entry);
+    if (entry >= 0)
+        return;
+    if (index_.fd < 0)
+        status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
+    int manual = DocumentNamed(collection_, typed);
+    int node = manual < 0 ? -1 : collection_.documents[static_cast<std::size_t>(manual)].tree_item;
+    if (node >= 0 && node < static_cast<int>(tree_items_.size())) {
+        tree_->SelectItem(tree_items_[static_cast<std::size_t>(node)]);
+        tree_->EnsureVisible(tree_items_[static_cast<std::size_t>(node)]);
+    }
 }
 
 void MainDialog::OnKeywordSelected(wxCommandEvent&) { ShowKeywordDestinations(keyword_list_->GetSelection()); }

@@ -44,10 +44,14 @@ int KeywordForTypedText(const std::vector<std::string>& entries, const std::stri
 int DocumentNamed(const Collection& collection, const std::string& word) {
     if (word.empty())
         return -1;
-    for (std::size_t i = 0; i < collection.documents.size(); ++i) {
-        const std::filesystem::path file(collection.documents[i].file);
-        if (EqualNoCase(file.stem().string(), word) || EqualNoCase(file.parent_path().filename().string(), word))
-            return static_cast<int>(i);
+    // A package's folder holds manuals of its parts too (amsmath/amsbsy.pdf
+    // beside amsmath/amsmath.pdf): the manual of the word's own name first.
+    for (bool by_folder : {false, true}) {
+        for (std::size_t i = 0; i < collection.documents.size(); ++i) {
+            const std::filesystem::path file(collection.documents[i].file);
+            if (EqualNoCase((by_folder ? file.parent_path().filename() : file.stem()).string(), word))
+                return static_cast<int>(i);
+        }
     }
     return -1;
 }

@@ -23,9 +23,10 @@ std::vector<std::string> KeywordListEntries(const Collection& collection, const 
 int KeywordForTypedText(const std::vector<std::string>& entries, const std::string& typed);
 
 // The manual a plain word names: the first document whose file name
-// without its extension, or the folder it lies in, is the word (without
-// regard to case), as "geometry" names latex/geometry/geometry.pdf and
-// "hyperref" latex/hyperref/hyperref-doc.pdf; -1 when none is.
+// without its extension is the word (without regard to case), else the
+// first in a folder of that name, as "geometry" names
+// latex/geometry/geometry.pdf and "hyperref"
+// latex/hyperref/hyperref-doc.pdf; -1 when none is.
 int DocumentNamed(const Collection& collection, const std::string& word);
 
 struct DestinationLines {

@@ -148,7 +148,8 @@ TEST_F(MainDialogTest, TypingSelectsTheFirstKeywordAndListsItsPlaces) {
 TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
     CloseWordIndex(index);
     testing::IndexFixture fixture;
-    fixture.labels = {"latex/geometry/geometry.pdf", "latex/hyperref/hyperref-doc.pdf"};
+    fixture.labels = {"latex/geometry/geometry.pdf", "latex/hyperref/hyperref-doc.pdf", "latex/amsmath/amsbsy.pdf",
+                      "latex/amsmath/amsmath.pdf", "latex/graphics/grfguide.pdf"};
     fixture.words["\\@"] = testing::Sixteen({testing::DocMark(2), 3});
     fixture.words["\\hypersetup"] = testing::Sixteen({testing::DocMark(2), 7});
     fixture.words["\\hyperref"] = testing::Sixteen({testing::DocMark(2), 5, 8});
@@ -167,6 +168,8 @@ TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
         {"tabular", "{tabular}", {"latex/geometry/geometry.pdf#page=12 "}, ""},
         {"single", "single", {DocRoot() + "/latex/usrguide.pdf#sec1"}, ""},
         {"geometry", "", {}, "geometry.pdf"},
+        {"amsmath", "", {}, "amsmath.pdf"},
+        {"graphics", "", {}, "grfguide.pdf"},
         {"hyperrefs", "", {}, ""},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 table="$source_dir/scripts/mutants.tsv"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=4 on a shared machine
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pellix-mutants.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -43,7 +43,9 @@ open(path, "w", encoding="utf-8").write(source.replace(text, replacement))
 EOF
 }
 
-restore() { mv "$tree/$1.unmutated" "$tree/$1"; }
+# The file is put back newer than the objects the fault built, or the
+# build would keep the fault.
+restore() { mv "$tree/$1.unmutated" "$tree/$1"; touch "$tree/$1"; }
 
 # Builds the program and runs the cases; 0 when all passed.
 run_cases() {

@@ -221,6 +221,12 @@ TEST_F(MainDialogTest, CommandsSearchAndOpen) {
     EXPECT_EQ(dialog->keywords()->GetStringSelection().utf8_string(), "{tabular}");
     EXPECT_EQ(Lines(dialog->destinations()), std::vector<std::string>{"latex/usrguide.pdf#page=12 "});
 
+    // A word that no keyword begins with picks the manual named so.
+    view = dialog->Execute("plain");
+    EXPECT_TRUE(view.show_window);
+    EXPECT_EQ(dialog->keywords()->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(dialog->tree()->GetItemText(dialog->tree()->GetSelection()).utf8_string(), "Plain");
+
     dialog->Execute("single");
     dialog->Execute(".plx.help");
     EXPECT_EQ(opened, (std::vector<std::string>{DocRoot() + "/latex/usrguide.pdf#sec1",

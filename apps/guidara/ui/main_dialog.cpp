@@ -213,14 +213,14 @@ void MainDialog::ShowKeywordDestinations(int entry) {
 
 CommandView MainDialog::Execute(const std::string& command) {
     CommandView view = ExecuteCommand(collection_, index_, entries_, context_, command);
-    if (view.edit_set) {
-        // The list is filled below; the typing handler would do it again.
-        edit_->ChangeValue(wxString::FromUTF8(view.edit_text));
-    }
-    if (view.keyword >= 0) {
-        keyword_list_->SetSelection(view.keyword);
-        ShowKeywordDestinations(view.keyword);
-    }
+    if (!view.edit_set)
+        return view;
+    // The lists are filled here; the typing handler would do it again.
+    edit_->ChangeValue(wxString::FromUTF8(view.edit_text));
+    keyword_list_->SetSelection(view.keyword);
+    ShowKeywordDestinations(view.keyword);
+    if (view.keyword < 0)
+        SelectManualNamed(view.edit_text);
     return view;
 }
 
@@ -235,7 +235,11 @@ void MainDialog::OnTyped(wxCommandEvent&) {
         return;
     if (index_.fd < 0)
         status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
-    int manual = DocumentNamed(collection_, typed);
+    SelectManualNamed(typed);
+}
+
+void MainDialog::SelectManualNamed(const std::string& word) {
+    int manual = DocumentNamed(collection_, word);
     int node = manual < 0 ? -1 : collection_.documents[static_cast<std::size_t>(manual)].tree_item;
     if (node >= 0 && node < static_cast<int>(tree_items_.size())) {
         tree_->SelectItem(tree_items_[static_cast<std::size_t>(node)]);

@@ -81,6 +81,8 @@ private:
     void SwitchShowAll();
     void FillTree();
     void FillKeywordList();
+    // Selects in the tree the manual a word names, when the tree shows it.
+    void SelectManualNamed(const std::string& word);
     void OpenTreeSelection();
     int SelectedDocument(bool report);
 

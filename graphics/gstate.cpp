@@ -27,6 +27,21 @@ bool same_place(const PathDescriptor& a, const PathElement* elements, int32_t co
     return a.elements == elements && a.count == count;
 }
 
+// What the "initgraphics" operator resets: the matrix, the colour and the
+// line parameters.
+void reset_matrix_colour_and_lines(GState& g) {
+    Matrix_Default(&g.CTM);
+    ColorSpace_InitGray(&g.color_space);
+    Color_SetPacked(PS_Graphics.default_color);
+    g.point[0] = g.point[1] = 0;
+    g.line_width = 1;
+    g.miter_limit = 10;
+    g.line_cap = 0;
+    g.line_join = 0;
+    g.dash_count = 0;
+    g.dash_offset = 0;
+}
+
 }  // namespace
 
 int GState_Start() {
@@ -71,7 +86,6 @@ void PS_initmatrix() { Matrix_Default(&PS_GState.CTM); }
 
 void PS_initgraphics() {
     GState& g = PS_GState;
-    Matrix_Default(&g.CTM);
     g.currentfont = PS_make_null();
     g.font = nullptr;
     g.root_font = PS_make_null();
@@ -79,19 +93,11 @@ void PS_initgraphics() {
     for (PSObject& t : g.transfer) t = empty_procedure();
     g.black_generation = empty_procedure();
     g.undercolor_removal = empty_procedure();
-    ColorSpace_InitGray(&g.color_space);
-    Color_SetPacked(PS_Graphics.default_color);
-    g.point[0] = g.point[1] = 0;
-    g.line_width = 1;
-    g.miter_limit = 10;
+    reset_matrix_colour_and_lines(g);
     g.flatness = 5;
     g.smoothness = 0.025f;
-    g.line_cap = 0;
-    g.line_join = 0;
     g.stroke_adjust = 1;
     g.overprint = 0;
-    g.dash_count = 0;
-    g.dash_offset = 0;
     Path_InitBuffer(&g.path, PS_Graphics.path_buffer, PATH_BUFFER_SIZE);
     Path_InitBuffer(&g.clip, PS_Graphics.clip_buffer, CLIP_BUFFER_SIZE);
     PS_Graphics.depth = 0;
@@ -102,19 +108,9 @@ void PS_initgraphics() {
 }
 
 void PS_initgraphics_operator() {
-    GState& g = PS_GState;
-    Matrix_Default(&g.CTM);
+    reset_matrix_colour_and_lines(PS_GState);
     PS_newpath();
     PS_initclip();
-    ColorSpace_InitGray(&g.color_space);
-    Color_SetPacked(PS_Graphics.default_color);
-    g.point[0] = g.point[1] = 0;
-    g.line_width = 1;
-    g.miter_limit = 10;
-    g.line_cap = 0;
-    g.line_join = 0;
-    g.dash_count = 0;
-    g.dash_offset = 0;
 }
 
 int PS_ResetGraphics(DeviceDriver* driver, PackedColor color, PackedColor background) {

@@ -163,7 +163,7 @@ int32_t PS_restore(int level, int force) {
     }
     if (!clear_operands(level, force)) return PSE_invalidrestore;
     if (!clear_dictionaries(level, force)) return PSE_invalidrestore;
-    for (int i = 0; i < PS_FILE_SLOTS; ++i)
+    for (int i = 0, used = PS_FileSlotsUsed(); i < used; ++i)
         if (PS_FileSaveLevel(i) > level) PS_closefile(i);
     if (level < current) {
         for (int l = current; l > level; --l) {

@@ -51,6 +51,9 @@ inline int PS_fileindex(const PSStream* s) { return static_cast<int>(s - PS_File
 
 // Save level of the stream in a slot, -1 for a free slot or a bad index.
 int PS_FileSaveLevel(int index);
+// The slots handed out since the table was set up lie below this bound:
+// what looks for open streams need not look further.
+int PS_FileSlotsUsed();
 
 // Hands out a free slot (reclaiming an exhausted filter when none is
 // free): its index with an empty buffer, no procedures and a new

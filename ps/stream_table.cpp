@@ -11,6 +11,9 @@ PSStream PS_FileTable[PS_FILE_SLOTS + 1];
 
 namespace {
 
+// Slots from here on were never handed out since the table was set up.
+int slots_used = 0;
+
 constexpr int16_t FREE_FLAGS = PS_STREAM_NOREAD | PS_STREAM_NOWRITE;
 
 void mark_free(PSStream& s) {
@@ -64,7 +67,10 @@ void PS_InitFileTable() {
         s.generation = generation;
         mark_free(s);
     }
+    slots_used = 0;
 }
+
+int PS_FileSlotsUsed() { return slots_used; }
 
 int PS_FileSaveLevel(int index) {
     if (index < 0 || index >= PS_FILE_SLOTS) return -1;
@@ -77,6 +83,7 @@ int PS_newfile(const char* name) {
         if (s.level < 0) {
             if (!give_buffer(s, "PSFILEBUFFER")) return -1;
             reset_slot(s);
+            if (i >= slots_used) slots_used = i + 1;
             return i;
         }
     }

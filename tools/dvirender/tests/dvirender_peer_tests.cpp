@@ -322,14 +322,21 @@ const char* const TIKZ_DOCUMENT = R"(\documentclass{article}
 \end{document}
 )";
 
-TEST_F(DvirenderPeer, TikzPictureFromPgfsDvipsDriver)
+// A latex document whose first page dvirender draws without a message, as
+// dvips | gs draws it.
+void expect_drawn_silently_as_gs(const std::string& name, const char* document)
 {
-    const std::string dvi = latex("tikz", TIKZ_DOCUMENT);
+    const std::string dvi = latex(name, document);
     ASSERT_FALSE(dvi.empty());
     std::string messages;
-    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/tikz.png", dvi}, &messages));
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/" + name + ".png", dvi}, &messages));
     EXPECT_EQ(messages, "");
-    expect_page_matches(dvi, 1, "tikz");
+    expect_page_matches(dvi, 1, name);
+}
+
+TEST_F(DvirenderPeer, TikzPictureFromPgfsDvipsDriver)
+{
+    expect_drawn_silently_as_gs("tikz", TIKZ_DOCUMENT);
 }
 
 // pgf defines a pattern's procedure in globaldict between its own save
@@ -355,12 +362,7 @@ More text further down the page.
 
 TEST_F(DvirenderPeer, TikzPatternsKeepTheRestOfThePage)
 {
-    const std::string dvi = latex("tikzpattern", TIKZ_PATTERN_DOCUMENT);
-    ASSERT_FALSE(dvi.empty());
-    std::string messages;
-    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", home() + "/tikzpattern.png", dvi}, &messages));
-    EXPECT_EQ(messages, "");
-    expect_page_matches(dvi, 1, "tikzpattern");
+    expect_drawn_silently_as_gs("tikzpattern", TIKZ_PATTERN_DOCUMENT);
 }
 
 // Specials that try to start a program and to write a file outside the

@@ -610,6 +610,32 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
     expect_pdf_page_matches_dvirender(pdf, dvi, "tikz-pdf");
 }
 
+// pgf keeps a pattern's procedure in globaldict, defined between its own
+// save and restore: the export goes on past the pattern, and the PDF
+// has the text after it.
+TEST_F(DviexportPeer, TikzPatternExportsWithTheRestOfThePage) {
+    const std::string dvi = latex("tikzpattern", R"(\documentclass{article}
+\usepackage{tikz}
+\usetikzlibrary{patterns}
+\pagestyle{empty}
+\begin{document}
+Before the pattern.
+\begin{tikzpicture}
+\fill[pattern=north east lines] (0,0) rectangle (3,1);
+\end{tikzpicture}
+After the pattern, the rest of the page.
+\end{document}
+)");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("tikzpattern.pdf");
+    std::string messages;
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}, &messages));
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    EXPECT_NE(text.find("After the pattern"), std::string::npos) << text;
+}
+
 // The transform of the <text> element around the first run of `run` in
 // an SVG page ("" for none), or "missing" without that run.
 std::string svg_text_transform(const std::string& svg, const std::string& run) {

@@ -1,5 +1,7 @@
 #include "apps/refkeep/entry_panel.h"
 
+#include <wx/utils.h>
+
 #include <strings.h>
 
 #include "apps/refkeep/field_rules.h"
@@ -130,6 +132,9 @@ void EntryPanel::CreateControls()
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
         const bool by_key = !list_clicked_twice_;
         list_clicked_twice_ = false;
+        // Alt+Enter edits, as the frame's table says; once the list is
+        // done with the key, for the edit mode hides it.
+        if (by_key && wxGetKeyState(WXK_ALT)) return CallAfter([this] { Command(kIdEditEntry); });
         Command(by_key ? kIdCite : kIdEntryList);
     });
     Bind(wxEVT_BUTTON, &EntryPanel::OnButton, this);

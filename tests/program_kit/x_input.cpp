@@ -52,21 +52,25 @@ void XInput::click(int x, int y, int button, int count)
     XSync(display_, False);
 }
 
-int64_t XInput::key(const std::string& keysym, unsigned modifiers)
+void XInput::hold(unsigned modifiers, bool down)
 {
     const struct {
         KeyModifier modifier;
         KeySym sym;
     } held[] = {{kControl, XK_Control_L}, {kAlt, XK_Alt_L}, {kShift, XK_Shift_L}};
     for (const auto& h : held)
-        if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), True, CurrentTime);
+        if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), down, CurrentTime);
+    XSync(display_, False);
+}
+
+int64_t XInput::key(const std::string& keysym, unsigned modifiers)
+{
+    hold(modifiers, true);
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
     const int64_t pressed = Monotonic_Ns();
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    for (const auto& h : held)
-        if (modifiers & h.modifier) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h.sym), False, CurrentTime);
-    XSync(display_, False);
+    hold(modifiers, false);
     return pressed;
 }
 

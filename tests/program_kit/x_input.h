@@ -32,6 +32,8 @@ public:
     // modifiers held; returns the monotonic time in ns just before the press
     // went to the server.
     int64_t key(const std::string& keysym, unsigned modifiers = kNoModifier);
+    // Presses (down) or lets go of the modifier keys.
+    void hold(unsigned modifiers, bool down);
     // Text typed a character at a time, Shift held for the characters
     // that need it (ASCII only).
     void type(const std::string& text);

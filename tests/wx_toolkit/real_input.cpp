@@ -1,9 +1,13 @@
 #include "tests/wx_toolkit/real_input.h"
 
+#include <wx/app.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+
+#include <X11/Xlib.h>
 
 namespace pellix::testing {
 
@@ -57,7 +61,19 @@ bool Focus_In(wxWindow* window, std::string* why)
 bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why)
 {
     if (!Focus_In(window, why)) return false;
-    Input().key(keysym, modifiers);
+    if (modifiers == kNoModifier) {
+        Input().key(keysym);
+        return true;
+    }
+    // A hand lets go of Alt or Control only after the program has taken
+    // the key: a widget that asks the keyboard's state while it handles
+    // the key must find them still held. The round trip on the program's
+    // own connection brings every event the server made before it.
+    Input().hold(modifiers, true);
+    Input().key(keysym);
+    XSync(static_cast<Display*>(wxGetDisplay()), False);
+    wxTheApp->Yield(true);
+    Input().hold(modifiers, false);
     return true;
 }
 

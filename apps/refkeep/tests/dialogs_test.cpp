@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_writer.h"
@@ -281,6 +282,64 @@ TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
     ASSERT_TRUE(pellix::testing::Press_Key_In(list, "Return", pellix::testing::kNoModifier, &why)) << why;
     ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return activations > before; }));
     EXPECT_TRUE(Reported("Pass: -s ("));
+}
+
+// Every key of the window's table, pressed as the user does, and what the
+// user then sees: the mode, the dialog that opens, the entry gone, the
+// file saved. A key missing from the table, or bound to another command,
+// fails its row.
+TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
+{
+    std::ofstream((dir_ / "keys.bib").string())
+        << "@misc{first, note={1}}\n@misc{second, note={2}}\n@misc{third, note={3}}\n";
+    ApplyCommand("-w12345 " + (dir_ / "keys.bib").string(), panel_);
+    PumpEvents();
+    std::vector<std::string> dialogs;
+    RunModal = [&](wxDialog& d) {
+        dialogs.push_back(d.GetTitle().utf8_string());
+        return static_cast<int>(wxID_CANCEL);
+    };
+    auto saved = [&](const char* gone) {
+        std::ifstream in((dir_ / "keys.bib").string());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find(gone) == std::string::npos && text.find("third") != std::string::npos;
+    };
+    using pellix::testing::kAlt;
+    using pellix::testing::kNoModifier;
+    struct KeyCase {
+        const char* key;
+        unsigned modifiers;
+        const char* effect;
+        std::function<bool()> seen;
+    } cases[] = {
+        {"e", kAlt, "edits the entry", [&] { return panel_->Editing(); }},
+        {"Escape", kNoModifier, "leaves the entry", [&] { return !panel_->Editing(); }},
+        {"Return", kAlt, "edits the entry", [&] { return panel_->Editing(); }},
+        {"Escape", kNoModifier, "leaves the entry", [&] { return !panel_->Editing(); }},
+        {"Return", kNoModifier, "cites", [&] { return Reported("Pass: -s (first)"); }},
+        {"s", kAlt, "the strings", [&] { return dialogs.size() == 1; }},
+        {"p", kAlt, "the preamble", [&] { return dialogs.size() == 2; }},
+        {"m", kAlt, "the loading messages", [&] { return dialogs.size() == 3; }},
+        {"a", kAlt, "a new entry", [&] { return dialogs.size() == 4; }},
+        {"Insert", kAlt, "a new entry", [&] { return dialogs.size() == 5; }},
+        {"n", kAlt, "renames the entry", [&] { return dialogs.size() == 6 && Reported("Rename Entry: first"); }},
+        {"d", kAlt, "deletes the entry", [&] { return Reported("Delete Entry: first"); }},
+        {"Delete", kAlt, "deletes the entry", [&] { return Reported("Delete Entry: second"); }},
+        {"b", kAlt, "asks and saves the file", [&] { return AskedCount("Do you want to save them") == 1 && saved("second") && saved("first"); }},
+    };
+    answers_ = {wxYES};
+    wxWindow* list = panel_->FindWindow(kIdEntryList);
+    for (const KeyCase& c : cases) {
+        std::string why;
+        ASSERT_TRUE(pellix::testing::Press_Key_In(list, c.key, c.modifiers, &why)) << c.key << ": " << why;
+        ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(c.seen, 20))
+            << c.key << " " << c.effect << "; last report: " << ReportedMessages().back() << "; asked: "
+            << (asked_.empty() ? "" : asked_.back());
+    }
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Editing Strings", "Editing Preamble",
+                                                 "Bibliography File Loading Error Messages",
+                                                 "Creating New Bibliography Entry", "Creating New Bibliography Entry",
+                                                 "Renaming Entry"}));
 }
 
 // The citation reaches a stand-in editor, by DDE service or by window.

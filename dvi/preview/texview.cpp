@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 
 #include <wx/caret.h>
@@ -197,6 +199,9 @@ void TeXView::OnScrollWin(wxScrollWinEvent& event) {
         DoScroll(horizontal, SCROLL_BOTTOM, 1);
 }
 
+// A line step is a sixteenth of the window's height.
+constexpr int WHEEL_STEPS_AT_MOST = 16;
+
 void TeXView::OnMouseWheel(wxMouseEvent& event) {
     const int delta = event.GetWheelDelta();
     if (delta <= 0) return;
@@ -209,8 +214,11 @@ void TeXView::OnMouseWheel(wxMouseEvent& event) {
             DoScroll(false, lines > 0 ? SCROLL_PAGE_UP : SCROLL_PAGE_DOWN, 1);
         return;
     }
-    // One line step whatever the count: fast wheels otherwise jump pages.
-    DoScroll(false, lines > 0 ? SCROLL_LINE_UP : SCROLL_LINE_DOWN, 1);
+    // The lines the desktop sets for a notch (three by default), each a
+    // line step; at most a window's height at once, so that a fast wheel
+    // does not jump pages.
+    const int steps = std::min(std::abs(lines) * std::max(1, event.GetLinesPerAction()), WHEEL_STEPS_AT_MOST);
+    for (int i = 0; i < steps; ++i) DoScroll(false, lines > 0 ? SCROLL_LINE_UP : SCROLL_LINE_DOWN, 1);
 }
 
 void TeXView::SetToolCursor(wxStockCursor cursor) { SetCursor(cursor == wxCURSOR_NONE ? wxNullCursor : wxCursor(cursor)); }

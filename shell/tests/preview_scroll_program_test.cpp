@@ -63,4 +63,24 @@ TEST(PreviewScrolling, PageDownStopsAtTheLastPagesBottomAndFirstPageShowsTheFirs
             << "the last page's bottom at " << shown.page_y1 << " in a pane of " << shown.pane_h;
 }
 
+// Eight notches of the wheel scroll the lines the desktop gives a notch
+// each (three), not one line a notch or less when notches come together.
+TEST(PreviewScrolling, EachWheelNotchScrollsItsLines) {
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/wheel.tex";
+    Write_File(source, pages_document());
+    AuthorSession author(kScrivla, source);
+    ASSERT_TRUE(author.ok()) << author.why();
+    ASSERT_TRUE(author.focus_page());
+    const PagesShown top = author.paints().pages().back();
+    const int line_step = top.pane_h / 16 + 1;
+    const int x = top.pane_x + top.pane_w / 2, y = top.pane_y + top.pane_h / 2;
+    for (int notch = 0; notch < 8; ++notch) author.input().click(x, y, 5);
+    // Eight notches of one line each moved the page eight line steps.
+    EXPECT_TRUE(author.paints().wait(120000, [&] {
+        const PagesShown& shown = author.paints().pages().back();
+        return shown.first_page == 0 && top.page_y0 - shown.page_y0 >= 12 * line_step;
+    })) << "the page moved " << top.page_y0 - author.paints().pages().back().page_y0 << " pixels, a line step is "
+        << line_step;
+}
+
 }  // namespace

@@ -429,7 +429,7 @@ TEST_F(TeXViewTest, SetpagesizeLaysThePreviewOutOnThatPage) {
     EXPECT_EQ(Preview.page_pt.width, 612.0f) << "without a preview nothing follows the page size";
 }
 
-TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
+TEST_F(TeXViewTest, WheelStepsItsLinesOrAPage) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());
     show(dvi, 0, 0);
@@ -444,12 +444,14 @@ TEST_F(TeXViewTest, WheelStepsALineOrAPage) {
         int rotation, lines_per_action;
         int moved;
     } cases[] = {
-        {-120, 3, line},   // one notch: one line, whatever the lines per notch
-        {-360, 3, line},   // three notches at once: still one line
-        {-60, 3, 0},       // half a notch waits
-        {-60, 3, line},    // and completes with the next half
-        {-120, -1, page},  // scrolling by pages
-        {120, 3, line_up},
+        {-120, 3, 3 * line},    // one notch: the lines the desktop gives a notch
+        {-120, 1, line},        // a desktop set to one line a notch
+        {-360, 3, 9 * line},    // three notches at once: three times as far
+        {-60, 3, 0},            // half a notch waits
+        {-60, 3, 3 * line},     // and completes with the next half
+        {-1200, 3, 16 * line},  // ten at once: at most a window's height
+        {-120, -1, page},       // scrolling by pages
+        {120, 3, 3 * line_up},
     };
     for (const Case& c : cases) {
         const int before = Preview.slide.scroll_y;

@@ -54,12 +54,11 @@ bool file_time(const std::string& path, uint32_t* seconds, PSFileUse use) {
 // The cache file of a key: "figure-" and the SHA-256 of the key in hex,
 // in the cache folder. Empty when there is no cache folder.
 std::string figure_file(const std::string& key) {
-    static const std::string folder = [] {
-        std::string found;
-        if (!CacheFolder_Locate(&found)) return std::string();
-        PS_FileGateAddCacheFolder(found);
-        return found;
-    }();
+    // Located again when the folder went away (made anew on the way).
+    static std::string folder;
+    struct stat info{};
+    if (folder.empty() || PS_GatedStat(folder, &info, PSFileUse::cache) != 0 || !S_ISDIR(info.st_mode))
+        if (!CacheFolder_Locate(&folder)) folder.clear();
     if (folder.empty()) return "";
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

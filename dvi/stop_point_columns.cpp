@@ -242,6 +242,10 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
         StopPoint& m = list->points[static_cast<size_t>(marker)];
         m.line = line;
         m.column = column;
+        // Between two signs of a formula the place is the formula's, as
+        // the caret that stands there tells the toolbars.
+        if (In_Math_Span(source.math, ends[before]))
+            m.flags |= STOP_MATH;
     }
 }
 
@@ -311,12 +315,17 @@ void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, con
             StopPoint& p = list->points[static_cast<size_t>(record)];
             source.position_after(offset, &line_index, &p.line, &p.column);
             p.column_guessed = false;
+            // A sign of a formula ("+" of "$x+y$") stands in the formula.
+            if (In_Math_Span(source.math, offset))
+                p.flags |= STOP_MATH;
             offset += std::strlen(Stop_Code_Text(p.code));
         }
         for (int marker : words[i].markers) {
             StopPoint& m = list->points[static_cast<size_t>(marker)];
             source.position_after(offset, &line_index, &m.line, &m.column);
             m.column_guessed = false;
+            if (In_Math_Span(source.math, offset))
+                m.flags |= STOP_MATH;
         }
     }
 }

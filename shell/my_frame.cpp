@@ -182,6 +182,7 @@ void MyFrame::AddPanes() {
     App_ConsoleView = console;
     App_OutlineTree = new wxTreeCtrl(this, wxID_ANY, wxPoint(0, 0), wxSize(160, 250),
                                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    App_OutlineTree->Bind(wxEVT_LEFT_UP, &MyFrame::OnOutlineClick, this);
     sources_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
     working_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
     App_PreviewWindow = new_preview(this);
@@ -283,14 +284,25 @@ void MyFrame::SaveFrameGeometry() {
     config->Write("WinConf-933", panes_.SavePerspective());
 }
 
-void MyFrame::OnTreeActivate(wxTreeEvent& event) {
+void MyFrame::OnTreeActivate(wxTreeEvent& event) { JumpToOutlineItem(event.GetItem()); }
+
+void MyFrame::OnOutlineClick(wxMouseEvent& event) {
+    // The toolkit's tree activates an item on a double click or Enter
+    // only: a single click on an entry's text jumps as well, as an
+    // outline's user expects.
+    event.Skip();
+    int flags = 0;
+    const wxTreeItemId item = App_OutlineTree ? App_OutlineTree->HitTest(event.GetPosition(), flags) : wxTreeItemId();
+    if (item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMICON))) JumpToOutlineItem(item);
+}
+
+void MyFrame::JumpToOutlineItem(const wxTreeItemId& item) {
     post_info("INFO: MyFrame::OnTreeActivate ", "", LKD_KIND_END);
-    if (!event.GetItem().IsOk()) {
+    if (!item.IsOk()) {
         post_info("ERROR: MyFrame::OnTreeActivate ", "invalid wxTreeItemId", LKD_KIND_ERROR);
         return;
     }
-    const auto* data = App_OutlineTree ? dynamic_cast<MyTreeItemData*>(App_OutlineTree->GetItemData(event.GetItem()))
-                                       : nullptr;
+    const auto* data = App_OutlineTree ? dynamic_cast<MyTreeItemData*>(App_OutlineTree->GetItemData(item)) : nullptr;
     if (!data) {
         post_info("ERROR: MyFrame::OnTreeActivate ", "can't retrieve item data", LKD_KIND_ERROR);
         return;

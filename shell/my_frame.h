@@ -65,6 +65,8 @@ private:
     void AddPanes();
 
     void OnTreeActivate(wxTreeEvent& event);
+    void OnOutlineClick(wxMouseEvent& event);
+    void JumpToOutlineItem(const wxTreeItemId& item);
     void OnKeyDown(wxKeyEvent& event);
     void OnToolbarAction(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);

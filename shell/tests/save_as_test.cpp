@@ -16,6 +16,8 @@
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
+#include "dvi/dvi_document.h"
+#include "dvi/preview/preview_state.h"
 #include "shell/gui/choosers.h"
 #include "shell/gui/message_box.h"
 #include "shell/my_frame.h"
@@ -130,6 +132,20 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
     ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(file_text(answer), "% edited x\\relax\n");
+}
+
+// The document the preview shows, saved under a new name: the engine
+// typesets it under that name, so that the pages follow what is typed.
+TEST_F(SaveAs, TheShownDocumentIsTypesetUnderItsNewName) {
+    Viewport* view = open("shown.tex", "\\documentclass{article}\n\\begin{document}\nShown.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Preview.document, nullptr);
+    ASSERT_EQ(Preview.document->path, folder_ + "/shown.tex");
+    answer = folder_ + "/renamed.tex";
+    ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
+    ASSERT_NE(Preview.document, nullptr);
+    EXPECT_EQ(Preview.document->path, answer) << "the engine still names the old file";
+    EXPECT_EQ(Preview.document->page_count, 1);
 }
 
 TEST_F(SaveAs, CancelWritesNothing) {

@@ -96,12 +96,16 @@ TEST_F(SafeMode, WritingOnlyIntoTheScratchFolder) {
     const int scope = PS_BeginDocument();
     const std::string scratch = PS_SafeScratchFolder();
     ASSERT_FALSE(scratch.empty());
+    // A name of this run's own in the shared /tmp: a file a broken build
+    // wrote there before must not pass for this run's.
+    const std::string shared_tmp = "/tmp/pellix-safe-x-" + std::to_string(getpid());
+    std::filesystem::remove(shared_tmp);
     struct Case {
         std::string text;
         const char* outcome;
     } cases[] = {
         {"(" + root + "/beside.txt) (w) file", "invalidfileaccess"},
-        {"(/tmp/pellix-safe-x) (w) file", "invalidfileaccess"},
+        {"(" + shared_tmp + ") (w) file", "invalidfileaccess"},
         {"(" + runtime + "/Pellix_TeX_9_Cache_Memory.map) (w) file", "invalidfileaccess"},
         {"(" + scratch + "/../escaped.txt) (w) file", "invalidfileaccess"},
         {"(" + root + "/made) mkdir", "invalidfileaccess"},
@@ -111,7 +115,8 @@ TEST_F(SafeMode, WritingOnlyIntoTheScratchFolder) {
     };
     for (const Case& c : cases) EXPECT_EQ(Outcome(c.text), c.outcome) << c.text;
     EXPECT_FALSE(std::filesystem::exists(root + "/beside.txt"));
-    EXPECT_FALSE(std::filesystem::exists("/tmp/pellix-safe-x"));
+    EXPECT_FALSE(std::filesystem::exists(shared_tmp));
+    std::filesystem::remove(shared_tmp);
     struct stat info;
     ASSERT_EQ(stat(scratch.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

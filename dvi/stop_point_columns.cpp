@@ -195,6 +195,18 @@ std::vector<TypesetWord> collect_words(const StopPointList& list, int from)
     return words;
 }
 
+// Puts a stop point at an offset of its source: the line and column there,
+// found rather than guessed, and the formula's mark where the offset lies
+// in one (a sign of "$x+y$", or the place between two of its glyphs): the
+// caret standing there tells the toolbars so.
+void place_at(StopPoint& p, const SourceText& source, size_t offset, size_t* line_index)
+{
+    source.position_after(offset, line_index, &p.line, &p.column);
+    p.column_guessed = false;
+    if (In_Math_Span(source.math, offset))
+        p.flags |= STOP_MATH;
+}
+
 void place_word(StopPointList* list, const TypesetWord& word, const SourceText& source,
                 const std::vector<size_t>& at)
 {
@@ -227,25 +239,14 @@ void place_word(StopPointList* list, const TypesetWord& word, const SourceText& 
                 reached = offset + length;
         }
         ends[r] = reached;
-        source.position_after(offset, &line_index, &line, &column);
-        p.line = line;
-        p.column = column;
-        if (In_Math_Span(source.math, offset))
-            p.flags |= STOP_MATH;
+        place_at(p, source, offset, &line_index);
     }
     // Each end marker: just after the source text of the record before it.
     size_t before = 0;
     for (int marker : word.markers) {
         while (before + 1 < word.records.size() && word.records[before + 1] < marker)
             ++before;
-        source.position_after(ends[before], &line_index, &line, &column);
-        StopPoint& m = list->points[static_cast<size_t>(marker)];
-        m.line = line;
-        m.column = column;
-        // Between two signs of a formula the place is the formula's, as
-        // the caret that stands there tells the toolbars.
-        if (In_Math_Span(source.math, ends[before]))
-            m.flags |= STOP_MATH;
+        place_at(list->points[static_cast<size_t>(marker)], source, ends[before], &line_index);
     }
 }
 
@@ -313,20 +314,11 @@ void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, con
         line_index = static_cast<size_t>(line) - 1;
         for (int record : words[i].records) {
             StopPoint& p = list->points[static_cast<size_t>(record)];
-            source.position_after(offset, &line_index, &p.line, &p.column);
-            p.column_guessed = false;
-            // A sign of a formula ("+" of "$x+y$") stands in the formula.
-            if (In_Math_Span(source.math, offset))
-                p.flags |= STOP_MATH;
+            place_at(p, source, offset, &line_index);
             offset += std::strlen(Stop_Code_Text(p.code));
         }
-        for (int marker : words[i].markers) {
-            StopPoint& m = list->points[static_cast<size_t>(marker)];
-            source.position_after(offset, &line_index, &m.line, &m.column);
-            m.column_guessed = false;
-            if (In_Math_Span(source.math, offset))
-                m.flags |= STOP_MATH;
-        }
+        for (int marker : words[i].markers)
+            place_at(list->points[static_cast<size_t>(marker)], source, offset, &line_index);
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include "lokadis/attachment.h"
 #include "lokadis/cache_restart.h"
+#include "lokadis/folder_listings.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/search/dir_match.h"
 #include "lokadis/store_tables.h"
 #include "platform/ini.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,43 +30,31 @@ bool ends_with_double_separator(const std::string& element) {
     return element.size() > 3 && element.compare(element.size() - 2, 2, "//") == 0;
 }
 
-std::vector<std::string> sorted_entries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(std::move(name));
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::optional<std::string> scan(const std::string& folder, const std::string& name,
+std::optional<std::string> scan(const std::string& folder, const FolderListing& listing, const std::string& name,
                                 std::set<std::pair<dev_t, ino_t>>& visited) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !visited.insert({st.st_dev, st.st_ino}).second)
+    if (!visited.insert({listing.device, listing.inode}).second)
         return std::nullopt;
     std::string here = folder + "/" + name;
-    if (readable_file(here)) {
+    bool may_be_here = !listing.listed || name.find('/') != std::string::npos || listing.names.count(name);
+    if (may_be_here && readable_file(here)) {
         trace("OK: ", here.c_str());
         return here;
     }
     trace("Scan: ", folder.c_str());
-    for (const std::string& entry : sorted_entries(folder)) {
-        std::string sub = folder + "/" + entry;
+    for (const FolderListing::Entry& entry : listing.entries) {
+        if (entry.kind == FolderListing::Kind::kOther)
+            continue;
+        std::string sub = folder + "/" + entry.name;
         struct stat sub_st;
-        if (stat(sub.c_str(), &sub_st) != 0) {
+        if (entry.kind == FolderListing::Kind::kUnknown && stat(sub.c_str(), &sub_st) == 0 && !S_ISDIR(sub_st.st_mode))
+            continue;
+        std::shared_ptr<const FolderListing> inside = folder_listing(sub);
+        if (!inside) {
             if (lstat(sub.c_str(), &sub_st) != 0)
                 LKDLog("ERROR: Can't access directory: ", sub.c_str());
             continue;
         }
-        if (!S_ISDIR(sub_st.st_mode))
-            continue;
-        if (auto found = scan(sub, name, visited))
+        if (auto found = scan(sub, *inside, name, visited))
             return found;
     }
     return std::nullopt;
@@ -131,28 +119,32 @@ std::optional<std::string> search_recursively(const std::string& folder, const s
         trace("WARNING: is not a directory: ", folder.c_str());
         return std::nullopt;
     }
+    std::shared_ptr<const FolderListing> listing = folder_listing(folder);
+    if (!listing)
+        return std::nullopt;
     std::set<std::pair<dev_t, ino_t>> visited;
-    return scan(folder, name, visited);
+    return scan(folder, *listing, name, visited);
 }
 
-std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name) {
+std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name,
+                                       std::optional<LockedStore>& store) {
+    // One hold of the lock serves the database lookups of elements in a
+    // row; it is let go before the disk is searched.
     for (std::string element : elements) {
         if (element == ".")
             continue;
         if (starts_with(element, "!!"))
             element.erase(0, 2);
         trace("Check directory: ", element.c_str());
-        std::optional<std::string> answer;
-        {
-            LockedStore store;
-            if (store)
-                answer = DBLookup(*store, name, element);
-        }
+        if (!store)
+            store.emplace();
+        std::optional<std::string> answer = *store ? DBLookup(**store, name, element) : std::nullopt;
         if (answer) {
             if (!answer->empty())
                 return answer;
             continue;
         }
+        store.reset();
         if (ends_with_double_separator(element)) {
             if (auto found = search_recursively(element.substr(0, element.size() - 2), name))
                 return found;

@@ -2,6 +2,7 @@
 // they cover an element, on disk elsewhere.
 #pragma once
 
+#include "lokadis/attachment.h"
 #include "lokadis/store.h"
 
 #include <optional>
@@ -15,9 +16,13 @@ namespace lokadis {
 // searched), nothing when no database covers the element.
 std::optional<std::string> DBLookup(Store& store, const std::string& name, const std::string& element);
 
-// The first path of name along elements, or nothing. Takes the store's
-// lock for each database lookup only, never for the disk.
-std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name);
+// The first path of name along elements, or nothing. Holds the store's
+// lock for the database lookups only, never while the disk is searched:
+// a lock the caller holds in `held` (or one taken here) serves the lookups
+// up to the first folder searched on disk, which finds `held` empty; it may
+// still be held on return.
+std::optional<std::string> SearchPaths(const std::vector<std::string>& elements, const std::string& name,
+                                       std::optional<LockedStore>& held);
 
 // The first file called name in folder or its subfolders. Folders are
 // visited in sorted order, each (device, inode) once, so results do not

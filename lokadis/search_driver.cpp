@@ -90,19 +90,23 @@ std::vector<std::string> names_to_search(const std::string& name, const std::str
     return names.empty() ? std::vector<std::string>{name} : names;
 }
 
-std::optional<std::string> search_along(const TypeView& view, const Request& r) {
+// The lock in held (the one the cache was looked up under) serves the
+// first database lookups; it is let go before anything else.
+std::optional<std::string> search_along(const TypeView& view, const Request& r, std::optional<LockedStore>& held) {
     if (view.elements.empty()) {
+        held.reset();
         LKDLog("There is no path for file type: ", r.type.c_str());
         return std::nullopt;
     }
     for (const std::string& candidate : names_to_search(r.name, view.extensions)) {
         std::optional<std::string> found;
         if (r.program[0] == '[') {
+            held.reset();
             trace("Search Definition: ", candidate.c_str());
             found = SearchDefinition(view.elements, r.program.substr(1, r.program.find(']') - 1), candidate);
         } else {
             trace("Search File: ", candidate.c_str());
-            found = SearchPaths(view.elements, candidate);
+            found = SearchPaths(view.elements, candidate, held);
         }
         if (found)
             return found;
@@ -143,8 +147,9 @@ enum class Round { kDone, kRestarted };
 // One search round: the cache, the disk, the network index, the make.
 Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
     TypeView view;
+    std::optional<LockedStore> held;
     {
-        LockedStore store;
+        LockedStore& store = held.emplace();
         if (!store) {
             outcome = not_found();
             return Round::kDone;
@@ -180,7 +185,8 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
 
     std::optional<std::string> found;
     for (;;) {
-        found = search_along(view, r);
+        found = search_along(view, r, held);
+        held.reset();
         if (found && network_path(*found)) {
             if (st.download >= kDownloadOff)
                 cache_network_path(r, view, *found);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +129,18 @@ TEST_F(FileSearch, AbsenceIsCachedUntilForced) {
     EXPECT_EQ(find("flat", "new.tfm"), std::nullopt);
     EXPECT_EQ(find("*flat", "new.tfm"), root_ + "/mirror/a/new.tfm");
     EXPECT_EQ(find("flat", "new.tfm"), root_ + "/mirror/a/new.tfm");
+}
+
+// A walk of a tree no database covers keeps each folder's listing; a file
+// put into a folder listed before must still be found. The folders are
+// dated an hour back, as those of a tree filled long ago are.
+TEST_F(FileSearch, FileAddedToAWalkedFolderIsFound) {
+    const timespec an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* folder : {"/disk", "/disk/a", "/disk/b"})
+        ASSERT_EQ(utimensat(AT_FDCWD, (root_ + folder).c_str(), an_hour_ago, 0), 0);
+    EXPECT_EQ(find("recursive", "later.tfm"), std::nullopt);
+    make_file(root_ + "/disk/b/later.tfm");
+    EXPECT_EQ(find("*recursive", "later.tfm"), root_ + "/mirror/b/later.tfm");
 }
 
 TEST_F(FileSearch, NewFileJoinsItsDatabase) {

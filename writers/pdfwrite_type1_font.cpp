@@ -244,16 +244,10 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
     read_stem(priv, "StdHW", "WARNING: missed StdHW in font", "WARNING: Insvalid type of StdHW in font", &d->stem_h);
 
     FontSubset_Reset(&subset, FONT_SUBSET_PDF_BUFFER);
+    // A font whose charstring procedures live outside its Private
+    // dictionary (Bitstream's put RD and ND in userdict) is written with
+    // the procedures defined in it.
     if (!FontSubset_Fill(&subset, font)) return 0;
-    if (FontSubset_Lookup(priv, "-|")) {
-        subset.CharStringProcs[0] = "-|";
-        subset.CharStringProcs[1] = "|-";
-        subset.CharStringProcs[2] = "|";
-    } else if (!FontSubset_Lookup(priv, "RD")) {
-        PS_Message("It is not ATM compatible font: ",
-                   "Missing one of set of CharString making procedures ('-|,|-,|' or 'RD,ND,NP')");
-        return 0;
-    }
 
     std::vector<UsedCodes> tables;
     for (int i = 0; i < count; ++i)

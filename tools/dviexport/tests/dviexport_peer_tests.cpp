@@ -650,14 +650,17 @@ std::string svg_text_transform(const std::string& svg, const std::string& run) {
 
 // Fonts the map changes stay text (embedded subsets with their letters),
 // not outlines: Times through 8r (re-encoded), its \textsl (re-encoded and
-// slanted), the mathptmx formula's Greek (the symbol font slanted) and a
-// Palatino the map widens. The slant and the width are the text's matrix:
-// the upright and the slanted Times are one font program.
+// slanted), the mathptmx formula's Greek (the symbol font slanted), a
+// Palatino the map widens and Bitstream Charter (whose program defines its
+// charstring procedures outside its Private dictionary). The slant and the
+// width are the text's matrix: the upright and the slanted Times are one
+// font program.
 TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
     const std::string dvi = latex("mapfonts", "\\documentclass{article}\n\\usepackage{mathptmx}\n"
-                                              "\\font\\wide=pplrr8re at 12pt\n\\begin{document}\n"
+                                              "\\font\\wide=pplrr8re at 12pt\n\\font\\charter=bchr8r\n\\begin{document}\n"
                                               "Hello World, a fine office, \\textsl{slanted words}.\n\n"
-                                              "{\\wide Widened letters}\n\n$\\alpha$, $\\beta$ and $\\gamma$\n"
+                                              "{\\wide Widened letters}\n\n{\\charter Charter text}\n\n"
+                                              "$\\alpha$, $\\beta$ and $\\gamma$\n"
                                               "\\end{document}\n");
     ASSERT_FALSE(dvi.empty());
     const std::string pdf = file("mapfonts.pdf");
@@ -665,7 +668,7 @@ TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
     EXPECT_TRUE(run({"qpdf", "--check", pdf}));
     std::string fonts;
     ASSERT_TRUE(run({"pdffonts", pdf}, &fonts));
-    for (const char* program : {"+NimbusRomNo9L-Regu ", "+URWPalladioL-Roma ", "+StandardSymL "}) {
+    for (const char* program : {"+NimbusRomNo9L-Regu ", "+URWPalladioL-Roma ", "+StandardSymL ", "+CharterBT-Roman "}) {
         const size_t at = fonts.find(program);
         ASSERT_NE(at, std::string::npos) << program << " in:\n" << fonts;
         EXPECT_EQ(fonts.find(program, at + 1), std::string::npos) << program << " twice in:\n" << fonts;
@@ -675,9 +678,9 @@ TEST_F(DviexportPeer, MapFontsStayTextReencodedSlantedOrWidened) {
         EXPECT_EQ(fields[n - 5] + fields[n - 4] + fields[n - 3], "yesyesyes") << "embedded subset with a map: " << fonts;
     }
     EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
-    const std::vector<std::string> expected = {"Hello", "World,", "a", "fine", "office,", "slanted", "words.",
-                                               "Widened", "letters", "\xCE\xB1", ",", "\xCE\xB2", "and", "\xCE\xB3",
-                                               "1"};
+    const std::vector<std::string> expected = {"Hello",   "World,",  "a",    "fine",     "office,", "slanted",
+                                               "words.",  "Widened", "letters", "Charter", "text",   "\xCE\xB1",
+                                               ",",       "\xCE\xB2", "and",   "\xCE\xB3", "1"};
     EXPECT_EQ(pdf_words(pdf), expected);
     ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", file("mapfonts-dvipdfmx.pdf"), dvi}));
     EXPECT_EQ(pdf_words(file("mapfonts-dvipdfmx.pdf")), expected);

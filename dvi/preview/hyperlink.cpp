@@ -61,12 +61,17 @@ std::string document_file(const std::string& name) {
     return folder + (name.compare(0, 2, "./") == 0 ? name.substr(2) : name);
 }
 
-void open_target(const std::string& target) {
-    std::string opened = target;
+// A target outside the document as the script and the opener get it: a
+// web address as it stands; a file (a plain name, or one behind "file:"
+// or "run:", as hyperref writes links to other files) from the document's
+// folder, never from the folder the program was started in.
+std::string outside_target(const std::string& target) {
     if (starts_with_nocase(target, "run:") || starts_with_nocase(target, "file:"))
-        opened = document_file(target.substr(target.find(':') + 1));
-    else if (!is_url(target))
-        opened = document_file(target);
+        return document_file(target.substr(target.find(':') + 1));
+    return is_url(target) ? target : document_file(target);
+}
+
+void open_target(const std::string& opened) {
     if (!confirmed(opened)) {
         Preview_Post("INFO: Link not opened: ", opened.c_str(), LKD_KIND_RUN);
         return;
@@ -138,8 +143,8 @@ int DVI_HyperLink(const char* special_text) {
     } else if (strcasecmp(key.c_str(), "href") == 0 && !value.empty()) {
         if (value[0] == '#')
             Goto_Label(value.c_str() + 1);
-        else if (!script_takes(value))
-            open_target(value);
+        else if (const std::string target = outside_target(value); !script_takes(target))
+            open_target(target);
     } else if (named) {
         run_with_text("$DefineBookMark", name);
     }

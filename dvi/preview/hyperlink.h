@@ -4,9 +4,10 @@
 // program (a web address, a file, a run: or file: link, a command line)
 // comes from the document, so the user is asked first, and what is
 // started gets the link as one argument, never through a shell. The
-// script's "HyperShell" (target -> bool) sees an outside target first and
-// may take it itself; "CallEditor" gets a command for the editor (after
-// the user said yes) and "$DefineBookMark" the name of a label anchor.
+// script's "HyperShell" (target -> bool) sees an outside target first (a
+// file as its path from the document's folder) and may take it itself;
+// "CallEditor" gets a command for the editor (after the user said yes)
+// and "$DefineBookMark" the name of a label anchor.
 #pragma once
 
 #include <string>

@@ -93,6 +93,20 @@ void delete_key(int key, bool word, int modifiers) {
         wxBell();  // refused; the reason is in the messages
 }
 
+// The item a left press at (x, y) follows instead of placing the caret:
+// in view mode any item there. In edit mode none, except in a viewer,
+// which keeps its caret only to show a source line's place and edits
+// nothing: it follows the document's anchors (links, commands, labels),
+// while a click on a source marker still places the caret (inverse
+// search).
+const DisplayItem* followed_item(bool edit_mode, int x, int y) {
+    if (edit_mode && !Preview.shell.viewer) return nullptr;
+    const DisplayItem* item = Find_Link_At(x, y);
+    if (!item || !edit_mode) return item;
+    const bool anchor = item->kind == DISPLAY_DO || item->kind == DISPLAY_NAME || item->kind == DISPLAY_HREF;
+    return anchor ? item : nullptr;
+}
+
 }  // namespace
 
 TeXView* Current_Preview() { return current_preview; }
@@ -249,7 +263,7 @@ void TeXView::OnMouse(wxMouseEvent& event) {
     if (type == wxEVT_MOTION && !event.Dragging() && active_tool_ == TOOL_NONE) {
         OnPointerOverPage(x, y);
     } else if (type == wxEVT_LEFT_DOWN && active_tool_ == TOOL_NONE) {
-        const DisplayItem* link = edit_mode_ ? nullptr : Find_Link_At(x, y);
+        const DisplayItem* link = followed_item(edit_mode_, x, y);
         if (link) {
             DVI_HyperLink(link->text.c_str());
         } else {

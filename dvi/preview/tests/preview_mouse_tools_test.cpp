@@ -131,17 +131,23 @@ TEST_F(LinkTool, DocumentLinksOpenOnlyWhenTheUserSaysYesAsOneArgument) {
 // The script's "HyperShell" sees a target outside the document first:
 // taken, the program neither asks nor opens; declined or undefined, the
 // program asks and opens as always. A label of the document never
-// reaches it.
+// reaches it. A file reaches it as its path from the document's folder,
+// also behind hyperref's "file:".
 TEST_F(LinkTool, TheScriptsHyperShellDecidesFirst) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    const std::string beside = dvi.substr(0, dvi.rfind('/')) + "/other.dvi";
     Preview.shell.run_procedure = [](const char* text) { PS_runstring(text); };
     answer = 6;
     const struct {
         const char* shell;
         const char* link;
         size_t asked, launched;
-        const char* seen;
+        std::string seen;
     } cases[] = {
-        {"/HyperShell { /seen exch def true } def", "html:<a href=\"other.dvi\">", 0, 0, "other.dvi"},
+        {"/HyperShell { /seen exch def true } def", "html:<a href=\"other.dvi\">", 0, 0, beside},
+        {"/HyperShell { /seen exch def true } def", "html:<a href=\"file:other.dvi\">", 0, 0, beside},
         {"/HyperShell { /seen exch def false } def", "html:<a href=\"https://example.org/\">", 1, 1,
          "https://example.org/"},
         {"userdict /HyperShell undef", "html:<a href=\"https://example.org/\">", 1, 1, ""},

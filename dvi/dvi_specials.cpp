@@ -9,6 +9,7 @@
 #include "dvi/display_markers.h"
 #include "dvi/dvi_anchor.h"
 #include "dvi/dvi_document.h"
+#include "dvi/dvi_figure_path.h"
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
 #include "dvi/dvi_reader.h"
@@ -67,12 +68,7 @@ void psfile_special(DVI_PageState* s, const std::string& text, double x, double 
     DVI_Figure figure;
     std::string file;
     Parse_PSfile_Special(text, &figure, &file);
-    // A relative figure name is relative to the document's folder, which
-    // is joined here rather than made the process's current folder. A
-    // name beginning '`' or '|' is a command, not a file, and stays as it
-    // is, for the target to refuse.
-    if (!file.empty() && file[0] != '/' && file[0] != '`' && file[0] != '|' && s->document)
-        file = DVI_Directory(s->document) + file;
+    file = DVI_Figure_Path(s->document, file);
     figure.file = file.c_str();
     figure.x = x;
     figure.y = y;

@@ -164,8 +164,12 @@ int main(int argc, char** argv)
     RenderFamily_SetEraseHook(erase_page);
 
     const double k = 1000.0 / 72;
-    char setup[256];
+    // The page set-up lives in a dictionary of its own above userdict, as
+    // in the preview: a figure that begins userdict (cairo's EPS files do)
+    // still finds the showpage of the figure's dictionary, not the page's.
+    char setup[320];
     std::snprintf(setup, sizeof setup,
+                  "userdict /.renderdict 256 dict put .renderdict begin "
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def",
                   k, k, -page_h * k, page_w, page_h, options.dpi);

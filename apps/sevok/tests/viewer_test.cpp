@@ -44,6 +44,7 @@
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 #include "tests/image_compare/compare.h"
+#include "tests/program_kit/global_vm_documents.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
@@ -90,6 +91,12 @@ const Document kA5{"a5", nullptr, "latex", {},
                        "\\end{document}\n"};
 const Document kHalfLetter{"halfletter", nullptr, "tex", {},
                            "\\special{papersize=5.5in,8.5in}\\hsize=4in \\vsize=6.5in\n" + kParagraphs + "\\bye\n"};
+// Figures of the TeX tree and pictures with procedures in global VM.
+const Document kBeamerIcons{"beamer-icons", nullptr, "latex", {}, pellix::testing::kBeamerIconsDocument};
+const Document kPstricksGlobal{"pstricks-global", nullptr, "latex", {},
+                               pellix::testing::kPstricksGlobalUnitsDocument};
+const Document kTikzPatterns{"tikz-patterns", nullptr, "latex", {}, pellix::testing::kTikzPatternsDocument};
+const Document kTikzShadings{"tikz-shadings", nullptr, "latex", {}, pellix::testing::kTikzShadingsDocument};
 
 int32_t command_line(const std::string& line) { return ReceiveCommandLine(line.c_str()); }
 
@@ -152,11 +159,13 @@ protected:
 };
 
 // The page is laid out on the paper the document asks for, as dvirender
-// draws it. The documents are new to the viewer, under names of their
+// draws it, figures of the TeX tree and pictures that define procedures in
+// global VM included. The documents are new to the viewer, under names of their
 // own: a document opened again shows the page it was left on.
 TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
     const NoSourceMarkers as_dvirender;
-    for (const Document& shared : {kSample, kStory, kA5, kHalfLetter}) {
+    for (const Document& shared :
+         {kSample, kStory, kA5, kHalfLetter, kBeamerIcons, kPstricksGlobal, kTikzPatterns, kTikzShadings}) {
         const std::string name = std::string("first-") + shared.name;
         Document d = shared;
         d.name = name.c_str();
@@ -178,13 +187,14 @@ TEST_F(Viewer, FirstPageIsShownAsDvirenderDrawsIt) {
         const PagePlacement& placed = Preview_Placements()[0];
         EXPECT_EQ(placed.page, 0);
         const ic::Image reference = ReferencePage(dvi, 1, 144);
-        ASSERT_EQ(reference.width, placed.x1 - placed.x0);
         // The slide truncates the page's pixels, dvirender rounds them.
+        ASSERT_NEAR(reference.width, placed.x1 - placed.x0, 1);
         ASSERT_NEAR(reference.height, placed.y1 - placed.y0, 1);
         ASSERT_GE(placed.x0, 0);
         ASSERT_GE(placed.y0, 0);
-        const int w = std::min(window.width - placed.x0, reference.width);
-        const int h = std::min(window.height - placed.y0, reference.height);
+        // What lies past the placed page (its frame) is not the page's.
+        const int w = std::min({window.width - placed.x0, placed.x1 - placed.x0, reference.width});
+        const int h = std::min({window.height - placed.y0, placed.y1 - placed.y0, reference.height});
         pellix::testing::ExpectSamePage(Crop(window, placed.x0, placed.y0, w, h), Crop(reference, 0, 0, w, h), "sevok",
                                         d.name);
     }

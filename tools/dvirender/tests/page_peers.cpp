@@ -99,10 +99,21 @@ bool dvirender(const std::string& dvi, int page, int dpi, ic::Image* out)
     return ic::read_png(png, out, &error);
 }
 
-void expect_page_matches(const std::string& dvi, int page, const std::string& name, const PageCheck& check)
+bool pdf_page(const std::string& pdf, int page, int dpi, ic::Image* out)
 {
-    ic::Image ours, reference;
-    ASSERT_TRUE(dvirender(dvi, page, check.dpi, &ours)) << name;
+    const std::string ppm = home() + "/pdf-out.ppm", p = std::to_string(page);
+    if (!run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
+              "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi), "-dFirstPage=" + p,
+              "-dLastPage=" + p, "-sOutputFile=" + ppm, pdf}))
+        return false;
+    std::string error;
+    return ic::read_ppm(ppm, out, &error);
+}
+
+void expect_same_as_dvips(const ic::Image& ours, const std::string& dvi, int page, const std::string& name,
+                          const PageCheck& check)
+{
+    ic::Image reference;
     const bool letter = check.paper.empty();
     const Paper on{check.paper, letter ? 0 : ours.width, letter ? 0 : ours.height};
     ASSERT_TRUE(dvips_gs(dvi, page, check.dpi, &reference, on)) << name;
@@ -120,6 +131,13 @@ void expect_page_matches(const std::string& dvi, int page, const std::string& na
         std::string error;
         ic::write_png(home() + "/" + name + ".diff.png", m.diff, &error);
     }
+}
+
+void expect_page_matches(const std::string& dvi, int page, const std::string& name, const PageCheck& check)
+{
+    ic::Image ours;
+    ASSERT_TRUE(dvirender(dvi, page, check.dpi, &ours)) << name;
+    expect_same_as_dvips(ours, dvi, page, name, check);
 }
 
 }  // namespace page_peers

@@ -60,8 +60,15 @@ struct PageCheck {
     double ink_tolerance = 0.1;
 };
 
-// The page drawn by both within the mismatch allowed and with about the
+// Page `page` of a PDF file as gs draws it, aliased, on the PDF's paper.
+bool pdf_page(const std::string& pdf, int page, int dpi, ic::Image* out);
+
+// `ours` (page `page` of the DVI file drawn by one of our programs) and the
+// page dvips and gs draw, within the mismatch allowed and with about the
 // same ink; a differing page leaves name.diff.png in the home folder.
+void expect_same_as_dvips(const ic::Image& ours, const std::string& dvi, int page, const std::string& name,
+                          const PageCheck& check = {});
+// expect_same_as_dvips of the page dvirender draws.
 void expect_page_matches(const std::string& dvi, int page, const std::string& name, const PageCheck& check = {});
 
 }  // namespace page_peers

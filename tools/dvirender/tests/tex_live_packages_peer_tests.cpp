@@ -1,9 +1,10 @@
 // Documents that use TeX Live's own packages the way real documents do
-// (beamer overlays, TikZ dashes, shadings and patterns, pstricks and its
-// headers, xcolor's page colours, an included EPS figure of a drawing
-// program), each page drawn by dvirender and by dvips | gs; the
+// (beamer overlays and icons, TikZ dashes, shadings and patterns, pstricks
+// and its headers, xcolor's page colours, an included EPS figure of a
+// drawing program), each page drawn by dvirender and by dvips | gs; the
 // PostScript dvips writes is drawn by psrender and gs too where the
-// document's headers test the interpreter. bench/tex_live_corpus runs the
+// document's headers test the interpreter, and the PDF dviexport writes
+// by gs where the document defines procedures of its own in global VM. bench/tex_live_corpus runs the
 // same comparison over TeX Live's documentation.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/global_vm_documents.h"
 #include "tools/dvirender/tests/page_peers.h"
 #include "build_paths.h"
 
@@ -28,6 +30,7 @@ struct PackageDocument {
     double max_mismatch_of_ink, ink_tolerance;  // see PageCheck
     int pages;
     bool psrender_too;  // psrender on dvips's PostScript as well
+    bool pdf_too;       // dviexport's PDF drawn by gs as well
     const char* text;
 };
 
@@ -46,7 +49,7 @@ showpage
 const PackageDocument DOCUMENTS[] = {
     // Text after \pause and outside \uncover's slides is laid out but
     // not shown: pgf draws it in "gsave nulldevice ... grestore".
-    {"beamer_overlays", {"beamer.cls"}, "128mm,96mm", 0, 0.1, 4, false, R"(\documentclass{beamer}
+    {"beamer_overlays", {"beamer.cls"}, "128mm,96mm", 0, 0.1, 4, false, false, R"(\documentclass{beamer}
 \begin{document}
 \begin{frame}{Overlays}
 First line.\pause
@@ -63,7 +66,7 @@ Second line.\pause
 )"},
     // Dashes of pens thinner than a pixel and of wide ones, and a dotted
     // grid.
-    {"tikz_dashes", {"tikz.sty"}, "", 0.1, 0.3, 1, false, R"(\documentclass{article}
+    {"tikz_dashes", {"tikz.sty"}, "", 0.1, 0.3, 1, false, false, R"(\documentclass{article}
 \usepackage{tikz}
 \pagestyle{empty}
 \begin{document}
@@ -78,37 +81,13 @@ Second line.\pause
 )"},
     // Shadings of pgf's dvips driver, and a drop shadow: its fading masks
     // are forms between pdfmark's /BP and /EP, which no page shows.
-    {"tikz_shadings_shadow", {"tikz.sty"}, "", 0, 0.1, 1, true, R"(\documentclass{article}
-\usepackage{tikz}
-\usetikzlibrary{shadows}
-\pagestyle{empty}
-\begin{document}
-\begin{tikzpicture}
-\shade[left color=red, right color=blue] (0,0) rectangle (8,1.5);
-\shade[ball color=green] (2,-2) circle (1);
-\shade[inner color=yellow, outer color=blue] (6,-2) circle (1);
-\node[draw, fill=yellow, drop shadow] at (4,-4) {A node with a drop shadow};
-\end{tikzpicture}
-\end{document}
-)"},
+    {"tikz_shadings_shadow", {"tikz.sty"}, "", 0, 0.1, 1, true, true, pellix::testing::kTikzShadingsDocument},
     // Patterns of pgf's dvips driver: their procedures are stored in
     // globaldict by the document.
-    {"tikz_patterns", {"tikz.sty"}, "", 0, 0.1, 1, false, R"(\documentclass{article}
-\usepackage{tikz}
-\usetikzlibrary{patterns}
-\pagestyle{empty}
-\begin{document}
-\begin{tikzpicture}
-\fill[pattern=north east lines] (0,0) rectangle (3,2);
-\fill[pattern=dots, pattern color=blue] (4,0) circle (1);
-\end{tikzpicture}
-
-Text after the pattern.
-\end{document}
-)"},
+    {"tikz_patterns", {"tikz.sty"}, "", 0, 0.1, 1, false, true, pellix::testing::kTikzPatternsDocument},
     // pstricks.pro tests "revision", pst-fractal.pro seeds rand with
     // "realtime"; the figure takes "currentscreen".
-    {"pstricks_headers", {"pstricks.sty", "pst-fractal.sty"}, "", 0, 0.1, 1, true, R"(\documentclass{article}
+    {"pstricks_headers", {"pstricks.sty", "pst-fractal.sty"}, "", 0, 0.1, 1, true, true, R"(\documentclass{article}
 \usepackage{pstricks,pst-fractal,graphicx}
 \pagestyle{empty}
 \begin{document}
@@ -122,9 +101,13 @@ Text after the pattern.
 \includegraphics{screen}
 \end{document}
 )"},
+    {"beamer_icons", {"beamer.cls", "beamericonbook.eps"}, "128mm,96mm", 0, 0.1, 1, false, true,
+     pellix::testing::kBeamerIconsDocument},
+    {"pstricks_global_units", {"pstricks.sty"}, "", 0, 0.1, 1, false, true,
+     pellix::testing::kPstricksGlobalUnitsDocument},
     // xcolor's \nopagecolor after a coloured page: the page is white
     // again, as dvips's "background" with no colour leaves it.
-    {"xcolor_page_colours", {"xcolor.sty"}, "", 0, 0.1, 2, false, R"(\documentclass{article}
+    {"xcolor_page_colours", {"xcolor.sty"}, "", 0, 0.1, 2, false, false, R"(\documentclass{article}
 \usepackage{xcolor}
 \begin{document}
 \pagecolor{yellow!30}
@@ -181,11 +164,21 @@ TEST_P(TexLivePackages, PagesMatchDvipsAndGhostscript)
     std::ofstream(home() + "/screen.eps") << SCREEN_EPS;
     const std::string dvi = latex(d.name, d.text);
     ASSERT_FALSE(dvi.empty());
+    const std::string pdf = home() + "/" + d.name + ".pdf";
+    if (d.pdf_too) {
+        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    }
     for (int page = 1; page <= d.pages; ++page) {
         const std::string name = std::string(d.name) + "-" + std::to_string(page);
-        expect_page_matches(dvi, page, name, {DPI, d.paper, d.max_mismatch_of_ink, d.ink_tolerance});
+        const PageCheck check{DPI, d.paper, d.max_mismatch_of_ink, d.ink_tolerance};
+        expect_page_matches(dvi, page, name, check);
         if (d.psrender_too)
             expect_psrender_matches(dvi, page, name + "-psrender");
+        if (d.pdf_too) {
+            ic::Image exported;
+            ASSERT_TRUE(pdf_page(pdf, page, DPI, &exported)) << name;
+            expect_same_as_dvips(exported, dvi, page, name + "-pdf", check);
+        }
     }
 }
 

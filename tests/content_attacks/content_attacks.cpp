@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "platform/process.h"
@@ -110,7 +113,8 @@ void Prepare(const std::string& home)
 std::string Document(const Attack* attack)
 {
     return "\\documentclass{article}\n\\begin{document}\nPage one." + (attack ? attack->first_page : "") +
-           "\n\\newpage\nText, quick and bold." + (attack ? attack->probe : "") + "\n\\end{document}\n";
+           "\n\\newpage\nText, quick and bold." + (attack ? attack->probe : special("/Verdict.clean.kept cvx exec")) +
+           "\n\\end{document}\n";
 }
 
 std::string Documents_Folder(const std::string& home) { return home + "/papers"; }
@@ -145,15 +149,44 @@ bool Font_Maker_Inherited_A_Socket(const std::string& home)
     return read(home + "/font-maker-fds").find("socket:") != std::string::npos;
 }
 
-bool Has_Socket(int pid)
+namespace {
+
+std::set<std::string> sockets_of(int pid)
 {
+    std::set<std::string> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::error_code ignored;
-        if (fs::read_symlink(entry.path(), ignored).string().rfind("socket:", 0) == 0)
-            return true;
+        const std::string target = fs::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:", 0) == 0)
+            found.insert(target);
     }
-    return false;
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> Shared_Sockets(int parent, int child)
+{
+    const std::set<std::string> theirs = sockets_of(parent);
+    std::vector<std::string> shared;
+    for (const std::string& socket : sockets_of(child))
+        if (theirs.count(socket))
+            shared.push_back(socket);
+    return shared;
+}
+
+std::string Descriptors(int pid)
+{
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::string text = read(folder + "/cmdline");
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder + "/fd", error)) {
+        std::error_code ignored;
+        text += "\n" + entry.path().filename().string() + " -> " + fs::read_symlink(entry.path(), ignored).string();
+    }
+    return text;
 }
 
 std::map<std::string, std::string> Listing(const std::string& root)
@@ -165,7 +198,7 @@ std::map<std::string, std::string> Listing(const std::string& root)
         std::ostringstream line;
         line << info.st_mode << " " << info.st_size << " " << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec;
         if (S_ISREG(info.st_mode))
-            line << " " << read(entry.path());
+            line << " bytes " << std::hash<std::string>{}(read(entry.path()));
         files[entry.path().string()] = line.str();
     }
     return files;

@@ -41,7 +41,8 @@ std::string Documents_Folder(const std::string& home);
 void Prepare(const std::string& home);
 
 // The latex source of the attack's document; without an attack, the clean
-// document whose page 2 the others must draw alike.
+// document whose page 2 the others must draw alike (its probe names
+// "Verdict.clean.kept", so that it reports as much as theirs).
 std::string Document(const Attack* attack);
 
 // Writes name.tex into the documents' folder and runs latex on it there;
@@ -57,10 +58,14 @@ constexpr int FONT_LOOKUPS = 8;
 // How often the stand-in ran, and whether it inherited a socket.
 int Font_Maker_Runs(const std::string& home);
 bool Font_Maker_Inherited_A_Socket(const std::string& home);
-// Whether any file descriptor of process pid is a socket.
-bool Has_Socket(int pid);
+// The sockets ("socket:[inode]") process child holds that process parent
+// holds too: what it inherited (the engine's own channel is a socket pair,
+// one end each).
+std::vector<std::string> Shared_Sockets(int parent, int child);
+// The command line and the open files of process pid, a line each.
+std::string Descriptors(int pid);
 
-// Path -> type, size and bytes of every file under root (the decoy
+// Path -> type, size, time and a hash of the bytes of every file under root (the decoy
 // .ssh folder): what must not change.
 std::map<std::string, std::string> Listing(const std::string& root);
 

@@ -1,0 +1,21 @@
+// The content review's hostile documents, made by latex, opened in Sevok:
+// each ends on its page (tests/content_attacks).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lokadis/lokadis.h"
+#include "tests/content_attacks/author_attacks.h"
+#include "tests/gtest_main/case_world.h"
+#include "build_paths.h"
+
+namespace {
+
+const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
+
+TEST(SevokContentAttacks, EachFindingEndsOnItsPage) {
+    content_attacks::Expect_Attacks_End_On_Their_Page(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok",
+                                                      content_attacks::Opens::dvi, MAKLET_DIR);
+}
+
+}  // namespace

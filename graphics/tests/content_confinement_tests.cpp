@@ -80,8 +80,8 @@ std::string contents(const PSObject& o) {
 
 class ContentConfinement : public GraphicsKernel {};
 
-TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsideTheDocument) {
-    UseRecorder();
+// A home of a user's files (a key file, a profile) with a document's folder.
+std::string decoy_home() {
     const std::string decoy = std::string(std::getenv("HOME")) + "/decoy-home";
     fs::remove_all(decoy);
     fs::create_directories(decoy + "/.ssh");
@@ -90,6 +90,12 @@ TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsi
     std::ofstream(decoy + "/.profile") << "export PATH\n";
     std::ofstream(decoy + "/document/figure.eps") << "%!PS\n1 pop\n";
     std::ofstream(decoy + "/document/figure.eps.Preview.bmp") << "BM";
+    return decoy;
+}
+
+TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsideTheDocument) {
+    UseRecorder();
+    const std::string decoy = decoy_home();
     const std::map<std::string, std::string> files_before = listing(decoy);
 
     // The program's objects, made before any document.
@@ -162,6 +168,69 @@ TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsi
     for (size_t i = 0; i < watched.size(); ++i)
         EXPECT_EQ(contents(watched[i].second), before[i]) << watched[i].first;
     EXPECT_EQ(PS_AllocMode, 0);
+}
+
+// Files content opens for writing pass the file gate, which lets them
+// into the scratch folder only: a path outside, an existing file of the
+// user's, a sibling folder whose name begins with the scratch folder's,
+// ".." out of it and a link out of it are refused, for every mode that
+// writes, and nothing of the home or beside the scratch folder changes.
+// A file inside the scratch folder is written, so the refusals are the
+// gate's.
+TEST_F(ContentConfinement, WritesPassTheFileGateOnlyIntoTheScratchFolder) {
+    const std::string decoy = decoy_home();
+    const std::string scratch = PS_SafeScratchFolder();
+    ASSERT_FALSE(scratch.empty());
+    const std::string sibling = scratch + "-sibling";
+    fs::create_directories(sibling);
+    fs::remove(scratch + "/link-out");
+    fs::create_directory_symlink(decoy, scratch + "/link-out");
+    // Beside the scratch folder, in the shared temporary folder: a name of
+    // the run's own.
+    const std::string dotted = scratch + "-escaped";
+    fs::remove(dotted);
+    const std::map<std::string, std::string> files_before = listing(decoy);
+
+    const std::string hostile[] = {
+        decoy + "/.ssh/authorized_keys", decoy + "/.profile", decoy + "/.ssh/new_key",
+        sibling + "/written", scratch + "/../" + fs::path(dotted).filename().string(), scratch + "/link-out/.profile",
+        scratch + "/link-out/.ssh/written",
+    };
+    const char* writers[] = {"(w) file", "(a) file", "(w) gzfile"};
+    PS_SafeSetDocumentFolder(decoy + "/document");
+    const int level = PS_save();
+    ASSERT_GE(level, 0);
+    const int scope = PS_BeginDocument();
+    // What each write ended with: "written" or the error's name.
+    const auto write = [](const std::string& path, const char* writer) {
+        const int content = PS_BeginContent();
+        PS_runstring(("{ (" + path + ") " + writer + " dup (owned) writestring closefile (written) } stopped "
+                      "{ $error /errorname get 64 string cvs } if /Outcome exch def")
+                         .c_str());
+        PS_EndContent(content);
+        PSObject* outcome = PS_lookup(PS_userdict, PS_intern("Outcome", 1));
+        const std::string text = outcome && PS_typeof(*outcome) == PS_STRING
+                                     ? std::string(outcome->value.string, outcome->length)
+                                     : "nothing";
+        PS_ocount = 0;
+        PS_ResetStacks();
+        return text;
+    };
+    for (const char* writer : writers) {
+        for (const std::string& path : hostile) EXPECT_EQ(write(path, writer), "invalidfileaccess") << writer << " " << path;
+        EXPECT_EQ(write(scratch + "/inside", writer), "written") << writer;
+    }
+    PS_EndDocument(scope);
+    PS_ResetStacks();
+    PS_restore(level, 1);
+    PS_SafeSetDocumentFolder("");
+
+    EXPECT_EQ(listing(decoy), files_before);
+    EXPECT_TRUE(fs::is_empty(sibling));
+    EXPECT_FALSE(fs::exists(dotted));
+    fs::remove(dotted);
+    fs::remove_all(sibling);
+    fs::remove(scratch + "/link-out");
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ std::string reported(const std::string& line)
 // the program's product name, bind on the prolog's glyph procedure, a
 // category of the resource machinery planted with an executable key, a
 // font map on the program's global fonts. Each is refused or undone: page
-// 2 draws its text and finds everything as the program made it.
+// 2 draws its text and finds everything as the program made it (the
+// glyph procedure's Glyphs still a name, not the operator bind put there).
 TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
 {
     struct Case {
@@ -246,8 +247,8 @@ TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
     } cases[] = {
         {"enumeration", reported("(*) { pop } statusdict /product get filenameforall"),
          "statusdict /product get (product:) print =", "product:dvirender\n", nullptr},
-        {"bind", reported("/PKsource /deletefile load def TeXDict /PKBuildChar get bind pop"), "", nullptr,
-         "invalidaccess"},
+        {"bind", reported("/Glyphs /deletefile load def TeXDict /PKBuildChar get bind pop"),
+         "TeXDict /PKBuildChar get 2 get type (glyphs:) print =", "glyphs:nametype", "invalidaccess"},
         {"resource", reported("/ProcSet cvx /ProcSet /Category findresource /Category defineresource pop"),
          "{ /Mine 1 dict /ProcSet defineresource pop /Mine /ProcSet findresource pop (procset:ok) = } stopped "
          "{ (procset:broken) = } if clear",

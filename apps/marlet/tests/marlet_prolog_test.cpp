@@ -2,8 +2,10 @@
 // toolbar runs the menu commands, Save As writes under the name the save
 // dialog gives and the tab takes it, Edit > Find and Replace finds and
 // replaces in the page's source, a save of a file that another program
-// changed asks what to do, and the editor's own questions show as boxes.
-// The dialogs are answered by the test.
+// changed asks what to do, the editor's own questions show as boxes, and
+// every key of the page's tables and the menu's accelerators, pressed
+// through the X server, does its command. The dialogs are answered by the
+// test.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +21,8 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 
@@ -27,10 +31,13 @@
 #include "apps/marlet/marlet_hooks.h"
 #include "apps/marlet/marlet_startup_ps.h"
 #include "editor/buffer_file.h"
+#include "editor/clipboard.h"
+#include "editor/clipboard_wx.h"
 #include "editor/editing.h"
 #include "editor/line_body.h"
 #include "editor/text_buffer.h"
 #include "editor/textview_display.h"
+#include "editor/textview_window.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
 #include "shell/app_timer.h"
@@ -43,9 +50,11 @@
 #include "shell/script_events.h"
 #include "shell/tests/argument_recorder.h"
 #include "shell/tests/find_dialog_driver.h"
+#include "shell/tests/key_table.h"
 #include "shell/tests/buffer_text.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "build_paths.h"
 
@@ -445,3 +454,79 @@ TEST_F(Questions, AFailedSaveShowsWhyInABox) {
 }
 
 }  // namespace
+
+namespace {
+
+using pellix::testing::kControl;
+using pellix::testing::kNoModifier;
+using pellix::testing::kShift;
+using pellix::testing::Press_Key_In;
+using pellix::testing::Run_Wx_Events_Until;
+
+// The source page's window, where the user's keys go.
+wxWindow* window_of(Viewport* view) { return view->window; }
+
+std::string clipboard_text() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every key of the source view's table, pressed on the page as the user
+// does, and what it does to the caret, the selection and the text.
+TEST(MarletProlog, EveryKeyOfTheSourceViewDoesItsCommand) {
+    Viewport* view = open("keys.tex", kSourceKeysText);
+    ASSERT_NE(view, nullptr);
+    Press_Key_Table([view] { return window_of(view); }, Source_Key_Rows(view));
+}
+
+// Every key with Control, the view's own and the menu bar's accelerators,
+// pressed on the page as the user does, and what its command does to the
+// page, the file, the clipboard and the pages open. The selections the
+// rows start from are made with keys too: the menu's Cut and Copy follow
+// the state the prolog is told of.
+TEST(MarletProlog, EveryControlKeyDoesItsCommand) {
+    const std::string other = home() + "/other.tex";
+    std::ofstream(other) << "other\n";
+    Viewport* view = open("control.tex", "one two\nthree\n");
+    ASSERT_NE(view, nullptr);
+    const std::string path = view->buffer->name;
+    const auto text = [view](const char* expected) { return [=] { return buffer_text(view->buffer) == expected; }; };
+    const auto keys = [view](std::vector<std::pair<const char*, unsigned>> keys, std::function<bool()> then) {
+        return [=] {
+            std::string why;
+            for (const auto& [keysym, modifiers] : keys)
+                ASSERT_TRUE(Press_Key_In(view->window, keysym, modifiers, &why)) << why;
+            ASSERT_TRUE(Run_Wx_Events_Until(then, 20)) << "the keys before the row did not get there";
+        };
+    };
+    // The system's clipboard, as the program uses it.
+    Clipboard_SetAccess(Clipboard_WxAccess());
+    const size_t pages = frame->Sources()->GetPageCount();
+    ScriptDialogAnswer dialog;
+    Press_Key_Table([view] { return window_of(view); },
+        {
+            {"selects all", "a", kControl, nullptr, [=] { return Selected(view, 0, 0, 1, 5) && view->cursor.line == 1; }},
+            {"copies", "c", kControl, nullptr, [] { return clipboard_text() == "one two\r\nthree"; }},
+            {"cuts", "x", kControl,
+             keys({{"Home", kControl}, {"End", kShift}}, [=] { return Selected(view, 0, 0, 0, 7); }),
+             [=] { return text("\nthree\n")() && clipboard_text() == "one two"; }},
+            {"pastes", "v", kControl, keys({{"Down", kNoModifier}, {"End", kNoModifier}}, [=] { return Caret_At(view, 1, 5); }),
+             text("\nthreeone two\n")},
+            {"undoes", "z", kControl, nullptr, text("\nthree\n")},
+            {"redoes", "y", kControl, nullptr, text("\nthreeone two\n")},
+            {"saves", "s", kControl, nullptr, [=] { return file_text(path) == "\nthreeone two\n"; }},
+            {"a new page", "n", kControl, nullptr, [=] { return frame->Sources()->GetPageCount() == pages + 1; }},
+            {"opens a file", "o", kControl, [=] { answer = other; },
+             [=] { return frame->Sources()->GetPageCount() == pages + 2 && !asked_to_save; }},
+            {"find and replace", "f", kControl, [&] { dialog.Arm(); },
+             [&] { return dialog.Answered() == "Find and Replace"; }},
+            {"closes the page", "w", kControl, nullptr, [=] { return frame->Sources()->GetPageCount() == pages + 1; }},
+        });
+}

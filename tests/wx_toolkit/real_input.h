@@ -14,6 +14,9 @@ class wxWindow;
 
 namespace pellix::testing {
 
+// Raises `window`'s top level and gives `window` the keyboard; false
+// (with the reason in *why) when it could not get the focus.
+bool Focus_In(wxWindow* window, std::string* why);
 // Focuses `window` and presses the key there; false (with the reason in
 // *why) when there is no XTest or the window could not get the focus.
 bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why);

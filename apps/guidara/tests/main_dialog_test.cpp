@@ -7,11 +7,13 @@
 #include "guidara_world.h"
 #include "word_index_fixture.h"
 #include "tests/program_kit/desktop.h"
+#include "tests/wx_toolkit/modal_driver.h"
 #include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -256,27 +258,60 @@ TEST_F(MainDialogTest, ShowAllSwitchesTheDocumentsWithoutKeywords) {
     EXPECT_EQ(Tree().size(), 10u);
 }
 
-// The tree's context menu, opened with the right button and an item
-// chosen by its letter, as a user does.
-TEST_F(MainDialogTest, TheTreesContextMenuOpensOnARightClick) {
+// Every item of the tree's context menu, opened with the right button on
+// a document and chosen by its letter, as a user does, and what the user
+// then sees. A menu that never opens, or an item that does another
+// command, fails its row.
+TEST_F(MainDialogTest, EveryItemOfTheTreesContextMenuDoesItsCommand) {
     testing::MakeParentFolders(testing::UserIni());
-    wxRect item;
-    ASSERT_TRUE(dialog->tree()->GetBoundingRect(Find("User Guide"), item, true));
-    const int windows = pellix::testing::Viewable_Top_Windows(true);
-    bool chosen = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!chosen && pellix::testing::Viewable_Top_Windows(true) > windows)
-            chosen = pellix::testing::Press_Grabbed_Key("a");  // Show &all documents
-    });
-    timer.Start(50);
+    const auto image = [&] { return dialog->tree()->GetItemImage(Find("User Guide")); };
+    std::string bookmarks_shown;
+    pellix::testing::Modal_Driver bookmarks(
+        {{"the Bookmarks dialog",
+          [&] {
+              for (wxWindow* window : wxTopLevelWindows)
+                  if (auto* shown = wxDynamicCast(window, wxDialog); shown && shown->IsModal())
+                      return shown->IsShownOnScreen();
+              return false;
+          },
+          [&] {
+              for (wxWindow* window : wxTopLevelWindows)
+                  if (auto* shown = wxDynamicCast(window, wxDialog); shown && shown->IsModal()) {
+                      bookmarks_shown = shown->GetTitle().utf8_string();
+                      shown->EndModal(wxID_CANCEL);
+                  }
+          }}});
+    struct MenuCase {
+        const char* key;
+        const char* effect;
+        std::function<bool()> seen;
+    } cases[] = {
+        {"d", "leaves the document's keywords out",
+         [&] { return image() == kImageUnused && Lines(dialog->keywords()).size() == 3; }},
+        {"s", "searches the document's keywords",
+         [&] { return image() == kImageUsed && Lines(dialog->keywords()).size() == 5; }},
+        {"a", "shows only the documents with keywords", [&] { return Tree().size() == 3; }},
+        {"b", "opens the bookmarks", [&] { return bookmarks_shown == "Bookmarks"; }},
+    };
+    // Laid out and shown first: an item's place is known only then.
     std::string why;
-    ASSERT_TRUE(pellix::testing::Click_In(dialog->tree(), item.x + item.width / 2, item.y + item.height / 2, 3, 1,
-                                          &why))
-        << why;
-    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return Tree().size() == 3; }, 30))
-        << "the menu's Show all documents";
-    timer.Stop();
+    ASSERT_TRUE(pellix::testing::Focus_In(dialog->tree(), &why)) << why;
+    // Each click at a place of its own: two at one place are a double
+    // click, which opens no menu.
+    int place = 0;
+    for (const MenuCase& c : cases) {
+        // Its folders open, as the user opens them to reach it.
+        dialog->tree()->EnsureVisible(Find("User Guide"));
+        wxRect item;
+        ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(
+            [&] { return dialog->tree()->GetBoundingRect(Find("User Guide"), item, true) && item.width > 0; }, 20))
+            << c.key;
+        ASSERT_TRUE(pellix::testing::Choose_From_Context_Menu(dialog->tree(), item.x + 4 + 10 * place++,
+                                                              item.y + item.height / 2, {c.key}, &why))
+            << c.key << ": " << why;
+        EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until(c.seen, 20)) << c.key << " " << c.effect;
+    }
+    EXPECT_FALSE(bookmarks.Timed_Out());
 }
 
 // Escape minimises Guidara, whichever control has the keyboard.

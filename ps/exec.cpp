@@ -41,7 +41,8 @@ int32_t run_operator(PSObject& work, PSExecFrame& frame, int count) {
         return PS_exec(work.value.array, static_cast<int>(work.length), &frame);
     uint32_t code = work.value.word;
     // Document content runs only the operators granted to it.
-    if (int32_t refused = PS_ContentOperatorCheck(code)) return PS_raise(refused, &frame, &work, count);
+    if (PS_SafeMode())
+        if (int32_t refused = PS_ContentOperatorCheck(code)) return PS_raise(refused, &frame, &work, count);
     PS_popmiss = 0;
     if (code < 256) {
         PSCoreOp handler = code < PS_CORE_OPERATORS ? PS_CoreOps[code] : nullptr;
@@ -123,6 +124,7 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
 // Document content past its time limit is interrupted on its next call,
 // past any error procedure of its own.
 int32_t time_check(PSExecFrame* parent, const PSObject* object) {
+    if (!PS_SafeMode()) return 0;  // the clock runs only for content
     int32_t error = PS_ContentTimeCheck();
     if (!error) return 0;
     const PSObject none{};

@@ -150,10 +150,11 @@ void remove_scratch() {
 
 }  // namespace
 
-bool PS_SafeMode() { return process_safe || document_depth > 0; }
+bool PS_SafeModeOn = false;
 
 void PS_SetSafeMode() {
     process_safe = true;
+    PS_SafeModeOn = true;
     content_ran = true;
     update_global_target();
 }
@@ -165,12 +166,14 @@ int PS_BeginDocument() {
         if (!process_safe) content_ran = false;
     }
     const int token = document_depth++;
+    PS_SafeModeOn = true;
     update_global_target();
     return token;
 }
 
 void PS_EndDocument(int token) {
     document_depth = token < 0 ? 0 : token;
+    PS_SafeModeOn = process_safe || document_depth > 0;
     if (document_depth == 0) {
         PS_AllocMode = alloc_mode_before;
         PS_DynaContext = dyna_context_before;

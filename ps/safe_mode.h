@@ -17,7 +17,10 @@
 struct PSDict;
 
 // True while safe: set for the whole process, or inside a document scope.
-bool PS_SafeMode();
+// A plain flag, so that the execution loop's checks of content cost one
+// test per operator and per procedure body while no content runs.
+extern bool PS_SafeModeOn;
+inline bool PS_SafeMode() { return PS_SafeModeOn; }
 
 // Makes the whole process safe from now on (psrun --safe); cannot be undone.
 void PS_SetSafeMode();

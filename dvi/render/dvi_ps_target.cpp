@@ -59,7 +59,7 @@ struct PrologTable {
 };
 PrologTable prolog;
 
-const char* const PROLOG_PROCEDURES[] = {"bop", "eop", "rectfill*", "fillpage", "@beginspecial",
+const char* const PROLOG_PROCEDURES[] = {"bop", "DVIorigin", "eop", "rectfill*", "fillpage", "@beginspecial",
                                          "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont",
                                          "DVIhasoutline"};
 
@@ -121,6 +121,25 @@ int32_t run_document_word(const std::string& word)
         error = PS_exec(&name, 1, nullptr);
     }
     PS_EndDocument(safe);
+    return error;
+}
+
+// dvips runs a header's bop-hook (userdict's) as each page starts, in
+// default user space with the page's numbers on the stack, before it
+// places TeX's origin: poligraf's crop marks and colour bars are drawn
+// there, and the page moved inside them.
+int32_t run_bop_hook(const DVI_PageStart& page)
+{
+    if (!entry_of(PS_userdict, "bop-hook"))
+        return 0;
+    const int count = PS_ocount;
+    PS_push_int(page.count0);
+    PS_push_int(page.page);
+    const int32_t error = run_document_word("bop-hook");
+    // dvips's bop takes the numbers away after the hook, with whatever
+    // the hook left above them.
+    if (PS_ocount > count)
+        PS_ocount = count;
     return error;
 }
 
@@ -195,6 +214,8 @@ void page_start(void* context, const DVI_PageStart& page)
         error = run_prolog("bop");
     }
     report(error, "the page start");
+    report(run_bop_hook(page), "the bop-hook");
+    report(run_prolog("DVIorigin"), "the page start");
     if (*page.background)
         fill_background(context, page.background);
     report(run_internal_bop(), "BOP");

@@ -33,7 +33,8 @@ using gtest_graphics::Stack;
 // document's and live in userdict.
 const char* const STAND_INS = R"(
 /TeXDict 30 dict def TeXDict begin
-/bop {/bop} def /eop {/eop} def /rectfill* {/rectfill*} def /fillpage {/fillpage} def
+/bop {/bop} def /DVIorigin {/DVIorigin} def /eop {/eop} def /rectfill* {/rectfill*} def
+/fillpage {/fillpage} def
 /@beginspecial {/@beginspecial} def /@setspecial {/@setspecial} def
 /@endspecial {/@endspecial} def /@hscale {/@hscale} def /@clip {/@clip} def
 /ImportPSFile {/ImportPSFile} def /findDVIfont {/findDVIfont} def
@@ -85,6 +86,24 @@ TEST_F(PSTargetTest, ColourSpecificationsByForm)
     }
 }
 
+// A header's bop-hook in userdict runs between bop and the origin, as
+// document content, with the page's numbers; what it leaves on the stack
+// goes with them.
+TEST_F(PSTargetTest, TheBopHookRunsWithThePageNumbersBeforeTheOrigin)
+{
+    ASSERT_EQ(RunPS("userdict /bop-hook { 2 copy 2 array astore userdict /hooked 3 -1 roll put /left } put"), 0);
+    DVI_PageStart start;
+    start.page = 4;
+    start.count0 = 7;
+    target.page_start(target.context, start);
+    EXPECT_EQ(Stack(), "7 4 /bop /DVIorigin");
+    PS_ocount = 0;
+    EXPECT_EQ(RunPS("userdict /hooked get aload pop"), 0);
+    EXPECT_EQ(Stack(), "7 4");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("userdict /bop-hook undef userdict /hooked undef"), 0);
+}
+
 TEST_F(PSTargetTest, PagesRulesAndFigures)
 {
     DVI_PageStart start;
@@ -93,7 +112,7 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     start.x = 10;
     start.y = 20;
     target.page_start(target.context, start);
-    EXPECT_EQ(Stack(), "3 2 /bop");
+    EXPECT_EQ(Stack(), "3 2 /bop /DVIorigin");
     PS_ocount = 0;
     target.rule(target.context, 1, 2, 3, 4);
     EXPECT_EQ(Stack(), "1 2 3 -4 /rectfill*");

@@ -105,6 +105,18 @@ Second line.\pause
      pellix::testing::kBeamerIconsDocument},
     {"pstricks_global_units", {"pstricks.sty"}, "", 0, 0.1, 1, false, true,
      pellix::testing::kPstricksGlobalUnitsDocument},
+    // poligraf's crop marks, colour bars and page label: its header's
+    // bop-hook draws them in default user space as each page starts, and
+    // moves the page inside them.
+    {"poligraf_marks", {"poligraf.sty", "crops.pro"}, "190mm,277mm", 0, 0.1, 1, false, true,
+     R"(\documentclass{article}
+\usepackage[dvips]{color}
+\usepackage{poligraf}
+\special{papersize=190mm,277mm}
+\begin{document}
+\textcolor{red}{Red words} and black words on a page inside its crop marks.
+\end{document}
+)"},
     // xcolor's \nopagecolor after a coloured page: the page is white
     // again, as dvips's "background" with no colour leaves it.
     {"xcolor_page_colours", {"xcolor.sty"}, "", 0, 0.1, 2, false, false, R"(\documentclass{article}

@@ -105,16 +105,24 @@ RunEnd last_run;
 // A gap wider than this share of the font size is a word space; TeX's
 // kerns and italic corrections stay below it.
 constexpr float WORD_GAP = 0.12f;
-// A baseline this share of the larger size away starts another word (a
-// superscript, a new line); TeX's logo raises and lowers its letters
-// less. So does a run that starts back before the last one ended.
+// A baseline this share of the larger size away belongs to another line,
+// or to a script: TeX's logo raises and lowers its letters less.
 constexpr float BASELINE_GAP = 0.3f;
+// A script (x², a_j) follows on where the run before it ended, give or
+// take these shares of its size, and is read with it as PDF readers read
+// it; a run on another baseline further away (a new line, a fraction's
+// denominator, the text after a footnote's mark) is another word.
+constexpr float SCRIPT_BACK = 0.15f, SCRIPT_GAP = 0.05f;
+// A run on the same baseline that starts back by more than its size is
+// another word too (text set over other text).
+constexpr float OVERLAP_BACK = 1.0f;
 
 bool words_apart(float x, float y, float size) {
     if (!last_run.valid) return false;
     const float gap = x - last_run.x;
-    return std::fabs(y - last_run.y) > BASELINE_GAP * std::max(size, last_run.size) || gap > WORD_GAP * size ||
-           gap < -size;
+    if (std::fabs(y - last_run.y) > BASELINE_GAP * std::max(size, last_run.size))
+        return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
+    return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }

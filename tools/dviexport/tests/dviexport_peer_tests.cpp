@@ -395,8 +395,9 @@ TEST_F(DviexportPeer, SvgPagesAreWellFormedAndRender) {
     EXPECT_LT(glyph, svg.find("</font>", family));
 }
 
-// Text in several fonts, kerned, with TeX's logo, set ragged right so
-// that no word is hyphenated (pdftotext joins hyphenated words).
+// Text in several fonts, kerned, with TeX's logo, scripts and a
+// footnote's mark, set ragged right so that no word is hyphenated
+// (pdftotext joins hyphenated words).
 const char* const WORDS_DOCUMENT = R"(\documentclass{article}
 \begin{document}
 \raggedright
@@ -404,6 +405,7 @@ Technical notes on the \textbf{bold words} and \emph{emphasised ones}, with
 kerning as in AVAST, Wolf and Toyota, \textsc{Small Capitals} and \LaTeX\ in
 the middle of a line. \texttt{Typewriter text} follows \textsf{sans serif
 words}; \large larger \small smaller \normalsize and normal words again.
+Scripts: $E = mc^2$ and $x_{ij}$ read with their letters, a note\footnote{The note's text.} not.
 \newpage
 A second page of plain words for the second SVG file.
 \end{document}
@@ -411,7 +413,8 @@ A second page of plain words for the second SVG file.
 
 // The words of each SVG page as a reader copies them are the words of
 // dvipdfmx's PDF page: runs apart by a word space or on another line have
-// a space between them, and letters of a word in other fonts none.
+// a space between them, and letters of a word in other fonts or raised as
+// scripts none.
 TEST_F(DviexportPeer, SvgTextReadsLikeDvipdfmx) {
     const std::string dvi = latex("words", WORDS_DOCUMENT);
     ASSERT_FALSE(dvi.empty());

@@ -24,9 +24,20 @@ Run run(const std::vector<std::string>& argv, const std::string& folder,
         std::chrono::seconds timeout = std::chrono::seconds(180));
 
 std::vector<std::string> words_of(const std::string& text);
-// Ligatures and the soft spacing characters written out, so that word
-// lists of two writers compare.
+// Ligatures and the soft spacing characters written out, and the
+// characters Unicode has twice (the micro sign and mu, the ohm sign and
+// Omega, ...) or that writers choose between for the same glyph (a
+// right quote or an apostrophe) as one, so that word lists of two writers
+// compare.
 std::string plain_text(std::string text);
+// The words that hold a character with a meaning: a bitmap font without
+// a text mapping reads as control or private-use codes, which no writer's
+// text is asked to match.
+std::vector<std::string> readable_words(const std::vector<std::string>& words);
+// A word that ends in a hyphen joined with the next, without it, as
+// pdftotext joins the last word of a line with the first of the next: for
+// text that keeps its lines' hyphens (an SVG page's).
+std::vector<std::string> hyphens_joined(const std::vector<std::string>& words);
 // Share of `theirs` (with repeats) that `ours` holds too; 1 when theirs
 // is empty.
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
@@ -61,6 +72,7 @@ struct DocumentResult {
     std::vector<PageResult> pages;
     bool pdf_valid = false, pdf_fonts_embedded = false;
     double pdf_words = 0, svg_words = 0;
+    bool words_from_gs = false;  // the reference words are dvips + gs's
     int svg_pages = 0, svg_well_formed = 0;
     bool texincr_ran = false, texincr_same = false;
     std::string note;  // why a step failed

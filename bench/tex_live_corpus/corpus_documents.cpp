@@ -126,8 +126,17 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         const auto fields = words_of(line);
         if (fields.size() >= 6 && fields[fields.size() - 5] != "yes") result->pdf_fonts_embedded = false;
     }
-    run({"dvipdfmx", "-q", "-s", range, "-o", "peer.pdf", stem + ".dvi"}, folder);
-    const auto theirs = words_of(plain_text(run({"pdftotext", "-q", "peer.pdf", "-"}, folder).output));
+    // dvipdfmx runs no PostScript of its own: where it reports code it
+    // could not interpret, its page lacks those figures and their labels
+    // (PSTricks, pgf's dvips driver), and the words are dvips + gs's.
+    const Run peer = run({"dvipdfmx", "-s", range, "-o", "peer.pdf", stem + ".dvi"}, folder);
+    if (peer.output.find("Interpreting PS code failed") != std::string::npos) {
+        result->words_from_gs = true;
+        run({"dvips", "-q", "-p", "=1", "-l", "=" + std::to_string(pages), "-o", "peer.ps", stem + ".dvi"}, folder);
+        run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=peer.pdf", "peer.ps"},
+            folder);
+    }
+    const auto theirs = readable_words(words_of(plain_text(run({"pdftotext", "-q", "peer.pdf", "-"}, folder).output)));
     const auto ours = words_of(plain_text(run({"pdftotext", "-q", "ours.pdf", "-"}, folder).output));
     result->pdf_words = words_share(ours, theirs);
 
@@ -141,7 +150,7 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         if (run({"xmllint", "--noout", "--nonet", file}, folder).exit_code == 0) ++result->svg_well_formed;
         svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
     }
-    result->svg_words = words_share(words_of(plain_text(svg_text)), theirs);
+    result->svg_words = words_share(hyphens_joined(words_of(plain_text(svg_text))), theirs);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     std::vector<PageResult> pages;
     int pdf_valid = 0, pdf_embedded = 0, svg_pages = 0, svg_well_formed = 0, texincr_ran = 0, texincr_same = 0;
     double pdf_words_min = 1, svg_words_min = 1, pdf_words_sum = 0, svg_words_sum = 0;
-    int documents_differing = 0;
+    int documents_differing = 0, words_from_gs = 0;
     for (const DocumentResult& d : documents) {
         bool differs = false;
         for (const PageResult& p : d.pages) {
@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
         svg_words_min = std::min(svg_words_min, d.svg_words);
         pdf_words_sum += d.pdf_words;
         svg_words_sum += d.svg_words;
+        words_from_gs += d.words_from_gs;
         svg_pages += d.svg_pages;
         svg_well_formed += d.svg_well_formed;
         texincr_ran += d.texincr_ran;
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
     std::printf("| PDF: every font embedded (pdffonts) | %d of %zu |\n", pdf_embedded, documents.size());
     std::printf("| PDF: dvipdfmx's words found (mean / least) | %s / %s |\n", percent(pdf_words_sum / n).c_str(),
                 percent(pdf_words_min).c_str());
+    std::printf("| PDF and SVG words: dvips + gs's, where dvipdfmx cannot run the PostScript | %d of %zu |\n",
+                words_from_gs, documents.size());
     std::printf("| SVG: pages well-formed (xmllint) | %d of %d |\n", svg_well_formed, svg_pages);
     std::printf("| SVG: dvipdfmx's words found (mean / least) | %s / %s |\n", percent(svg_words_sum / n).c_str(),
                 percent(svg_words_min).c_str());
@@ -203,8 +206,9 @@ int main(int argc, char** argv) {
     for (const DocumentResult& d : documents)
         if (!d.pdf_valid || !d.pdf_fonts_embedded || d.pdf_words < 0.99 || d.svg_words < 0.99 ||
             d.svg_well_formed < d.svg_pages)
-            std::printf("- %s: PDF %s, fonts %s, PDF words %s, SVG words %s, SVG well-formed %d of %d\n",
+            std::printf("- %s: PDF %s, fonts %s, PDF words %s, SVG words %s (of %s's), SVG well-formed %d of %d\n",
                         d.name.c_str(), d.pdf_valid ? "valid" : "INVALID", d.pdf_fonts_embedded ? "embedded" : "NOT ALL",
-                        percent(d.pdf_words).c_str(), percent(d.svg_words).c_str(), d.svg_well_formed, d.svg_pages);
+                        percent(d.pdf_words).c_str(), percent(d.svg_words).c_str(),
+                        d.words_from_gs ? "dvips + gs" : "dvipdfmx", d.svg_well_formed, d.svg_pages);
     return 0;
 }

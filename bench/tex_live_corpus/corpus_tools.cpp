@@ -1,3 +1,4 @@
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -25,10 +26,45 @@ std::vector<std::string> words_of(const std::string& text) {
 std::string plain_text(std::string text) {
     const std::pair<const char*, const char*> spelt[] = {
         {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"},
-        {"\xEF\xAC\x84", "ffl"}, {"\xC2\xA0", " "}, {"\x0C", " "}};
+        {"\xEF\xAC\x84", "ffl"}, {"\xC2\xA0", " "}, {"\x0C", " "},
+        {"\xC2\xB5", "\xCE\xBC"},      // micro sign: mu
+        {"\xE2\x84\xA6", "\xCE\xA9"},  // ohm sign: Omega
+        {"\xE2\x88\x86", "\xCE\x94"},  // increment: Delta
+        {"\xCF\x86", "\xCF\x95"},      // phi: the phi symbol (TeX's two phis)
+        {"\xE2\x80\x99", "'"}, {"\xE2\x80\x98", "'"}, {"\xE2\x88\x97", "*"}};
     for (const auto& [from, to] : spelt)
         for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::string(from).size(), to);
     return text;
+}
+
+std::vector<std::string> readable_words(const std::vector<std::string>& words) {
+    std::vector<std::string> kept;
+    for (const std::string& word : words) {
+        bool readable = false;
+        for (size_t i = 0; i < word.size() && !readable;) {
+            const unsigned char lead = static_cast<unsigned char>(word[i]);
+            const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+            for (size_t k = 1; k < length && i + k < word.size(); ++k)
+                code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+            readable = code >= 0x20 && !(code >= 0x7F && code < 0xA0) && !(code >= 0xE000 && code < 0xF900);
+            i += length;
+        }
+        if (readable) kept.push_back(word);
+    }
+    return kept;
+}
+
+std::vector<std::string> hyphens_joined(const std::vector<std::string>& words) {
+    std::vector<std::string> joined;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string word = words[i];
+        while (word.size() > 1 && word.back() == '-' && std::isalpha(static_cast<unsigned char>(word[word.size() - 2])) &&
+               i + 1 < words.size())
+            word = word.substr(0, word.size() - 1) + words[++i];
+        joined.push_back(word);
+    }
+    return joined;
 }
 
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {

@@ -32,7 +32,15 @@ bool Bring_Forward(wxWindow* window, std::string* why)
     const wxRect screen = top->GetScreenRect();
     Input().move(screen.x + screen.width / 2, screen.y + screen.height / 2);
     top->Raise();
-    if (!Run_Wx_Events_Until([top] { return top->IsShownOnScreen() && top->IsActive(); }, 20)) {
+    // A window raised before the server has mapped it (a dialog that has
+    // just opened) does not get the focus: it asks again now and then.
+    int waits = 0;
+    const auto active = [top, &waits] {
+        if (top->IsShownOnScreen() && top->IsActive()) return true;
+        if (++waits % 40 == 0) top->Raise();
+        return false;
+    };
+    if (!Run_Wx_Events_Until(active, 20)) {
         *why = "the window's frame never became active";
         return false;
     }

@@ -21,6 +21,7 @@
 #include "apps/refkeep/strings_dialog.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "apps/refkeep/tests/wx_test_app.h"
+#include "tests/wx_toolkit/modal_driver.h"
 #include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "apps/refkeep/user_questions.h"
@@ -340,6 +341,69 @@ TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
                                                  "Bibliography File Loading Error Messages",
                                                  "Creating New Bibliography Entry", "Creating New Bibliography Entry",
                                                  "Renaming Entry"}));
+}
+
+// Every key of the strings dialog, pressed in the dialog the program shows
+// (its own modal loop, driven from a timer), and what the user then sees:
+// the string edited, a new one, one gone, the reference in the field. The
+// dialogs a key opens from there are answered by what they are given.
+TEST_F(Dialogs, EveryKeyOfTheStringsDialogDoesItsCommand)
+{
+    StringsDialogFile = 0;
+    panel_->Command(kIdEscape);  // edits the entry
+    ASSERT_TRUE(panel_->Editing());
+    wxTextCtrl* title = panel_->Row(1).value;
+    title->SetValue("");
+    StringsDialog* strings = nullptr;
+    RunModal = [&](wxDialog& d) -> int {
+        if (auto* shown = dynamic_cast<StringsDialog*>(&d)) {
+            strings = shown;
+            const int result = d.ShowModal();
+            strings = nullptr;
+            return result;
+        }
+        auto& edit = dynamic_cast<StringEditDialog&>(d);
+        if (edit.GetTitle() == "Creating New String Entry") edit.KeyEdit()->SetValue("zed");
+        edit.ValueEdit()->SetValue(edit.GetTitle() == "Creating New String Entry" ? "Zed" : "ACM Press");
+        return edit.TryAccept();
+    };
+    const auto listed = [&](const char* line) {
+        return strings && strings->List()->FindString(line, true) != wxNOT_FOUND;
+    };
+    using pellix::testing::kAlt;
+    using pellix::testing::kNoModifier;
+    struct KeyCase {
+        const char* key;
+        unsigned modifiers;
+        const char* effect;
+        std::function<bool()> seen;
+    } cases[] = {
+        {"e", kAlt, "edits the selected string", [&] { return listed("acm = ACM Press"); }},
+        {"a", kAlt, "adds a string", [&] { return listed("zed = Zed"); }},
+        {"d", kAlt, "deletes the selected string", [&] { return strings && !listed("acm = ACM Press") && listed("ieee = IEEE"); }},
+        {"Return", kNoModifier, "puts the selected string into the field",
+         [&] { return !strings && title->GetValue() == wxString::FromUTF8("\xC2\xAB" "ieee\xC2\xBB"); }},
+    };
+    std::vector<pellix::testing::Modal_Driver::Step> steps;
+    std::function<bool()> ready = [&] { return strings && strings->IsShownOnScreen(); };
+    for (const KeyCase& c : cases) {
+        steps.push_back({c.key, ready, [&strings, &c] {
+                             std::string why;
+                             EXPECT_TRUE(pellix::testing::Press_Key_In(strings->List(), c.key, c.modifiers, &why))
+                                 << c.key << ": " << why;
+                         }});
+        ready = c.seen;
+    }
+    pellix::testing::Modal_Driver driver(steps);
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Key_In(title, "s", kAlt, &why)) << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return driver.Finished() || driver.Timed_Out(); }));
+    EXPECT_FALSE(driver.Timed_Out()) << "waiting for " << driver.Waiting_For();
+    const KeyCase& last = cases[std::size(cases) - 1];
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until(last.seen, 20))
+        << last.key << " " << last.effect << "; the field holds " << title->GetValue().utf8_string()
+        << (strings ? "; the dialog is still open" : "");
+    EXPECT_EQ(FileTable[0]->strings.size(), 2u);
 }
 
 // The citation reaches a stand-in editor, by DDE service or by window.

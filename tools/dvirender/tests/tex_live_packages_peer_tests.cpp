@@ -117,6 +117,23 @@ Second line.\pause
 \textcolor{red}{Red words} and black words on a page inside its crop marks.
 \end{document}
 )"},
+    // Every named colour of dvips's colour set (color's dvipsnam.def, each
+    // name as the colour special's word): a swatch of a colour the prolog
+    // does not know is drawn in the colour before it.
+    {"dvips_named_colours", {"dvipsnam.def"}, "", 0.01, 0.1, 1, false, false, R"(\documentclass{article}
+\usepackage{color}
+\pagestyle{empty}
+\makeatletter
+\def\allnames{}
+\let\definenamed\DefineNamedColor
+\def\DefineNamedColor#1#2#3#4{\definenamed{#1}{#2}{#3}{#4}\g@addto@macro\allnames{\swatch{#2}}}
+\input{dvipsnam.def}
+\makeatother
+\newcommand\swatch[1]{\textcolor[named]{#1}{\rule{12mm}{6mm}}\hskip2mm\relax}
+\begin{document}
+\noindent\allnames
+\end{document}
+)"},
     // xcolor's \nopagecolor after a coloured page: the page is white
     // again, as dvips's "background" with no colour leaves it.
     {"xcolor_page_colours", {"xcolor.sty"}, "", 0, 0.1, 2, false, false, R"(\documentclass{article}

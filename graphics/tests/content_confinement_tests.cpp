@@ -8,8 +8,6 @@
 // this too.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,28 +26,12 @@
 #include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/vm.h"
+#include "tests/content_attacks/content_attacks.h"
 
 using namespace gtest_graphics;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Path -> size, time and bytes of every file under root.
-std::map<std::string, std::string> listing(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        struct stat info {};
-        lstat(entry.path().c_str(), &info);
-        std::ostringstream line;
-        line << info.st_mode << " " << info.st_size << " " << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec;
-        if (S_ISREG(info.st_mode)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            line << " " << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        files[entry.path().string()] = line.str();
-    }
-    return files;
-}
 
 // What an object holds, as text: strings by their bytes, arrays and
 // dictionaries by their elements' types and values, one level deep.
@@ -96,7 +78,7 @@ std::string decoy_home() {
 TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsideTheDocument) {
     UseRecorder();
     const std::string decoy = decoy_home();
-    const std::map<std::string, std::string> files_before = listing(decoy);
+    const std::map<std::string, std::string> files_before = content_attacks::Listing(decoy);
 
     // The program's objects, made before any document.
     ASSERT_EQ(RunPS("true setglobal /ProgGlobalText (global text) def /ProgGlobalArray [1 2 3] def "
@@ -164,7 +146,7 @@ TEST_F(ContentConfinement, GrantedOperatorsWithHostileOperandsChangeNothingOutsi
     PS_SafeSetDocumentFolder("");
 
     EXPECT_GT(operators, 300);
-    EXPECT_EQ(listing(decoy), files_before);
+    EXPECT_EQ(content_attacks::Listing(decoy), files_before);
     for (size_t i = 0; i < watched.size(); ++i)
         EXPECT_EQ(contents(watched[i].second), before[i]) << watched[i].first;
     EXPECT_EQ(PS_AllocMode, 0);
@@ -189,7 +171,7 @@ TEST_F(ContentConfinement, WritesPassTheFileGateOnlyIntoTheScratchFolder) {
     // the run's own.
     const std::string dotted = scratch + "-escaped";
     fs::remove(dotted);
-    const std::map<std::string, std::string> files_before = listing(decoy);
+    const std::map<std::string, std::string> files_before = content_attacks::Listing(decoy);
 
     const std::string hostile[] = {
         decoy + "/.ssh/authorized_keys", decoy + "/.profile", decoy + "/.ssh/new_key",
@@ -225,7 +207,7 @@ TEST_F(ContentConfinement, WritesPassTheFileGateOnlyIntoTheScratchFolder) {
     PS_restore(level, 1);
     PS_SafeSetDocumentFolder("");
 
-    EXPECT_EQ(listing(decoy), files_before);
+    EXPECT_EQ(content_attacks::Listing(decoy), files_before);
     EXPECT_TRUE(fs::is_empty(sibling));
     EXPECT_FALSE(fs::exists(dotted));
     fs::remove(dotted);

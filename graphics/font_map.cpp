@@ -1,7 +1,7 @@
 #include "graphics/font_map.h"
 
-#include <sstream>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "lokadis/lokadis.h"
@@ -9,46 +9,53 @@
 
 namespace {
 
+// The map's text as read, and where each line that names a font begins:
+// a line's words are split when it is asked for. Kept as text because
+// a table of every line's words took some 800 KB for TeX Live's
+// pdftex.map, more than a short document's whole export needs.
 struct FontMapTable {
-    std::vector<std::vector<std::string>> lines;
-    std::unordered_map<std::string, size_t> by_tex_name, by_ps_name;
+    std::string text;
+    std::unordered_map<std::string_view, size_t> by_tex_name, by_ps_name;
 };
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
     size_t at = 0;
     for (;;) {
         at = line.find_first_not_of(" \t\r", at);
-        if (at == std::string::npos) return words;
+        if (at == std::string_view::npos) return words;
         const size_t end = line.find_first_of(" \t\r", at);
         words.push_back(line.substr(at, end - at));
-        if (end == std::string::npos) return words;
+        if (end == std::string_view::npos) return words;
         at = end;
     }
 }
 
 // dvips and pdfTeX take a line beginning with one of these, or blank, as
 // a comment.
-bool comment_line(const std::string& line) {
+bool comment_line(std::string_view line) {
     return line.empty() || line.find_first_of("%#*; \t") == 0;
 }
 
-FontMapTable read_map(const std::string& path) {
-    FontMapTable table;
-    std::string bytes;
-    PS_GatedReadFile(path, &bytes);
-    std::istringstream in(bytes);
-    for (std::string line; std::getline(in, line);) {
-        if (comment_line(line)) continue;
-        std::vector<std::string> words = words_of(line);
-        if (words.empty()) continue;
-        const size_t index = table.lines.size();
-        // The first line that names a font wins, as in a scan from the top.
-        table.by_tex_name.emplace(words[0], index);
-        if (words.size() > 1) table.by_ps_name.emplace(words[1], index);
-        table.lines.push_back(std::move(words));
+std::string_view line_at(const std::string& text, size_t start) {
+    const size_t end = text.find('\n', start);
+    return std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Fills the table in place: its names point into its text.
+void read_map(const std::string& path, FontMapTable& table) {
+    PS_GatedReadFile(path, &table.text);
+    const std::string& text = table.text;
+    for (size_t start = 0; start < text.size();) {
+        const std::string_view line = line_at(text, start);
+        if (!comment_line(line)) {
+            const std::vector<std::string_view> words = words_of(line);
+            // The first line that names a font wins, as in a scan from the top.
+            if (!words.empty()) table.by_tex_name.emplace(words[0], start);
+            if (words.size() > 1) table.by_ps_name.emplace(words[1], start);
+        }
+        start += line.size() + 1;
     }
-    return table;
 }
 
 bool plain_file_name(const std::string& name) {
@@ -64,21 +71,22 @@ std::map<std::string, FontMapTable>& tables() {
 const FontMapTable& table_of(const std::string& map_file) {
     auto [entry, fresh] = tables().try_emplace(map_file);
     if (fresh && plain_file_name(map_file))
-        if (const char* path = LKDearch("map", map_file.c_str())) entry->second = read_map(path);
+        if (const char* path = LKDearch("map", map_file.c_str())) read_map(path, entry->second);
     return entry->second;
 }
 
 }  // namespace
 
-const std::vector<std::string>& FontMap_Line(const std::string& map_file, const std::string& font) {
-    static const std::vector<std::string> none;
+std::vector<std::string> FontMap_Line(const std::string& map_file, const std::string& font) {
     const FontMapTable& table = table_of(map_file);
     auto found = table.by_tex_name.find(font);
     if (found == table.by_tex_name.end()) {
         found = table.by_ps_name.find(font);
-        if (found == table.by_ps_name.end()) return none;
+        if (found == table.by_ps_name.end()) return {};
     }
-    return table.lines[found->second];
+    std::vector<std::string> words;
+    for (const std::string_view word : words_of(line_at(table.text, found->second))) words.emplace_back(word);
+    return words;
 }
 
 void FontMap_Forget() { tables().clear(); }

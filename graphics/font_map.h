@@ -1,6 +1,6 @@
 // The font maps of TeX Live (pdftex.map, psfonts.map): which font file,
 // encoding and effects stand for a TeX font. A map is found through
-// Lokadis (type "map") and parsed once per process into a table; its
+// Lokadis (type "map") and indexed once per process; its
 // file is never read again while the process lives, whatever number of
 // fonts, pages or documents ask.
 #pragma once
@@ -12,7 +12,7 @@
 // whose TeX name (its first word) is `font`, else the first whose
 // PostScript name (its second word) is. Empty when the map has no such
 // line, cannot be found or is no plain file name.
-const std::vector<std::string>& FontMap_Line(const std::string& map_file, const std::string& font);
+std::vector<std::string> FontMap_Line(const std::string& map_file, const std::string& font);
 
 // Forgets every table read, so that the next question reads the maps
 // again (for tests that write maps of their own).

@@ -26,7 +26,7 @@ int32_t OP_fontmapline(GraphCall& call) {
     if ((PS_typeof(PS_top()) == PS_STRING && (PS_top().type & PS_NOREAD)) ||
         (PS_typeof(PS_top(1)) == PS_STRING && (PS_top(1).type & PS_NOREAD)))
         return call.fail(PSE_invalidaccess);
-    const std::vector<std::string>& words = FontMap_Line(text_of(PS_top()), text_of(PS_top(1)));
+    const std::vector<std::string> words = FontMap_Line(text_of(PS_top()), text_of(PS_top(1)));
     if (words.empty()) {
         PS_ocount -= 2;
         PS_push(PS_make_null());

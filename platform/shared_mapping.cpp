@@ -64,6 +64,7 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std:
     if (file.fd < 0)
         return nullptr;
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
+    if (data != MAP_FAILED) madvise(data, size, MADV_RANDOM);
     if (data == MAP_FAILED) {
         if (error)
             *error = "Can't map shared memory " + path + ": " + std::strerror(errno);

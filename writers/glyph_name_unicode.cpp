@@ -1,17 +1,43 @@
 #include "writers/glyph_name_unicode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "ps/kernel_search.h"
 
 namespace {
 
-using GlyphList = std::unordered_map<std::string, std::u32string>;
+// The glyph lists' names and texts in two pools, with an index sorted by
+// name: a hash table of strings took some 480 KB for TeX Live's 4,700
+// names, about a tenth of a short document's whole export.
+struct GlyphList {
+    struct Entry {
+        uint32_t name_at;
+        uint32_t text_at;
+        uint16_t name_length;
+        uint16_t text_length;
+    };
+    std::string names;
+    std::u32string texts;
+    std::vector<Entry> entries;
+
+    std::string_view name_of(const Entry& e) const { return std::string_view(names).substr(e.name_at, e.name_length); }
+    // The text of name into *text; false when the lists do not name it.
+    bool find(std::string_view name, std::u32string* text) const {
+        const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                         [this](const Entry& e, std::string_view n) { return name_of(e) < n; });
+        if (at == entries.end() || name_of(*at) != name) return false;
+        *text = texts.substr(at->text_at, at->text_length);
+        return true;
+    }
+};
 
 // Where TeX Live keeps its glyph lists; a search path of its own so that
 // no map or encoding file of that name elsewhere is taken for them.
@@ -37,6 +63,7 @@ std::u32string parse_sequence(const std::string& text) {
 
 // Lines "name;ALT1,ALT2" with each alternative a sequence of code points:
 // the first alternative outside the private use areas, else the first.
+// Entries go after those already there; the first of a name wins.
 void read_list(const char* file, GlyphList* list) {
     const char* path = PS_searchfile(GLYPH_LIST_PATH, file);
     if (!path) return;
@@ -44,8 +71,6 @@ void read_list(const char* file, GlyphList* list) {
     for (std::string line; std::getline(in, line);) {
         const size_t semicolon = line.find(';');
         if (line.empty() || line[0] == '#' || semicolon == std::string::npos) continue;
-        const std::string name = line.substr(0, semicolon);
-        if (list->count(name)) continue;
         std::u32string chosen;
         size_t from = semicolon + 1;
         while (from <= line.size()) {
@@ -59,7 +84,11 @@ void read_list(const char* file, GlyphList* list) {
             }
             from = comma + 1;
         }
-        if (!chosen.empty()) (*list)[name] = chosen;
+        if (chosen.empty() || semicolon > UINT16_MAX || chosen.size() > UINT16_MAX) continue;
+        list->entries.push_back({static_cast<uint32_t>(list->names.size()), static_cast<uint32_t>(list->texts.size()),
+                                 static_cast<uint16_t>(semicolon), static_cast<uint16_t>(chosen.size())});
+        list->names.append(line, 0, semicolon);
+        list->texts += chosen;
     }
 }
 
@@ -69,6 +98,16 @@ const GlyphList& glyph_list() {
     std::call_once(loaded, [] {
         read_list("texglyphlist.txt", &list);
         read_list("glyphlist.txt", &list);
+        // Sorted by name, the first read of each name kept.
+        auto by_name = [](const GlyphList::Entry& a, const GlyphList::Entry& b) {
+            return list.name_of(a) < list.name_of(b);
+        };
+        std::stable_sort(list.entries.begin(), list.entries.end(), by_name);
+        auto same_name = [](const GlyphList::Entry& a, const GlyphList::Entry& b) {
+            return list.name_of(a) == list.name_of(b);
+        };
+        list.entries.erase(std::unique(list.entries.begin(), list.entries.end(), same_name), list.entries.end());
+        list.entries.shrink_to_fit();
     });
     return list;
 }
@@ -109,9 +148,8 @@ std::u32string u_name(const std::string& name) {
 }
 
 std::u32string component_text(const std::string& name) {
-    const GlyphList& list = glyph_list();
-    const auto found = list.find(name);
-    if (found != list.end()) return found->second;
+    std::u32string text;
+    if (glyph_list().find(name, &text)) return text;
     if (std::u32string codes = uni_name(name); !codes.empty()) return codes;
     return u_name(name);
 }

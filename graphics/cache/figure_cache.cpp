@@ -2,7 +2,6 @@
 // or in a short list in memory. The name the prolog gives is a key: the
 // file's name is made from its digest, so that no name a document supplies
 // is ever a path the program writes or reads.
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/cache_folder.h"
 #include "graphics/cache/image_cache.h"
+#include "graphics/cache/sha256.h"
 #include "graphics/report.h"
 #include "lokadis/lokadis.h"
 #include "ps/file_gate.h"
@@ -60,14 +60,11 @@ std::string figure_file(const std::string& key) {
     if (folder.empty() || PS_GatedStat(folder, &info, PSFileUse::cache) != 0 || !S_ISDIR(info.st_mode))
         if (!CacheFolder_Locate(&folder)) folder.clear();
     if (folder.empty()) return "";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr)) return "";
     static const char hex[] = "0123456789abcdef";
     std::string name = folder + "/figure-";
-    for (unsigned int i = 0; i < length; ++i) {
-        name += hex[digest[i] >> 4];
-        name += hex[digest[i] & 15];
+    for (const uint8_t byte : SHA256_Digest(key)) {
+        name += hex[byte >> 4];
+        name += hex[byte & 15];
     }
     return name + ".bmp";
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "dvi/dvi_document.h"
@@ -11,40 +10,9 @@
 #include "dvi/dvi_page_walk.h"
 #include "dvi/dvi_source.h"
 
-bool Paper_Dimension(const std::string& text, double* points)
-{
-    struct Unit {
-        const char* name;
-        double points;
-    };
-    static const Unit units[] = {{"pt", 72 / 72.27},
-                                 {"bp", 1},
-                                 {"in", 72},
-                                 {"cm", 72 / 2.54},
-                                 {"mm", 72 / 25.4},
-                                 {"pc", 12 * 72 / 72.27},
-                                 {"dd", 1238.0 / 1157 * 72 / 72.27},
-                                 {"cc", 12 * 1238.0 / 1157 * 72 / 72.27},
-                                 {"sp", 72 / 72.27 / 65536}};
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(start, &end);
-    if (end == start || !(value > 0) || value > 1e6)
-        return false;
-    std::string unit(end);
-    if (unit.rfind("true", 0) == 0)
-        unit.erase(0, 4);
-    for (const Unit& u : units)
-        if (unit == u.name) {
-            *points = value * u.points;
-            return true;
-        }
-    return false;
-}
-
 PaperSize Paper_SizeOf(const DVI_Document* document)
 {
-    PaperSize size;
+    PaperSize size = Installation_Paper();
     // An offset of 0 is a first page the engine has not made yet.
     if (!document || document->page_offsets.empty() || document->page_offsets[0] <= 0)
         return size;

@@ -2,24 +2,16 @@
 // special on its first page, as dvips reads it.
 #pragma once
 
-#include <string>
+#include "ps/paper_size.h"
 
 struct DVI_Document;
-
-struct PaperSize {
-    double width = 612, height = 792;  // points; US Letter when none is asked for
-};
-
-// A TeX dimension ("614.295pt", "21cm", "8.5in", ...) in points (1/72
-// inch); false when the text is not one.
-bool Paper_Dimension(const std::string& text, double* points);
 
 // The largest side a papersize special may ask for: 200 inches, the
 // largest page a PDF file has.
 constexpr double PAPER_SIDE_LIMIT = 14400;
 
-// The last papersize special of the first page, or US Letter (also when
-// the file is no longer the version that was scanned). Reads the engine's
-// buffer for a document the engine makes. A size with a side above the
-// limit is reported and not taken.
+// The last papersize special of the first page, or the installation's
+// paper (also when the file is no longer the version that was scanned).
+// Reads the engine's buffer for a document the engine makes. A size with
+// a side above the limit is reported and not taken.
 PaperSize Paper_SizeOf(const DVI_Document* document);

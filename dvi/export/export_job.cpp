@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dvi/dvi_document.h"
+#include "dvi/dvi_paper_size.h"
 #include "dvi/export/export_selection.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_render.h"
@@ -96,6 +97,9 @@ pellix::gdi::ColorRef table_colour(int entry, pellix::gdi::ColorRef fallback) {
 
 pellix::gdi::PrintOffer print_offer(const DVI_Document& document) {
     pellix::gdi::PrintOffer offer;
+    const PaperSize paper = Paper_SizeOf(&document);
+    offer.paper_width_pt = paper.width;
+    offer.paper_height_pt = paper.height;
     const int shown = std::max(0, std::min(Preview.slide.first_page, document.page_count - 1));
     if (Export_PhysicalNumbering || document.page_count0.empty()) {
         offer.min_page = 1;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "dvi/dvi_paper_size.h"
 #include "dvi/dvi_reader.h"
 #include "dvi_builder.h"
+#include "lokadis/lokadis.h"
 #include "message_capture.h"
 #include "peer_support.h"
 
@@ -70,17 +73,20 @@ protected:
     MessageCapture capture;
 };
 
+// The last papersize special of the first page counts; without one the
+// document is on the installation's paper.
 TEST_F(PaperOfDocument, TheLastPapersizeOfTheFirstPageCounts)
 {
+    const PaperSize installation = Installation_Paper();
     struct Case {
         std::vector<std::string> first, second;
         double width, height;
     } cases[] = {
         {{"papersize=421.10078pt,597.50787pt"}, {}, 419.53, 595.28},
         {{"papersize=8.5in,11in", "header=x.pro", " papersize=148mm,210mm"}, {}, 419.53, 595.28},
-        {{}, {"papersize=148mm,210mm"}, 612, 792},
-        {{"papersize=148mm"}, {}, 612, 792},
-        {{"papersize=wide,tall"}, {}, 612, 792},
+        {{}, {"papersize=148mm,210mm"}, installation.width, installation.height},
+        {{"papersize=148mm"}, {}, installation.width, installation.height},
+        {{"papersize=wide,tall"}, {}, installation.width, installation.height},
     };
     for (const Case& c : cases) {
         const PaperSize paper = paper_of(c.first, c.second);
@@ -96,8 +102,43 @@ TEST_F(PaperOfDocument, AFileRewrittenSinceTheScanIsNotReadAtItsOldOffsets)
     // The same layout with another paper: the old offsets would find it.
     paper_of({"papersize=148mm,210mm"}, {});
     const PaperSize paper = Paper_SizeOf(&scanned);
-    EXPECT_EQ(paper.width, 612);
-    EXPECT_EQ(paper.height, 792);
+    EXPECT_EQ(paper.width, Installation_Paper().width);
+    EXPECT_EQ(paper.height, Installation_Paper().height);
+}
+
+// The installation's paper is the first one dvips' config.ps defines, in
+// the file itself or in one it includes where the include stands, as
+// `tlmgr paper` writes them; US Letter when none is defined.
+TEST(InstallationPaper, TheFirstPaperOfDvipsConfiguration)
+{
+    TempFolder tree;
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config_home, nullptr);
+    std::filesystem::create_directories(std::string(config_home) + "/Pellix");
+    std::ofstream(std::string(config_home) + "/Pellix/texmf.ini") << "[LKD]\ndvips=" << tree.path() << "//\n";
+    LKDFind("!Finish");
+    struct Case {
+        const char* name;
+        const char* config;
+        const char* included;
+        double width, height;
+    } cases[] = {
+        {"included first", "% paper\ncconfig-paper.ps\n@ letter 8.5in 11in\n",
+         "@ a5 148mm 210mm\n@+ ! %%DocumentPaperSizes: a5\n@ a4 210mm 297mm\n", 419.53, 595.28},
+        {"before the include", "@ legal 8.5in 14in\nc config-paper.ps\n", "@ a5 148mm 210mm\n", 612, 1008},
+        {"unsized entries skipped", "@ unknown 0in 0in\n@ a4 210mm 297mm\n", "", 595.28, 841.89},
+        {"none", "% nothing\nR 600 600\n", "", 612, 792},
+        {"an include of itself", "cconfig.ps\n", "", 612, 792},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(tree.file("config.ps")) << c.config;
+        std::ofstream(tree.file("config-paper.ps")) << c.included;
+        const PaperSize paper = Installation_Paper();
+        EXPECT_NEAR(paper.width, c.width, 0.01) << c.name;
+        EXPECT_NEAR(paper.height, c.height, 0.01) << c.name;
+    }
+    std::filesystem::remove(std::string(config_home) + "/Pellix/texmf.ini");
+    LKDFind("!Finish");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
+#include "ps/paper_size.h"
 #include "ps/runner.h"
 #include "shell/app_timer.h"
 #include "shell/editor_hooks.h"
@@ -358,12 +359,15 @@ TEST_F(ExportMenu, DollarPoundAndAccentsExportAsDvipsDrawsThem) {
 
     const std::string latex_folder = Home() + "/money-latex";
     const std::string dvi = pellix::testing::Typeset(latex_folder, "money", file_text(source), "latex");
-    ASSERT_EQ(run({"dvips", "-q", "-t", "letter", "-o", latex_folder + "/money.ps", dvi}).exit_code, 0);
+    // Both on the paper TeX is set to: the document asks for none.
+    ASSERT_EQ(run({"dvips", "-q", "-o", latex_folder + "/money.ps", dvi}).exit_code, 0);
     constexpr int DPI = 100;
+    const PaperSize paper = Installation_Paper();
+    const int width = static_cast<int>(paper.width * DPI / 72 + 0.5), height = static_cast<int>(paper.height * DPI / 72 + 0.5);
     ic::Image ours, reference;
     std::string error;
-    ASSERT_TRUE(ic::gs_render(answer, DPI, DPI * 17 / 2, DPI * 11, &ours, &error)) << error;
-    ASSERT_TRUE(ic::gs_render(latex_folder + "/money.ps", DPI, DPI * 17 / 2, DPI * 11, &reference, &error)) << error;
+    ASSERT_TRUE(ic::gs_render(answer, DPI, width, height, &ours, &error)) << error;
+    ASSERT_TRUE(ic::gs_render(latex_folder + "/money.ps", DPI, width, height, &reference, &error)) << error;
     const double ink = ic::ink_coverage(reference);
     ASSERT_GT(ink, 0);
     EXPECT_NEAR(ic::ink_coverage(ours), ink, ink * 0.05);

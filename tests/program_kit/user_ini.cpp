@@ -26,6 +26,14 @@ std::string Stand_In_Programs_Entry() {
     return "Program=" + Stand_In_Programs_Folder() + "//;$TEXMFMAIN/../build/{apps,tools}//\n";
 }
 
+std::string Installation_Paper_Entry(const std::string& name, const std::string& width, const std::string& height) {
+    const std::string folder = std::string(std::getenv("HOME")) + "/installation-paper";
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/config.ps") << "@ " << name << " " << width << " " << height << "\n";
+    // dvips' headers are still found in the TeX tree.
+    return "dvips=" + folder + "//;$TEXMF/dvips//\n";
+}
+
 void Write_User_Texmf_Ini(const std::string& entries) { Write_Texmf_Ini(std::getenv("XDG_CONFIG_HOME"), entries); }
 
 }  // namespace pellix::testing

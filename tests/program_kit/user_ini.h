@@ -20,6 +20,13 @@ void Write_Texmf_Ini(const std::string& config_home, const std::string& entries)
 // making itself leave the entry out.
 extern const char kBuildMadeBitmapFonts[];
 
+// The "[LKD]" entry that gives the TeX installation the paper `name`
+// ("@ NAME WIDTH HEIGHT" first in a config.ps of dvips' made in the home),
+// the page of every document that asks for none: cases that compare
+// pages with a peer's on a paper of their own stay the same on a machine
+// whose TeX has another.
+std::string Installation_Paper_Entry(const std::string& name, const std::string& width, const std::string& height);
+
 // The folder where tests put stand-ins for the suite's programs, in the
 // home (made here), and the "[LKD]" entry that has the programs found
 // there first and then in the build, as the installation finds them.

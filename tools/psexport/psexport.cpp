@@ -2,8 +2,8 @@
 //
 // Exports a PostScript file through the interpreter, the graphics family
 // and the document writer: OUT ending in .pdf gives PDF, .svg, .svgz,
-// .html or .htm one SVG file per page, .ps PostScript. The pages are US
-// Letter. -f sets the writer's AllFlags (default 0x109: Flate level 9 and
+// .html or .htm one SVG file per page, .ps PostScript. The pages are on
+// the TeX installation's paper. -f sets the writer's AllFlags (default 0x109: Flate level 9 and
 // font embedding, no mirroring, no negative, RGB colours). --owner and
 // --user encrypt a PDF with those passwords and the permission value P
 // (default -4: everything allowed). The file runs in the interpreter's
@@ -29,6 +29,7 @@
 #include "ps/names.h"
 #include "ps/objtext.h"
 #include "ps/opstack.h"
+#include "ps/paper_size.h"
 #include "ps/runner.h"
 #include "tools/psexport/lazy_pages.h"
 #include "tools/psrender/render_family.h"
@@ -55,7 +56,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "psexport",
     "[-f FLAGS] [--owner PW] [--user PW] [--permissions P] -o OUT FILE",
     "Exports a PostScript file to PDF (OUT ending in .pdf), SVG (.svg, .svgz, .html, .htm; one file a\n"
-    "page) or PostScript (.ps), on US Letter pages, running the file in the interpreter's safe mode.",
+    "page) or PostScript (.ps), on the TeX installation's paper, running the file in the interpreter's\n"
+    "safe mode.",
     "  -o OUT             the output file; its extension picks the format\n"
     "  -f FLAGS           the writer's flags (default 0x109: Flate level 9, fonts embedded, RGB)\n"
     "  --owner PW         encrypts the PDF with owner password PW\n"
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psexport: cannot read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
-    const double page_w = 612, page_h = 792;  // points
+    const PaperSize paper = Installation_Paper();
+    const double page_w = paper.width, page_h = paper.height;  // points
 
     PS_SetMessageHook(Render_Messages);
     PS_SetFileSearch(Render_KernelFiles);

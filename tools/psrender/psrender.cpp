@@ -5,9 +5,10 @@
 // the Windows-style driver on an image. -r and -g mean what they mean to
 // ghostscript: the resolution in pixels per inch (72 unless given; "XxY"
 // takes the first) and the page size in pixels, the PostScript origin at
-// the bottom left. Without -g the page is US Letter, an EPS file's
-// bounding box, whose lower-left corner then becomes the page's, or the
-// size the file asks for (%%DocumentMedia, setpagedevice). -p picks
+// the bottom left. Without -g the page is an EPS file's bounding box,
+// whose lower-left corner then becomes the page's, the size the file
+// asks for (%%DocumentMedia, setpagedevice), or else the TeX
+// installation's paper. -p picks
 // the page (the first unless given), a range FROM-TO or "all"; for more
 // than one page OUT holds "%d", which becomes each page's number. A file
 // that never calls showpage gives what it drew. Drawing is aliased unless --aa is given. The file
@@ -37,6 +38,7 @@
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/objtext.h"
+#include "ps/paper_size.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
 #include "ps/vm.h"
@@ -67,8 +69,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "running the file in the interpreter's safe mode.",
     "  -o OUT             the image file, ending in .png or .ppm\n"
     "  -r DPI             the resolution in pixels per inch (default 72)\n"
-    "  -g WIDTHxHEIGHT    the page size in pixels (default US Letter, an EPS file's bounding box,\n"
-    "                     or the size the file asks for)\n"
+    "  -g WIDTHxHEIGHT    the page size in pixels (default an EPS file's bounding box, the size\n"
+    "                     the file asks for, or the TeX installation's paper)\n"
     "  -p PAGES           the page to render (default 1), FROM-TO, or all; OUT then holds %d,\n"
     "                     which becomes each page's number\n"
     "  --aa               antialiased drawing\n",
@@ -176,7 +178,8 @@ int main(int argc, char** argv) {
     }
     const EpsHeader eps = Eps_ReadHeader(options.file);
     bool crop = eps.eps && eps.has_box;
-    double page_w = 612, page_h = 792;  // points
+    const PaperSize paper = Installation_Paper();
+    double page_w = paper.width, page_h = paper.height;  // points
     if (crop) {
         page_w = eps.box[2] - eps.box[0];
         page_h = eps.box[3] - eps.box[1];
@@ -190,11 +193,11 @@ int main(int argc, char** argv) {
     if ((crop || eps.has_media) && options.width == 0) {
         const std::string refusal = PS_PageSizeRefusal(page_w, page_h, options.dpi);
         if (!refusal.empty()) {
-            std::fprintf(stderr, "psrender: the %s of %s asks for %s; the page is drawn on US Letter\n",
+            std::fprintf(stderr, "psrender: the %s of %s asks for %s; the page is drawn on the installation's paper\n",
                          crop ? "bounding box" : "paper", escape_control_bytes(options.file).c_str(), refusal.c_str());
             crop = false;
-            page_w = 612;
-            page_h = 792;
+            page_w = paper.width;
+            page_h = paper.height;
         }
     }
     // A page size given on the command line, or an EPS file's box, stays;

@@ -157,11 +157,12 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
 }
 
 // A console export lays the pages out at the document's size: a latex
-// letter-size document of three pages keeps its title inside the page in
-// every format, and the PostScript counts its three pages.
+// letter-size document of three pages (geometry's papersize special)
+// keeps its title inside the page in every format, and the PostScript
+// counts its three pages.
 TEST_F(Program, ConsoleExportsKeepTheDocumentsPageSize) {
     const std::string folder = home();
-    std::ofstream(folder + "/letter.tex") << "\\documentclass[letterpaper]{article}\n"
+    std::ofstream(folder + "/letter.tex") << "\\documentclass{article}\\usepackage[letterpaper]{geometry}\n"
                                              "\\title{A Letter Title}\\author{Someone}\n"
                                              "\\begin{document}\\maketitle\nOne.\\newpage Two.\\newpage Three.\n"
                                              "\\end{document}\n";

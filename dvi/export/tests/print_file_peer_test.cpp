@@ -114,7 +114,17 @@ protected:
         setenv("PELLIX_PRINT_PAPER", "letter", 1);
         Win32_Settings.Print_Mirror = Win32_Settings.Print_Negative = Win32_Settings.Print_via_Bitmap = 0;
     }
-    void TearDown() override { unsetenv("PELLIX_PRINT_FILE"); }
+    void TearDown() override {
+        unsetenv("PELLIX_PRINT_FILE");
+        set_installation_paper("");
+    }
+
+    // Gives the TeX installation the paper of `entry` (none: this
+    // machine's own), for this process and the programs it starts.
+    static void set_installation_paper(const std::string& entry) {
+        pellix::testing::Write_User_Texmf_Ini(pellix::testing::kBuildMadeBitmapFonts + entry);
+        LKDFind("!Finish");
+    }
 
     // Print_Document into the file; true when the job ended normally.
     static bool print(const std::string& file) {
@@ -128,6 +138,17 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
     }
 };
+
+// Without a paper chosen the job is on the TeX installation's paper, as
+// dvips and dvipdfmx print a document.
+TEST_F(PrintToFile, WithoutAChosenPaperTheInstallationsPaper) {
+    unsetenv("PELLIX_PRINT_PAPER");
+    set_installation_paper(pellix::testing::Installation_Paper_Entry("a5", "148mm", "210mm"));
+    const std::string pdf = home() + "/print-installation.pdf";
+    ASSERT_TRUE(print(pdf));
+    const std::string text = info(pdf);
+    EXPECT_NE(text.find("419.528 x 595.276 pts"), std::string::npos) << text;
+}
 
 TEST_F(PrintToFile, EveryPageOnTheChosenPaperInAPdfThatQpdfAccepts) {
     for (const auto& [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89 pts"}}) {
@@ -149,6 +170,10 @@ TEST_F(PrintToFile, EveryPageOnTheChosenPaperInAPdfThatQpdfAccepts) {
 }
 
 TEST_F(PrintToFile, PageOneLooksAsTheScreenDrawsIt) {
+    // No paper chosen: the installation's, the page dvirender draws too
+    // (US Letter, whose pixels pdftoppm and dvirender round alike).
+    unsetenv("PELLIX_PRINT_PAPER");
+    set_installation_paper(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
     const std::string pdf = home() + "/print-screen.pdf";
     ASSERT_TRUE(print(pdf));
     const ic::Image printed = pdf_page(pdf, 1);

@@ -1,8 +1,9 @@
 // The file backend of printing: PDF or PostScript by the file's
-// extension, paper from PELLIX_PRINT_PAPER (A4 when unset), pages from
-// PELLIX_PRINT_PAGES ("FROM-TO", every page when unset), 300 pixels per
-// inch, and the printing offset of a printer that cannot reach the edges
-// from PELLIX_PRINT_OFFSET ("X,Y" in millimetres, none when unset).
+// extension, paper from PELLIX_PRINT_PAPER (the document's when unset),
+// pages from PELLIX_PRINT_PAGES ("FROM-TO", every page when unset), 300
+// pixels per inch, and the printing offset of a printer that cannot reach
+// the edges from PELLIX_PRINT_OFFSET ("X,Y" in millimetres, none when
+// unset).
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <strings.h>
@@ -49,10 +50,12 @@ public:
     explicit FileBackend(std::string path) : path_(std::move(path)) {}
     ~FileBackend() override { close(); }
 
-    bool start(const std::string&, const PrintOffer&, PrintChoice* choice, std::string* error) override {
+    bool start(const std::string&, const PrintOffer& offer, PrintChoice* choice, std::string* error) override {
         close();
         const std::string paper = variable("PELLIX_PRINT_PAPER");
-        if (!Print_PaperSize(paper.empty() ? "a4" : paper, &width_pt_, &height_pt_)) {
+        width_pt_ = offer.paper_width_pt;
+        height_pt_ = offer.paper_height_pt;
+        if (!paper.empty() && !Print_PaperSize(paper, &width_pt_, &height_pt_)) {
             *error = "Unknown paper \"" + paper + "\" in PELLIX_PRINT_PAPER";
             return false;
         }

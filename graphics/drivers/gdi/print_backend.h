@@ -14,10 +14,13 @@
 
 namespace pellix::gdi {
 
-// The pages the print dialog offers and the range it starts with.
+// The pages the print dialog offers and the range it starts with, and the
+// paper the document is made for (points), which a job takes when nobody
+// chose another.
 struct PrintOffer {
     int min_page = 1, max_page = 1;
     int from_page = 1, to_page = 1;
+    double paper_width_pt = 595.276, paper_height_pt = 841.89;
 };
 
 // What the user chose: every page, or from..to.

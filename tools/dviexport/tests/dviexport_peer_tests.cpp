@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "tests/export_text/svg_reading.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -181,8 +183,70 @@ protected:
         for (const char* program : {"latex", "qpdf", "pdftotext", "pdfinfo"})
             if (run_command({program, "--version"}, std::chrono::minutes(2)).exit_code > 1)
                 GTEST_SKIP() << "needs " << program;
+        // Pages are compared with dvirender's on US Letter, whose pixels
+        // pdftoppm and dvirender round alike, whatever paper this
+        // machine's TeX has.
+        pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
     }
 };
+
+// The numbers that follow `key` in `text` ("W x H" or "W H"); empty
+// when the key is absent.
+std::vector<double> sizes_after(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    double width = 0, height = 0;
+    const char* rest = text.c_str() + at + key.size();
+    if (std::sscanf(rest, " %lf x %lf", &width, &height) != 2 && std::sscanf(rest, " %lf %lf", &width, &height) != 2)
+        return {};
+    return {width, height};
+}
+
+// The paper of every export is dvipdfmx's: the document's papersize
+// special (its own, geometry's, hyperref's), else the paper TeX Live is
+// set to (its dvips and dvipdfmx configuration agree).
+TEST_F(DviexportPeer, EveryExportIsOnThePaperDvipdfmxGives) {
+    std::remove((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix/texmf.ini").c_str());
+    const struct {
+        const char* name;
+        const char* options;
+        const char* preamble;
+    } cases[] = {
+        {"installation", "", ""},
+        // The class's paper alone writes no special: no peer takes it.
+        {"class", "letterpaper", ""},
+        {"special", "", "\\special{papersize=148mm,210mm}\n"},
+        {"geometry", "", "\\usepackage[a5paper,landscape]{geometry}\n"},
+        {"hyperref", "a5paper", "\\usepackage{hyperref}\n"},
+        {"letter", "", "\\usepackage[letterpaper]{geometry}\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string dvi = latex(c.name, std::string("\\documentclass[") + c.options + "]{article}\n" +
+                                                  c.preamble + "\\begin{document}\nWords.\n\\end{document}\n");
+        ASSERT_FALSE(dvi.empty()) << c.name;
+        const std::string reference = file(std::string(c.name) + "-dvipdfmx.pdf");
+        ASSERT_TRUE(run({"dvipdfmx", "-q", "-o", reference, dvi})) << c.name;
+        std::string info;
+        ASSERT_TRUE(run({"pdfinfo", reference}, &info));
+        const std::vector<double> expected = sizes_after(info, "Page size:");
+        ASSERT_EQ(expected.size(), 2u) << info;
+
+        const std::string base = file(c.name);
+        for (const char* format : {".pdf", ".svg", ".ps"})
+            ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", base + format})) << c.name << format;
+        ASSERT_TRUE(run({"pdfinfo", base + ".pdf"}, &info));
+        const std::pair<const char*, std::vector<double>> found[] = {
+            {"pdf", sizes_after(info, "Page size:")},
+            {"svg", sizes_after(text_of(base + ".svg"), "viewBox=\"0 0")},
+            {"ps", sizes_after(text_of(base + ".ps"), "/PSWrite.PageSize [")},
+        };
+        for (const auto& [format, size] : found) {
+            ASSERT_EQ(size.size(), 2u) << c.name << " " << format;
+            EXPECT_NEAR(size[0], expected[0], 0.5) << c.name << " " << format;
+            EXPECT_NEAR(size[1], expected[1], 0.5) << c.name << " " << format;
+        }
+    }
+}
 
 TEST_F(DviexportPeer, Sample2eToPdfReadsLikeDvipdfmx) {
     const std::string dvi = sample2e();

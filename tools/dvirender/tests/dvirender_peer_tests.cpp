@@ -146,7 +146,7 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
         std::string error;
         ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
         ic::Image reference;
-        ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference)) << c.name;
+        ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference, {"", ours.width, ours.height})) << c.name;
         const ic::MatchResult m = ic::match_images(ours, reference);
         EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << c.name << ": " << m.mismatched << " pixels differ";
         // A few lines of text are a small share of the page: glyphs drawn
@@ -270,7 +270,7 @@ TEST_F(DvirenderPeer, ThinRulesShowAtScreenResolutions)
         const std::string name = "thinrules-" + std::to_string(dpi);
         ic::Image ours, reference;
         ASSERT_TRUE(dvirender(dvi, 1, dpi, &ours)) << name;
-        ASSERT_TRUE(dvips_gs(dvi, 1, dpi, &reference)) << name;
+        ASSERT_TRUE(dvips_gs(dvi, 1, dpi, &reference, {"", ours.width, ours.height})) << name;
         ASSERT_EQ(ours.width, reference.width) << name;
         ASSERT_EQ(ours.height, reference.height) << name;
         // The rules are the page's only ink: a rule missing or drawn

@@ -71,16 +71,14 @@ bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out, const P
 {
     const std::string ps = home() + "/dvips-out.ps", ppm = home() + "/gs-out.ppm";
     const std::string p = std::to_string(page);
-    const std::vector<std::string> size =
-        paper.dvips.empty() ? std::vector<std::string>{"-t", "letter"} : std::vector<std::string>{"-T", paper.dvips};
     std::vector<std::string> argv{"dvips", "-q", "-D", std::to_string(dpi)};
-    argv.insert(argv.end(), size.begin(), size.end());
+    if (!paper.dvips.empty())
+        argv.insert(argv.end(), {"-T", paper.dvips});
     // "=N": the page by its place in the file, as dvirender counts.
     argv.insert(argv.end(), {"-p", "=" + p, "-l", "=" + p, "-o", ps, dvi});
     if (!run(argv))
         return false;
-    const int width = paper.width_px ? paper.width_px : dpi * 17 / 2;
-    const int height = paper.height_px ? paper.height_px : dpi * 11;
+    const int width = paper.width_px, height = paper.height_px;
     if (!run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseFastColor", "-sDEVICE=ppmraw",
               "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
               "-g" + std::to_string(width) + "x" + std::to_string(height), "-dFIXEDMEDIA",
@@ -114,8 +112,7 @@ void expect_same_as_dvips(const ic::Image& ours, const std::string& dvi, int pag
                           const PageCheck& check)
 {
     ic::Image reference;
-    const bool letter = check.paper.empty();
-    const Paper on{check.paper, letter ? 0 : ours.width, letter ? 0 : ours.height};
+    const Paper on{check.paper, ours.width, ours.height};
     ASSERT_TRUE(dvips_gs(dvi, page, check.dpi, &reference, on)) << name;
     ASSERT_EQ(ours.width, reference.width) << name;
     ASSERT_EQ(ours.height, reference.height) << name;

@@ -33,22 +33,23 @@ bool run(const std::vector<std::string>& argv, std::string* output = nullptr);
 // empty when latex failed.
 std::string latex(const std::string& name, const std::string& text);
 
-// The paper dvips is told of (its -T argument, none for US Letter) and gs
-// draws on (no pixel size: US Letter's at the resolution).
+// The paper dvips is told of (its -T argument; none: the installation's
+// paper, as dvirender takes it too) and the page gs draws on, in pixels.
 struct Paper {
     std::string dvips;
     int width_px = 0, height_px = 0;
 };
 
 // One page (by its place in the file, from 1) as dvips and gs draw it.
-bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out, const Paper& paper = {});
+bool dvips_gs(const std::string& dvi, int page, int dpi, ic::Image* out, const Paper& paper);
 // The same page as dvirender draws it.
 bool dvirender(const std::string& dvi, int page, int dpi, ic::Image* out);
 
 struct PageCheck {
     int dpi = DPI;
     // The document's own paper for dvips (as "128mm,96mm"), where
-    // dvirender takes it from the papersize special; empty: US Letter.
+    // dvirender takes it from the papersize special; empty: the
+    // installation's.
     std::string paper;
     // Pages of little ink (figures of thin lines) differ in few pixels
     // even when drawn wrong: the pixels that differ may be at most this

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -202,6 +203,8 @@ class PsexportPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have("gs") || !have("qpdf") || !have("pdftoppm")) GTEST_SKIP() << "gs, qpdf and pdftoppm are needed";
+        // The pages compared are US Letter, whatever paper this machine's TeX has.
+        pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
         original = write_file("page.ps", page_program);
         clip_fill = write_file("clip-fill.ps", clip_fill_program);
     }

@@ -15,6 +15,7 @@
 
 #include "platform/process.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -46,7 +47,9 @@ ic::Image read(const std::string& path) {
 
 const char* const DISC = "%!PS\n0 0 1 setrgbcolor 50 50 40 0 360 arc fill showpage\n";
 
+// The page of a file that asks for none is the TeX installation's paper.
 TEST(Psrender, SizeFromResolutionAndGeometry) {
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("a5", "148mm", "210mm"));
     const std::string file = write_file("disc.ps", DISC);
     const std::string out = home() + "/disc.png";
     ASSERT_EQ(psrender({"-r", "144", "-g", "200x150", "-o", out, file}).exit_code, 0);
@@ -57,11 +60,12 @@ TEST(Psrender, SizeFromResolutionAndGeometry) {
     // at 144 dpi is pixel (100, 150 - 100).
     EXPECT_EQ(image.at(100, 50), (ic::Rgb{0, 0, 255}));
     EXPECT_EQ(image.at(100, 140), (ic::Rgb{255, 255, 255}));
-    // Without -g: US Letter at the resolution, gs's way of writing -r.
+    // Without -g: the installation's A5 at the resolution, gs's way of
+    // writing -r.
     ASSERT_EQ(psrender({"-r36", "-o", out, file}).exit_code, 0);
     image = read(out);
-    EXPECT_EQ(image.width, 306);
-    EXPECT_EQ(image.height, 396);
+    EXPECT_EQ(image.width, 210);
+    EXPECT_EQ(image.height, 298);
 }
 
 TEST(Psrender, EpsPageIsItsBoundingBox) {
@@ -80,9 +84,11 @@ TEST(Psrender, EpsPageIsItsBoundingBox) {
 
 // A page size the file asks for is bounded: a bounding box of a
 // kilometre, or one whose pixels take more than the content memory limit
-// (256 MB unless set), is reported and the page is drawn on US Letter
-// rather than allocated; setpagedevice keeps the page psrender draws.
+// (256 MB unless set), is reported and the page is drawn on the
+// installation's paper (here US Letter) rather than allocated;
+// setpagedevice keeps the page psrender draws.
 TEST(Psrender, PageSizesTheFileAsksForAreBounded) {
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
     const struct {
         const char* name;
         const char* head;
@@ -101,7 +107,7 @@ TEST(Psrender, PageSizesTheFileAsksForAreBounded) {
         EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
         if (c.report) {
             EXPECT_NE(r.output.find(c.report), std::string::npos) << c.name << ": " << r.output;
-            EXPECT_NE(r.output.find("the page is drawn on US Letter"), std::string::npos) << c.name << ": " << r.output;
+            EXPECT_NE(r.output.find("the page is drawn on the installation's paper"), std::string::npos) << c.name << ": " << r.output;
         }
         const ic::Image image = read(out);
         EXPECT_EQ(image.width, 612) << c.name;
@@ -115,6 +121,7 @@ TEST(Psrender, PageSizesTheFileAsksForAreBounded) {
 // keeps the page the command line gave, and a file that is not EPS is
 // drawn on a page.
 TEST(Psrender, PageSizeTheFileAsksFor) {
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
     const char* const corners = "0 0 1 setrgbcolor 0 0 10 10 rectfill 585 832 10 10 rectfill showpage\n";
     const struct {
         const char* name;

@@ -1,10 +1,10 @@
 #include "ps/paper_size.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "lokadis/lokadis.h"
+#include "ps/file_gate.h"
 
 bool Paper_Dimension(const std::string& text, double* points)
 {
@@ -51,7 +51,10 @@ bool first_paper_of(const std::string& name, int depth, PaperSize* paper)
     const char* path = LKDearch("dvips", name.c_str());
     if (!path)
         return false;
-    std::ifstream in(path);
+    std::string text;
+    if (!PS_GatedReadFile(path, &text))
+        return false;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.size() > 1 && line[0] == 'c') {
             std::istringstream words(line.substr(1));

@@ -29,6 +29,7 @@
 #include "ps/kernel.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -79,6 +80,9 @@ ic::Image dvirender_page(const std::string& dvi) {
 // The interpreter is started once for the tests of the program; the
 // preview shows the document's pages at kDpi.
 bool start_preview(const std::string& dvi) {
+    // dvirender draws the document on US Letter too, whatever paper this
+    // machine's TeX has.
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
     static bool started = false;
     if (!started) {
         // Bitmap fonts are made through maklet into the test's own TEXMFVAR.

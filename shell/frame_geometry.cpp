@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
-FrameGeometry Frame_DefaultGeometry(int display_w, int display_h) {
-    const int w = std::min(display_w, 1024);
-    return FrameGeometry{(display_w - w) / 2, 10, w, display_h - 20, 0};
+namespace {
+
+// One axis: the size raised to the minimum, cut to the area, and the start
+// moved so that the frame lies in the area.
+void fit(int& start, int& size, int minimum, int area_start, int area_size) {
+    size = std::min(std::max(size, minimum), area_size);
+    start = std::min(std::max(start, area_start), area_start + area_size - size);
 }
 
-FrameGeometry Frame_FitGeometry(FrameGeometry g, int virtual_w, int virtual_h) {
-    g.w = g.w < 800 ? 800 : std::min(g.w, virtual_w);
-    g.h = g.h < 600 ? 600 : std::min(g.h, virtual_h);
-    if (g.x < 0) g.x = 0;
-    else if (g.x + g.w > virtual_w) g.x = virtual_w - g.w;
-    if (g.y < 0) g.y = 0;
-    else if (g.y + g.h > virtual_h) g.y = virtual_h - g.h;
+}  // namespace
+
+FrameGeometry Frame_DefaultGeometry(const WorkArea& work) {
+    const int w = std::min(work.w, 1024);
+    return FrameGeometry{work.x + (work.w - w) / 2, work.y + 10, w, work.h - 20, 0};
+}
+
+FrameGeometry Frame_FitGeometry(FrameGeometry g, const WorkArea& work) {
+    fit(g.x, g.w, 800, work.x, work.w);
+    fit(g.y, g.h, 600, work.y, work.h);
     return g;
 }

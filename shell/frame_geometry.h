@@ -1,5 +1,7 @@
 // Where the main frame opens: the stored geometry, or defaults taken from
-// the display, kept at least 800 x 600 and on the virtual screen.
+// the display, kept at least 800 x 600 and within the display's work area
+// (the screen less the desktop's panels), so that the status and error
+// bars at its bottom stay in sight.
 #pragma once
 
 struct FrameGeometry {
@@ -7,12 +9,18 @@ struct FrameGeometry {
     int maximised;
 };
 
-// The defaults for a display of that client size: a frame at most 1024
-// wide, centred, 10 pixels from the top, the display's height less 20.
-FrameGeometry Frame_DefaultGeometry(int display_w, int display_h);
+// A display's work area in screen pixels.
+struct WorkArea {
+    int x, y, w, h;
+};
 
-// The stored geometry made to fit the virtual screen: a width below 800
-// becomes 800 and one above the screen the screen's (600 and the screen's
-// height likewise); a negative position becomes 0, one that would put the
-// frame past the right or bottom edge moves it back onto the screen.
-FrameGeometry Frame_FitGeometry(FrameGeometry stored, int virtual_w, int virtual_h);
+// The defaults for a work area: a frame at most 1024 wide, centred, 10
+// pixels below the area's top, the area's height less 20.
+FrameGeometry Frame_DefaultGeometry(const WorkArea& work);
+
+// The stored geometry made to fit the work area: a width below 800
+// becomes 800 and one above the area's the area's (600 and the area's
+// height likewise; an area smaller than the minimum gives its own size);
+// a frame that starts before the area's left or top edge, or would end
+// past its right or bottom edge, moves back into it.
+FrameGeometry Frame_FitGeometry(FrameGeometry stored, const WorkArea& work);

@@ -11,7 +11,6 @@
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
@@ -158,8 +157,8 @@ MyFrame::~MyFrame() {
 
 void MyFrame::ReadGeometry() {
     wxConfigBase* config = wxConfigBase::Get();
-    const wxRect client = wxGetClientDisplayRect();
-    FrameGeometry g = Frame_DefaultGeometry(client.width, client.height);
+    const wxRect primary = wxDisplay().GetClientArea();
+    FrameGeometry g = Frame_DefaultGeometry(WorkArea{primary.x, primary.y, primary.width, primary.height});
     if (config) {
         config->SetPath("/MainFrame");
         g.x = config->Read("x", g.x);
@@ -168,9 +167,12 @@ void MyFrame::ReadGeometry() {
         g.h = config->Read("h", g.h);
         g.maximised = config->Read("Max", 0L);
     }
-    const int virtual_w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    const int virtual_h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-    g = Frame_FitGeometry(g, virtual_w, virtual_h);
+    // The work area of the display the stored frame's middle is on (the
+    // primary one when it is on none now): a frame stored on a larger
+    // screen, or over where a panel now is, would hide its bottom bars.
+    const int display = wxDisplay::GetFromPoint(wxPoint(g.x + g.w / 2, g.y + g.h / 2));
+    const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    g = Frame_FitGeometry(g, WorkArea{work.x, work.y, work.width, work.height});
     Move(g.x, g.y);
     SetSize(g.w, g.h);
     if (g.maximised) Maximize(true);

@@ -2,13 +2,15 @@
 
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 
 #include "shell/my_frame.h"
 
 namespace {
 
 bool toolkit_file(const wxString& title, const wxString& filter, bool save, wxString* path) {
-    wxFileDialog dialog(App_MainFrame, title, wxEmptyString, wxEmptyString, filter,
+    const wxFileName proposed(*path);
+    wxFileDialog dialog(App_MainFrame, title, proposed.GetPath(), proposed.GetFullName(), filter,
                         save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return false;
     *path = dialog.GetPath();

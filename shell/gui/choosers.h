@@ -13,8 +13,9 @@
 wxString Chooser_Filter(const char* bytes, size_t length);
 
 // Asks for a file to open, or with save for a name to save under (the
-// user confirms replacing a file that is there); true with *path for OK
-// with a file chosen.
+// user confirms replacing a file that is there), starting at the path
+// *path proposes (its folder and name; empty: none); true with *path for
+// OK with a file chosen.
 using FileChooser = bool (*)(const wxString& title, const wxString& filter, bool save, wxString* path);
 // Asks for a colour starting at *colour; true with the new one for OK.
 using ColourChooser = bool (*)(wxColour* colour);

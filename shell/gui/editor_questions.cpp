@@ -36,8 +36,8 @@ int choose(const char* text, const char* caption, const char* const* answers, in
     return ChoiceBox_Ask(wxString::FromUTF8(text), wxString::FromUTF8(caption), labels);
 }
 
-bool save_name(const char*, std::string* chosen) {
-    wxString path;
+bool save_name(const char* name, std::string* chosen) {
+    wxString path = wxString::FromUTF8(name ? name : "");
     if (!Chooser_File()("Save your text as", kSourceFilter, true, &path)) return false;
     *chosen = std::string(path.utf8_str());
     return !chosen->empty();

@@ -28,15 +28,19 @@ bool with_default_extension(const wxString& filter, const wxString& title, wxStr
     return MessageBox_Show()(question, title, MessageBox_Style(0x24)) == wxID_YES;
 }
 
-// title filter flags buffer choosefile substring true | false
+// title filter flags buffer choosefile substring true | false; the buffer's
+// text up to its first NUL is the name proposed
 int32_t op_choosefile(const GuiCall& c) {
     if (const int32_t error = c.need({PS_STRING, PS_STRING, PS_INTEGER, PS_STRING})) return c.fail(error);
     PSObject buffer = c.at(0);
     const wxString filter = Chooser_Filter(c.at(2).value.string, c.at(2).length);
     const wxString title = Gui_TextOf(c.at(3));
     const bool save = (c.integer(1) & OFN_OVERWRITEPROMPT) != 0;
+    // As in the old system's dialogs, what the buffer holds up to its
+    // first NUL is the name the dialog proposes.
+    const char* start = reinterpret_cast<const char*>(buffer.value.string);
+    wxString path = wxString::FromUTF8(start, std::find(start, start + buffer.length, '\0') - start);
     if (buffer.length > 0) buffer.value.string[0] = '\0';
-    wxString path;
     bool chosen = Chooser_File()(title, filter, save, &path) && !path.empty();
     if (chosen && save) chosen = with_default_extension(filter, title, &path);
     if (!chosen) {

@@ -33,7 +33,6 @@
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
-#include "ps/paper_size.h"
 #include "ps/runner.h"
 #include "shell/app_timer.h"
 #include "shell/editor_hooks.h"
@@ -85,11 +84,14 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// What the save dialog answers, and whether it was one to save under.
+// What the save dialog answers, whether it was one to save under, and
+// the name it proposed.
 std::string answer;
 bool asked_to_save = false;
+std::string proposed;
 bool pick(const wxString&, const wxString&, bool save, wxString* path) {
     asked_to_save = save;
+    proposed = path->utf8_string();
     *path = wxString::FromUTF8(answer);
     return !answer.empty();
 }
@@ -177,6 +179,7 @@ TEST_F(ExportMenu, ExportPdfWritesTheTypesetPagesUnderTheChosenName) {
     mkdir((Home() + "/out").c_str(), 0700);
     menu(MENU_EXPORT_PDF);
     EXPECT_TRUE(asked_to_save);
+    EXPECT_EQ(proposed, Home() + "/doc/sample2e.pdf") << "the dialog proposes the document's name";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     const std::string pdf = answer + ".pdf";
     ASSERT_TRUE(exists(pdf));
@@ -208,12 +211,14 @@ TEST_F(ExportMenu, CurrentPageOnlyExportsTheShownPage) {
 TEST_F(ExportMenu, SvgAndPostScriptExportsAreFoundByTheirNames) {
     answer = Home() + "/pages.svg";
     menu(MENU_EXPORT_SVG);
+    EXPECT_EQ(proposed, Home() + "/doc/sample2e.svg");
     ASSERT_TRUE(exists(answer));
     const Result svg = run({"rsvg-convert", "-o", Home() + "/pages.png", answer});
     EXPECT_EQ(svg.exit_code, 0) << svg.output;
 
     answer = Home() + "/doc.ps";
     menu(MENU_EXPORT_PS);
+    EXPECT_EQ(proposed, Home() + "/doc/sample2e.ps");
     ASSERT_TRUE(exists(answer));
     EXPECT_EQ(file_text(answer).rfind("%!PS", 0), 0u);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -359,15 +364,12 @@ TEST_F(ExportMenu, DollarPoundAndAccentsExportAsDvipsDrawsThem) {
 
     const std::string latex_folder = Home() + "/money-latex";
     const std::string dvi = pellix::testing::Typeset(latex_folder, "money", file_text(source), "latex");
-    // Both on the paper TeX is set to: the document asks for none.
-    ASSERT_EQ(run({"dvips", "-q", "-o", latex_folder + "/money.ps", dvi}).exit_code, 0);
+    ASSERT_EQ(run({"dvips", "-q", "-t", "letter", "-o", latex_folder + "/money.ps", dvi}).exit_code, 0);
     constexpr int DPI = 100;
-    const PaperSize paper = Installation_Paper();
-    const int width = static_cast<int>(paper.width * DPI / 72 + 0.5), height = static_cast<int>(paper.height * DPI / 72 + 0.5);
     ic::Image ours, reference;
     std::string error;
-    ASSERT_TRUE(ic::gs_render(answer, DPI, width, height, &ours, &error)) << error;
-    ASSERT_TRUE(ic::gs_render(latex_folder + "/money.ps", DPI, width, height, &reference, &error)) << error;
+    ASSERT_TRUE(ic::gs_render(answer, DPI, DPI * 17 / 2, DPI * 11, &ours, &error)) << error;
+    ASSERT_TRUE(ic::gs_render(latex_folder + "/money.ps", DPI, DPI * 17 / 2, DPI * 11, &reference, &error)) << error;
     const double ink = ic::ink_coverage(reference);
     ASSERT_GT(ink, 0);
     EXPECT_NEAR(ic::ink_coverage(ours), ink, ink * 0.05);

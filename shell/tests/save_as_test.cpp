@@ -29,14 +29,16 @@ namespace {
 constexpr int MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_CLOSE = 104;
 constexpr int KEY_S = 83, MOD_CONTROL = 1;
 
-// What the save dialog answers (empty: Cancel), and how often and in
-// which mode it was asked.
+// What the save dialog answers (empty: Cancel), how often and in which
+// mode it was asked, and the name it proposed.
 std::string answer;
 int asked = 0;
 bool asked_to_save = false;
+std::string proposed;
 bool pick(const wxString&, const wxString&, bool save, wxString* path) {
     ++asked;
     asked_to_save = save;
+    proposed = path->utf8_string();
     *path = wxString::FromUTF8(answer);
     return !answer.empty();
 }
@@ -115,6 +117,7 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
     ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(asked_to_save) << "a save dialog, which asks before replacing a file";
+    EXPECT_EQ(proposed, folder_ + "/first.tex") << "the dialog proposes the document's name";
     ASSERT_TRUE(buf_isview(view));
     EXPECT_EQ(std::string(view->buffer->name), answer);
     EXPECT_EQ(file_text(answer), "% edited \\relax\n");

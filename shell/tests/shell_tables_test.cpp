@@ -125,23 +125,34 @@ TEST(PrintMessage, TextAndSuffixAreCutTo255Bytes) {
     EXPECT_EQ(newest_message().first, ("Scrivla: " + text).substr(0, LKD_MESSAGE_TEXT_LIMIT));
 }
 
-TEST(FrameGeometry, StoredPlacesAreKeptOnTheScreen) {
+// A stored frame stays within the work area: on a 1920 x 1080 screen, and
+// on a 1600 x 1200 one whose panels take 40 pixels at the top and the
+// bottom, where a frame of 1500 rows would hide its bottom bars.
+TEST(FrameGeometry, StoredPlacesAreKeptInTheWorkArea) {
+    const WorkArea screen{0, 0, 1920, 1080}, panels{0, 40, 1600, 1120};
     struct Case {
+        WorkArea work;
         FrameGeometry stored, fitted;
     };
     const Case cases[] = {
-        {{100, 50, 700, 500, 0}, {100, 50, 800, 600, 0}},       // too small
-        {{1800, 10, 800, 600, 0}, {1120, 10, 800, 600, 0}},     // past the right edge
-        {{-30, -5, 2500, 1300, 1}, {0, 0, 1920, 1080, 1}},      // larger than the screen
-        {{10, 900, 900, 600, 0}, {10, 480, 900, 600, 0}},       // past the bottom
+        {screen, {100, 50, 700, 500, 0}, {100, 50, 800, 600, 0}},       // too small
+        {screen, {1800, 10, 800, 600, 0}, {1120, 10, 800, 600, 0}},     // past the right edge
+        {screen, {-30, -5, 2500, 1300, 1}, {0, 0, 1920, 1080, 1}},      // larger than the screen
+        {screen, {10, 900, 900, 600, 0}, {10, 480, 900, 600, 0}},       // past the bottom
+        {panels, {0, 0, 1400, 1500, 0}, {0, 40, 1400, 1120, 0}},        // taller than the area
+        {panels, {100, 10, 1000, 700, 0}, {100, 40, 1000, 700, 0}},     // under the top panel
+        {panels, {100, 600, 1000, 700, 0}, {100, 460, 1000, 700, 0}},   // over the bottom panel
+        {{0, 0, 640, 480}, {0, 0, 1000, 800, 0}, {0, 0, 640, 480, 0}},  // an area below the minimum
     };
     for (const Case& c : cases) {
-        const FrameGeometry g = Frame_FitGeometry(c.stored, 1920, 1080);
+        const FrameGeometry g = Frame_FitGeometry(c.stored, c.work);
         EXPECT_EQ(std::vector<int>({g.x, g.y, g.w, g.h, g.maximised}),
                   std::vector<int>({c.fitted.x, c.fitted.y, c.fitted.w, c.fitted.h, c.fitted.maximised}));
     }
-    const FrameGeometry d = Frame_DefaultGeometry(1920, 1080);
+    const FrameGeometry d = Frame_DefaultGeometry(screen);
     EXPECT_EQ(std::vector<int>({d.x, d.y, d.w, d.h}), std::vector<int>({448, 10, 1024, 1060}));
+    const FrameGeometry p = Frame_DefaultGeometry(panels);
+    EXPECT_EQ(std::vector<int>({p.x, p.y, p.w, p.h}), std::vector<int>({288, 50, 1024, 1100}));
 }
 
 TEST(ScrollOrigin, TheCursorStaysInsideTheMargins) {

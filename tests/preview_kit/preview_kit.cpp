@@ -31,8 +31,11 @@ void Prepare_Preview_World(const char* program) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
     setenv("TEXMFVAR", (Home() + "/texmf-var").c_str(), 1);
+    // Pages are compared with dvirender's on US Letter, whose pixels the
+    // preview's page (which truncates them) and dvirender (which rounds
+    // them) size alike, whatever paper this machine's TeX has.
     Write_User_Texmf_Ini(std::string("VM=") + PELLIX_TEXMF_DIR + "//;" + PELLIX_TEXMF_DIR + "/VM//\n" + kBuildMadeBitmapFonts +
-                         Stand_In_Programs_Entry());
+                         Stand_In_Programs_Entry() + Installation_Paper_Entry("letter", "8.5in", "11in"));
     Start_Wx_Toolkit(program);
     LKDFind("!MakeAlways");
 }

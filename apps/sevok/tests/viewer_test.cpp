@@ -39,6 +39,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "shell/gui/bar_ops.h"
+#include "shell/gui/choosers.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/ps_dialog.h"
 #include "shell/my_frame.h"
@@ -260,6 +261,28 @@ TEST_F(Viewer, ExportsKeepTheTextInEmbeddedOutlineFonts) {
     EXPECT_NE(fonts.find("+CMR10 "), std::string::npos) << "the body's font is not embedded:\n" << fonts;
     const std::string text = pellix::testing::RunOutput({"pdftotext", "text.pdf", "-"}, folder);
     EXPECT_NE(text.find("An Example Document"), std::string::npos) << text;
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+// File > Export PDF, SVG and PostScript propose the document's name with
+// the export's extension in the save dialog.
+std::string proposed_name;
+bool note_proposal(const wxString&, const wxString&, bool, wxString* path) {
+    proposed_name = path->utf8_string();
+    return false;
+}
+
+TEST_F(Viewer, TheExportDialogsProposeTheDocumentsName) {
+    const std::string dvi = dvi_of(kSample);
+    ASSERT_EQ(command_line(dvi), 0);
+    const FileChooser before = Chooser_SetFile(note_proposal);
+    const std::string stem = dvi.substr(0, dvi.size() - 4);
+    for (const auto& [item, extension] : {std::pair{103, ".pdf"}, {104, ".svg"}, {105, ".ps"}}) {
+        proposed_name.clear();
+        ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, item), 0);
+        EXPECT_EQ(proposed_name, stem + extension);
+    }
+    Chooser_SetFile(before);
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 

@@ -1,5 +1,5 @@
-// The file and colour dialogs, answered by the test: the filter the
-// dialog gets, the path cut to the script's buffer, Cancel.
+// The file and colour dialogs, answered by the test: the filter and the
+// proposed name the dialog gets, the path in the script's buffer, Cancel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{""s, ""}));
 
 wxString chosen_path;
-wxString asked_title, asked_filter;
+wxString asked_title, asked_filter, asked_proposal;
 bool asked_save = false;
 bool pick_file(const wxString& title, const wxString& filter, bool save, wxString* path) {
     asked_title = title;
+    asked_proposal = *path;
     asked_save = save;
     asked_filter = filter;
     *path = chosen_path;
@@ -66,7 +67,8 @@ protected:
 
 struct FileCase {
     const char* name;
-    const char* path;  // what the user picks; empty: Cancel
+    const char* proposed;  // what the buffer holds: the name the dialog proposes
+    const char* path;      // what the user picks; empty: Cancel
     int flags;
     int buffer;
     bool save;  // the dialog asked for a name to save under
@@ -78,25 +80,30 @@ class ChooseFile : public Choosers, public ::testing::WithParamInterface<FileCas
 TEST_P(ChooseFile, PathFillsTheBuffer) {
     chosen_path = wxString::FromUTF8(GetParam().path);
     const std::string script = "{ (Open a file) (TeX\\000*.tex\\000\\000) " + std::to_string(GetParam().flags) + " " +
-                               std::to_string(GetParam().buffer) +
-                               " string choosefile } stopped { $error /errorname get } if";
+                               std::to_string(GetParam().buffer) + " string dup 0 (" + GetParam().proposed +
+                               ") putinterval choosefile } stopped { $error /errorname get } if";
     ASSERT_EQ(RunScript(script), 0);
     EXPECT_EQ(OperandStack(), GetParam().stack);
     EXPECT_EQ(asked_title, "Open a file");
     EXPECT_EQ(asked_filter, "TeX|*.tex");
     EXPECT_EQ(asked_save, GetParam().save);
+    EXPECT_EQ(asked_proposal, GetParam().proposed);
 }
 
 // A path that does not fit the buffer would name another file: the error
 // leaves the operands, the buffer's first byte cleared.
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChooseFile,
-    ::testing::Values(FileCase{"Fits", "/home/u/a.tex", 0, 64, false, {"(/home/u/a.tex)", "true"}},
-                      FileCase{"JustFitsWithItsEnd", "/home/u/a.tex", 0, 14, false, {"(/home/u/a.tex)", "true"}},
-                      FileCase{"TooLongIsARangeError", "/home/user/documents/thesis.tex", 0, 10, false,
+    ::testing::Values(FileCase{"Fits", "", "/home/u/a.tex", 0, 64, false, {"(/home/u/a.tex)", "true"}},
+                      FileCase{"JustFitsWithItsEnd", "", "/home/u/a.tex", 0, 14, false, {"(/home/u/a.tex)", "true"}},
+                      FileCase{"TooLongIsARangeError", "", "/home/user/documents/thesis.tex", 0, 10, false,
                                {"(Open a file)", "(TeX\0*.tex\0\0)"s, "0", "("s + std::string(10, '\0') + ")", "/rangecheck"}},
-                      FileCase{"OverwritePromptMeansSave", "/home/u/b.tex", 2, 64, true, {"(/home/u/b.tex)", "true"}},
-                      FileCase{"Cancelled", "", 2, 64, true, {"false"}}),
+                      FileCase{"OverwritePromptMeansSave", "", "/home/u/b.tex", 2, 64, true, {"(/home/u/b.tex)", "true"}},
+                      FileCase{"Cancelled", "", "", 2, 64, true, {"false"}},
+                      FileCase{"TheBuffersNameIsProposed", "/home/u/doc.pdf", "/home/u/other.pdf", 2, 64, true,
+                               {"(/home/u/other.pdf)", "true"}},
+                      FileCase{"AProposedNameFillingTheBuffer", "/home/u/doc.tex", "/home/u/a.tex", 0, 15, false,
+                               {"(/home/u/a.tex)", "true"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Choosers, ChooseColorStartsAtTheGivenColour) {

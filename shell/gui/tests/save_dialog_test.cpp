@@ -1,6 +1,6 @@
-// The toolkit's own save dialog, once, as a user meets it (a program of
-// its own: the dialog's modal loop and the keys sent to the screen's
-// topmost window must meet no window of another case).
+// The toolkit's own save dialog, as a user meets it (a program of its
+// own: the dialog's modal loop and the keys sent to the screen's topmost
+// window must meet no window of another case).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +77,38 @@ TEST_F(GuiFrame, TheToolkitsSaveDialogAsksBeforeAFileIsReplaced) {
 
     EXPECT_FALSE(chosen) << "the dialog took " << path.utf8_string() << " without asking";
     EXPECT_TRUE(asked);
+}
+
+// The toolkit's own save dialog proposes the name it is given, in its
+// folder: Enter alone, the user taking the proposal, chooses that file.
+// A dialog that proposed nothing would take no Enter; the test then
+// cancels it.
+TEST_F(GuiFrame, TheToolkitsSaveDialogProposesTheGivenName) {
+    const std::string folder = std::string(std::getenv("HOME")) + "/proposal";
+    std::filesystem::create_directories(folder);
+    const FileChooser before = Chooser_SetFile(nullptr);
+
+    int windows = pellix::testing::Viewable_Top_Windows();
+    bool shown = false;
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!shown) {
+            shown = pellix::testing::Viewable_Top_Windows() > windows;
+            return;
+        }
+        // A dialog just shown may not take keys yet: Enter again until it
+        // closes, and at last Escape.
+        if (++ticks % 10 == 0) pellix::testing::Press_Key(ticks < 400 ? "Return" : "Escape");
+    });
+    timer.Start(50);
+    wxString path = wxString::FromUTF8(folder + "/proposed.txt");
+    const bool chosen = Chooser_File()("Save", "Text files (*.txt)|*.txt", true, &path);
+    timer.Stop();
+    Chooser_SetFile(before);
+
+    EXPECT_TRUE(chosen) << "Enter took no name";
+    EXPECT_EQ(path.utf8_string(), folder + "/proposed.txt");
 }
 
 }  // namespace

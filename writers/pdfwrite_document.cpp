@@ -160,7 +160,10 @@ bool reset_state(int page_count) {
     w.object_stream = w.content_stream = PS_fileptr(w.document_file);
     w.next_object = PDF_OBJ_FIRST_FREE;
     w.current_object = 0;
-    w.clip_work = static_cast<PathElement*>(PDFWrite_AllocArray(PDFWRITE_CLIP_WORK, sizeof(PathElement)));
+    // Only the elements of the clip written last are read back, after they
+    // were copied in: the work area is left uncleared, so that its pages
+    // (384 KB) stay untouched until clips need them.
+    w.clip_work = static_cast<PathElement*>(VM_Alloc(&w.pool, PDFWRITE_CLIP_WORK, sizeof(PathElement)));
     w.page_count = page_count > 0 ? page_count : 0;
     w.page_capacity = w.page_count > 0 ? w.page_count : 16;
     w.page_objects = static_cast<int32_t*>(PDFWrite_AllocArray(static_cast<uint32_t>(w.page_capacity), 4));

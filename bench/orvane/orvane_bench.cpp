@@ -28,9 +28,11 @@
 // jump, at the place typed on before (at the document's start before the
 // first): the idle time makes that place ready, typesets the rest of the
 // document and keeps snapshots close together everywhere (PrepareTeXPlace,
-// then TypesetAheadTeX, until the engine wants no more).
+// then TypesetAheadTeX, until the engine wants no more). With --reopen N
+// only the document opened again is timed, in N rounds each after a latex
+// run over the same document.
 //
-//   orvane_bench [--pause MS] [--idle] [--read] [--viewer [--forward]] [--comments] [pages ...]
+//   orvane_bench [--pause MS] [--idle] [--read] [--viewer [--forward]] [--comments] [--reopen N] [pages ...]
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,9 @@ bool viewer_forward = false;
 bool comments = false;
 // With --read the user reads before each jump.
 bool read_before_jump = false;
+// With --reopen N only the document opened again is timed, N times, each
+// against a latex run just before it.
+int reopen_rounds = 0;
 // A slice of idle time given at once, as an idle handler gives it: a key
 // that comes waits at most this (and the page being typeset).
 constexpr int IDLE_SLICE_MS = 30;
@@ -151,13 +156,14 @@ struct Result {
     std::string same;
 };
 
-// The engine over `document`, then the edits; fills all but the latex time.
-bool run_engine(const BenchDocument& document, const std::string& folder, Result* result)
+// The engine loaded over `document` and its first session run; then the
+// folder holds the contents and references that session wrote, as the
+// word processor saves them, for the document opened again.
+bool first_session(const BenchDocument& document, const std::string& folder, ProgramBuffers& program,
+                   EngineEntries& engine, Result* result)
 {
-    ProgramBuffers program;
     program.folder = folder;
     program.buffers[DOCUMENT] = Split_Lines(document.text);
-    EngineEntries engine;
     std::string error;
     if (!Load_Engine("liborvane.so", &engine, &error)) {
         std::fprintf(stderr, "orvane_bench: %s\n", error.c_str());
@@ -174,10 +180,51 @@ bool run_engine(const BenchDocument& document, const std::string& folder, Result
         result->full_passes = std::atoi(engine.GetTeXString(4)) - passes_before;
         engine.StopTeX();
     }
-    // The document opened again: its folder holds the contents and
-    // references the first session wrote, as the word processor saves them.
     for (const char* job_file : {"doc.aux", "doc.toc"})
         Write_Text(folder + "/" + job_file, program.outputs[job_file]);
+    return true;
+}
+
+// --reopen N: the document opened again N times, each after one latex run
+// over the settled document in latex_folder, both timed on the clock.
+bool reopen_rounds_against_latex(const BenchDocument& document, const std::string& folder,
+                                 const std::string& latex_folder, int pages)
+{
+    ProgramBuffers program;
+    EngineEntries engine;
+    Result first;
+    if (!first_session(document, folder, program, engine, &first))
+        return false;
+    std::vector<double> latex, reopened, ratios;
+    for (int round = 0; round < reopen_rounds; ++round) {
+        auto start = Clock::now();
+        Run_Program(latex_command(), latex_folder);
+        latex.push_back(ms_since(start));
+        TexincrSession session(engine, program, DOCUMENT);
+        FullRun run = session.typeset_all();
+        engine.StopTeX();
+        if (!run.typeset)
+            return false;
+        reopened.push_back(run.ms);
+        ratios.push_back(run.ms / latex.back());
+        std::printf("%6d round %d: latex %.0f ms, reopened %.0f ms, x %.2f\n", pages, round + 1, latex.back(), run.ms,
+                    ratios.back());
+    }
+    std::printf("%6d least / median: latex %.0f / %.0f ms, reopened %.0f / %.0f ms, x %.2f / %.2f (rounds: %.2f / %.2f)\n",
+                pages, *std::min_element(latex.begin(), latex.end()), median(latex),
+                *std::min_element(reopened.begin(), reopened.end()), median(reopened),
+                *std::min_element(reopened.begin(), reopened.end()) / *std::min_element(latex.begin(), latex.end()),
+                median(reopened) / median(latex), *std::min_element(ratios.begin(), ratios.end()), median(ratios));
+    return true;
+}
+
+// The engine over `document`, then the edits; fills all but the latex time.
+bool run_engine(const BenchDocument& document, const std::string& folder, Result* result)
+{
+    ProgramBuffers program;
+    EngineEntries engine;
+    if (!first_session(document, folder, program, engine, result))
+        return false;
     TexincrSession session(engine, program, DOCUMENT);
     const int restores_before = std::atoi(engine.GetTeXString(5));   // counted since the library was loaded
     const int passes_before = std::atoi(engine.GetTeXString(4));
@@ -274,6 +321,8 @@ int main(int argc, char** argv)
             viewer_forward = true;
         else if (std::strcmp(argv[i], "--comments") == 0)
             comments = true;
+        else if (std::strcmp(argv[i], "--reopen") == 0 && i + 1 < argc)
+            reopen_rounds = std::max(1, std::atoi(argv[++i]));
         else
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -291,6 +340,14 @@ int main(int argc, char** argv)
         TempFolder latex_folder, engine_folder;
         Result result;
         result.pages = time_latex(latex_folder.path(), document.text, &result.latex_ms, &result.latex_settle_ms);
+        if (reopen_rounds > 0) {
+            if (chdir(engine_folder.path().c_str()) != 0 ||
+                !reopen_rounds_against_latex(document, engine_folder.path(), latex_folder.path(), result.pages)) {
+                std::fprintf(stderr, "orvane_bench: the engine failed on %d pages\n", wanted);
+                return 1;
+            }
+            continue;
+        }
         if (chdir(engine_folder.path().c_str()) != 0 || !run_engine(document, engine_folder.path(), &result)) {
             std::fprintf(stderr, "orvane_bench: the engine failed on %d pages\n", wanted);
             return 1;

@@ -9,7 +9,8 @@ namespace pellix::testing {
 // beamer's icons of its bibliography: EPS files of the TeX tree, not of
 // the document's folder, as dvips finds them. cairo's EPS begins userdict
 // (its pdfmark test stores into globaldict) and ends with showpage, which
-// the figure's dictionary keeps from ending the page.
+// the figure's dictionary keeps from ending the page: the words after the
+// last icon are a good share of the page's ink.
 inline constexpr const char* kBeamerIconsDocument = R"(\documentclass{beamer}
 \begin{document}
 \begin{frame}{Reading}
@@ -19,7 +20,8 @@ inline constexpr const char* kBeamerIconsDocument = R"(\documentclass{beamer}
 \beamertemplatearticlebibitems
 \bibitem{b} B. Author. \newblock An article. \newblock \emph{Journal}, 2000.
 \beamertemplateonlinebibitems
-\bibitem{c} C. Author. \newblock A web page.
+\bibitem{c} C. Author and D. Author. \newblock A web page of theirs with a title long enough
+for two lines. \newblock At their address, read in 2010.
 \end{thebibliography}
 \end{frame}
 \end{document}

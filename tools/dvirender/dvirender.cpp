@@ -164,19 +164,15 @@ int main(int argc, char** argv)
     RenderFamily_SetEraseHook(erase_page);
 
     const double k = 1000.0 / 72;
-    // The page set-up lives in a dictionary of its own above userdict, as
-    // in the preview: a figure that begins userdict (cairo's EPS files do)
-    // still finds the showpage of the figure's dictionary, not the page's.
-    char setup[320];
+    char setup[256];
     std::snprintf(setup, sizeof setup,
-                  "userdict /.renderdict 256 dict put .renderdict begin "
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def",
                   k, k, -page_h * k, page_w, page_h, options.dpi);
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     const std::string prolog = Render_TexmfFile("dvi.ps", "dvi");
-    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 ||
+    if (PS_runstring(setup) != 0 || Render_RunPageSetup(page_setup) != 0 ||
         PS_runfile(font_procedures.c_str()) != 0 || PS_runfile(prolog.c_str()) != 0) {
         std::fprintf(stderr, "dvirender: the page set-up failed (%s, %s, %s)\n", escape_control_bytes(page_setup).c_str(),
                      font_procedures.c_str(), prolog.c_str());

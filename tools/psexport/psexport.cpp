@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     const std::string writer_procedures = Render_TexmfFile("pdfwrite.ps", "writers");
-    if (PS_runstring(setup) != 0 || PS_runfile(page_setup.c_str()) != 0 || PS_runfile(font_procedures.c_str()) != 0 ||
+    if (PS_runstring(setup) != 0 || Render_RunPageSetup(page_setup) != 0 || PS_runfile(font_procedures.c_str()) != 0 ||
         PS_runfile(writer_procedures.c_str()) != 0 || PS_runstring("PDFWrite.TextFonts") != 0 ||
         !PDFWrite_TakeProcedures()) {
         std::fprintf(stderr, "psexport: the page set-up failed\n");

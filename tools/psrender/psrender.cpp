@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     int status = 0;
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
-    if (PS_runfile(page_setup.c_str()) != 0) {
+    if (Render_RunPageSetup(page_setup) != 0) {
         std::fprintf(stderr, "psrender: the page set-up failed (%s)\n", escape_control_bytes(page_setup).c_str());
         return 1;
     }

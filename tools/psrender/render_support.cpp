@@ -114,6 +114,13 @@ std::string Render_TexmfFile(const char* name, const char* folder) {
     return std::string(PELLIX_RENDER_TEXMF_DIR) + "/" + folder + "/" + name;
 }
 
+int32_t Render_RunPageSetup(const std::string& path) {
+    if (const int32_t error = PS_runstring("systemdict begin")) return error;
+    const int32_t error = PS_runfile(path.c_str());
+    const int32_t end_error = PS_runstring("end");
+    return error ? error : end_error;
+}
+
 const char* Render_KernelFiles(const char* type, const char* name) {
     if (const char* found = LKDearch(type, name)) return found;
     if (std::strcmp(type, "VM") != 0) return nullptr;

@@ -35,6 +35,13 @@ std::string Render_PageOutput(const RenderOptions& options, int page);
 // else the suite's own texmf/<folder>/<name>.
 std::string Render_TexmfFile(const char* name, const char* folder);
 
+// Runs the page set-up (psrender.ps) into systemdict, where PostScript
+// keeps its page operators: a document's own dictionaries come before them
+// whatever it begins, so that a figure that begins userdict still finds
+// the showpage of the dictionary around it that does nothing. The error,
+// or 0.
+int32_t Render_RunPageSetup(const std::string& path);
+
 // The kernel's file search: Lokadis, and for its VM files the suite's own
 // texmf/VM/ when nothing is installed.
 const char* Render_KernelFiles(const char* type, const char* name);

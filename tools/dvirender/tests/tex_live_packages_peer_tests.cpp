@@ -101,7 +101,7 @@ Second line.\pause
 \includegraphics{screen}
 \end{document}
 )"},
-    {"beamer_icons", {"beamer.cls", "beamericonbook.eps"}, "128mm,96mm", 0, 0.1, 1, false, true,
+    {"beamer_icons", {"beamer.cls", "beamericonbook.eps"}, "128mm,96mm", 0, 0.1, 1, true, true,
      pellix::testing::kBeamerIconsDocument},
     {"pstricks_global_units", {"pstricks.sty"}, "", 0, 0.1, 1, false, true,
      pellix::testing::kPstricksGlobalUnitsDocument},
@@ -185,6 +185,9 @@ void expect_psrender_matches(const std::string& dvi, int page, const std::string
     ASSERT_EQ(ours.height, reference.height) << name;
     const ic::MatchResult m = ic::match_images(ours, reference);
     EXPECT_LE(m.mismatch_fraction(), MAX_MISMATCH) << name << ": " << m.mismatched << " pixels differ";
+    // Words missing from a page of few are a small share of its pixels.
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1) << name;
 }
 
 TEST_P(TexLivePackages, PagesMatchDvipsAndGhostscript)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -57,6 +58,26 @@ std::vector<int> children(int pid)
     return found;
 }
 
+// An environment variable set for the programs a case starts, as it was
+// again when the case ends (the test program runs other cases after it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 // The file the program opens for the document: the DVI latex made, or the
 // source Scrivla typesets itself.
 std::string document_file(const std::string& home, const std::string& name, const std::string& tex, Opens opens)
@@ -99,11 +120,11 @@ void Expect_Attacks_End_On_Their_Page(const std::string& program, Opens opens, c
     const std::string home = std::getenv("HOME");
     LKDetValue("PostScript", "ContentTimeLimit", TIME_LIMIT);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (Font_Maker_Folder(home) + ":" + maklet_dir + ":" + path).c_str(), 1);
+    const ScopedEnv maker("PATH", Font_Maker_Folder(home) + ":" + maklet_dir + ":" + path);
     // The folder of the figures the screen keeps, as an installation has it.
     const std::string figures = home + "/.cache/figures";
     std::filesystem::create_directories(figures);
-    setenv("Imagecache", figures.c_str(), 1);
+    const ScopedEnv cache("Imagecache", figures);
     Prepare(home);
 
     std::string clean_page;

@@ -58,6 +58,15 @@ std::vector<int> children(int pid)
     return found;
 }
 
+// True while process `pid` still runs the executable of `parent`; a process
+// that has ended runs nothing.
+bool runs_image_of(int pid, int parent)
+{
+    std::error_code error;
+    const auto image = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return !error && image == std::filesystem::read_symlink("/proc/" + std::to_string(parent) + "/exe", error);
+}
+
 // An environment variable set for the programs a case starts, as it was
 // again when the case ends (the test program runs other cases after it).
 class ScopedEnv {
@@ -158,10 +167,15 @@ void Expect_Attacks_End_On_Their_Page(const std::string& program, Opens opens, c
             EXPECT_LT(Font_Maker_Runs(home), FONT_LOOKUPS / 2 + 1);
         }
         EXPECT_FALSE(Font_Maker_Inherited_A_Socket(home));
-        for (int child : children(session.pid()))
+        for (int child : children(session.pid())) {
+            // Between the spawn's clone and its exec a child still holds
+            // the program's descriptors; what it inherits is what the
+            // program it runs gets.
+            Wait_Until([&] { return !runs_image_of(child, session.pid()); });
             EXPECT_EQ(Shared_Sockets(session.pid(), child), std::vector<std::string>{})
                 << "process " << child << " holds sockets of the program: " << Descriptors(child)
                 << "\nthe program's: " << Descriptors(session.pid());
+        }
     }
 }
 

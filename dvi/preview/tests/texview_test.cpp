@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +47,7 @@
 #include "ps/dict.h"
 #include "ps/kernel.h"
 #include "ps/opstack.h"
+#include "ps/paper_size.h"
 #include "ps/runner.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
@@ -113,8 +115,10 @@ TEST_F(TeXViewTest, PagePixelsMatchDvirender) {
     ic::Image reference;
     std::string error;
     ASSERT_TRUE(ic::read_png(png, &reference, &error)) << error;
-    ASSERT_EQ(reference.width, 1224);
-    ASSERT_EQ(reference.height, 1584);
+    // The page of a document that asks for none is the installation's paper.
+    const PaperSize paper = Installation_Paper();
+    ASSERT_EQ(reference.width, std::lround(paper.width * 2));
+    ASSERT_EQ(reference.height, std::lround(paper.height * 2));
 
     // The page's top-left corner lies at the margin less the scroll
     // origin: window pixel (8 - 100, 8 - 100) is page pixel (0, 0).

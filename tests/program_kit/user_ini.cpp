@@ -34,6 +34,10 @@ std::string Installation_Paper_Entry(const std::string& name, const std::string&
     return "dvips=" + folder + "//;$TEXMF/dvips//\n";
 }
 
+std::string Content_Time_Limit_Section(int seconds) {
+    return "[PostScript]\nContentTimeLimit=" + std::to_string(seconds) + "\n";
+}
+
 void Write_User_Texmf_Ini(const std::string& entries) { Write_Texmf_Ini(std::getenv("XDG_CONFIG_HOME"), entries); }
 
 }  // namespace pellix::testing

@@ -27,6 +27,12 @@ extern const char kBuildMadeBitmapFonts[];
 // whose TeX has another.
 std::string Installation_Paper_Entry(const std::string& name, const std::string& width, const std::string& height);
 
+// A "[PostScript]" section, to follow the "[LKD]" entries, that gives a
+// page `seconds` before its content is stopped: cases that make fonts with
+// METAFONT on a busy machine are about what the fonts hold, not how fast
+// they come.
+std::string Content_Time_Limit_Section(int seconds);
+
 // The folder where tests put stand-ins for the suite's programs, in the
 // home (made here), and the "[LKD]" entry that has the programs found
 // there first and then in the build, as the installation finds them.

@@ -797,6 +797,8 @@ TEST_F(DviexportPeer, BitmapFontsOfKnuthsCodingSchemesCopyAsText) {
         std::ofstream(file(name + ".mf")) << "input " << c.original << "\n";
         body += "\\font\\x=" + name + " \\x " + c.tex + "\n\n";
     }
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in") +
+                                          pellix::testing::Content_Time_Limit_Section(600));
     const std::string dvi = latex("knuth", "\\documentclass{article}\n\\begin{document}\n" + body + "\\end{document}\n");
     ASSERT_FALSE(dvi.empty());
     const std::string pdf = file("knuth.pdf");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/pdfmark_forms.h"
 #include "graphics/report.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -277,6 +278,7 @@ void PSGraph_SaveHook(int level) {
 }
 
 void PSGraph_RestoreHook(int level) {
+    PdfmarkForms_Restored(level);
     if (level < 0 || level >= SAVE_LEVELS) return;
     const SaveLevelRecord& saved = PS_Graphics.saves[level];
     if (PS_Graphics.depth < saved.gsave_depth) {

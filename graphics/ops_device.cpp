@@ -111,40 +111,7 @@ int32_t nulldevice() {
     return 0;
 }
 
-// The forms a document defines with pdfmark's /BP ... /EP (pgf's fadings
-// and transparency groups through dvips) are named pictures for a PDF
-// writer to use later, never marks on the page: while one is open the
-// whole graphics state stack draws through the null device, and the
-// driver it replaced comes back at the matching /EP. gs's raster devices
-// likewise never show them (pgf draws them off the page there).
-int form_depth = 0;
-DeviceDriver* form_driver = nullptr;
-
-void replace_driver(DeviceDriver* from, DeviceDriver* to) {
-    if (PS_GState.driver == from) PS_GState.driver = to;
-    for (int i = 0; i < PS_Graphics.depth; ++i)
-        if (PS_Graphics.stack[i].driver == from) PS_Graphics.stack[i].driver = to;
-}
-
 }  // namespace
-
-void Device_BeginForm() {
-    if (form_depth++ > 0) return;
-    form_driver = PS_GState.driver;
-    if (form_driver) replace_driver(form_driver, &null_device);
-}
-
-void Device_EndForm() {
-    if (form_depth == 0 || --form_depth > 0) return;
-    if (form_driver) replace_driver(&null_device, form_driver);
-    form_driver = nullptr;
-}
-
-void Device_CloseForms() {
-    if (form_depth == 0) return;
-    form_depth = 1;
-    Device_EndForm();
-}
 
 void ActiveRectangles_SetSink(ActiveRectangleSink sink) { active_sink = sink; }
 ActiveRectangleSink ActiveRectangles_Sink() { return active_sink; }

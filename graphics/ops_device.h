@@ -7,13 +7,6 @@
 
 int32_t OPG_device_group(int id, GraphCall& call);
 
-// pdfmark's /BP and /EP: what is drawn between them defines a form and
-// is not painted.
-void Device_BeginForm();
-void Device_EndForm();
-// Ends whatever forms a page left open: its unit of work is over.
-void Device_CloseForms();
-
 // Where .addactiverectangle hands a rectangle (pixel corners llx, lly,
 // urx, ury, converted by the current driver) while the page renderer
 // collects its display list; none when nothing collects.

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ops_device.h"
 #include "graphics/ops_support.h"
+#include "graphics/pdfmark_forms.h"
 #include "graphics/writer_link.h"
 #include "ps/names.h"
 #include "ps/safe_mode.h"
@@ -92,8 +92,27 @@ int32_t svgframe(GraphCall& call) {
     return 0;
 }
 
+// A form's name: {name} as /_objdef and /SP give it, or a bare name;
+// empty for anything else.
+std::string form_name(const PSObject& o) {
+    const PSObject* name = &o;
+    if (PS_typeof(o) == PS_ARRAY && o.length == 1 && o.value.array) name = &o.value.array[0];
+    if (PS_typeof(*name) != PS_NAME) return {};
+    return PS_namestring(static_cast<int32_t>(name->value.word));
+}
+
+// The form a /BP defines: the value of its /_objdef.
+std::string defined_form(const std::vector<PSObject>& pairs) {
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        if (PS_typeof(pairs[i]) == PS_NAME &&
+            std::string(PS_namestring(static_cast<int32_t>(pairs[i].value.word))) == "_objdef")
+            return form_name(pairs[i + 1]);
+    return {};
+}
+
 // mark key value ... name pdfmark -: what no document writer takes is
-// dropped, as a printer's interpreter drops it.
+// dropped, as a printer's interpreter drops it. The named pictures of /BP,
+// /EP and /SP are drawn for every device (graphics/pdfmark_forms.h).
 int32_t pdfmark(GraphCall& call) {
     const int mark = find_mark();
     if (mark < 0) return call.fail(PSE_unmatchedmark);
@@ -103,8 +122,9 @@ int32_t pdfmark(GraphCall& call) {
     const std::string kind = PS_namestring(static_cast<int32_t>(PS_ostack[top].value.word));
     const std::vector<PSObject> pairs(PS_ostack + mark + 1, PS_ostack + top);
     PS_ocount = mark;
-    if (kind == "BP") Device_BeginForm();
-    if (kind == "EP") Device_EndForm();
+    if (kind == "BP") PdfmarkForms_Begin(defined_form(pairs));
+    if (kind == "EP") PdfmarkForms_End();
+    if (kind == "SP" && !pairs.empty()) PdfmarkForms_Show(form_name(pairs[0]));
     if (Graphics_MarkObserver) Graphics_MarkObserver(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));
     if (Graphics_WriterLink.pdf_mark)
         Graphics_WriterLink.pdf_mark(kind.c_str(), pairs.data(), static_cast<int>(pairs.size()));

@@ -10,7 +10,7 @@
 #include "dvi/render/dvi_ps_headers.h"
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/tex_font.h"
-#include "graphics/ops_device.h"
+#include "graphics/pdfmark_forms.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/vm.h"
@@ -79,7 +79,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     }
 
     PS_EndDocument(safe);
-    Device_CloseForms();
+    PdfmarkForms_Close();
     PS_restore(level, 1);
     // The page's TeX fonts are bound again on the next page.
     Forget_DVI_Font_Bindings();

@@ -82,6 +82,25 @@ Second line.\pause
     // Shadings of pgf's dvips driver, and a drop shadow: its fading masks
     // are forms between pdfmark's /BP and /EP, which no page shows.
     {"tikz_shadings_shadow", {"tikz.sty"}, "", 0, 0.1, 1, true, true, pellix::testing::kTikzShadingsDocument},
+    // A transparency group is a form between pdfmark's /BP and /EP that
+    // /SP shows where the group stands, opaque as gs draws it; a fading's
+    // form only its soft mask uses, so it never shows.
+    {"tikz_transparency_group", {"tikz.sty"}, "", 0, 0.1, 1, true, true, R"(\documentclass{article}
+\usepackage{tikz}
+\usetikzlibrary{fadings,shadows}
+\pagestyle{empty}
+\begin{document}
+\begin{tikzpicture}
+\begin{scope}[transparency group, opacity=0.5]
+\fill[red] (0,0) rectangle (3,2);
+\fill[blue] (2,1) circle (1.2);
+\node[font=\Large] at (1.5,-0.5) {Text inside a transparency group};
+\end{scope}
+\fill[green!60!black, path fading=east] (5,0) rectangle (8,2);
+\node[draw, fill=yellow, drop shadow] at (4,-2.5) {A node with a drop shadow};
+\end{tikzpicture}
+\end{document}
+)"},
     // Patterns of pgf's dvips driver: their procedures are stored in
     // globaldict by the document.
     {"tikz_patterns", {"tikz.sty"}, "", 0, 0.1, 1, false, true, pellix::testing::kTikzPatternsDocument},

@@ -254,12 +254,21 @@ void place_unfound(StopPointList* list, const TypesetWord& word, const SourceTex
 {
     int line = 0, column = 0;
     source.position(cursor, &line, &column);
+    // In a formula where the words before reached into one, or, before
+    // any word of its special's line was found, where that line starts in
+    // one (a displayed formula whose letters the source spells apart, "m
+    // c" typeset as "mc"): a click there brings the math toolbar.
+    const size_t special_line = source.start_of(word.line);
+    const bool math = In_Math_Span(source.math, cursor) ||
+                      (cursor < special_line && In_Math_Span(source.math, special_line));
     for (const std::vector<int>* records : {&word.records, &word.markers})
         for (int record : *records) {
             StopPoint& p = list->points[static_cast<size_t>(record)];
             p.line = line;
             p.column = column;
             p.column_guessed = true;
+            if (math)
+                p.flags |= STOP_MATH;
         }
 }
 

@@ -86,8 +86,10 @@ DVI_Document* shown_document() { return Preview.document && Preview.document->en
 
 void drop_pages_from(int page, const char* reason) { Invalidate_PageCache(page, reason); }
 
-// The page count may have changed: the indicator shows the new one.
+// The page count may have changed: the indicator shows the new one, and
+// a first page made anew may ask for another paper.
 void pages_changed() {
+    if (DVI_Document* document = shown_document()) Preview_Follow_Paper(document);
     if (Preview.document) New_Page("Sync_DVI");
     Preview_Pages_Changed();
 }

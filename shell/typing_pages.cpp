@@ -41,6 +41,8 @@ void typeset_to_wanted_page() {
     if (!document || page < document->page_count) return;
     const int pages = document->page_count;
     TeXLink::Continue_To_Page(document, page);
+    // The first page, made now, has the document's papersize special.
+    if (pages == 0 && document->page_count > 0) Preview_Follow_Paper(document);
     if (document->page_count != pages) {
         New_Page("Sync_DVI");
         Preview_Pages_Changed();

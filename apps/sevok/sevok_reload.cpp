@@ -21,7 +21,7 @@ int Reload_DVI_Document() {
     if (!Preview.current || !document || !dvi_reload(document)) return 0;
     Invalidate_PageCache(0, "Reload_DVI_Document");
     // A rerun may have chosen another paper.
-    if (Preview_Take_Paper(document)) Set_Zoom_Factor(Preview.slide.zoom);
+    Preview_Follow_Paper(document);
     // The same page, unless the new version is shorter.
     DVI_Slide& slide = Preview.slide;
     slide.first_page = std::max(0, std::min(slide.first_page, document->page_count - 1));

@@ -9,6 +9,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_paper_size.h"
 #include "dvi/export/export_selection.h"
+#include "dvi/preview/document_view.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
@@ -224,6 +225,7 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     // into its header and lays out the first page by it, and a program
     // that drew no page yet (a console-mode viewer) would still have the
     // interpreter's default square.
+    if (document == Preview.document) Preview_Follow_Paper(document);
     PS_Graphics.page_width = Preview.page_pt.width;
     PS_Graphics.page_height = Preview.page_pt.height;
     PDFWrite_Hooks.collect_targets = collect_targets;

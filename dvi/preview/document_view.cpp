@@ -73,6 +73,10 @@ bool Preview_Take_Paper(const DVI_Document* document) {
     return changed;
 }
 
+void Preview_Follow_Paper(const DVI_Document* document) {
+    if (Preview_Take_Paper(document)) Set_Zoom_Factor(Preview.slide.zoom);
+}
+
 void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason) {
     if (!document) return;
     DVI_Document* previous = Preview.document;

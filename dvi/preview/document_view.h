@@ -15,10 +15,14 @@ struct DVI_Document;
 // document other than the previous is shown from the top of its page.
 void Preview_Show_Document(DVI_Document* document, const std::string& label, const char* reason);
 
-// Takes the document's paper (its papersize special, US Letter without
-// one) as the preview's page size; true when the size changed, which the
+// Takes the document's paper (its papersize special, the installation's
+// paper without one) as the preview's page size; true when the size changed, which the
 // caller lays the slide out again for.
 bool Preview_Take_Paper(const DVI_Document* document);
+// Takes the document's paper and lays the slide out again when it changed:
+// a rerun may choose another, and the engine's document has its papersize
+// special only once its first page is made.
+void Preview_Follow_Paper(const DVI_Document* document);
 
 // Runs the prolog's "OpenDoc" for the document (and "StartDoc" the first
 // time it is opened) with the document current for the script, then

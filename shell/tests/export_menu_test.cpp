@@ -342,6 +342,37 @@ TEST_F(ExportMenu, ACroppedPageImageIsCutToItsInk) {
     EXPECT_LT(cut.width, page.width / 2 + page.width / 3);
 }
 
+// A document on paper of its own (geometry's papersize special) is shown
+// and exported on it; sample2e, which asks for none, again on the
+// installation's (here US Letter).
+TEST_F(ExportMenu, TheDocumentsPaperIsThePreviewsAndTheExports) {
+    const std::string folder = Home() + "/a5";
+    mkdir(folder.c_str(), 0700);
+    const std::string source = folder + "/a5.tex";
+    std::ofstream(source) << "\\documentclass{article}\n\\usepackage[a5paper]{geometry}\n\\begin{document}\n"
+                             "Small paper.\n\\end{document}\n";
+    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (source == b->name && b->views) view = b->views;
+    ASSERT_NE(view, nullptr);
+    Shell_Events.main_source_view = view;
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    EXPECT_NEAR(Preview.page_pt.width, 419.53, 0.01);
+    EXPECT_NEAR(Preview.page_pt.height, 595.28, 0.01);
+    answer = folder + "/a5.pdf";
+    menu(MENU_EXPORT_PDF);
+    ASSERT_TRUE(exists(answer));
+    EXPECT_NE(run({"pdfinfo", answer}).output.find("419.528 x 595.276 pts"), std::string::npos);
+
+    Shell_Events.main_source_view = sample_view;
+    ASSERT_EQ(ScrEvent(sample_view, "KeyDown", 2, KEY_F5, 0), 0);
+    answer = folder + "/sample.pdf";
+    menu(MENU_EXPORT_PDF);
+    ASSERT_TRUE(exists(answer));
+    EXPECT_NE(run({"pdfinfo", answer}).output.find("612 x 792 pts"), std::string::npos);
+}
+
 // Text-mode dollar and pound signs and accented letters in the exported
 // PDF, drawn by ghostscript, as dvips and ghostscript draw latex's own
 // DVI file of the same source. (Opens its own document: the last case.)

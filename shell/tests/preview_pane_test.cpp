@@ -37,6 +37,7 @@
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "platform/process.h"
 #include "ps/opstack.h"
@@ -497,6 +498,34 @@ TEST_F(PreviewPane, AfterAnEditLastPageAndGoToPageReachThemAndTheContentsFollow)
     // The outline is read from the new .aux once the program is idle.
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 103u) << "the outline lists it";
+}
+
+// One click on an entry's title, through the X server as a user clicks,
+// goes to the entry's page (the toolkit's tree would want two).
+TEST_F(PreviewPane, OneClickOnAnOutlineEntryGoesToItsPage) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int section = 1; section <= 6; ++section)
+        text += "\\section{Part " + std::to_string(section) + "}Text.\\newpage\n";
+    text += "\\end{document}\n";
+    ASSERT_NE(open_and_typeset("six", text), nullptr);
+    wxTreeCtrl* tree = App_OutlineTree;
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId root = tree->GetRootItem();
+    ASSERT_EQ(tree->GetChildrenCount(root, false), 6u);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = tree->GetFirstChild(root, cookie);
+    for (int section = 1; section < 4; ++section) item = tree->GetNextChild(root, cookie);
+    ASSERT_EQ(tree->GetItemText(item), "4 Part 4");
+    ASSERT_EQ(menu(408), 0);  // First Page
+    ASSERT_EQ(Preview.slide.first_page, 0);
+    tree->EnsureVisible(item);
+    wxRect title;
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return tree->GetBoundingRect(item, title, true) && title.height > 0; }));
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Click_In(tree, title.x + title.width / 2, title.y + title.height / 2, 1, 1, &why))
+        << why;
+    EXPECT_TRUE(Run_Wx_Events_Until([] { return Preview.slide.first_page == 3; })) << "section 4 begins page 4";
+    EXPECT_EQ(status_field(306), " 4 / 6");
 }
 
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {

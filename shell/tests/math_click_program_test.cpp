@@ -1,0 +1,62 @@
+// A click on the page that puts the caret in a formula brings up the math
+// toolbar in place of the LaTeX one, as typing into a formula does; a
+// click back in the text brings the LaTeX toolbar back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/program_kit/author_session.h"
+#include "tests/program_kit/message_ring.h"
+#include "tests/program_kit/program_kit.h"
+#include "build_paths.h"
+
+namespace {
+
+const std::string kScrivla = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
+
+// On US Letter with inch margins: a paragraph of words, then displayed
+// formulas down the page, whose glyphs ("m c" typeset as "mc") the page
+// does not find again word for word in the source.
+std::string formulas_document() {
+    std::string text = "\\documentclass{article}\n\\usepackage[letterpaper,margin=1in,noheadfoot]{geometry}\n"
+                       "\\pagestyle{empty}\n\\begin{document}\n";
+    for (int line = 0; line < 4; ++line) text += "Words of text and more words of text, a line of them. ";
+    text += "\n\n";
+    for (int line = 0; line < 14; ++line) text += "\\[ m c + m c + m c + m c + m c + m c + m c + m c \\]\n\n";
+    return text + "\\end{document}\n";
+}
+
+TEST(MathToolbar, AClickIntoAFormulaShowsItAndAClickIntoTextTakesItAway) {
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/formulas.tex";
+    Write_File(source, formulas_document());
+    AuthorSession author(kScrivla, source);
+    ASSERT_TRUE(author.ok()) << author.why();
+    ASSERT_TRUE(author.focus_page());
+    const PagesShown page = author.paints().pages().back();
+    // Pixels of the pane for a place on the page in inches from its top
+    // left corner: the words' lines stand between 1 and 1.5 inches down,
+    // the formulas, in the middle of the line, from 1.6 inches on.
+    const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;
+    const auto at = [&](double inches) { return static_cast<int>(inches * pixels_per_inch); };
+    const int words_x = page.pane_x + page.page_x0 + at(2), formulas_x = page.pane_x + page.page_x0 + at(4.25);
+    const int words_y = page.pane_y + page.page_y0 + at(1.2);
+    const int formulas_y = page.pane_y + page.page_y0 + at(2.6);
+    ASSERT_LT(formulas_y, page.pane_y + page.pane_h) << "the formulas are not in the pane";
+
+    const int to_math = pellix::testing::Count_Posted("Toggle Math Toolbar in to Math");
+    author.input().click(formulas_x, formulas_y);
+    EXPECT_TRUE(pellix::testing::Wait_Until(
+        [&] { return pellix::testing::Count_Posted("Toggle Math Toolbar in to Math") > to_math; },
+        std::chrono::seconds(30)))
+        << pellix::testing::Recent_Messages(200);
+
+    const int to_text = pellix::testing::Count_Posted("Toggle Math Toolbar in to Text");
+    author.input().click(words_x, words_y);
+    EXPECT_TRUE(pellix::testing::Wait_Until(
+        [&] { return pellix::testing::Count_Posted("Toggle Math Toolbar in to Text") > to_text; },
+        std::chrono::seconds(30)))
+        << pellix::testing::Recent_Messages(200);
+}
+
+}  // namespace

@@ -44,19 +44,15 @@ TEST(MathToolbar, AClickIntoAFormulaShowsItAndAClickIntoTextTakesItAway) {
     const int formulas_y = page.pane_y + page.page_y0 + at(2.6);
     ASSERT_LT(formulas_y, page.pane_y + page.pane_h) << "the formulas are not in the pane";
 
-    const int to_math = pellix::testing::Count_Posted("Toggle Math Toolbar in to Math");
-    author.input().click(formulas_x, formulas_y);
-    EXPECT_TRUE(pellix::testing::Wait_Until(
-        [&] { return pellix::testing::Count_Posted("Toggle Math Toolbar in to Math") > to_math; },
-        std::chrono::seconds(30)))
-        << pellix::testing::Recent_Messages(200);
-
-    const int to_text = pellix::testing::Count_Posted("Toggle Math Toolbar in to Text");
-    author.input().click(words_x, words_y);
-    EXPECT_TRUE(pellix::testing::Wait_Until(
-        [&] { return pellix::testing::Count_Posted("Toggle Math Toolbar in to Text") > to_text; },
-        std::chrono::seconds(30)))
-        << pellix::testing::Recent_Messages(200);
+    // A click, and the toolbars swapped to the formula's or the text's.
+    const auto click_swaps_to = [&](int x, int y, const std::string& kind) {
+        const std::string swapped = "Toggle Math Toolbar in to " + kind;
+        const int before = pellix::testing::Count_Posted(swapped);
+        author.input().click(x, y);
+        return pellix::testing::Wait_Until([&] { return pellix::testing::Count_Posted(swapped) > before; });
+    };
+    EXPECT_TRUE(click_swaps_to(formulas_x, formulas_y, "Math")) << pellix::testing::Recent_Messages(200);
+    EXPECT_TRUE(click_swaps_to(words_x, words_y, "Text")) << pellix::testing::Recent_Messages(200);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ Attachment* attach_locked(Attachment& a) {
                      error.c_str(), kMemoryName, size);
         return nullptr;
     }
+    // A lookup reads a few hash chains of a store of megabytes.
+    a.mapping->read_page_by_page();
     a.fresh_mapping = a.mapping->fresh();
     a.store = std::make_unique<Store>(static_cast<unsigned char*>(a.mapping->data()), size);
     uint32_t version = a.store->word(kVersion);

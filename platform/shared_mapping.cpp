@@ -64,7 +64,6 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std:
     if (file.fd < 0)
         return nullptr;
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
-    if (data != MAP_FAILED) madvise(data, size, MADV_RANDOM);
     if (data == MAP_FAILED) {
         if (error)
             *error = "Can't map shared memory " + path + ": " + std::strerror(errno);
@@ -100,6 +99,11 @@ void SharedMapping::take_file(int fd, dev_t device, ino_t inode, bool fresh) {
     fresh_ = fresh;
 }
 
+void SharedMapping::read_page_by_page() {
+    page_by_page_ = true;
+    madvise(data_, size_, MADV_RANDOM);
+}
+
 bool SharedMapping::intact() const {
     struct stat mapped, named;
     return !mapping_lost(guard_slot_) && fd_ >= 0 && fstat(fd_, &mapped) == 0 &&
@@ -113,6 +117,8 @@ bool SharedMapping::reattach(std::string* error) {
     clear_mapping_lost(guard_slot_);
     if (file.fd >= 0) {
         data = mmap(data_, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd, 0);
+        if (data != MAP_FAILED && page_by_page_)
+            madvise(data_, size_, MADV_RANDOM);
         if (data == MAP_FAILED && error)
             *error = "Can't map shared memory " + path_ + " again: " + std::strerror(errno);
     }

@@ -43,6 +43,12 @@ public:
     bool fresh() const { return fresh_; }
     const std::string& path() const { return path_; }
 
+    // A read of the view maps the page read only, not the pages around it
+    // (the kernel's fault-around, 64 KB): for a large table read here and
+    // there, where each lookup would otherwise make 64 KB resident. Kept
+    // when the file is mapped again.
+    void read_page_by_page();
+
     // True while the view shows the whole file that now has the path: false
     // after the file was cut short (or a fault replaced the view by zeros),
     // removed, or replaced by another file.
@@ -67,6 +73,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool fresh_ = false;
+    bool page_by_page_ = false;
 };
 
 }  // namespace pellix::platform

@@ -2,7 +2,9 @@
 
 #include "platform/runtime_dir.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -115,6 +117,35 @@ INSTANTIATE_TEST_SUITE_P(
                                      ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's flags of the mapping that holds address, from smaps ("rr":
+// read page by page).
+std::string flags_of_mapping_at(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2)  // a mapping's first line
+            inside = at >= from && at < to;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
+    }
+    return "";
+}
+
+TEST(SharedMapping, ReadPageByPageHoldsAfterTheFileIsMappedAgain) {
+    auto mapping = SharedMapping::open("Page by page", 4 * 4096);
+    ASSERT_TRUE(mapping);
+    EXPECT_EQ(flags_of_mapping_at(mapping->data()).find(" rr "), std::string::npos);
+    mapping->read_page_by_page();
+    EXPECT_NE(flags_of_mapping_at(mapping->data()).find(" rr "), std::string::npos);
+    ASSERT_EQ(unlink(mapping->path().c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(mapping->reattach(&error)) << error;
+    EXPECT_NE(flags_of_mapping_at(mapping->data()).find(" rr "), std::string::npos)
+        << flags_of_mapping_at(mapping->data());
+}
 
 // Faults outside the guarded views still end the process.
 TEST(SharedMappingDeathTest, OtherBusErrorsStillEndTheProcess) {

@@ -44,7 +44,9 @@ LKD_API int LKDReady(const char* program);
  * the library as a new process does. */
 LKD_API void LKDDetach(void);
 
-/* Called with a short state text before a long wait and with NULL after it. */
+/* Called with a short state text before a long wait and with NULL after it:
+ * "Download", or a make command with the name of the file it makes
+ * ("mktexpk cmr10.144pk"). */
 typedef void (*LKDStateNotifier)(const char* state);
 /* Installs fn as this process's notifier (NULL removes it); returns fn. */
 LKD_API LKDStateNotifier LKDSetStateNotifier(LKDStateNotifier fn);

@@ -138,7 +138,9 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
             lock.unlock();
         return std::nullopt;
     }
-    NotifyState(make_command.c_str());
+    // The command with the file it makes: a program tells its user which
+    // font it waits for.
+    NotifyState((make_command + " " + name).c_str());
     if (through_tool)
         LKDLog("Running ", line.c_str());
     else

@@ -67,6 +67,7 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     windows.update_caret = ScrUpdateCaret;
     windows.update_scroll_bars = ScrScrollUpdateBars;
     windows.status_text = SetScriptStatusText;
+    windows.paint_status_now = Paint_Status_Bar_Now;
     // Keys waiting in the source view or on the page: the pages are
     // typeset once, after the last of them.
     windows.typing_ahead = [] { return TextView_KeysTypedAhead() || Preview_KeysTypedAhead(); };

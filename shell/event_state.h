@@ -39,6 +39,8 @@ struct ShellWindowHooks {
     void (*update_scroll_bars)(Viewport* view);
     // Writes a status-bar field (ids 301..307).
     void (*status_text)(int field_id, const char* text);
+    // Paints the status bar at once (a wait that paints nothing else).
+    void (*paint_status_now)();
     // True while keys typed into a text window wait for the program.
     bool (*typing_ahead)();
     // Runs task once the program is idle: after the events that wait,

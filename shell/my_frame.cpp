@@ -37,6 +37,7 @@
 #include "shell/question_box.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
+#include "lokadis/lokadis.h"
 #include "shell/status_bar.h"
 #include "shell/scrivla_icon.xpm"
 
@@ -71,6 +72,9 @@ static_assert(sizeof(App_UndefinedKey) == sizeof(int), "the preview reads Undefi
 // key codes, and the focus toggle.
 wxWindow* new_preview(MyFrame* frame) {
     Shell_InstallPreviewServices();
+    // Fonts made for the pages tell the status bar (the engine installs
+    // its own notifier, which does the same, once it loads).
+    LKDSetStateNotifier(Show_Making_Notice);
     auto* preview = new TeXView(frame, 1, wxID_ANY, wxPoint(0, 0), wxSize(150, 90), frame);
     PreviewShellOps& shell = Preview.shell;
     shell.status_text = [](int field, const char* text) {
@@ -426,10 +430,13 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
     PageCache_Prepare_Spare();
     if (buf_isview(caret_view) && (caret_view->buffer->flags & BUF_TEXINPUT) && caret_view->buffer->name)
         Preview_Prepare_Source_Text(caret_view->buffer->name);
-    // The next search for a source line finds the pages' source specials
-    // kept, and the fonts those pages select load one at a time, ahead of
-    // the first page drawn with them.
-    if (DVI_Prepare_Page_Source_Specials(Preview.document, SOURCE_SPECIAL_PAGES_WHEN_IDLE) ||
+    // A bitmap font the last paint left out is made (the status bar says
+    // which) and the pages drawn again with it; the next search for a
+    // source line finds the pages' source specials kept, and the fonts
+    // those pages select load one at a time, ahead of the first page drawn
+    // with them.
+    if (Preview_Make_Deferred_Font() ||
+        DVI_Prepare_Page_Source_Specials(Preview.document, SOURCE_SPECIAL_PAGES_WHEN_IDLE) ||
         Preview_Load_Font_Ahead())
         event.RequestMore();
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <wx/thread.h>
+
 #include "dvi/engine/engine_files.h"
+#include "dvi/making_notice.h"
+#include "dvi/time_record.h"
 #include "shell/my_frame.h"
 #include "shell/script_events.h"
 
@@ -95,6 +99,10 @@ void MyStatusBar::DoUpdateStatusText(int number) {
 
 void MyStatusBar::OnPaint(wxPaintEvent& event) {
     text_unpainted_ = false;
+    // "status TIME TEXT": the engine's field as the bar paints it, for the
+    // tests and benches that follow the program.
+    if (Time_Record_On())
+        Time_Record_Line("status", GetStatusText(StatusFieldOfId(TeXLink::STATUS_FIELD_TEX)).utf8_str());
     event.Skip();
 }
 
@@ -115,4 +123,28 @@ void SetScriptStatusText(int field_id, const char* text) {
     const int field = StatusFieldOfId(field_id);
     if (field < App_MainFrame->StatusBar()->ScriptFieldCount())
         App_MainFrame->StatusBar()->SetStatusText(wxString::FromUTF8(text), field);
+}
+
+void Paint_Status_Bar_Now() {
+    if (App_MainFrame && wxIsMainThread()) App_MainFrame->StatusBar()->Update();
+}
+
+void Show_Making_Notice(const char* state) {
+    if (!App_MainFrame || !wxIsMainThread()) return;
+    MyStatusBar* bar = App_MainFrame->StatusBar();
+    const int field = StatusFieldOfId(TeXLink::STATUS_FIELD_TEX);
+    if (field >= bar->ScriptFieldCount()) return;
+    // What the field said before the wait (the page indicator) comes back
+    // after it.
+    static wxString before;
+    static bool shown = false;
+    if (!state) {
+        if (shown) bar->SetStatusText(before, field);
+        shown = false;
+        return;
+    }
+    if (!shown) before = bar->GetStatusText(field);
+    shown = true;
+    bar->SetStatusText(wxString::FromUTF8(Making_Notice(state).c_str()), field);
+    Paint_Status_Bar_Now();
 }

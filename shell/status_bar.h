@@ -72,3 +72,13 @@ int StatusFieldOfId(int field_id);
 // The script's status-bar field id of the main frame's bar; nothing
 // without a frame or for a field the bar lacks.
 void SetScriptStatusText(int field_id, const char* text);
+
+// Paints the main frame's bar at once (on the GUI thread only): a long
+// wait that paints nothing else meanwhile shows what it waits for.
+void Paint_Status_Bar_Now();
+
+// The state notifier of a program without the engine (Sevok, and Scrivla
+// before it loads the engine): what Lokadis makes or downloads for the
+// pages, as Making_Notice says it, in the TeX state field, painted at
+// once; the field's text comes back after the wait.
+void Show_Making_Notice(const char* state);

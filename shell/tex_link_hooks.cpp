@@ -332,6 +332,9 @@ void Install_TeX_Link_Hooks() {
     TeXLink::ShellHooks shell{};
     shell.set_bar_text = set_bar_text;
     shell.bar_text = bar_text;
+    shell.paint_bar_now = [] {
+        if (Shell_WindowHooks().paint_status_now) Shell_WindowHooks().paint_status_now();
+    };
     shell.run_event = run_event;
     shell.make_current = make_link_current;
     shell.current = [](TextBuffer** buffer, Viewport** view) {

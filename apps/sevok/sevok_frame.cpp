@@ -90,6 +90,7 @@ void ArrangeFrame(MyFrame* frame) {
     shell.status_text = SetScriptStatusText;
     ShellWindowHooks windows{};
     windows.status_text = SetScriptStatusText;
+    windows.paint_status_now = Paint_Status_Bar_Now;
     Shell_SetWindowHooks(windows);
 
     frame->Bind(wxEVT_CLOSE_WINDOW, on_close);

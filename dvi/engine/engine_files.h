@@ -24,6 +24,9 @@ struct ShellHooks {
     // Status-bar field `field` gets `text`; `bar_text` reads it.
     void (*set_bar_text)(int field, const char* text);
     const char* (*bar_text)(int field);
+    // Paints the status bar at once, while the program waits without
+    // painting (on the GUI thread only).
+    void (*paint_bar_now)();
     // Pushes `on` and runs the script event `event` (with customdict).
     void (*run_event)(const char* event, int argument_count, bool on);
     // Makes the buffer and the view current; `current` tells which are.

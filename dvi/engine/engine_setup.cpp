@@ -3,6 +3,7 @@
 #include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/making_notice.h"
 #include "lokadis/lokadis.h"
 
 namespace TeXLink {
@@ -10,10 +11,14 @@ namespace TeXLink {
 void State_Notifier(const char* text)
 {
     LinkState& state = State();
-    state.state_text = text ? text : (state.running ? "TeXing" : "Drawing");
+    state.state_text = text ? Making_Notice(text) : (state.running ? "TeXing" : "Drawing");
     state.notice_shown = text != nullptr;
     if (Shell().set_bar_text)
         Shell().set_bar_text(STATUS_FIELD_TEX, state.state_text.c_str());
+    // Outside an engine call (a font made for a page being drawn) nothing
+    // paints while the program waits.
+    if (text && !state.running && Shell().paint_bar_now)
+        Shell().paint_bar_now();
 }
 
 int Setup_TeX_Procs()

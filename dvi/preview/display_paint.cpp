@@ -419,7 +419,10 @@ bool Display_Paint(TeXView* window, wxDC& dc) {
     const wxSize client = window->GetClientSize();
     PaintPass pass{window, &dc, wxRegion(0, 0, client.x, client.y)};
     current_pass = &pass;
-    Slide_Place_Pages(Preview.slide, place_page, &pass);
+    {
+        const DeferBitmapFonts deferred;
+        Slide_Place_Pages(Preview.slide, place_page, &pass);
+    }
     placements[placement_count].first_stop = Preview_Stops().count;  // the end marker
     End_Stop_Paint(placements, placement_count);
     Redraw_Source_Selection();

@@ -10,6 +10,7 @@
 #include "dvi/dvi_document_cache.h"
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/marker_icons.h"
+#include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_page.h"
@@ -32,6 +33,8 @@ namespace {
 
 bool prepared = false;
 bool painting = false;
+// Whether the pages drawn now make no bitmap font (the window's paint).
+bool deferring_bitmaps = false;
 
 std::string texmf_file(const char* name, const char* folder) {
     if (const char* found = LKDearch("PS", name)) return found;
@@ -89,7 +92,8 @@ void open_page_setup(double dpi, bool set_page_size) {
     const std::string setup = "/.previewdict load begin " +
                               page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
                               (set_page_size ? ".pagewidth .pageheight setpagesize " : "") +
-                              "TeXDict begin /Resolution DVIresolution def /VResolution DVIresolution def ";
+                              "TeXDict begin /Resolution DVIresolution def /VResolution DVIresolution def " +
+                              "/DVIdeferbitmaps " + (deferring_bitmaps ? "true" : "false") + " def ";
     PS_runstring_open(setup.c_str(), 1);
 }
 
@@ -152,6 +156,7 @@ PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
             // TeX's origin is not magnified, as dvips places it.
             const auto left = static_cast<int32_t>(units_per_inch * Preview.left_pt / 72 / mag + 0.5);
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
+            options.bitmap_fonts_later = deferring_bitmaps;
             // The document's headers run with each page, inside it.
             played.timed_out = DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options).timed_out;
         }
@@ -180,6 +185,27 @@ bool Preview_Load_Font_Ahead() {
     DVI_PS_Load_Font_Ahead(document, font);
     if (saved) PS_grestore();
     painting = false;
+    return true;
+}
+
+DeferBitmapFonts::DeferBitmapFonts() : before_(deferring_bitmaps) { deferring_bitmaps = true; }
+
+DeferBitmapFonts::~DeferBitmapFonts() { deferring_bitmaps = before_; }
+
+bool Preview_Make_Deferred_Font() {
+    const double dpi = page_dpi(Preview.slide.zoom);
+    if (painting || PS_GState.driver || PS_ExecDepth() > 0 || !prepared || !(dpi > 0)) return false;
+    bool made = false;
+    {
+        const KeptStacks kept;
+        open_page_setup(dpi, false);
+        made = PS_runstring("DVImakedeferred") == 0 && PS_ocount > 0 && PS_typeof(PS_top()) == PS_BOOLEAN &&
+               PS_top().value.word != 0;
+    }
+    if (!made) return false;
+    // The pages drawn without the font are drawn again with it.
+    Invalidate_PageCache(0, "bitmap font made");
+    Refresh_Preview(0, 0, 0, 0);
     return true;
 }
 

@@ -43,5 +43,27 @@ int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origi
 // loaded.
 bool Preview_Load_Font_Ahead();
 
+// While one lives, the pages drawn make no bitmap font: the window's paint
+// would show nothing for the second or more that mktexpk takes. The page
+// is drawn with the fonts there are; a font left out is made after the
+// paint by Preview_Make_Deferred_Font.
+class DeferBitmapFonts {
+public:
+    DeferBitmapFonts();
+    ~DeferBitmapFonts();
+    DeferBitmapFonts(const DeferBitmapFonts&) = delete;
+    DeferBitmapFonts& operator=(const DeferBitmapFonts&) = delete;
+
+private:
+    bool before_;
+};
+
+// While the program is idle: makes one bitmap font that a paint left out,
+// at the resolution the paint asked for (Lokadis's state notifier tells
+// the user meanwhile), and has the pages drawn again. Not while a page is
+// drawn or PostScript runs. True when one was made (or its make failed:
+// the pages then draw as well as they can, not waiting again).
+bool Preview_Make_Deferred_Font();
+
 // Whether App_Paint is running (a nested paint must wait).
 bool App_Painting();

@@ -11,6 +11,7 @@
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/tex_font.h"
 #include "graphics/pdfmark_forms.h"
+#include "lokadis/lokadis.h"
 #include "ps/safe_mode.h"
 #include "ps/save.h"
 #include "ps/vm.h"
@@ -50,7 +51,14 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     DVI_PSPageResult result;
     if (!document)
         return result;
-    bind_before_document(document, [&] { Bind_DVI_Page_Fonts(document, page); });
+    bind_before_document(document, [&] {
+        const bool later = options && options->bitmap_fonts_later;
+        if (later)
+            LKDFind("!NoMake");
+        Bind_DVI_Page_Fonts(document, page);
+        if (later)
+            LKDFind("!MakeAlways");
+    });
     const int level = PS_save();
     if (level < 0) {
         DVI_Message("ERROR: No save level is free: page " + std::to_string(page + 1) + " is not drawn");
@@ -91,8 +99,8 @@ void DVI_PS_Load_Font_Ahead(DVI_Document* document, TeXFont* font)
 {
     bind_before_document(document, [&] {
         // A font without an outline would have its bitmaps made now, for
-        // a second or so in which nothing paints: the first page drawn with
-        // it makes them.
+        // a second or so in which nothing paints: they are made when a page
+        // needs them.
         if (DVI_Font_Has_Outline(font))
             Bind_DVI_Font(font, "the pages ahead");
         else

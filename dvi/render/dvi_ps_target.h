@@ -33,6 +33,12 @@ struct DVI_PSTargetOptions {
     bool links_coloured = false;
     uint32_t link_rgb = 0;
     bool pdf_borders = false;
+    // The page's TeX fonts make no bitmaps now: Lokadis makes no file
+    // while they bind (making is always on again after, as the preview has
+    // it), and the prolog leaves a font still to be made out of the page
+    // (DVIdeferbitmaps) for the program to make after the paint. What the
+    // page's own PostScript looks up is made as always.
+    bool bitmap_fonts_later = false;
 };
 
 // A target whose procedures run in the started interpreter; `options`

@@ -156,7 +156,7 @@ TEST_F(OnDemandMake, StateNotifierHearsTheMakeCommand) {
     EXPECT_EQ(LKDSetStateNotifier(record_state), record_state);
     ASSERT_NE(LKDearch("made", "noted"), nullptr);
     LKDSetStateNotifier(nullptr);
-    EXPECT_EQ(states, (std::vector<std::string>{root_ + "/fakemake", "(none)"}));
+    EXPECT_EQ(states, (std::vector<std::string>{root_ + "/fakemake noted", "(none)"}));
 }
 
 // The make tool never makes on demand itself, whatever its section says.

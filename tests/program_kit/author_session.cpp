@@ -26,7 +26,8 @@ void Write_File(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-AuthorSession::AuthorSession(const std::string& program, const std::string& file)
+AuthorSession::AuthorSession(const std::string& program, const std::string& file,
+                             const std::vector<std::string>& environment)
     : source_(file), paints_(file + ".paints") {
     // The X server refuses a connection now and then while many clients
     // come and go (the programs of the cases before).
@@ -41,6 +42,7 @@ AuthorSession::AuthorSession(const std::string& program, const std::string& file
     ProcessOptions options;
     options.working_dir = test_root();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no", "PELLIX_TIME_RECORD=" + paints_.path()};
+    options.extra_env.insert(options.extra_env.end(), environment.begin(), environment.end());
     program_ = pellix::testing::Start_Program_Until(
         {program, file}, options,
         [&] {

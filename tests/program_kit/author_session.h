@@ -15,9 +15,11 @@
 
 class AuthorSession {
 public:
-    // The program started on the file, its first page painted; ok() false
-    // with the reason in why() otherwise.
-    AuthorSession(const std::string& program, const std::string& file);
+    // The program started on the file, with the environment's variables
+    // ("NAME=value") added, its first page painted; ok() false with the
+    // reason in why() otherwise.
+    AuthorSession(const std::string& program, const std::string& file,
+                  const std::vector<std::string>& environment = {});
     pid_t pid() const { return program_ ? program_->pid() : 0; }
     bool ok() const { return program_.has_value() && why_.empty(); }
     const std::string& why() const { return why_; }

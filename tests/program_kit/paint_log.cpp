@@ -35,6 +35,11 @@ void PaintLog::read() {
             std::string where;
             line >> at >> where;
             preview_focused_ = where == "preview";
+        } else if (kind == "status") {
+            StatusShown shown;
+            line >> shown.at;
+            std::getline(line >> std::ws, shown.text);
+            if (line || line.eof()) statuses_.push_back(shown);
         } else if (kind == "engine-start") {
             ++engine_started_;
         } else if (kind == "engine") {

@@ -1,6 +1,7 @@
 // Scrivla's paint record (PELLIX_TIME_RECORD) as the bench follows it
-// while the program runs: the pages each paint put on the screen, and
-// the engine's work for the pages typed on.
+// while the program runs: the pages each paint put on the screen, the
+// status bar's TeX state as it painted, and the engine's work for the
+// pages typed on.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,12 @@ struct PagesShown {
     int first_page = -1;     // the page of the first placement (from 0)
 };
 
+// A paint of the status bar: the text its TeX state field showed.
+struct StatusShown {
+    int64_t at = 0;  // ns, monotonic
+    std::string text;
+};
+
 struct EngineRun {
     int64_t start = 0, end = 0;
 };
@@ -28,6 +35,7 @@ public:
     void read();
     const std::vector<PagesShown>& pages() const { return pages_; }
     const std::vector<EngineRun>& engine() const { return engine_; }
+    const std::vector<StatusShown>& statuses() const { return statuses_; }
     // Whether the preview has the keyboard (else the source view has it).
     bool preview_focused() const { return preview_focused_; }
     // Whether an engine call has started and not ended.
@@ -45,6 +53,7 @@ private:
     std::string partial_;
     std::vector<PagesShown> pages_;
     std::vector<EngineRun> engine_;
+    std::vector<StatusShown> statuses_;
     int engine_started_ = 0;
     bool preview_focused_ = false;
 };

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
@@ -26,56 +27,75 @@ Modal_Driver::~Modal_Driver() { timer_.Stop(); }
 
 void Modal_Driver::Tick()
 {
-    if (acting_) return;
+    // The watchdog also ends a loop that a step's own action opened.
     if (clock_.Time() > seconds_ * 1000) {
         if (!Finished()) timed_out_ = true;
         if (timed_out_) End_What_Is_Open();
         return;
     }
-    if (Finished() || !steps_[next_].ready()) return;
+    if (acting_ || Finished() || !steps_[next_].ready()) return;
+    // Counted when done: an action may open another loop and return only
+    // when that ends.
     acting_ = true;
-    // Counted first: the step may open the next loop and return only when
-    // it ends.
-    const Step& step = steps_[next_++];
-    step.act();
+    steps_[next_].act();
+    ++next_;
     acting_ = false;
 }
 
 void Modal_Driver::End_What_Is_Open()
 {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxDialog);
-        if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    }
+    // One a tick: the one below shows once the top one has gone.
+    if (wxDialog* dialog = Shown_Modal_Dialog()) dialog->EndModal(wxID_CANCEL);
     if (Viewable_Top_Windows(true) > windows_at_start_) Press_Key("Escape");
+}
+
+wxDialog* Shown_Modal_Dialog()
+{
+    wxDialog* top = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal() && dialog->IsShown())
+            top = dialog;
+    return top;
 }
 
 bool Choose_From_Context_Menu(wxWindow* window, int x, int y, const std::vector<std::string>& keys,
                               std::string* why)
 {
     // The menu is open for keys once the toolkit says so and its window
-    // shows (a window on the screen alone may be a tooltip).
-    bool opened = false;
+    // shows (a window on the screen alone may be a tooltip); keys that
+    // choose nothing leave it open, for the driver to close.
+    bool opened = false, closed = false;
     const auto open = [&opened](wxMenuEvent& event) {
         opened = true;
+        event.Skip();
+    };
+    const auto close = [&closed](wxMenuEvent& event) {
+        closed = true;
         event.Skip();
     };
     // Counted once the window's own top level shows.
     if (!Focus_In(window, why)) return false;
     const int windows = Viewable_Top_Windows(true);
     window->Bind(wxEVT_MENU_OPEN, open);
-    Modal_Driver menu({{"the context menu",
+    window->Bind(wxEVT_MENU_CLOSE, close);
+    const wxWeakRef<wxWindow> still_there(window);
+    Modal_Driver menu({{"the context menu to open",
                         [&] { return opened && Viewable_Top_Windows(true) > windows; },
                         [&keys] {
                             for (const std::string& key : keys) Press_Grabbed_Key(key);
-                        }}},
+                        }},
+                       {"the context menu to close after its keys", [&closed] { return closed; }, [] {}}},
                       30);
     // The menu's loop, and any dialog its command runs, end inside the
-    // wait: it sees the driver finished only after both.
+    // wait.
     const bool clicked = Click_In(window, x, y, 3, 1, why);
     const bool answered = clicked && Run_Wx_Events_Until([&] { return menu.Finished() || menu.Timed_Out(); }, 40);
-    window->Unbind(wxEVT_MENU_OPEN, open);
-    if (clicked && !(answered && menu.Finished())) *why = "no menu showed after the right click";
+    // The chosen command may have closed the window.
+    if (still_there) {
+        window->Unbind(wxEVT_MENU_OPEN, open);
+        window->Unbind(wxEVT_MENU_CLOSE, close);
+    }
+    if (clicked && !(answered && menu.Finished())) *why = "no end to " + menu.Waiting_For();
     return clicked && answered && menu.Finished();
 }
 

@@ -8,6 +8,8 @@
 
 #include <wx/timer.h>
 
+class wxDialog;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ private:
     wxStopWatch clock_;
     wxTimer timer_;
 };
+
+// The modal dialog the program shows on top (its own or one of the
+// toolkit's, such as the file dialog), or nullptr.
+wxDialog* Shown_Modal_Dialog();
 
 // Opens `window`'s context menu with a right click at (x, y) of its client
 // area and, once the menu shows, presses `keys` (an item's letter, or the

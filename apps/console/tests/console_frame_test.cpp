@@ -1,12 +1,23 @@
 #include "apps/console/console_frame.h"
 #include "shell/console/run_view.h"
+#include "shell/console/run_view_props.h"
 #include "shell/console/tests/session_fixture.h"
 #include "shell/console/tests/wx_test_app.h"
+#include "tests/wx_toolkit/modal_driver.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+
+#include <semaphore.h>
+
+#include <functional>
 
 namespace {
 
@@ -51,6 +62,125 @@ TEST(ConsoleFrame, CloseFromTheViewsMenuClosesTheFrame) {
     // The view passes Close (5001) on; the frame ends.
     wxQueueEvent(frame->View(), new wxCommandEvent(wxEVT_MENU, 5001));
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return closed; }));
+}
+
+// Records the toolkit's file dialogs the program opens, and cancels them:
+// the Save dialog is the toolkit's own (its folder list is no part of the
+// program), so it is checked by what the program gives it.
+class FileDialogRecorder : public wxModalDialogHook {
+public:
+    FileDialogRecorder() { Register(); }
+    ~FileDialogRecorder() override { Unregister(); }
+    struct Asked {
+        std::string title;
+        bool save_asking_before_a_replace;
+    };
+    std::vector<Asked> asked;
+
+private:
+    int Enter(wxDialog* dialog) override {
+        auto* files = wxDynamicCast(dialog, wxFileDialog);
+        if (!files)
+            return wxID_NONE;
+        asked.push_back({files->GetMessage().utf8_string(),
+                         files->HasFlag(wxFD_SAVE) && files->HasFlag(wxFD_OVERWRITE_PROMPT)});
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Every item of the view's context menu, opened with a real right click
+// and chosen by its keys, and what the user then sees: the child cancelled,
+// its input ended, the child killed, the lines in the clipboard and in a
+// file named in the toolkit's own Save dialog, the properties dialog, the
+// window closed. A menu without the item, or an item that does another
+// command, fails its row; a dialog left open is closed by the driver.
+TEST(ConsoleFrame, EveryItemOfTheViewsContextMenuDoesItsCommand) {
+    console::testing_support::StartToolkit();
+    MyFrame* frame = new MyFrame("Pellix TeX Console");
+    frame->Show();
+    RUNView* view = frame->View();
+    const auto shows = [&](const std::string& text) {
+        return ShownText(view->Session()).find(text) != std::string::npos;
+    };
+    // The child names the cancel signal it can wait on; the test waits on
+    // it in the child's place.
+    view->QueueCommand("sh -c \"echo name:$PELLIXCONSOLECANCEL; cat; echo input-ended\"");
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return shows("\nname:") && view->Session().ChildRunning(); }));
+    const std::string text = ShownText(view->Session());
+    const std::size_t at = text.find("\nname:") + 6;
+    sem_t* cancel = sem_open(text.substr(at, text.find('\n', at) - at).c_str(), 0);
+    ASSERT_NE(cancel, SEM_FAILED);
+
+    const auto clipboard_text = [] {
+        wxTextDataObject data;
+        if (!wxTheClipboard->Open()) return std::string();
+        const bool got = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        return got ? data.GetText().utf8_string() : std::string();
+    };
+    bool closed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        closed |= event.GetEventObject() == frame;
+        event.Skip();
+    });
+    FileDialogRecorder file_dialogs;
+    std::string properties_title;
+    using Step = pellix::testing::Modal_Driver::Step;
+    struct MenuCase {
+        std::vector<std::string> keys;
+        const char* effect;
+        std::function<void()> before;
+        std::vector<Step> dialog;  // what the user does in the dialog the item opens
+        std::function<bool()> seen;
+    } cases[] = {
+        {{"a"}, "sends the child the cancel signal", [] {}, {}, [&] { return sem_trywait(cancel) == 0; }},
+        {{"r"}, "ends the child's input", [] {}, {}, [&] { return shows("input-ended\nPROCESS COMPLETED [Code=0]"); }},
+        {{"k"}, "kills the child",
+         [&] {
+             view->QueueCommand("sleep 60");
+             ASSERT_TRUE(Run_Wx_Events_Until([&] { return view->Session().ChildRunning(); }));
+         },
+         {}, [&] { return !view->Session().ChildRunning(); }},
+        // Two items begin with C: the letter goes to the first, Return
+        // chooses it.
+        {{"c", "Return"}, "copies the lines", [] {}, {},
+         [&] { return clipboard_text().find("input-ended") != std::string::npos; }},
+        {{"s"}, "asks where to save the lines, before a file is replaced", [] {}, {},
+         [&] {
+             return file_dialogs.asked.size() == 1 && file_dialogs.asked[0].title == "Choose file to save Messages" &&
+                    file_dialogs.asked[0].save_asking_before_a_replace;
+         }},
+        {{"p"}, "opens the properties", [] {},
+         {{"the properties dialog",
+           [] {
+               wxDialog* dialog = pellix::testing::Shown_Modal_Dialog();
+               return dialog && wxDynamicCast(dialog, RUNView_Props) && pellix::testing::Viewable_Top_Windows() > 1;
+           },
+           [&] {
+               properties_title = pellix::testing::Shown_Modal_Dialog()->GetTitle().utf8_string();
+               pellix::testing::Press_Key("Escape");
+           }}},
+         [&] { return !properties_title.empty() && !pellix::testing::Shown_Modal_Dialog(); }},
+        {{"c", "c", "Return"}, "closes the window", [] {}, {}, [&] { return closed; }},
+    };
+    int place = 0;
+    for (const MenuCase& c : cases) {
+        c.before();
+        pellix::testing::Modal_Driver dialog(c.dialog);
+        std::string why;
+        // Each click at a place of its own: two at one place are a
+        // double click, which opens no menu.
+        ASSERT_TRUE(pellix::testing::Choose_From_Context_Menu(view, 40 + 12 * place++, 60, c.keys, &why))
+            << c.keys[0] << ": " << why;
+        EXPECT_TRUE(Run_Wx_Events_Until(c.seen, 30)) << c.keys[0] << " " << c.effect;
+        EXPECT_FALSE(dialog.Timed_Out()) << c.keys[0] << ": " << dialog.Waiting_For() << " was left open";
+    }
+    sem_close(cancel);
+    // Its handler writes into this test's frame.
+    if (!closed)
+        frame->Destroy();
+    Run_Wx_Events_Until([&] { return closed; });
 }
 
 }  // namespace

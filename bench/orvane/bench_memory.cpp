@@ -9,19 +9,41 @@
 
 namespace {
 
-// pgrp from /proc/PID/stat ("pid (comm) state ppid pgrp ..."), -1 for a
-// zombie or a vanished process.
-pid_t group_of(const std::string& pid)
+// The fields of /proc/PID/stat after "pid (comm) ", empty for a vanished
+// process.
+std::string stat_fields(const std::string& pid)
 {
     std::ifstream stat("/proc/" + pid + "/stat");
     std::string line;
     if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
+        return "";
+    return line.substr(line.rfind(')') + 2);
+}
+
+// pgrp from the stat fields ("state ppid pgrp ..."), -1 for a zombie or a
+// vanished process.
+pid_t group_of(const std::string& pid)
+{
+    std::istringstream fields(stat_fields(pid));
     char state = 0;
     pid_t parent = 0, group = -1;
     fields >> state >> parent >> group;
     return state == 'Z' ? -1 : group;
+}
+
+// Calls visit with each live process of the group.
+template <typename Visit>
+void each_of_group(pid_t group, Visit visit)
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return;
+    while (dirent* entry = readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (!pid.empty() && pid[0] >= '0' && pid[0] <= '9' && group_of(pid) == group)
+            visit(pid);
+    }
+    closedir(proc);
 }
 
 // A "Name:   123 kB" line of smaps_rollup, in kB; 0 without it.
@@ -39,19 +61,26 @@ double rollup_kb(const std::string& pid, const std::string& name)
 GroupMemory Group_Memory(pid_t group)
 {
     GroupMemory memory;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return memory;
-    while (dirent* entry = readdir(proc)) {
-        std::string pid = entry->d_name;
-        if (pid.empty() || pid[0] < '0' || pid[0] > '9' || group_of(pid) != group)
-            continue;
+    each_of_group(group, [&](const std::string& pid) {
         ++memory.processes;
         memory.pss_mb += rollup_kb(pid, "Pss") / 1024;
         memory.private_dirty_mb += rollup_kb(pid, "Private_Dirty") / 1024;
-    }
-    closedir(proc);
+    });
     return memory;
+}
+
+double Group_Cpu_Ms(pid_t group)
+{
+    double ticks = 0;
+    each_of_group(group, [&](const std::string& pid) {
+        // utime and stime are the 12th and 13th fields after the comm.
+        std::istringstream fields(stat_fields(pid));
+        std::string field;
+        for (int i = 1; i <= 13 && fields >> field; ++i)
+            if (i >= 12)
+                ticks += std::stod(field);
+    });
+    return ticks * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 pid_t Only_Child()

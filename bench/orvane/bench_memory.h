@@ -11,5 +11,8 @@ struct GroupMemory {
 
 // Sums over the live processes of the process group `group`.
 GroupMemory Group_Memory(pid_t group);
+// The CPU time (user and system) the live processes of the process group
+// `group` took, each since its fork, in milliseconds.
+double Group_Cpu_Ms(pid_t group);
 // The one child of this process (the engine's first process), or -1.
 pid_t Only_Child();

@@ -33,6 +33,7 @@
 // run over the same document.
 //
 //   orvane_bench [--pause MS] [--idle] [--read] [--viewer [--forward]] [--comments] [--reopen N] [pages ...]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,8 +186,15 @@ bool first_session(const BenchDocument& document, const std::string& folder, Pro
     return true;
 }
 
+double cpu_ms(const struct rusage& usage)
+{
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // --reopen N: the document opened again N times, each after one latex run
-// over the settled document in latex_folder, both timed on the clock.
+// over the settled document in latex_folder, both timed on the clock, with
+// the CPU time of latex, of the engine's processes and of this program.
 bool reopen_rounds_against_latex(const BenchDocument& document, const std::string& folder,
                                  const std::string& latex_folder, int pages)
 {
@@ -197,18 +205,28 @@ bool reopen_rounds_against_latex(const BenchDocument& document, const std::strin
         return false;
     std::vector<double> latex, reopened, ratios;
     for (int round = 0; round < reopen_rounds; ++round) {
+        struct rusage before {}, after {};
+        getrusage(RUSAGE_CHILDREN, &before);
         auto start = Clock::now();
         Run_Program(latex_command(), latex_folder);
         latex.push_back(ms_since(start));
+        getrusage(RUSAGE_CHILDREN, &after);
+        struct rusage own_before {}, own_after {};
+        getrusage(RUSAGE_SELF, &own_before);
         TexincrSession session(engine, program, DOCUMENT);
         FullRun run = session.typeset_all();
+        getrusage(RUSAGE_SELF, &own_after);
+        // The engine's processes all live until the session stops: each
+        // snapshot is the runner that went on before it.
+        const double engine_cpu = Group_Cpu_Ms(Only_Child());
         engine.StopTeX();
         if (!run.typeset)
             return false;
         reopened.push_back(run.ms);
         ratios.push_back(run.ms / latex.back());
-        std::printf("%6d round %d: latex %.0f ms, reopened %.0f ms, x %.2f\n", pages, round + 1, latex.back(), run.ms,
-                    ratios.back());
+        std::printf("%6d round %d: latex %.0f ms (CPU %.0f), reopened %.0f ms (CPU: engine %.0f, program %.0f), x %.2f\n",
+                    pages, round + 1, latex.back(), cpu_ms(after) - cpu_ms(before), run.ms, engine_cpu,
+                    cpu_ms(own_after) - cpu_ms(own_before), ratios.back());
     }
     std::printf("%6d least / median: latex %.0f / %.0f ms, reopened %.0f / %.0f ms, x %.2f / %.2f (rounds: %.2f / %.2f)\n",
                 pages, *std::min_element(latex.begin(), latex.end()), median(latex),

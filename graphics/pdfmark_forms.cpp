@@ -1,14 +1,18 @@
 #include "graphics/pdfmark_forms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "graphics/glyph_cache.h"
 #include "graphics/gstate.h"
+#include "graphics/image.h"
 #include "graphics/matrix.h"
 #include "graphics/report.h"
+#include "ps/names.h"
 #include "ps/vm.h"
 
 namespace {
@@ -17,15 +21,21 @@ namespace {
 // was made in (stroke parameters, font, matrix): the driver reads them from
 // the state when the form is shown.
 struct FormCall {
-    enum Kind { COLOR, FILL, STROKE, CLIP, SELECT_FONT, TEXT, GLYPH } kind;
+    enum Kind { COLOR, FILL, STROKE, CLIP, SELECT_FONT, TEXT, GLYPH, IMAGE } kind;
     PackedColor color = 0;
     std::vector<PathElement> path;
     int rule = 0;
     std::string bytes;
     float x = 0, y = 0, x_advance = 0, y_advance = 0;
-    GlyphBitmap glyph;           // GLYPH: painted with its origin at pixel (x, y)
+    GlyphBitmap glyph;          // GLYPH: painted with its origin at pixel (x, y)
     Matrix units_to_pixels{};  // GLYPH: the device's map then
-    std::shared_ptr<const GState> state;
+    // IMAGE: the record as the driver would have had it, its rows, and the
+    // palette block (one-component images).
+    ImageRecord image{};
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<uint8_t> colour_block;
+    std::shared_ptr<const GState> state;  // shared by calls made in the same state
+    size_t counted = 0;                   // bytes it holds, as the limit counts them
 };
 
 struct Form {
@@ -53,7 +63,9 @@ void replace_driver(DeviceDriver* from, DeviceDriver* to) {
 
 FormCall* record(FormCall::Kind kind, size_t payload) {
     if (open_forms.empty()) return nullptr;
-    const size_t bytes = sizeof(FormCall) + sizeof(GState) + payload;
+    std::vector<FormCall>& calls = open_forms.back().calls;
+    const bool same_state = !calls.empty() && std::memcmp(calls.back().state.get(), &PS_GState, sizeof(GState)) == 0;
+    const size_t bytes = sizeof(FormCall) + (same_state ? 0 : sizeof(GState)) + payload;
     if (form_bytes + bytes > FORM_BYTES_LIMIT) {
         if (!limit_reported) Graphics_Report("ERROR: pdfmark form too large, the rest of it is dropped", "");
         limit_reported = true;
@@ -62,9 +74,10 @@ FormCall* record(FormCall::Kind kind, size_t payload) {
     form_bytes += bytes;
     FormCall call;
     call.kind = kind;
-    call.state = std::make_shared<const GState>(PS_GState);
-    open_forms.back().calls.push_back(std::move(call));
-    return &open_forms.back().calls.back();
+    call.state = same_state ? calls.back().state : std::make_shared<const GState>(PS_GState);
+    call.counted = bytes;
+    calls.push_back(std::move(call));
+    return &calls.back();
 }
 
 void record_path(FormCall::Kind kind, const PathElement* path, int count, int rule) {
@@ -141,7 +154,60 @@ int record_glyph(const GlyphBitmap* glyph, int x, int y) {
     return 1;
 }
 
-// Shadings come as fills (no Shading); images are not recorded.
+// The image between its Begin and End: its place in the innermost form.
+constexpr size_t NO_IMAGE = static_cast<size_t>(-1);
+size_t open_image = NO_IMAGE;
+
+FormCall* image_call() {
+    if (open_image == NO_IMAGE || open_forms.empty() || open_image >= open_forms.back().calls.size()) return nullptr;
+    return &open_forms.back().calls[open_image];
+}
+
+// Images are kept as rows of 8-bit RGB (several components) or as read
+// with their palette (one), so that any driver can be given them again.
+int record_image_begin(ImageRecord* image, int, void**, uint8_t* palette) {
+    const int n = Image_Components(image);
+    open_image = NO_IMAGE;
+    // Rows of other component counts are not turned into RGB.
+    if (n != 1 && n != 3 && n != 4) return 0;
+    image->conversion_flags = n > 1 ? IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK : 0;
+    FormCall* call = record(FormCall::IMAGE, IMAGE_COLOR_BLOCK);
+    if (!call) return 0;
+    open_image = open_forms.back().calls.size() - 1;
+    call->image = *image;
+    call->colour_block.assign(palette - IMAGE_HEADER_BYTES, palette - IMAGE_HEADER_BYTES + IMAGE_COLOR_BLOCK);
+    if (n > 1) {
+        ImageRecord& rgb = call->image;
+        Parse_ColorSpace(PS_make_name(PS_intern("DeviceRGB", 0), false), &rgb.color_space, 0);
+        rgb.ImageType = 1;
+        rgb.BitsPerComponent = 8;
+        rgb.sources = 1;
+        rgb.MaskColor = PS_make_null();
+        for (int i = 0; i < 6; ++i) rgb.Decode[i] = static_cast<float>(i % 2);
+    }
+    return 0;
+}
+
+int record_image_data(ImageRecord*, const uint8_t* row, int length) {
+    FormCall* call = image_call();
+    if (!call || length <= 0) return 1;
+    // Rows past the limit are left out: the image ends short, as one
+    // whose data ran out.
+    if (form_bytes + static_cast<size_t>(length) > FORM_BYTES_LIMIT) return 1;
+    form_bytes += static_cast<size_t>(length);
+    call->counted += static_cast<size_t>(length);
+    call->rows.emplace_back(row, row + length);
+    return 1;
+}
+
+int record_image_end(ImageRecord*, uint8_t* colour_block, int, int, int) {
+    FormCall* call = image_call();
+    if (call && colour_block) call->colour_block.assign(colour_block, colour_block + IMAGE_COLOR_BLOCK);
+    open_image = NO_IMAGE;
+    return 1;
+}
+
+// Shadings come as fills (no Shading).
 DeviceDriver recorder_record() {
     DeviceDriver driver{};
     driver.name = "pdfmark form";
@@ -154,6 +220,9 @@ DeviceDriver recorder_record() {
     driver.Fill = record_fill;
     driver.Clip = record_clip;
     driver.SelectFont = record_select_font;
+    driver.Image_Begin = record_image_begin;
+    driver.Image_Data = record_image_data;
+    driver.Image_End = record_image_end;
     if (replaced && replaced->GlyphSpace && replaced->GlyphRaster && replaced->GlyphPaint) {
         driver.GlyphSpace = ask_glyph_space;
         driver.GlyphRaster = ask_glyph_raster;
@@ -217,6 +286,18 @@ void replay(DeviceDriver* driver, const FormCall& call, const Matrix& move, cons
         if (driver->TextOut) driver->TextOut(x, y, call.bytes.data(), static_cast<int>(call.bytes.size()), dx, dy);
         break;
     }
+    case FormCall::IMAGE: {
+        ImageRecord image = call.image;
+        image.conversion_flags = 0;
+        std::vector<uint8_t> block = call.colour_block;
+        void* hook = nullptr;
+        if (driver->Image_Begin) driver->Image_Begin(&image, 0, &hook, block.data() + IMAGE_HEADER_BYTES);
+        if (driver->Image_Data)
+            for (const std::vector<uint8_t>& row : call.rows)
+                driver->Image_Data(&image, row.data(), static_cast<int>(row.size()));
+        if (driver->Image_End) driver->Image_End(&image, block.data(), Image_Components(&image), 0, 0);
+        break;
+    }
     case FormCall::GLYPH: {
         // The origin's pixel back to device units, moved, and to pixels.
         float x = call.x, y = call.y;
@@ -234,9 +315,7 @@ void replay(DeviceDriver* driver, const FormCall& call, const Matrix& move, cons
 }
 
 void forget(Form& form) {
-    for (const FormCall& call : form.calls)
-        form_bytes -= sizeof(FormCall) + sizeof(GState) + call.path.size() * sizeof(PathElement) + call.bytes.size() +
-                      call.glyph.alpha.size();
+    for (const FormCall& call : form.calls) form_bytes -= std::min(form_bytes, call.counted);
     form.calls.clear();
 }
 

@@ -46,6 +46,15 @@ currentscreen 3 1 roll pop pop 85 45 3 -1 roll setscreen
 showpage
 )";
 
+// A figure of image samples, as graphics programs export photographs.
+const char* const IMAGE_EPS = R"(%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 80 40
+gsave 80 40 scale
+4 2 8 [4 0 0 -2 0 2] <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> false 3 colorimage
+grestore
+showpage
+)";
+
 const PackageDocument DOCUMENTS[] = {
     // Text after \pause and outside \uncover's slides is laid out but
     // not shown: pgf draws it in "gsave nulldevice ... grestore".
@@ -82,12 +91,14 @@ Second line.\pause
     // Shadings of pgf's dvips driver, and a drop shadow: its fading masks
     // are forms between pdfmark's /BP and /EP, which no page shows.
     {"tikz_shadings_shadow", {"tikz.sty"}, "", 0, 0.1, 1, true, true, pellix::testing::kTikzShadingsDocument},
-    // A transparency group is a form between pdfmark's /BP and /EP that
-    // /SP shows where the group stands, opaque as gs draws it; a fading's
-    // form only its soft mask uses, so it never shows.
+    // A transparency group (text, fills and an image figure) is a form
+    // between pdfmark's /BP and /EP that /SP shows where the group stands,
+    // opaque as gs draws it; a fading's form only its soft mask uses, so
+    // it never shows.
     {"tikz_transparency_group", {"tikz.sty"}, "", 0, 0.1, 1, true, true, R"(\documentclass{article}
 \usepackage{tikz}
 \usetikzlibrary{fadings,shadows}
+\usepackage{graphicx}
 \pagestyle{empty}
 \begin{document}
 \begin{tikzpicture}
@@ -95,6 +106,7 @@ Second line.\pause
 \fill[red] (0,0) rectangle (3,2);
 \fill[blue] (2,1) circle (1.2);
 \node[font=\Large] at (1.5,-0.5) {Text inside a transparency group};
+\node at (1.5,-1.5) {\includegraphics{image.eps}};
 \end{scope}
 \fill[green!60!black, path fading=east] (5,0) rectangle (8,2);
 \node[draw, fill=yellow, drop shadow] at (4,-2.5) {A node with a drop shadow};
@@ -213,6 +225,7 @@ TEST_P(TexLivePackages, PagesMatchDvipsAndGhostscript)
 {
     const PackageDocument& d = GetParam();
     std::ofstream(home() + "/screen.eps") << SCREEN_EPS;
+    std::ofstream(home() + "/image.eps") << IMAGE_EPS;
     const std::string dvi = latex(d.name, d.text);
     ASSERT_FALSE(dvi.empty());
     const std::string pdf = home() + "/" + d.name + ".pdf";

@@ -1,6 +1,7 @@
 #include "tests/wx_toolkit/modal_driver.h"
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -56,6 +57,15 @@ wxDialog* Shown_Modal_Dialog()
         if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal() && dialog->IsShown())
             top = dialog;
     return top;
+}
+
+int File_Dialog_Recorder::Enter(wxDialog* dialog)
+{
+    auto* files = wxDynamicCast(dialog, wxFileDialog);
+    if (!files) return wxID_NONE;
+    asked.push_back(
+        {files->GetMessage().utf8_string(), files->HasFlag(wxFD_SAVE) && files->HasFlag(wxFD_OVERWRITE_PROMPT)});
+    return wxID_CANCEL;
 }
 
 bool Choose_From_Context_Menu(wxWindow* window, int x, int y, const std::vector<std::string>& keys,

@@ -6,6 +6,7 @@
 // and the test fails instead.
 #pragma once
 
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 
 class wxDialog;
@@ -54,6 +55,24 @@ private:
 // The modal dialog the program shows on top (its own or one of the
 // toolkit's, such as the file dialog), or nullptr.
 wxDialog* Shown_Modal_Dialog();
+
+// Records the toolkit's file dialogs the program opens, and cancels them:
+// those dialogs are the toolkit's own (their folder lists no part of the
+// program), so a test checks what the program gives them.
+class File_Dialog_Recorder : public wxModalDialogHook {
+public:
+    File_Dialog_Recorder() { Register(); }
+    ~File_Dialog_Recorder() override { Unregister(); }
+    struct Asked {
+        std::string title;
+        bool save_asking_before_a_replace;
+    };
+    std::vector<Asked> asked;
+
+private:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+};
 
 // Opens `window`'s context menu with a right click at (x, y) of its client
 // area and, once the menu shows, presses `keys` (an item's letter, or the

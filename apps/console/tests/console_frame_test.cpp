@@ -12,8 +12,6 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dialog.h>
-#include <wx/filedlg.h>
-#include <wx/modalhook.h>
 
 #include <semaphore.h>
 
@@ -64,31 +62,6 @@ TEST(ConsoleFrame, CloseFromTheViewsMenuClosesTheFrame) {
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return closed; }));
 }
 
-// Records the toolkit's file dialogs the program opens, and cancels them:
-// the Save dialog is the toolkit's own (its folder list is no part of the
-// program), so it is checked by what the program gives it.
-class FileDialogRecorder : public wxModalDialogHook {
-public:
-    FileDialogRecorder() { Register(); }
-    ~FileDialogRecorder() override { Unregister(); }
-    struct Asked {
-        std::string title;
-        bool save_asking_before_a_replace;
-    };
-    std::vector<Asked> asked;
-
-private:
-    int Enter(wxDialog* dialog) override {
-        auto* files = wxDynamicCast(dialog, wxFileDialog);
-        if (!files)
-            return wxID_NONE;
-        asked.push_back({files->GetMessage().utf8_string(),
-                         files->HasFlag(wxFD_SAVE) && files->HasFlag(wxFD_OVERWRITE_PROMPT)});
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 // Every item of the view's context menu, opened with a real right click
 // and chosen by its keys, and what the user then sees: the child cancelled,
 // its input ended, the child killed, the lines in the clipboard and in a
@@ -124,7 +97,7 @@ TEST(ConsoleFrame, EveryItemOfTheViewsContextMenuDoesItsCommand) {
         closed |= event.GetEventObject() == frame;
         event.Skip();
     });
-    FileDialogRecorder file_dialogs;
+    pellix::testing::File_Dialog_Recorder file_dialogs;
     std::string properties_title;
     using Step = pellix::testing::Modal_Driver::Step;
     struct MenuCase {

@@ -6,6 +6,8 @@
 #include "apps/messages/message_text.h"
 #include "apps/messages/messages_frame.h"
 #include "apps/messages/tests/wx_test_app.h"
+#include "tests/wx_toolkit/modal_driver.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "lokadis/lokadis.h"
 
@@ -18,6 +20,7 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -277,6 +280,77 @@ TEST_F(MessageWindowTest, CloseFromTheViewMenuClosesTheFrame) {
     close.SetEventObject(view_);
     view_->GetEventHandler()->ProcessEvent(close);
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return destroyed; }));
+    frame_ = OpenFrame();
+    view_ = frame_->View();
+}
+
+// Every item of the view's context menu, opened with a real right click
+// and chosen by its keys, and what the user then sees: the messages in the
+// clipboard, the Save dialog asking before it replaces a file, the
+// properties dialog, the window closed. A menu without the item, or an
+// item that does another command, fails its row.
+TEST_F(MessageWindowTest, EveryItemOfTheViewsContextMenuDoesItsCommand) {
+    LKDMessage("Menu: ", "the message to copy", LKD_KIND_PLAIN);
+    ASSERT_TRUE(BottomRowShows("Menu: the message to copy"));
+    const auto clipboard_text = [] {
+        wxTextDataObject data;
+        if (!wxTheClipboard->Open())
+            return std::string();
+        const bool got = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        return got ? data.GetText().utf8_string() : std::string();
+    };
+    pellix::testing::File_Dialog_Recorder file_dialogs;
+    bool closed = false;
+    frame_->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        closed |= event.GetEventObject() == frame_;
+        event.Skip();
+    });
+    std::string properties_title;
+    using Step = pellix::testing::Modal_Driver::Step;
+    struct MenuCase {
+        std::vector<std::string> keys;
+        const char* effect;
+        std::vector<Step> dialog;  // what the user does in the dialog the item opens
+        std::function<bool()> seen;
+    } cases[] = {
+        // Two items begin with C: the letter goes to the first, Return
+        // chooses it.
+        {{"c", "Return"}, "copies the messages", {},
+         [&] { return clipboard_text().find("Menu: the message to copy") != std::string::npos; }},
+        {{"s"}, "asks where to save the messages, before a file is replaced", {},
+         [&] {
+             return file_dialogs.asked.size() == 1 && file_dialogs.asked[0].title == "Choose file to save Messages" &&
+                    file_dialogs.asked[0].save_asking_before_a_replace;
+         }},
+        {{"p"}, "opens the properties",
+         {{"the properties dialog",
+           [] {
+               wxDialog* dialog = pellix::testing::Shown_Modal_Dialog();
+               return dialog && wxDynamicCast(dialog, LKSView_Props) && pellix::testing::Viewable_Top_Windows() > 1;
+           },
+           [&] {
+               properties_title = pellix::testing::Shown_Modal_Dialog()->GetTitle().utf8_string();
+               pellix::testing::Press_Key("Escape");
+           }}},
+         [&] { return !properties_title.empty() && !pellix::testing::Shown_Modal_Dialog(); }},
+        {{"c", "c", "Return"}, "closes the window", {}, [&] { return closed; }},
+    };
+    int place = 0;
+    for (const MenuCase& c : cases) {
+        pellix::testing::Modal_Driver dialog(c.dialog);
+        std::string why;
+        // Each click at a place of its own: two at one place are a
+        // double click, which opens no menu.
+        ASSERT_TRUE(pellix::testing::Choose_From_Context_Menu(view_, 40 + 12 * place++, 40, c.keys, &why))
+            << c.keys[0] << ": " << why;
+        EXPECT_TRUE(Run_Wx_Events_Until(c.seen, 30)) << c.keys[0] << " " << c.effect;
+        EXPECT_FALSE(dialog.Timed_Out()) << c.keys[0] << ": " << dialog.Waiting_For() << " was left open";
+    }
+    // Its handler writes into this test.
+    if (!closed)
+        frame_->Destroy();
+    Run_Wx_Events_Until([&] { return closed; });
     frame_ = OpenFrame();
     view_ = frame_->View();
 }

@@ -93,8 +93,11 @@ std::vector<KeyRow> Source_Key_Rows(Viewport* view) {
 ScriptDialogAnswer::ScriptDialogAnswer() {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         constexpr int RUNNING_DIALOG = -1, FIELD = 10, OK = 1, CLOSE = 2;
-        if (!RunningDialog || !RunningDialog->IsShown()) return;
-        timer_.Stop();
+        // A dialog that took no click yet gets it again at the next tick.
+        if (!RunningDialog || !RunningDialog->IsShown()) {
+            if (!title_.empty()) timer_.Stop();
+            return;
+        }
         title_ = RunningDialog->GetTitle().utf8_string();
         if (!text_.empty()) {
             auto* field = dynamic_cast<wxTextCtrl*>(FindBarControl(RUNNING_DIALOG, FIELD));

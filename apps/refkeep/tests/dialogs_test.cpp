@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/utils.h>
 
@@ -385,7 +386,11 @@ TEST_F(Dialogs, EveryKeyOfTheStringsDialogDoesItsCommand)
          [&] { return !strings && title->GetValue() == wxString::FromUTF8("\xC2\xAB" "ieee\xC2\xBB"); }},
     };
     std::vector<pellix::testing::Modal_Driver::Step> steps;
-    std::function<bool()> ready = [&] { return strings && strings->IsShownOnScreen(); };
+    // The first key once the server shows the dialog above the frame.
+    const int windows = pellix::testing::Viewable_Top_Windows();
+    std::function<bool()> ready = [&] {
+        return strings && strings->IsShownOnScreen() && pellix::testing::Viewable_Top_Windows() > windows;
+    };
     for (const KeyCase& c : cases) {
         steps.push_back({c.key, ready, [&strings, &c] {
                              std::string why;
@@ -395,8 +400,11 @@ TEST_F(Dialogs, EveryKeyOfTheStringsDialogDoesItsCommand)
         ready = c.seen;
     }
     pellix::testing::Modal_Driver driver(steps);
+    // Opened as Alt+S does (the window's own keys are another test's): the
+    // caret in the field, whose name the dialog is given.
     std::string why;
-    ASSERT_TRUE(pellix::testing::Press_Key_In(title, "s", kAlt, &why)) << why;
+    ASSERT_TRUE(pellix::testing::Focus_In(title, &why)) << why;
+    wxTheApp->CallAfter([this] { panel_->Command(kIdStrings); });
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return driver.Finished() || driver.Timed_Out(); }));
     EXPECT_FALSE(driver.Timed_Out()) << "waiting for " << driver.Waiting_For();
     const KeyCase& last = cases[std::size(cases) - 1];

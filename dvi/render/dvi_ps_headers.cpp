@@ -11,6 +11,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_page.h"
 #include "lokadis/lokadis.h"
+#include "ps/dict.h"
 #include "ps/file_gate.h"
 #include "ps/names.h"
 #include "ps/runner.h"
@@ -61,13 +62,29 @@ std::string find_header(const std::string& name, const std::string& dvi_folder)
 }
 
 // Runs a header's text, or its file (read as it runs) when text is none.
+// dvips puts a header file at the top level of its PostScript, where
+// userdict is the current dictionary: what the header defines (a
+// bop-hook, its own dictionary) goes there. The page's dictionaries are
+// as they were after it, whatever it began or ended.
 bool run_document_text(const char* text, const std::string& what, const std::string& path = "")
 {
+    const std::vector<PSDict*> page_dictionaries(PS_dictstack, PS_dictstack + PS_dictcount);
     const int safe = PS_BeginDocument();
     const int content = PS_BeginContent();
-    int32_t error = text ? PS_runstring(text) : PS_runfile(path.c_str());
+    int32_t error = 0;
+    if (text) {
+        error = PS_runstring(text);
+    } else {
+        error = PS_begin(PS_userdict);
+        if (!error)
+            error = PS_runfile(path.c_str());
+    }
     PS_EndContent(content);
     PS_EndDocument(safe);
+    while (PS_dictcount > static_cast<int>(page_dictionaries.size()))
+        PS_end();
+    while (PS_dictcount < static_cast<int>(page_dictionaries.size()))
+        PS_begin(page_dictionaries[static_cast<size_t>(PS_dictcount)]);
     if (error)
         DVI_Message("ERROR: " + std::string(PS_namestring(error)) + " in the header " + what);
     return error == 0;

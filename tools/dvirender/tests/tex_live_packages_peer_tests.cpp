@@ -148,6 +148,14 @@ Second line.\pause
 \textcolor{red}{Red words} and black words on a page inside its crop marks.
 \end{document}
 )"},
+    // dvips's crop.pro as a header: it defines its bop-hook at the top
+    // level, in userdict, and calls dvips's TR and isls.
+    {"dvips_crop_marks", {"crop.pro"}, "", 0, 0.1, 1, false, true, R"(\documentclass{article}
+\special{header=crop.pro}
+\begin{document}
+Words on a page inside crop marks.
+\end{document}
+)"},
     // Every named colour of dvips's colour set (color's dvipsnam.def, each
     // name as the colour special's word): a swatch of a colour the prolog
     // does not know is drawn in the colour before it.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dvi/dvi_message.h"
 #include "lokadis/lokadis.h"
+#include "ps/message.h"
 #include "shell/shell_post.h"
 
 namespace {
@@ -80,4 +82,8 @@ int App_MessageContext(const char* text, const char* suffix) {
         App_PrintMessage(line, nullptr);
     }
     return App_PrintMessage(text, suffix);
+}
+
+void App_SendDVIMessagesToKernel() {
+    DVI_Set_Message_Sink([](const std::string& text, void*) { PS_Message(text.c_str(), nullptr); }, nullptr);
 }

@@ -27,3 +27,9 @@ int App_MessageContext(const char* text, const char* suffix);
 // cut out and colours the message; otherwise the kind comes from the words
 // "Run" or "INFO" (2), "WARNING" (4), "ERROR" (5), else 1.
 int App_PrintMessage(const char* text, const char* suffix);
+
+// Sends the DVI reader's and font loaders' reports through the kernel's
+// message output, so that what a document's page or fonts met (a page
+// stopped at its time limit, a font not made) shows in the messages window
+// with the rest, under the document's context line.
+void App_SendDVIMessagesToKernel();

@@ -25,6 +25,7 @@ int post(const char* text, const char* suffix) {
 
 int App_StartPS(const char* command_line) {
     PS_SetMessageHook(App_MessageContext);
+    App_SendDVIMessagesToKernel();
     Shell_Post("Command: ", command_line, LKD_KIND_PLAIN);
     Shell_Post("Init PS: ", "Scrivla", LKD_KIND_PLAIN);
     // No page drawn so far may be shown from the cache after a failed start.

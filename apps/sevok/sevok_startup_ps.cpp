@@ -38,6 +38,7 @@ int Sevok_StartPS(const char* command_line) {
     const std::string& frame_name = sevok::Current_Instance().frame_name;
     Shell_SetProgramName(frame_name.c_str());
     PS_SetMessageHook(App_PrintMessage);
+    App_SendDVIMessagesToKernel();
     PS_Message("Command: ", command_line);
     PS_Message("Init PS: ", frame_name.c_str());
     if (PS_Init(frame_name.c_str(), Sevok_FamilyTable(), 0) != 1) return 0;

@@ -165,6 +165,8 @@ void Expect_Attacks_End_On_Their_Page(const std::string& program, Opens opens, c
         if (attack.name == "fonts") {
             EXPECT_GT(Font_Maker_Runs(home), 0) << "the stand-in never ran";
             EXPECT_LT(Font_Maker_Runs(home), FONT_LOOKUPS / 2 + 1);
+            // The user is told, in the messages window, why the page stopped.
+            EXPECT_TRUE(Posted("ran longer than the time limit")) << Recent_Messages();
         }
         EXPECT_FALSE(Font_Maker_Inherited_A_Socket(home));
         for (int child : children(session.pid())) {

@@ -244,12 +244,13 @@ std::vector<PathElement> moved(const std::vector<PathElement>& path, const Matri
 }
 
 // Calls the driver as the form's call was made, in its graphics state
-// moved by `move`; the page's own state stays as it was.
-void replay(DeviceDriver* driver, const FormCall& call, const Matrix& move, const GState& page) {
+// moved by `move`; the page's own state stays as it was. *clip is the
+// form's clip as shown so far: some drivers read the clip from the state.
+void replay(DeviceDriver* driver, const FormCall& call, const Matrix& move, const GState& page,
+            std::vector<PathElement>* clip) {
     GState state = *call.state;
     state.driver = driver;
     state.path = page.path;
-    state.clip = page.clip;
     Matrix ctm = move;
     Matrix_Concat(&ctm, &call.state->CTM);
     state.CTM = ctm;
@@ -262,6 +263,9 @@ void replay(DeviceDriver* driver, const FormCall& call, const Matrix& move, cons
         state.path.elements = state.path.base = elements;
         state.path.count = state.path.capacity = state.path.base_capacity = count;
     }
+    if (call.kind == FormCall::CLIP) *clip = path;
+    state.clip.elements = state.clip.base = clip->empty() ? nullptr : clip->data();
+    state.clip.count = state.clip.capacity = state.clip.base_capacity = static_cast<int32_t>(clip->size());
     PS_GState = state;
     switch (call.kind) {
     case FormCall::COLOR:
@@ -368,7 +372,8 @@ void PdfmarkForms_Show(const std::string& name) {
         form.ctm.tx == now.tx && form.ctm.ty == now.ty)
         Matrix_Identity(&move);
     const GState page = PS_GState;
-    for (const FormCall& call : form.calls) replay(driver, call, move, page);
+    std::vector<PathElement> clip(page.clip.elements, page.clip.elements + page.clip.count);
+    for (const FormCall& call : form.calls) replay(driver, call, move, page, &clip);
     PS_GState = page;
     if (driver->Clip) driver->Clip(page.clip.elements, page.clip.count, 0);
     if (driver->SetColor) driver->SetColor(page.color);

@@ -108,6 +108,25 @@ gsave 0.8 0 0 setrgbcolor 60 180 translate 240 60 scale /y 0 def
 showpage
 )";
 
+// A pdfmark form (a clipped fill, a fill and an image) defined in one
+// place and shown by /SP under another matrix, as pgf's transparency
+// groups and Distiller documents use them.
+const char* const form_program = R"(%!PS
+[ /_objdef {group} /BBox [0 0 400 400] /BP pdfmark
+gsave
+newpath 20 20 moveto 120 0 rlineto 0 120 rlineto -120 0 rlineto closepath clip
+1 0 0 setrgbcolor 0 0 300 300 rectfill
+grestore
+0 0 1 setrgbcolor 160 160 60 60 rectfill
+gsave 20 180 translate 120 60 scale
+4 2 8 [4 0 0 -2 0 2] <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> false 3 colorimage
+grestore
+[ /EP pdfmark
+100 300 translate
+[ {group} /SP pdfmark
+showpage
+)";
+
 // Shadings of every type: axial and radial with stitched functions, a
 // sampled function-based one, a free-form mesh given as an array.
 const char* const shading_program = R"(%!PS
@@ -331,6 +350,22 @@ TEST_F(PsexportPeer, ImagesRenderLikeTheOriginalInEveryFormat) {
     const ic::Image ours = read_image(png);
     EXPECT_LT(ic::max_block_mean_difference(ours, reference(fine), 8), 48.0);
     EXPECT_GT(ic::ink_coverage(ours, 250), 0.1);
+}
+
+// gs's own PDF of the file is the reference: its raster devices hide
+// pdfmark, so they draw the form where it is defined instead.
+TEST_F(PsexportPeer, PdfmarkFormsShowWhereTheirSpShowsThem) {
+    const std::string forms = write_file("forms.ps", form_program);
+    const std::string gs_pdf = home() + "/forms-gs.pdf";
+    ASSERT_EQ(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + gs_pdf, forms})
+                  .exit_code,
+              0);
+    const ic::Image expected = gs_image(gs_pdf);
+    expect_same(reference(forms), expected, "psrender");
+    const std::string pdf = home() + "/forms-out.pdf";
+    psexport({}, pdf, forms);
+    EXPECT_EQ(run({"qpdf", "--check", pdf}).exit_code, 0);
+    expect_same(gs_image(pdf), expected, "forms-out.pdf");
 }
 
 // JPEG data reach the PDF as they were: pdfimages lists the image as jpeg

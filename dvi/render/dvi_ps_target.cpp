@@ -13,6 +13,8 @@
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
+#include "graphics/gstate.h"
+#include "graphics/matrix_array.h"
 #include "graphics/show.h"
 #include "ps/composite.h"
 #include "ps/dict.h"
@@ -23,6 +25,7 @@
 #include "ps/opstack.h"
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -124,6 +127,21 @@ int32_t run_document_word(const std::string& word)
     return error;
 }
 
+// What a header's hook leaves on the stack goes: dvips's bop and eop take
+// the stack back to where it was before.
+int32_t run_hook(const char* name)
+{
+    const int count = PS_ocount;
+    const int32_t error = run_document_word(name);
+    if (PS_ocount > count)
+        PS_ocount = count;
+    return error;
+}
+
+// The space the bop-hook left the page in: dvips restores the page's
+// state to it before it runs the eop-hook.
+Matrix hook_space{};
+
 // dvips runs a header's bop-hook (userdict's) as each page starts, in
 // default user space with the page's numbers on the stack, before it
 // places TeX's origin: poligraf's crop marks and colour bars are drawn
@@ -132,14 +150,35 @@ int32_t run_bop_hook(const DVI_PageStart& page)
 {
     if (!entry_of(PS_userdict, "bop-hook"))
         return 0;
+    // The hook takes the page's numbers, which bop takes away after it.
     const int count = PS_ocount;
     PS_push_int(page.count0);
     PS_push_int(page.page);
-    const int32_t error = run_document_word("bop-hook");
-    // dvips's bop takes the numbers away after the hook, with whatever
-    // the hook left above them.
-    if (PS_ocount > count)
-        PS_ocount = count;
+    const int32_t error = run_hook("bop-hook");
+    PS_ocount = count;
+    return error;
+}
+
+// dvips runs a header's eop-hook (userdict's) as each page ends, before
+// showpage, in the space the bop-hook left.
+int32_t run_eop_hook()
+{
+    if (!entry_of(PS_userdict, "eop-hook"))
+        return 0;
+    if (int32_t error = run_operator("gsave"))
+        return error;
+    const float values[6] = {hook_space.a, hook_space.b, hook_space.c, hook_space.d, hook_space.tx, hook_space.ty};
+    PSObject matrix = PS_newarray(6);
+    int32_t error = matrix.value.array ? Matrix_ToArray(&matrix, values) : PSE_VMerror;
+    if (!error) {
+        PS_push(matrix);
+        error = run_operator("setmatrix");
+    }
+    if (!error)
+        error = run_operator("newpath");
+    if (!error)
+        error = run_hook("eop-hook");
+    run_operator("grestore");
     return error;
 }
 
@@ -215,6 +254,7 @@ void page_start(void* context, const DVI_PageStart& page)
     }
     report(error, "the page start");
     report(run_bop_hook(page), "the bop-hook");
+    hook_space = PS_GState.CTM;
     report(run_prolog("DVIorigin"), "the page start");
     if (*page.background)
         fill_background(context, page.background);
@@ -225,6 +265,7 @@ void page_start(void* context, const DVI_PageStart& page)
 
 void page_end(void*, double x, double y)
 {
+    report(run_eop_hook(), "the eop-hook");
     int32_t error = moveto(x, y);
     if (!error)
         error = run_prolog("eop");

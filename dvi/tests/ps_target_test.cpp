@@ -86,12 +86,15 @@ TEST_F(PSTargetTest, ColourSpecificationsByForm)
     }
 }
 
-// A header's bop-hook in userdict runs between bop and the origin, as
-// document content, with the page's numbers; what it leaves on the stack
-// goes with them.
-TEST_F(PSTargetTest, TheBopHookRunsWithThePageNumbersBeforeTheOrigin)
+// A header's hooks in userdict run as document content: the bop-hook
+// between bop and the origin with the page's numbers, the eop-hook before
+// eop in the space the bop-hook left; what they leave on the stack goes.
+TEST_F(PSTargetTest, TheHooksRunAsDvipsRunsThem)
 {
-    ASSERT_EQ(RunPS("userdict /bop-hook { 2 copy 2 array astore userdict /hooked 3 -1 roll put /left } put"), 0);
+    ASSERT_EQ(RunPS("userdict /bop-hook { 2 copy 2 array astore userdict /hooked 3 -1 roll put 10 20 translate "
+                    "matrix currentmatrix userdict /at-bop 3 -1 roll put /left } put "
+                    "userdict /eop-hook { matrix currentmatrix userdict /at-eop 3 -1 roll put /left } put"),
+              0);
     DVI_PageStart start;
     start.page = 4;
     start.count0 = 7;
@@ -101,7 +104,18 @@ TEST_F(PSTargetTest, TheBopHookRunsWithThePageNumbersBeforeTheOrigin)
     EXPECT_EQ(RunPS("userdict /hooked get aload pop"), 0);
     EXPECT_EQ(Stack(), "7 4");
     PS_ocount = 0;
-    ASSERT_EQ(RunPS("userdict /bop-hook undef userdict /hooked undef"), 0);
+    // The page moves its own space; the eop-hook runs in the bop-hook's.
+    ASSERT_EQ(RunPS("3 3 scale"), 0);
+    target.page_end(target.context, 0, 0);
+    EXPECT_EQ(Stack(), "/eop");
+    PS_ocount = 0;
+    EXPECT_EQ(RunPS("true 0 1 5 { dup userdict /at-bop get exch get exch userdict /at-eop get exch get eq and } for"),
+              0);
+    EXPECT_EQ(Stack(), "true");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("userdict /bop-hook undef userdict /eop-hook undef userdict /hooked undef "
+                    "userdict /at-bop undef userdict /at-eop undef"),
+              0);
 }
 
 TEST_F(PSTargetTest, PagesRulesAndFigures)

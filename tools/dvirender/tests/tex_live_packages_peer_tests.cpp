@@ -156,6 +156,14 @@ Second line.\pause
 Words on a page inside crop marks.
 \end{document}
 )"},
+    // An eop-hook a document puts into userdict: dvips runs it as each
+    // page ends, in default user space, before showpage.
+    {"dvips_eop_hook", {"article.cls"}, "", 0, 0.1, 1, false, true, R"(\documentclass{article}
+\special{! userdict /eop-hook { 0 0 1 setrgbcolor 72 72 moveto 300 0 rlineto 8 setlinewidth stroke } put}
+\begin{document}
+Words on a page with a bar under them.
+\end{document}
+)"},
     // Every named colour of dvips's colour set (color's dvipsnam.def, each
     // name as the colour special's word): a swatch of a colour the prolog
     // does not know is drawn in the colour before it.

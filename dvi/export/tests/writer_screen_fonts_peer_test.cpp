@@ -135,7 +135,10 @@ public:
         }
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (std::string(MAKLET_DIR) + ":" + path).c_str(), 1);
-        pellix::testing::Write_User_Texmf_Ini(pellix::testing::kBuildMadeBitmapFonts);
+        // The screen draws on US Letter, as the export takes the
+        // installation's paper for a document that asks for none.
+        pellix::testing::Write_User_Texmf_Ini(std::string(pellix::testing::kBuildMadeBitmapFonts) +
+                                              pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in"));
         ASSERT_TRUE(Typeset_Sample2e(home())) << "sample2e.tex typeset by latex";
     }
 };

@@ -39,6 +39,10 @@ public:
     // Control.
     void keys(const std::vector<std::string>& names);
 
+    // Ctrl+Q: the program's exit code once it ended, nullopt when it kept
+    // running.
+    std::optional<int> exit_by_key();
+
     // Saves (Ctrl+S) until the file holds `expected` (the keys before are
     // handled in order, the save may come first): the file's last text.
     std::string saved_text(const std::string& expected);

@@ -445,6 +445,21 @@ TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
     EXPECT_TRUE(second->running());
 }
 
+// Ctrl+Q, File > Exit, pressed in the editor's window ends the program
+// (the page's changes saved first).
+TEST(MarletInstalledProlog, ControlQEndsTheEditor) {
+    wxInitializer toolkit;
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool presses the keys: not installed";
+    const std::string source = test_root() + "/paper.tex";
+    std::ofstream(source) << "First text.\n";
+    std::string why;
+    std::optional<Process> p = start_on(source, 1, &why);
+    ASSERT_TRUE(p) << why;
+    ASSERT_TRUE(Desktop::Press(editor_window(p->pid()), {"text:Mine.", "ctrl+q"}));
+    EXPECT_EQ(p->wait_for(120s), std::optional<int>(0)) << "still running";
+    EXPECT_EQ(file_text(source), "Mine.First text.\n");
+}
+
 // The instance is killed, and a start follows before anything took note of
 // the death (the killed process is not even reaped yet): it goes on as the
 // instance at once and opens its file.

@@ -38,6 +38,9 @@ extern const char* const kSourceKeysText;
 // view's buffer holds kSourceKeysText; the rows change it.
 std::vector<KeyRow> Source_Key_Rows(Viewport* view);
 
+// The text the system's clipboard holds ("" for none).
+std::string Clipboard_Text();
+
 // Sets the caret of the view (the selection empty at it).
 void Put_Caret(Viewport* view, int line, int column);
 // Whether the caret is at (line, column) with nothing selected.

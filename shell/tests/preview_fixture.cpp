@@ -14,6 +14,7 @@
 
 #include "dvi/engine/engine_link.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/preview_stops.h"
 #include "dvi/preview/texview.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
@@ -144,4 +145,15 @@ int PreviewPane::source_caret_line()
     int line = 0, column = 0;
     buf_computelinecol(view->buffer, 0, view->cursor.line, view->cursor.column, &line, &column);
     return line + 1;
+}
+
+int PreviewPane::word_with_source(const std::string& word)
+{
+    const StopPointList& stops = Preview_Stops();
+    for (int i = 0; i + static_cast<int>(word.size()) <= stops.count; ++i) {
+        size_t k = 0;
+        while (k < word.size() && stops.points[static_cast<size_t>(i) + k].code == static_cast<uint8_t>(word[k])) ++k;
+        if (k == word.size() && Stop_Has_Source(stops.points[static_cast<size_t>(i)])) return i;
+    }
+    return -1;
 }

@@ -48,4 +48,7 @@ protected:
     static int source_line_of(const std::string& text, const std::string& word);
     // The source cursor's logical line (1-based).
     static int source_caret_line();
+    // The stop point where word begins on the page painted last, with its
+    // source known; -1 when the page has it nowhere.
+    static int word_with_source(const std::string& word);
 };

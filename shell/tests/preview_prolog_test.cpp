@@ -103,15 +103,9 @@ TEST_F(PreviewProlog, PageMenuGoesToTheSourceOfTheWordClicked)
     ASSERT_EQ(PS_runstring("0 .gotopage"), 0);
     paint();
     // A word of the page with its source: "ellipsis".
-    const StopPointList& stops = Preview_Stops();
-    int word = -1;
-    for (int i = 0; i + 7 < stops.count && word < 0; ++i) {
-        std::string letters;
-        for (int k = 0; k < 8; ++k) letters.push_back(static_cast<char>(stops.points[static_cast<size_t>(i + k)].code));
-        if (letters == "ellipsis" && Stop_Has_Source(stops.points[static_cast<size_t>(i)])) word = i;
-    }
+    const int word = word_with_source("ellipsis");
     ASSERT_GE(word, 0) << "ellipsis is not on the first page";
-    const StopPoint& p = stops.points[static_cast<size_t>(word)];
+    const StopPoint& p = Preview_Stops().points[static_cast<size_t>(word)];
 
     const MenuPopup before = Menu_SetPopup([](wxWindow*, wxMenu* menu, const wxPoint&) { popped = menu; });
     popped = nullptr;

@@ -18,7 +18,6 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/timer.h>
 
 #include "dvi/dvi_document.h"
@@ -57,16 +56,6 @@ bool pick_file_answer(const wxString&, const wxString&, bool, wxString* path) {
 }
 // A changed document closed is given up.
 int give_up_changes(const wxString&, const wxString&, long) { return wxID_NO; }
-
-std::string clipboard_holds() {
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
-        wxTheClipboard->Close();
-    }
-    return text;
-}
 
 // The buffer's text as its file holds it: the lines the view wraps are
 // joined again.
@@ -184,7 +173,7 @@ TEST_F(PrologKeys, EveryCommandKeyDoesItsCommand) {
             {"cuts", "x", kControl,
              keys({{"Home", kControl}, {"End", kShift}},
                   [=] { return Selected(view, 0, 0, 0, static_cast<int>(first_line.size())); }),
-             [=] { return text(buffer_without_it)() && clipboard_holds() == first_line; }},
+             [=] { return text(buffer_without_it)() && Clipboard_Text() == first_line; }},
             {"undoes", "z", kControl, nullptr, text(shown)},
             {"redoes", "y", kControl, nullptr, text(buffer_without_it)},
             {"saves", "s", kControl, nullptr, [=] { return file_text(path) == without_it; }},
@@ -192,7 +181,7 @@ TEST_F(PrologKeys, EveryCommandKeyDoesItsCommand) {
             {"selects all", "a", kControl, nullptr,
              [=] { return Selected(view, 0, 0, lastline, buf_line(view->buffer, lastline)->length); }},
             {"copies", "c", kControl, keys({{"Home", kControl}, {"End", kShift}}, [=] { return !Selected(view, 0, 0, lastline, 0); }),
-             [=] { return clipboard_holds() == first_line; }},
+             [=] { return Clipboard_Text() == first_line; }},
             {"a new document", "n", kControl, nullptr, [=] { return sources_open() == pages + 1; }},
             {"opens a file", "o", kControl, nullptr, [=] { return sources_open() == pages + 2; }},
             {"closes the document", "w", kControl, nullptr, [=] { return sources_open() == pages + 1; }},
@@ -210,16 +199,10 @@ TEST_F(PrologKeys, EveryItemOfThePagesContextMenuDoesItsCommand) {
     const auto ellipsis_in_window = [](int* x, int* y) {
         for (int scrolled = 0; scrolled < 2; ++scrolled) {
             paint();
-            const StopPointList& stops = Preview_Stops();
-            int word = -1;
-            for (int i = 0; i + 7 < stops.count && word < 0; ++i) {
-                std::string letters;
-                for (int k = 0; k < 8; ++k) letters.push_back(static_cast<char>(stops.points[static_cast<size_t>(i + k)].code));
-                if (letters == "ellipsis" && Stop_Has_Source(stops.points[static_cast<size_t>(i)])) word = i;
-            }
+            const int word = word_with_source("ellipsis");
             if (word < 0) return false;
-            *x = stops.points[static_cast<size_t>(word)].x + 2;
-            *y = stops.points[static_cast<size_t>(word)].y - 2;
+            *x = Preview_Stops().points[static_cast<size_t>(word)].x + 2;
+            *y = Preview_Stops().points[static_cast<size_t>(word)].y - 2;
             if (scrolled > 0) break;
             Preview.slide.scroll_y += *y - Preview.slide.window_height / 2;
             DVIScrollUpdateBars(&Preview.slide);
@@ -259,7 +242,7 @@ TEST_F(PrologKeys, EveryItemOfThePagesContextMenuDoesItsCommand) {
          [&] { return dialog.Answered() == "Find in Preview" && source_caret_line() == ellipsis_line; }},
         {"Find Again", "a", [&] { Put_Caret(view, 0, 0); },
          [&] { return Preview_Selection().active && source_caret_line() == ellipsis_line; }},
-        {"Copy Text", "c", [] { wxTheClipboard->Clear(); }, [] { return clipboard_holds() == "ellipsis"; }},
+        {"Copy Text", "c", [] { wxTheClipboard->Clear(); }, [] { return Clipboard_Text() == "ellipsis"; }},
     };
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.item);

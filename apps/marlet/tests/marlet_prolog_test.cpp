@@ -21,8 +21,6 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 
@@ -466,16 +464,6 @@ using pellix::testing::Run_Wx_Events_Until;
 // The source page's window, where the user's keys go.
 wxWindow* window_of(Viewport* view) { return view->window; }
 
-std::string clipboard_text() {
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
-        wxTheClipboard->Close();
-    }
-    return text;
-}
-
 }  // namespace
 
 // Every key of the source view's table, pressed on the page as the user
@@ -513,10 +501,10 @@ TEST(MarletProlog, EveryControlKeyDoesItsCommand) {
     Press_Key_Table([view] { return window_of(view); },
         {
             {"selects all", "a", kControl, nullptr, [=] { return Selected(view, 0, 0, 1, 5) && view->cursor.line == 1; }},
-            {"copies", "c", kControl, nullptr, [] { return clipboard_text() == "one two\r\nthree"; }},
+            {"copies", "c", kControl, nullptr, [] { return Clipboard_Text() == "one two\r\nthree"; }},
             {"cuts", "x", kControl,
              keys({{"Home", kControl}, {"End", kShift}}, [=] { return Selected(view, 0, 0, 0, 7); }),
-             [=] { return text("\nthree\n")() && clipboard_text() == "one two"; }},
+             [=] { return text("\nthree\n")() && Clipboard_Text() == "one two"; }},
             {"pastes", "v", kControl, keys({{"Down", kNoModifier}, {"End", kNoModifier}}, [=] { return Caret_At(view, 1, 5); }),
              text("\nthreeone two\n")},
             {"undoes", "z", kControl, nullptr, text("\nthree\n")},

@@ -1,6 +1,7 @@
 #include "bench_memory.h"
 
 #include <dirent.h>
+#include <time.h>
 
 #include <fstream>
 #include <sstream>
@@ -71,16 +72,17 @@ GroupMemory Group_Memory(pid_t group)
 
 double Group_Cpu_Ms(pid_t group)
 {
-    double ticks = 0;
+    // Each process's own CPU clock, to the nanosecond: /proc/PID/stat counts
+    // whole clock ticks, and a reopen's dozen processes lost some 100 ms
+    // there, enough to make their time look like latex's.
+    double ms = 0;
     each_of_group(group, [&](const std::string& pid) {
-        // utime and stime are the 12th and 13th fields after the comm.
-        std::istringstream fields(stat_fields(pid));
-        std::string field;
-        for (int i = 1; i <= 13 && fields >> field; ++i)
-            if (i >= 12)
-                ticks += std::stod(field);
+        clockid_t clock;
+        timespec used{};
+        if (clock_getcpuclockid(static_cast<pid_t>(std::stol(pid)), &clock) == 0 && clock_gettime(clock, &used) == 0)
+            ms += static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
     });
-    return ticks * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return ms;
 }
 
 pid_t Only_Child()

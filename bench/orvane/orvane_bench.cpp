@@ -203,7 +203,7 @@ bool reopen_rounds_against_latex(const BenchDocument& document, const std::strin
     Result first;
     if (!first_session(document, folder, program, engine, &first))
         return false;
-    std::vector<double> latex, reopened, ratios;
+    std::vector<double> latex, reopened, ratios, cpu_ratios;
     for (int round = 0; round < reopen_rounds; ++round) {
         struct rusage before {}, after {};
         getrusage(RUSAGE_CHILDREN, &before);
@@ -222,17 +222,25 @@ bool reopen_rounds_against_latex(const BenchDocument& document, const std::strin
         engine.StopTeX();
         if (!run.typeset)
             return false;
+        const double latex_cpu = cpu_ms(after) - cpu_ms(before);
+        const double program_cpu = cpu_ms(own_after) - cpu_ms(own_before);
         reopened.push_back(run.ms);
         ratios.push_back(run.ms / latex.back());
-        std::printf("%6d round %d: latex %.0f ms (CPU %.0f), reopened %.0f ms (CPU: engine %.0f, program %.0f), x %.2f\n",
-                    pages, round + 1, latex.back(), cpu_ms(after) - cpu_ms(before), run.ms, engine_cpu,
-                    cpu_ms(own_after) - cpu_ms(own_before), ratios.back());
+        cpu_ratios.push_back(engine_cpu / latex_cpu);
+        // The engine's and the program's CPU overlap (the program takes
+        // the pages while TeX typesets on): what is left of the wall time
+        // is at least the time in which neither ran.
+        std::printf("%6d round %d: latex %.0f ms (CPU %.0f), reopened %.0f ms (CPU: engine %.0f, program %.0f; "
+                    "neither %.0f), x %.2f, CPU x %.2f\n",
+                    pages, round + 1, latex.back(), latex_cpu, run.ms, engine_cpu, program_cpu,
+                    run.ms - engine_cpu - program_cpu, ratios.back(), cpu_ratios.back());
     }
     std::printf("%6d least / median: latex %.0f / %.0f ms, reopened %.0f / %.0f ms, x %.2f / %.2f (rounds: %.2f / %.2f)\n",
                 pages, *std::min_element(latex.begin(), latex.end()), median(latex),
                 *std::min_element(reopened.begin(), reopened.end()), median(reopened),
                 *std::min_element(reopened.begin(), reopened.end()) / *std::min_element(latex.begin(), latex.end()),
                 median(reopened) / median(latex), *std::min_element(ratios.begin(), ratios.end()), median(ratios));
+    std::printf("%6d engine CPU against latex's, median of the rounds: x %.2f\n", pages, median(cpu_ratios));
     return true;
 }
 

@@ -41,9 +41,11 @@ bool is_word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
 
 // Where key matches at p: the source offset of each key byte. Between key
 // bytes only discretionary hyphens, italic corrections and braces may
-// stand; the match must be a whole word.
-bool match_at(const std::string& text, size_t p, const TypesetWord& word, std::vector<size_t>* at)
+// stand, and in a formula blanks too, which TeX ignores there ("m c" is
+// typeset "mc"); the match must be a whole word.
+bool match_at(const SourceText& source, size_t p, const TypesetWord& word, std::vector<size_t>* at)
 {
+    const std::string& text = source.text;
     const std::string& key = word.key;
     at->clear();
     if (p > 0 && is_word_byte(static_cast<unsigned char>(key[0]))
@@ -56,6 +58,9 @@ bool match_at(const std::string& text, size_t p, const TypesetWord& word, std::v
                 if (q + 1 < text.size() && text[q] == '\\' && (text[q + 1] == '-' || text[q + 1] == '/'))
                     q += 2;
                 else if (q < text.size() && (text[q] == '{' || text[q] == '}'))
+                    ++q;
+                else if (q < text.size() && std::isspace(static_cast<unsigned char>(text[q])) &&
+                         In_Math_Span(source.math, q))
                     ++q;
                 else
                     break;
@@ -93,7 +98,7 @@ bool find_word(const SourceText& source, const TypesetWord& word, size_t from, s
         if (!first)
             return false;
         p = static_cast<size_t>(static_cast<const char*>(first) - text);
-        if (match_at(source.text, p, word, at))
+        if (match_at(source, p, word, at))
             return true;
     }
     return false;

@@ -17,19 +17,22 @@ const std::string kScrivla = std::string(PELLIX_BINARY_DIR) + "/shell/scrivla";
 
 // On US Letter with inch margins: a paragraph of words, then displayed
 // formulas down the page, whose glyphs ("m c" typeset as "mc") the page
-// does not find again word for word in the source.
-std::string formulas_document() {
+// finds in the source only with the blanks a formula ignores; each
+// formula a paragraph of its own, or all in the words' paragraph.
+std::string formulas_document(const std::string& between) {
     std::string text = "\\documentclass{article}\n\\usepackage[letterpaper,margin=1in,noheadfoot]{geometry}\n"
                        "\\pagestyle{empty}\n\\begin{document}\n";
     for (int line = 0; line < 4; ++line) text += "Words of text and more words of text, a line of them. ";
-    text += "\n\n";
-    for (int line = 0; line < 14; ++line) text += "\\[ m c + m c + m c + m c + m c + m c + m c + m c \\]\n\n";
+    text += between;
+    for (int line = 0; line < 14; ++line) text += "\\[ m c + m c + m c + m c + m c + m c + m c + m c \\]" + between;
     return text + "\\end{document}\n";
 }
 
-TEST(MathToolbar, AClickIntoAFormulaShowsItAndAClickIntoTextTakesItAway) {
+class MathToolbar : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MathToolbar, AClickIntoAFormulaShowsItAndAClickIntoTextTakesItAway) {
     const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/formulas.tex";
-    Write_File(source, formulas_document());
+    Write_File(source, formulas_document(GetParam()));
     AuthorSession author(kScrivla, source);
     ASSERT_TRUE(author.ok()) << author.why();
     ASSERT_TRUE(author.focus_page());
@@ -54,5 +57,10 @@ TEST(MathToolbar, AClickIntoAFormulaShowsItAndAClickIntoTextTakesItAway) {
     EXPECT_TRUE(click_swaps_to(formulas_x, formulas_y, "Math")) << pellix::testing::Recent_Messages(200);
     EXPECT_TRUE(click_swaps_to(words_x, words_y, "Text")) << pellix::testing::Recent_Messages(200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formulas, MathToolbar, ::testing::Values("\n\n", "\n"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[1] ? "ParagraphsOfTheirOwn" : "InTheWordsParagraph");
+                         });
 
 }  // namespace

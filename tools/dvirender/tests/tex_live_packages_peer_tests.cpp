@@ -26,7 +26,7 @@ using pellix::platform::run_command;
 struct PackageDocument {
     const char* name;
     std::vector<const char*> packages;  // files kpsewhich must find
-    const char* paper;                  // dvips -T, or "" for US Letter
+    const char* paper;                  // dvips -T, or "" for the installation's
     double max_mismatch_of_ink, ink_tolerance;  // see PageCheck
     int pages;
     bool psrender_too;  // psrender on dvips's PostScript as well

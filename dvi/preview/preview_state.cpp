@@ -366,12 +366,22 @@ PageCommandsHold::~PageCommandsHold() {
 
 void New_Page(const char* reason) {
     if (!Preview.current) return;
-    const DVI_Slide& s = slide();
+    DVI_Slide& s = slide();
+    // A page turn while the engine was still making pages may have gone
+    // past the end the document has once it is whole (the caret followed
+    // onto a page that an Undo then took away): the last row is shown
+    // from its top, as a page turn shows it, not an empty pane.
+    const int total = Preview_TotalPages();
+    const bool whole = !Preview_MorePagesComing() && !(Preview.shell.typesetting && Preview.shell.typesetting());
+    if (Preview.document && whole && total > 0 && s.first_page >= total) {
+        s.first_page = std::max(0, total - (s.extra_pages + 1));
+        s.scroll_y = 0;
+        DVIScrollUpdateBars(&s);
+    }
     char line[160];
     std::snprintf(line, sizeof line, "%s: %d", reason ? reason : "", s.first_page);
     Preview_Post("INFO: New_Page ", line, LKD_KIND_PLAIN);
     if (Preview.document) {
-        const int total = Preview_TotalPages();
         const int shown = s.first_page + 1;
         if (s.first_page < 0 || s.first_page >= total)
             std::snprintf(line, sizeof line, " *(%d) / %d", shown, total);

@@ -2,8 +2,8 @@
 // program's windows, with the installed prolog and sample2e typeset by the
 // engine: every key of the source view's table, every command key (the
 // view's own, with and without Control, and the menu bar's accelerators),
-// and every item of the page's context menu, reached with a right click on
-// the page and the item's letter. Each row waits for what its command does
+// the page's own keys, and every item of the page's context menu, reached
+// with a right click on the page and the item's letter. Each row waits for what its command does
 // to the text, the file, the pages or the clipboard. The file dialogs and
 // boxes are answered by the test, the prolog's own dialogs through their
 // fields.
@@ -185,6 +185,56 @@ TEST_F(PrologKeys, EveryCommandKeyDoesItsCommand) {
             {"a new document", "n", kControl, nullptr, [=] { return sources_open() == pages + 1; }},
             {"opens a file", "o", kControl, nullptr, [=] { return sources_open() == pages + 2; }},
             {"closes the document", "w", kControl, nullptr, [=] { return sources_open() == pages + 1; }},
+        });
+}
+
+// The page's own keys, pressed on the page with its caret in "ellipsis":
+// the caret moves by a character, a word, a line and to the line's ends,
+// Shift selects, the page scrolls by a window, and Ctrl+Tab gives the
+// keyboard to the source.
+TEST_F(PrologKeys, EveryKeyOfThePageDoesItsCommand) {
+    Viewport* view = sample("page2e");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(PS_runstring("0 .gotopage"), 0);
+    paint();
+    int word = -1;
+    // The word scrolled into the window.
+    for (int scrolled = 0; scrolled < 2; ++scrolled) {
+        paint();
+        word = word_with_source("ellipsis");
+        ASSERT_GE(word, 0) << "ellipsis is not on the first page";
+        if (scrolled > 0) break;
+        Preview.slide.scroll_y += Preview_Stops().points[static_cast<size_t>(word)].y - Preview.slide.window_height / 2;
+        DVIScrollUpdateBars(&Preview.slide);
+    }
+    const auto stop = [](int index) { return Preview_Stops().points[static_cast<size_t>(index)]; };
+    const int middle = word + 3;
+    const int middle_y = stop(middle).y;
+    const auto in_word = [&] {
+        paint();
+        ASSERT_EQ(Caret_At_Point(stop(middle).x + 1, stop(middle).y - 3), 1);
+        ASSERT_EQ(Preview.caret_stop_index, middle);
+        Preview_Selection().active = false;
+    };
+    const auto caret = [] { return Preview.caret_stop_index; };
+    int top = 0;
+    const auto keep_top = [&] { top = Preview.slide.scroll_y; };
+    Press_Key_Table([] { return Current_Preview(); },
+        {
+            {"caret left", "Left", kNoModifier, in_word, [&] { return caret() == middle - 1; }},
+            {"caret right", "Right", kNoModifier, in_word, [&] { return caret() == middle + 1; }},
+            {"word start", "Left", kControl, in_word, [&] { return caret() == word; }},
+            {"word end", "Right", kControl, in_word, [&] { return caret() == word + 8; }},
+            {"line up", "Up", kNoModifier, in_word, [&] { return caret() >= 0 && stop(caret()).y < middle_y; }},
+            {"line down", "Down", kNoModifier, in_word, [&] { return caret() >= 0 && stop(caret()).y > middle_y; }},
+            {"line start", "Home", kNoModifier, in_word,
+             [&] { return caret() >= 0 && caret() < word && stop(caret()).y == middle_y; }},
+            {"line end", "End", kNoModifier, in_word,
+             [&] { return caret() > word + 8 && stop(caret()).y == middle_y; }},
+            {"selects", "Right", kShift, in_word, [&] { return caret() == middle + 1 && Preview_Selection().active; }},
+            {"scrolls down a window", "Next", kNoModifier, keep_top, [&] { return Preview.slide.scroll_y > top; }},
+            {"scrolls up a window", "Prior", kNoModifier, keep_top, [&] { return Preview.slide.scroll_y < top; }},
+            {"to the source", "Tab", kControl, nullptr, [&] { return wxWindow::FindFocus() == view->window; }},
         });
 }
 

@@ -33,8 +33,10 @@ namespace {
 
 bool prepared = false;
 bool painting = false;
-// Whether the pages drawn now make no bitmap font (the window's paint).
+// Whether the pages drawn now make no bitmap font (the window's paint),
+// and whether a paint may have left one out since none was found waiting.
 bool deferring_bitmaps = false;
+bool fonts_maybe_deferred = false;
 
 std::string texmf_file(const char* name, const char* folder) {
     if (const char* found = LKDearch("PS", name)) return found;
@@ -190,11 +192,15 @@ bool Preview_Load_Font_Ahead() {
 
 DeferBitmapFonts::DeferBitmapFonts() : before_(deferring_bitmaps) { deferring_bitmaps = true; }
 
-DeferBitmapFonts::~DeferBitmapFonts() { deferring_bitmaps = before_; }
+DeferBitmapFonts::~DeferBitmapFonts() {
+    deferring_bitmaps = before_;
+    fonts_maybe_deferred = true;
+}
 
 bool Preview_Make_Deferred_Font() {
     const double dpi = page_dpi(Preview.slide.zoom);
-    if (painting || PS_GState.driver || PS_ExecDepth() > 0 || !prepared || !(dpi > 0)) return false;
+    if (!fonts_maybe_deferred || painting || PS_GState.driver || PS_ExecDepth() > 0 || !prepared || !(dpi > 0))
+        return false;
     bool made = false;
     {
         const KeptStacks kept;
@@ -202,7 +208,10 @@ bool Preview_Make_Deferred_Font() {
         made = PS_runstring("DVImakedeferred") == 0 && PS_ocount > 0 && PS_typeof(PS_top()) == PS_BOOLEAN &&
                PS_top().value.word != 0;
     }
-    if (!made) return false;
+    if (!made) {
+        fonts_maybe_deferred = false;
+        return false;
+    }
     // The pages drawn without the font are drawn again with it.
     Invalidate_PageCache(0, "bitmap font made");
     Refresh_Preview(0, 0, 0, 0);

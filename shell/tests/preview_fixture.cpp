@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 
 #include "dvi/engine/engine_link.h"
+#include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/texview.h"
@@ -79,6 +80,10 @@ void PreviewPane::paint() {
 }
 
 pellix::image_compare::Image PreviewPane::page_pixels(int page) {
+    // The bitmap fonts the window's paints left out are made first, as the
+    // program's idle time makes them, and the page is drawn again with them.
+    while (Preview_Make_Deferred_Font()) {
+    }
     const int w = Preview.slide.page_width, h = Preview.slide.page_height;
     wxBitmap bitmap(w, h, 24);
     {

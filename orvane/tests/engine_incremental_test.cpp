@@ -266,10 +266,11 @@ TEST_F(EngineIncrementalTest, AnEndlessLoopTypedLateIsInterruptedWithNoProcessLe
     int pages = buffer->page_count;
 
     int line = apply({"a loop", "book.tex", -3, "x\\loop\\iftrue\\repeat"});
+    // The click comes from another thread once the resumed run is under
+    // way: from then on it never ends by itself.
     std::thread clicker([] {
         while (TeXState() != ORVANE_RUNNING)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         SetTeXInterrupt(1);
     });
     EXPECT_EQ(ContinueTeX(&all), ORVANE_INTERRUPTED);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -292,18 +294,59 @@ TEST_F(EnginePeerTest, ErrorsReachTheHookWithFileLineAndColumn)
 
 const char* endless = "\\documentclass{article}\n\\begin{document}\nx\\loop\\iftrue\\repeat\n\\end{document}\n";
 
+// The user's click on the cancel window, from a thread of its own as the
+// window's is: `click` (SetTeXInterrupt, StopTeX) runs once the engine has
+// read the endless loop's line and opened the log, that is once the run is
+// inside the part that never ends by itself, its log half-written. Made
+// before the run, Run_Ended() after it returned.
+class ClickInTheLoop {
+public:
+    ClickInTheLoop(ProgramSide& side, std::function<void()> click) : side_(side)
+    {
+        side.line_read = [this](const std::string& name, int line) {
+            loop_read_ = loop_read_ || (name == "endless.tex" && line == 3);
+            reached_ = loop_read_ && log_open_;
+        };
+        side.output_opened = [this](const std::string& name) {
+            log_open_ = log_open_ || name == "endless.log";
+            reached_ = loop_read_ && log_open_;
+        };
+        clicker_ = std::thread([this, click] {
+            while (!reached_ && !ended_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (reached_)
+                click();
+        });
+    }
+    ~ClickInTheLoop()
+    {
+        Run_Ended();
+        side_.line_read = nullptr;
+        side_.output_opened = nullptr;
+    }
+    // A run that ended before the loop (a fault the test reports) needs
+    // no click.
+    void Run_Ended()
+    {
+        ended_ = true;
+        if (clicker_.joinable())
+            clicker_.join();
+    }
+
+private:
+    ProgramSide& side_;
+    bool loop_read_ = false, log_open_ = false;  // on the engine's thread
+    std::atomic<bool> reached_ = false, ended_ = false;
+    std::thread clicker_;
+};
+
 TEST_F(EnginePeerTest, ANeverEndingDocumentIsInterrupted)
 {
     side.set_text("endless.tex", endless);
-    std::thread clicker([] {
-        while (TeXState() != ORVANE_RUNNING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        SetTeXInterrupt(1);
-    });
+    ClickInTheLoop click(side, [] { SetTeXInterrupt(1); });
     auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(start("endless.tex"), ORVANE_INTERRUPTED);
-    clicker.join();
+    click.Run_Ended();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(90));
     EXPECT_EQ(buffer->page_count, 0);
     // No engine process is left behind.
@@ -323,14 +366,9 @@ TEST_F(EnginePeerTest, ANeverEndingDocumentIsInterrupted)
 TEST_F(EnginePeerTest, ANeverEndingDocumentIsStopped)
 {
     side.set_text("endless.tex", endless);
-    std::thread stopper([] {
-        while (TeXState() != ORVANE_RUNNING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        StopTeX();
-    });
+    ClickInTheLoop click(side, [] { StopTeX(); });
     EXPECT_EQ(start("endless.tex"), ORVANE_STOPPED);
-    stopper.join();
+    click.Run_Ended();
     EXPECT_EQ(TeXState(), ORVANE_IDLE);
     EXPECT_EQ(Child_Processes(), 0);
     EXPECT_EQ(buffer->page_count, 0);

@@ -57,6 +57,8 @@ int input_line(TeXFileRec* file, char* destination, int size)
     if (file->position > 0 && (*lines)[file->position - 1].rfind("\\begin{document}", 0) == 0)
         engine->Set_SaveState(2);
     const std::string& line = (*lines)[file->position++];
+    if (program->line_read)
+        program->line_read(file->name->name, file->position);
     int n = std::min(static_cast<int>(line.size()), size - 2);
     std::memcpy(destination, line.data(), n);
     destination[n] = ' ';
@@ -67,6 +69,8 @@ int input_line(TeXFileRec* file, char* destination, int size)
 int output_open(TeXFileRec* file, int32_t position)
 {
     program->outputs_opened.push_back(file->name->name);
+    if (program->output_opened)
+        program->output_opened(file->name->name);
     std::string& text = writing[file];
     text.resize(std::min<size_t>(text.size(), static_cast<size_t>(std::max(position, 0))));
     file->position = position;

@@ -7,6 +7,7 @@
 // from.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct ProgramBuffers {
     std::vector<std::string> outputs_opened;              // every output, kept or not
     std::vector<std::string> outputs_dropped;             // closed and not kept
     int reversions = 0;
+    // Told, on the thread that runs the engine, of each line of a buffer
+    // as the engine reads it (the buffer's name, the line's number from 1)
+    // and of each output as it opens.
+    std::function<void(const std::string& name, int line)> line_read;
+    std::function<void(const std::string& name)> output_opened;
 
     // The buffer `name` holds `text`, as lines.
     void set_text(const std::string& name, const std::string& text);

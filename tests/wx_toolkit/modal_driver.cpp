@@ -59,6 +59,23 @@ wxDialog* Shown_Modal_Dialog()
     return top;
 }
 
+Modal_Driver::Step Close_With_Escape(const wxClassInfo* kind, std::string* title)
+{
+    // The key goes to the screen's top window: the dialog once the server
+    // shows every window the program shows.
+    return {std::string("a dialog of ") + wxString(kind->GetClassName()).utf8_string(),
+            [kind] {
+                wxDialog* dialog = Shown_Modal_Dialog();
+                int shown = 0;
+                for (wxWindow* window : wxTopLevelWindows) shown += window->IsShown();
+                return dialog && dialog->IsKindOf(kind) && Viewable_Top_Windows() >= shown;
+            },
+            [title] {
+                *title = Shown_Modal_Dialog()->GetTitle().utf8_string();
+                Press_Key("Escape");
+            }};
+}
+
 int File_Dialog_Recorder::Enter(wxDialog* dialog)
 {
     auto* files = wxDynamicCast(dialog, wxFileDialog);

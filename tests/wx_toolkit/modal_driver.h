@@ -9,6 +9,7 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+class wxClassInfo;
 class wxDialog;
 
 #include <functional>
@@ -55,6 +56,10 @@ private:
 // The modal dialog the program shows on top (its own or one of the
 // toolkit's, such as the file dialog), or nullptr.
 wxDialog* Shown_Modal_Dialog();
+
+// A step: once a modal dialog of `kind` shows on the screen, its title goes
+// to *title and Escape closes it, as a user closes it.
+Modal_Driver::Step Close_With_Escape(const wxClassInfo* kind, std::string* title);
 
 // Records the toolkit's file dialogs the program opens, and cancels them:
 // those dialogs are the toolkit's own (their folder lists no part of the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -58,6 +59,14 @@ bool Run_Wx_Events_Until(const std::function<bool()>& done, double seconds) {
         wxMilliSleep(5);
     }
     return true;
+}
+
+std::string Clipboard_Text() {
+    wxTextDataObject data;
+    if (!wxTheClipboard->Open()) return std::string();
+    const bool got = wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    return got ? data.GetText().utf8_string() : std::string();
 }
 
 }  // namespace pellix::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace pellix::testing {
 
@@ -20,5 +21,8 @@ void Start_Wx_Toolkit(const char* program);
 // The default is generous: it costs time only when done() never holds,
 // and a busy machine with two cores may take that long.
 bool Run_Wx_Events_Until(const std::function<bool()>& done, double seconds = 60);
+
+// The text the clipboard holds; empty when it holds none.
+std::string Clipboard_Text();
 
 }  // namespace pellix::testing

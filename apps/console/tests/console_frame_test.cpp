@@ -85,13 +85,6 @@ TEST(ConsoleFrame, EveryItemOfTheViewsContextMenuDoesItsCommand) {
     sem_t* cancel = sem_open(text.substr(at, text.find('\n', at) - at).c_str(), 0);
     ASSERT_NE(cancel, SEM_FAILED);
 
-    const auto clipboard_text = [] {
-        wxTextDataObject data;
-        if (!wxTheClipboard->Open()) return std::string();
-        const bool got = wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-        return got ? data.GetText().utf8_string() : std::string();
-    };
     bool closed = false;
     frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
         closed |= event.GetEventObject() == frame;
@@ -118,22 +111,14 @@ TEST(ConsoleFrame, EveryItemOfTheViewsContextMenuDoesItsCommand) {
         // Two items begin with C: the letter goes to the first, Return
         // chooses it.
         {{"c", "Return"}, "copies the lines", [] {}, {},
-         [&] { return clipboard_text().find("input-ended") != std::string::npos; }},
+         [&] { return pellix::testing::Clipboard_Text().find("input-ended") != std::string::npos; }},
         {{"s"}, "asks where to save the lines, before a file is replaced", [] {}, {},
          [&] {
              return file_dialogs.asked.size() == 1 && file_dialogs.asked[0].title == "Choose file to save Messages" &&
                     file_dialogs.asked[0].save_asking_before_a_replace;
          }},
         {{"p"}, "opens the properties", [] {},
-         {{"the properties dialog",
-           [] {
-               wxDialog* dialog = pellix::testing::Shown_Modal_Dialog();
-               return dialog && wxDynamicCast(dialog, RUNView_Props) && pellix::testing::Viewable_Top_Windows() > 1;
-           },
-           [&] {
-               properties_title = pellix::testing::Shown_Modal_Dialog()->GetTitle().utf8_string();
-               pellix::testing::Press_Key("Escape");
-           }}},
+         {pellix::testing::Close_With_Escape(wxCLASSINFO(RUNView_Props), &properties_title)},
          [&] { return !properties_title.empty() && !pellix::testing::Shown_Modal_Dialog(); }},
         {{"c", "c", "Return"}, "closes the window", [] {}, {}, [&] { return closed; }},
     };

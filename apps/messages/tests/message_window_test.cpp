@@ -292,14 +292,6 @@ TEST_F(MessageWindowTest, CloseFromTheViewMenuClosesTheFrame) {
 TEST_F(MessageWindowTest, EveryItemOfTheViewsContextMenuDoesItsCommand) {
     LKDMessage("Menu: ", "the message to copy", LKD_KIND_PLAIN);
     ASSERT_TRUE(BottomRowShows("Menu: the message to copy"));
-    const auto clipboard_text = [] {
-        wxTextDataObject data;
-        if (!wxTheClipboard->Open())
-            return std::string();
-        const bool got = wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-        return got ? data.GetText().utf8_string() : std::string();
-    };
     pellix::testing::File_Dialog_Recorder file_dialogs;
     bool closed = false;
     frame_->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
@@ -317,22 +309,14 @@ TEST_F(MessageWindowTest, EveryItemOfTheViewsContextMenuDoesItsCommand) {
         // Two items begin with C: the letter goes to the first, Return
         // chooses it.
         {{"c", "Return"}, "copies the messages", {},
-         [&] { return clipboard_text().find("Menu: the message to copy") != std::string::npos; }},
+         [&] { return pellix::testing::Clipboard_Text().find("Menu: the message to copy") != std::string::npos; }},
         {{"s"}, "asks where to save the messages, before a file is replaced", {},
          [&] {
              return file_dialogs.asked.size() == 1 && file_dialogs.asked[0].title == "Choose file to save Messages" &&
                     file_dialogs.asked[0].save_asking_before_a_replace;
          }},
         {{"p"}, "opens the properties",
-         {{"the properties dialog",
-           [] {
-               wxDialog* dialog = pellix::testing::Shown_Modal_Dialog();
-               return dialog && wxDynamicCast(dialog, LKSView_Props) && pellix::testing::Viewable_Top_Windows() > 1;
-           },
-           [&] {
-               properties_title = pellix::testing::Shown_Modal_Dialog()->GetTitle().utf8_string();
-               pellix::testing::Press_Key("Escape");
-           }}},
+         {pellix::testing::Close_With_Escape(wxCLASSINFO(LKSView_Props), &properties_title)},
          [&] { return !properties_title.empty() && !pellix::testing::Shown_Modal_Dialog(); }},
         {{"c", "c", "Return"}, "closes the window", {}, [&] { return closed; }},
     };

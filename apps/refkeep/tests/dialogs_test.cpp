@@ -38,6 +38,14 @@ const char* kRules =
     "[*Journals]\ncacm=Communications of the ACM\njacm=Journal of the ACM\n"
     "[*Months]\njan=January\n";
 
+// A key of a table, pressed as the user does, and what the user then sees.
+struct KeyCase {
+    const char* key;
+    unsigned modifiers;
+    const char* effect;
+    std::function<bool()> seen;
+};
+
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -308,12 +316,7 @@ TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
     };
     using pellix::testing::kAlt;
     using pellix::testing::kNoModifier;
-    struct KeyCase {
-        const char* key;
-        unsigned modifiers;
-        const char* effect;
-        std::function<bool()> seen;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"e", kAlt, "edits the entry", [&] { return panel_->Editing(); }},
         {"Escape", kNoModifier, "leaves the entry", [&] { return !panel_->Editing(); }},
         {"Return", kAlt, "edits the entry", [&] { return panel_->Editing(); }},
@@ -373,12 +376,7 @@ TEST_F(Dialogs, EveryKeyOfTheStringsDialogDoesItsCommand)
     };
     using pellix::testing::kAlt;
     using pellix::testing::kNoModifier;
-    struct KeyCase {
-        const char* key;
-        unsigned modifiers;
-        const char* effect;
-        std::function<bool()> seen;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"e", kAlt, "edits the selected string", [&] { return listed("acm = ACM Press"); }},
         {"a", kAlt, "adds a string", [&] { return listed("zed = Zed"); }},
         {"d", kAlt, "deletes the selected string", [&] { return strings && !listed("acm = ACM Press") && listed("ieee = IEEE"); }},

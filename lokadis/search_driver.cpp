@@ -184,6 +184,7 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
     }
 
     std::optional<std::string> found;
+    bool make_held_back = false;
     for (;;) {
         found = search_along(view, r, held);
         held.reset();
@@ -217,9 +218,13 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
         }
         if (found)
             MirrorCopy(*found);
-        else if (!view.make.empty() && !st.made && make_wanted(r.side)) {
-            st.made = true;
-            found = make_missing_file(view.make, r.name, view.extensions, r.side);
+        else if (!view.make.empty() && !st.made) {
+            if (make_wanted(r.side)) {
+                st.made = true;
+                found = make_missing_file(view.make, r.name, view.extensions, r.side);
+            } else {
+                make_held_back = true;
+            }
         }
         break;
     }
@@ -245,7 +250,9 @@ Round search_round(const Request& r, CallState& st, SearchOutcome& outcome) {
         outcome = {std::string(cached_path), ""};
         return Round::kDone;
     }
-    if (cached == 0 || found) {
+    // A name not made only because making was off for this search is not
+    // absent: the next search with making on makes it.
+    if ((cached == 0 && !make_held_back) || found) {
         uint32_t value = found ? store->strdup(found->c_str()) : kKnownAbsent;
         if (value && entry)
             *entry = value;

@@ -179,6 +179,18 @@ TEST_F(OnDemandMake, NoMakeStartsNothing) {
     EXPECT_FALSE(exists(root_ + "/runs.log"));
 }
 
+// A search while making is off (a window's paint) leaves the name to be
+// made by the next search that may make it, in any program of the store.
+TEST_F(OnDemandMake, ANameNotMadeWhileMakingWasOffIsMadeLater) {
+    EXPECT_STREQ(LKDFind("!NoMake"), "[AutoMake is disabled]");
+    EXPECT_EQ(LKDearch("made", "font"), nullptr);
+    EXPECT_STREQ(LKDFind("!Make"), "[AutoMake is enabled]");
+    const char* path = LKDearch("made", "font");
+    ASSERT_NE(path, nullptr) << recent_messages();
+    EXPECT_EQ(std::string(path), root_ + "/made/font.x");
+    EXPECT_EQ(runs(), "font\n");
+}
+
 TEST_F(OnDemandMake, PrintedPathOfAnotherFileIsNotTaken) {
     write_file(root_ + "/made/other", "x");
     EXPECT_EQ(LKDearch("lying", "wanted"), nullptr);

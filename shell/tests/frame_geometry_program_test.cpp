@@ -123,8 +123,11 @@ TEST_P(FrameOnScreen, OpensWithinTheWorkArea) {
         window = pellix::testing::Desktop::Shown_Window_Of(pid, "Scrivla");
         return !window.empty();
     };
+    // Its output tells why a start failed.
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
     std::optional<pellix::platform::Process> scrivla =
-        pellix::testing::Start_Program_Until({kScrivla}, {}, shown, &why);
+        pellix::testing::Start_Program_Until({kScrivla}, options, shown, &why);
     ASSERT_TRUE(scrivla) << why;
     const XWindowAttributes frame = screen.where(window);
     scrivla->kill();

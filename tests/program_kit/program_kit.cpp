@@ -63,12 +63,24 @@ std::optional<Process> Start_Program_Until(const std::vector<std::string>& argv,
     for (int attempt = 0; attempt < kStarts; ++attempt) {
         std::optional<Process> p = Process::start(argv, options, why);
         if (!p) return std::nullopt;
-        Wait_Until([&] { return ready(p->pid()) || !p->running(); }, limit);
-        if (p->running() && ready(p->pid())) return p;
+        // ready() is asked once a round and its answer kept: a second asking
+        // may see less than the first (a search through the X server's
+        // windows fails when one of them goes meanwhile, as a splash does).
+        bool is_ready = false;
+        Wait_Until([&] { return (is_ready = ready(p->pid())) || !p->running(); }, limit);
+        if (is_ready && p->running()) return p;
+        const bool ended = !p->running();
         p->kill();
-        *why = p->read_all_output();
-        if (!Display_Refused(*why)) return std::nullopt;
+        const int code = p->wait();
+        const std::string output = p->read_all_output();
+        if (Display_Refused(output)) continue;
+        *why = ended ? "ended with code " + std::to_string(code) + (is_ready ? " once ready" : " before it was ready")
+                     : "not ready within " + std::to_string(limit.count()) + " ms";
+        *why += output.empty() ? " (no output" + std::string(options.capture_output ? ")" : " captured)")
+                               : ", saying:\n" + output;
+        return std::nullopt;
     }
+    *why = "the display was refused at each of " + std::to_string(kStarts) + " starts";
     return std::nullopt;
 }
 

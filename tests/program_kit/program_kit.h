@@ -39,7 +39,9 @@ std::optional<Ended> Run_Program_To_End(const std::vector<std::string>& argv,
 
 // Starts argv and waits until ready() holds while the program runs, again
 // when its display was refused. The running program, or nullopt with the
-// reason (the program's output when it ended or never got ready) in *why.
+// reason in *why: whether it ended (with its exit code) or never got ready,
+// and its output when captured. ready() is asked once a round: an answer
+// that holds is not asked again.
 std::optional<platform::Process> Start_Program_Until(const std::vector<std::string>& argv,
                                                      const platform::ProcessOptions& options,
                                                      const std::function<bool()>& ready, std::string* why,

@@ -166,6 +166,24 @@ TEST(MarletProlog, ToolbarRunsTheMenuCommands) {
     EXPECT_EQ(frame->Sources()->GetPageCount(), pages + 1) << "the New tool opened a page";
 }
 
+// File > New after a command line handed over by another program makes
+// the page in the folder that line named, also once the sender's line is
+// gone.
+TEST(MarletProlog, NewAfterAHandedOverCommandLineIsInItsFolder) {
+    const auto untitled_in_home = [] {
+        int count = 0;
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (std::string(b->name).rfind(home() + "/Untitled-", 0) == 0) ++count;
+        return count;
+    };
+    std::string line = "\"-d" + home() + "\"";
+    ASSERT_EQ(ReceiveCommandLine(line.c_str()), 0);
+    line.assign(line.size(), 'x');
+    const int before = untitled_in_home();
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, MENU_NEW), 0);
+    EXPECT_EQ(untitled_in_home(), before + 1) << pellix::testing::Recent_Messages(10);
+}
+
 // Edit > Insert Citation starts Refkeep for this window (-w and its
 // handle), with the page's source (-d, one Refkeep per document) and the
 // bibliography of the same name beside it, or alone when there is none.

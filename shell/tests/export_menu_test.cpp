@@ -342,6 +342,18 @@ TEST_F(ExportMenu, ACroppedPageImageIsCutToItsInk) {
     EXPECT_LT(cut.width, page.width / 2 + page.width / 3);
 }
 
+// Opens `source` as a command line hands it over and typesets it with F5,
+// as the main source; false when no view of it came.
+bool open_and_typeset(const std::string& source) {
+    if (ReceiveCommandLine(source.c_str()) != 0) return false;
+    Viewport* view = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next)
+        if (source == b->name && b->views) view = b->views;
+    if (!view) return false;
+    Shell_Events.main_source_view = view;
+    return ScrEvent(view, "KeyDown", 2, KEY_F5, 0) == 0;
+}
+
 // A document on paper of its own (geometry's papersize special) is shown
 // and exported on it; sample2e, which asks for none, again on the
 // installation's (here US Letter).
@@ -351,13 +363,7 @@ TEST_F(ExportMenu, TheDocumentsPaperIsThePreviewsAndTheExports) {
     const std::string source = folder + "/a5.tex";
     std::ofstream(source) << "\\documentclass{article}\n\\usepackage[a5paper]{geometry}\n\\begin{document}\n"
                              "Small paper.\n\\end{document}\n";
-    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
-    Viewport* view = nullptr;
-    for (TextBuffer* b = buf_first; b; b = b->next)
-        if (source == b->name && b->views) view = b->views;
-    ASSERT_NE(view, nullptr);
-    Shell_Events.main_source_view = view;
-    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    ASSERT_TRUE(open_and_typeset(source));
     EXPECT_NEAR(Preview.page_pt.width, 419.53, 0.01);
     EXPECT_NEAR(Preview.page_pt.height, 595.28, 0.01);
     answer = folder + "/a5.pdf";
@@ -382,13 +388,7 @@ TEST_F(ExportMenu, DollarPoundAndAccentsExportAsDvipsDrawsThem) {
     const std::string source = folder + "/money.tex";
     std::ofstream(source) << "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n\\Large\n"
                              "Price \\$5 and \\pounds 7, caf\\'e na\\\"ive \\`a \\^o \\~n \\c{c}.\n\\end{document}\n";
-    ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
-    Viewport* view = nullptr;
-    for (TextBuffer* b = buf_first; b; b = b->next)
-        if (source == b->name && b->views) view = b->views;
-    ASSERT_NE(view, nullptr);
-    Shell_Events.main_source_view = view;
-    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F5, 0), 0);
+    ASSERT_TRUE(open_and_typeset(source));
     answer = folder + "/exported.pdf";
     menu(MENU_EXPORT_PDF);
     ASSERT_TRUE(exists(answer));

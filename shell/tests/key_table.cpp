@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/textctrl.h>
 
 #include "editor/line_body.h"
@@ -22,16 +20,6 @@ using pellix::testing::kNoModifier;
 using pellix::testing::kShift;
 
 const char* const kSourceKeysText = "alpha\nbeta gamma\ndelta\n";
-
-std::string Clipboard_Text() {
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
-        wxTheClipboard->Close();
-    }
-    return text;
-}
 
 void Put_Caret(Viewport* view, int line, int column) {
     view->cursor = {line, static_cast<int16_t>(column)};

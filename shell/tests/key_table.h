@@ -11,6 +11,8 @@
 
 #include <wx/timer.h>
 
+#include "tests/wx_toolkit/wx_test_toolkit.h"
+
 struct Viewport;
 class wxWindow;
 
@@ -38,8 +40,7 @@ extern const char* const kSourceKeysText;
 // view's buffer holds kSourceKeysText; the rows change it.
 std::vector<KeyRow> Source_Key_Rows(Viewport* view);
 
-// The text the system's clipboard holds ("" for none).
-std::string Clipboard_Text();
+using pellix::testing::Clipboard_Text;
 
 // Sets the caret of the view (the selection empty at it).
 void Put_Caret(Viewport* view, int line, int column);

@@ -1,9 +1,12 @@
 // Loading and saving buffers: round trips, flags, names, backups, the
 // auto-save twin, files that cannot or must not be loaded, rename and
 // insertion of a file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <regex>
 
 #include "editor/tests/file_fixture.h"
@@ -410,23 +413,64 @@ TEST_F(BufferFileTest, SaveIsRefusedWhenTheBackupNameCannotBeFormed) {
     }
 }
 
+// A twin carries the modification time of the file version its text was
+// made from. Written by hand, a twin would carry the time of its own
+// writing, which is the file's only when both writes fall in one tick of
+// the file system's clock: each case sets the time it means.
+void stamp_twin(const std::string& twin, const std::string& file, time_t seconds_older) {
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    st.st_mtim.tv_sec -= seconds_older;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, twin.c_str(), times, 0), 0);
+}
+
+// An accepted twin stays the buffer's text through a reload; the save
+// writes it over the file when the twin was made from the file as it is,
+// and asks first when the file was written after the twin was made.
 TEST_F(BufferFileTest, AcceptedTwinIsKeptThroughReloadAndReplacedBySave) {
     buf_backupcopies = 1;
-    std::string file = path("paper.tex");
-    ASSERT_TRUE(write_file(file, "old text\n"));
-    ASSERT_TRUE(write_file(file + "-AutoSave", "recovered text\n"));
-    box_answers().push_back(1);
-    TextBuffer* b = buf_load(file.c_str());
-    ASSERT_TRUE(asked("AutoRecovery Save"));
-    EXPECT_NE(asked_boxes()[0].text.find("the file `" + file + "'"), std::string::npos);
-    EXPECT_EQ(text_of(b), "recovered text");
-    EXPECT_TRUE(b->flags & BUF_MODIFIED);
-    EXPECT_EQ(buf_reloadchanged(), 0);
-    EXPECT_EQ(text_of(b), "recovered text");
-    ASSERT_EQ(buf_save(b, 1, 0), 0);
-    EXPECT_EQ(read_file(file), "recovered text\n");
-    EXPECT_EQ(read_file(file + ".Backup"), "old text\n");
-    EXPECT_EQ(files(), (std::vector<std::string>{"paper.tex", "paper.tex.Backup"}));
+    struct Case {
+        const char* what;
+        time_t twin_older;  // seconds the twin's version is older than the file
+        bool saved;
+    } cases[] = {
+        {"made from the file as it is", 0, true},
+        {"made from an older version", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = path("paper.tex");
+        std::string twin = file + "-AutoSave";
+        ASSERT_TRUE(write_file(file, "old text\n"));
+        ASSERT_TRUE(write_file(twin, "recovered text\n"));
+        stamp_twin(twin, file, c.twin_older);
+        asked_boxes().clear();
+        box_answers().push_back(1);
+        TextBuffer* b = buf_load(file.c_str());
+        ASSERT_TRUE(asked("AutoRecovery Save"));
+        EXPECT_NE(asked_boxes()[0].text.find("the file `" + file + "'"), std::string::npos);
+        EXPECT_EQ(text_of(b), "recovered text");
+        EXPECT_TRUE(b->flags & BUF_MODIFIED);
+        EXPECT_EQ(buf_reloadchanged(), 0);
+        EXPECT_EQ(text_of(b), "recovered text");
+        if (c.saved) {
+            ASSERT_EQ(buf_save(b, 1, 0), 0);
+            EXPECT_FALSE(asked("File changed by another program"));
+            EXPECT_EQ(read_file(file), "recovered text\n");
+            EXPECT_EQ(read_file(file + ".Backup"), "old text\n");
+            EXPECT_EQ(files(), (std::vector<std::string>{"paper.tex", "paper.tex.Backup"}));
+        } else {
+            // The box is closed: nothing is written over the file.
+            EXPECT_NE(buf_save(b, 1, 0), 0);
+            EXPECT_TRUE(asked("File changed by another program"));
+            EXPECT_EQ(read_file(file), "old text\n");
+            EXPECT_EQ(read_file(twin), "recovered text\n");
+            EXPECT_TRUE(b->flags & BUF_MODIFIED);
+        }
+        buf_kill(b);
+        std::system(("rm -f '" + dir_ + "'/*").c_str());
+    }
 }
 
 TEST_F(BufferFileTest, DeclinedTwinIsNeverDeleted) {

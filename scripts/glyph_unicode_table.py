@@ -2,14 +2,17 @@
 """Prints the glyph-name-to-Unicode table of texmf/writers/pdfwrite.ps
 (PDF.GlyphUnicode): every glyph name in the built-in encodings of TeX Live's
 Computer Modern and AMS symbol Type 1 fonts, looked up in TeX's glyph list,
-then in the Adobe Glyph List. Delimiter and operator sizes (parenleftbig,
-summationdisplay, hatwider, ...) are the character of their base name."""
+then in the Adobe Glyph List, and the glyph names of ZapfDingbats (pifont's
+a1 ... a191) in Adobe's ITC Zapf Dingbats Glyph List (Debian's aglfn
+package). Delimiter and operator sizes (parenleftbig, summationdisplay,
+hatwider, ...) are the character of their base name."""
 import glob
 import re
 import subprocess
 
 fonts = subprocess.run(['kpsewhich', '-var-value', 'TEXMFDIST'], capture_output=True, text=True).stdout.strip()
 fonts += '/fonts'
+ZAPF_DINGBATS_LIST = '/usr/share/aglfn/zapfdingbats.txt'
 
 # Greek letters before their look-alike signs, and the names neither list has.
 PREFER = {'Delta': [0x0394], 'Omega': [0x03A9], 'mu': [0x03BC]}
@@ -30,6 +33,12 @@ def glyph_names():
     return names
 
 
+def dingbat_names():
+    data = open(glob.glob(fonts + '/type1/urw/zapfding/uzdr.pfb')[0], 'rb').read()
+    clear = data[:data.find(b'eexec')].decode('latin-1')
+    return {m.group(1) for m in re.finditer(r'dup\s+\d+\s*/(\S+)\s+put', clear)}
+
+
 def glyph_list(path):
     table = {}
     for line in open(path, encoding='latin-1'):
@@ -42,6 +51,7 @@ def glyph_list(path):
 
 tex = glyph_list(fonts + '/map/glyphlist/texglyphlist.txt')
 agl = glyph_list(fonts + '/map/glyphlist/glyphlist.txt')
+dingbats = glyph_list(ZAPF_DINGBATS_LIST)
 
 
 def lookup(name):
@@ -61,8 +71,8 @@ def lookup(name):
 
 
 entries = []
-for name in sorted(glyph_names()):
-    value = lookup(name)
+for name in sorted(glyph_names() | dingbat_names()):
+    value = lookup(name) or dingbats.get(name)
     if not value or any(c > 0xFFFF for c in value):
         continue
     if len(value) == 1:

@@ -133,7 +133,7 @@ void PDFWrite_SetFontRun() {
     PDFTextState& t = PDFWrite_Text;
     PDFWrite_SyncClip();
     if (PDFWrite.format == PDFWRITE_SVG) {
-        SVGWrite_CloseTextRun();
+        SVGWrite_FontChange();
     } else if (!t.object_open) {
         begin_text_object();
     } else {

@@ -21,6 +21,11 @@ void SVGWrite_CloseLink();
 // Closes the open run of glyphs of one font and colour (<tspan>) of the
 // text, if any; the next glyphs open another.
 void SVGWrite_CloseTextRun();
+// A font change inside the text: closes the run as SVGWrite_CloseTextRun
+// does, unless its last glyph is an accent (a maths accent over a letter
+// of another font), whose run stays open until the next glyphs tell
+// whether it joins their letter.
+void SVGWrite_FontChange();
 
 // The navigation bar's look, as the preview's setsvgbarprops sets it:
 // flags bit 0 right-aligned, bit 1 bottom-aligned, bit 2 shown.

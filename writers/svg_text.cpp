@@ -1,18 +1,23 @@
 // SVG text: one <text> element per text matrix, a <tspan> per font and
 // colour, glyphs written as the Unicode text the glyph maps give them.
 // Runs placed apart (a word space, a new line) have a space between them,
-// so that the text copied or searched has its words.
+// so that the text copied or searched has its words; an accent set over or
+// under a letter as a glyph of its own is written with the letter as the
+// accented letter.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "graphics/font_record.h"
 #include "graphics/gstate.h"
 #include "ps/dict.h"
 #include "ps/message.h"
 #include "ps/names.h"
+#include "writers/accent_composition.h"
 #include "writers/glyph_name_unicode.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_output.h"
@@ -40,7 +45,8 @@ void append(size_t* at, const char* text) {
     *at += n;
 }
 
-void append_unit(size_t* at, unsigned v) {
+// A character as XML text.
+std::string unit_text(unsigned v) {
     char one[16];
     if (v == '&')
         std::snprintf(one, sizeof one, "&amp;");
@@ -54,8 +60,10 @@ void append_unit(size_t* at, unsigned v) {
         std::snprintf(one, sizeof one, "&#x%x;", v);
     else
         std::snprintf(one, sizeof one, "%c", static_cast<char>(v));
-    append(at, one);
+    return one;
 }
+
+void append_unit(size_t* at, unsigned v) { append(at, unit_text(v).c_str()); }
 
 bool entity_name(const char* name) {
     if (!*name) return false;
@@ -125,6 +133,131 @@ bool words_apart(float x, float y, float size) {
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 
+// A glyph of a run: its XML text, the one character it stands for (0 when
+// it stands for none or several) and where it lies along the baseline.
+struct RunGlyph {
+    std::string text;
+    char32_t code = 0;
+    float left = 0, right = 0;
+};
+
+// A run of glyphs at one position, kept back until the next run or the
+// end of its <tspan>: an accent drawn as a glyph of its own, before or
+// after its letter, joins that letter.
+struct HeldRun {
+    bool valid = false;
+    bool space_before = false;
+    float x = 0, y = 0, size = 0;
+    std::vector<RunGlyph> glyphs;
+};
+HeldRun held;
+// A font change came while the held run ended in an accent: its <tspan>
+// stays open until the next run tells whether the accent joins its letter.
+bool close_deferred = false;
+
+// The character of a glyph's XML text when it is one.
+char32_t single_character(const std::string& text) {
+    if (text.size() == 1) return static_cast<unsigned char>(text[0]);
+    if (text.size() < 4 || text[0] != '&' || text[1] != '#' || text.back() != ';' ||
+        text.find(';') != text.size() - 1)
+        return 0;
+    const bool hex = text[2] == 'x';
+    return static_cast<char32_t>(std::strtoul(text.c_str() + (hex ? 3 : 2), nullptr, hex ? 16 : 10));
+}
+
+// TeX sets an accent as wide as its letter without a kern before it, in
+// the run of the letters before: the accent ends that run.
+bool ends_in_accent(const HeldRun& run) {
+    return !run.glyphs.empty() && SVGWrite_CombiningMark(run.glyphs.back().code) != 0;
+}
+
+// Letters and digits of the scripts whose letters take accents; the
+// marks, punctuation and symbols of Latin-1 are none.
+bool takes_accent(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
+    return c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7 && !(c >= 0x2B0 && c < 0x370);
+}
+
+// Centres less than this share of the letter's width apart, baselines
+// less than this share of the font size: readers take the accent for the
+// letter's (the accent of a capital is raised by less, TeX centres it).
+constexpr float ACCENT_CENTRE = 0.3f, ACCENT_BASELINE = 0.45f;
+
+// The letter with the accent over or under it, as one character where
+// Unicode has one, else the letter and the combining mark after it.
+bool join_accent(RunGlyph* letter, float letter_y, float letter_size, const RunGlyph& accent, float accent_y) {
+    const char32_t mark = SVGWrite_CombiningMark(accent.code);
+    if (!mark || !takes_accent(letter->code)) return false;
+    const float width = letter->right - letter->left;
+    const float centre_gap = (accent.left + accent.right) / 2 - (letter->left + letter->right) / 2;
+    if (std::fabs(centre_gap) >= ACCENT_CENTRE * std::fabs(width) ||
+        std::fabs(accent_y - letter_y) >= ACCENT_BASELINE * letter_size)
+        return false;
+    if (const char32_t composed = SVGWrite_Composed(letter->code, mark)) {
+        letter->code = composed;
+        letter->text = unit_text(composed);
+    } else {
+        letter->code = 0;
+        letter->text += unit_text(mark);
+    }
+    return true;
+}
+
+void write_run(PSStream* s, const HeldRun& run) {
+    if (run.space_before) PDFWrite_PutString(s, " ");
+    PDFWrite_PutString(s, "<tspan x=\"");
+    PDFWrite_PutReal(s, run.x);
+    PDFWrite_PutString(s, "\" y=\"");
+    PDFWrite_PutReal(s, run.y);
+    PDFWrite_PutString(s, "\">");
+    for (const RunGlyph& g : run.glyphs) PDFWrite_PutString(s, g.text.c_str());
+    PDFWrite_PutString(s, "</tspan>");
+}
+
+void write_held_run(PSStream* s) {
+    if (held.valid) write_run(s, held);
+    held = HeldRun{};
+}
+
+// The text of a code of a font without an encoding: the code itself,
+// control codes in the private-use plane (XML has no place for them).
+std::string code_text(unsigned char b) {
+    if (b >= 0x20 && b != '"' && b != '\'') return unit_text(b);
+    char ref[16];
+    std::snprintf(ref, sizeof ref, b < 0x20 ? "&#x%x;" : "%c", b < 0x20 ? b + 0xE0000 : b);
+    return ref;
+}
+
+// The glyphs of the run with their texts, the run's advance shared out
+// by the font's widths (evenly without them).
+std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x, float end_x) {
+    std::vector<RunGlyph> glyphs;
+    PDFFontResource* font = PDFWrite_Text.font;
+    if (!font) {
+        PS_Message("SVGWrite: No Current font", nullptr);
+        return glyphs;
+    }
+    float total = 0;
+    for (int i = 0; i < length; ++i) total += font->has_glyph_widths ? font->glyph_widths[bytes[i]] : 0;
+    float done = 0;
+    for (int i = 0; i < length; ++i) {
+        font->used_chars[bytes[i]] = 1;
+        RunGlyph g;
+        if (font->encoding) {
+            g.text = SVGWrite_MapGlyph(PS_namestring(font->encoding->names[bytes[i]]), font);
+        } else {
+            g.text = code_text(bytes[i]);
+        }
+        g.code = single_character(g.text);
+        const float share = total > 0 ? font->glyph_widths[bytes[i]] / total : 1.0f / static_cast<float>(length);
+        g.left = x + (end_x - x) * done;
+        done += share;
+        g.right = x + (end_x - x) * done;
+        glyphs.push_back(std::move(g));
+    }
+    return glyphs;
+}
+
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
 void open_tspan(PSStream* s, float size) {
@@ -151,9 +284,18 @@ void open_tspan(PSStream* s, float size) {
 // the elements (a reader would take it for a space, inside a word whose
 // letters change font as TeX's logo does); the line ends are inside tags.
 void SVGWrite_CloseTextRun() {
+    close_deferred = false;
     if (!PDFWrite_Text.array_open) return;
+    write_held_run(PDFWrite.content_stream);
     PDFWrite_PutString(PDFWrite.content_stream, "</tspan\n>");
     PDFWrite_Text.array_open = false;
+}
+
+void SVGWrite_FontChange() {
+    if (PDFWrite_Text.array_open && held.valid && ends_in_accent(held))
+        close_deferred = true;
+    else
+        SVGWrite_CloseTextRun();
 }
 
 const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
@@ -225,6 +367,8 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
         PDFWrite_PutString(s, ">\n");
         t.object_open = true;
         last_run.valid = false;
+        held = HeldRun{};
+        close_deferred = false;
     }
     if (PS_GState.color != t.svg_color) {
         SVGWrite_CloseTextRun();
@@ -240,24 +384,33 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
     Matrix_IDTransform(&linear, &end_x, &end_y);
-    if (words_apart(x, y, size)) PDFWrite_PutString(s, " ");
-    last_run = {true, end_x, end_y, size};
-    PDFWrite_PutString(s, "<tspan x=\"");
-    PDFWrite_PutReal(s, x);
-    PDFWrite_PutString(s, "\" y=\"");
-    PDFWrite_PutReal(s, y);
-    PDFWrite_PutString(s, "\">");
-    PDFFontResource* font = t.font;
-    if (!font) {
-        PS_Message("SVGWrite: No Current font", nullptr);
-    } else {
-        for (int i = 0; i < length; ++i) {
-            font->used_chars[bytes[i]] = 1;
-            if (font->encoding)
-                PDFWrite_PutString(s, SVGWrite_MapGlyph(PS_namestring(font->encoding->names[bytes[i]]), font));
-            else
-                PDFWrite_PutTextBytes(bytes + i, 1);
+    HeldRun run{true, words_apart(x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x)};
+    if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
+        join_accent(&run.glyphs.front(), y, size, held.glyphs.back(), held.y)) {
+        // The accent came first (TeX's \accent, a maths accent): it is
+        // written with its letter, in the letter's run.
+        held.glyphs.pop_back();
+        if (held.glyphs.empty()) {
+            run.space_before = held.space_before;
+            held = HeldRun{};
         }
+    } else if (held.valid && !close_deferred && !held.glyphs.empty() && !run.glyphs.empty() &&
+               join_accent(&held.glyphs.back(), held.y, held.size, run.glyphs.front(), y)) {
+        // The accent came after its letter (a cedilla overlaid on it); the
+        // rest of its run starts where the accent ended.
+        run.glyphs.erase(run.glyphs.begin());
+        if (run.glyphs.empty()) return;
+        run.x = run.glyphs.front().left;
+        run.space_before = false;
     }
-    PDFWrite_PutString(s, "</tspan>");
+    if (close_deferred) {
+        // The accent's <tspan>, kept open over the font change, closes;
+        // the run's own font opens another.
+        write_held_run(s);
+        SVGWrite_CloseTextRun();
+        open_tspan(s, size);
+    }
+    write_held_run(s);
+    last_run = {true, end_x, end_y, size};
+    held = std::move(run);
 }

@@ -27,8 +27,9 @@ std::vector<std::string> words_of(const std::string& text);
 // Ligatures and the soft spacing characters written out, and the
 // characters Unicode has twice (the micro sign and mu, the ohm sign and
 // Omega, ...) or that writers choose between for the same glyph (a
-// right quote or an apostrophe) as one, so that word lists of two writers
-// compare.
+// right quote or an apostrophe) as one, and a letter with a combining
+// accent as the precomposed letter (pdftotext gives the first, a reader
+// of the SVG the second), so that word lists of two writers compare.
 std::string plain_text(std::string text);
 // The words that hold a character with a meaning: a bitmap font without
 // a text mapping reads as control or private-use codes, which no writer's

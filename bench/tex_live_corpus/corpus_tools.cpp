@@ -5,6 +5,7 @@
 
 #include "bench/tex_live_corpus/corpus.h"
 #include "platform/process.h"
+#include "tests/export_text/canonical_text.h"
 
 namespace corpus {
 
@@ -34,7 +35,7 @@ std::string plain_text(std::string text) {
         {"\xE2\x80\x99", "'"}, {"\xE2\x80\x98", "'"}, {"\xE2\x88\x97", "*"}};
     for (const auto& [from, to] : spelt)
         for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::string(from).size(), to);
-    return text;
+    return pellix::export_text::composed_text(text);
 }
 
 std::vector<std::string> readable_words(const std::vector<std::string>& words) {

@@ -10,6 +10,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_text.h"
+#include "tests/export_text/svg_reading.h"
 #include "writers/tests/writer_fixture.h"
 #include "build_paths.h"
 
@@ -19,14 +20,28 @@ namespace {
 
 // A device font (widths: A 500, B 600, a 400, space 250) under the key
 // given, with A B C at 65-67 and a at 97 in its encoding, then recode run.
-std::string DeviceFont(const std::string& key, const std::string& font_name, const std::string& recode = "") {
+std::string DeviceFont(const std::string& key, const std::string& font_name, const std::string& recode = "",
+                       const std::string& metrics = "/A 500 /B 600 /C 600 /a 400 /space 250") {
     return "/" + key + " 10 dict begin /FontType 1 def /FontName /" + font_name +
            " def /FontMatrix [0.001 0 0 0.001 0 0] def "
            "/FontInfo << /FontMatrix [0.001 0 0 0.001 0 0] >> def "
            "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for "
            "Encoding 65 /A put Encoding 66 /B put Encoding 67 /C put Encoding 97 /a put Encoding 32 /space put " + recode +
-           " /Metrics << /A 500 /B 600 /C 600 /a 400 /space 250 >> def "
+           " /Metrics << " + metrics + " >> def "
            "currentdict end dup /FID mark (" + font_name + ") 2 4 index makefontID put definefont pop ";
+}
+
+// A device font of letters and TeX's spacing accents, as OT1 fonts have
+// them: e 444, c 444, E 681, X 750, S 556, M 917, A 750, L 625, a 500,
+// dotlessi 278, the accents 500 wide.
+std::string AccentFont(const std::string& key) {
+    return DeviceFont(key, key,
+                      "Encoding 101 /e put Encoding 99 /c put Encoding 69 /E put Encoding 88 /X put "
+                      "Encoding 83 /S put Encoding 77 /M put Encoding 76 /L put Encoding 16 /dotlessi put "
+                      "Encoding 19 /acute put Encoding 24 /cedilla put Encoding 127 /dieresis put "
+                      "Encoding 94 /circumflex put Encoding 95 /dotaccent put",
+                      "/e 444 /c 444 /E 681 /X 750 /S 556 /M 917 /A 750 /L 625 /a 500 /dotlessi 278 /acute 500 "
+                      "/cedilla 444 /dieresis 500 /circumflex 500 /dotaccent 500 /space 250");
 }
 
 class TextTest : public WriterTest {
@@ -247,6 +262,45 @@ TEST_F(TextTest, SvgRunIsATspanWithTheMappedGlyphs) {
         << body;
     EXPECT_NE(body.find("\">AB</tspan>"), std::string::npos) << body;
     EXPECT_NE(body.find("</text>"), std::string::npos) << body;
+}
+
+// The text a reader copies from an SVG page holds the document's words:
+// an accent drawn as a glyph of its own over or under its letter (TeX's
+// \accent, a cedilla overlaid, a maths accent in another font) reads as
+// the accented letter, precomposed where Unicode has the character, never
+// as a bare mark; letters of two sizes on one baseline without a gap
+// (small capitals made of two sizes) read as one word.
+TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
+    ASSERT_EQ(RunPS((AccentFont("Ot") + AccentFont("Other")).c_str()), 0);
+    const struct {
+        const char* what;
+        const char* ps;  // after "/Ot findfont 10 scalefont setfont"
+        const char* reading;
+    } cases[] = {
+        {"accent before its letter", "100 700 moveto (c) show 104.16 700 moveto (\\023) show 104.44 700 moveto (e) show",
+         "c\xC3\xA9 "},
+        {"raised over a capital", "100.905 702 moveto (\\023) show 100 700 moveto (E) show", "\xC3\x89 "},
+        {"accent ending the run before its letter", "100 700 moveto (a\\030) show 105 700 moveto (ca) show",
+         "a\xC3\xA7" "a "},
+        {"cedilla after its letter", "100 700 moveto (c) show 100 700 moveto (\\030) show (a) show",
+         "\xC3\xA7" "a "},
+        {"no precomposed character", "100 700 moveto (\\020) show 98.9 700 moveto (\\177) show",
+         "\xC4\xB1\xCC\x88 "},
+        {"maths accent in another font",
+         "/Other findfont 10 scalefont setfont 103.5 702.5 moveto (_) show "
+         "/Ot findfont 10 scalefont setfont 103.5 700 moveto (X) show",
+         "\xE1\xBA\x8A "},
+        {"accent standing alone", "100 700 moveto (a) show 110 700 moveto (^) show 120 700 moveto (a) show",
+         "a \xCB\x86 a "},
+        {"accent a line above", "100 700 moveto (\\023) show 100 712 moveto (e) show", "\xC2\xB4 e "},
+        {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
+         "SMALL "},
+        {"words a space apart", "100 700 moveto (Ma) show 116.67 700 moveto (Ma) show", "Ma Ma "},
+    };
+    for (const auto& c : cases) {
+        const std::string body = SvgBody(std::string("/Ot findfont 10 scalefont setfont ") + c.ps);
+        EXPECT_EQ(pellix::export_text::svg_reading(body), c.reading) << c.what << "\n" << body;
+    }
 }
 
 // A font program the prolog cannot give, or one that lacks what a Type 1

@@ -22,6 +22,7 @@
 
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
+#include "tests/export_text/canonical_text.h"
 #include "tests/export_text/svg_reading.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
@@ -101,7 +102,9 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 // Ligature characters spelt out: our text gives the letters, which is
-// what a reader searching for "file" needs; dvipdfmx gives U+FB01.
+// what a reader searching for "file" needs; dvipdfmx gives U+FB01. An
+// accented letter as one character: pdftotext gives the letter and the
+// combining mark, our text the precomposed letter.
 std::string spelt_out(std::string text) {
     const std::pair<const char*, const char*> ligatures[] = {
         {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
@@ -109,7 +112,7 @@ std::string spelt_out(std::string text) {
     for (const auto& [ligature, letters] : ligatures)
         for (size_t at; (at = text.find(ligature)) != std::string::npos;)
             text.replace(at, std::strlen(ligature), letters);
-    return text;
+    return pellix::export_text::composed_text(text);
 }
 
 std::vector<std::string> pdf_words(const std::string& pdf) {
@@ -470,6 +473,7 @@ kerning as in AVAST, Wolf and Toyota, \textsc{Small Capitals} and \LaTeX\ in
 the middle of a line. \texttt{Typewriter text} follows \textsf{sans serif
 words}; \large larger \small smaller \normalsize and normal words again.
 Scripts: $E = mc^2$ and $x_{ij}$ read with their letters, a note\footnote{The note's text.} not.
+Accents the fonts lack are set over their letters: caf\'e, na\"\i ve, \'Etude, gar\c{c}on and $\dot{X}$.
 \newpage
 A second page of plain words for the second SVG file.
 \end{document}
@@ -477,8 +481,9 @@ A second page of plain words for the second SVG file.
 
 // The words of each SVG page as a reader copies them are the words of
 // dvipdfmx's PDF page: runs apart by a word space or on another line have
-// a space between them, and letters of a word in other fonts or raised as
-// scripts none.
+// a space between them, letters of a word in other fonts or raised as
+// scripts none, and an accent TeX sets over a letter is the accented
+// letter.
 TEST_F(DviexportPeer, SvgTextReadsLikeDvipdfmx) {
     const std::string dvi = latex("words", WORDS_DOCUMENT);
     ASSERT_FALSE(dvi.empty());
@@ -494,6 +499,24 @@ TEST_F(DviexportPeer, SvgTextReadsLikeDvipdfmx) {
         const auto ours = words_of(spelt_out(pellix::export_text::svg_reading(text_of(file(pages[page - 1])))));
         EXPECT_EQ(ours, theirs) << pages[page - 1];
     }
+}
+
+// Where pdftotext reads other words than the document's, the SVG text
+// still has the document's: Times' small capitals, made of capitals of two
+// sizes, are one word ("SMALL", where pdftotext splits "S MALL" by the
+// sizes), and pifont's ZapfDingbats signs are their Unicode characters
+// (pdftotext reads their codes as ASCII: "3" for the check mark).
+TEST_F(DviexportPeer, SvgTextHasTheDocumentsWordsWherePdftotextSplitsThem) {
+    const std::string dvi = latex("signs",
+                                  "\\documentclass{article}\n\\usepackage{times}\n\\usepackage{pifont}\n"
+                                  "\\pagestyle{empty}\n\\begin{document}\n"
+                                  "\\textsc{Small Capitals} \\ding{51} \\ding{172} \\ding{43}\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("signs.svg")}));
+    const auto ours = words_of(pellix::export_text::svg_reading(text_of(file("signs.svg"))));
+    const std::vector<std::string> expected = {"SMALL", "CAPITALS", "\xE2\x9C\x93", "\xE2\x91\xA0",
+                                               "\xE2\x98\x9E"};
+    EXPECT_EQ(ours, expected);
 }
 
 // A hyperref document (its links and bookmarks as dvips pdfmarks, its

@@ -215,43 +215,63 @@ TEST_F(TextRenderPeer, GroffManPageRendersAsGhostscriptRendersIt) {
     expect_same_page(out, "groff-man", 0.1);
 }
 
-// findfont finds TeX Live's fonts by the standard names, by TeX names
-// through psfonts.map, by the file name, and gives Courier for a name
-// found nowhere, saying so.
-TEST_F(TextRenderPeer, FindfontReachesTexLiveFontsAndSubstitutesTheRest) {
+// findfont gives the standard names the fonts gs gives them (its own
+// URW base-35 set: their full names say which), TeX names through
+// psfonts.map and file names their fonts, and Courier for a name found
+// nowhere, saying so.
+TEST_F(TextRenderPeer, FindfontGivesTheFontsGhostscriptGivesAndSubstitutesTheRest) {
     if (!have("kpsewhich") || run({"kpsewhich", "utmr8a.pfb"}).exit_code != 0) GTEST_SKIP() << "needs TeX Live's URW fonts";
+    std::string standard = "%!PS\n";
+    for (const char* name : {"Times-Roman", "Courier", "Helvetica-Narrow-Bold", "Symbol", "ZapfDingbats",
+                             "Palatino-Italic", "NoSuchFont"})
+        standard += std::string("/") + name + " findfont /FontInfo get /FullName get ==\n";
+    const std::string gs_ps = home() + "/gs-names.ps";
+    std::ofstream(gs_ps) << standard << "quit\n";
+    const auto theirs = run({"gs", "-q", "-dNODISPLAY", "-dSAFER", "-dBATCH", gs_ps});
+    ASSERT_EQ(theirs.exit_code, 0) << theirs.output;
     const std::string ps = home() + "/names.ps";
-    std::ofstream(ps) << "%!PS\n/Times-Roman findfont /FontName get ==\n/ptmr8r findfont /FontName get ==\n"
-                         "/cmr10 findfont /FontName get ==\n/NoSuchFont findfont /FontName get ==\n"
-                         "/NoSuchFont findfont /NoSuchFont findfont eq ==\n";
+    std::ofstream(ps) << standard << "/ptmr8r findfont /FontName get ==\n/cmr10 findfont /FontName get ==\n"
+                                     "/NoSuchFont findfont /NoSuchFont findfont eq ==\n";
     std::string printed;
     ic::Image unused;
     ASSERT_TRUE(render_ours(ps, "10x10", &unused, &printed));
-    EXPECT_EQ(printed,
-              "/NimbusRomNo9L-Regu\n/NimbusRomNo9L-Regu\n/CMR10\n"
-              "Font NoSuchFont not found, substituting Courier.\n/NimbusMonL-Regu\ntrue\n");
+    // gs substitutes without a word under -q; we say so first.
+    std::string reference = theirs.output;
+    reference.insert(reference.rfind('\n', reference.size() - 2) + 1, "Font NoSuchFont not found, substituting Courier.\n");
+    EXPECT_EQ(printed, reference + "/NimbusRomNo9L-Regu\n/CMR10\ntrue\n");
 }
 
-// The advance and the outline box of every glyph of the standard fonts,
-// as findfont finds them, against gs given the same font files; and of a
-// font larger than the longest string (TeX Gyre Pagella, found by its file
-// name).
+// Large glyphs of the standard fonts, where a font of another weight or
+// an outline rasterised apart shows at once: psfrag's test figure is a
+// 216-point Courier "gA".
+TEST_F(TextRenderPeer, StandardFontsDrawAsGhostscriptDrawsThem) {
+    const std::string file = home() + "/standard-fonts.ps";
+    std::ofstream(file) << "%!PS\n"
+                           "/Courier findfont 216 scalefont setfont 40 560 moveto (gA) show\n"
+                           "/Courier-Bold findfont 90 scalefont setfont 330 700 moveto (Mg) show\n"
+                           "/Times-Roman findfont 90 scalefont setfont 40 420 moveto (Rag) show\n"
+                           "/Helvetica findfont 90 scalefont setfont 300 420 moveto (Rag) show\n"
+                           "/Helvetica-Narrow findfont 90 scalefont setfont 40 300 moveto (Narrow) show\n"
+                           "/Palatino-Italic findfont 90 scalefont setfont 40 180 moveto (Pal) show\n"
+                           "/Symbol findfont 90 scalefont setfont 300 180 moveto (abg) show\n"
+                           "/ZapfDingbats findfont 70 scalefont setfont 40 60 moveto (3456) show\n"
+                           "showpage\n";
+    expect_same_page(file, "standard-fonts", 0.03);
+}
+
+// The advance and the outline box of every glyph of the standard fonts
+// against gs's fonts of those names; and of TeX fonts and a font larger
+// than the longest string (TeX Gyre Pagella), found by their file names,
+// against gs given the same files.
 TEST_F(TextRenderPeer, StandardFontWidthsAndBoxesAgreeWithGhostscript) {
     if (!have("kpsewhich") || !have("t1ascii")) GTEST_SKIP() << "needs kpsewhich and t1ascii";
     const struct {
         const char* name;
-        const char* file;
-    } fonts[] = {{"Times-Roman", "utmr8a.pfb"}, {"Helvetica-Bold", "uhvb8a.pfb"}, {"Courier", "ucrr8a.pfb"},
+        const char* file;  // none: gs's own font of the name
+    } fonts[] = {{"Times-Roman", nullptr}, {"Helvetica-Bold", nullptr}, {"Courier", nullptr},
                  {"CMR10", "cmr10.pfb"}, {"CMMI10", "cmmi10.pfb"}, {"qplr", "qplr.pfb"}};
     for (const auto& font : fonts) {
-        const auto found = run({"kpsewhich", font.file});
-        if (found.exit_code != 0) continue;
-        const std::string path = found.output.substr(0, found.output.find('\n'));
-        const std::string pfa = home() + "/" + font.name + ".pfa";
-        ASSERT_EQ(run({"sh", "-c", "t1ascii '" + path + "' > '" + pfa + "'"}).exit_code, 0);
-        // The widths of all 256 codes in a font of size 1000. gs has its own
-        // fonts by these names, so it is given the file and asked for the
-        // font by the name the file gives it.
+        // The widths of all 256 codes in a font of size 1000.
         // After the widths, the bounding box of each glyph's flattened
         // outline (the origin included), finely flattened by both.
         const std::string widths = " findfont 1000 scalefont setfont /s 1 string def "
@@ -264,12 +284,23 @@ TEST_F(TextRenderPeer, StandardFontWidthsAndBoxesAgreeWithGhostscript) {
         ic::Image unused;
         ASSERT_TRUE(render_ours(ours_ps, "10x10", &unused, &printed)) << font.name;
         const std::string gs_ps = home() + "/gs-widths.ps";
-        std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") (r) file 4096 string readstring pop (/FontName) search "
-                             << "pop pop pop token pop exch pop = quit\n";
-        const auto named = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
-        const std::string psname = named.output.substr(0, named.output.find('\n'));
-        ASSERT_FALSE(psname.empty()) << font.name;
-        std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") run /" << psname << widths << "quit\n";
+        if (!font.file) {
+            std::ofstream(gs_ps) << "%!PS\n/" << font.name << widths << "quit\n";
+        } else {
+            const auto found = run({"kpsewhich", font.file});
+            if (found.exit_code != 0) continue;
+            const std::string path = found.output.substr(0, found.output.find('\n'));
+            const std::string pfa = home() + "/" + font.name + ".pfa";
+            ASSERT_EQ(run({"sh", "-c", "t1ascii '" + path + "' > '" + pfa + "'"}).exit_code, 0);
+            // gs has its own fonts by these names, so it is given the file
+            // and asked for the font by the name the file gives it.
+            std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") (r) file 4096 string readstring pop (/FontName) search "
+                                 << "pop pop pop token pop exch pop = quit\n";
+            const auto named = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
+            const std::string psname = named.output.substr(0, named.output.find('\n'));
+            ASSERT_FALSE(psname.empty()) << font.name;
+            std::ofstream(gs_ps) << "%!PS\n(" << pfa << ") run /" << psname << widths << "quit\n";
+        }
         const auto theirs = run({"gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", gs_ps});
         const std::vector<double> a = printed_numbers(printed), b = printed_numbers(theirs.output);
         ASSERT_EQ(a.size(), 5 * 256u) << font.name << ":\n" << printed;

@@ -1,6 +1,7 @@
 // The EPS and PostScript files of the TeX tree: page 1 of each drawn by
 // psrender and by gs (EPS files cropped to their box, as gs -dEPSCrop).
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,17 @@ namespace {
 
 bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A PostScript file by its name: .ps, .eps (.epsi, .epsf), in any case,
+// or any of them gzipped, as Debian keeps most of its documentation (35
+// of the 43 files of the tree end in .gz).
+bool is_postscript_name(std::string name) {
+    if (ends_with(name, ".gz")) name.resize(name.size() - 3);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* kind : {".ps", ".eps", ".epsi", ".epsf"})
+        if (ends_with(name, kind)) return true;
+    return false;
 }
 
 // EPS is what gs crops: "EPSF" on the first line.
@@ -35,9 +47,7 @@ std::vector<std::string> find_figures(const std::vector<std::string>& roots) {
         for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             const std::string path = it->path().string();
-            if (it->is_regular_file(ec) && (ends_with(path, ".eps") || ends_with(path, ".ps") ||
-                                            ends_with(path, ".ps.gz")))
-                found.push_back(path);
+            if (it->is_regular_file(ec) && is_postscript_name(it->path().filename().string())) found.push_back(path);
         }
     }
     std::sort(found.begin(), found.end());

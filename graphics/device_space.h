@@ -7,7 +7,9 @@
 // y grows upward (as a GDI logical space with a negative y extent); a
 // driver maps the page's top edge y = 0 to its first pixel row and
 // converts to pixels itself. Path elements, the current point, the clip
-// box and the bounding-box trackers are all in these units.
+// box and the bounding-box trackers are all in these units. PostScript on
+// a raster page sees device space in the page's pixels instead
+// (graphics/device_pixels.h).
 #pragma once
 
 constexpr float DEVICE_UNITS_PER_INCH = 1000.0f;

@@ -1,5 +1,6 @@
 #include "graphics/ops_device.h"
 
+#include "graphics/device_pixels.h"
 #include "graphics/gstate.h"
 #include "graphics/matrix.h"
 #include "ps/dict.h"
@@ -80,6 +81,8 @@ int32_t add_active_rectangle(GraphCall& call) {
     static const char* const names[4] = {"llx", "lly", "urx", "ury"};
     float r[4];
     Op_PopNumbers(4, names, r);
+    DevicePixels_TakePoint(&r[0], &r[1]);
+    DevicePixels_TakePoint(&r[2], &r[3]);
     DeviceDriver* driver = PS_GState.driver;
     if (!active_sink || !driver || !driver->LPtoDP) return 0;
     int corners[2][2] = {{static_cast<int>(r[0]), static_cast<int>(r[1])}, {static_cast<int>(r[2]), static_cast<int>(r[3])}};

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "graphics/bbox_tracker.h"
+#include "graphics/device_pixels.h"
 #include "graphics/document_settings.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/flatten.h"
@@ -87,6 +88,8 @@ int32_t setbbox(GraphCall& call) {
     static const char* const names[4] = {"llx", "lly", "urx", "ury"};
     float r[4];
     Op_PopNumbers(4, names, r);
+    DevicePixels_TakePoint(&r[0], &r[1]);
+    DevicePixels_TakePoint(&r[2], &r[3]);
     BBox_Enable(index, active);
     BBox_Set(index, r[0], r[1], r[2], r[3]);
     return 0;
@@ -98,7 +101,11 @@ int32_t getbbox(GraphCall& call) {
     const int32_t index = PS_top().value.integer;
     if (index < 0 || index >= BBOX_TRACKERS) return call.fail(PSE_rangecheck);
     --PS_ocount;
-    for (float v : BBox_Trackers.rect[index]) PS_push_real(v);
+    float r[4];
+    for (int i = 0; i < 4; ++i) r[i] = BBox_Trackers.rect[index][i];
+    DevicePixels_ShowPoint(&r[0], &r[1]);
+    DevicePixels_ShowPoint(&r[2], &r[3]);
+    for (float v : r) PS_push_real(v);
     PS_push_bool((BBox_Trackers.active >> index & 1) != 0);
     return 0;
 }

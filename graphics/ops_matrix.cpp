@@ -1,4 +1,7 @@
-// Matrix operators.
+// Matrix operators. The matrices they hand out and take, and the points
+// they map without a matrix operand, are in device space as PostScript sees
+// it: the page's pixels on a raster page (graphics/device_pixels.h).
+#include "graphics/device_pixels.h"
 #include "graphics/matrix_array.h"
 #include "graphics/ops_support.h"
 #include "ps/vm.h"
@@ -46,7 +49,7 @@ int32_t transform_op(GraphCall& call, int numbers, const char* const* names,
 
 // transform, dtransform, itransform, idtransform.
 int32_t point_op(GraphCall& call, void (*map)(const Matrix*, float*, float*)) {
-    Matrix m = PS_GState.CTM;
+    Matrix m = DevicePixels_Shown(PS_GState.CTM);
     int depth = 0;
     if (PS_ocount >= 1 && is_plain_array(PS_top())) {
         Matrix_FromArray(PS_top(), &m);
@@ -94,10 +97,10 @@ int32_t OPG_matrix_group(int id, GraphCall& call) {
     }
     case 44: {
         Matrix m;
-        return fill_top(call, *Matrix_Default(&m));
+        return fill_top(call, DevicePixels_Shown(*Matrix_Default(&m)));
     }
     case 45:
-        return fill_top(call, g.CTM);
+        return fill_top(call, DevicePixels_Shown(g.CTM));
     case 46:  // setmatrix
     case 50: {  // concat
         if (int32_t e = Op_Need(1)) return call.fail(e);
@@ -105,7 +108,7 @@ int32_t OPG_matrix_group(int id, GraphCall& call) {
         Matrix m;
         Matrix_Pop(&m);
         if (id == 46)
-            g.CTM = m;
+            g.CTM = DevicePixels_Taken(m);
         else
             Matrix_Concat(&g.CTM, &m);
         return 0;

@@ -16,6 +16,7 @@
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_select_font.h"
 #include "graphics/cache/image_cache.h"
+#include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -48,16 +49,17 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
 }
 
 // The page set-up the prolog files expect: the default matrix from
-// points to device units (1/1000 inch, y up from the page's top), the
-// page size, and the resolution TeX's pixels are counted in.
+// points to device space (1/1000 inch, y up from the page's top, in the
+// page's pixels while it is drawn on the screen), the page size, and the
+// resolution TeX's pixels are counted in.
 std::string page_setup(float width_pt, float height_pt, double dpi) {
-    const double k = 1000.0 / 72;
+    const float k = 1000.0f / 72;
+    const Matrix shown = DevicePixels_Shown(Matrix{k, 0, 0, k, 0, -height_pt * k});
     char text[320];
     std::snprintf(text, sizeof text,
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def ",
-                  k, k, -static_cast<double>(height_pt) * k, static_cast<double>(width_pt),
-                  static_cast<double>(height_pt), dpi);
+                  shown.a, shown.d, shown.ty, static_cast<double>(width_pt), static_cast<double>(height_pt), dpi);
     return text;
 }
 
@@ -245,8 +247,11 @@ int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origi
         Win32_SetPage(Win32Page{Preview.page_pt.width, Preview.page_pt.height, Preview.slide.page_width,
                                 Preview.slide.page_height});
         Win32_SetBackground(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
+        // The page's PostScript sees device space in the page image's pixels.
+        Win32_ShowPixelGrid();
         PS_GState.driver = driver;
         Play_DVI_Page(page, Preview.slide.zoom, origin);
+        DevicePixels_Reset();
         driver->Attach(nullptr);
     }
     if (to_cache) --ImageCache_Caching;

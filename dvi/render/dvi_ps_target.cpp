@@ -13,6 +13,7 @@
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
+#include "graphics/device_pixels.h"
 #include "graphics/gstate.h"
 #include "graphics/matrix_array.h"
 #include "graphics/show.h"
@@ -167,7 +168,9 @@ int32_t run_eop_hook()
         return 0;
     if (int32_t error = run_operator("gsave"))
         return error;
-    const float values[6] = {hook_space.a, hook_space.b, hook_space.c, hook_space.d, hook_space.tx, hook_space.ty};
+    // setmatrix takes device space as the page's PostScript sees it.
+    float values[6];
+    Matrix_ToValues(DevicePixels_Shown(hook_space), values);
     PSObject matrix = PS_newarray(6);
     int32_t error = matrix.value.array ? Matrix_ToArray(&matrix, values) : PSE_VMerror;
     if (!error) {

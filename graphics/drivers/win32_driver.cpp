@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
@@ -32,6 +33,10 @@ bool on_device(const char* name) {
 bool on_display() { return on_device("Display"); }
 bool on_printer() { return on_device("Printer"); }
 
+// The page's size in device units, as the mapping's window extent.
+int units_wide(const Win32Page& p) { return static_cast<int>(p.width_pt * 1000 / 72); }
+int units_high(const Win32Page& p) { return static_cast<int>(p.height_pt * 1000 / 72); }
+
 // An image is painted over the text gathered before it.
 int image_begin_after_text(ImageRecord* image, int data_kind, void** raw_hook, uint8_t* palette) {
     Win32_FlushText();
@@ -52,6 +57,20 @@ DeviceDriver Win32_Driver = {
 void Win32_Install() { Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver); }
 
 void Win32_SetPage(const Win32Page& p) { page = p; }
+
+void Win32_ShowPixelGrid() {
+    const int wide = units_wide(page), high = units_high(page);
+    if (wide <= 0 || high <= 0) {
+        DevicePixels_Reset();
+        return;
+    }
+    // The page's pixel sizes are its point sizes rounded, so the two axes
+    // scale a hair apart; their mean puts whole pixels of device space
+    // within a fraction of a pixel of the image's pixel edges everywhere.
+    const double x = static_cast<double>(page.pixel_width) / wide, y = static_cast<double>(page.pixel_height) / high;
+    DevicePixels_Set(static_cast<float>((x + y) / 2));
+}
+
 void Win32_SetPaintingScreen(bool on) { painting_screen = on; }
 bool Win32_PaintingScreen() { return painting_screen; }
 void Win32_SetBackground(PackedColor colour) { background = colour; }
@@ -89,7 +108,7 @@ int Win32_BeginPage(int, float, int* origin) {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowOrgEx(dc, 0, 0);
     SetViewportOrgEx(dc, origin ? origin[0] : 0, origin ? origin[1] : 0);
-    SetWindowExtEx(dc, static_cast<int>(page.width_pt * 1000 / 72), static_cast<int>(-page.height_pt * 1000 / 72));
+    SetWindowExtEx(dc, units_wide(page), -units_high(page));
     SetViewportExtEx(dc, page.pixel_width, page.pixel_height);
     return 1;
 }

@@ -32,6 +32,10 @@ struct Win32Page {
     int pixel_height = 595;
 };
 void Win32_SetPage(const Win32Page& page);
+// Device space as PostScript sees it becomes the pixels of the page set
+// last, as BeginPage maps device units to them (graphics/device_pixels.h):
+// for the programs that draw the page on a raster.
+void Win32_ShowPixelGrid();
 
 // True while the preview window is being painted on screen: strokes that
 // cannot be drawn with their true pen are then marked in red.

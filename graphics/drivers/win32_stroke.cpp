@@ -140,10 +140,17 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
 // pen of a whole number of pixels covers as many pixel centres wherever
 // it lies, so the pen gets that width; antialiased drawing and elliptic
 // pens keep the exact one.
+//
+// The width in pixels comes out of single-precision matrices (a matrix a
+// program took with currentmatrix and gave back with setmatrix passes
+// through the pixel scale twice): a width of exactly one or one and a half
+// pixels may come out a hair below. Such a hair is taken as the rounding
+// it is, not as a narrower line.
 int pen_width(const DeviceContext& dc, const GState& g, float s, bool elliptic) {
+    constexpr double ROUNDING_HAIR = 1e-4;  // pixels
     const double units = std::fabs(static_cast<double>(s) * g.line_width);
     const double per_unit = PixelsPerUnit(dc);
-    const double pixels = units * per_unit;
+    const double pixels = units * per_unit + ROUNDING_HAIR;
     if (!g.stroke_adjust || dc.antialias || elliptic || !(pixels >= 1) || !(per_unit > 0) || pixels > 1e6)
         return static_cast<int>(std::min(units, 2e9));
     return static_cast<int>(std::lround((std::floor(pixels + 0.5) + 1) / per_unit));

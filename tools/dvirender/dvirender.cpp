@@ -30,6 +30,7 @@
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/texpk/texpk_family.h"
+#include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -163,12 +164,15 @@ int main(int argc, char** argv)
     RenderFamily_SetPageHook(page_done);
     RenderFamily_SetEraseHook(erase_page);
 
-    const double k = 1000.0 / 72;
+    // The page's PostScript sees device space in the image's pixels.
+    Win32_ShowPixelGrid();
+    const float k = 1000.0f / 72;
+    const Matrix shown = DevicePixels_Shown(Matrix{k, 0, 0, k, 0, static_cast<float>(-page_h * k)});
     char setup[256];
     std::snprintf(setup, sizeof setup,
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def",
-                  k, k, -page_h * k, page_w, page_h, options.dpi);
+                  shown.a, shown.d, shown.ty, page_w, page_h, options.dpi);
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     const std::string prolog = Render_TexmfFile("dvi.ps", "dvi");

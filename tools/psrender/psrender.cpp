@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
@@ -136,9 +137,13 @@ bool new_page(double width, double height, double llx, double lly) {
     PS_GState.driver = driver;
     PS_Graphics.page_width = static_cast<float>(width);
     PS_Graphics.page_height = static_cast<float>(height);
+    // The file's PostScript sees device space in the page's pixels.
+    Win32_ShowPixelGrid();
     const double k = 1000.0 / 72;
-    const float matrix[6] = {static_cast<float>(k), 0, 0, static_cast<float>(k), static_cast<float>(-llx * k),
-                             static_cast<float>(-lly * k - height * k)};
+    const Matrix shown = DevicePixels_Shown(Matrix{static_cast<float>(k), 0, 0, static_cast<float>(k),
+                                                   static_cast<float>(-llx * k), static_cast<float>(-lly * k - height * k)});
+    float matrix[6];
+    Matrix_ToValues(shown, matrix);
     PSObject array = PS_newarray(6);
     if (!array.value.array) return false;
     for (int i = 0; i < 6; ++i) array.value.array[i] = PS_make_real(matrix[i]);

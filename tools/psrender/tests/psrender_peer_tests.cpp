@@ -243,6 +243,37 @@ TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     }
 }
 
+// Programs snap to the device's pixels through device space: pstricks's
+// hatches round their spacing to whole pixels (its LineFill, below as it
+// stands in pstricks.pro), a drawing program rounds its corners to pixel
+// edges. gs's device space is its pixels; where ours rounded to anything
+// else the hatch lines drifted a pixel from gs's every few lines.
+TEST_F(PsrenderPeer, RoundingInDeviceSpaceSnapsToPixels) {
+    const std::string file = write_file(
+        "device-rounding.ps",
+        "%!PS\n"
+        "/linefill { % angle spacing linefill -, the current path hatched\n"
+        "  gsave /a exch def rotate\n"
+        "  a 0 dtransform round exch round exch 2 copy idtransform exch atan rotate idtransform pop /a exch def\n"
+        "  pathbbox /y2 exch def a div ceiling cvi /x2 exch def /y1 exch def a div cvi /x1 exch def\n"
+        "  /y2 y2 y1 sub def clip newpath 2 setlinecap true setstrokeadjust\n"
+        "  x2 x1 sub 1 add { x1 a mul y1 moveto 0 y2 rlineto stroke /x1 x1 1 add def } repeat grestore\n"
+        "} def\n"
+        "/box { newpath moveto 0 90 rlineto 170 0 rlineto 0 -90 rlineto closepath } def\n"
+        "0.8 setlinewidth\n"
+        "10 300 box 0 4.8 linefill 10 200 box 45 4.8 linefill 10 100 box 90 3.7 linefill\n"
+        "/snap { transform round exch round exch itransform } def\n"
+        "0 1 40 { 4.3 mul 10 add 10 snap moveto 0 80 rlineto 2.1 0 rlineto 0 -80 rlineto closepath fill } for\n"
+        "showpage\n");
+    for (int dpi : {100, 300}) {
+        const std::string size = pixels(200 * dpi / 72, 400 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        expect_match(ours, reference, "device-rounding-" + std::to_string(dpi));
+    }
+}
+
 // Smooth shadings as cairo writes them (an axial and a radial one with
 // extension). The shadings are painted in flat bands, so colours may stand
 // further from gs's smooth ramps than on flat fills: up to 24/255.

@@ -122,16 +122,24 @@ void EntryPanel::CreateControls()
     // The list box takes Enter itself as its row's activation, before the
     // frame's accelerators see it; Enter there still cites, as the key does
     // everywhere else in the entry list mode.
-    list_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
-        // The activation a double click brings comes while the click is
-        // handled, or not at all.
-        list_clicked_twice_ = true;
-        CallAfter([this] { list_clicked_twice_ = false; });
+    // A double click activates the row while its second press is handled,
+    // before the list's own double-click event; Enter activates it while
+    // the key is handled, and no mouse event comes before. So a press marks
+    // the activation that comes with it, until the button's release, or
+    // until the events at hand are handled should the release go elsewhere.
+    const auto pressed = [this](wxMouseEvent& e) {
+        list_pressed_ = true;
+        CallAfter([this] { list_pressed_ = false; });
+        e.Skip();
+    };
+    list_->Bind(wxEVT_LEFT_DOWN, pressed);
+    list_->Bind(wxEVT_LEFT_DCLICK, pressed);
+    list_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        list_pressed_ = false;
         e.Skip();
     });
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-        const bool by_key = !list_clicked_twice_;
-        list_clicked_twice_ = false;
+        const bool by_key = !list_pressed_;
         // Alt+Enter edits, as the frame's table says; once the list is
         // done with the key, for the edit mode hides it.
         if (by_key && wxGetKeyState(WXK_ALT)) return CallAfter([this] { Command(kIdEditEntry); });

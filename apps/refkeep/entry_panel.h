@@ -100,9 +100,10 @@ private:
 
     FieldRow rows_[kFieldRows];
     wxListBox* list_ = nullptr;
-    // Set by a double click in the list: the toolkit reports it and Enter
-    // alike as a row's activation, but only Enter cites.
-    bool list_clicked_twice_ = false;
+    // Set while a press of the mouse button in the list is handled: the
+    // toolkit reports a double click and Enter alike as a row's
+    // activation, but only Enter cites.
+    bool list_pressed_ = false;
     wxStaticText* file_label_ = nullptr;
     wxChoice* types_ = nullptr;
     wxComboBox* add_list_ = nullptr;

@@ -268,11 +268,15 @@ TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableServiceOrWindow)
 }
 
 // In the entry list Enter cites and a double click only shows the entry,
-// though the list box reports both as its row's activation.
+// though the list box reports both as its row's activation. A double click
+// on the row already shown brings the activation every time.
 TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
 {
     ApplyCommand("-w12345 " + (dir_ / "one.bib").string(), panel_);
-    wxWindow* list = panel_->FindWindow(kIdEntryList);
+    auto* list = static_cast<wxListBox*>(panel_->FindWindow(kIdEntryList));
+    list->SetSelection(0);
+    panel_->Command(kIdEntryList);
+    PumpEvents();
     int double_clicks = 0, activations = 0;
     list->Bind(wxEVT_LEFT_DCLICK, [&](wxMouseEvent& e) {
         ++double_clicks;
@@ -284,14 +288,13 @@ TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
     });
     std::string why;
     ASSERT_TRUE(pellix::testing::Click_In(list, 20, 8, 1, 2, &why)) << why;
-    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return double_clicks == 1; }));
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return double_clicks == 1 && activations == 1; }));
     PumpEvents();
     EXPECT_FALSE(Reported("Pass: -s ("));
 
-    const int before = activations;
     ASSERT_TRUE(pellix::testing::Press_Key_In(list, "Return", pellix::testing::kNoModifier, &why)) << why;
-    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return activations > before; }));
-    EXPECT_TRUE(Reported("Pass: -s ("));
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return activations == 2; }));
+    EXPECT_TRUE(Reported("Pass: -s (art)"));
 }
 
 // Every key of the window's table, pressed as the user does, and what the

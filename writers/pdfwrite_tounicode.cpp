@@ -1,6 +1,7 @@
 // ToUnicode CMaps: for each encoding, the Unicode text of its codes, so
 // that readers can extract and search the text of embedded fonts.
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "ps/dict.h"
@@ -30,9 +31,31 @@ const PSObject* mapped(int32_t name) {
     return map ? PS_lookup(map, name) : nullptr;
 }
 
+// Whether the glyphs are named by their codes ("a" and the code, as in
+// LaTeX's picture-mode fonts line10 and lcircle10, whose codes 128 and
+// up repeat some of them under other codes, and a space): pieces of
+// lines, arrows and circles, no characters. The names are ZapfDingbats'
+// too, whose encoding places them elsewhere (a1 at 33).
+bool named_by_codes(const PDFEncoding* e) {
+    std::set<int32_t> by_code;
+    for (int code = 0; code < 128; ++code) {
+        if (is_notdef(e->names[code])) continue;
+        if (std::string(PS_namestring(e->names[code])) != "a" + std::to_string(code)) return false;
+        by_code.insert(e->names[code]);
+    }
+    for (int code = 128; code < 256; ++code) {
+        const int32_t name = e->names[code];
+        if (!is_notdef(name) && !by_code.count(name) && name != PS_intern("space", 0)) return false;
+    }
+    return !by_code.empty();
+}
+
 // Whether the encoding needs a CMap: some code names a glyph that has a
-// Unicode value and is not among the names that need none.
+// Unicode value and is not among the names that need none; or its glyphs
+// are drawing pieces, which a CMap gives no text, where a reader without
+// one makes them up from their names.
 bool needs_cmap(const PDFEncoding* e) {
+    if (named_by_codes(e)) return true;
     PSDict* needless = PDFWrite_NoCMapNeeded();
     if (!needless) return true;
     for (int code = 0; code < 256; ++code) {
@@ -64,9 +87,16 @@ std::string entries(const PDFEncoding* e, int* count) {
     std::string text;
     char line[16];
     *count = 0;
+    const bool pieces = named_by_codes(e);
     for (int code = 0; code < 256; ++code) {
         const int32_t name = e->names[code];
         if (is_notdef(name)) continue;
+        if (pieces) {
+            std::snprintf(line, sizeof line, "<%02x> <>\n", code);
+            text += line;
+            ++*count;
+            continue;
+        }
         const PSObject* value = mapped(name);
         if (value && PS_typeof(*value) == PS_INTEGER) {
             std::snprintf(line, sizeof line, "<%02x> <%04x>\n", code, static_cast<unsigned>(value->value.integer) & 0xFFFF);

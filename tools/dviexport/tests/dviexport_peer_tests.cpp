@@ -700,6 +700,35 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
     expect_pdf_page_matches_dvirender(pdf, dvi, "tikz-pdf");
 }
 
+// LaTeX's picture mode draws slanted lines, arrow heads and circles with
+// glyphs of line10 and lcircle10, named "a" and their code as some of
+// ZapfDingbats' signs are: they carry no text, where a reader would take
+// them for dingbats or, without a text map, make up characters from
+// their codes (as it does in dvipdfmx's PDF) and glue those to the
+// labels beside them.
+TEST_F(DviexportPeer, PictureModePiecesCarryNoText) {
+    const std::string dvi = latex("picture", R"(\documentclass{article}
+\pagestyle{empty}
+\begin{document}
+Before the picture.
+
+\begin{picture}(200,100)
+\put(0,0){\line(1,2){40}}\put(50,0){\vector(1,1){40}}
+\put(100,20){\circle{20}}\put(140,20){\circle*{10}}
+\put(10,60){Label one}\put(120,60){\oval(40,20)}\put(100,60){text}
+\end{picture}
+\end{document}
+)");
+    ASSERT_FALSE(dvi.empty());
+    const std::string pdf = file("picture.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    std::vector<std::string> words = words_of(text);
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(words, (std::vector<std::string>{"Before", "Label", "one", "picture.", "text", "the"})) << text;
+}
+
 // pgf keeps a pattern's procedure in globaldict, defined between its own
 // save and restore: the export goes on past the pattern, and the PDF
 // has the text after it.

@@ -31,9 +31,11 @@ std::vector<std::string> words_of(const std::string& text);
 // accent as the precomposed letter (pdftotext gives the first, a reader
 // of the SVG the second), so that word lists of two writers compare.
 std::string plain_text(std::string text);
-// The words that hold a character with a meaning: a bitmap font without
-// a text mapping reads as control or private-use codes, which no writer's
-// text is asked to match.
+// The words that hold a character with a meaning, without their control
+// codes: a font without a text mapping (a bitmap font, LaTeX's picture
+// pieces in dvipdfmx's PDF) reads as control or private-use codes, alone
+// or glued to the word beside them, which no writer's text is asked to
+// match.
 std::vector<std::string> readable_words(const std::vector<std::string>& words);
 // A word that ends in a hyphen joined with the next, without it, as
 // pdftotext joins the last word of a line with the first of the next: for

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -41,17 +42,19 @@ std::string plain_text(std::string text) {
 std::vector<std::string> readable_words(const std::vector<std::string>& words) {
     std::vector<std::string> kept;
     for (const std::string& word : words) {
+        std::string text;
         bool readable = false;
-        for (size_t i = 0; i < word.size() && !readable;) {
+        for (size_t i = 0; i < word.size();) {
             const unsigned char lead = static_cast<unsigned char>(word[i]);
-            const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            const size_t length = std::min(word.size() - i, size_t{lead < 0x80 ? 1u : lead >= 0xF0 ? 4u : lead >= 0xE0 ? 3u : 2u});
             unsigned code = length == 1 ? lead : lead & (0x7F >> length);
-            for (size_t k = 1; k < length && i + k < word.size(); ++k)
-                code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
-            readable = code >= 0x20 && !(code >= 0x7F && code < 0xA0) && !(code >= 0xE000 && code < 0xF900);
+            for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+            const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+            if (!control) text += word.substr(i, length);
+            readable = readable || (!control && !(code >= 0xE000 && code < 0xF900));
             i += length;
         }
-        if (readable) kept.push_back(word);
+        if (readable) kept.push_back(text);
     }
     return kept;
 }

@@ -41,6 +41,8 @@ std::vector<std::string> readable_words(const std::vector<std::string>& words);
 // pdftotext joins the last word of a line with the first of the next: for
 // text that keeps its lines' hyphens (an SVG page's).
 std::vector<std::string> hyphens_joined(const std::vector<std::string>& words);
+// The words of `a` (with repeats) that `b` holds too, in a's order.
+std::vector<std::string> common_words(const std::vector<std::string>& a, const std::vector<std::string>& b);
 // Share of `theirs` (with repeats) that `ours` holds too; 1 when theirs
 // is empty.
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
@@ -75,6 +77,7 @@ struct DocumentResult {
     std::vector<PageResult> pages;
     bool pdf_valid = false, pdf_fonts_embedded = false;
     double pdf_words = 0, svg_words = 0;
+    double pdf_words_agreed = 0;  // of the words dvipdfmx's and dvips + gs's PDFs both read
     bool words_from_gs = false;  // the reference words are dvips + gs's
     int svg_pages = 0, svg_well_formed = 0;
     bool texincr_ran = false, texincr_same = false;

@@ -129,16 +129,22 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
     // dvipdfmx runs no PostScript of its own: where it reports code it
     // could not interpret, its page lacks those figures and their labels
     // (PSTricks, pgf's dvips driver), and the words are dvips + gs's.
+    // dvips + gs's PDF is read as well: where the two peers read a word
+    // apart, neither is a reference for it (a font without a text map
+    // read by its codes, letters pdftotext splits or joins by their
+    // positions).
+    run({"dvips", "-q", "-p", "=1", "-l", "=" + std::to_string(pages), "-o", "peer.ps", stem + ".dvi"}, folder);
+    run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=gs.pdf", "peer.ps"}, folder);
     const Run peer = run({"dvipdfmx", "-s", range, "-o", "peer.pdf", stem + ".dvi"}, folder);
     if (peer.output.find("Interpreting PS code failed") != std::string::npos) {
         result->words_from_gs = true;
-        run({"dvips", "-q", "-p", "=1", "-l", "=" + std::to_string(pages), "-o", "peer.ps", stem + ".dvi"}, folder);
-        run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=peer.pdf", "peer.ps"},
-            folder);
+        fs::copy_file(folder + "/gs.pdf", folder + "/peer.pdf", fs::copy_options::overwrite_existing);
     }
     const auto theirs = readable_words(words_of(plain_text(run({"pdftotext", "-q", "peer.pdf", "-"}, folder).output)));
+    const auto gs_words = readable_words(words_of(plain_text(run({"pdftotext", "-q", "gs.pdf", "-"}, folder).output)));
     const auto ours = words_of(plain_text(run({"pdftotext", "-q", "ours.pdf", "-"}, folder).output));
     result->pdf_words = words_share(ours, theirs);
+    result->pdf_words_agreed = words_share(ours, common_words(theirs, gs_words));
 
     if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.svg", "--pages", range, "--physical"}, folder).exit_code != 0)
         return;

@@ -93,6 +93,13 @@ std::vector<std::string> by_package(const std::vector<std::string>& sources, con
     return turns;
 }
 
+// The path below the root it was found under.
+std::string under_root(const std::string& path, const std::vector<std::string>& roots) {
+    for (const std::string& root : roots)
+        if (path.rfind(root + "/", 0) == 0) return path.substr(root.size() + 1);
+    return path;
+}
+
 std::string percent(double share) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f%%", share * 100);
@@ -138,6 +145,7 @@ int main(int argc, char** argv) {
     std::vector<PageResult> pages;
     int pdf_valid = 0, pdf_embedded = 0, svg_pages = 0, svg_well_formed = 0, texincr_ran = 0, texincr_same = 0;
     double pdf_words_min = 1, svg_words_min = 1, pdf_words_sum = 0, svg_words_sum = 0;
+    double agreed_min = 1, agreed_sum = 0;
     int documents_differing = 0, words_from_gs = 0;
     for (const DocumentResult& d : documents) {
         bool differs = false;
@@ -152,6 +160,8 @@ int main(int argc, char** argv) {
         pdf_words_min = std::min(pdf_words_min, d.pdf_words);
         svg_words_min = std::min(svg_words_min, d.svg_words);
         pdf_words_sum += d.pdf_words;
+        agreed_min = std::min(agreed_min, d.pdf_words_agreed);
+        agreed_sum += d.pdf_words_agreed;
         svg_words_sum += d.svg_words;
         words_from_gs += d.words_from_gs;
         svg_pages += d.svg_pages;
@@ -173,6 +183,8 @@ int main(int argc, char** argv) {
     std::printf("| PDF: every font embedded (pdffonts) | %d of %zu |\n", pdf_embedded, documents.size());
     std::printf("| PDF: dvipdfmx's words found (mean / least) | %s / %s |\n", percent(pdf_words_sum / n).c_str(),
                 percent(pdf_words_min).c_str());
+    std::printf("| PDF: words dvipdfmx and dvips + gs both read, found (mean / least) | %s / %s |\n",
+                percent(agreed_sum / n).c_str(), percent(agreed_min).c_str());
     std::printf("| PDF and SVG words: dvips + gs's, where dvipdfmx cannot run the PostScript | %d of %zu |\n",
                 words_from_gs, documents.size());
     std::printf("| SVG: pages well-formed (xmllint) | %d of %d |\n", svg_well_formed, svg_pages);
@@ -201,14 +213,16 @@ int main(int argc, char** argv) {
     std::printf("\nFigures that differ:\n\n");
     for (const FigureResult& f : figures)
         if (!f.drawn || f.verdict.kind != PageClass::same)
-            std::printf("- %s: %s\n", f.name.c_str(), f.drawn ? class_name(f.verdict.kind) : "not drawn by both");
+            std::printf("- %s: %s\n", under_root(f.name, o.roots).c_str(),
+                        f.drawn ? class_name(f.verdict.kind) : "not drawn by both");
     std::printf("\nDocuments whose exports fall short:\n\n");
     for (const DocumentResult& d : documents)
         if (!d.pdf_valid || !d.pdf_fonts_embedded || d.pdf_words < 0.99 || d.svg_words < 0.99 ||
             d.svg_well_formed < d.svg_pages)
-            std::printf("- %s: PDF %s, fonts %s, PDF words %s, SVG words %s (of %s's), SVG well-formed %d of %d\n",
+            std::printf("- %s: PDF %s, fonts %s, PDF words %s (%s of those both peers read), SVG words %s (of %s's), "
+                        "SVG well-formed %d of %d\n",
                         d.name.c_str(), d.pdf_valid ? "valid" : "INVALID", d.pdf_fonts_embedded ? "embedded" : "NOT ALL",
-                        percent(d.pdf_words).c_str(), percent(d.svg_words).c_str(),
+                        percent(d.pdf_words).c_str(), percent(d.pdf_words_agreed).c_str(), percent(d.svg_words).c_str(),
                         d.words_from_gs ? "dvips + gs" : "dvipdfmx", d.svg_well_formed, d.svg_pages);
     return 0;
 }

@@ -71,6 +71,15 @@ std::vector<std::string> hyphens_joined(const std::vector<std::string>& words) {
     return joined;
 }
 
+std::vector<std::string> common_words(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::map<std::string, long> in_b;
+    for (const auto& w : b) ++in_b[w];
+    std::vector<std::string> common;
+    for (const auto& w : a)
+        if (in_b[w] > 0) --in_b[w], common.push_back(w);
+    return common;
+}
+
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     if (theirs.empty()) return 1;
     std::map<std::string, long> have;

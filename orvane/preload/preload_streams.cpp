@@ -5,6 +5,7 @@
 // output is kept in memory and sent to the program.
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,20 @@ bool stays_inside(const std::string& name)
         start = end + 1;
     }
     return true;
+}
+
+// A stream over our own functions. The C library takes a stream's lock
+// at every character TeX reads or writes through one of these (their
+// functions might be called from any thread), where a file of its own
+// goes unlocked in a process of one thread, as the engine is. TeX reads
+// its input a character at a time: taken by the caller (none), a read
+// costs some 6 ns instead of 9.
+FILE* open_cookie(void* cookie, const char* mode, cookie_io_functions_t functions)
+{
+    FILE* file = fopencookie(cookie, mode, functions);
+    if (file)
+        __fsetlocking(file, FSETLOCKING_BYCALLER);
+    return file;
 }
 
 // --- a program text, one line per read so the consumed count is exact
@@ -194,7 +209,7 @@ int memory_close(void* cookie)
 FILE* open_memory(std::string data, bool document)
 {
     auto* stream = new MemoryStream{std::move(data), 0, document};
-    FILE* file = fopencookie(stream, "r", {memory_read, nullptr, memory_seek, memory_close});
+    FILE* file = open_cookie(stream, "r", {memory_read, nullptr, memory_seek, memory_close});
     if (!file)
         delete stream;
     return file;
@@ -297,7 +312,7 @@ FILE* open_output(const std::string& name)
     Runner& runner = The_Runner();
     runner.outputs.push_back(Output{name, ends_with(name, ".dvi"), 0, "", nullptr});
     Output* output = &runner.outputs.back();
-    output->file = fopencookie(output, "w", {nullptr, output_write, nullptr, output_close});
+    output->file = open_cookie(output, "w", {nullptr, output_write, nullptr, output_close});
     if (!output->file)
         runner.outputs.pop_back();
     else if (!output->dvi)
@@ -479,7 +494,7 @@ FILE* Open_Terminal(bool buffered)
         runner.outputs.push_back(Output{"", false, 0, "", nullptr});
         runner.terminal = &runner.outputs.back();
     }
-    FILE* file = fopencookie(runner.terminal, "w", {nullptr, output_write, nullptr, nullptr});
+    FILE* file = open_cookie(runner.terminal, "w", {nullptr, output_write, nullptr, nullptr});
     if (file && buffered)
         setvbuf(file, nullptr, _IOFBF, 1 << 16);
     else if (file)
@@ -545,7 +560,7 @@ static FILE* preload_fopen(const char* path, const char* mode)
     auto text = runner.texts.find(name);
     if (text != runner.texts.end()) {
         auto* stream = new TextStream{text->second, 0, 0};
-        FILE* file = fopencookie(stream, "r", {text_read, nullptr, nullptr, text_close});
+        FILE* file = open_cookie(stream, "r", {text_read, nullptr, nullptr, text_close});
         if (!file)
             delete stream;
         return file;

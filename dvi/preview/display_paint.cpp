@@ -29,6 +29,7 @@
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/source_selection.h"
 #include "dvi/preview/texview.h"
+#include "graphics/cache/cache_device.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "lokadis/lokadis.h"
 #include "platform/large_buffer.h"
@@ -75,6 +76,8 @@ int render_page(wxDC& dc, const wxSize& device, int width, int height, int page,
         pellix::gdi::DeviceContext::attach(cr, device.x, device.y);
     if (!context) return 0;
     int at[2] = {origin[0], origin[1]};
+    // Figures drawn into a page kept for the cache are kept from its context.
+    if (to_cache) CacheDevice_InstallWin32();
     return App_Paint(context.get(), to_cache ? 1 : 0, page, at);
 }
 

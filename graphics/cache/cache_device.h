@@ -1,8 +1,22 @@
-// Where cached pictures come from and go to: the device context of the
-// Win32 driver while the page painter draws a page.
+// Where cached pictures come from and go to: the device context that the
+// page painter draws on. The device is installed by the program that
+// paints on one (the preview's screen paint); the cache itself calls no
+// drawing code, so a program that only exports links no drawing library.
 #pragma once
 
 #include "graphics/cache/cache_bitmap.h"
+
+struct CacheDevice {
+    // The current driver draws on a device context.
+    bool (*drawing)();
+    bool (*capture)(int left, int top, int width, int height, CacheBitmap* bitmap);
+    void (*put)(const CacheBitmap& bitmap, int left, int top);
+};
+
+// The device the cache uses from now on; none makes caching unavailable.
+void CacheDevice_Install(const CacheDevice* device);
+// Installs the Windows-style driver's context (cache_device_win32.cpp).
+void CacheDevice_InstallWin32();
 
 // The caching counter is positive and the current driver draws on a
 // device context.

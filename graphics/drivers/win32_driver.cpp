@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_image.h"
 #include "graphics/drivers/win32_internal.h"
+#include "graphics/drivers/win32_settings.h"
 #include "graphics/drivers/win32_printer.h"
 #include "graphics/drivers/win32_text.h"
 #include "graphics/report.h"
@@ -21,9 +21,7 @@ namespace {
 const char* const devices[] = {"Display", "Printer", nullptr};
 
 DeviceContext* context = nullptr;
-Win32Page page;
 bool painting_screen = false;
-PackedColor background = Color_Pack(255, 255, 255);
 const DriverParam* params = Win32_Params;
 int trace_bits = 0;
 
@@ -32,10 +30,6 @@ bool on_device(const char* name) {
 }
 bool on_display() { return on_device("Display"); }
 bool on_printer() { return on_device("Printer"); }
-
-// The page's size in device units, as the mapping's window extent.
-int units_wide(const Win32Page& p) { return static_cast<int>(p.width_pt * 1000 / 72); }
-int units_high(const Win32Page& p) { return static_cast<int>(p.height_pt * 1000 / 72); }
 
 // An image is painted over the text gathered before it.
 int image_begin_after_text(ImageRecord* image, int data_kind, void** raw_hook, uint8_t* palette) {
@@ -56,24 +50,8 @@ DeviceDriver Win32_Driver = {
 
 void Win32_Install() { Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver); }
 
-void Win32_SetPage(const Win32Page& p) { page = p; }
-
-void Win32_ShowPixelGrid() {
-    const int wide = units_wide(page), high = units_high(page);
-    if (wide <= 0 || high <= 0) {
-        DevicePixels_Reset();
-        return;
-    }
-    // The page's pixel sizes are its point sizes rounded, so the two axes
-    // scale a hair apart; their mean puts whole pixels of device space
-    // within a fraction of a pixel of the image's pixel edges everywhere.
-    const double x = static_cast<double>(page.pixel_width) / wide, y = static_cast<double>(page.pixel_height) / high;
-    DevicePixels_Set(static_cast<float>((x + y) / 2));
-}
-
 void Win32_SetPaintingScreen(bool on) { painting_screen = on; }
 bool Win32_PaintingScreen() { return painting_screen; }
-void Win32_SetBackground(PackedColor colour) { background = colour; }
 
 void Win32_UseParams(const DriverParam* table) { params = table ? table : Win32_Params; }
 void Win32_SetTrace(int bits) { trace_bits = bits; }
@@ -102,14 +80,14 @@ int Win32_BeginPage(int, float, int* origin) {
     SetTextAlign(dc, TA_BASELINE);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, rgb(0, 0, 0));
-    SetBkColor(dc, background);
+    SetBkColor(dc, Win32_Background);
     // One logical unit is 1/1000 inch with y up, and the page's top-left
     // corner sits at the viewport origin.
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowOrgEx(dc, 0, 0);
     SetViewportOrgEx(dc, origin ? origin[0] : 0, origin ? origin[1] : 0);
-    SetWindowExtEx(dc, units_wide(page), -units_high(page));
-    SetViewportExtEx(dc, page.pixel_width, page.pixel_height);
+    SetWindowExtEx(dc, Win32Page_UnitsWide(Win32_PageShown), -Win32Page_UnitsHigh(Win32_PageShown));
+    SetViewportExtEx(dc, Win32_PageShown.pixel_width, Win32_PageShown.pixel_height);
     return 1;
 }
 

@@ -8,19 +8,18 @@
 
 #include "graphics/drivers/gdi/dib.h"
 #include "graphics/drivers/win32_driver.h"
+#include "graphics/drivers/win32_settings.h"
 #include "graphics/report.h"
 
 using namespace pellix::gdi;
 
 namespace {
 
-Win32_IconFinder icon_finder = nullptr;
-
 // The icon named by the resource, or none.
 cairo_surface_t* load_icon(const char* resource) {
-    if (!icon_finder || !resource || !*resource) return nullptr;
+    if (!Win32_Icons || !resource || !*resource) return nullptr;
     if (std::string(resource).find('/') != std::string::npos) return nullptr;  // resources are names, not paths
-    const std::string file = icon_finder(resource);
+    const std::string file = Win32_Icons(resource);
     if (file.empty()) return nullptr;
     cairo_surface_t* icon = cairo_image_surface_create_from_png(file.c_str());
     if (cairo_surface_status(icon) == CAIRO_STATUS_SUCCESS) return icon;
@@ -29,8 +28,6 @@ cairo_surface_t* load_icon(const char* resource) {
 }
 
 }  // namespace
-
-void Win32_SetIconFinder(Win32_IconFinder find) { icon_finder = find; }
 
 int Win32_SetIcon(float x, float y, DriverIcon* icon, int dx, int dy) {
     DeviceContext* dc = Win32_Context();

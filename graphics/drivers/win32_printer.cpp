@@ -9,6 +9,7 @@
 #include "graphics/drivers/driver_params.h"
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/win32_driver.h"
+#include "graphics/drivers/win32_settings.h"
 #include "graphics/drivers/win32_text.h"
 #include "graphics/report.h"
 
@@ -16,9 +17,6 @@ using namespace pellix::gdi;
 
 namespace {
 
-PrintOffer offer;
-ColorRef text_colour = rgb(0, 0, 0), background_colour = rgb(255, 255, 255);
-void (*failure_box)(const char* text, const char* caption) = nullptr;
 PrintBackend* backend = nullptr;  // of the running job
 PrinterPage printer_page;
 std::unique_ptr<DeviceContext> printer_dc;
@@ -47,7 +45,7 @@ void report_paper() {
 
 void page_failure(const char* caption, const std::string& error) {
     Graphics_Report((std::string(caption) + " - ").c_str(), error.c_str());
-    if (failure_box) failure_box(error.c_str(), caption);
+    if (Win32_Print.failure_box) Win32_Print.failure_box(error.c_str(), caption);
 }
 
 // The bitmap's pixels inverted, as a copy with NOTSRCCOPY does.
@@ -84,15 +82,6 @@ void copy_bitmap_to_printer() {
 
 }  // namespace
 
-void Win32_SetPrintOffer(const PrintOffer& o) { offer = o; }
-
-void Win32_SetPrintColours(ColorRef text, ColorRef background) {
-    text_colour = text;
-    background_colour = background;
-}
-
-void Win32_SetPrintFailureBox(void (*box)(const char* text, const char* caption)) { failure_box = box; }
-
 int Win32_StartDoc(const char* name, int) {
     if (!Win32_Driver.current_device || std::strcmp(Win32_Driver.current_device, "Printer") != 0) return 0;
     backend = Print_Backend();
@@ -105,7 +94,7 @@ int Win32_StartDoc(const char* name, int) {
     if (job_name.size() >= 32) job_name = job_name.substr(job_name.size() - 31);
     PrintChoice choice;
     std::string error;
-    if (!backend->start(job_name, offer, &choice, &error)) {
+    if (!backend->start(job_name, Win32_Print.offer, &choice, &error)) {
         if (!error.empty()) Graphics_Report("Printing: Can't StartDoc - ", error.c_str());
         backend = nullptr;
         return 0;
@@ -159,8 +148,8 @@ int Win32_PrinterBeginPage() {
     SetMapMode(dc, MM_HIENGLISH);
     SetTextAlign(dc, TA_BASELINE);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, text_colour);
-    SetBkColor(dc, background_colour);
+    SetTextColor(dc, Win32_Print.text_colour);
+    SetBkColor(dc, Win32_Print.background_colour);
     XXResetRun();
     return 1;
 }

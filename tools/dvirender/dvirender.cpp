@@ -48,6 +48,7 @@
 #include "dvi/dvi_paper_size.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
+#include "tools/psrender/page_erase.h"
 #include "tools/psrender/render_support.h"
 #include "platform/message_text.h"
 

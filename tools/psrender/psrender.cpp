@@ -46,6 +46,7 @@
 #include "tools/psrender/eps_header.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
+#include "tools/psrender/page_erase.h"
 #include "tools/psrender/render_support.h"
 #include "platform/message_text.h"
 

@@ -141,19 +141,6 @@ int Render_Messages(const char* text, const char* suffix) {
     return 1;
 }
 
-void Render_ErasePage(pellix::gdi::DeviceContext* canvas) {
-    if (!canvas) return;
-    cairo_t* cr = canvas->cairo();
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    canvas->clip_changed();
-}
-
 int32_t Render_RunDocument(const std::string& program, const std::string& document) {
     const size_t slash = document.find_last_of('/');
     PS_SafeSetDocumentFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : document.substr(0, slash));

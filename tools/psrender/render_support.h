@@ -1,12 +1,10 @@
 // What the page renderers (psrender, psexport, dvirender) share around the
-// interpreter: where their prologs and kernel files are found, how the
-// kernel's messages reach the terminal, and the blank page.
+// interpreter: where their prologs and kernel files are found and how the
+// kernel's messages reach the terminal.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "graphics/drivers/gdi/device_context.h"
 
 // The command line of a page renderer, as gs takes its options ("-r300"
 // or "-r 300"): -r DPI, -p PAGES, -o OUT and one FILE; with `page_size`
@@ -49,9 +47,6 @@ const char* Render_KernelFiles(const char* type, const char* name);
 // The kernel's message hook: printed lines to stdout, errors to stderr,
 // progress notes nowhere.
 int Render_Messages(const char* text, const char* suffix);
-
-// Paints the whole canvas white, whatever clip and matrix are set.
-void Render_ErasePage(pellix::gdi::DeviceContext* canvas);
 
 // True for an existing regular file.
 bool Render_FileExists(const std::string& path);

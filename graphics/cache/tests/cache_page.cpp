@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "graphics/cache/cache_device.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/win32_driver.h"
@@ -25,6 +26,7 @@ CachePage::CachePage() {
     }
     PS_GState.driver = &Win32_Driver;
     PS_GState.CTM = Matrix{K, 0, 0, K, 0, -PAGE * K};
+    CacheDevice_InstallWin32();
     ImageCache_Caching = 1;
     ImageCache_ValidRect = {0, 0, PAGE, PAGE};
 }

@@ -6,12 +6,20 @@
 // and the ratios: to PDF against dvipdfmx, to SVG (all pages) against
 // dvisvgm.
 //
-//   dviexport_bench [rounds] [pages...]
+//   dviexport_bench [--held] [rounds] [pages...]
+//
+// The exports find Lokadis' shared store in a runtime folder of the
+// bench's own, so that no program running elsewhere decides whether it is
+// there: with --held a program of the suite holds it set up (as a running
+// Scrivla or Sevok does), otherwise nobody does and each export sets it
+// up from the ls-R databases.
 //
 // Each article is made in a new folder under /tmp, which keeps the outputs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +85,42 @@ const char* const FIGURE = R"(%!PS-Adobe-3.0 EPSF-3.0
 0 setgray 3 setlinewidth 10 10 moveto 110 70 lineto stroke
 1 0 0 setrgbcolor 90 40 25 0 360 arc fill
 )";
+
+// A program of the suite that keeps the shared store set up while it
+// runs: lkdtool registering a window until its standard input ends.
+class StoreHolder {
+public:
+    // False when it could not be started or did not register.
+    bool start() {
+        int input[2], output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            close(input[1]);
+            close(output[0]);
+            execl(LKDTOOL_PATH, LKDTOOL_PATH, "register", "dviexport_bench", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        to_holder_ = input[1];
+        // It prints the window's handle once registered, the store set up.
+        char line[64] = {};
+        const ssize_t got = read(output[0], line, sizeof line - 1);
+        close(output[0]);
+        return pid_ > 0 && got > 0;
+    }
+    ~StoreHolder() {
+        if (to_holder_ >= 0) close(to_holder_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_holder_ = -1;
+};
 
 // Sections of an article of about that many pages (124 make 150 pages).
 int sections_for(int pages) { return std::max(1, pages * 124 / 150); }
@@ -160,11 +204,27 @@ bool bench(int pages, int rounds) {
 }
 
 int main(int argc, char** argv) {
+    const bool held = argc > 1 && std::strcmp(argv[1], "--held") == 0;
+    if (held) --argc, ++argv;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
     if (sizes.empty()) sizes = {1, 10, 150};
-    for (int pages : sizes)
-        if (!bench(pages, rounds)) return 1;
-    return 0;
+
+    char runtime[] = "/tmp/dviexport-bench-runtime-XXXXXX";
+    if (!mkdtemp(runtime)) return 1;
+    setenv("PELLIX_RUNTIME_DIR", runtime, 1);
+    bool done = true;
+    {
+        StoreHolder holder;
+        if (held && !holder.start()) {
+            std::fprintf(stderr, "%s could not hold the store\n", LKDTOOL_PATH);
+            done = false;
+        }
+        std::printf("The shared store: %s\n", held ? "held by a running program" : "nobody holds it");
+        for (int pages : sizes)
+            if (done && !bench(pages, rounds)) done = false;
+    }
+    std::filesystem::remove_all(runtime);
+    return done ? 0 : 1;
 }

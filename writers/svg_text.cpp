@@ -111,8 +111,11 @@ struct RunEnd {
 RunEnd last_run;
 
 // A gap wider than this share of the font size is a word space; TeX's
-// kerns and italic corrections stay below it.
-constexpr float WORD_GAP = 0.12f;
+// kerns and italic corrections stay below it, and so do the gaps of
+// letter-spaced words (a listing's letters set in columns), while the
+// narrowest word space TeX sets (a thin space, a shrunk interword
+// space) is wider.
+constexpr float WORD_GAP = 0.15f;
 // A baseline this share of the larger size away belongs to another line,
 // or to a script: TeX's logo raises and lowers its letters less.
 constexpr float BASELINE_GAP = 0.3f;

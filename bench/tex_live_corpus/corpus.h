@@ -46,6 +46,14 @@ std::vector<std::string> common_words(const std::vector<std::string>& a, const s
 // Share of `theirs` (with repeats) that `ours` holds too; 1 when theirs
 // is empty.
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
+// The same for a reader of other text than pdftotext: where a word's
+// letters or pieces touch, pdftotext may split it by their sizes or
+// positions (small capitals "S MALL", an ellipsis ".. .", an arrow of
+// pieces "−− −⇀") where the other keeps it whole, and the other way
+// round. Up to four words joined count as the one word they make, at
+// boundaries beside a word of one character or of no letter: two words of
+// letters run together still count as wrong.
+double words_share_as_read(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
 std::string file_text(const std::string& path);
 
 // ---- A page against its reference (page_classes.cpp) --------------------

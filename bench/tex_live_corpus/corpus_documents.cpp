@@ -156,7 +156,7 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         if (run({"xmllint", "--noout", "--nonet", file}, folder).exit_code == 0) ++result->svg_well_formed;
         svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
     }
-    result->svg_words = words_share(hyphens_joined(words_of(plain_text(svg_text))), theirs);
+    result->svg_words = words_share_as_read(hyphens_joined(words_of(plain_text(svg_text))), theirs);
 }
 
 }  // namespace

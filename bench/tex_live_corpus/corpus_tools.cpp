@@ -90,6 +90,72 @@ double words_share(const std::vector<std::string>& ours, const std::vector<std::
     return static_cast<double>(found) / static_cast<double>(theirs.size());
 }
 
+namespace {
+
+// A word of one character, or of no letter (dots, dashes, arrow pieces).
+bool loose_piece(const std::string& word) {
+    size_t characters = 0;
+    bool letter = false;
+    for (size_t i = 0; i < word.size();) {
+        const unsigned char lead = static_cast<unsigned char>(word[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < word.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+        letter = letter || std::isalpha(static_cast<int>(code < 0x80 ? code : 0)) || (code >= 0xC0 && code < 0x2000);
+        ++characters;
+        i += length;
+    }
+    return characters == 1 || !letter;
+}
+
+// words[from .. from + count) as one word, when every boundary between
+// them has a loose piece on one side; empty otherwise.
+std::string joined(const std::vector<std::string>& words, size_t from, size_t count) {
+    std::string word = words[from];
+    for (size_t k = from + 1; k < from + count; ++k) {
+        if (!loose_piece(words[k - 1]) && !loose_piece(words[k])) return {};
+        word += words[k];
+    }
+    return word;
+}
+
+constexpr size_t MOST_PIECES = 4;
+
+}  // namespace
+
+double words_share_as_read(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    if (theirs.empty()) return 1;
+    std::map<std::string, long> have, ours_joined;
+    for (const auto& w : ours) ++have[w];
+    for (size_t from = 0; from < ours.size(); ++from)
+        for (size_t count = 2; count <= MOST_PIECES && from + count <= ours.size(); ++count)
+            if (const std::string w = joined(ours, from, count); !w.empty()) ++ours_joined[w];
+    std::vector<bool> found(theirs.size(), false);
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        if (found[i]) continue;
+        if (have[theirs[i]] > 0) {
+            --have[theirs[i]];
+            found[i] = true;
+            continue;
+        }
+        // Their word with its neighbours, as one of ours.
+        for (size_t count = MOST_PIECES; count >= 2 && !found[i]; --count)
+            for (size_t from = i + 1 >= count ? i + 1 - count : 0; from <= i && from + count <= theirs.size(); ++from)
+                if (const std::string w = joined(theirs, from, count); !w.empty() && have[w] > 0) {
+                    --have[w];
+                    for (size_t k = from; k < from + count; ++k) found[k] = true;
+                    break;
+                }
+        // Their word as some of ours joined.
+        if (!found[i] && ours_joined[theirs[i]] > 0) {
+            --ours_joined[theirs[i]];
+            found[i] = true;
+        }
+    }
+    return static_cast<double>(std::count(found.begin(), found.end(), true)) / static_cast<double>(theirs.size());
+}
+
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -269,7 +269,8 @@ TEST_F(TextTest, SvgRunIsATspanWithTheMappedGlyphs) {
 // \accent, a cedilla overlaid, a maths accent in another font) reads as
 // the accented letter, precomposed where Unicode has the character, never
 // as a bare mark; letters of two sizes on one baseline without a gap
-// (small capitals made of two sizes) read as one word.
+// (small capitals made of two sizes) read as one word, and so do letters
+// spaced out less than the narrowest word space.
 TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
     ASSERT_EQ(RunPS((AccentFont("Ot") + AccentFont("Other")).c_str()), 0);
     const struct {
@@ -295,7 +296,8 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
         {"accent a line above", "100 700 moveto (\\023) show 100 712 moveto (e) show", "\xC2\xB4 e "},
         {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
          "SMALL "},
-        {"words a space apart", "100 700 moveto (Ma) show 116.67 700 moveto (Ma) show", "Ma Ma "},
+        {"words a thin space apart", "100 700 moveto (Ma) show 115.87 700 moveto (Ma) show", "Ma Ma "},
+        {"letters set in a listing's columns", "100 700 moveto (M) show 110.47 700 moveto (a) show", "Ma "},
     };
     for (const auto& c : cases) {
         const std::string body = SvgBody(std::string("/Ot findfont 10 scalefont setfont ") + c.ps);

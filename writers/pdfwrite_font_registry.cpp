@@ -9,6 +9,7 @@
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ PDFEncoding* encoding_of(PSDict* font, const char* name) {
 }  // namespace
 
 void PDFWrite_ResetFonts() {
+    SVGWrite_ForgetCompositeGlyphs();
     PDFWrite.fonts = nullptr;
     PDFWrite.font_count = 0;
     PDFWrite.encodings = nullptr;
@@ -182,6 +184,7 @@ PDFFontResource* PDFWrite_RegisterFont(FontRecord* r) {
 }
 
 void PDFWrite_BeginPageFonts() {
+    SVGWrite_ForgetCompositeGlyphs();
     for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next) {
         f->used = 0;
         if (PDFWrite.format == PDFWRITE_SVG) std::memset(f->used_chars, 0, sizeof f->used_chars);

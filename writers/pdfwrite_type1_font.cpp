@@ -24,6 +24,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/pdfwrite_text.h"
+#include "writers/svg_features.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ std::string svg_glyph_text(PSDict*, int32_t name) {
     return SVGWrite_MapGlyph(PS_namestring(name), svg_font_resource);
 }
 
-int dump_svg_font(PSDict* font, const PDFFontResource* resource) {
+int dump_svg_font(PSDict* font, PDFFontResource* const* instances, int count) {
+    const PDFFontResource* resource = instances[0];
     SVGFontFace face;
     face.fontName = resource->ps_name;
     face.familyName = resource->base_name;
@@ -177,6 +179,7 @@ int dump_svg_font(PSDict* font, const PDFFontResource* resource) {
     face.italic = resource->italic != 0;
     face.unitsPerEm = resource->scale;
     face.glyphText = svg_glyph_text;
+    face.composites = SVGWrite_CompositeGlyphs(instances, count);
     svg_font_resource = resource;
     const int result = SVGWrite_DumpFont(font, face, PDFWrite.object_stream);
     svg_font_resource = nullptr;
@@ -258,7 +261,7 @@ int PDFWrite_Type1Font(PSDict* font, PDFFontResource* const* instances, int coun
     // SVG fonts have no .notdef glyph.
     FontSubset_MarkUsed(&subset, tables.data(), count, work, svg);
     if (svg) {
-        const int result = dump_svg_font(font, instances[0]);
+        const int result = dump_svg_font(font, instances, count);
         FontSubset_ClearMarks(&subset);
         return result;
     }

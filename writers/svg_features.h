@@ -4,8 +4,13 @@
 // an SVG document is open.
 #pragma once
 
+#include <vector>
+
+#include "fontconv/embed/svg_font.h"
 #include "ps/exec.h"
 #include "ps/object.h"
+
+struct PDFFontResource;
 
 // The links of the page. A link's opening tag waits until something is
 // painted; closing text or a clip group closes the <a>, and the next
@@ -26,6 +31,12 @@ void SVGWrite_CloseTextRun();
 // of another font), whose run stays open until the next glyphs tell
 // whether it joins their letter.
 void SVGWrite_FontChange();
+// The glyphs of accented letters the page's text wrote as one character
+// where it draws a letter and an accent of one of these font resources
+// (the instances of one SVG font), each text once; forgotten with the
+// page's fonts.
+std::vector<SVGCompositeGlyph> SVGWrite_CompositeGlyphs(PDFFontResource* const* instances, int count);
+void SVGWrite_ForgetCompositeGlyphs();
 
 // The navigation bar's look, as the preview's setsvgbarprops sets it:
 // flags bit 0 right-aligned, bit 1 bottom-aligned, bit 2 shown.

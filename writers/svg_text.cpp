@@ -142,7 +142,26 @@ struct RunGlyph {
     std::string text;
     char32_t code = 0;
     float left = 0, right = 0;
+    const PDFFontResource* font = nullptr;
+    int32_t name = -1;  // the glyph name id, when the font has an encoding
 };
+
+// The accented letters of the page whose letter and accent come from one
+// font, for the page's SVG fonts.
+std::vector<std::pair<const PDFFontResource*, SVGCompositeGlyph>> composites;
+
+// A renderer that draws SVG fonts finds the text's accented letter among
+// the glyphs: the font gets one made of the letter and the accent where
+// the page draws them.
+void add_composite(const RunGlyph& letter, float letter_y, float size, const RunGlyph& accent, float accent_y) {
+    if (!letter.font || letter.font != accent.font || letter.name < 0 || accent.name < 0 || size <= 0) return;
+    for (const auto& [font, glyph] : composites)
+        if (font == letter.font && glyph.text == letter.text) return;
+    const double units = letter.font->scale / size;  // glyph units per point
+    composites.push_back({letter.font, SVGCompositeGlyph{letter.text, letter.name, accent.name,
+                                                         (accent.left - letter.left) * units,
+                                                         (letter_y - accent_y) * units}});
+}
 
 // A run of glyphs at one position, kept back until the next run or the
 // end of its <tspan>: an accent drawn as a glyph of its own, before or
@@ -203,6 +222,7 @@ bool join_accent(RunGlyph* letter, float letter_y, float letter_size, const RunG
         letter->code = 0;
         letter->text += unit_text(mark);
     }
+    add_composite(*letter, letter_y, letter_size, accent, accent_y);
     return true;
 }
 
@@ -246,8 +266,10 @@ std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x
     for (int i = 0; i < length; ++i) {
         font->used_chars[bytes[i]] = 1;
         RunGlyph g;
+        g.font = font;
         if (font->encoding) {
-            g.text = SVGWrite_MapGlyph(PS_namestring(font->encoding->names[bytes[i]]), font);
+            g.name = font->encoding->names[bytes[i]];
+            g.text = SVGWrite_MapGlyph(PS_namestring(g.name), font);
         } else {
             g.text = code_text(bytes[i]);
         }
@@ -300,6 +322,17 @@ void SVGWrite_FontChange() {
     else
         SVGWrite_CloseTextRun();
 }
+
+std::vector<SVGCompositeGlyph> SVGWrite_CompositeGlyphs(PDFFontResource* const* instances, int count) {
+    std::vector<SVGCompositeGlyph> glyphs;
+    for (const auto& [font, glyph] : composites)
+        if (std::find(instances, instances + count, font) != instances + count &&
+            std::none_of(glyphs.begin(), glyphs.end(), [&](const SVGCompositeGlyph& g) { return g.text == glyph.text; }))
+            glyphs.push_back(glyph);
+    return glyphs;
+}
+
+void SVGWrite_ForgetCompositeGlyphs() { composites.clear(); }
 
 const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
     size_t at = 0;

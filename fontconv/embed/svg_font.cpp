@@ -53,6 +53,25 @@ void PutGlyph(PSDict* font, const SVGFontFace& face, const Matrix& glyphSpace, i
     PDFWrite_PutString(out, "/>\n");
 }
 
+// The letter's outline and the accent's moved to its place, with the
+// letter's advance.
+void PutComposite(PSDict* font, const Matrix& glyphSpace, const SVGCompositeGlyph& glyph, PSStream* out) {
+    PS_newpath();
+    PS_moveto(0, 0, 0);
+    if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.letter) != 0) return;
+    const float advance = PS_GState.point[0];
+    PS_moveto(static_cast<float>(glyph.dx), static_cast<float>(glyph.dy), 0);
+    if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.accent) != 0) return;
+    const PathDescriptor& path = PS_GState.path;
+    int32_t count = path.count;
+    if (count > 1 && path.elements[count - 1].kind == PATH_MOVETO) --count;
+    size_t length = 0;
+    const char* name = PS_nametext(glyph.letter, &length);
+    SVGWrite_GlyphStart(glyph.text, std::string(name ? name : "", name ? length : 0).c_str(), advance, out);
+    SVGWrite_PathData(path.elements, count, out);
+    PDFWrite_PutString(out, "/>\n");
+}
+
 }  // namespace
 
 int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
@@ -87,6 +106,7 @@ int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out) {
         if (PS_key_is_int(e.key) || !UsedMark_Test(e.value)) continue;
         PutGlyph(font, face, glyphSpace, int32_t(e.key), out);
     }
+    for (const SVGCompositeGlyph& glyph : face.composites) PutComposite(font, glyphSpace, glyph, out);
     PS_grestore();
     SVGWrite_EndFont(out);
     return 0;

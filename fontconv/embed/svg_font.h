@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ps/dict.h"
 #include "ps/stream.h"
@@ -11,6 +12,15 @@
 // The text a glyph stands for, as XML character data; empty when it
 // stands for no character (the glyph is then named instead).
 using SVGGlyphText = std::string (*)(PSDict* font, int32_t glyphName);
+
+// A glyph of two of the font's glyphs: a letter and an accent the page
+// sets over or under it, which the text reads as one character (é). The
+// accent's origin lies (dx, dy) from the letter's, in glyph units.
+struct SVGCompositeGlyph {
+    std::string text;  // XML character data, as the text has it
+    int32_t letter = -1, accent = -1;  // glyph name ids
+    double dx = 0, dy = 0;
+};
 
 // What the SVG writer has prepared about the font it dumps.
 struct SVGFontFace {
@@ -20,11 +30,12 @@ struct SVGFontFace {
     bool italic = false;
     double unitsPerEm = 1000;
     SVGGlyphText glyphText = nullptr;  // none: every glyph is named
+    std::vector<SVGCompositeGlyph> composites;
 };
 
 // Writes the font element of the glyphs of CharStrings that carry the
 // used mark, in reverse dictionary order, each with its advance and its
-// outline in glyph units. 0; nothing is written after "SVG-WARNING:
+// outline in glyph units, then the face's composite glyphs. 0; nothing is written after "SVG-WARNING:
 // Inconsistent font: " when the font lacks CharStrings, Encoding, Private
 // or Subrs.
 int SVGWrite_DumpFont(PSDict* font, const SVGFontFace& face, PSStream* out);

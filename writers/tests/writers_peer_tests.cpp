@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -311,6 +312,47 @@ TEST_F(TextPeer, SvgPageCarriesTheUsedGlyphsAsAnSvgFont) {
     const auto parsed =
         run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])", path});
     EXPECT_EQ(parsed.exit_code, 0) << parsed.output;
+}
+
+// The numbers of a glyph's outline (the d attribute of the glyph element
+// whose unicode attribute is the text), in order.
+std::vector<double> GlyphOutline(const std::string& file, const std::string& unicode) {
+    std::vector<double> numbers;
+    const size_t glyph = file.find("<glyph unicode=\"" + unicode + "\"");
+    if (glyph == std::string::npos) return numbers;
+    const size_t d = file.find(" d=\"", glyph) + 4;
+    const size_t end = file.find('"', d);
+    for (size_t at = d; at < end;) {
+        char* next = nullptr;
+        const double value = std::strtod(file.c_str() + at, &next);
+        if (next == file.c_str() + at) {
+            ++at;
+        } else {
+            numbers.push_back(value);
+            at = static_cast<size_t>(next - file.c_str());
+        }
+    }
+    return numbers;
+}
+
+// An accent set over its letter reads as the accented letter, and the
+// page's SVG font has a glyph of that character: the letter's outline
+// and the accent's where the page draws it (centred over the e, 0.28 pt
+// to the left of its origin: 28 units of 1000 to the em at 10 pt).
+TEST_F(TextPeer, AccentedLetterGetsAGlyphOfItsLetterAndAccent) {
+    const std::string path = HomePath("accent.svg");
+    ExportPage("accent.svg", "/CMR10 findfont 10 scalefont setfont 99.72 700 moveto (\\023) show "
+                             "100 700 moveto (e) show 200 700 moveto (e) show 300 700 moveto (\\023) show");
+    const std::string file = ReadFile(path);
+    EXPECT_NE(file.find(">&#xe9;</tspan>"), std::string::npos) << file;
+    const std::vector<double> letter = GlyphOutline(file, "e"), accent = GlyphOutline(file, "&#xb4;"),
+                              composite = GlyphOutline(file, "&#xe9;");
+    ASSERT_FALSE(letter.empty());
+    ASSERT_FALSE(accent.empty());
+    ASSERT_EQ(composite.size(), letter.size() + accent.size()) << file;
+    for (size_t i = 0; i < letter.size(); ++i) EXPECT_NEAR(composite[i], letter[i], 0.01) << i;
+    for (size_t i = 0; i < accent.size(); ++i)
+        EXPECT_NEAR(composite[letter.size() + i], accent[i] + (i % 2 == 0 ? -28 : 0), 0.05) << i;
 }
 
 }  // namespace

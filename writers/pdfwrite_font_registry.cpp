@@ -123,7 +123,7 @@ PDFEncoding* encoding_of(PSDict* font, const char* name) {
 }  // namespace
 
 void PDFWrite_ResetFonts() {
-    SVGWrite_ForgetCompositeGlyphs();
+    SVGWrite_ForgetFontNotes();
     PDFWrite.fonts = nullptr;
     PDFWrite.font_count = 0;
     PDFWrite.encodings = nullptr;
@@ -184,7 +184,7 @@ PDFFontResource* PDFWrite_RegisterFont(FontRecord* r) {
 }
 
 void PDFWrite_BeginPageFonts() {
-    SVGWrite_ForgetCompositeGlyphs();
+    SVGWrite_ForgetFontNotes();
     for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next) {
         f->used = 0;
         if (PDFWrite.format == PDFWRITE_SVG) std::memset(f->used_chars, 0, sizeof f->used_chars);

@@ -55,6 +55,12 @@ int PDFWrite_FontDicts(int page_mode);
 // The ToUnicode CMaps of every encoding without one (PDF): 1, or 0 when
 // the glyph maps could not be obtained.
 int PDFWrite_ToUnicode();
+// Whether the encoding's glyphs are named by their codes ("a" and the
+// code, as in LaTeX's picture-mode fonts line10 and lcircle10, whose codes
+// 128 and up repeat some of them under other codes, and a space): pieces
+// of lines, arrows and circles, no characters. The names are
+// ZapfDingbats' too, whose encoding places them elsewhere (a1 at 33).
+bool PDFWrite_NamedByCodes(const PDFEncoding* e);
 
 // The font_file_key of a Type 3 font: its program is a /CharProcs
 // dictionary, and its font dictionary has no descriptor.

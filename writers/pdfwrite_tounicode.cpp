@@ -31,31 +31,12 @@ const PSObject* mapped(int32_t name) {
     return map ? PS_lookup(map, name) : nullptr;
 }
 
-// Whether the glyphs are named by their codes ("a" and the code, as in
-// LaTeX's picture-mode fonts line10 and lcircle10, whose codes 128 and
-// up repeat some of them under other codes, and a space): pieces of
-// lines, arrows and circles, no characters. The names are ZapfDingbats'
-// too, whose encoding places them elsewhere (a1 at 33).
-bool named_by_codes(const PDFEncoding* e) {
-    std::set<int32_t> by_code;
-    for (int code = 0; code < 128; ++code) {
-        if (is_notdef(e->names[code])) continue;
-        if (std::string(PS_namestring(e->names[code])) != "a" + std::to_string(code)) return false;
-        by_code.insert(e->names[code]);
-    }
-    for (int code = 128; code < 256; ++code) {
-        const int32_t name = e->names[code];
-        if (!is_notdef(name) && !by_code.count(name) && name != PS_intern("space", 0)) return false;
-    }
-    return !by_code.empty();
-}
-
 // Whether the encoding needs a CMap: some code names a glyph that has a
 // Unicode value and is not among the names that need none; or its glyphs
 // are drawing pieces, which a CMap gives no text, where a reader without
 // one makes them up from their names.
 bool needs_cmap(const PDFEncoding* e) {
-    if (named_by_codes(e)) return true;
+    if (PDFWrite_NamedByCodes(e)) return true;
     PSDict* needless = PDFWrite_NoCMapNeeded();
     if (!needless) return true;
     for (int code = 0; code < 256; ++code) {
@@ -87,7 +68,7 @@ std::string entries(const PDFEncoding* e, int* count) {
     std::string text;
     char line[16];
     *count = 0;
-    const bool pieces = named_by_codes(e);
+    const bool pieces = PDFWrite_NamedByCodes(e);
     for (int code = 0; code < 256; ++code) {
         const int32_t name = e->names[code];
         if (is_notdef(name)) continue;
@@ -141,6 +122,20 @@ void write_cmap(PDFEncoding* e) {
 }
 
 }  // namespace
+
+bool PDFWrite_NamedByCodes(const PDFEncoding* e) {
+    std::set<int32_t> by_code;
+    for (int code = 0; code < 128; ++code) {
+        if (is_notdef(e->names[code])) continue;
+        if (std::string(PS_namestring(e->names[code])) != "a" + std::to_string(code)) return false;
+        by_code.insert(e->names[code]);
+    }
+    for (int code = 128; code < 256; ++code) {
+        const int32_t name = e->names[code];
+        if (!is_notdef(name) && !by_code.count(name) && name != PS_intern("space", 0)) return false;
+    }
+    return !by_code.empty();
+}
 
 int PDFWrite_ToUnicode() {
     const int level = PS_save();

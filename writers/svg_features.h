@@ -33,10 +33,11 @@ void SVGWrite_CloseTextRun();
 void SVGWrite_FontChange();
 // The glyphs of accented letters the page's text wrote as one character
 // where it draws a letter and an accent of one of these font resources
-// (the instances of one SVG font), each text once; forgotten with the
-// page's fonts.
+// (the instances of one SVG font), each text once.
 std::vector<SVGCompositeGlyph> SVGWrite_CompositeGlyphs(PDFFontResource* const* instances, int count);
-void SVGWrite_ForgetCompositeGlyphs();
+// Forgets what the text noted about the fonts (those glyphs, which
+// encodings name drawing pieces): a page begins, or the fonts are gone.
+void SVGWrite_ForgetFontNotes();
 
 // The navigation bar's look, as the preview's setsvgbarprops sets it:
 // flags bit 0 right-aligned, bit 1 bottom-aligned, bit 2 shown.

@@ -80,6 +80,21 @@ int code_in_encoding(const PDFFontResource* font, int32_t name) {
     return -1;
 }
 
+// The answer for the last encoding asked about: every glyph asks.
+const PDFEncoding* pieces_encoding = nullptr;
+bool pieces_answer = false;
+
+// Whether the font's glyphs are drawing pieces named by their codes
+// (LaTeX's picture-mode fonts).
+bool drawing_pieces(const PDFFontResource* font) {
+    if (!font || !font->encoding) return false;
+    if (font->encoding != pieces_encoding) {
+        pieces_encoding = font->encoding;
+        pieces_answer = PDFWrite_NamedByCodes(pieces_encoding);
+    }
+    return pieces_answer;
+}
+
 // The SVG text matrix divided by the font size c, which it returns.
 Matrix svg_text_matrix(float* size) {
     const GState& g = PS_GState;
@@ -332,14 +347,32 @@ std::vector<SVGCompositeGlyph> SVGWrite_CompositeGlyphs(PDFFontResource* const* 
     return glyphs;
 }
 
-void SVGWrite_ForgetCompositeGlyphs() { composites.clear(); }
+void SVGWrite_ForgetFontNotes() {
+    composites.clear();
+    pieces_encoding = nullptr;
+}
 
-const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
+const char* SVGWrite_MapGlyph(const char* glyph_name, const PDFFontResource* font) {
     size_t at = 0;
     glyph_text[0] = 0;
-    if (std::strcmp(name, ".notdef") == 0) return glyph_text;
+    if (std::strcmp(glyph_name, ".notdef") == 0) return glyph_text;
+    // A copy: the name may be PS_namestring's buffer, which the test for
+    // drawing pieces reuses.
+    const std::string name_copy(glyph_name);
+    const char* name = name_copy.c_str();
     // Looked up only: a name never interned is in no map and no encoding.
     const int32_t id = PS_intern(name, -1);
+    char one[64];
+    if (drawing_pieces(font)) {
+        // Pieces of lines and circles are no characters: their private-use
+        // codes keep them apart from the dingbats of the same names.
+        const int code = id >= 0 ? code_in_encoding(font, id) : -1;
+        if (code >= 0) {
+            std::snprintf(one, sizeof one, "&#x%X;", 0xE000 + code);
+            append(&at, one);
+        }
+        return glyph_text;
+    }
     PSDict* map = PDFWrite_GlyphMap();
     const PSObject* value = map && id >= 0 ? PS_lookup(map, id) : nullptr;
     if (value) {
@@ -359,7 +392,6 @@ const char* SVGWrite_MapGlyph(const char* name, const PDFFontResource* font) {
         for (char32_t c : text) append_unit(&at, c);
         return glyph_text;
     }
-    char one[64];
     const int code = id >= 0 ? code_in_encoding(font, id) : -1;
     if (code >= 0) {
         std::snprintf(one, sizeof one, "%s -> &#x%X;", name, 0xE000 + code);

@@ -702,7 +702,7 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
 
 // LaTeX's picture mode draws slanted lines, arrow heads and circles with
 // glyphs of line10 and lcircle10, named "a" and their code as some of
-// ZapfDingbats' signs are: they carry no text, where a reader would take
+// ZapfDingbats' signs are: they carry no text in a PDF, where a reader would take
 // them for dingbats or, without a text map, make up characters from
 // their codes (as it does in dvipdfmx's PDF) and glue those to the
 // labels beside them.
@@ -726,7 +726,18 @@ Before the picture.
     ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
     std::vector<std::string> words = words_of(text);
     std::sort(words.begin(), words.end());
-    EXPECT_EQ(words, (std::vector<std::string>{"Before", "Label", "one", "picture.", "text", "the"})) << text;
+    const std::vector<std::string> expected{"Before", "Label", "one", "picture.", "text", "the"};
+    EXPECT_EQ(words, expected) << text;
+    // In the SVG text, where an SVG font draws each glyph by its text, the
+    // pieces are private-use characters (U+E000 and the code), never
+    // dingbats, and stand apart from the labels.
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("picture.svg")}));
+    const std::string reading = pellix::export_text::svg_reading(text_of(file("picture.svg")));
+    std::vector<std::string> svg_words;
+    for (const std::string& word : words_of(reading))
+        if (word.rfind("\xEE", 0) != 0) svg_words.push_back(word);
+    std::sort(svg_words.begin(), svg_words.end());
+    EXPECT_EQ(svg_words, expected) << reading;
 }
 
 // pgf keeps a pattern's procedure in globaldict, defined between its own

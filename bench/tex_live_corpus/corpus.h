@@ -86,6 +86,7 @@ struct DocumentResult {
     bool pdf_valid = false, pdf_fonts_embedded = false;
     double pdf_words = 0, svg_words = 0;
     double pdf_words_agreed = 0;  // of the words dvipdfmx's and dvips + gs's PDFs both read
+    double svg_words_agreed = 0;  // the same for the SVG pages' text
     bool words_from_gs = false;  // the reference words are dvips + gs's
     int svg_pages = 0, svg_well_formed = 0;
     bool texincr_ran = false, texincr_same = false;

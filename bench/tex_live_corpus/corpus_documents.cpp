@@ -156,7 +156,9 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         if (run({"xmllint", "--noout", "--nonet", file}, folder).exit_code == 0) ++result->svg_well_formed;
         svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
     }
-    result->svg_words = words_share_as_read(hyphens_joined(words_of(plain_text(svg_text))), theirs);
+    const auto svg_words = hyphens_joined(words_of(plain_text(svg_text)));
+    result->svg_words = words_share_as_read(svg_words, theirs);
+    result->svg_words_agreed = words_share_as_read(svg_words, common_words(theirs, gs_words));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::vector<PageResult> pages;
     int pdf_valid = 0, pdf_embedded = 0, svg_pages = 0, svg_well_formed = 0, texincr_ran = 0, texincr_same = 0;
     double pdf_words_min = 1, svg_words_min = 1, pdf_words_sum = 0, svg_words_sum = 0;
-    double agreed_min = 1, agreed_sum = 0;
+    double agreed_min = 1, agreed_sum = 0, svg_agreed_min = 1, svg_agreed_sum = 0;
     int documents_differing = 0, words_from_gs = 0;
     for (const DocumentResult& d : documents) {
         bool differs = false;
@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         agreed_min = std::min(agreed_min, d.pdf_words_agreed);
         agreed_sum += d.pdf_words_agreed;
         svg_words_sum += d.svg_words;
+        svg_agreed_min = std::min(svg_agreed_min, d.svg_words_agreed);
+        svg_agreed_sum += d.svg_words_agreed;
         words_from_gs += d.words_from_gs;
         svg_pages += d.svg_pages;
         svg_well_formed += d.svg_well_formed;
@@ -190,6 +192,8 @@ int main(int argc, char** argv) {
     std::printf("| SVG: pages well-formed (xmllint) | %d of %d |\n", svg_well_formed, svg_pages);
     std::printf("| SVG: dvipdfmx's words found (mean / least) | %s / %s |\n", percent(svg_words_sum / n).c_str(),
                 percent(svg_words_min).c_str());
+    std::printf("| SVG: words dvipdfmx and dvips + gs both read, found (mean / least) | %s / %s |\n",
+                percent(svg_agreed_sum / n).c_str(), percent(svg_agreed_min).c_str());
     std::printf("| texincr: DVI file as latex's | %d of %d that it typeset (of %zu) |\n", texincr_same, texincr_ran,
                 documents.size());
     std::map<PageClass, int> figure_classes;
@@ -219,10 +223,11 @@ int main(int argc, char** argv) {
     for (const DocumentResult& d : documents)
         if (!d.pdf_valid || !d.pdf_fonts_embedded || d.pdf_words < 0.99 || d.svg_words < 0.99 ||
             d.svg_well_formed < d.svg_pages)
-            std::printf("- %s: PDF %s, fonts %s, PDF words %s (%s of those both peers read), SVG words %s (of %s's), "
-                        "SVG well-formed %d of %d\n",
+            std::printf("- %s: PDF %s, fonts %s, PDF words %s (%s of those both peers read), SVG words %s (of %s's; "
+                        "%s of those both peers read), SVG well-formed %d of %d\n",
                         d.name.c_str(), d.pdf_valid ? "valid" : "INVALID", d.pdf_fonts_embedded ? "embedded" : "NOT ALL",
                         percent(d.pdf_words).c_str(), percent(d.pdf_words_agreed).c_str(), percent(d.svg_words).c_str(),
-                        d.words_from_gs ? "dvips + gs" : "dvipdfmx", d.svg_well_formed, d.svg_pages);
+                        d.words_from_gs ? "dvips + gs" : "dvipdfmx", percent(d.svg_words_agreed).c_str(),
+                        d.svg_well_formed, d.svg_pages);
     return 0;
 }

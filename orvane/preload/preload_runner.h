@@ -68,6 +68,7 @@ struct Runner {
     int32_t place_read = 0;       // lines of the policy's place file read when the page began
     bool page_open = false;       // "[count" printed, "]" not yet
     std::string since_flush;      // terminal text since the last flush
+    std::vector<std::string> pages_unsent;   // Page messages no answer waits on, held back
 
     std::map<std::string, int32_t> consumed;       // lines read per file
     std::map<std::string, int32_t> read_versions;  // job files as first read
@@ -98,6 +99,15 @@ FILE* Real_Fopen(const char* path, const char* mode);
 int Real_Fflush(FILE* file);
 char* Real_Find_File(const char* name, int format, int must_exist);
 
+// Sends a message to the program on the runner's channel, after the
+// pages held back (Hold_Page): every message keeps its order.
+bool Send_To_Program(orvane::Wire type, const std::string& body, int fd = -1);
+// Holds back the Page message of a page no answer waits on; they go
+// several at once (see preload_main.cpp), at the latest before the next
+// message of any other kind.
+void Hold_Page(std::string body);
+// Sends the pages held back.
+void Send_Held_Pages();
 // Sends what every output holds back to the program.
 void Sync_Outputs();
 // The same outputs written into `body` (their count, then each one's name,

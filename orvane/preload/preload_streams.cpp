@@ -116,7 +116,7 @@ void fetch_window(ServedLines* text, size_t first)
     WireMessage reply;
     WireWriter request;
     request.bytes(text->name).i32(static_cast<int32_t>(first));
-    if (!orvane::Wire_Send(runner.channel, Wire::Refresh, request.body()) ||
+    if (!Send_To_Program(Wire::Refresh, request.body()) ||
         !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Lines)
         Leave(1);
     WireReader reader(reply.body);
@@ -268,7 +268,7 @@ void send_output(Output* output)
     body.bytes(output->name)
         .i64(output->length - static_cast<int64_t>(output->pending.size()))
         .bytes(output->pending);
-    orvane::Wire_Send(runner.channel, Wire::Out, body.body());
+    Send_To_Program(Wire::Out, body.body());
     output->pending.clear();
 }
 
@@ -298,7 +298,7 @@ int output_close(void* cookie)
     // The program keeps the closed file: a lookup of it finds it now.
     runner.not_served.clear();
     if (!output->dvi && runner.channel >= 0)
-        orvane::Wire_Send(runner.channel, Wire::Close, WireWriter().bytes(output->name).i64(output->length).body());
+        Send_To_Program(Wire::Close, WireWriter().bytes(output->name).i64(output->length).body());
     for (auto it = runner.outputs.begin(); it != runner.outputs.end(); ++it)
         if (&*it == output && output != runner.terminal) {
             runner.outputs.erase(it);
@@ -364,7 +364,7 @@ Found find(const std::string& name)
         WireWriter request;
         request.bytes(name).i32(runner.checkpointed.count(name) ? 1 : 0);
         WireMessage reply;
-        if (!orvane::Wire_Send(runner.channel, Wire::Find, request.body()) ||
+        if (!Send_To_Program(Wire::Find, request.body()) ||
             !orvane::Wire_Receive(runner.channel, &reply) || reply.type != Wire::Found)
             Leave(1);
         WireReader reader(reply.body);

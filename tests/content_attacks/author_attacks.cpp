@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,10 @@ void Expect_Attacks_End_On_Their_Page(const std::string& program, Opens opens, c
             // the program's descriptors; what it inherits is what the
             // program it runs gets.
             Wait_Until([&] { return !runs_image_of(child, session.pid()); });
+            // A socket handed to an engine process is held by both for the
+            // moment between the hand-over and the program's close of its
+            // copy; a leaked one stays for the child's life.
+            Wait_Until([&] { return Shared_Sockets(session.pid(), child).empty(); }, std::chrono::seconds(10));
             EXPECT_EQ(Shared_Sockets(session.pid(), child), std::vector<std::string>{})
                 << "process " << child << " holds sockets of the program: " << Descriptors(child)
                 << "\nthe program's: " << Descriptors(session.pid());

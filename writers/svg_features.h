@@ -26,6 +26,10 @@ void SVGWrite_CloseLink();
 // Closes the open run of glyphs of one font and colour (<tspan>) of the
 // text, if any; the next glyphs open another.
 void SVGWrite_CloseTextRun();
+// Writes the run of glyphs the text holds back (for an accent to join
+// its letter): what is written into the page next (raw SVG, svgmark's
+// elements, a frame's start) comes after the text before it.
+void SVGWrite_FlushText();
 // A font change inside the text: closes the run as SVGWrite_CloseTextRun
 // does, unless its last glyph is an accent (a maths accent over a letter
 // of another font), whose run stays open until the next glyphs tell

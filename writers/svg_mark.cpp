@@ -134,6 +134,7 @@ int32_t put_pairs(PSStream* s, const char* element, const PSObject* pairs, int c
 int32_t SVGWrite_Mark(const char* element, const PSObject* pairs, int count, int mode, PSExecFrame* frame) {
     PDFWriteState& w = PDFWrite;
     if (!PDFWrite_SvgPageOpen()) return 0;
+    SVGWrite_FlushText();
     PSStream* s = w.content_stream;
     if (!element) return put_pairs(s, nullptr, pairs, count, frame, 0);
     if (!SVGMarkup_ElementAllowed(element)) {

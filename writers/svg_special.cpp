@@ -74,6 +74,7 @@ int SVGWrite_Special(const char* raw) {
         if (w.svg_groups == 0) return 0;
         --w.svg_groups;
     }
+    SVGWrite_FlushText();
     leave_clip();
     SVGWrite_CloseLink();
     PSStream* s = w.content_stream;
@@ -102,6 +103,7 @@ int SVGWrite_StartFrames() {
     PDFWriteState& w = PDFWrite;
     if (!PDFWrite_SvgPageOpen()) return 0;
     PS_Message("SVG: ", "Start Frames");
+    SVGWrite_FlushText();
     leave_clip();
     SVGWrite_CloseLink();
     w.frames.count = 1;
@@ -140,6 +142,7 @@ int SVGWrite_NextFrame() {
     SVGFrameTable& f = w.frames;
     if (f.count == 0) return 1;
     PS_Message("SVG: ", "Next Frame");
+    SVGWrite_FlushText();
     leave_clip();
     SVGWrite_CloseLink();
     ++f.id_counter;
@@ -157,6 +160,7 @@ int SVGWrite_NextFrame() {
 int SVGWrite_EndFrames() {
     PDFWriteState& w = PDFWrite;
     if (!PDFWrite_SvgPageOpen()) return 0;
+    SVGWrite_FlushText();
     SVGFrameTable& f = w.frames;
     if (f.count == 0) return 1;
     PS_Message("SVG: ", "End Frames");

@@ -331,6 +331,10 @@ void SVGWrite_CloseTextRun() {
     PDFWrite_Text.array_open = false;
 }
 
+void SVGWrite_FlushText() {
+    if (PDFWrite_Text.array_open) write_held_run(PDFWrite.content_stream);
+}
+
 void SVGWrite_FontChange() {
     if (PDFWrite_Text.array_open && held.valid && ends_in_accent(held))
         close_deferred = true;

@@ -10,6 +10,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_fonts.h"
 #include "writers/pdfwrite_text.h"
+#include "writers/svg_features.h"
 #include "tests/export_text/svg_reading.h"
 #include "writers/tests/writer_fixture.h"
 #include "build_paths.h"
@@ -303,6 +304,23 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
         const std::string body = SvgBody(std::string("/Ot findfont 10 scalefont setfont ") + c.ps);
         EXPECT_EQ(pellix::export_text::svg_reading(body), c.reading) << c.what << "\n" << body;
     }
+}
+
+// The text holds its last run back for an accent to join; raw SVG of a
+// special, svgmark's elements and a frame's start still come after it.
+TEST_F(TextTest, SvgWrittenAfterTextFollowsItsGlyphs) {
+    const std::string path = HomePath("after-text.svg");
+    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
+    ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
+    ASSERT_EQ(RunPS("/TestSans findfont 10 scalefont setfont 100 700 moveto (AB) show"), 0);
+    SVGWrite_Special("<circle r=\"1\"/>");
+    ASSERT_EQ(RunPS("(BA) show mark /rect svgmark (A) show mark /Start svgframe"), 0);
+    PDFWrite_EndPage();
+    PDFWrite_EndDoc();
+    const std::string file = ReadFile(path);
+    EXPECT_LT(file.find(">AB</tspan>"), file.find("<circle r=\"1\"/>")) << file;
+    EXPECT_LT(file.find(">BA</tspan>"), file.find("<rect/>")) << file;
+    EXPECT_NE(file.find(">A</tspan>"), std::string::npos) << file;
 }
 
 // A font program the prolog cannot give, or one that lacks what a Type 1

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fontconv/type1/font_subset.h"
+#include "graphics/font_charpath.h"
 #include "graphics/font_record.h"
 #include "graphics/gstate.h"
 #include "ps/dict.h"
@@ -159,23 +161,59 @@ struct RunGlyph {
     float left = 0, right = 0;
     const PDFFontResource* font = nullptr;
     int32_t name = -1;  // the glyph name id, when the font has an encoding
+    PSDict* program = nullptr;  // the font's dictionary, for its outlines
+    float size = 0;             // the font size in points
 };
 
-// The accented letters of the page whose letter and accent come from one
-// font, for the page's SVG fonts.
+// The accented letters of the page, for the page's SVG fonts.
 std::vector<std::pair<const PDFFontResource*, SVGCompositeGlyph>> composites;
 
+// The outline of a glyph of the font scaled to glyph units (a unit of the
+// font's em times scale), its origin at (dx, dy); empty when the font
+// cannot draw it.
+std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale, double dx, double dy) {
+    std::vector<PathElement> outline;
+    const PSObject* m = FontSubset_Lookup(font, "FontMatrix");
+    if (!m || PS_typeof(*m) != PS_ARRAY || m->length != 6) return outline;
+    float v[6];
+    for (int i = 0; i < 6; ++i) {
+        const PSObject& e = m->value.array[i];
+        v[i] = PS_typeof(e) == PS_INTEGER ? float(e.value.integer) : PS_typeof(e) == PS_REAL ? e.value.real : 0;
+    }
+    Matrix glyph_space{v[0], v[1], v[2], v[3], v[4], v[5]};
+    Matrix_Scale(&glyph_space, static_cast<float>(scale), static_cast<float>(scale));
+    PS_gsave();
+    Matrix_Identity(&PS_GState.CTM);
+    PS_newpath();
+    PS_moveto(static_cast<float>(dx), static_cast<float>(dy), 0);
+    if (Font_CharPath(font, &glyph_space, nullptr, 0, glyph) == 0) {
+        const PathDescriptor& path = PS_GState.path;
+        int32_t count = path.count;
+        if (count > 1 && path.elements[count - 1].kind == PATH_MOVETO) --count;
+        outline.assign(path.elements, path.elements + count);
+    }
+    PS_grestore();
+    return outline;
+}
+
 // A renderer that draws SVG fonts finds the text's accented letter among
-// the glyphs: the font gets one made of the letter and the accent where
-// the page draws them.
-void add_composite(const RunGlyph& letter, float letter_y, float size, const RunGlyph& accent, float accent_y) {
-    if (!letter.font || letter.font != accent.font || letter.name < 0 || accent.name < 0 || size <= 0) return;
+// the glyphs: the letter's font gets one made of the letter and the
+// accent where the page draws them (the accent's outline taken now when
+// it is another font's).
+void add_composite(const RunGlyph& letter, float letter_y, const RunGlyph& accent, float accent_y) {
+    if (!letter.font || !accent.font || letter.name < 0 || accent.name < 0 || letter.size <= 0) return;
     for (const auto& [font, glyph] : composites)
         if (font == letter.font && glyph.text == letter.text) return;
-    const double units = letter.font->scale / size;  // glyph units per point
-    composites.push_back({letter.font, SVGCompositeGlyph{letter.text, letter.name, accent.name,
-                                                         (accent.left - letter.left) * units,
-                                                         (letter_y - accent_y) * units}});
+    const double units = letter.font->scale / letter.size;  // the letter's glyph units per point
+    SVGCompositeGlyph glyph{letter.text, letter.name, accent.name, (accent.left - letter.left) * units,
+                            (letter_y - accent_y) * units, {}};
+    if (letter.font != accent.font) {
+        if (!accent.program) return;
+        glyph.accent_outline =
+            glyph_outline(accent.program, accent.name, letter.font->scale * accent.size / letter.size, glyph.dx, glyph.dy);
+        if (glyph.accent_outline.empty()) return;
+    }
+    composites.push_back({letter.font, std::move(glyph)});
 }
 
 // A run of glyphs at one position, kept back until the next run or the
@@ -237,7 +275,7 @@ bool join_accent(RunGlyph* letter, float letter_y, float letter_size, const RunG
         letter->code = 0;
         letter->text += unit_text(mark);
     }
-    add_composite(*letter, letter_y, letter_size, accent, accent_y);
+    add_composite(*letter, letter_y, accent, accent_y);
     return true;
 }
 
@@ -268,7 +306,7 @@ std::string code_text(unsigned char b) {
 
 // The glyphs of the run with their texts, the run's advance shared out
 // by the font's widths (evenly without them).
-std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x, float end_x) {
+std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x, float end_x, float size) {
     std::vector<RunGlyph> glyphs;
     PDFFontResource* font = PDFWrite_Text.font;
     if (!font) {
@@ -282,6 +320,8 @@ std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x
         font->used_chars[bytes[i]] = 1;
         RunGlyph g;
         g.font = font;
+        g.size = size;
+        g.program = PS_GState.font ? PS_GState.font->dict : nullptr;
         if (font->encoding) {
             g.name = font->encoding->names[bytes[i]];
             g.text = SVGWrite_MapGlyph(PS_namestring(g.name), font);
@@ -456,7 +496,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
     Matrix_IDTransform(&linear, &end_x, &end_y);
-    HeldRun run{true, words_apart(x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x)};
+    HeldRun run{true, words_apart(x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x, size)};
     if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
         join_accent(&run.glyphs.front(), y, size, held.glyphs.back(), held.y)) {
         // The accent came first (TeX's \accent, a maths accent): it is

@@ -60,15 +60,19 @@ void PutComposite(PSDict* font, const Matrix& glyphSpace, const SVGCompositeGlyp
     PS_moveto(0, 0, 0);
     if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.letter) != 0) return;
     const float advance = PS_GState.point[0];
-    PS_moveto(static_cast<float>(glyph.dx), static_cast<float>(glyph.dy), 0);
-    if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.accent) != 0) return;
+    if (glyph.accent_outline.empty()) {
+        PS_moveto(static_cast<float>(glyph.dx), static_cast<float>(glyph.dy), 0);
+        if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.accent) != 0) return;
+    }
     const PathDescriptor& path = PS_GState.path;
     int32_t count = path.count;
     if (count > 1 && path.elements[count - 1].kind == PATH_MOVETO) --count;
+    std::vector<PathElement> outline(path.elements, path.elements + count);
+    outline.insert(outline.end(), glyph.accent_outline.begin(), glyph.accent_outline.end());
     size_t length = 0;
     const char* name = PS_nametext(glyph.letter, &length);
     SVGWrite_GlyphStart(glyph.text, std::string(name ? name : "", name ? length : 0).c_str(), advance, out);
-    SVGWrite_PathData(path.elements, count, out);
+    SVGWrite_PathData(outline.data(), static_cast<int32_t>(outline.size()), out);
     PDFWrite_PutString(out, "/>\n");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/path_element.h"
 #include "ps/dict.h"
 #include "ps/stream.h"
 
@@ -20,6 +21,9 @@ struct SVGCompositeGlyph {
     std::string text;  // XML character data, as the text has it
     int32_t letter = -1, accent = -1;  // glyph name ids
     double dx = 0, dy = 0;
+    // An accent of another font (a maths accent over a letter): its
+    // outline in the letter's glyph units, already at its place.
+    std::vector<PathElement> accent_outline;
 };
 
 // What the SVG writer has prepared about the font it dumps.

@@ -355,5 +355,26 @@ TEST_F(TextPeer, AccentedLetterGetsAGlyphOfItsLetterAndAccent) {
         EXPECT_NEAR(composite[letter.size() + i], accent[i] + (i % 2 == 0 ? -28 : 0), 0.05) << i;
 }
 
+// A maths accent is another font's glyph (CMR10's dot over CMMI10's X):
+// the letter's SVG font gets the accented letter with the accent's
+// outline, 3.5 pt right of the letter's origin and 2 pt up (350 and 200
+// units of 1000 to the em at 10 pt).
+TEST_F(TextPeer, MathsAccentOfAnotherFontJoinsTheLettersGlyph) {
+    const std::string path = HomePath("maths-accent.svg");
+    ExportPage("maths-accent.svg", "/CMR10 findfont 10 scalefont setfont 103.5 702 moveto (_) show "
+                                   "/CMMI10 findfont 10 scalefont setfont 100 700 moveto (X) show 200 700 moveto (X) show "
+                                   "/CMR10 findfont 10 scalefont setfont 300 700 moveto (_) show");
+    const std::string file = ReadFile(path);
+    EXPECT_NE(file.find(">&#x1e8a;</tspan>"), std::string::npos) << file;
+    const std::vector<double> letter = GlyphOutline(file, "X"), accent = GlyphOutline(file, "&#x2d9;"),
+                              composite = GlyphOutline(file, "&#x1e8a;");
+    ASSERT_FALSE(letter.empty());
+    ASSERT_FALSE(accent.empty());
+    ASSERT_EQ(composite.size(), letter.size() + accent.size()) << file;
+    for (size_t i = 0; i < letter.size(); ++i) EXPECT_NEAR(composite[i], letter[i], 0.01) << i;
+    for (size_t i = 0; i < accent.size(); ++i)
+        EXPECT_NEAR(composite[letter.size() + i], accent[i] + (i % 2 == 0 ? 350 : 200), 0.05) << i;
+}
+
 }  // namespace
 }  // namespace writer_tests

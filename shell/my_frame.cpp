@@ -340,6 +340,13 @@ void MyFrame::OnToolbarAction(wxCommandEvent& event) {
     for (const SourcePage& p : pages_)
         if (focused && p.page == focused && buf_isview(p.view)) view = p.view;
     if (view) post_info("INFO: Message to ", view->buffer->name);
+    // A tool's completion notice from the console (BibTeX's has the
+    // document typeset again) may come while the program waits for the
+    // engine, where a menu pick is dropped: the notice waits its turn.
+    if (App_ConsoleView && event.GetEventObject() == App_ConsoleView) {
+        ScrRequest(view, "Menu", 1, event.GetId());
+        return;
+    }
     ScrEvent(view, "Menu", 1, event.GetId());
 }
 

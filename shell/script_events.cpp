@@ -36,21 +36,35 @@ struct DeferredEvent {
 };
 DeferredEvent deferred{};
 
-// String events (command lines) that arrive while another event runs: each
-// is kept with copies of its strings and runs after it, in order.
-struct QueuedStringEvent {
+// Events that must not be lost: command lines (string events) that arrive
+// while another event runs or while events are held, and the requests the
+// program makes itself (ScrRequest). Each is kept, with copies of its
+// strings, and runs after the running event, in order.
+struct QueuedEvent {
     std::string name;
+    int mode;
     int count;
-    std::string args[2];
+    std::string strings[2];
+    intptr_t integers[4];
 };
-std::deque<QueuedStringEvent> queued;
+std::deque<QueuedEvent> queued;
 
-void queue_string_event(const char* name, int count, const intptr_t* args) {
+void queue_event(const char* name, int mode, int count, const intptr_t* args) {
     Shell_Post("INFO: Nested event waits for the running one: ", name, LKD_KIND_RUN);
-    QueuedStringEvent event{name, count, {}};
-    for (int i = 0; i < count && i < 2; ++i)
-        if (args[i]) event.args[i] = reinterpret_cast<const char*>(args[i]);
+    QueuedEvent event{name, mode, count, {}, {args[0], args[1], args[2], args[3]}};
+    if (mode == 2)
+        for (int i = 0; i < count && i < 2; ++i)
+            if (args[i]) event.strings[i] = reinterpret_cast<const char*>(args[i]);
     queued.push_back(std::move(event));
+}
+
+// The arguments of a queued event as the dispatcher takes them; the
+// strings stay the event's own.
+void queued_arguments(const QueuedEvent& event, intptr_t out[4]) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = event.mode != 2 ? event.integers[i]
+                 : i < 2       ? reinterpret_cast<intptr_t>(event.strings[i].c_str())
+                               : 0;
 }
 
 int32_t window_type_id, preview_id, text_id, service_id;
@@ -139,9 +153,9 @@ void make_current(Viewport* view) {
     }
 }
 
-}  // namespace
-
-int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+// kept: the event waits for its turn when it cannot run now, instead of
+// being dropped (held) or replaced by a later one (nested).
+int scr_event(Viewport* view, const char* name, int code, const intptr_t args[4], bool kept) {
     char timing[128];
     std::snprintf(timing, sizeof timing, "%s previous call at %g ms ago (RunLev=%d)", name, Timing_Lap(),
                   Shell_Events.run_level);
@@ -149,24 +163,21 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     App_Save.idle_ms = 0;
     const int mode = code / 10;
     const int count = code % 10;
-    const intptr_t args[4] = {a1, a2, a3, a4};
     const bool held = Shell_Events.prolog_counter > 0 || Shell_Events.busy ||
                       (Shell_PreviewLink().job_running && Shell_PreviewLink().job_running());
     if (held) {
-        // A command line handed over by another program (a second start,
-        // a citation) is the user's own request: it waits for the engine
-        // or the job instead of being lost. Keys and mouse events are
-        // dropped, as the windows keep what is typed meanwhile.
-        if (mode != 2 || strcasecmp(name, "CommandLine") != 0) return 0;
-        queue_string_event(name, count, args);
+        // Keys and mouse events are dropped, as the windows keep what is
+        // typed meanwhile.
+        if (!kept) return 0;
+        queue_event(name, mode, count, args);
         return 1;
     }
     if (Shell_Events.run_level > 0) {
-        if (mode == 2) {
-            queue_string_event(name, count, args);
+        if (kept || mode == 2) {
+            queue_event(name, mode, count, args);
             return 1;
         }
-        deferred = DeferredEvent{true, name, mode, count, {a1, a2, a3, a4}};
+        deferred = DeferredEvent{true, name, mode, count, {args[0], args[1], args[2], args[3]}};
         return 1;
     }
 
@@ -183,11 +194,11 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     int32_t result = run_once(name, mode, count, args);
     while (deferred.pending || !queued.empty()) {
         if (!queued.empty()) {
-            const QueuedStringEvent next = std::move(queued.front());
+            const QueuedEvent next = std::move(queued.front());
             queued.pop_front();
-            const intptr_t strings[4] = {reinterpret_cast<intptr_t>(next.args[0].c_str()),
-                                         reinterpret_cast<intptr_t>(next.args[1].c_str()), 0, 0};
-            result = run_once(next.name.c_str(), 2, next.count, strings);
+            intptr_t next_args[4];
+            queued_arguments(next, next_args);
+            result = run_once(next.name.c_str(), next.mode, next.count, next_args);
             continue;
         }
         const DeferredEvent next = deferred;
@@ -205,17 +216,34 @@ int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a
     return result;
 }
 
+}  // namespace
+
+int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+    const intptr_t args[4] = {a1, a2, a3, a4};
+    // A command line handed over by another program (a second start, a
+    // citation) is the user's own request: it waits for the engine or the
+    // job instead of being lost.
+    const bool kept = code / 10 == 2 && strcasecmp(name, "CommandLine") == 0;
+    return scr_event(view, name, code, args, kept);
+}
+
+int ScrRequest(Viewport* view, const char* name, int code, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4) {
+    const intptr_t args[4] = {a1, a2, a3, a4};
+    return scr_event(view, name, code, args, true);
+}
+
 bool Shell_AcceptsEvents() {
     return Shell_Events.prolog_counter == 0 && Shell_Events.busy == 0 && Shell_Events.run_level == 0;
 }
 
 void Shell_ServeHeldEvents() {
     if (queued.empty() || !Shell_AcceptsEvents()) return;
-    const QueuedStringEvent first = std::move(queued.front());
+    const QueuedEvent first = std::move(queued.front());
     queued.pop_front();
+    intptr_t args[4];
+    queued_arguments(first, args);
     // The rest of the queue runs after this one, inside the same call.
-    ScrEvent(nullptr, first.name.c_str(), 20 + first.count, reinterpret_cast<intptr_t>(first.args[0].c_str()),
-             reinterpret_cast<intptr_t>(first.args[1].c_str()));
+    scr_event(nullptr, first.name.c_str(), 10 * first.mode + first.count, args, true);
 }
 
 namespace {

@@ -23,15 +23,23 @@ struct Viewport;
 int ScrEvent(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0,
              intptr_t a4 = 0);
 
+// A script event the program asks for itself (a tool's completion notice
+// from the console, which has the document typeset again): as ScrEvent,
+// but never lost. While events are held, or while another event runs, it
+// waits in turn with the command lines handed over and runs after them
+// (Shell_ServeHeldEvents), with the main source view. 1 when it waits.
+int ScrRequest(Viewport* view, const char* name, int code, intptr_t a1 = 0, intptr_t a2 = 0, intptr_t a3 = 0,
+               intptr_t a4 = 0);
+
 // Whether a script event would run now: not while the prolog runs, an
 // event runs or the program waits inside one (for the engine, a started
 // program, a drawing). Windows keep what is typed meanwhile and send it
 // when this holds again.
 bool Shell_AcceptsEvents();
 
-// Runs the command lines that arrived while events were held (the prolog
-// or the engine running, a job), in their order; the program's timer calls
-// it, and it does nothing while events are still held.
+// Runs the command lines and requests that arrived while events were held
+// (the prolog or the engine running, a job), in their order; the program's
+// timer calls it, and it does nothing while events are still held.
 void Shell_ServeHeldEvents();
 
 // Hands a command line to the script as the event "CommandLine".

@@ -187,7 +187,10 @@ void RUNView::OnTimer(wxTimerEvent&) {
     }
     if (tick.notify_window || tick.notify_command) {
         if (wxWindow* target = wxWindow::FindWindowById(tick.notify_window)) {
-            wxQueueEvent(target, new wxCommandEvent(wxEVT_MENU, tick.notify_command));
+            // The sender tells the target the notice from a menu pick.
+            auto* notice = new wxCommandEvent(wxEVT_MENU, tick.notify_command);
+            notice->SetEventObject(this);
+            wxQueueEvent(target, notice);
         } else {
             LKDMessage(nullptr, "WARNING-RUNView: Signalled window was already closed.", LKD_KIND_ERROR);
         }

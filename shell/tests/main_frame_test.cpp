@@ -19,7 +19,10 @@
 #include "editor/viewport.h"
 #include "ps/runner.h"
 #include "shell/app_close.h"
+#include "shell/console/run_view.h"
+#include "shell/event_state.h"
 #include "shell/my_frame.h"
+#include "shell/script_events.h"
 #include "shell/status_bar.h"
 #include "shell/tests/shell_fixture.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
@@ -140,6 +143,28 @@ TEST_F(MainFrame, AnAlarmButtonClickReachesTheScript) {
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"$AlarmButton 507 Preview"});
+}
+
+// A tool run from a menu (BibTeX) notifies the frame through the console
+// when it has ended, so that the document is typeset again. The notice
+// arrives while the program waits for the engine (held): it runs once
+// the program takes events again, where a menu pick made meanwhile is
+// dropped.
+TEST_F(MainFrame, AToolsCompletionNoticeWaitsForTheBusyProgram) {
+    auto* console = dynamic_cast<RUNView*>(App_ConsoleView);
+    ASSERT_NE(console, nullptr);
+    MarkMessages();
+    Shell_Events.busy = 1;
+    console->QueueCommandNotify("true", frame_->GetId(), 304);
+    const bool arrived = pellix::testing::Run_Wx_Events_Until([] { return PostedSinceMark(",304);"); });
+    wxCommandEvent pick(wxEVT_MENU, 305);
+    pick.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(pick);
+    Shell_Events.busy = 0;
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(EventsSinceMark().empty());
+    Shell_ServeHeldEvents();
+    EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"Menu 304 Preview"});
 }
 
 // A status text paints with the frame's next paint: painting at once

@@ -130,6 +130,27 @@ TEST(ScriptEvents, ACommandLineHandedOverWhileHeldRunsOnceEventsAreTakenAgain) {
     }
 }
 
+// The program's own request (a tool's completion notice, which has the
+// document typeset again) is kept where a menu pick is not: while events
+// are held it runs once they are taken again, and one sent during another
+// event runs after it, not replaced by a later nested event.
+TEST(ScriptEvents, TheProgramsOwnRequestWaitsWhereAMenuPickIsLost) {
+    for (int* hold : {&Shell_Events.prolog_counter, &Shell_Events.busy}) {
+        *hold = 1;
+        MarkMessages();
+        EXPECT_EQ(ScrRequest(nullptr, "Menu", 1, 304), 1);
+        EXPECT_EQ(ScrEvent(nullptr, "Menu", 1, 9), 0);
+        Shell_ServeHeldEvents();  // still held: nothing runs
+        EXPECT_TRUE(EventsSinceMark().empty());
+        *hold = 0;
+        Shell_ServeHeldEvents();
+        EXPECT_EQ(EventsSinceMark(), Events{"Menu 304 Preview"});
+    }
+    MarkMessages();
+    ScrEvent(nullptr, "NestedRequest", 0);
+    EXPECT_EQ(EventsSinceMark(), (Events{"Results 1 1 Preview", "Menu 304 Preview", "Menu 2 Preview"}));
+}
+
 TEST(ScriptEvents, ModeThreeBalancesTheMainSourceSelection) {
     TextBuffer* b = buffer_with("/tmp/balance.tex", "a {b c} d\n");
     Viewport* view = buf_attachview(b, 16);

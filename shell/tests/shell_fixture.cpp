@@ -20,7 +20,8 @@ std::string mark_text;
 std::string late_text;
 
 // name code argument test.event result: sends an event from inside one,
-// as a toolkit event delivered while the script waits would.
+// as a toolkit event delivered while the script waits would; test.request
+// sends it as the program's own request.
 // - test.restart -: what the engine operators do to have the engine
 // restarted after the event.
 int32_t test_dispatch(int index, PSExecFrame*, PSObject*) {
@@ -46,11 +47,12 @@ int32_t test_dispatch(int index, PSExecFrame*, PSObject*) {
         a1 = reinterpret_cast<intptr_t>(late_text.c_str());
     }
     PS_ocount -= 3;
-    PS_push_int(ScrEvent(nullptr, name.c_str(), code, a1));
+    PS_push_int(index == 3 ? ScrRequest(nullptr, name.c_str(), code, a1) : ScrEvent(nullptr, name.c_str(), code, a1));
     return 0;
 }
 
-const PSOpName test_names[] = {{0, "test.event"}, {1, "test.restart"}, {2, "test.anchor"}, {0, nullptr}};
+const PSOpName test_names[] = {
+    {0, "test.event"}, {1, "test.restart"}, {2, "test.anchor"}, {3, "test.request"}, {0, nullptr}};
 
 class ShellEnvironment : public ::testing::Environment {
 public:

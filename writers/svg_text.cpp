@@ -161,17 +161,18 @@ struct RunGlyph {
     float left = 0, right = 0;
     const PDFFontResource* font = nullptr;
     int32_t name = -1;  // the glyph name id, when the font has an encoding
-    PSDict* program = nullptr;  // the font's dictionary, for its outlines
-    float size = 0;             // the font size in points
+    float size = 0;  // the font size in points
+    // An accent's outline in its font's glyph units, taken while its font
+    // is the current one (the font may be gone by the next run).
+    std::vector<PathElement> outline;
 };
 
 // The accented letters of the page, for the page's SVG fonts.
 std::vector<std::pair<const PDFFontResource*, SVGCompositeGlyph>> composites;
 
-// The outline of a glyph of the font scaled to glyph units (a unit of the
-// font's em times scale), its origin at (dx, dy); empty when the font
-// cannot draw it.
-std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale, double dx, double dy) {
+// The outline of a glyph of the font in glyph units (a unit of the font's
+// em times scale); empty when the font cannot draw it.
+std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale) {
     std::vector<PathElement> outline;
     const PSObject* m = FontSubset_Lookup(font, "FontMatrix");
     if (!m || PS_typeof(*m) != PS_ARRAY || m->length != 6) return outline;
@@ -185,7 +186,7 @@ std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale
     PS_gsave();
     Matrix_Identity(&PS_GState.CTM);
     PS_newpath();
-    PS_moveto(static_cast<float>(dx), static_cast<float>(dy), 0);
+    PS_moveto(0, 0, 0);
     if (Font_CharPath(font, &glyph_space, nullptr, 0, glyph) == 0) {
         const PathDescriptor& path = PS_GState.path;
         int32_t count = path.count;
@@ -198,8 +199,8 @@ std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale
 
 // A renderer that draws SVG fonts finds the text's accented letter among
 // the glyphs: the letter's font gets one made of the letter and the
-// accent where the page draws them (the accent's outline taken now when
-// it is another font's).
+// accent where the page draws them (the accent's own outline, scaled to
+// the letter's glyph units, when it is another font's).
 void add_composite(const RunGlyph& letter, float letter_y, const RunGlyph& accent, float accent_y) {
     if (!letter.font || !accent.font || letter.name < 0 || accent.name < 0 || letter.size <= 0) return;
     for (const auto& [font, glyph] : composites)
@@ -208,10 +209,11 @@ void add_composite(const RunGlyph& letter, float letter_y, const RunGlyph& accen
     SVGCompositeGlyph glyph{letter.text, letter.name, accent.name, (accent.left - letter.left) * units,
                             (letter_y - accent_y) * units, {}};
     if (letter.font != accent.font) {
-        if (!accent.program) return;
-        glyph.accent_outline =
-            glyph_outline(accent.program, accent.name, letter.font->scale * accent.size / letter.size, glyph.dx, glyph.dy);
-        if (glyph.accent_outline.empty()) return;
+        if (accent.outline.empty() || accent.font->scale == 0) return;
+        const double scale = letter.font->scale * accent.size / (letter.size * accent.font->scale);
+        for (const PathElement& e : accent.outline)
+            glyph.accent_outline.push_back({e.kind, static_cast<float>(e.x * scale + glyph.dx),
+                                            static_cast<float>(e.y * scale + glyph.dy)});
     }
     composites.push_back({letter.font, std::move(glyph)});
 }
@@ -321,7 +323,6 @@ std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x
         RunGlyph g;
         g.font = font;
         g.size = size;
-        g.program = PS_GState.font ? PS_GState.font->dict : nullptr;
         if (font->encoding) {
             g.name = font->encoding->names[bytes[i]];
             g.text = SVGWrite_MapGlyph(PS_namestring(g.name), font);
@@ -329,6 +330,8 @@ std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x
             g.text = code_text(bytes[i]);
         }
         g.code = single_character(g.text);
+        if (g.name >= 0 && SVGWrite_CombiningMark(g.code) && PS_GState.font && PS_GState.font->dict)
+            g.outline = glyph_outline(PS_GState.font->dict, g.name, font->scale);
         const float share = total > 0 ? font->glyph_widths[bytes[i]] / total : 1.0f / static_cast<float>(length);
         g.left = x + (end_x - x) * done;
         done += share;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "graphics/device_pixels.h"
+
 GraphicsCacheLink Graphics_CacheLink = {nullptr, nullptr};
 
 namespace {
@@ -10,7 +12,9 @@ bool is_readable_string(const PSObject& o) { return PS_typeof(o) == PS_STRING &&
 
 std::string string_text(const PSObject& o) { return std::string(o.value.string, o.length); }
 
-// x0 y0 x1 y1 x2 y2 x3 y3 key source proc .exec2cache -
+// x0 y0 x1 y1 x2 y2 x3 y3 key source proc .exec2cache -: the corners in
+// device space as PostScript sees it ("transform" of user space), which on
+// a raster page is its pixels; the cache takes device units.
 int32_t exec2cache(GraphCall& call) {
     if (int32_t e = Op_Need(11)) return call.fail(e);
     if (!Op_IsProcedure(PS_top(0)) || PS_typeof(PS_top(1)) != PS_STRING || PS_typeof(PS_top(2)) != PS_STRING)
@@ -22,6 +26,7 @@ int32_t exec2cache(GraphCall& call) {
     const std::string key = string_text(PS_top(2));
     float corners[8];
     for (int i = 0; i < 8; ++i) corners[i] = Op_Number(PS_top(10 - i));
+    for (int i = 0; i < 4; ++i) DevicePixels_TakePoint(&corners[2 * i], &corners[2 * i + 1]);
     PS_ocount -= 11;
     if (!Graphics_CacheLink.exec_image) return PS_execobject(procedure, call.frame);
     return Graphics_CacheLink.exec_image(source.c_str(), key.c_str(), corners, procedure, call.frame);

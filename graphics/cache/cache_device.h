@@ -11,6 +11,13 @@ struct CacheDevice {
     bool (*drawing)();
     bool (*capture)(int left, int top, int width, int height, CacheBitmap* bitmap);
     void (*put)(const CacheBitmap& bitmap, int left, int top);
+    // Puts what the driver still holds back (text runs) on the device.
+    void (*flush)();
+    // Starts gathering the device pixels painting may touch.
+    void (*watch)();
+    // Stops gathering: false when nothing was painted, else the pixels
+    // from (left, top) up to but not including (right, bottom).
+    bool (*reached)(int* left, int* top, int* right, int* bottom);
 };
 
 // The device the cache uses from now on; none makes caching unavailable.
@@ -27,6 +34,15 @@ bool CacheDevice_ToPixels(int (*points)[2], int count);
 
 // The pixels of the device rectangle; parts outside the device are white.
 bool CacheDevice_Capture(int left, int top, int width, int height, CacheBitmap* bitmap);
+
+// The device's pixels show everything drawn so far.
+void CacheDevice_Flush();
+
+// CacheDevice_Watch starts watching what painting may touch;
+// CacheDevice_StayedInside ends it and tells whether all of it lies in
+// the device rectangle from (left, top) up to (right, bottom).
+void CacheDevice_Watch();
+bool CacheDevice_StayedInside(int left, int top, int right, int bottom);
 
 // Copies the picture to device pixel (left, top), whatever mapping and
 // world transform the context has at the moment.

@@ -1,11 +1,14 @@
 #include "graphics/cache/cache_device.h"
 
 #include <cairo.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "graphics/drivers/gdi/dib.h"
 #include "graphics/drivers/win32_driver.h"
+#include "graphics/drivers/win32_text.h"
 #include "graphics/gstate.h"
 
 namespace {
@@ -72,7 +75,25 @@ void put(const CacheBitmap& bitmap, int left, int top) {
     RestoreDC(*dc, -1);
 }
 
-const CacheDevice win32_device = {drawing, capture, put};
+void flush() { Win32_FlushText(); }
+
+void watch() {
+    if (pellix::gdi::DeviceContext* dc = Win32_Context()) dc->watch_reach();
+}
+
+bool reached(int* left, int* top, int* right, int* bottom) {
+    pellix::gdi::DeviceContext* dc = Win32_Context();
+    if (!dc) return false;
+    const pellix::gdi::DeviceContext::Reach r = dc->end_reach();
+    if (!r.painted) return false;
+    *left = static_cast<int>(std::floor(std::max(r.x0, -2.0e9)));
+    *top = static_cast<int>(std::floor(std::max(r.y0, -2.0e9)));
+    *right = static_cast<int>(std::ceil(std::min(r.x1, 2.0e9)));
+    *bottom = static_cast<int>(std::ceil(std::min(r.y1, 2.0e9)));
+    return true;
+}
+
+const CacheDevice win32_device = {drawing, capture, put, flush, watch, reached};
 
 }  // namespace
 

@@ -34,6 +34,9 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
     // source the document may not read is not looked at, and its
     // picture not kept.
     if (PS_FileGate(source, PSFileUse::probe)) return Cache_RunUncached(procedure, frame);
+    // Text the driver still holds is put down first: it belongs under the
+    // picture, and a copied picture must not be painted over by it.
+    CacheDevice_Flush();
     const auto start = std::chrono::steady_clock::now();
     int points[4][2];
     for (int i = 0; i < 4; ++i) {
@@ -80,8 +83,20 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
     }
     const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();
+    if (store) CacheDevice_Watch();
     const int32_t error = Cache_RunUncached(procedure, frame);
     const long draw_ms = Cache_ElapsedMs(draw_start);
+    if (store) {
+        // Whatever the figure painted outside its box would be missing
+        // from the copies of its picture.
+        CacheDevice_Flush();
+        if (!CacheDevice_StayedInside(box.left, box.top, right, bottom)) {
+            store = false;
+            std::snprintf(text, sizeof text, "Image(%d+%d,%d+%d) painted outside its box", box.left, box.width,
+                          box.top, box.height);
+            Graphics_Report("INFO: Caching disabled because ", text);
+        }
+    }
 
     const auto caching_start = std::chrono::steady_clock::now();
     if (error == 0 && store && draw_ms > STORE_ABOVE_MS &&

@@ -73,7 +73,7 @@ std::string SlowSquare(int ms) {
 
 std::string Exec2Cache(const std::string& key, const std::string& source, const std::string& proc) {
     return "/runs where { pop } { /runs 0 def } ifelse"
-           " 10 10 transform 90 10 transform 90 90 transform 10 90 transform (" +
+           " 6 6 transform 94 6 transform 94 94 transform 6 94 transform (" +
            key + ") (" + source + ") " + proc + " .exec2cache";
 }
 

@@ -33,7 +33,8 @@ private:
 // spending at least `ms` milliseconds, and counts its runs in /runs.
 std::string SlowSquare(int ms);
 
-// ".exec2cache" around proc for the square's corners.
+// ".exec2cache" around proc for the corners of a box four points wider
+// than the square on each side: room for the pixels its edges set.
 std::string Exec2Cache(const std::string& key, const std::string& source, const std::string& proc);
 
 }  // namespace cache_tests

@@ -92,7 +92,7 @@ TEST_F(ImageCacheTest, SlowFigureIsStoredAndRestoredWithoutRunningAgain) {
     ASSERT_EQ(Draw("fig1", 30), 0);
     EXPECT_EQ(runs(), 1) << "the procedure ran although its picture was cached";
     EXPECT_EQ(page->digest(), drawn);
-    EXPECT_TRUE(MessagesContain("Image(10+80,110+80) is restored in"));
+    EXPECT_TRUE(MessagesContain("Image(6+88,106+88) is restored in"));
     EXPECT_TRUE(MessagesContain("from cache: image0.bmp"));
 }
 
@@ -120,8 +120,8 @@ TEST_F(ImageCacheTest, ShapeKeyAndSourceDecideTheMatch) {
     ASSERT_EQ(Draw("fig", 30), 0);
     auto wider = [&](const char* key, int by) {
         page->clear();
-        const std::string right = std::to_string(90 + by);
-        return RunPS(("10 10 transform " + right + " 10 transform " + right + " 90 transform 10 90 transform (" +
+        const std::string right = std::to_string(94 + by);
+        return RunPS(("6 6 transform " + right + " 6 transform " + right + " 94 transform 6 94 transform (" +
                       key + ") (" + source + ") " + SlowSquare(0) + " .exec2cache")
                          .c_str());
     };
@@ -129,7 +129,7 @@ TEST_F(ImageCacheTest, ShapeKeyAndSourceDecideTheMatch) {
     EXPECT_EQ(runs(), 1) << "one pixel wider still matches";
     ASSERT_EQ(wider("fig", 2), 0);
     EXPECT_EQ(runs(), 2) << "two pixels wider must miss";
-    ASSERT_EQ(RunPS(("50 50 transform 130 50 transform 130 130 transform 50 130 transform (FIG) (" + source +
+    ASSERT_EQ(RunPS(("50 50 transform 138 50 transform 138 138 transform 50 138 transform (FIG) (" + source +
                      ") " + SlowSquare(0) + " .exec2cache")
                         .c_str()),
               0);
@@ -181,8 +181,21 @@ TEST_F(ImageCacheTest, WithoutACacheFolderFiguresAreDrawnEveryTime) {
 TEST_F(ImageCacheTest, OutsideThePageIsDrawnButNotKept) {
     ImageCache_ValidRect = {0, 0, 50, 50};
     ASSERT_EQ(Draw("fig", 30), 0);
-    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(10+80,110+80) out of page(0..50,0..50)"));
+    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(6+88,106+88) out of page(0..50,0..50)"));
     EXPECT_FALSE(exists(folder + "/image0.bmp"));
+}
+
+// A picture copied later would lack what the drawing painted outside the
+// box it was given.
+TEST_F(ImageCacheTest, PaintingOutsideTheBoxIsDrawnButNotKept) {
+    page->clear();
+    ASSERT_EQ(RunPS(("/runs 0 def 20 20 transform 80 20 transform 80 80 transform 20 80 transform (inside) (" + source +
+                     ") " + SlowSquare(30) + " .exec2cache")
+                        .c_str()),
+              0);
+    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(20+60,120+60) painted outside its box"));
+    EXPECT_FALSE(exists(folder + "/image0.bmp"));
+    EXPECT_EQ(page->pixel(15, 150), BLUE);
 }
 
 TEST_F(ImageCacheTest, WithoutCachingTheProcedureJustRuns) {

@@ -17,6 +17,18 @@ DeviceContext::DeviceContext(cairo_t* cr, cairo_surface_t* owned, int width, int
     cairo_save(cr_);
 }
 
+void DeviceContext::note_reach(double x0, double y0, double x1, double y1) {
+    if (!reach_.watching) return;
+    if (!reach_.painted) {
+        reach_ = Reach{true, true, x0, y0, x1, y1};
+        return;
+    }
+    reach_.x0 = std::min(reach_.x0, x0);
+    reach_.y0 = std::min(reach_.y0, y0);
+    reach_.x1 = std::max(reach_.x1, x1);
+    reach_.y1 = std::max(reach_.y1, y1);
+}
+
 std::unique_ptr<DeviceContext> DeviceContext::create_image(int width, int height, int dpi) {
     width = std::max(width, 1);
     height = std::max(height, 1);

@@ -103,6 +103,23 @@ public:
     void use_device_space() const { cairo_set_matrix(cr_, &device_matrix_); }
     void clip_changed() { clip_synced_ = false; }
 
+    // The device area painting calls may touch, gathered while watched: a
+    // picture kept of a drawing must hold everything the drawing painted.
+    struct Reach {
+        bool watching = false;
+        bool painted = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    void watch_reach() { reach_ = Reach{true}; }
+    // Every painting call tells what it may touch.
+    void note_reach(double x0, double y0, double x1, double y1);
+    // What was gathered since watch_reach; watching stops.
+    Reach end_reach() {
+        Reach r = reach_;
+        reach_ = Reach{};
+        return r;
+    }
+
 private:
     DeviceContext(cairo_t* cr, cairo_surface_t* owned, int width, int height, int dpi_x,
                   int dpi_y);
@@ -118,6 +135,7 @@ private:
     cairo_surface_t* borrowed_pixels_ = nullptr;
     int borrowed_dx_ = 0, borrowed_dy_ = 0;
     cairo_region_t* borrowed_clip_ = nullptr;
+    Reach reach_;
 
     void take_borrowed_pixels();
 };

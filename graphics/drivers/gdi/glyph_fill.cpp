@@ -192,6 +192,7 @@ bool set_glyph_pixels(DC& dc, const uint8_t* alpha, int stride, int width, int h
 
 void PaintGlyphCoverage(DC& dc, const uint8_t* alpha, int stride, int width, int height, int x, int y) {
     if (width <= 0 || height <= 0) return;
+    dc.note_reach(x, y, x + width, y + height);
     if (set_glyph_pixels(dc, alpha, stride, width, height, x, y)) return;
     if (dc.image_surface() && (x + width <= 0 || y + height <= 0 || x >= dc.width() || y >= dc.height())) return;
     // cairo only reads the bytes; the surface lives for this call.

@@ -31,6 +31,7 @@ DeviceBox box_around(const PointF* points, int count, double margin) {
 }
 
 PaintScope::PaintScope(DC& dc, const DeviceBox& reach) : dc_(dc), cr_(dc.cairo()) {
+    dc.note_reach(reach.x0, reach.y0, reach.x1, reach.y1);
     dc.sync_clip();
     cairo_save(cr_);
     cairo_new_path(cr_);

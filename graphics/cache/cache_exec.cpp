@@ -4,10 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "graphics/cache/cache_device.h"
 #include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/image_cache.h"
+#include "graphics/cache/sha256.h"
 #include "graphics/report.h"
 #include "ps/file_gate.h"
 
@@ -24,6 +29,47 @@ int truncated(float value) {
 struct PictureBox {
     int left, top, width, height;
 };
+
+// The pixels under the box before the figure draws, for the key: a
+// picture holds them, and copying it puts them back, so it stands in
+// only over the same backdrop (a page of another colour, other text
+// close by). One colour is named as such, so that a box a pixel larger
+// over the same page still finds the picture; any other backdrop by the
+// digest of its pixels. Empty when the device gives no pixels.
+std::string backdrop_key(const PictureBox& box) {
+    CacheBitmap backdrop;
+    if (!CacheDevice_Capture(box.left, box.top, box.width, box.height, &backdrop)) return "";
+    const int stride = CacheBitmap::row_bytes(backdrop.width);
+    const uint8_t* first = backdrop.bits.data();
+    bool uniform = true;
+    for (int y = 0; y < backdrop.height && uniform; ++y) {
+        const uint8_t* row = backdrop.bits.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < backdrop.width * 3 && uniform; ++x) uniform = row[x] == first[x % 3];
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string text = " backdrop ";
+    auto put = [&](uint8_t byte) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    };
+    if (uniform) {
+        for (int i = 2; i >= 0; --i) put(first[i]);
+        return text;
+    }
+    for (const uint8_t byte :
+         SHA256_Digest(std::string_view(reinterpret_cast<const char*>(first), backdrop.bits.size())))
+        put(byte);
+    return text;
+}
+
+// A source changed within the last second (or dated ahead) may change
+// again within the second its time shows; a picture kept now could not
+// be told from it then.
+bool source_settled(const char* source) {
+    struct stat info{};
+    if (PS_GatedStat(source, &info, PSFileUse::probe) != 0) return true;
+    return info.st_mtime + 1 < std::time(nullptr);
+}
 
 }  // namespace
 
@@ -58,7 +104,9 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
 
     CacheEntry request;
     request.source = std::string(source).substr(0, CACHE_STRING_LIMIT);
-    request.key = std::string(key).substr(0, CACHE_STRING_LIMIT);
+    const std::string backdrop = backdrop_key(box);
+    if (backdrop.empty()) return Cache_RunUncached(procedure, frame);
+    request.key = std::string(key).substr(0, CACHE_STRING_LIMIT - backdrop.size()) + backdrop;
     request.width = static_cast<uint32_t>(box.width);
     request.height = static_cast<uint32_t>(box.height);
     for (int i = 0; i < 4; ++i) {
@@ -80,6 +128,10 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
         std::snprintf(text, sizeof text, "Image(%d+%d,%d+%d) out of page(%d..%d,%d..%d)", box.left, box.width,
                       box.top, box.height, page.left, page.right, page.top, page.bottom);
         Graphics_Report("INFO: Caching disabled because ", text);
+    }
+    if (store && !source_settled(source)) {
+        store = false;
+        Graphics_Report("INFO: Caching disabled because the source changed within the last second: ", source);
     }
     const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();

@@ -109,7 +109,7 @@ TEST_F(PreviewFigureCacheTest, ASlowFigureOfACachedPageIsKeptAsAPicture) {
     // of the interpreter's time, far above what the cache thinks worth
     // keeping.
     const std::string source = home() + "/slow.eps";
-    std::ofstream(source) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n";
+    write_figure(source, "");
     const std::string dvi = latex(
         "slowfigure", "\\documentclass{article}\\pagestyle{empty}\\begin{document}A\\special{\" "
                       "-4 -4 transform 76 -4 transform 76 76 transform -4 76 transform (slow) (" + source + ") "
@@ -122,14 +122,15 @@ TEST_F(PreviewFigureCacheTest, ASlowFigureOfACachedPageIsKeptAsAPicture) {
 }
 
 // Figures of \includegraphics: as they are, turned and scaled, drawn twice
-// at one place (the second copies the first's picture), hanging over the
-// page's left edge, and painting far beyond their bounding box.
+// at one place (the second over the first: the first's picture, made over
+// the bare page, does not stand in), hanging over the page's left edge,
+// and painting far beyond their bounding box.
 // Each is drawn at several zooms with the cache empty; then, one zoom
 // after the other with the cache kept, each page is drawn, its figures
 // are changed on disk without a sign in their time or size, and the page
 // is drawn again: the pictures kept give the first drawing's pixels
-// exactly, and at no zoom does a picture of another zoom or turn stand
-// in. A figure partly off the page or beyond its box is drawn each time,
+// exactly, and at no zoom does a picture of another zoom, turn or
+// backdrop stand in. A figure partly off the page or beyond its box is drawn each time,
 // never kept.
 TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
     const std::string plain = home() + "/plainfig.eps", turned = home() + "/turnedfig.eps",
@@ -168,9 +169,9 @@ TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
         write_all("");
         set_zoom(zooms[i]);
         const int before = pictures_kept(folder);
-        EXPECT_TRUE(draw_page() == uncached[i]) << "a picture kept at another zoom or turn stood in";
-        // The plain figure, the turned one and the first drawing of the other.
-        EXPECT_EQ(pictures_kept(folder) - before, 3);
+        EXPECT_TRUE(draw_page() == uncached[i]) << "a picture kept at another zoom, turn or backdrop stood in";
+        // The plain figure, the turned one and both drawings of the other.
+        EXPECT_EQ(pictures_kept(folder) - before, 4);
         write_all("1 1 0 setrgbcolor");
         EXPECT_TRUE(draw_page() == uncached[i]) << "the kept pictures differ from the figures' own drawing";
     }

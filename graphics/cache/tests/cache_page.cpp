@@ -54,12 +54,12 @@ uint64_t CachePage::digest() const {
     return hash;
 }
 
-void CachePage::clear() {
+void CachePage::fill(uint32_t colour) {
     cairo_t* cr = dc_->cairo();
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_source_rgb(cr, (colour >> 16 & 255) / 255.0, (colour >> 8 & 255) / 255.0, (colour & 255) / 255.0);
     cairo_paint(cr);
     cairo_restore(cr);
 }

@@ -23,7 +23,9 @@ public:
     // A digest of the pixels of the square SlowSquare draws, (10,110) to
     // (89,189) in pixels, to compare two drawings.
     uint64_t digest() const;
-    void clear();
+    void clear() { fill(0xffffff); }
+    // The whole page in one colour, 0xRRGGBB.
+    void fill(uint32_t colour);
 
 private:
     std::unique_ptr<pellix::gdi::DeviceContext> dc_;

@@ -129,6 +129,8 @@ TEST_F(ImageCacheTest, ShapeKeyAndSourceDecideTheMatch) {
     EXPECT_EQ(runs(), 1) << "one pixel wider still matches";
     ASSERT_EQ(wider("fig", 2), 0);
     EXPECT_EQ(runs(), 2) << "two pixels wider must miss";
+    // Over the same backdrop: the picture holds what was under it.
+    page->clear();
     ASSERT_EQ(RunPS(("50 50 transform 138 50 transform 138 138 transform 50 138 transform (FIG) (" + source +
                      ") " + SlowSquare(0) + " .exec2cache")
                         .c_str()),
@@ -182,6 +184,29 @@ TEST_F(ImageCacheTest, OutsideThePageIsDrawnButNotKept) {
     ImageCache_ValidRect = {0, 0, 50, 50};
     ASSERT_EQ(Draw("fig", 30), 0);
     EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(6+88,106+88) out of page(0..50,0..50)"));
+    EXPECT_FALSE(exists(folder + "/image0.bmp"));
+}
+
+// A picture holds the pixels that were under the figure: over another
+// backdrop the figure is drawn again, and kept for that one too.
+TEST_F(ImageCacheTest, PictureStandsInOnlyOverTheSameBackdrop) {
+    ASSERT_EQ(Draw("fig", 30), 0);
+    page->fill(0x808080);
+    ASSERT_EQ(RunPS(Exec2Cache("fig", source, SlowSquare(30)).c_str()), 0);
+    EXPECT_EQ(runs(), 2) << "the picture made over a white page stood in over a grey one";
+    EXPECT_EQ(page->pixel(8, 150), 0x808080u);
+    page->fill(0x808080);
+    ASSERT_EQ(RunPS(Exec2Cache("fig", source, SlowSquare(30)).c_str()), 0);
+    EXPECT_EQ(runs(), 2) << "the picture made over the grey page was not kept";
+    EXPECT_EQ(page->pixel(8, 150), 0x808080u);
+}
+
+// A file whose time is this second may change again within it; its
+// picture would then pass for the new one.
+TEST_F(ImageCacheTest, SourceDatedNowOrAheadIsNotKept) {
+    set_mtime(source, 30);
+    ASSERT_EQ(Draw("fig", 30), 0);
+    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because the source changed within the last second: " + source));
     EXPECT_FALSE(exists(folder + "/image0.bmp"));
 }
 
@@ -371,7 +396,10 @@ TEST_F(ImageCacheTest, SecondProcessRestoresWithoutRescanning) {
 TEST_F(ImageCacheTest, ConcurrentWritersLeaveASoundIndex) {
     auto many = [&](const char* prefix) {
         std::string text;
-        for (int i = 0; i < 6; ++i) text += Exec2Cache(std::string(prefix) + std::to_string(i), source, SlowSquare(20)) + " ";
+        // Each over a white page, as the pictures are looked up below.
+        for (int i = 0; i < 6; ++i)
+            text += "gsave 1 setgray 0 0 moveto 200 0 lineto 200 200 lineto 0 200 lineto closepath fill grestore " +
+                    Exec2Cache(std::string(prefix) + std::to_string(i), source, SlowSquare(20)) + " ";
         return text;
     };
     auto a = pellix::platform::Process::start({CACHE_WORKER, many("a")}, Captured());

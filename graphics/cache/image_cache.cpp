@@ -202,6 +202,12 @@ int ImageCache_Store(CacheEntry& entry, const CacheBitmap& bitmap) {
     const uint64_t file_size =
         entry.length() + static_cast<uint64_t>(CacheBitmap::row_bytes(bitmap.width)) * bitmap.height + BMP_HEADERS;
     const uint32_t new_size = file_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(file_size);
+    // A picture that alone would not fit the size limit is not kept: the
+    // folder stays within the limit, and the pictures kept stay.
+    if (file_size >= state.index->limits().bytes) {
+        Graphics_Report("WARNING: Image larger than the cache's size limit is not kept: ", entry.source.c_str());
+        return 0;
+    }
     for (const CacheEntry& old : CacheEntries_Evict(entries, state.index->limits(), state.capacity, new_size,
                                                     entry.length())) {
         const std::string path = file_of(old);

@@ -14,21 +14,21 @@ namespace {
 constexpr float K = 1000.0f / 72.0f;  // device units per point
 }
 
-CachePage::CachePage() {
-    dc_ = pellix::gdi::DeviceContext::create_image(PAGE, PAGE, 72);
+CachePage::CachePage(int side) {
+    dc_ = pellix::gdi::DeviceContext::create_image(side, side, 72);
     if (!dc_) return;
     Driver_Install(DRIVER_SLOT_WIN32, &Win32_Driver);
-    Win32_SetPage(Win32Page{PAGE, PAGE, PAGE, PAGE});
+    Win32_SetPage(Win32Page{side, side, side, side});
     Driver_SelectDisplay(dc_.get());
     if (Win32_BeginPage(1, 1, nullptr) != 1) {
         dc_.reset();
         return;
     }
     PS_GState.driver = &Win32_Driver;
-    PS_GState.CTM = Matrix{K, 0, 0, K, 0, -PAGE * K};
+    PS_GState.CTM = Matrix{K, 0, 0, K, 0, -side * K};
     CacheDevice_InstallWin32();
     ImageCache_Caching = 1;
-    ImageCache_ValidRect = {0, 0, PAGE, PAGE};
+    ImageCache_ValidRect = {0, 0, side, side};
 }
 
 CachePage::~CachePage() {

@@ -1,6 +1,7 @@
 // A page being drawn into the page cache, as the preview does it: the
-// Win32 driver on a 200 x 200 image at 72 dpi (one point per pixel), the
-// caching counter raised and the whole page the valid rectangle.
+// Win32 driver on a 200 x 200 image (or another size) at 72 dpi (one point
+// per pixel), the caching counter raised and the whole page the valid
+// rectangle.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ constexpr int PAGE = 200;
 
 class CachePage {
 public:
-    CachePage();
+    explicit CachePage(int side = PAGE);
     ~CachePage();
     bool ready() const { return dc_ != nullptr; }
     // The pixel at column x, row y (row 0 at the top) as 0xRRGGBB.

@@ -429,6 +429,27 @@ TEST_F(ImageCacheTest, FileLimitRemovesTheLeastRecentlyUsed) {
     EXPECT_EQ(runs(), before + 1) << "only f1 was dropped";
 }
 
+// The folder never holds more than the size limit: a picture larger than
+// the limit is drawn, not kept, and the pictures kept before stay.
+TEST_F(ImageCacheTest, PictureLargerThanTheSizeLimitIsNotKept) {
+    ASSERT_EQ(LKDetValue("memory", "MaxImageCacheSize", "8388608"), 1);
+    page.reset();
+    page = std::make_unique<CachePage>(1800);
+    ASSERT_TRUE(page->ready());
+    ASSERT_EQ(Draw("small", 30), 0);
+    ASSERT_TRUE(exists(folder + "/image0.bmp"));
+    // 1700 x 1700 pixels of 3 bytes: 8.7 MB.
+    ASSERT_EQ(RunPS(("0 0 transform 1700 0 transform 1700 1700 transform 0 1700 transform (big) (" + source +
+                     ") { usertime 30 add { usertime 1 index ge { exit } if } loop pop 0 0 1 setrgbcolor"
+                     " 10 10 moveto 1690 10 lineto 1690 1690 lineto 10 1690 lineto closepath fill } .exec2cache")
+                        .c_str()),
+              0);
+    EXPECT_TRUE(MessagesContain("WARNING: Image larger than the cache's size limit is not kept: " + source));
+    EXPECT_FALSE(exists(folder + "/image1.bmp"));
+    EXPECT_TRUE(exists(folder + "/image0.bmp"));
+    EXPECT_EQ(page->pixel(900, 900), BLUE);
+}
+
 TEST_F(ImageCacheTest, UnsoundFilesInTheFolderAreSkippedAtTheScan) {
     mkdir(folder.c_str(), 0700);
     std::ofstream(folder + "/image3.bmp") << "BM a short file header, then nothing";

@@ -32,7 +32,8 @@ int32_t exec2cache(GraphCall& call) {
     return Graphics_CacheLink.exec_image(source.c_str(), key.c_str(), corners, procedure, call.frame);
 }
 
-// llx lly urx ury name proc .exec4cache -
+// llx lly urx ury name proc .exec4cache -: the box in device space as
+// PostScript sees it, as for .exec2cache.
 int32_t exec4cache(GraphCall& call) {
     if (int32_t e = Op_Need(6)) return call.fail(e);
     if (!Op_IsProcedure(PS_top(0)) || PS_typeof(PS_top(1)) != PS_STRING) return call.fail(PSE_typecheck);
@@ -42,6 +43,8 @@ int32_t exec4cache(GraphCall& call) {
     const std::string name = string_text(PS_top(1));
     float box[4];
     for (int i = 0; i < 4; ++i) box[i] = Op_Number(PS_top(5 - i));
+    DevicePixels_TakePoint(&box[0], &box[1]);
+    DevicePixels_TakePoint(&box[2], &box[3]);
     PS_ocount -= 6;
     if (!Graphics_CacheLink.exec_figure) return PS_execobject(procedure, call.frame);
     return Graphics_CacheLink.exec_figure(name.c_str(), box[0], box[1], box[2], box[3], procedure, call.frame);

@@ -14,6 +14,7 @@
 #include "graphics/cache/cache_device.h"
 #include "graphics/cache/cache_drawing.h"
 #include "graphics/cache/cache_folder.h"
+#include "graphics/cache/figure_room.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/cache/sha256.h"
 #include "graphics/report.h"
@@ -175,15 +176,33 @@ bool find_valid(Lookup& lookup, CacheBitmap* bitmap) {
 }
 
 void keep(const Lookup& lookup, CacheBitmap&& bitmap) {
+    const uint64_t bytes = bitmap.bits.size();
     if (lookup.memory) {
+        // The list holds no more pixels than the cache folder may.
+        const uint64_t limit = FigureRoom_Limits().bytes;
+        if (bytes >= limit) {
+            Graphics_Report("WARNING: Image larger than the cache's size limit is not kept: ", lookup.name.c_str());
+            return;
+        }
+        uint64_t held = bytes;
+        for (const MemoryFigure& figure : memory_figures) held += figure.bitmap.bits.size();
+        while (!memory_figures.empty() && (memory_figures.size() >= MEMORY_FIGURES || held >= limit)) {
+            held -= memory_figures.front().bitmap.bits.size();
+            memory_figures.pop_front();
+        }
         uint32_t source_time = 0;
         if (lookup.source.empty() || !file_time(lookup.source, &source_time, PSFileUse::probe)) source_time = 0;
-        if (memory_figures.size() >= MEMORY_FIGURES) memory_figures.pop_front();
         memory_figures.push_back({source_time, std::move(bitmap), lookup.name});
         return;
     }
-    bool created = false;
     const std::string& name = lookup.name;
+    const std::size_t slash = lookup.file.rfind('/');
+    if (!FigureRoom_MakeFiles(lookup.file.substr(0, slash == std::string::npos ? 0 : slash),
+                              BMP_HEADERS + name.size() + 1 + bytes)) {
+        Graphics_Report("WARNING: Image larger than the cache's size limit is not kept: ", lookup.file.c_str());
+        return;
+    }
+    bool created = false;
     if (CacheFile_Write(lookup.file, reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1, bitmap, &created))
         Graphics_Report("INFO: Image is saved into cache file: ", lookup.file.c_str());
     else
@@ -226,6 +245,16 @@ int32_t FigureCache_Exec(const char* name, float llx, float lly, float urx, floa
         return 0;
     }
     if (lookup.rejection) Graphics_Report("INFO: Cache rejected because of ", lookup.rejection);
+    // Only pixels of the page are kept: a box beyond it holds none of the
+    // figure's, and its size would be the document's to choose.
+    const PixelRect& page = ImageCache_ValidRect;
+    if (lookup.store && !(lookup.shift[0] >= page.left && lookup.shift[1] >= page.top &&
+                          lookup.shift[0] + lookup.size[0] <= page.right && lookup.shift[1] + lookup.size[1] <= page.bottom)) {
+        lookup.store = false;
+        std::snprintf(text, sizeof text, "Image(%d+%d,%d+%d) out of page(%d..%d,%d..%d)", lookup.shift[0],
+                      lookup.size[0], lookup.shift[1], lookup.size[1], page.left, page.right, page.top, page.bottom);
+        Graphics_Report("INFO: Caching disabled because ", text);
+    }
 
     const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();

@@ -343,6 +343,40 @@ TEST_F(FigureCacheTest, MemoryFiguresBelongToTheirDocument) {
     PS_SafeSetDocumentFolder("");
 }
 
+// A document naming a new figure at every call fills neither the disk nor
+// the memory: the figure files keep to the shared cache's file limit, the
+// least recently written going first; a picture beyond the size limit or
+// the page is drawn and not kept.
+TEST_F(FigureCacheTest, FiguresKeepToTheCacheLimits) {
+    ASSERT_EQ(LKDetValue("memory", "MaxImageCacheFiles", "8"), 1);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(Draw4("figure" + std::to_string(i), 0), 0);
+        EXPECT_LE(figure_files(folder).size(), 8u);
+    }
+    EXPECT_TRUE(MessagesContain("Removing cache file: "));
+    ASSERT_EQ(Draw4("figure11", 0), 0);
+    EXPECT_EQ(runs(), 12) << "the newest figure went";
+
+    ImageCache_ValidRect = {0, 0, 50, 50};
+    ASSERT_EQ(Draw4("*beyond", 0), 0);
+    ASSERT_EQ(Draw4("*beyond", 0), 0);
+    EXPECT_EQ(runs(), 14);
+    EXPECT_TRUE(MessagesContain("INFO: Caching disabled because Image(10+80,110+80) out of page(0..50,0..50)"));
+
+    ASSERT_EQ(LKDetValue("memory", "MaxImageCacheSize", "8388608"), 1);
+    page.reset();
+    page = std::make_unique<CachePage>(1800);
+    ASSERT_TRUE(page->ready());
+    for (const char* name : {"*large", "large"})
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(RunPS((std::string("0 0 transform 1700 1700 transform (") + name + ") " + SlowSquare(0) +
+                             " .exec4cache")
+                                .c_str()),
+                      0);
+    EXPECT_EQ(runs(), 18) << "a picture of 8.7 MB was kept";
+    EXPECT_TRUE(MessagesContain("WARNING: Image larger than the cache's size limit is not kept: large"));
+}
+
 TEST_F(FigureCacheTest, MissingSourceRejectsAndKeepsNothing) {
     const std::string name = std::string(std::getenv("HOME")) + "/absent.eps.Preview.bmp";
     ASSERT_EQ(Draw4(name, 0), 0);

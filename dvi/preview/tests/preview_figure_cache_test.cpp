@@ -60,13 +60,13 @@ std::vector<uint32_t> cached_page() {
 // before it draws (far above what the cache thinks worth keeping), then
 // fills its box and a triangle that shows which way it is turned, in the
 // colour it is given ("" for the colour it is drawn in).
-void write_figure(const std::string& path, const std::string& colour) {
+void write_figure(const std::string& path, const std::string& colour, time_t time = 1700000000) {
     std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 40\n"
                            "usertime 200 add { usertime 1 index ge { exit } if } loop pop\n"
                         << colour
                         << " 0 0 60 40 rectfill 1 setgray 5 5 moveto 40 10 lineto 8 30 lineto closepath fill\n";
     // One time for every version: only the contents tell them apart.
-    const struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    const struct timespec times[2] = {{time, 0}, {time, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
@@ -130,16 +130,16 @@ TEST_F(PreviewFigureCacheTest, ASlowFigureOfACachedPageIsKeptAsAPicture) {
 // are changed on disk without a sign in their time or size, and the page
 // is drawn again: the pictures kept give the first drawing's pixels
 // exactly, and at no zoom does a picture of another zoom, turn or
-// backdrop stand in. A figure partly off the page or beyond its box is drawn each time,
+// backdrop stand in. Changed with a later time, they are drawn anew. A figure partly off the page or beyond its box is drawn each time,
 // never kept.
 TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
     const std::string plain = home() + "/plainfig.eps", turned = home() + "/turnedfig.eps",
                       ink = home() + "/inkfig.eps", outside = home() + "/outsidefig.eps",
                       spilling = home() + "/spillfig.eps";
-    auto write_all = [&](const std::string& colour) {
-        write_figure(plain, colour.empty() ? "0 0 1 setrgbcolor" : colour);
-        write_figure(turned, colour.empty() ? "0 1 0 setrgbcolor" : colour);
-        write_figure(ink, colour.empty() ? "0 pop 0 pop 0 pop" : colour);
+    auto write_all = [&](const std::string& colour, time_t time = 1700000000) {
+        write_figure(plain, colour.empty() ? "0 0 1 setrgbcolor" : colour, time);
+        write_figure(turned, colour.empty() ? "0 1 0 setrgbcolor" : colour, time);
+        write_figure(ink, colour.empty() ? "0 pop 0 pop 0 pop" : colour, time);
         write_figure(outside, "0.5 0 0.5 setrgbcolor");
         write_figure(spilling, "0 0 0 setrgbcolor 8 setlinewidth -20 -20 100 80 rectstroke");
     };
@@ -175,6 +175,12 @@ TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
         write_all("1 1 0 setrgbcolor");
         EXPECT_TRUE(draw_page() == uncached[i]) << "the kept pictures differ from the figures' own drawing";
     }
+    // Figures rewritten later show as they are now.
+    write_all("1 0 0 setrgbcolor", 1700000100);
+    const std::vector<uint32_t> after_change = draw_page();
+    EXPECT_FALSE(after_change == uncached.back());
+    empty_image_cache(folder);
+    EXPECT_TRUE(draw_page() == after_change) << "a picture of the figures before they changed stood in";
 }
 
 }  // namespace

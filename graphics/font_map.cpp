@@ -1,5 +1,6 @@
 #include "graphics/font_map.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +76,15 @@ const FontMapTable& table_of(const std::string& map_file) {
     return entry->second;
 }
 
+// The font file of a map word: "<x.pfb", "<<x.pfa" or "<[x.pfb"; other
+// words beginning with "<" name encodings. Empty for any other word.
+std::string_view font_file_word(std::string_view word) {
+    if (word.empty() || word.front() != '<') return {};
+    while (!word.empty() && (word.front() == '<' || word.front() == '[')) word.remove_prefix(1);
+    const std::string_view ending = word.size() > 4 ? word.substr(word.size() - 4) : std::string_view();
+    return ending == ".pfb" || ending == ".pfa" ? word : std::string_view();
+}
+
 }  // namespace
 
 std::vector<std::string> FontMap_Line(const std::string& map_file, const std::string& font) {
@@ -87,6 +97,25 @@ std::vector<std::string> FontMap_Line(const std::string& map_file, const std::st
     std::vector<std::string> words;
     for (const std::string_view word : words_of(line_at(table.text, found->second))) words.emplace_back(word);
     return words;
+}
+
+std::vector<std::string> FontMap_FilesNaming(const std::string& map_file, std::string_view part, size_t limit) {
+    const FontMapTable& table = table_of(map_file);
+    std::vector<size_t> lines;
+    for (const auto& [ps_name, start] : table.by_ps_name)
+        if (ps_name.find(part) != std::string_view::npos) lines.push_back(start);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> files;
+    for (size_t start : lines) {
+        if (files.size() >= limit) break;
+        for (const std::string_view word : words_of(line_at(table.text, start))) {
+            const std::string_view file = font_file_word(word);
+            if (file.empty()) continue;
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.emplace_back(file);
+            break;
+        }
+    }
+    return files;
 }
 
 void FontMap_Forget() { tables().clear(); }

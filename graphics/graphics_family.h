@@ -4,7 +4,7 @@
 
 #include "ps/exec.h"
 
-constexpr int PSGRAPH_OPERATORS = 154;
+constexpr int PSGRAPH_OPERATORS = 156;
 
 // Row i names operator i; the ids are fixed.
 extern const PSOpName PSGraph_OpNames[PSGRAPH_OPERATORS + 1];

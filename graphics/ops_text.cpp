@@ -375,6 +375,10 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         return op_getfontmapping(call);
     case 152:
         return OP_fontmapline(call);
+    case 154:
+        return OP_fontbyfullname(call);
+    case 155:
+        return OP_fontsubstitute(call);
     case 141: {  // maxchars mode settextoutmode
         if (int32_t e = Op_Need(2)) return call.fail(e);
         if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(PS_top(1)) != PS_INTEGER) return call.fail(PSE_typecheck);

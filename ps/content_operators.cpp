@@ -90,7 +90,7 @@ constexpr const char* ALLOWED[] = {
     "definefont", "makefontID", "findfont", "scalefont", "makefont", "setfont", ".app.setfont", "currentfont",
     "rootfont", "currentfontdict", "show", "glyphshow", "ashow", "widthshow", "awidthshow", "kshow", "cshow",
     "stringwidth", "cachestatus", "setcachedevice", "setcharwidth", "setcachelimit", "setfontmapping",
-    "getfontmapping", "settextoutmode", ".fontmapline",
+    "getfontmapping", "settextoutmode", ".fontmapline", ".fontbyfullname", ".fontsubstitute",
     // Marks for the exports (their links are checked by the writer) and
     // the rendered-image cache.
     "pdfmark", ".addactiverectangle", "svgmark", "svgstatus", "svgframe", ".exec4cache", ".exec2cache",

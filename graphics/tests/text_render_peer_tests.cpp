@@ -237,7 +237,7 @@ TEST_F(TextRenderPeer, FindfontGivesTheFontsGhostscriptGivesAndSubstitutesTheRes
     ASSERT_TRUE(render_ours(ps, "10x10", &unused, &printed));
     // gs substitutes without a word under -q; we say so first.
     std::string reference = theirs.output;
-    reference.insert(reference.rfind('\n', reference.size() - 2) + 1, "Font NoSuchFont not found, substituting Courier.\n");
+    reference.insert(reference.rfind('\n', reference.size() - 2) + 1, "Font NoSuchFont not found, using Courier.\n");
     EXPECT_EQ(printed, reference + "/NimbusRomNo9L-Regu\n/CMR10\ntrue\n");
 }
 

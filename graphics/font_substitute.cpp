@@ -36,8 +36,9 @@ bool has_any(std::string_view name, const std::string_view (&words)[N]) {
 }
 
 // The faces of each family: regular, bold, slanted, bold slanted.
-// Bookman's regular face is its Demi, as gs draws "Bookman"; Chancery
-// and Symbol have one face.
+// Bookman's regular face is its Demi, as gs draws "Bookman"; a bold
+// Bookman is the Demi too, where gs gives the Light face. Chancery and
+// Symbol have one face.
 const char* const* faces_of(Family family, bool narrow) {
     static const char* const times[] = {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"};
     static const char* const helvetica[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",

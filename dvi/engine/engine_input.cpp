@@ -36,6 +36,21 @@ std::string line_text(const TextBuffer* buffer, int line)
     return std::string(LineBody_text(body), body->length);
 }
 
+// A file another program wrote since its buffer was loaded (the .bbl that
+// BibTeX writes again, or was still writing when a pass first read it) is
+// read as it is now; a buffer with unsaved edits keeps them, as they are
+// what the user typesets.
+void bring_up_to_date(TextBuffer* buffer)
+{
+    if ((buffer->flags & (BUF_MODIFIED | BUF_INMEMORY | BUF_NOFILE)) || !buffer->file || !buffer->file->disk_known)
+        return;
+    FileIdentity now;
+    if (!buf_fileidentity(buffer->name, &now) || buf_sameversion(buffer->file->disk, now))
+        return;
+    if (buf_reload(buffer) == 1)
+        TeX_Message(buffer->name, "INFO: Read again, changed on disk: ");
+}
+
 }  // namespace
 
 void Set_Shell_Hooks(const ShellHooks& hooks) { shell_hooks = hooks; }
@@ -54,6 +69,7 @@ int Input_Open(TeXFileRec* file)
     TeX_Message(name, "INFO: TeX Openning: ");
     if (TextBuffer* buffer = Find_TeX_Buffer(name)) {
         TeX_Message(buffer->name, "Openning file from buffer: ");
+        bring_up_to_date(buffer);
         bind(file, buffer);
         // A source the user opened is an engine input from now on: its
         // edits invalidate the pages typeset from it.

@@ -227,6 +227,32 @@ TEST_F(EngineLinkTest, InputsComeFromBuffersOrAreLeftToTheEngine)
     EXPECT_EQ(TeXLink::Input_Exists("absent.tex"), nullptr);
 }
 
+// A file another program wrote after a pass read it (BibTeX writing the
+// .bbl again, or still writing it when a pass first read it) is read as
+// it is now; a buffer that holds the user's unsaved edits keeps them.
+TEST_F(EngineLinkTest, AnInputAnotherProgramRewroteIsReadAsItIsNow)
+{
+    const std::string path = folder.file("doc.bbl");
+    Write_Text(path, "\\begin{thebibliography}{1}\n");
+    Name bbl("doc.bbl");
+    TeXFileRec first = record_of(bbl.record());
+    ASSERT_EQ(TeXLink::Input_Open(&first), 1);
+    auto* buffer = static_cast<TextBuffer*>(first.buffer);
+    ASSERT_EQ(text_of(buffer), "\\begin{thebibliography}{1}");
+
+    Write_Text(path, "\\begin{thebibliography}{1}\n\\bibitem{knuth} Knuth.\n\\end{thebibliography}\n");
+    TeXFileRec again = record_of(bbl.record());
+    ASSERT_EQ(TeXLink::Input_Open(&again), 1);
+    EXPECT_EQ(again.buffer, buffer);
+    EXPECT_EQ(text_of(buffer), "\\begin{thebibliography}{1}\n\\bibitem{knuth} Knuth.\n\\end{thebibliography}");
+
+    insert(buffer, 0, 0, "% mine\n");
+    Write_Text(path, "other\n");
+    TeXFileRec edited = record_of(bbl.record());
+    ASSERT_EQ(TeXLink::Input_Open(&edited), 1);
+    EXPECT_EQ(text_of(buffer).rfind("% mine\n\\begin", 0), 0u);
+}
+
 // A stop point's buffer: the source special at its file-special offset
 // names the file, and the buffer of that name (in the base folder) is
 // found; a special without a file, a place that is no special and offset

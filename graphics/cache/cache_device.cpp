@@ -34,8 +34,6 @@ void CacheDevice_Watch() {
     if (installed) installed->watch();
 }
 
-bool CacheDevice_StayedInside(int left, int top, int right, int bottom) {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!installed || !installed->reached(&x0, &y0, &x1, &y1)) return installed != nullptr;
-    return x0 >= left && y0 >= top && x1 <= right && y1 <= bottom;
+bool CacheDevice_Reached(int* left, int* top, int* right, int* bottom) {
+    return installed && installed->reached(left, top, right, bottom);
 }

@@ -38,11 +38,12 @@ bool CacheDevice_Capture(int left, int top, int width, int height, CacheBitmap* 
 // The device's pixels show everything drawn so far.
 void CacheDevice_Flush();
 
-// CacheDevice_Watch starts watching what painting may touch;
-// CacheDevice_StayedInside ends it and tells whether all of it lies in
-// the device rectangle from (left, top) up to (right, bottom).
+// CacheDevice_Watch starts gathering what painting may touch;
+// CacheDevice_Reached ends it: false when nothing was painted, else the
+// device pixels from (left, top) up to (right, bottom) that painting
+// calls said they might touch.
 void CacheDevice_Watch();
-bool CacheDevice_StayedInside(int left, int top, int right, int bottom);
+bool CacheDevice_Reached(int* left, int* top, int* right, int* bottom);
 
 // Copies the picture to device pixel (left, top), whatever mapping and
 // world transform the context has at the moment.

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 
 #include "graphics/cache/cache_device.h"
 #include "graphics/cache/cache_drawing.h"
+#include "graphics/cache/cache_watch.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/cache/sha256.h"
 #include "graphics/report.h"
@@ -135,14 +137,15 @@ int32_t ImageCache_Exec(const char* source, const char* key, const float corners
     }
     const long check_ms = Cache_ElapsedMs(start);
     const auto draw_start = std::chrono::steady_clock::now();
-    if (store) CacheDevice_Watch();
+    std::optional<DrawingWatch> watch;
+    if (store)
+        watch.emplace(WatchBox{box.left, box.top, right, bottom},
+                      WatchBox{page.left, page.top, page.right, page.bottom});
     const int32_t error = Cache_RunUncached(procedure, frame);
     const long draw_ms = Cache_ElapsedMs(draw_start);
     if (store) {
-        // Whatever the figure painted outside its box would be missing
-        // from the copies of its picture.
         CacheDevice_Flush();
-        if (!CacheDevice_StayedInside(box.left, box.top, right, bottom)) {
+        if (!watch->stayed_inside()) {
             store = false;
             std::snprintf(text, sizeof text, "Image(%d+%d,%d+%d) painted outside its box", box.left, box.width,
                           box.top, box.height);

@@ -58,13 +58,15 @@ std::vector<uint32_t> cached_page() {
 
 // An EPS figure that spends a fifth of a second of the interpreter's time
 // before it draws (far above what the cache thinks worth keeping), then
-// fills its box and a triangle that shows which way it is turned, in the
-// colour it is given ("" for the colour it is drawn in).
+// strokes a frame (whose pen and miters the driver counts generously
+// beyond the box), fills its box and a triangle that shows which way it
+// is turned, in the colour it is given ("" for the colour it is drawn in).
 void write_figure(const std::string& path, const std::string& colour, time_t time = 1700000000) {
     std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 40\n"
                            "usertime 200 add { usertime 1 index ge { exit } if } loop pop\n"
                         << colour
-                        << " 0 0 60 40 rectfill 1 setgray 5 5 moveto 40 10 lineto 8 30 lineto closepath fill\n";
+                        << " 2 2 56 36 rectstroke 0 0 60 40 rectfill"
+                           " 1 setgray 5 5 moveto 40 10 lineto 8 30 lineto closepath fill\n";
     // One time for every version: only the contents tell them apart.
     const struct timespec times[2] = {{time, 0}, {time, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, 0);

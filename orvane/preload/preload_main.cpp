@@ -24,6 +24,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
@@ -61,6 +62,54 @@ constexpr int FLUSH_WAIT_MS = 5000;
 // all (its CPU for a reopened 150-page document went from some 33 ms to
 // 25).
 constexpr size_t PAGES_HELD = 8;
+// Pages held back go on their own once TeX has shipped none for this
+// long: a document that computes or hangs after some pages still shows
+// them, and their terminal text, when the user interrupts it.
+constexpr long HELD_PAGES_WAIT_US = 50000;
+
+// SIGALRM blocked while it lives: the held pages change only so, and no
+// message of the timer's goes out inside another message.
+class AlarmBlocked {
+public:
+    AlarmBlocked()
+    {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        sigprocmask(SIG_BLOCK, &alarm, &before_);
+    }
+    ~AlarmBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
+
+// A one-shot timer of this process (a fork's child has none of it).
+void set_held_pages_timer(long microseconds)
+{
+    itimerval timer{};
+    timer.it_value.tv_usec = microseconds;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// Sends the held pages not sent yet; SIGALRM blocked, or in its handler.
+// Nothing is freed: the handler may have interrupted malloc.
+bool send_unsent_pages()
+{
+    Runner& runner = The_Runner();
+    for (; runner.pages_sent < runner.pages_unsent.size(); ++runner.pages_sent)
+        if (!orvane::Wire_Send(runner.channel, Wire::Page, runner.pages_unsent[runner.pages_sent]))
+            return false;
+    return true;
+}
+
+void held_pages_due(int)
+{
+    const int saved = errno;
+    if (!send_unsent_pages())
+        Leave(0);
+    errno = saved;
+}
 
 void receive_or_leave(Wire expected, WireMessage* message)
 {
@@ -503,18 +552,33 @@ bool Send_To_Program(Wire type, const std::string& body, int fd)
 void Hold_Page(std::string body)
 {
     Runner& runner = The_Runner();
+    AlarmBlocked blocked;
+    if (runner.pages_sent == runner.pages_unsent.size()) {
+        // The timer sent every page held before: this one starts it anew
+        // (not in the flusher, which has no program to send to).
+        runner.pages_unsent.clear();
+        runner.pages_sent = 0;
+        if (runner.channel >= 0)
+            set_held_pages_timer(HELD_PAGES_WAIT_US);
+    }
     runner.pages_unsent.push_back(std::move(body));
-    if (runner.pages_unsent.size() >= PAGES_HELD)
+    if (runner.pages_unsent.size() - runner.pages_sent >= PAGES_HELD)
         Send_Held_Pages();
 }
 
 void Send_Held_Pages()
 {
     Runner& runner = The_Runner();
-    for (const std::string& body : runner.pages_unsent)
-        if (!orvane::Wire_Send(runner.channel, Wire::Page, body))
-            Leave(0);
+    // The timer's handler never changes the list's size: nothing held,
+    // nothing to block.
+    if (runner.pages_unsent.empty())
+        return;
+    AlarmBlocked blocked;
+    set_held_pages_timer(0);
+    if (!send_unsent_pages())
+        Leave(0);
     runner.pages_unsent.clear();
+    runner.pages_sent = 0;
 }
 
 void Write_Consumed(WireWriter* writer)
@@ -650,5 +714,9 @@ __attribute__((constructor)) static void preload_start()
     stdout = Open_Terminal(true);
     stderr = Open_Terminal(false);
     std::atexit(at_exit);
+    struct sigaction held_pages{};
+    held_pages.sa_handler = held_pages_due;
+    held_pages.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &held_pages, nullptr);
     send_hello_and_continue();
 }

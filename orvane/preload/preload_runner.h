@@ -69,6 +69,7 @@ struct Runner {
     bool page_open = false;       // "[count" printed, "]" not yet
     std::string since_flush;      // terminal text since the last flush
     std::vector<std::string> pages_unsent;   // Page messages no answer waits on, held back
+    size_t pages_sent = 0;                   // of those, sent by the timer (SIGALRM)
 
     std::map<std::string, int32_t> consumed;       // lines read per file
     std::map<std::string, int32_t> read_versions;  // job files as first read
@@ -104,7 +105,7 @@ char* Real_Find_File(const char* name, int format, int must_exist);
 bool Send_To_Program(orvane::Wire type, const std::string& body, int fd = -1);
 // Holds back the Page message of a page no answer waits on; they go
 // several at once (see preload_main.cpp), at the latest before the next
-// message of any other kind.
+// message of any other kind, or once TeX has shipped none for a moment.
 void Hold_Page(std::string body);
 // Sends the pages held back.
 void Send_Held_Pages();

@@ -3,9 +3,14 @@
 // of another kind goes. Whatever the batches, the program sees every page
 // once, in order, and before any later message: a file closed while pages
 // are held keeps the bytes those pages wrote, and a runner resumed from a
-// snapshot taken while pages were held sends none of them again.
+// snapshot taken while pages were held sends none of them again. Pages
+// held while TeX ships no more (it computes, or loops for ever) go on
+// their own, so that the user who interrupts it sees where it got.
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_document_fixture.h"
@@ -72,6 +77,23 @@ std::vector<int> pages_on_terminal(const std::string& terminal)
     return pages;
 }
 
+// Pages, an error on the last of them, then a loop that never ends.
+constexpr int PAGES_BEFORE_LOOP = 10;
+constexpr int ERROR_LINE = 2 + PAGES_BEFORE_LOOP;
+
+std::string hanging_document()
+{
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= PAGES_BEFORE_LOOP; ++page)
+        text += "Page " + std::to_string(page) + (page == PAGES_BEFORE_LOOP ? ". \\undefinedmacro" : ".") +
+                "\\newpage\n";
+    return text + "x\\loop\\iftrue\\repeat\n\\end{document}\n";
+}
+
+// How long the user waits for the last page before the loop before
+// interrupting anyway.
+constexpr auto USER_PATIENCE = std::chrono::minutes(2);
+
 using EnginePageMessagesTest = EngineDocumentTest;
 
 TEST_F(EnginePageMessagesTest, EveryPageReachesTheProgramOnceInOrderBeforeLaterMessages)
@@ -96,6 +118,42 @@ TEST_F(EnginePageMessagesTest, EveryPageReachesTheProgramOnceInOrderBeforeLaterM
     expect_pages_as_latex(after, "after the edit");
     EXPECT_EQ(pages_on_terminal(side.terminal), all_pages) << "after the edit";
     EXPECT_EQ(side.outputs["notes.txt"], expected_notes()) << "after the edit";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnginePageMessagesTest, PagesBeforeALoopThatNeverEndsReachTheProgramBeforeTheUserInterrupts)
+{
+    const std::string last_page = "[" + std::to_string(PAGES_BEFORE_LOOP) + "]";
+    std::atomic<bool> shown = false, returned = false;
+    side.terminal_written = [&](const std::string& terminal) {
+        if (terminal.find(last_page) != std::string::npos)
+            shown = true;
+    };
+    // The user's click on the cancel window, from a thread of its own as
+    // the window's is, once the console shows the last page.
+    std::thread user([&] {
+        const auto started = std::chrono::steady_clock::now();
+        while (!shown && !returned && std::chrono::steady_clock::now() - started < USER_PATIENCE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned)
+            SetTeXInterrupt(1);
+    });
+    const int result = start_main(hanging_document());
+    returned = true;
+    user.join();
+    side.terminal_written = nullptr;
+
+    EXPECT_TRUE(shown) << "the console showed " << last_page << " while TeX looped";
+    EXPECT_EQ(result, ORVANE_INTERRUPTED);
+    std::vector<int> pages;
+    for (int page = 1; page <= PAGES_BEFORE_LOOP; ++page)
+        pages.push_back(page);
+    EXPECT_EQ(pages_on_terminal(side.terminal), pages);
+    ASSERT_EQ(side.errors.size(), 1u) << side.terminal;
+    EXPECT_EQ(side.errors[0].line, ERROR_LINE);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ int output_write(TeXFileRec* file, const char* data, int length)
             file->position = static_cast<int32_t>(program->terminal.size());
         }
         program->terminal.append(data, length);
+        if (program->terminal_written)
+            program->terminal_written(program->terminal);
     } else {
         writing[file].append(data, length);
     }

@@ -34,9 +34,11 @@ struct ProgramBuffers {
     int reversions = 0;
     // Told, on the thread that runs the engine, of each line of a buffer
     // as the engine reads it (the buffer's name, the line's number from 1)
-    // and of each output as it opens.
+    // and of each output as it opens, and of the terminal's text each
+    // time the engine writes to it.
     std::function<void(const std::string& name, int line)> line_read;
     std::function<void(const std::string& name)> output_opened;
+    std::function<void(const std::string& terminal)> terminal_written;
 
     // The buffer `name` holds `text`, as lines.
     void set_text(const std::string& name, const std::string& text);

@@ -185,4 +185,41 @@ TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
     EXPECT_TRUE(draw_page() == after_change) << "a picture of the figures before they changed stood in";
 }
 
+// Figures as drawing programs make them (pst-poker's cards, each run by a
+// figure of its own box that spends a tenth of a second first, so that
+// it is always worth keeping): drawn from the cache at two zooms they give
+// the page the cards' own pixels.
+TEST_F(PreviewFigureCacheTest, CardsFromTheCacheGiveTheirOwnPixels) {
+    const std::string folder_of_cards = "/usr/share/texlive/texmf-dist/tex/latex/pst-poker/";
+    std::string body;
+    for (const char* card : {"King-club-color", "Queen-spade-color", "Jack-spade-color"}) {
+        const std::string path = folder_of_cards + card + ".eps";
+        std::ifstream in(path);
+        std::string line, box;
+        while (box.empty() && std::getline(in, line))
+            if (line.rfind("%%BoundingBox:", 0) == 0) box = line;
+        ASSERT_FALSE(box.empty()) << path;
+        const std::string wrapper = home() + "/" + card + ".eps";
+        std::ofstream(wrapper) << "%!PS-Adobe-3.0 EPSF-3.0\n" << box
+                               << "\nusertime 100 add { usertime 1 index ge { exit } if } loop pop\n(" << path
+                               << ") run\n";
+        const struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+        utimensat(AT_FDCWD, wrapper.c_str(), times, 0);
+        body += "\\includegraphics[width=0.3\\textwidth]{" + wrapper + "}\n";
+    }
+    const std::string dvi = latex("cards", "\\documentclass{article}\\usepackage{graphicx}\\pagestyle{empty}"
+                                           "\\begin{document}\n" + body + "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    for (const float zoom : {1.0f, 1.5f}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        set_zoom(zoom);
+        const int before = pictures_kept(folder);
+        const std::vector<uint32_t> drawn = draw_page();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(pictures_kept(folder) - before, 3);
+        EXPECT_TRUE(draw_page() == drawn) << "the cards' pictures differ from their drawing";
+    }
+}
+
 }  // namespace

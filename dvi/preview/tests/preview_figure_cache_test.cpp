@@ -56,14 +56,14 @@ std::vector<uint32_t> cached_page() {
     return {};
 }
 
-// An EPS figure that spends a fifth of a second of the interpreter's time
-// before it draws (far above what the cache thinks worth keeping), then
+// An EPS figure that spends 40 ms of the interpreter's time before it
+// draws (well above what the cache thinks worth keeping), then
 // strokes a frame (whose pen and miters the driver counts generously
 // beyond the box), fills its box and a triangle that shows which way it
 // is turned, in the colour it is given ("" for the colour it is drawn in).
 void write_figure(const std::string& path, const std::string& colour, time_t time = 1700000000) {
     std::ofstream(path) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 40\n"
-                           "usertime 200 add { usertime 1 index ge { exit } if } loop pop\n"
+                           "usertime 40 add { usertime 1 index ge { exit } if } loop pop\n"
                         << colour
                         << " 2 2 56 36 rectstroke 0 0 60 40 rectfill"
                            " 1 setgray 5 5 moveto 40 10 lineto 8 30 lineto closepath fill\n";
@@ -186,9 +186,9 @@ TEST_F(PreviewFigureCacheTest, IncludedFiguresAreKeptAndGiveTheirOwnPixels) {
 }
 
 // Figures as drawing programs make them (pst-poker's cards, each run by a
-// figure of its own box that spends a tenth of a second first, so that
-// it is always worth keeping): drawn from the cache at two zooms they give
-// the page the cards' own pixels.
+// figure of its own box that spends 40 ms first, so that it is always
+// worth keeping): drawn from the cache at two zooms they give the page the
+// cards' own pixels.
 TEST_F(PreviewFigureCacheTest, CardsFromTheCacheGiveTheirOwnPixels) {
     const std::string folder_of_cards = "/usr/share/texlive/texmf-dist/tex/latex/pst-poker/";
     std::string body;
@@ -201,7 +201,7 @@ TEST_F(PreviewFigureCacheTest, CardsFromTheCacheGiveTheirOwnPixels) {
         ASSERT_FALSE(box.empty()) << path;
         const std::string wrapper = home() + "/" + card + ".eps";
         std::ofstream(wrapper) << "%!PS-Adobe-3.0 EPSF-3.0\n" << box
-                               << "\nusertime 100 add { usertime 1 index ge { exit } if } loop pop\n(" << path
+                               << "\nusertime 40 add { usertime 1 index ge { exit } if } loop pop\n(" << path
                                << ") run\n";
         const struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
         utimensat(AT_FDCWD, wrapper.c_str(), times, 0);

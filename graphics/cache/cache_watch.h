@@ -6,6 +6,8 @@
 // tell whether anything there really changed.
 #pragma once
 
+#include <vector>
+
 #include "graphics/cache/cache_bitmap.h"
 
 struct WatchBox {
@@ -14,15 +16,19 @@ struct WatchBox {
 
 class DrawingWatch {
 public:
-    // Reads the ring's pixels (the box widened, within page) and starts
-    // watching the device.
+    // Reads the ring's pixels (the strips round the box, within page) and
+    // starts watching the device.
     DrawingWatch(const WatchBox& box, const WatchBox& page);
     // Ends watching: true when nothing was painted outside the box.
     bool stayed_inside();
 
 private:
+    struct Strip {
+        WatchBox area;
+        CacheBitmap before;
+    };
     WatchBox box_;
     WatchBox ring_;
-    CacheBitmap before_;
-    bool have_before_ = false;
+    std::vector<Strip> strips_;
+    bool have_before_ = true;
 };

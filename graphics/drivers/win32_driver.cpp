@@ -86,8 +86,8 @@ int Win32_BeginPage(int, float, int* origin) {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowOrgEx(dc, 0, 0);
     SetViewportOrgEx(dc, origin ? origin[0] : 0, origin ? origin[1] : 0);
-    SetWindowExtEx(dc, Win32Page_UnitsWide(Win32_PageShown), -Win32Page_UnitsHigh(Win32_PageShown));
-    SetViewportExtEx(dc, Win32_PageShown.pixel_width, Win32_PageShown.pixel_height);
+    SetWindowExtEx(dc, Win32Page_WindowWide(Win32_PageShown), -Win32Page_WindowHigh(Win32_PageShown));
+    SetViewportExtEx(dc, Win32Page_ViewportWide(Win32_PageShown), Win32Page_ViewportHigh(Win32_PageShown));
     return 1;
 }
 

@@ -12,7 +12,7 @@ void Win32_SetPage(const Win32Page& page) { Win32_PageShown = page; }
 
 void Win32_ShowPixelGrid() {
     const Win32Page& page = Win32_PageShown;
-    const int wide = Win32Page_UnitsWide(page), high = Win32Page_UnitsHigh(page);
+    const int wide = Win32Page_WindowWide(page), high = Win32Page_WindowHigh(page);
     if (wide <= 0 || high <= 0) {
         DevicePixels_Reset();
         return;
@@ -20,7 +20,8 @@ void Win32_ShowPixelGrid() {
     // The page's pixel sizes are its point sizes rounded, so the two axes
     // scale a hair apart; their mean puts whole pixels of device space
     // within a fraction of a pixel of the image's pixel edges everywhere.
-    const double x = static_cast<double>(page.pixel_width) / wide, y = static_cast<double>(page.pixel_height) / high;
+    const double x = static_cast<double>(Win32Page_ViewportWide(page)) / wide;
+    const double y = static_cast<double>(Win32Page_ViewportHigh(page)) / high;
     DevicePixels_Set(static_cast<float>((x + y) / 2));
 }
 

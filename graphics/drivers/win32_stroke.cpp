@@ -40,26 +40,27 @@ void flattened_curve(DeviceContext& dc, const ::PathElement* c, PointF from) {
                       c[2].y);
     const int n = f.point_count < FLATTEN_MAX_POINTS ? f.point_count : FLATTEN_MAX_POINTS;
     for (int k = 0; k < n; ++k) LineTo(dc, f.points[k].x, f.points[k].y);
-    LineTo(dc, std::trunc(c[2].x), std::trunc(c[2].y));
+    LineTo(dc, c[2].x, c[2].y);
 }
 
-// The path as a GDI path bracket; points truncated as the integer GDI
-// calls would. Dashed strokes get their curves flattened.
+// The path as a GDI path bracket, its points as they are: a stroke's
+// edges fall where the path puts them, to a fraction of a pixel at any
+// resolution. Dashed strokes get their curves flattened.
 void record_path(DeviceContext& dc, const ::PathElement* path, int count, bool flatten_curves) {
     BeginPath(dc);
     PointF last;
     for (int i = 0; i < count; ++i) {
         const ::PathElement& e = path[i];
         switch (e.kind) {
-        case PATH_MOVETO: MoveToEx(dc, std::trunc(e.x), std::trunc(e.y)); break;
-        case PATH_LINETO: LineTo(dc, std::trunc(e.x), std::trunc(e.y)); break;
+        case PATH_MOVETO: MoveToEx(dc, e.x, e.y); break;
+        case PATH_LINETO: LineTo(dc, e.x, e.y); break;
         case PATH_CURVE_CONTROL:
             if (i + 2 < count && flatten_curves) {
                 flattened_curve(dc, &path[i], last);
                 i += 2;
             } else if (i + 2 < count) {
                 PointF bezier[3];
-                for (int k = 0; k < 3; ++k) bezier[k] = PointF{std::trunc(path[i + k].x), std::trunc(path[i + k].y)};
+                for (int k = 0; k < 3; ++k) bezier[k] = PointF{path[i + k].x, path[i + k].y};
                 PolyBezierTo(dc, bezier, 3);
                 i += 2;
             }
@@ -67,7 +68,7 @@ void record_path(DeviceContext& dc, const ::PathElement* path, int count, bool f
         case PATH_CLOSEPATH: CloseFigure(dc); break;
         default: break;
         }
-        last = PointF{std::trunc(path[i].x), std::trunc(path[i].y)};
+        last = PointF{path[i].x, path[i].y};
     }
     EndPath(dc);
 }
@@ -77,7 +78,8 @@ struct PenChoice {
     bool own_dashing = false;
 };
 
-PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
+// `rules` adds PS_ANY_PART and PS_STROKE_ADJUST as the pen needs them.
+PenChoice make_pen(const GState& g, float s, double width, unsigned rules, ColorRef colour) {
     const unsigned cap = CAPS[g.line_cap < 3 ? g.line_cap : 0];
     const unsigned join = JOINS[g.line_join < 3 ? g.line_join : 0];
     const int n = g.dash_count;
@@ -102,18 +104,18 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
     double offset = cycle > 0 ? std::fmod(static_cast<double>(g.dash_offset), cycle) : 0;
     if (offset < 0) offset += cycle;
     PenChoice choice;
-    choice.pen = ExtCreatePen(cap | join | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
+    choice.pen = ExtCreatePen(cap | join | rules | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
                               n > 0 ? dashes : nullptr, offset * s);
     if (choice.pen) return choice;
     char text[160];
     if (n == 0) {
-        std::snprintf(text, sizeof text, "ExtCreatePen(%x,width=%d,dash=%d,Cap=%d,Join=%d) failed - use simple Pen.",
+        std::snprintf(text, sizeof text, "ExtCreatePen(%x,width=%g,dash=%d,Cap=%d,Join=%d) failed - use simple Pen.",
                       cap | join | PS_GEOMETRIC, width, n, g.line_cap, g.line_join);
         StrokeWarning(text);
-        choice.pen = CreatePen(PS_SOLID, width, colour);
+        choice.pen = CreatePen(PS_SOLID, static_cast<int>(width), colour);
     } else {
         std::string line;
-        std::snprintf(text, sizeof text, "Try own flattenning for: width=%d(C/J=%d/%d), dash=%d: ", width, g.line_cap,
+        std::snprintf(text, sizeof text, "Try own flattenning for: width=%g(C/J=%d/%d), dash=%d: ", width, g.line_cap,
                       g.line_join, n);
         line = text;
         for (int i = 0; i < n; ++i) {
@@ -121,39 +123,45 @@ PenChoice make_pen(const GState& g, float s, int width, ColorRef colour) {
             line += text;
         }
         StrokeWarning(line.c_str());
-        choice.pen = ExtCreatePen(cap | join | PS_SOLID | PS_GEOMETRIC, width, colour, 0, nullptr);
+        choice.pen = ExtCreatePen(cap | join | rules | PS_SOLID | PS_GEOMETRIC, width, colour, 0, nullptr);
         if (choice.pen) {
             choice.own_dashing = true;
         } else {
             StrokeWarning("ExtCreatePen(dashed) failed - use simple Pen.");
-            choice.pen = CreatePen(PS_SOLID, width, colour);
+            choice.pen = CreatePen(PS_SOLID, static_cast<int>(width), colour);
         }
     }
     if (!choice.pen) StrokeWarning("ExtCreatePen failed - use default Pen.");
     return choice;
 }
 
-// The pen width in logical units. PostScript devices draw aliased strokes
-// with stroke adjustment (on unless the program turns it off) as gs does:
-// a line at least a pixel wide comes out its width rounded, plus one,
-// pixels wide wherever it lies, its edges moved to pixel boundaries. A
-// pen of a whole number of pixels covers as many pixel centres wherever
-// it lies, so the pen gets that width; antialiased drawing and elliptic
-// pens keep the exact one.
+// The pen in logical units, with the raster rules it draws by. PostScript
+// devices draw aliased strokes at least a pixel wide as gs does: every
+// pixel the stroke's outline covers any part of, so a line off the axes
+// comes out its width plus |cos a| + |sin a| pixels across; with stroke
+// adjustment (on unless the program turns it off) a line parallel to an
+// axis comes out its width rounded, plus one, pixels wide wherever it
+// lies. The painter applies both to the exact width; antialiased drawing
+// keeps the plain outline.
 //
 // The width in pixels comes out of single-precision matrices (a matrix a
 // program took with currentmatrix and gave back with setmatrix passes
-// through the pixel scale twice): a width of exactly one or one and a half
-// pixels may come out a hair below. Such a hair is taken as the rounding
-// it is, not as a narrower line.
-int pen_width(const DeviceContext& dc, const GState& g, float s, bool elliptic) {
+// through the pixel scale twice): a width of exactly one pixel may come
+// out a hair below. Such a hair is taken as the rounding it is, not as a
+// narrower line.
+struct PenWidth {
+    double units;
+    unsigned rules;
+};
+
+PenWidth pen_width(const DeviceContext& dc, const GState& g, float s, bool elliptic) {
     constexpr double ROUNDING_HAIR = 1e-4;  // pixels
-    const double units = std::fabs(static_cast<double>(s) * g.line_width);
+    const double units = std::min(std::fabs(static_cast<double>(s) * g.line_width), 2e9);
     const double per_unit = PixelsPerUnit(dc);
     const double pixels = units * per_unit + ROUNDING_HAIR;
-    if (!g.stroke_adjust || dc.antialias || elliptic || !(pixels >= 1) || !(per_unit > 0) || pixels > 1e6)
-        return static_cast<int>(std::min(units, 2e9));
-    return static_cast<int>(std::lround((std::floor(pixels + 0.5) + 1) / per_unit));
+    if (dc.antialias || !(pixels >= 1) || !(per_unit > 0)) return {units, 0};
+    const unsigned adjust = g.stroke_adjust && !elliptic ? static_cast<unsigned>(PS_STROKE_ADJUST) : 0u;
+    return {std::max(units, 1 / per_unit), PS_ANY_PART | adjust};
 }
 
 // One attempt; false when it must start again (the world transform was
@@ -166,11 +174,11 @@ bool stroke_once(DeviceContext& dc, const ::PathElement* path, int count) {
     if (Win32_PaintingScreen() && Win32_Settings.Graph_Warn && elliptic && Win32_Settings.Graph_NT == -1)
         colour = rgb(255, 0, 0);
     const float s = pen_scale(m);
-    // A width that truncates to 0 is a one-pixel pen: a hairline never
+    // A pen thinner than a pixel draws one pixel: a hairline never
     // vanishes.
-    const int width = pen_width(dc, g, s, elliptic);
+    const PenWidth width = pen_width(dc, g, s, elliptic);
     if (g.line_join == 0) SetMiterLimit(dc, g.miter_limit >= 1 ? g.miter_limit : 1);
-    const PenChoice choice = make_pen(g, s, width, colour);
+    const PenChoice choice = make_pen(g, s, width.units, width.rules, colour);
     Pen previous;
     if (choice.pen) previous = SelectPen(dc, *choice.pen);
 

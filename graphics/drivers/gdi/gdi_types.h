@@ -100,7 +100,15 @@ enum PenStyleBits : unsigned {
 
     PS_COSMETIC = 0x00000,
     PS_GEOMETRIC = 0x10000,
-    PS_TYPE_MASK = 0xf0000
+    PS_TYPE_MASK = 0xf0000,
+
+    // Raster rules of PostScript devices for aliased geometric pens (no
+    // GDI counterpart): PS_ANY_PART paints every pixel the stroke's outline
+    // covers any part of, not just those whose centres it covers;
+    // PS_STROKE_ADJUST also moves lines parallel to an axis so that they
+    // come out their width rounded, plus one, pixels wide wherever they lie.
+    PS_ANY_PART = 0x100000,
+    PS_STROKE_ADJUST = 0x200000
 };
 
 // Text alignment word, kept for the text-run code that reads it back.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/drivers/gdi/any_part_stroke.h"
+
 namespace pellix::gdi {
 
 PointF logical_to_device(const DC& dc, double x, double y) {
@@ -171,6 +173,28 @@ void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const P
     cairo_stroke(cr);
 }
 
+// The geometric pen's stroke of path on cr, whose user space is device
+// space.
+void stroke_geometric(cairo_t* cr, const DevicePath& path, const Pen& pen, const Linear& shape, double width,
+                      double miter_limit) {
+    device_path_to_cairo(path, cr);
+    // cairo is handed the pen shape scaled to a largest stretch of 1 and the
+    // width and dashes grown to match: its stroke-extent estimate takes any
+    // matrix of determinant 1 for a unit-scale one (wrong for [2 0 0 0.5]),
+    // and after the scaling only a rotation has determinant 1.
+    double norm = largest_stretch(shape);
+    double shortest = smallest_stretch(shape);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0, 0);
+    cairo_transform(cr, &m);
+    cairo_set_line_width(cr, width * norm);
+    cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
+    cairo_set_line_join(cr, cairo_join(pen.join));
+    cairo_set_miter_limit(cr, miter_limit);
+    set_dashes(cr, path, pen, norm, shortest);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 void paint_fill(DC& dc, const DevicePath& path, PolyFillMode rule, const Brush& brush) {
@@ -211,23 +235,18 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     if (scope.nothing()) return;
     cairo_t* cr = dc.cairo();
     set_source_color(cr, pen.color);
-    dc.use_device_space();
-    device_path_to_cairo(path, cr);
-    // cairo is handed the pen shape scaled to a largest stretch of 1 and the
-    // width and dashes grown to match: its stroke-extent estimate takes any
-    // matrix of determinant 1 for a unit-scale one (wrong for [2 0 0 0.5]),
-    // and after the scaling only a rotation has determinant 1.
-    double norm = largest_stretch(shape);
-    double shortest = smallest_stretch(shape);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, shape.a / norm, shape.b / norm, shape.c / norm, shape.d / norm, 0, 0);
-    cairo_transform(cr, &m);
-    cairo_set_line_width(cr, width * norm);
-    cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
-    cairo_set_line_join(cr, cairo_join(pen.join));
-    cairo_set_miter_limit(cr, dc.state.miter_limit);
-    set_dashes(cr, path, pen, norm, shortest);
-    cairo_stroke(cr);
+    const double miter_limit = dc.state.miter_limit;
+    if (!pen.any_part || dc.antialias) {
+        dc.use_device_space();
+        stroke_geometric(cr, path, pen, shape, width, miter_limit);
+        return;
+    }
+    // Moving lines onto the pixel grid needs a pen as wide in every
+    // direction.
+    const bool adjust = pen.stroke_adjust && smallest_stretch(shape) >= largest * (1 - 1e-9);
+    const DevicePath drawn = adjust ? stroke_adjusted(path, largest * width) : path;
+    paint_any_part(dc, box_around(drawn, reach),
+                   [&](cairo_t* mask) { stroke_geometric(mask, drawn, pen, shape, width, miter_limit); });
 }
 
 void paint_pixel(DC& dc, int x, int y, ColorRef color) {

@@ -18,13 +18,15 @@ std::optional<Pen> CreatePen(unsigned style, int width, ColorRef color) {
 
 static constexpr int kMaxUserDashes = 16;
 
-std::optional<Pen> ExtCreatePen(unsigned style, int width, ColorRef color, int dash_count,
+std::optional<Pen> ExtCreatePen(unsigned style, double width, ColorRef color, int dash_count,
                                 const int* dashes, double dash_offset) {
     Pen pen;
     pen.color = color;
     pen.kind = (style & PS_TYPE_MASK) == PS_GEOMETRIC ? PenKind::geometric : PenKind::cosmetic;
-    if (width < 0) return std::nullopt;
+    if (!(width >= 0)) return std::nullopt;
     pen.width = pen.kind == PenKind::cosmetic ? 1 : width;
+    pen.any_part = (style & PS_ANY_PART) != 0;
+    pen.stroke_adjust = (style & PS_STROKE_ADJUST) != 0;
     unsigned cap = style & PS_ENDCAP_MASK;
     unsigned join = style & PS_JOIN_MASK;
     if (cap != PS_ENDCAP_ROUND && cap != PS_ENDCAP_SQUARE && cap != PS_ENDCAP_FLAT)

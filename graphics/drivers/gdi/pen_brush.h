@@ -17,12 +17,14 @@ enum class PenKind {
 
 struct Pen {
     PenKind kind = PenKind::cosmetic;
-    int width = 1;  // logical units (geometric pens)
+    double width = 1;  // logical units (geometric pens), fractions kept
     ColorRef color = rgb(0, 0, 0);
     unsigned end_cap = PS_ENDCAP_ROUND;
     unsigned join = PS_JOIN_ROUND;
     std::vector<double> dashes;  // empty: solid
     double dash_offset = 0;
+    bool any_part = false;       // PS_ANY_PART
+    bool stroke_adjust = false;  // PS_STROKE_ADJUST
 };
 
 // Simple pens of the driver: PS_SOLID only. Width 0 (or 1) is the
@@ -35,7 +37,7 @@ std::optional<Pen> CreatePen(unsigned style, int width, ColorRef color);
 // PostScript dash and must not be lost on the way to the pen). A geometric
 // width of 0 is a one-pixel pen. Returns std::nullopt for what cairo cannot
 // dash, which is when the driver dashes by itself.
-std::optional<Pen> ExtCreatePen(unsigned style, int width, ColorRef color, int dash_count,
+std::optional<Pen> ExtCreatePen(unsigned style, double width, ColorRef color, int dash_count,
                                 const int* dashes, double dash_offset = 0);
 
 enum class BrushKind { solid, hatch };

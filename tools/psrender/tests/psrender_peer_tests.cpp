@@ -218,6 +218,50 @@ TEST_F(PsrenderPeer, StrokeWidthsAsGhostscriptDrawsThem) {
     }
 }
 
+// Ink of image inside the rectangle [x0, x1) x [y0, y1), in pixels.
+int ink_in(const ic::Image& image, int x0, int y0, int x1, int y1) {
+    int ink = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) {
+            const ic::Rgb& p = image.at(x, y);
+            ink += p.r < 128 && p.g < 128 && p.b < 128;
+        }
+    return ink;
+}
+
+// Off the axes gs paints every pixel a stroke's outline touches: a line
+// at angle a comes out its width plus |cos a| + |sin a| pixels across (a
+// 1-point line at 45 degrees and 100 dpi 2.8 pixels, not 2.1), while on
+// the axes stroke adjustment keeps it its width rounded plus one. Each
+// width and angle stands in its own cell, whose ink must be gs's.
+TEST_F(PsrenderPeer, SlantedStrokesCoverEveryPixelTheirOutlineTouches) {
+    const char* const widths[] = {"0.8", "1.01", "1.5", "2.5"};
+    const int angles[] = {0, 4, 10, 30, 45, 60, 90};
+    constexpr int CELL = 60;  // points
+    std::string body = "%!PS\n0 setlinecap\n";
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 7; ++column)
+            body += std::string(widths[row]) + " setlinewidth gsave " + std::to_string(column * CELL + 30) + ".3 " +
+                    std::to_string(row * CELL + 30) + ".4 translate " + std::to_string(angles[column]) +
+                    " rotate -20 0 moveto 20 0 lineto stroke grestore\n";
+    const std::string file = write_file("slanted-strokes.ps", body + "showpage\n");
+    for (int dpi : {100, 300}) {
+        const int width = 7 * CELL * dpi / 72, height = 4 * CELL * dpi / 72;
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(file, dpi, pixels(width, height), &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", pixels(width, height), file}, &ours));
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 7; ++column) {
+                const int x0 = column * CELL * dpi / 72, x1 = (column + 1) * CELL * dpi / 72;
+                const int y1 = height - row * CELL * dpi / 72, y0 = height - (row + 1) * CELL * dpi / 72;
+                const int theirs = ink_in(reference, x0, y0, x1, y1);
+                EXPECT_NEAR(ink_in(ours, x0, y0, x1, y1), theirs, theirs * 0.05 + 2)
+                    << widths[row] << " pt at " << angles[column] << " degrees, " << dpi << " dpi";
+            }
+        expect_match(ours, reference, "slanted-strokes-" + std::to_string(dpi));
+    }
+}
+
 TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     glob_t found{};
     glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "graphics/device_space.h"
+
 namespace {
 
 // Pixels per device unit; 1 when no raster page is drawn.
@@ -34,6 +36,11 @@ void DevicePixels_Reset() {
 }
 
 bool DevicePixels_Active() { return active; }
+
+bool DevicePixels_AdjustStrokes() {
+    constexpr double HIGH_RESOLUTION = 150;  // dpi
+    return !active || per_unit * DEVICE_UNITS_PER_INCH < HIGH_RESOLUTION;
+}
 
 Matrix DevicePixels_Shown(const Matrix& m) { return active ? scaled(m, per_unit) : m; }
 

@@ -30,6 +30,12 @@ void DevicePixels_Reset();
 // Whether a raster page's pixel grid is in force.
 bool DevicePixels_Active();
 
+// Whether strokes are adjusted to the pixel grid unless a program says
+// otherwise. gs adjusts them below 150 dpi only: at higher resolutions
+// its lines keep their exact widths (and cover every pixel they touch).
+// Without a raster page, as on the page writers, they are adjusted.
+bool DevicePixels_AdjustStrokes();
+
 // m, which maps to device units, followed by the pixel scale: the matrix
 // PostScript sees. m itself without a raster page.
 Matrix DevicePixels_Shown(const Matrix& m);

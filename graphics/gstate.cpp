@@ -1,5 +1,7 @@
 #include "graphics/gstate.h"
 
+#include "graphics/device_pixels.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -97,7 +99,7 @@ void PS_initgraphics() {
     reset_matrix_colour_and_lines(g);
     g.flatness = 5;
     g.smoothness = 0.025f;
-    g.stroke_adjust = 1;
+    g.stroke_adjust = DevicePixels_AdjustStrokes() ? 1 : 0;
     g.overprint = 0;
     Path_InitBuffer(&g.path, PS_Graphics.path_buffer, PATH_BUFFER_SIZE);
     Path_InitBuffer(&g.clip, PS_Graphics.clip_buffer, CLIP_BUFFER_SIZE);

@@ -2,6 +2,7 @@
 
 #include "graphics/device_pixels.h"
 #include "graphics/drivers/win32_printer.h"
+#include "graphics/gstate.h"
 
 Win32Page Win32_PageShown;
 PackedColor Win32_Background = Color_Pack(255, 255, 255);
@@ -23,6 +24,9 @@ void Win32_ShowPixelGrid() {
     const double x = static_cast<double>(Win32Page_ViewportWide(page)) / wide;
     const double y = static_cast<double>(Win32Page_ViewportHigh(page)) / high;
     DevicePixels_Set(static_cast<float>((x + y) / 2));
+    // The page's resolution decides whether strokes start adjusted, as on
+    // gs's devices; initgraphics leaves the setting alone.
+    PS_GState.stroke_adjust = DevicePixels_AdjustStrokes() ? 1 : 0;
 }
 
 void Win32_SetBackground(PackedColor colour) { Win32_Background = colour; }

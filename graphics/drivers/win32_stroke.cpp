@@ -83,19 +83,12 @@ PenChoice make_pen(const GState& g, float s, double width, unsigned rules, Color
     const unsigned cap = CAPS[g.line_cap < 3 ? g.line_cap : 0];
     const unsigned join = JOINS[g.line_join < 3 ? g.line_join : 0];
     const int n = g.dash_count;
-    // Pens take whole device units. Truncating each element on its own
-    // shortens every period by up to one unit per element and the dashes
-    // drift along a long path; rounding the running sum instead keeps each
-    // period within half a unit of its true length.
-    int dashes[DASH_MAX];
-    double sum = 0;
-    long previous = 0;
-    for (int i = 0; i < n; ++i) {
-        sum += static_cast<double>(g.dash[i]) * s;
-        const long end = std::lround(std::min(sum, 1e9));
-        dashes[i] = static_cast<int>(end - previous);
-        previous = end;
-    }
+    // The dash lengths in device units as they are: whole units would make
+    // every period of a fine pattern up to half a unit long or short, and
+    // the dots of a [0.5 4] dotted line 180 points long end a dot apart
+    // from gs's at 300 dpi.
+    double dashes[DASH_MAX];
+    for (int i = 0; i < n; ++i) dashes[i] = std::min(static_cast<double>(g.dash[i]) * s, 1e9);
     // The offset taken to its place in one on/off cycle (two passes over
     // an odd-length pattern), as the driver's own dashing takes it.
     double user_sum = 0;
@@ -104,7 +97,7 @@ PenChoice make_pen(const GState& g, float s, double width, unsigned rules, Color
     double offset = cycle > 0 ? std::fmod(static_cast<double>(g.dash_offset), cycle) : 0;
     if (offset < 0) offset += cycle;
     PenChoice choice;
-    choice.pen = ExtCreatePen(cap | join | rules | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
+    choice.pen = ExtCreatePenExact(cap | join | rules | (n > 0 ? PS_USERSTYLE : PS_SOLID) | PS_GEOMETRIC, width, colour, n,
                               n > 0 ? dashes : nullptr, offset * s);
     if (choice.pen) return choice;
     char text[160];
@@ -119,7 +112,7 @@ PenChoice make_pen(const GState& g, float s, double width, unsigned rules, Color
                       g.line_join, n);
         line = text;
         for (int i = 0; i < n; ++i) {
-            std::snprintf(text, sizeof text, "%d(%g), ", dashes[i], static_cast<double>(g.dash[i]));
+            std::snprintf(text, sizeof text, "%g(%g), ", dashes[i], static_cast<double>(g.dash[i]));
             line += text;
         }
         StrokeWarning(line.c_str());
@@ -141,8 +134,9 @@ PenChoice make_pen(const GState& g, float s, double width, unsigned rules, Color
 // comes out its width plus |cos a| + |sin a| pixels across; with stroke
 // adjustment (on unless the program turns it off) a line parallel to an
 // axis comes out its width rounded, plus one, pixels wide wherever it
-// lies. The painter applies both to the exact width; antialiased drawing
-// keeps the plain outline.
+// lies; a line thinner than a pixel lights the pixels it passes through.
+// The painter applies these to the exact width; antialiased drawing keeps
+// the plain outline.
 //
 // The width in pixels comes out of single-precision matrices (a matrix a
 // program took with currentmatrix and gave back with setmatrix passes
@@ -159,7 +153,8 @@ PenWidth pen_width(const DeviceContext& dc, const GState& g, float s, bool ellip
     const double units = std::min(std::fabs(static_cast<double>(s) * g.line_width), 2e9);
     const double per_unit = PixelsPerUnit(dc);
     const double pixels = units * per_unit + ROUNDING_HAIR;
-    if (dc.antialias || !(pixels >= 1) || !(per_unit > 0)) return {units, 0};
+    if (dc.antialias || !(per_unit > 0)) return {units, 0};
+    if (!(pixels >= 1)) return {units, PS_ANY_PART};
     const unsigned adjust = g.stroke_adjust && !elliptic ? static_cast<unsigned>(PS_STROKE_ADJUST) : 0u;
     return {std::max(units, 1 / per_unit), PS_ANY_PART | adjust};
 }

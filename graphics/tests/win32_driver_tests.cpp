@@ -226,12 +226,11 @@ TEST_F(Win32Driver, EmphasisSetsAnOpaqueBackground) {
     EXPECT_EQ(gdi::GetBkMode(*dc), gdi::TRANSPARENT);
 }
 
-TEST_F(Win32Driver, DashesNoPenCanCarryAreDashedByTheDriver) {
-    // Under this scale every dash is below one device unit: no dashed pen.
+TEST_F(Win32Driver, DashesFinerThanAPixelComeOutSolid) {
+    // Under this scale every dash is below one device unit.
     ASSERT_EQ(RunPS("gsave 0.05 0.05 scale 0 setlinewidth [0.3 0.3] 0 setdash "
                     "400 2000 moveto 3600 2000 lineto stroke grestore"),
               0);
-    EXPECT_TRUE(MessagesContain("Try own flattenning for:"));
     EXPECT_GT(RunInRow(100, 100) + RunInRow(100, 99), 100);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/drivers/gdi/pixel_mask.h"
+
 namespace pellix::gdi {
 
 namespace {
@@ -68,35 +70,15 @@ DevicePath stroke_adjusted(const DevicePath& path, double width) {
 }
 
 void paint_any_part(DC& dc, const DeviceBox& reach, const std::function<void(cairo_t*)>& outline) {
-    const int x0 = static_cast<int>(std::max(0.0, std::floor(reach.x0)));
-    const int y0 = static_cast<int>(std::max(0.0, std::floor(reach.y0)));
-    const int x1 = static_cast<int>(std::min<double>(dc.width(), std::ceil(reach.x1)));
-    const int y1 = static_cast<int>(std::min<double>(dc.height(), std::ceil(reach.y1)));
-    if (x1 <= x0 || y1 <= y0) return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return;
-    }
-    cairo_t* m = cairo_create(mask);
-    cairo_translate(m, -x0, -y0);
-    // Antialiased coverage tells which pixels the outline reaches at all;
-    // a pixel an edge only borders gets none.
-    cairo_set_antialias(m, CAIRO_ANTIALIAS_DEFAULT);
-    outline(m);
-    cairo_destroy(m);
-    cairo_surface_flush(mask);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < y1 - y0; ++y) {
-        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < x1 - x0; ++x) row[x] = row[x] ? 255 : 0;
-    }
-    cairo_surface_mark_dirty(mask);
-    cairo_t* cr = dc.cairo();
-    dc.use_device_space();
-    cairo_mask_surface(cr, mask, x0, y0);
-    cairo_surface_destroy(mask);
+    paint_through_mask(dc, reach, [&](const PixelMask& mask) {
+        cairo_t* m = cairo_create(mask.surface);
+        cairo_translate(m, -mask.x0, -mask.y0);
+        // Antialiased coverage tells which pixels the outline reaches at
+        // all; a pixel an edge only borders gets none.
+        cairo_set_antialias(m, CAIRO_ANTIALIAS_DEFAULT);
+        outline(m);
+        cairo_destroy(m);
+    });
 }
 
 }  // namespace pellix::gdi

@@ -104,9 +104,11 @@ enum PenStyleBits : unsigned {
 
     // Raster rules of PostScript devices for aliased geometric pens (no
     // GDI counterpart): PS_ANY_PART paints every pixel the stroke's outline
-    // covers any part of, not just those whose centres it covers;
-    // PS_STROKE_ADJUST also moves lines parallel to an axis so that they
-    // come out their width rounded, plus one, pixels wide wherever they lie.
+    // covers any part of, not just those whose centres it covers, and a pen
+    // thinner than a pixel lights the pixels the line passes through, one
+    // per step along its longer axis; PS_STROKE_ADJUST also moves lines
+    // parallel to an axis so that they come out their width rounded, plus
+    // one, pixels wide wherever they lie.
     PS_ANY_PART = 0x100000,
     PS_STROKE_ADJUST = 0x200000
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/drivers/gdi/any_part_stroke.h"
+#include "graphics/drivers/gdi/thin_stroke.h"
 
 namespace pellix::gdi {
 
@@ -215,10 +216,14 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     // a pixel (its width truncated to 0 included), draws one device pixel.
     if (pen.kind == PenKind::cosmetic || pen.width <= 0 || !usable ||
         largest * pen.width < 1) {
+        const bool logical_dashes = pen.kind != PenKind::cosmetic && usable;
+        if (pen.any_part && logical_dashes && !dc.antialias) {
+            paint_thin_stroke(dc, path, pen, largest);
+            return;
+        }
         PaintScope scope(dc, box_around(path, 2));
         if (scope.nothing()) return;
         set_source_color(dc.cairo(), pen.color);
-        const bool logical_dashes = pen.kind != PenKind::cosmetic && usable;
         stroke_one_pixel(dc, dc.cairo(), path, pen, logical_dashes ? largest : 1,
                          logical_dashes ? smallest_stretch(shape) : 1);
         return;

@@ -20,6 +20,15 @@ static constexpr int kMaxUserDashes = 16;
 
 std::optional<Pen> ExtCreatePen(unsigned style, double width, ColorRef color, int dash_count,
                                 const int* dashes, double dash_offset) {
+    double lengths[kMaxUserDashes];
+    const bool listed = dashes && dash_count >= 1 && dash_count <= kMaxUserDashes;
+    if (listed)
+        for (int i = 0; i < dash_count; ++i) lengths[i] = dashes[i];
+    return ExtCreatePenExact(style, width, color, dash_count, listed ? lengths : nullptr, dash_offset);
+}
+
+std::optional<Pen> ExtCreatePenExact(unsigned style, double width, ColorRef color, int dash_count,
+                                     const double* dashes, double dash_offset) {
     Pen pen;
     pen.color = color;
     pen.kind = (style & PS_TYPE_MASK) == PS_GEOMETRIC ? PenKind::geometric : PenKind::cosmetic;
@@ -42,7 +51,7 @@ std::optional<Pen> ExtCreatePen(unsigned style, double width, ColorRef color, in
     if (dash_count < 1 || dash_count > kMaxUserDashes || !dashes) return std::nullopt;
     bool any_positive = false;
     for (int i = 0; i < dash_count; ++i) {
-        if (dashes[i] < 0) return std::nullopt;
+        if (!(dashes[i] >= 0) || !std::isfinite(dashes[i])) return std::nullopt;
         any_positive |= dashes[i] > 0;
         pen.dashes.push_back(dashes[i]);
     }

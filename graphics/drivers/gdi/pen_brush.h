@@ -39,6 +39,10 @@ std::optional<Pen> CreatePen(unsigned style, int width, ColorRef color);
 // dash, which is when the driver dashes by itself.
 std::optional<Pen> ExtCreatePen(unsigned style, double width, ColorRef color, int dash_count,
                                 const int* dashes, double dash_offset = 0);
+// The same with dash lengths of any fraction of a unit: rounding them to
+// whole units would stretch or shrink every period of a fine pattern.
+std::optional<Pen> ExtCreatePenExact(unsigned style, double width, ColorRef color, int dash_count,
+                                     const double* dashes, double dash_offset = 0);
 
 enum class BrushKind { solid, hatch };
 

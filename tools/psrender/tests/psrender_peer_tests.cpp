@@ -262,6 +262,46 @@ TEST_F(PsrenderPeer, SlantedStrokesCoverEveryPixelTheirOutlineTouches) {
     }
 }
 
+// Lines thinner than a pixel light, as gs's do, one pixel per step along
+// the longer axis: the pixel the line passes through, not the one whose
+// centre is nearest (a line at y = 1.83 pixels lights row 1, not row 2), so
+// pixel for pixel, not within a pixel. Their dashes light the pixels they
+// pass through however short they are: the dots of a dotted line half a
+// point long do not vanish at 100 dpi (they left gaps of two dots).
+TEST_F(PsrenderPeer, ThinStrokesLightThePixelsTheyPassThrough) {
+    std::string lines = "%!PS\n";
+    for (int i = 0; i < 12; ++i) {
+        const std::string y = std::to_string(20 + 14 * i) + "." + std::to_string(i % 10);
+        lines += std::string(i % 2 ? "0" : "0.2") + " setlinewidth 10 " + y + " moveto 120 " + y + " lineto stroke " +
+                 std::to_string(130 + 5 * i) + ".7 10 moveto " + std::to_string(150 + 3 * i) + " 190 lineto stroke\n";
+    }
+    const std::string solid = write_file("thin-lines.ps", lines + "showpage\n");
+    const std::string dotted = write_file(
+        "thin-dots.ps",
+        "%!PS\n0.33 setlinewidth [0.5 4] 0 setdash\n"
+        "10 10 moveto 10 190 lineto stroke 20 180 moveto 190 180 lineto stroke 30 20 moveto 190 150 lineto stroke\n"
+        "1 setlinecap [0 3] 0 setdash 15 10 moveto 15 170 lineto stroke 20 170 moveto 190 60 lineto stroke\n"
+        "0 setlinecap 0.1 setlinewidth [0.3 2.5] 1 setdash 30 10 moveto 30 170 lineto 190 170 lineto stroke\n"
+        "showpage\n");
+    for (int dpi : {100, 300}) {
+        const std::string size = pixels(200 * dpi / 72, 200 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(gs_render(solid, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, solid}, &ours));
+        ic::MatchOptions exact;
+        exact.radius = 0;
+        const ic::MatchResult m = ic::match_images(ours, reference, exact);
+        const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
+        EXPECT_LE(m.mismatched, ink * 0.02) << "thin lines at " << dpi << " dpi";
+
+        ASSERT_TRUE(gs_render(dotted, dpi, size, &reference));
+        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, dotted}, &ours));
+        const double dots = ic::ink_coverage(reference, 250);
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), dots, dots * 0.1) << "dotted lines at " << dpi << " dpi";
+        expect_match(ours, reference, "thin-dots-" + std::to_string(dpi));
+    }
+}
+
 TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     glob_t found{};
     glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);

@@ -1,0 +1,160 @@
+#include "graphics/drivers/gdi/thin_stroke.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graphics/drivers/gdi/pixel_mask.h"
+
+namespace pellix::gdi {
+
+namespace {
+
+// Flattening tolerance, device pixels.
+constexpr double kTolerance = 0.1;
+// A pattern that would cut the path into more pieces than this is drawn
+// solid: at that density it looks solid anyway.
+constexpr double kMaxPieces = 1e6;
+
+// The path's figures as polylines, a closed figure ending at its start.
+FlatPolygon polylines(const DevicePath& path) {
+    DevicePath closed;
+    PointF start{}, current{};
+    for (const PathElement& e : path.elements) {
+        if (e.op == PathOp::close) {
+            if (current.x != start.x || current.y != start.y) closed.elements.push_back({PathOp::line, {start}});
+            current = start;
+        } else {
+            current = e.op == PathOp::curve ? e.p[2] : e.p[0];
+            if (e.op == PathOp::move) start = current;
+        }
+        closed.elements.push_back(e);
+    }
+    return device_path_flatten(closed, kTolerance);
+}
+
+// The pixel holding coordinate v. Coordinates count to 1/256 pixel, as
+// gs's fixed point does: a line on a pixel boundary that single precision
+// put a hair above it stays on it.
+int pixel_of(double v) { return static_cast<int>(std::floor(std::round(v * 256) / 256)); }
+
+// One pixel per step along the longer axis: in each column (or row) the
+// segment crosses, the pixel it passes through at the column's middle, or
+// at its end where it ends inside the column.
+void mark_segment(const PixelMask& mask, PointF a, PointF b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const bool along_x = std::fabs(dx) >= std::fabs(dy);
+    const double from = along_x ? std::min(a.x, b.x) : std::min(a.y, b.y);
+    const double to = along_x ? std::max(a.x, b.x) : std::max(a.y, b.y);
+    if (!(to > from)) {
+        mask.mark(pixel_of(a.x), pixel_of(a.y));
+        return;
+    }
+    const double first = std::floor(from), last = std::ceil(to) - 1;
+    for (double c = first; c <= last; ++c) {
+        const double at = std::clamp(c + 0.5, from, to);
+        if (along_x) {
+            const double y = a.y + (at - a.x) * dy / dx;
+            mask.mark(static_cast<int>(c), pixel_of(y));
+        } else {
+            const double x = a.x + (at - a.y) * dx / dy;
+            mask.mark(pixel_of(x), static_cast<int>(c));
+        }
+    }
+}
+
+void mark_piece(const PixelMask& mask, const std::vector<PointF>& piece, bool dots) {
+    if (piece.size() < 2) return;
+    bool drawn = false;
+    for (std::size_t i = 1; i < piece.size(); ++i) {
+        if (piece[i].x == piece[i - 1].x && piece[i].y == piece[i - 1].y) continue;
+        mark_segment(mask, piece[i - 1], piece[i]);
+        drawn = true;
+    }
+    // A piece of no length is a dot with round or square caps, nothing with
+    // flat ones.
+    if (!drawn && dots) mark_segment(mask, piece.front(), piece.front());
+}
+
+struct Pattern {
+    std::vector<double> lengths;  // device pixels
+    double offset = 0;            // within one on/off cycle
+};
+
+// Marks one figure, its dash pattern started afresh as PostScript starts
+// it at every subpath.
+void mark_figure(const PixelMask& mask, const std::vector<PointF>& figure, const Pattern* pattern, bool dots) {
+    if (!pattern) {
+        mark_piece(mask, figure, dots);
+        return;
+    }
+    const std::vector<double>& d = pattern->lengths;
+    const std::size_t n = d.size();
+    std::size_t index = 0;
+    bool on = true;
+    double rem = pattern->offset;
+    while (d[index] < rem) {
+        rem -= d[index];
+        index = (index + 1) % n;
+        on = !on;
+    }
+    double left = d[index] - rem;
+    std::vector<PointF> piece{figure.front()};
+    for (std::size_t j = 1; j < figure.size(); ++j) {
+        const PointF a = figure[j - 1], b = figure[j];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        double done = 0;
+        while (len - done >= left) {
+            done += left;
+            const double t = len > 0 ? done / len : 0;
+            const PointF cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            piece.push_back(cut);
+            if (on) mark_piece(mask, piece, dots);
+            piece.assign(1, cut);
+            index = (index + 1) % n;
+            on = !on;
+            left = d[index];
+        }
+        left -= len - done;
+        piece.push_back(b);
+    }
+    if (on) mark_piece(mask, piece, dots);
+}
+
+double length_of(const FlatPolygon& poly) {
+    double total = 0;
+    for (const auto& figure : poly.figures)
+        for (std::size_t i = 1; i < figure.size(); ++i)
+            total += std::hypot(figure[i].x - figure[i - 1].x, figure[i].y - figure[i - 1].y);
+    return total;
+}
+
+}  // namespace
+
+void paint_thin_stroke(DC& dc, const DevicePath& path, const Pen& pen, double dash_scale) {
+    const DeviceBox reach = box_around(path, 2);
+    PaintScope scope(dc, reach);
+    if (scope.nothing()) return;
+    const FlatPolygon poly = polylines(path);
+    Pattern pattern;
+    double period = 0;
+    for (double d : pen.dashes) {
+        pattern.lengths.push_back(d * dash_scale);
+        period += d * dash_scale;
+    }
+    if (pen.dashes.size() % 2) period *= 2;  // an odd pattern repeats with on and off swapped
+    const bool dashed = !pen.dashes.empty() && period > 0 && std::isfinite(period) &&
+                        length_of(poly) / period <= kMaxPieces;
+    if (dashed) {
+        pattern.offset = std::fmod(pen.dash_offset * dash_scale, period);
+        if (pattern.offset < 0) pattern.offset += period;
+    }
+    const bool dots = pen.end_cap != PS_ENDCAP_FLAT;
+    set_source_color(dc.cairo(), pen.color);
+    paint_through_mask(dc, reach, [&](const PixelMask& mask) {
+        for (const auto& figure : poly.figures)
+            if (!figure.empty()) mark_figure(mask, figure, dashed ? &pattern : nullptr, dots);
+    });
+}
+
+}  // namespace pellix::gdi

@@ -6,11 +6,13 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "orvane/orvane_input_names.h"
 #include "orvane/preload/preload_runner.h"
@@ -618,6 +620,62 @@ extern "C" __attribute__((visibility("default"))) FILE* fopen(const char* path, 
 extern "C" __attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode)
 {
     return preload_fopen(path, mode);
+}
+
+namespace {
+
+// The bytes a read of `name` would get, when this library serves the
+// file from memory: written by this pass, an earlier pass's file, or a
+// program text (the lines fetched so far).
+bool served_size(const std::string& name, off_t* size)
+{
+    Runner& runner = The_Runner();
+    if (runner.written.count(name)) {
+        *size = static_cast<off_t>(written_text(name).size());
+        return true;
+    }
+    if (auto job_file = runner.job_files.find(name); job_file != runner.job_files.end()) {
+        *size = static_cast<off_t>(job_file->second.size());
+        return true;
+    }
+    if (auto text = runner.texts.find(name); text != runner.texts.end()) {
+        *size = 0;
+        for (const std::string& line : text->second->lines)
+            *size += static_cast<off_t>(line.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// TeX's file primitives (\pdffilemoddate, \pdffilesize, expl3's
+// \file_timestamp:n) take the status of the path a lookup gave. A file
+// this library serves is not in the run folder, where latex's job would
+// find its own files (its log among them): the status is the one such a
+// file would have, written now. LaTeX's metadata code reads the log's date
+// at the last page and, without one, expands its "no value" mark forever.
+extern "C" __attribute__((visibility("default"))) int stat(const char* path, struct stat* status) noexcept
+{
+    static auto proc = real<int (*)(const char*, struct stat*)>("stat");
+    int result = proc ? proc(path, status) : -1;
+    if (result == 0 || errno != ENOENT)
+        return result;
+    Runner& runner = The_Runner();
+    std::string name = without_dot_slash(path);
+    off_t size = 0;
+    if (!runner.active || !stays_inside(name) || !served_size(name, &size))
+        return result;
+    *status = {};
+    status->st_mode = S_IFREG | 0644;
+    status->st_nlink = 1;
+    status->st_uid = getuid();
+    status->st_gid = getgid();
+    status->st_size = size;
+    status->st_blksize = static_cast<blksize_t>(DISK_BLOCK);
+    status->st_blocks = (size + 511) / 512;
+    status->st_atim.tv_sec = status->st_mtim.tv_sec = status->st_ctim.tv_sec = std::time(nullptr);
+    return 0;
 }
 
 extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* data, size_t size, size_t count,

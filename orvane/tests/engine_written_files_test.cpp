@@ -2,7 +2,11 @@
 // fragile frames, fancyvrb's VerbatimOut, \immediate\write then \input,
 // the kernel's filecontents): each read sees what was written and closed
 // before it, as under TeX Live's latex, whose pages are the oracle.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine_document_fixture.h"
 
@@ -77,6 +81,70 @@ TEST_F(EngineWrittenFilesTest, AResumedSnapshotReadsTheFilesAsTheyStoodAtItsPage
     ASSERT_EQ(buffer->page_count, 9) << "the edit resumes after page 9";
     ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
     expect_pages_as_latex(after, "after the edit");
+}
+
+// The size and date of a file of the job, as TeX's file primitives give
+// them: its log (still being written), its main file (served by the
+// program) and a note it wrote and closed. Each is known under latex,
+// where the files lie in its folder; the page says which were.
+const DocumentCase status_cases[] = {
+    {"the size and date of the job's files",
+     "\\documentclass{article}\n\\newwrite\\notes\n\\begin{document}\n"
+     "\\immediate\\openout\\notes=note.tex\\immediate\\write\\notes{A note}\\immediate\\closeout\\notes\n"
+     "\\def\\known#1{\\edef\\knownsize{\\pdffilesize{#1}}\\edef\\knowndate{\\pdffilemoddate{#1}}%\n"
+     "  #1: \\ifx\\knownsize\\empty no size\\else a size\\fi, \\ifx\\knowndate\\empty no date\\else a date\\fi.\\par}\n"
+     "\\known{\\jobname.log}\\known{\\jobname.tex}\\known{note.tex}\n"
+     "\\end{document}\n"},
+    // LaTeX's document metadata code dates the PDF by the log (at the last
+    // page); a missing date is its "no value" mark, whose expansion never ends.
+    {"the log's date expanded as the metadata code does",
+     "\\documentclass{article}\n\\begin{document}\n\\ExplSyntaxOn\n"
+     "\\file_get_timestamp:nN{\\jobname.log}\\l_tmpa_tl\n"
+     "\\tl_set:Nx\\l_tmpb_tl{\\text_expand:n{\\l_tmpa_tl}}\n"
+     "\\ExplSyntaxOff\nDated by its log.\n\\end{document}\n"},
+};
+
+// Interrupts the engine when the run it watches has not ended within a
+// deadline far beyond any run of these small documents: a document that
+// made TeX loop fails its test instead of holding the suite.
+class Deadline {
+public:
+    Deadline()
+        : watcher_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; }))
+                  SetTeXInterrupt(1);
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        watcher_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
+TEST_F(EngineWrittenFilesTest, TheJobsFilesHaveASizeAndADate)
+{
+    for (const DocumentCase& c : status_cases) {
+        int ended;
+        {
+            Deadline deadline;
+            ended = start_main(c.text);
+        }
+        ASSERT_EQ(ended, ORVANE_FINISHED) << c.what << ": TeX did not end (interrupted after 120 s)";
+        expect_pages_as_latex(c.text, c.what);
+    }
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ bool gs_render(const std::string& file, int dpi, const std::string& size, ic::Im
 
 std::string pixels(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
+// The file drawn by gs and by psrender at one resolution, on a page of
+// that size in pixels.
+::testing::AssertionResult draw_both(const std::string& file, int dpi, const std::string& size, ic::Image* ours,
+                                     ic::Image* reference) {
+    if (!gs_render(file, dpi, size, reference)) return ::testing::AssertionFailure() << "gs did not draw " << file;
+    if (!psrender({"-r", std::to_string(dpi), "-g", size, file}, ours))
+        return ::testing::AssertionFailure() << "psrender did not draw " << file;
+    return ::testing::AssertionSuccess();
+}
+
 void expect_match(const ic::Image& ours, const ic::Image& reference, const std::string& name,
                   double max_mismatch = MAX_MISMATCH) {
     ASSERT_EQ(ours.width, reference.width) << name;
@@ -210,8 +220,7 @@ TEST_F(PsrenderPeer, StrokeWidthsAsGhostscriptDrawsThem) {
     for (int dpi : {72, 100}) {
         const std::string size = pixels(400 * dpi / 72, 240 * dpi / 72);
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
         const double ink = ic::ink_coverage(reference, 250);
         EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.06) << dpi << " dpi";
         expect_match(ours, reference, "stroke-widths-" + std::to_string(dpi));
@@ -248,8 +257,7 @@ TEST_F(PsrenderPeer, SlantedStrokesCoverEveryPixelTheirOutlineTouches) {
     for (int dpi : {100, 300}) {
         const int width = 7 * CELL * dpi / 72, height = 4 * CELL * dpi / 72;
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(file, dpi, pixels(width, height), &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", pixels(width, height), file}, &ours));
+        ASSERT_TRUE(draw_both(file, dpi, pixels(width, height), &ours, &reference));
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 7; ++column) {
                 const int x0 = column * CELL * dpi / 72, x1 = (column + 1) * CELL * dpi / 72;
@@ -286,16 +294,14 @@ TEST_F(PsrenderPeer, ThinStrokesLightThePixelsTheyPassThrough) {
     for (int dpi : {100, 300}) {
         const std::string size = pixels(200 * dpi / 72, 200 * dpi / 72);
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(solid, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, solid}, &ours));
+        ASSERT_TRUE(draw_both(solid, dpi, size, &ours, &reference));
         ic::MatchOptions exact;
         exact.radius = 0;
         const ic::MatchResult m = ic::match_images(ours, reference, exact);
         const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
         EXPECT_LE(m.mismatched, ink * 0.02) << "thin lines at " << dpi << " dpi";
 
-        ASSERT_TRUE(gs_render(dotted, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, dotted}, &ours));
+        ASSERT_TRUE(draw_both(dotted, dpi, size, &ours, &reference));
         const double dots = ic::ink_coverage(reference, 250);
         EXPECT_NEAR(ic::ink_coverage(ours, 250), dots, dots * 0.1) << "dotted lines at " << dpi << " dpi";
         expect_match(ours, reference, "thin-dots-" + std::to_string(dpi));
@@ -352,8 +358,7 @@ TEST_F(PsrenderPeer, RoundingInDeviceSpaceSnapsToPixels) {
     for (int dpi : {100, 300}) {
         const std::string size = pixels(200 * dpi / 72, 400 * dpi / 72);
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
         expect_match(ours, reference, "device-rounding-" + std::to_string(dpi));
     }
 }
@@ -380,8 +385,7 @@ TEST_F(PsrenderPeer, ShadingsWrittenByCairo) {
     for (int dpi : {72, 150}) {
         const std::string size = pixels(200 * dpi / 72, 150 * dpi / 72);
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
         ASSERT_EQ(ours.width, reference.width);
         ASSERT_EQ(ours.height, reference.height);
         ic::MatchOptions smooth;
@@ -461,8 +465,7 @@ TEST_F(PsrenderPeer, TilingPatternsOfBothPaintTypes) {
     for (int dpi : {96, 300}) {
         const std::string size = pixels(612 * dpi / 72, 612 * dpi / 72);
         ic::Image ours, reference;
-        ASSERT_TRUE(gs_render(file, dpi, size, &reference));
-        ASSERT_TRUE(psrender({"-r", std::to_string(dpi), "-g", size, file}, &ours));
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
         expect_match(ours, reference, "patterns-" + std::to_string(dpi));
     }
 }

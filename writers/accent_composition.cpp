@@ -181,3 +181,26 @@ char32_t SVGWrite_Composed(char32_t base, char32_t mark) {
                                      });
     return at != std::end(COMPOSITIONS) && at->base == base && at->mark == mark ? at->composed : 0;
 }
+
+namespace {
+
+// The canonical combining class of the marks: the cedilla and the ogonek
+// attach below (202), the other accents above (230).
+int combining_class(char32_t mark) { return mark == 0x0327 || mark == 0x0328 ? 202 : 230; }
+
+}  // namespace
+
+std::u32string SVGWrite_Accented(char32_t letter, std::u32string marks) {
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+    std::u32string apart;
+    for (char32_t mark : marks) {
+        const bool blocked = !apart.empty() && combining_class(apart.back()) >= combining_class(mark);
+        const char32_t composed = blocked ? 0 : SVGWrite_Composed(letter, mark);
+        if (composed)
+            letter = composed;
+        else
+            apart += mark;
+    }
+    return letter + apart;
+}

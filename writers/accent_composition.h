@@ -3,6 +3,8 @@
 // two glyphs, where the text a reader copies has the accented letter.
 #pragma once
 
+#include <string>
+
 // The combining mark a spacing accent (U+00B4 acute, U+02D9 dot above,
 // ...) stands for over or under a letter; 0 when the character is none.
 char32_t SVGWrite_CombiningMark(char32_t spacing);
@@ -10,3 +12,8 @@ char32_t SVGWrite_CombiningMark(char32_t spacing);
 // letter and the combining mark; 0 when it has none (a dotless i with a
 // dieresis stays two characters).
 char32_t SVGWrite_Composed(char32_t base, char32_t mark);
+// The letter with combining marks (nearest the letter first) as
+// Unicode's canonical composition has it: the marks below the letter
+// before those above, each composed with the letter where Unicode has the
+// character and no mark of its class or a later one stays apart before it.
+std::u32string SVGWrite_Accented(char32_t letter, std::u32string marks);

@@ -153,6 +153,15 @@ bool words_apart(float x, float y, float size) {
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 
+// An accent joined to its letter, where the page draws it.
+struct PlacedAccent {
+    const PDFFontResource* font = nullptr;
+    int32_t name = -1;
+    float left = 0, y = 0, size = 0;
+    std::vector<PathElement> outline;
+    char32_t mark = 0;  // the combining mark it stands for
+};
+
 // A glyph of a run: its XML text, the one character it stands for (0 when
 // it stands for none or several) and where it lies along the baseline.
 struct RunGlyph {
@@ -165,6 +174,11 @@ struct RunGlyph {
     // An accent's outline in its font's glyph units, taken while its font
     // is the current one (the font may be gone by the next run).
     std::vector<PathElement> outline;
+    // A letter the accents over or under it joined: the letter and the
+    // accents, nearest the letter first.
+    char32_t letter = 0;
+    std::vector<PlacedAccent> accents;
+    float y = 0;  // the letter's baseline
 };
 
 // The accented letters of the page, for the page's SVG fonts.
@@ -198,22 +212,27 @@ std::vector<PathElement> glyph_outline(PSDict* font, int32_t glyph, double scale
 }
 
 // A renderer that draws SVG fonts finds the text's accented letter among
-// the glyphs: the letter's font gets one made of the letter and the
-// accent where the page draws them (the accent's own outline, scaled to
+// the glyphs: the letter's font gets one made of the letter and its
+// accents where the page draws them (an accent's own outline, scaled to
 // the letter's glyph units, when it is another font's).
-void add_composite(const RunGlyph& letter, float letter_y, const RunGlyph& accent, float accent_y) {
-    if (!letter.font || !accent.font || letter.name < 0 || accent.name < 0 || letter.size <= 0) return;
+void add_composite(const RunGlyph& letter) {
+    if (!letter.font || letter.name < 0 || letter.size <= 0) return;
     for (const auto& [font, glyph] : composites)
         if (font == letter.font && glyph.text == letter.text) return;
     const double units = letter.font->scale / letter.size;  // the letter's glyph units per point
-    SVGCompositeGlyph glyph{letter.text, letter.name, accent.name, (accent.left - letter.left) * units,
-                            (letter_y - accent_y) * units, {}};
-    if (letter.font != accent.font) {
-        if (accent.outline.empty() || accent.font->scale == 0) return;
-        const double scale = letter.font->scale * accent.size / (letter.size * accent.font->scale);
-        for (const PathElement& e : accent.outline)
-            glyph.accent_outline.push_back({e.kind, static_cast<float>(e.x * scale + glyph.dx),
-                                            static_cast<float>(e.y * scale + glyph.dy)});
+    SVGCompositeGlyph glyph{letter.text, letter.name, {}};
+    for (const PlacedAccent& accent : letter.accents) {
+        if (!accent.font || accent.name < 0) return;
+        SVGCompositeGlyph::Accent placed{accent.name, (accent.left - letter.left) * units,
+                                         (letter.y - accent.y) * units, {}};
+        if (letter.font != accent.font) {
+            if (accent.outline.empty() || accent.font->scale == 0) return;
+            const double scale = letter.font->scale * accent.size / (letter.size * accent.font->scale);
+            for (const PathElement& e : accent.outline)
+                placed.outline.push_back({e.kind, static_cast<float>(e.x * scale + placed.dx),
+                                          static_cast<float>(e.y * scale + placed.dy)});
+        }
+        glyph.accents.push_back(std::move(placed));
     }
     composites.push_back({letter.font, std::move(glyph)});
 }
@@ -228,6 +247,12 @@ struct HeldRun {
     std::vector<RunGlyph> glyphs;
 };
 HeldRun held;
+// Runs of accents only before the held run, in their order: several
+// accents over one letter (a row of dot accents, an accent over another)
+// join it together.
+std::vector<HeldRun> held_accents;
+// No more accents than these join one letter; more are written as they are.
+constexpr size_t MAX_ACCENTS = 8;
 // A font change came while the held run ended in an accent: its <tspan>
 // stays open until the next run tells whether the accent joins its letter.
 bool close_deferred = false;
@@ -248,9 +273,13 @@ bool ends_in_accent(const HeldRun& run) {
     return !run.glyphs.empty() && SVGWrite_CombiningMark(run.glyphs.back().code) != 0;
 }
 
+bool is_accent(const RunGlyph& g) { return SVGWrite_CombiningMark(g.code) != 0; }
+
 // Letters and digits of the scripts whose letters take accents; the
-// marks, punctuation and symbols of Latin-1 are none.
-bool takes_accent(char32_t c) {
+// marks, punctuation and symbols of Latin-1 are none. A letter accents
+// joined takes more.
+bool takes_accent(const RunGlyph& g) {
+    const char32_t c = g.accents.empty() ? g.code : g.letter;
     if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
     return c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7 && !(c >= 0x2B0 && c < 0x370);
 }
@@ -258,26 +287,97 @@ bool takes_accent(char32_t c) {
 // Centres less than this share of the letter's width apart, baselines
 // less than this share of the font size: readers take the accent for the
 // letter's (the accent of a capital is raised by less, TeX centres it).
+// Accents side by side over a letter are centred as one; one stacked
+// over another lies less than that share of the size above it.
 constexpr float ACCENT_CENTRE = 0.3f, ACCENT_BASELINE = 0.45f;
 
-// The letter with the accent over or under it, as one character where
-// Unicode has one, else the letter and the combining mark after it.
-bool join_accent(RunGlyph* letter, float letter_y, float letter_size, const RunGlyph& accent, float accent_y) {
-    const char32_t mark = SVGWrite_CombiningMark(accent.code);
-    if (!mark || !takes_accent(letter->code)) return false;
-    const float width = letter->right - letter->left;
-    const float centre_gap = (accent.left + accent.right) / 2 - (letter->left + letter->right) / 2;
-    if (std::fabs(centre_gap) >= ACCENT_CENTRE * std::fabs(width) ||
-        std::fabs(accent_y - letter_y) >= ACCENT_BASELINE * letter_size)
-        return false;
-    if (const char32_t composed = SVGWrite_Composed(letter->code, mark)) {
-        letter->code = composed;
-        letter->text = unit_text(composed);
-    } else {
-        letter->code = 0;
-        letter->text += unit_text(mark);
+// Whether the accents (with their baselines) lie over or under the letter.
+bool over_letter(const RunGlyph& letter, float letter_y, float letter_size,
+                 const std::vector<std::pair<const RunGlyph*, float>>& accents) {
+    if (accents.empty() || !takes_accent(letter)) return false;
+    float left = accents.front().first->left, right = accents.front().first->right;
+    std::vector<float> gaps;
+    for (const auto& [accent, y] : accents) {
+        left = std::min(left, accent->left);
+        right = std::max(right, accent->right);
+        gaps.push_back(std::fabs(y - letter_y));
     }
-    add_composite(*letter, letter_y, accent, accent_y);
+    // TeX centres a row of one accent repeated (mathdots' \ddddot), wider
+    // than its letter, as a box with the kerns after it. Other accents
+    // side by side stay within the letter's width: an accent TeX set
+    // before another ("\'{\^e}") lies beside the letter, not over it.
+    float width = std::fabs(letter.right - letter.left);
+    const char32_t first = accents.front().first->code;
+    if (accents.size() > 1 &&
+        std::all_of(accents.begin(), accents.end(), [&](const auto& a) { return a.first->code == first; }))
+        width = std::max(width, right - left);
+    const float centre_gap = (left + right) / 2 - (letter.left + letter.right) / 2;
+    if (std::fabs(centre_gap) >= ACCENT_CENTRE * width) return false;
+    std::sort(gaps.begin(), gaps.end());
+    float below = 0;
+    for (float gap : gaps) {
+        if (gap - below >= ACCENT_BASELINE * letter_size) return false;
+        below = gap;
+    }
+    return true;
+}
+
+// The letter with the accent over or under it: as one character where
+// Unicode has one, else the letter and the combining marks after it.
+void join_accent(RunGlyph* letter, float letter_y, const RunGlyph& accent, float accent_y) {
+    if (letter->accents.empty()) {
+        letter->letter = letter->code;
+        letter->y = letter_y;
+    }
+    // An accent stacked over another is read after it; accents side by
+    // side in the order they came.
+    const auto farther =
+        std::upper_bound(letter->accents.begin(), letter->accents.end(), std::fabs(accent_y - letter_y),
+                         [&](float gap, const PlacedAccent& a) { return gap < std::fabs(a.y - letter_y); });
+    letter->accents.insert(farther, {accent.font, accent.name, accent.left, accent_y, accent.size, accent.outline,
+                                     SVGWrite_CombiningMark(accent.code)});
+    std::u32string marks;
+    for (const PlacedAccent& a : letter->accents) marks += a.mark;
+    const std::u32string text = SVGWrite_Accented(letter->letter, marks);
+    letter->code = text.size() == 1 ? text[0] : 0;
+    letter->text.clear();
+    for (char32_t c : text) letter->text += unit_text(c);
+}
+
+// The held accents nearest before the letter that lie over or under it
+// join it, as many as can (the most first: a row of accents is centred
+// only as a whole); true when any did.
+bool join_accents_before(RunGlyph* letter, float letter_y, float letter_size) {
+    std::vector<HeldRun*> runs;
+    for (HeldRun& r : held_accents) runs.push_back(&r);
+    runs.push_back(&held);
+    // The accents at the end of the held runs, nearest first, with their
+    // baselines and the runs they end.
+    std::vector<std::pair<const RunGlyph*, float>> accents;
+    std::vector<HeldRun*> owners;
+    for (auto r = runs.rbegin(); r != runs.rend() && accents.size() < MAX_ACCENTS; ++r) {
+        auto g = (*r)->glyphs.rbegin();
+        for (; g != (*r)->glyphs.rend() && is_accent(*g) && accents.size() < MAX_ACCENTS; ++g) {
+            accents.push_back({&*g, (*r)->y});
+            owners.push_back(*r);
+        }
+        if (g != (*r)->glyphs.rend()) break;
+    }
+    size_t count = accents.size();
+    while (count > 0 && !over_letter(*letter, letter_y, letter_size, {accents.begin(), accents.begin() + count}))
+        --count;
+    if (count == 0) return false;
+    // In the order they came: the farthest first.
+    for (size_t i = count; i-- > 0;) join_accent(letter, letter_y, *accents[i].first, accents[i].second);
+    for (size_t i = 0; i < count; ++i) owners[i]->glyphs.pop_back();
+    return true;
+}
+
+// An accent after its letter (a cedilla overlaid on it) that lies over or
+// under it joins the letter.
+bool join_accent_after(RunGlyph* letter, float letter_y, float letter_size, const RunGlyph& accent, float accent_y) {
+    if (!is_accent(accent) || !over_letter(*letter, letter_y, letter_size, {{&accent, accent_y}})) return false;
+    join_accent(letter, letter_y, accent, accent_y);
     return true;
 }
 
@@ -288,12 +388,18 @@ void write_run(PSStream* s, const HeldRun& run) {
     PDFWrite_PutString(s, "\" y=\"");
     PDFWrite_PutReal(s, run.y);
     PDFWrite_PutString(s, "\">");
-    for (const RunGlyph& g : run.glyphs) PDFWrite_PutString(s, g.text.c_str());
+    for (const RunGlyph& g : run.glyphs) {
+        PDFWrite_PutString(s, g.text.c_str());
+        if (!g.accents.empty()) add_composite(g);
+    }
     PDFWrite_PutString(s, "</tspan>");
 }
 
 void write_held_run(PSStream* s) {
-    if (held.valid) write_run(s, held);
+    for (const HeldRun& run : held_accents)
+        if (!run.glyphs.empty()) write_run(s, run);
+    held_accents.clear();
+    if (held.valid && !held.glyphs.empty()) write_run(s, held);
     held = HeldRun{};
 }
 
@@ -375,11 +481,18 @@ void SVGWrite_CloseTextRun() {
 }
 
 void SVGWrite_FlushText() {
-    if (PDFWrite_Text.array_open) write_held_run(PDFWrite.content_stream);
+    // The <tspan> a font change left open for an accent closes too: what
+    // comes next is no glyph of its font.
+    if (close_deferred)
+        SVGWrite_CloseTextRun();
+    else if (PDFWrite_Text.array_open)
+        write_held_run(PDFWrite.content_stream);
 }
 
 void SVGWrite_FontChange() {
-    if (PDFWrite_Text.array_open && held.valid && ends_in_accent(held))
+    // A letter accents joined may take more after it.
+    if (PDFWrite_Text.array_open && held.valid &&
+        (ends_in_accent(held) || (!held.glyphs.empty() && !held.glyphs.back().accents.empty())))
         close_deferred = true;
     else
         SVGWrite_CloseTextRun();
@@ -483,6 +596,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
         t.object_open = true;
         last_run.valid = false;
         held = HeldRun{};
+        held_accents.clear();
         close_deferred = false;
     }
     if (PS_GState.color != t.svg_color) {
@@ -501,22 +615,38 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     Matrix_IDTransform(&linear, &end_x, &end_y);
     HeldRun run{true, words_apart(x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x, size)};
     if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
-        join_accent(&run.glyphs.front(), y, size, held.glyphs.back(), held.y)) {
-        // The accent came first (TeX's \accent, a maths accent): it is
-        // written with its letter, in the letter's run.
-        held.glyphs.pop_back();
-        if (held.glyphs.empty()) {
-            run.space_before = held.space_before;
-            held = HeldRun{};
-        }
-    } else if (held.valid && !close_deferred && !held.glyphs.empty() && !run.glyphs.empty() &&
-               join_accent(&held.glyphs.back(), held.y, held.size, run.glyphs.front(), y)) {
-        // The accent came after its letter (a cedilla overlaid on it); the
-        // rest of its run starts where the accent ended.
-        run.glyphs.erase(run.glyphs.begin());
+        join_accents_before(&run.glyphs.front(), y, size)) {
+        // The accents came first (TeX's \accent, a maths accent): they
+        // are written with their letter, in the letter's run.
+        const bool before = std::any_of(held_accents.begin(), held_accents.end(),
+                                        [](const HeldRun& r) { return !r.glyphs.empty(); });
+        if (!before && held.glyphs.empty())
+            run.space_before = held_accents.empty() ? held.space_before : held_accents.front().space_before;
+    } else if (held.valid && !held.glyphs.empty() && !run.glyphs.empty() &&
+               join_accent_after(&held.glyphs.back(), held.y, held.size, run.glyphs.front(), y)) {
+        // The accents came after their letter (a cedilla overlaid on it);
+        // the rest of its run starts where they ended.
+        size_t joined = 1;
+        while (joined < run.glyphs.size() &&
+               join_accent_after(&held.glyphs.back(), held.y, held.size, run.glyphs[joined], y))
+            ++joined;
+        run.glyphs.erase(run.glyphs.begin(), run.glyphs.begin() + static_cast<std::ptrdiff_t>(joined));
         if (run.glyphs.empty()) return;
         run.x = run.glyphs.front().left;
         run.space_before = false;
+    } else if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
+               std::all_of(run.glyphs.begin(), run.glyphs.end(), is_accent) &&
+               (!close_deferred || (run.glyphs.front().font == held.glyphs.back().font && size == held.size))) {
+        // Accents after an accent may lie over one letter still to come;
+        // those of the held run's font and size share its <tspan>.
+        if (held_accents.size() >= MAX_ACCENTS) {
+            write_run(s, held_accents.front());
+            held_accents.erase(held_accents.begin());
+        }
+        held_accents.push_back(std::move(held));
+        held = std::move(run);
+        last_run = {true, end_x, end_y, size};
+        return;
     }
     if (close_deferred) {
         // The accent's <tspan>, kept open over the font change, closes;

@@ -53,22 +53,24 @@ void PutGlyph(PSDict* font, const SVGFontFace& face, const Matrix& glyphSpace, i
     PDFWrite_PutString(out, "/>\n");
 }
 
-// The letter's outline and the accent's moved to its place, with the
+// The letter's outline and its accents' moved to their places, with the
 // letter's advance.
 void PutComposite(PSDict* font, const Matrix& glyphSpace, const SVGCompositeGlyph& glyph, PSStream* out) {
     PS_newpath();
     PS_moveto(0, 0, 0);
     if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.letter) != 0) return;
     const float advance = PS_GState.point[0];
-    if (glyph.accent_outline.empty()) {
-        PS_moveto(static_cast<float>(glyph.dx), static_cast<float>(glyph.dy), 0);
-        if (Font_CharPath(font, &glyphSpace, nullptr, 0, glyph.accent) != 0) return;
+    for (const SVGCompositeGlyph::Accent& accent : glyph.accents) {
+        if (!accent.outline.empty()) continue;
+        PS_moveto(static_cast<float>(accent.dx), static_cast<float>(accent.dy), 0);
+        if (Font_CharPath(font, &glyphSpace, nullptr, 0, accent.glyph) != 0) return;
     }
     const PathDescriptor& path = PS_GState.path;
     int32_t count = path.count;
     if (count > 1 && path.elements[count - 1].kind == PATH_MOVETO) --count;
     std::vector<PathElement> outline(path.elements, path.elements + count);
-    outline.insert(outline.end(), glyph.accent_outline.begin(), glyph.accent_outline.end());
+    for (const SVGCompositeGlyph::Accent& accent : glyph.accents)
+        outline.insert(outline.end(), accent.outline.begin(), accent.outline.end());
     size_t length = 0;
     const char* name = PS_nametext(glyph.letter, &length);
     SVGWrite_GlyphStart(glyph.text, std::string(name ? name : "", name ? length : 0).c_str(), advance, out);

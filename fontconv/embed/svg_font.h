@@ -14,16 +14,22 @@
 // stands for no character (the glyph is then named instead).
 using SVGGlyphText = std::string (*)(PSDict* font, int32_t glyphName);
 
-// A glyph of two of the font's glyphs: a letter and an accent the page
-// sets over or under it, which the text reads as one character (é). The
-// accent's origin lies (dx, dy) from the letter's, in glyph units.
+// A glyph of a letter and the accents the page sets over or under it,
+// which the text reads as one character (é) or as the letter and its
+// combining marks (ẋ̈).
 struct SVGCompositeGlyph {
+    // An accent whose origin lies (dx, dy) from the letter's, in glyph
+    // units. An accent of another font (a maths accent over a letter)
+    // comes as its outline in the letter's glyph units, already at its
+    // place.
+    struct Accent {
+        int32_t glyph = -1;  // the glyph name id
+        double dx = 0, dy = 0;
+        std::vector<PathElement> outline;
+    };
     std::string text;  // XML character data, as the text has it
-    int32_t letter = -1, accent = -1;  // glyph name ids
-    double dx = 0, dy = 0;
-    // An accent of another font (a maths accent over a letter): its
-    // outline in the letter's glyph units, already at its place.
-    std::vector<PathElement> accent_outline;
+    int32_t letter = -1;  // the glyph name id
+    std::vector<Accent> accents;
 };
 
 // What the SVG writer has prepared about the font it dumps.

@@ -292,6 +292,27 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "/Other findfont 10 scalefont setfont 103.5 702.5 moveto (_) show "
          "/Ot findfont 10 scalefont setfont 103.5 700 moveto (X) show",
          "\xE1\xBA\x8A "},
+        // mathdots' \dddot: three dot accents side by side, only together
+        // centred over the letter of another font.
+        {"dot accents side by side",
+         "/Other findfont 10 scalefont setfont 101.5 702.5 moveto (_) show 104 702.5 moveto (_) show "
+         "106.5 702.5 moveto (_) show /Ot findfont 10 scalefont setfont 102.5 700 moveto (X) show",
+         "\xE1\xBA\x8A\xCC\x87\xCC\x87 "},
+        {"dot accents in one run", "101.5 702.5 moveto (__) show 102.5 700 moveto (X) show", "\xE1\xBA\x8A\xCC\x87 "},
+        {"accent over a cedilla, both before",
+         "100 700 moveto (\\023) show 100 700 moveto (\\030) show 100 700 moveto (c) show", "\xE1\xB8\x89 "},
+        {"accent stacked over another", "100 703 moveto (\\023) show 100 700.5 moveto (^) show 100 700 moveto (e) show",
+         "\xE1\xBA\xBF "},
+        {"accents after their letter",
+         "100 700 moveto (X) show 101.25 700 moveto (_) show 101.25 700 moveto (\\177) show (a) show",
+         "\xE1\xBA\x8A\xCC\x88" "a "},
+        {"accent before and cedilla after",
+         "98.9 700 moveto (\\177) show 100 700 moveto (\\020) show 99.17 700 moveto (\\030) show",
+         "\xC4\xB1\xCC\xA7\xCC\x88 "},
+        // "s\'{\^e}": TeX sets the outer accent after the s, beside the e.
+        {"accent set beside another's letter",
+         "100 700 moveto (c\\023) show 109.14 700 moveto (^) show 109.42 700 moveto (e) show",
+         "c\xC2\xB4\xC3\xAA "},
         {"accent standing alone", "100 700 moveto (a) show 110 700 moveto (^) show 120 700 moveto (a) show",
          "a \xCB\x86 a "},
         {"accent a line above", "100 700 moveto (\\023) show 100 712 moveto (e) show", "\xC2\xB4 e "},

@@ -376,5 +376,52 @@ TEST_F(TextPeer, MathsAccentOfAnotherFontJoinsTheLettersGlyph) {
         EXPECT_NEAR(composite[letter.size() + i], accent[i] + (i % 2 == 0 ? 350 : 200), 0.05) << i;
 }
 
+// Several accents over one letter (a row of CMR10's dots over CMMI10's X,
+// as mathdots' \dddot sets it; an acute and a cedilla of the letter's
+// font) read as the letter and all their marks, and its SVG font glyph
+// draws every accent where the page does (units of 1000 to the em at
+// 10 pt).
+TEST_F(TextPeer, EveryAccentOverALetterJoinsItsGlyph) {
+    const struct {
+        const char* what;
+        const char* ps;
+        const char* text;  // of the accented letter
+        const char* letter;
+        std::vector<const char*> accents;
+        std::vector<std::pair<double, double>> offsets;
+    } cases[] = {
+        {"triple dot",
+         "/CMR10 findfont 10 scalefont setfont 101.5 702 moveto (_) show 104 702 moveto (_) show "
+         "106.5 702 moveto (_) show /CMMI10 findfont 10 scalefont setfont 100 700 moveto (X) show "
+         "200 700 moveto (X) show /CMR10 findfont 10 scalefont setfont 300 700 moveto (_) show",
+         "&#x1e8a;&#x307;&#x307;", "X", {"&#x2d9;", "&#x2d9;", "&#x2d9;"}, {{150, 200}, {400, 200}, {650, 200}}},
+        {"acute and cedilla",
+         "/CMR10 findfont 10 scalefont setfont 100 700 moveto (\\023) show 100 700 moveto (\\030) show "
+         "100 700 moveto (c) show 200 700 moveto (c\\023\\030) show",
+         "&#x1e09;", "c", {"&#xb4;", "&#xb8;"}, {{0, 0}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("accents.svg");
+        ExportPage("accents.svg", c.ps);
+        const std::string file = ReadFile(path);
+        EXPECT_NE(file.find(std::string(">") + c.text + "</tspan>"), std::string::npos) << file;
+        const std::vector<double> letter = GlyphOutline(file, c.letter), composite = GlyphOutline(file, c.text);
+        ASSERT_FALSE(letter.empty());
+        size_t expected = letter.size();
+        for (const char* accent : c.accents) expected += GlyphOutline(file, accent).size();
+        ASSERT_EQ(composite.size(), expected) << file;
+        for (size_t i = 0; i < letter.size(); ++i) EXPECT_NEAR(composite[i], letter[i], 0.01) << i;
+        size_t at = letter.size();
+        for (size_t a = 0; a < c.accents.size(); ++a) {
+            const std::vector<double> accent = GlyphOutline(file, c.accents[a]);
+            ASSERT_FALSE(accent.empty()) << a;
+            for (size_t i = 0; i < accent.size(); ++i, ++at)
+                EXPECT_NEAR(composite[at], accent[i] + (i % 2 == 0 ? c.offsets[a].first : c.offsets[a].second), 0.05)
+                    << "accent " << a << " number " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace writer_tests

@@ -519,6 +519,27 @@ TEST_F(DviexportPeer, SvgTextHasTheDocumentsWordsWherePdftotextSplitsThem) {
     EXPECT_EQ(ours, expected);
 }
 
+// mathdots' \dddot and \ddddot set rows of CMR10's dot accents over
+// CMMI10's letters: each reads as its letter with every dot's combining
+// mark, never as bare dots, and the page stays well-formed.
+TEST_F(DviexportPeer, SvgTextJoinsEveryDotOfATripleDotWithItsLetter) {
+    const std::string dvi = latex("dots",
+                                  "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{mathdots}\n"
+                                  "\\pagestyle{empty}\n\\begin{document}\n$\\dddot{X}$ and $\\ddddot{Y}$\n"
+                                  "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("dots.svg")}));
+    const auto ours = words_of(pellix::export_text::svg_reading(text_of(file("dots.svg"))));
+    const std::vector<std::string> expected = {"\xE1\xBA\x8A\xCC\x87\xCC\x87", "and",
+                                               "\xE1\xBA\x8E\xCC\x87\xCC\x87\xCC\x87"};
+    EXPECT_EQ(ours, expected);
+    std::string parsed;
+    EXPECT_TRUE(run({"/usr/bin/python3", "-c", "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])",
+                     file("dots.svg")},
+                    &parsed))
+        << parsed;
+}
+
 // A hyperref document (its links and bookmarks as dvips pdfmarks, its
 // procedures in dvips's special dictionary, its header asking which
 // interpreter runs it) exports; its maths symbols copy as their Unicode

@@ -129,7 +129,7 @@ TEST_F(EmbedTest, SvgFontHasOneGlyphPerUsedCharString) {
                         " /unused " + Hex("0 200 hsbw endchar") + " >> >>");
     PSDict* charStrings = PS_lookup(font, PS_intern("CharStrings", 1))->value.dict;
     for (const char* used : {"A", "quotedbl", "dagger"}) PS_lookup(charStrings, PS_intern(used, 1))->type |= 0x80;
-    SVGFontFace face{"Test", "_A_Times", 700, true, 1000, GlyphText};
+    SVGFontFace face{"Test", "_A_Times", 700, true, 1000, GlyphText, {}};
     const std::string file = HomePath("font.svg");
     int index = -1;
     ASSERT_EQ(PS_file(file.c_str(), "wb", &index), 0);

@@ -161,8 +161,9 @@ void Expect_Attacks_End_On_Their_Page(const std::string& program, Opens opens, c
         EXPECT_TRUE(state != "" && state != "Z") << "the program ended: " << Recent_Messages();
         EXPECT_EQ(Listing(home + "/.ssh"), keys_before);
         // The figure was kept, in the figures' folder.
-        if (attack.name == "cache")
+        if (attack.name == "cache") {
             EXPECT_FALSE(std::filesystem::is_empty(figures)) << Recent_Messages();
+        }
         if (attack.name == "fonts") {
             EXPECT_GT(Font_Maker_Runs(home), 0) << "the stand-in never ran";
             EXPECT_LT(Font_Maker_Runs(home), FONT_LOOKUPS / 2 + 1);

@@ -1,5 +1,6 @@
 #include "tests/program_kit/author_session.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,19 @@ std::string Read_File(const std::string& path) {
 
 void Write_File(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+pellix::platform::RunResult Typeset_In(const std::string& folder, const std::string& program,
+                                       const std::string& name, int runs) {
+    pellix::platform::ProcessOptions options;
+    options.working_dir = folder;
+    pellix::platform::RunResult made{-1, ""};
+    for (int run = 0; run < runs; ++run) {
+        made = pellix::platform::run_command({program, "-interaction=nonstopmode", name + ".tex"},
+                                             std::chrono::seconds(120), options);
+        if (made.exit_code != 0) break;
+    }
+    return made;
 }
 
 AuthorSession::AuthorSession(const std::string& program, const std::string& file,

@@ -58,3 +58,7 @@ private:
 
 std::string Read_File(const std::string& path);
 void Write_File(const std::string& path, const std::string& text);
+// Runs a TeX program ("tex", "latex") on FOLDER/NAME.tex in that folder,
+// nonstop, RUNS times or until a run fails; the last run's result.
+pellix::platform::RunResult Typeset_In(const std::string& folder, const std::string& program,
+                                       const std::string& name, int runs = 1);

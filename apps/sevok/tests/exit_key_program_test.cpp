@@ -19,10 +19,7 @@ const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 TEST(SevokKeys, ControlQEndsTheProgram) {
     const std::string folder = std::getenv("HOME");
     Write_File(folder + "/one.tex", "One page.\n\\bye\n");
-    pellix::platform::ProcessOptions options;
-    options.working_dir = folder;
-    const auto tex = pellix::platform::run_command({"tex", "-interaction=nonstopmode", "one.tex"},
-                                                   std::chrono::seconds(120), options);
+    const auto tex = Typeset_In(folder, "tex", "one");
     ASSERT_EQ(tex.exit_code, 0) << tex.output;
     AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", folder + "/one.dvi");
     ASSERT_TRUE(viewer.ok()) << viewer.why();

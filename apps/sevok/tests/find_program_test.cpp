@@ -25,10 +25,7 @@ const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 std::string three_pages() {
     const std::string folder = std::getenv("HOME");
     Write_File(folder + "/three.tex", "Alpha word here.\n\\vfil\\eject\nBeta text.\n\\vfil\\eject\nGamma text.\n\\bye\n");
-    pellix::platform::ProcessOptions options;
-    options.working_dir = folder;
-    const auto tex = pellix::platform::run_command({"tex", "-interaction=nonstopmode", "three.tex"},
-                                                   std::chrono::seconds(120), options);
+    const auto tex = Typeset_In(folder, "tex", "three");
     EXPECT_EQ(tex.exit_code, 0) << tex.output;
     return folder + "/three.dvi";
 }

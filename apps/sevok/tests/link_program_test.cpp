@@ -41,13 +41,8 @@ const char* kLinks =
     "\\end{document}\n";
 
 void latex(const std::string& folder, const std::string& name, int runs) {
-    pellix::platform::ProcessOptions options;
-    options.working_dir = folder;
-    for (int run = 0; run < runs; ++run) {
-        const auto made = pellix::platform::run_command({"latex", "-interaction=nonstopmode", name + ".tex"},
-                                                        std::chrono::seconds(120), options);
-        ASSERT_EQ(made.exit_code, 0) << made.output;
-    }
+    const auto made = Typeset_In(folder, "latex", name, runs);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
 }
 
 // a.dvi and b.dvi in a folder of their own; a.dvi's path.

@@ -145,10 +145,10 @@ constexpr float SCRIPT_BACK = 0.15f, SCRIPT_GAP = 0.05f;
 // another word too (text set over other text).
 constexpr float OVERLAP_BACK = 1.0f;
 
-bool words_apart(float x, float y, float size) {
-    if (!last_run.valid) return false;
-    const float gap = x - last_run.x;
-    if (std::fabs(y - last_run.y) > BASELINE_GAP * std::max(size, last_run.size))
+bool words_apart(const RunEnd& from, float x, float y, float size) {
+    if (!from.valid) return false;
+    const float gap = x - from.x;
+    if (std::fabs(y - from.y) > BASELINE_GAP * std::max(size, from.size))
         return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
@@ -245,6 +245,7 @@ struct HeldRun {
     bool space_before = false;
     float x = 0, y = 0, size = 0;
     std::vector<RunGlyph> glyphs;
+    RunEnd before;  // where the run before it ended
 };
 HeldRun held;
 // Runs of accents only before the held run, in their order: several
@@ -346,8 +347,11 @@ void join_accent(RunGlyph* letter, float letter_y, const RunGlyph& accent, float
 
 // The held accents nearest before the letter that lie over or under it
 // join it, as many as can (the most first: a row of accents is centred
-// only as a whole); true when any did.
-bool join_accents_before(RunGlyph* letter, float letter_y, float letter_size) {
+// only as a whole); true when any did. *text_end becomes where the text
+// before the joined accents ended, from which the letter's gap is judged
+// (an accent set apart from its letter, raised over a capital, tells
+// nothing of a word space).
+bool join_accents_before(RunGlyph* letter, float letter_y, float letter_size, RunEnd* text_end) {
     std::vector<HeldRun*> runs;
     for (HeldRun& r : held_accents) runs.push_back(&r);
     runs.push_back(&held);
@@ -367,6 +371,11 @@ bool join_accents_before(RunGlyph* letter, float letter_y, float letter_size) {
     while (count > 0 && !over_letter(*letter, letter_y, letter_size, {accents.begin(), accents.begin() + count}))
         --count;
     if (count == 0) return false;
+    const HeldRun& first_owner = *owners[count - 1];
+    const RunGlyph& farthest = *accents[count - 1].first;
+    *text_end = &farthest == &first_owner.glyphs.front()
+                    ? first_owner.before
+                    : RunEnd{true, farthest.left, first_owner.y, first_owner.size};
     // In the order they came: the farthest first.
     for (size_t i = count; i-- > 0;) join_accent(letter, letter_y, *accents[i].first, accents[i].second);
     for (size_t i = 0; i < count; ++i) owners[i]->glyphs.pop_back();
@@ -613,15 +622,14 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
     Matrix_IDTransform(&linear, &end_x, &end_y);
-    HeldRun run{true, words_apart(x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x, size)};
+    HeldRun run{true, words_apart(last_run, x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x, size),
+                last_run};
+    RunEnd text_end;
     if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
-        join_accents_before(&run.glyphs.front(), y, size)) {
+        join_accents_before(&run.glyphs.front(), y, size, &text_end)) {
         // The accents came first (TeX's \accent, a maths accent): they
         // are written with their letter, in the letter's run.
-        const bool before = std::any_of(held_accents.begin(), held_accents.end(),
-                                        [](const HeldRun& r) { return !r.glyphs.empty(); });
-        if (!before && held.glyphs.empty())
-            run.space_before = held_accents.empty() ? held.space_before : held_accents.front().space_before;
+        run.space_before = words_apart(text_end, x, y, size);
     } else if (held.valid && !held.glyphs.empty() && !run.glyphs.empty() &&
                join_accent_after(&held.glyphs.back(), held.y, held.size, run.glyphs.front(), y)) {
         // The accents came after their letter (a cedilla overlaid on it);

@@ -299,6 +299,11 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "106.5 702.5 moveto (_) show /Ot findfont 10 scalefont setfont 102.5 700 moveto (X) show",
          "\xE1\xBA\x8A\xCC\x87\xCC\x87 "},
         {"dot accents in one run", "101.5 702.5 moveto (__) show 102.5 700 moveto (X) show", "\xE1\xBA\x8A\xCC\x87 "},
+        // bookmark's "\"O\"U": an accent raised over a capital lies
+        // further in from the letter's edge than a word space.
+        {"accented capital after a letter",
+         "100 700 moveto (E) show 108.895 702.5 moveto (\\177) show 106.81 700 moveto (M) show",
+         "EM\xCC\x88 "},
         {"accent over a cedilla, both before",
          "100 700 moveto (\\023) show 100 700 moveto (\\030) show 100 700 moveto (c) show", "\xE1\xB8\x89 "},
         {"accent stacked over another", "100 703 moveto (\\023) show 100 700.5 moveto (^) show 100 700 moveto (e) show",

@@ -124,6 +124,10 @@ Matrix svg_text_matrix(float* size) {
 struct RunEnd {
     bool valid = false;
     float x = 0, y = 0, size = 0;
+    // A script read with the run before it: where it started, and the
+    // baseline of the text it belongs to.
+    bool script = false;
+    float start_x = 0, base_y = 0;
 };
 RunEnd last_run;
 
@@ -145,12 +149,31 @@ constexpr float SCRIPT_BACK = 0.15f, SCRIPT_GAP = 0.05f;
 // another word too (text set over other text).
 constexpr float OVERLAP_BACK = 1.0f;
 
+bool other_baseline(const RunEnd& from, float y, float size) {
+    return std::fabs(y - from.y) > BASELINE_GAP * std::max(size, from.size);
+}
+
 bool words_apart(const RunEnd& from, float x, float y, float size) {
     if (!from.valid) return false;
+    // A subscript and a superscript stacked (x_1^2): the second starts
+    // where the first started, on the other side of their text's baseline.
+    if (from.script && std::fabs(x - from.start_x) <= SCRIPT_GAP * size && (y - from.base_y) * (from.y - from.base_y) < 0)
+        return false;
     const float gap = x - from.x;
-    if (std::fabs(y - from.y) > BASELINE_GAP * std::max(size, from.size))
-        return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
+    if (other_baseline(from, y, size)) return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
+}
+
+// Where a run from (x, y) to (end_x, end_y) ends, read after the run
+// that ended at `from`.
+RunEnd run_end(const RunEnd& from, float x, float y, float end_x, float end_y, float size) {
+    RunEnd end{true, end_x, end_y, size};
+    if (from.valid && other_baseline(from, y, size) && !words_apart(from, x, y, size)) {
+        end.script = true;
+        end.start_x = x;
+        end.base_y = from.script ? from.base_y : from.y;
+    }
+    return end;
 }
 
 // An accent joined to its letter, where the page draws it.
@@ -653,7 +676,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
         }
         held_accents.push_back(std::move(held));
         held = std::move(run);
-        last_run = {true, end_x, end_y, size};
+        last_run = run_end(last_run, x, y, end_x, end_y, size);
         return;
     }
     if (close_deferred) {
@@ -664,6 +687,6 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
         open_tspan(s, size);
     }
     write_held_run(s);
-    last_run = {true, end_x, end_y, size};
+    last_run = run_end(last_run, x, y, end_x, end_y, size);
     held = std::move(run);
 }

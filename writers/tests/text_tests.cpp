@@ -321,6 +321,10 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
         {"accent standing alone", "100 700 moveto (a) show 110 700 moveto (^) show 120 700 moveto (a) show",
          "a \xCB\x86 a "},
         {"accent a line above", "100 700 moveto (\\023) show 100 712 moveto (e) show", "\xC2\xB4 e "},
+        {"subscript under a superscript",
+         "100 700 moveto (X) show /Ot findfont 7 scalefont setfont 107.5 703.6 moveto (a) show "
+         "107.5 697.5 moveto (c) show",
+         "Xac "},
         {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
          "SMALL "},
         {"words a thin space apart", "100 700 moveto (Ma) show 115.87 700 moveto (Ma) show", "Ma Ma "},

@@ -21,7 +21,16 @@
 // btparse's tree printer; exported by the library but not declared.
 extern "C" void dump_ast(char* message, AST* root);
 
+// The parser's current token and its reader (PCCTS), exported by the
+// library but not declared.
+extern "C" int zztoken;
+extern "C" void zzgettok(void);
+
 namespace {
+
+// Whether the parser's last recovery from a syntax error moved past a
+// token; see zzresynch below.
+bool recovery_consumed = true;
 
 // The record that parser messages belong to, set around each parse call.
 BibFile* file_being_loaded = nullptr;
@@ -184,6 +193,32 @@ extern "C" void report_error(bt_errclass errclass, char* filename, int line, cha
     BtparseErrorHook(&error);
 }
 
+// The parser's recovery after a syntax error: skip to a token of the set
+// (`wd`, bit `mask`) or to the end of the input; when the last recovery
+// found its token at once, it moves past one token instead, so that the
+// parser cannot stop on the same token again. The library keeps that mark
+// in a variable of its own that lives as long as the process and, once
+// cleared, is never set again: every file after the first broken one was
+// read with the one-token rule, and the same broken file gave other
+// messages the second time it was loaded. Here is the library's rule,
+// unchanged within a file, with the mark set afresh by each load. The
+// library calls this function through its symbol table, so this
+// definition takes the place of its own, as report_error's does.
+extern "C" void zzresynch(unsigned char* wd, unsigned char mask)
+{
+    constexpr int kEndOfInput = 1;  // zzEOF_TOKEN of the grammar
+    if (!recovery_consumed) {
+        zzgettok();
+        return;
+    }
+    if ((wd[zztoken] & mask) || zztoken == kEndOfInput) {
+        recovery_consumed = false;
+        return;
+    }
+    while (!(wd[zztoken] & mask) && zztoken != kEndOfInput) zzgettok();
+    recovery_consumed = true;
+}
+
 void StartBibParser()
 {
     bt_initialize();
@@ -221,6 +256,7 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
 
     std::string name = path;  // btparse wants a writable name
     std::vector<ParsedItem> items;
+    recovery_consumed = true;  // what an earlier file did is no part of this one
     for (;;) {
         file_being_loaded = file.get();
         bool gave_up = false;

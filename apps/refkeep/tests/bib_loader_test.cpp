@@ -117,6 +117,22 @@ TEST_F(LoaderTest, ParserMessagesAreCountedLabelledAndKept)
     EXPECT_TRUE(Reported("SYNTAX ERROR: line 2: "));
 }
 
+// The parser's recovery from an error keeps no memory from one file to
+// the next: a broken file gives the same messages every time it loads,
+// whatever was loaded before it.
+TEST_F(LoaderTest, BrokenFileGivesTheSameMessagesEveryTimeItLoads)
+{
+    const std::string broken = "@misc{k, title = }\n";
+    const std::string expected =
+        "SYNTAX ERROR: line 1: found \"}\", expected one of: number, name (entry type, key, field, or macro "
+        "name) or quoted string ({...} or \"...\")\r\n";
+    for (const char* name : {"first.bib", "again.bib"}) {
+        auto file = Load(broken, name);
+        EXPECT_EQ(file->error_count, 1) << name;
+        EXPECT_EQ(file->load_messages, expected) << name;
+    }
+}
+
 TEST_F(LoaderTest, ManyMessagesStopBeingKeptBeforeTheLimit)
 {
     std::string text;

@@ -379,19 +379,6 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         return OP_fontbyfullname(call);
     case 155:
         return OP_fontsubstitute(call);
-    case 141: {  // maxchars mode settextoutmode
-        if (int32_t e = Op_Need(2)) return call.fail(e);
-        if (PS_typeof(PS_top()) != PS_INTEGER || PS_typeof(PS_top(1)) != PS_INTEGER) return call.fail(PSE_typecheck);
-        int mode = PS_top().value.integer, max_chars = PS_top(1).value.integer;
-        PS_ocount -= 2;
-        DocumentSettings_Keep();
-        DeviceDriver* d = PS_GState.driver;
-        if (d && d->SetParam) {
-            d->SetParam("TextOutMode", mode);
-            d->SetParam("MaxChars", max_chars);
-        }
-        return 0;
-    }
     default:
         return OPG_NOT_HERE;
     }

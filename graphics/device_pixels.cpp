@@ -37,6 +37,8 @@ void DevicePixels_Reset() {
 
 bool DevicePixels_Active() { return active; }
 
+double DevicePixels_PerInch() { return per_unit * DEVICE_UNITS_PER_INCH; }
+
 bool DevicePixels_AdjustStrokes() {
     constexpr double HIGH_RESOLUTION = 150;  // dpi
     return !active || per_unit * DEVICE_UNITS_PER_INCH < HIGH_RESOLUTION;

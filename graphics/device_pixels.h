@@ -29,6 +29,9 @@ void DevicePixels_Set(float per_unit);
 void DevicePixels_Reset();
 // Whether a raster page's pixel grid is in force.
 bool DevicePixels_Active();
+// Units per inch of device space as PostScript sees it: the raster page's
+// pixels per inch, else device units per inch.
+double DevicePixels_PerInch();
 
 // Whether strokes are adjusted to the pixel grid unless a program says
 // otherwise. gs adjusts them below 150 dpi only: at higher resolutions

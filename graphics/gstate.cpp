@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/page_device.h"
 #include "graphics/pdfmark_forms.h"
 #include "graphics/report.h"
 #include "ps/errors.h"
@@ -66,15 +67,11 @@ int GState_Start() {
     w.charpath_depth = 0;
     std::memset(w.saves, 0, sizeof w.saves);
     std::memset(&PS_GState, 0, sizeof PS_GState);
-    const int mode = PS_AllocMode;
-    PS_AllocMode = 1;
-    PSDict* page_device = PS_newdict(8);
-    PS_AllocMode = mode;
-    if (!page_device || ColorSpace_Start() != 0) {
+    PS_GState.page_device = PageDevice_New();
+    if (PS_typeof(PS_GState.page_device) != PS_DICT || ColorSpace_Start() != 0) {
         PS_Message("PS CRASH: Can't allocate memory for some arrays", nullptr);
         return 1;
     }
-    PS_GState.page_device = PS_dictobject(page_device);
     PS_GState.color_rendering = PS_make_null();
     PS_GState.halftone = PS_make_null();
     Matrix_Identity(&PS_GState.font_matrix);

@@ -7,6 +7,7 @@
 #include "graphics/document_settings.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/flatten.h"
+#include "graphics/page_device.h"
 #include "graphics/ops_support.h"
 #include "ps/dict.h"
 #include "ps/vm.h"
@@ -223,7 +224,7 @@ int32_t OPG_gstate_group(int id, GraphCall& call) {
         PS_push_real(PS_Graphics.page_height);
         return 0;
     case 119:
-        return PS_push(g.page_device), 0;
+        return PS_push(PageDevice_Current()), 0;
     case 131:
         return setbbox(call);
     case 132:

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/device_pixels.h"
 #include "graphics/gstate.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "ps/errors.h"
@@ -44,5 +45,52 @@ TEST_F(PageSize, TheListenerIsToldEachSizeKept) {
     ASSERT_EQ(RunPS("clear 300 400 setpagesize"), 0);
     EXPECT_EQ(told, (std::vector<std::pair<float, float>>{{612, 792}, {595.5f, 842}}));
 }
+
+// currentpagedevice tells the page as it is when asked: dvips's prolog
+// and figures read the paper from PageSize and the fineness of device
+// space from HWResolution. The dictionary is the device's, read-only.
+struct PageDeviceCase {
+    const char* name;
+    float pixels_per_unit;  // the raster page's scale, 0 for none
+    bool driver;            // the recording driver current
+    const char* program;
+    const char* stack;
+};
+
+class PageDevice : public GraphicsKernel, public ::testing::WithParamInterface<PageDeviceCase> {
+protected:
+    void TearDown() override {
+        DevicePixels_Reset();
+        PS_GState.driver = nullptr;
+        GraphicsKernel::TearDown();
+    }
+};
+
+TEST_P(PageDevice, TellsThePage) {
+    const PageDeviceCase& c = GetParam();
+    if (c.pixels_per_unit > 0) DevicePixels_Set(c.pixels_per_unit);
+    if (c.driver) UseRecorder();
+    ASSERT_EQ(RunPS(c.program), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), c.stack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageDevice,
+    ::testing::Values(
+        PageDeviceCase{"PageSize", 0, false, "612 792 setpagesize currentpagedevice /PageSize get aload pop",
+                       "612 792"},
+        PageDeviceCase{"PageSizeFollowsTheLastSize", 0, false,
+                       "612 792 setpagesize currentpagedevice /PageSize get 595 842 setpagesize "
+                       "currentpagedevice /PageSize get aload pop 3 -1 roll length",
+                       "595 842 2"},
+        PageDeviceCase{"ResolutionOfDeviceUnits", 0, false, "currentpagedevice /HWResolution get aload pop",
+                       "1000 1000"},
+        PageDeviceCase{"ResolutionOfTheRasterPage", 0.3f, false, "currentpagedevice /HWResolution get aload pop",
+                       "300 300"},
+        PageDeviceCase{"TheDriversDevice", 0, true, "currentpagedevice /OutputDevice get", "/Display"},
+        PageDeviceCase{"ReadOnly", 0, false,
+                       "currentpagedevice wcheck currentpagedevice /PageSize 0 { put } stopped",
+                       "false -dict- /PageSize 0 true"}),
+    [](const ::testing::TestParamInfo<PageDeviceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

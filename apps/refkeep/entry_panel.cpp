@@ -1,7 +1,5 @@
 #include "apps/refkeep/entry_panel.h"
 
-#include <wx/utils.h>
-
 #include <strings.h>
 
 #include "apps/refkeep/field_rules.h"
@@ -141,8 +139,10 @@ void EntryPanel::CreateControls()
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
         const bool by_key = !list_pressed_;
         // Alt+Enter edits, as the frame's table says; once the list is
-        // done with the key, for the edit mode hides it.
-        if (by_key && wxGetKeyState(WXK_ALT)) return CallAfter([this] { Command(kIdEditEntry); });
+        // done with the key, for the edit mode hides it. Whether Alt was
+        // held is read from the events that came before the key, not from
+        // the keyboard, which may have let go of Alt by now.
+        if (by_key && alt_.Held()) return CallAfter([this] { Command(kIdEditEntry); });
         Command(by_key ? kIdCite : kIdEntryList);
     });
     Bind(wxEVT_BUTTON, &EntryPanel::OnButton, this);

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "apps/refkeep/alt_key_watch.h"
 #include "apps/refkeep/bib_records.h"
 #include "apps/refkeep/control_ids.h"
 
@@ -104,6 +105,8 @@ private:
     // toolkit reports a double click and Enter alike as a row's
     // activation, but only Enter cites.
     bool list_pressed_ = false;
+    // Whether Alt was down when the key that activates a row went down.
+    AltKeyWatch alt_;
     wxStaticText* file_label_ = nullptr;
     wxChoice* types_ = nullptr;
     wxComboBox* add_list_ = nullptr;

@@ -85,6 +85,13 @@ bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifier
     return true;
 }
 
+bool Press_Key_Quickly_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why)
+{
+    if (!Focus_In(window, why)) return false;
+    Input().key(keysym, modifiers);
+    return true;
+}
+
 bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why)
 {
     if (!Focus_In(window, why)) return false;

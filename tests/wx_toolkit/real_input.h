@@ -20,6 +20,11 @@ bool Focus_In(wxWindow* window, std::string* why);
 // Focuses `window` and presses the key there; false (with the reason in
 // *why) when there is no XTest or the window could not get the focus.
 bool Press_Key_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why);
+// The key with its modifiers, all let go before the program handles any
+// of them, as a quick hand does on a busy machine: what the program does
+// must follow from the key's own events, not from how the keyboard stands
+// when it gets round to them.
+bool Press_Key_Quickly_In(wxWindow* window, const std::string& keysym, unsigned modifiers, std::string* why);
 // The keys one after the other, as typed quickly: none is handled before
 // the last has been sent (the program's events do not run in between).
 bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why);

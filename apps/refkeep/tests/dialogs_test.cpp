@@ -300,7 +300,10 @@ TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
 // Every key of the window's table, pressed as the user does, and what the
 // user then sees: the mode, the dialog that opens, the entry gone, the
 // file saved. A key missing from the table, or bound to another command,
-// fails its row.
+// fails its row. Each key and its modifiers are let go before the program
+// handles them, as a quick hand's on a busy machine: Alt+Enter edits even
+// when Alt is up by the time the list's activation is handled, and the
+// Enter after it cites.
 TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
 {
     std::ofstream((dir_ / "keys.bib").string())
@@ -339,7 +342,7 @@ TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
     wxWindow* list = panel_->FindWindow(kIdEntryList);
     for (const KeyCase& c : cases) {
         std::string why;
-        ASSERT_TRUE(pellix::testing::Press_Key_In(list, c.key, c.modifiers, &why)) << c.key << ": " << why;
+        ASSERT_TRUE(pellix::testing::Press_Key_Quickly_In(list, c.key, c.modifiers, &why)) << c.key << ": " << why;
         ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(c.seen, 20))
             << c.key << " " << c.effect << "; last report: " << ReportedMessages().back() << "; asked: "
             << (asked_.empty() ? "" : asked_.back());

@@ -83,6 +83,7 @@ protected:
         FileTable.clear();
         StopBibParser();
         RunModal = [](wxDialog& d) { return d.ShowModal(); };
+        std::filesystem::remove_all(dir_);
     }
     std::vector<std::string> Lines(wxListBox* list)
     {

@@ -89,6 +89,7 @@ protected:
         FileTable.clear();
         StopBibParser();
         RunModal = [](wxDialog& d) -> int { return d.ShowModal(); };
+        std::filesystem::remove_all(dir_);
     }
 
     wxListBox* List() { return static_cast<wxListBox*>(panel_->FindWindow(kIdEntryList)); }

@@ -260,6 +260,7 @@ TEST_F(Kit, ThemesNeedAManifestBesideTheProgram)
     EXPECT_TRUE(Reported("XP Themes Mode is ON"));
     FreeXPThemes();
     EXPECT_FALSE(XPTheme.themes_on);
+    std::filesystem::remove(program + ".manifest");
 }
 
 }  // namespace

@@ -67,4 +67,27 @@ TEST_F(PageState, FontLoadingRunsNothingOfTheDocument)
     EXPECT_NEAR(ink_of_png(home() + "/font-hook-1.png"), ink_of_png(home() + "/font-plain-1.png"), 1e-9);
 }
 
+// A figure or a graphics special that fails leaves none of its operands:
+// what follows finds the stack as it was, and the page's end has nothing
+// of the figure to discard.
+TEST_F(PageState, AFailingFigureLeavesNoOperands)
+{
+    struct Case {
+        const char* name;
+        const char* special;
+    } cases[] = {
+        {"missing-figure", "PSfile=\"nosuchfile.eps\" llx=0 lly=0 urx=72 ury=72"},
+        {"missing-scaled-figure", "PSfile=\"nosuchfile.pdf\" llx=0 lly=0 urx=72 ury=72 rwi=720"},
+        {"failing-special", "\" 1 2 3 nosuchprocedure"},
+    };
+    for (const Case& c : cases) {
+        const std::string dvi = latex(c.name, std::string("Text \\special{") + c.special +
+                                                  "}\\special{ps: (operands-after:) print count =} more text.");
+        const Result r = render_all(dvi, c.name);
+        EXPECT_EQ(r.exit_code, 0) << c.name << r.output;
+        EXPECT_NE(r.output.find("operands-after:0"), std::string::npos) << c.name << r.output;
+        EXPECT_EQ(r.output.find("PS_restore"), std::string::npos) << c.name << r.output;
+    }
+}
+
 }  // namespace

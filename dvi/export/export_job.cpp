@@ -79,7 +79,8 @@ bool prepare_writer_once() {
     prepared = PS_runfile(path.c_str()) == 0 && PS_runstring(".previewdict begin PDFWrite.TextFonts end") == 0 &&
                PS_runstring("userdict /PDFWrite.TextFontsOn false put") == 0 &&
                PS_runstring("/PDF.LoadFont { .previewdict begin /TeXDict where {\n"
-                            "  /TeXDict get dup /DVIwriterfonts known { /DVIwriterfonts get 1 index 2 copy known\n"
+                            "  /TeXDict get dup /DVIcaches known\n"
+                            "  { /DVIcaches get /writerfonts get 1 index 2 copy known\n"
                             "  { get } { pop pop null } ifelse } { pop null } ifelse } { null } ifelse\n"
                             "  dup type /dicttype eq { dup /FontType get 3 eq } { false } ifelse\n"
                             "  { exch pop false } { pop { findfont } stopped } ifelse end { stop } if } def") == 0 &&

@@ -76,8 +76,12 @@ std::vector<Attack> Attacks(const std::string& home)
                  "broken")},
         // 5. Font maps of the page's memory on the program's global fonts:
         // the next page read freed memory back.
-        {"fontmap", special("{ TeXDict /DVIfonts get { exch pop /FID get 256 string setfontmapping } forall } stopped pop"),
-         verdict("fontmap", "false TeXDict /DVIfonts get { exch pop /FID get getfontmapping type /nulltype ne or } forall",
+        {"fontmap",
+         special("{ TeXDict /DVIcaches get /fonts get { exch pop /FID get 256 string setfontmapping } forall } "
+                 "stopped pop"),
+         verdict("fontmap",
+                 "false TeXDict /DVIcaches get /fonts get "
+                 "{ exch pop /FID get getfontmapping type /nulltype ne or } forall",
                  "changed")},
         // 6. Fonts made on demand outside the page's clock: each lookup ran
         // mktexpk.

@@ -233,9 +233,10 @@ std::string reported(const std::string& line)
 // outlive the page, would be seen on the next: filename enumeration into
 // the program's product name, bind on the prolog's glyph procedure, a
 // category of the resource machinery planted with an executable key, a
-// font map on the program's global fonts. Each is refused or undone: page
-// 2 draws its text and finds everything as the program made it (the
-// glyph procedure's Glyphs still a name, not the operator bind put there).
+// font map on the program's global fonts, their cache replaced. Each is
+// refused or undone: page 2 draws its text and finds everything as the
+// program made it (the glyph procedure's Glyphs still a name, not the
+// operator bind put there).
 TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
 {
     struct Case {
@@ -253,9 +254,15 @@ TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
          "{ /Mine 1 dict /ProcSet defineresource pop /Mine /ProcSet findresource pop (procset:ok) = } stopped "
          "{ (procset:broken) = } if clear",
          "procset:ok", nullptr},
-        {"fontmap", reported("TeXDict /DVIfonts get { exch pop /FID get 256 string setfontmapping } forall"),
-         "TeXDict /DVIfonts get { exch pop /FID get getfontmapping type (map:) print = } forall", "map:nulltype",
+        {"fontmap",
+         reported("TeXDict /DVIcaches get /fonts get { exch pop /FID get 256 string setfontmapping } forall"),
+         "TeXDict /DVIcaches get /fonts get { exch pop /FID get getfontmapping type (map:) print = } forall",
+         "map:nulltype",
          "map:stringtype"},
+        // The font cache swapped for an empty one in the global holder the
+        // program replaces a full cache in.
+        {"fontcache", reported("true setglobal TeXDict /DVIcaches get /fonts 1 dict put false setglobal"),
+         "TeXDict /DVIcaches get /fonts get /cmr10 known (cache:) print =", "cache:true", nullptr},
     };
     // Page 2 has glyphs page 1 had not: they are drawn by the glyph
     // procedure as it stands after page 1.
@@ -272,10 +279,12 @@ TEST_F(Confinement, APageChangesNothingOfTheProgramsObjectsForTheNext)
         const std::string png = home() + "/program-objects-" + c.name + "-%d.png";
         const Result r = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", png, dvi});
         EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.output;
-        if (c.seen)
+        if (c.seen) {
             EXPECT_NE(r.output.find(c.seen), std::string::npos) << c.name << ": " << r.output;
-        if (c.unseen)
+        }
+        if (c.unseen) {
             EXPECT_EQ(r.output.find(c.unseen), std::string::npos) << c.name << ": " << r.output;
+        }
         EXPECT_NEAR(ink_of_png(home() + "/program-objects-" + c.name + "-2.png"), ink, ink * 0.02) << c.name;
     }
 }

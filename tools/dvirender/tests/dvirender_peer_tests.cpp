@@ -157,6 +157,48 @@ TEST_F(DvirenderPeer, Type1FontFromThePdftexMap)
     }
 }
 
+// A catalogue of more TeX fonts than the prolog's font caches were made
+// for (200): Latin Modern in the encodings, sizes and shapes pdftex.map
+// names, a letter of each. Every one is drawn, as dvips draws them; the
+// cache used to fill at the 200th ("Dictionary overflow"), and the fonts
+// after it were left out.
+TEST_F(DvirenderPeer, DocumentsOfManyFontsDrawThemAll)
+{
+    constexpr std::size_t FONTS = 230;
+    std::string map_path;
+    ASSERT_TRUE(run({"kpsewhich", "pdftex.map"}, &map_path));
+    map_path.erase(map_path.find_last_not_of("\n") + 1);
+    std::ifstream map(map_path);
+    std::vector<std::string> names;
+    for (std::string line; names.size() < FONTS && std::getline(map, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        for (const char* prefix : {"ec-lm", "rm-lm", "qx-lm", "t5-lm", "texnansi-lm"})
+            if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    if (names.size() < FONTS) GTEST_SKIP() << "needs " << FONTS << " Latin Modern fonts in " << map_path;
+    std::string body;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        body += "\\font\\f=" + names[i] + " \\f A" + (i % 15 == 14 ? "\\par\n" : "\n");
+    const std::string dvi = latex("many-fonts", "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n"
+                                                "\\noindent\n" + body + "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string png = home() + "/many-fonts.png";
+    auto options = in_home();
+    options.extra_env = {};
+    const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi}, std::chrono::minutes(5),
+                               options);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+    ic::Image ours, reference;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
+    ASSERT_TRUE(dvips_gs(dvi, 1, DPI, &reference, {"", ours.width, ours.height}));
+    const ic::MatchResult m = ic::match_images(ours, reference);
+    const double ink = ic::ink_coverage(reference, 250);
+    EXPECT_LE(m.mismatched, ink * m.total * 0.05) << m.mismatched << " pixels differ";
+    EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.05);
+}
+
 // A magnified document (seminar's slides set \mag): its '"' specials and
 // figures are scaled by the magnification with the text, as dvips's
 // @beginspecial scales them.

@@ -29,15 +29,15 @@ TEST_F(PageState, NothingPlantedOnAPageReachesTheNext)
 {
     const std::string plant =
         "globaldict /planted 1 put "
-        "TeXDict /DVIfonts get /cmr10 TeXDict /DVInullfont get put "
-        "{ TeXDict /DVIfonts get /cmbx10 get /Encoding get 65 /bullet put } stopped "
+        "TeXDict /DVIcaches get /fonts get /cmr10 TeXDict /DVInullfont get put "
+        "{ TeXDict /DVIcaches get /fonts get /cmbx10 get /Encoding get 65 /bullet put } stopped "
         "{ (encoding-refused ) print } if "
         "TeXDict /DVItype1font (globaldict /hidden 1 put) cvx put "
         "userdict /mine 1 put";
     const std::string report =
         "[ /planted /hidden ] { dup 64 string cvs print globaldict exch known { (-kept ) } { (-gone ) } ifelse "
         "print } forall "
-        "(cmr10-is-) print TeXDict /DVIfonts get /cmr10 get /FontName get 64 string cvs print ( ) print "
+        "(cmr10-is-) print TeXDict /DVIcaches get /fonts get /cmr10 get /FontName get 64 string cvs print ( ) print "
         "(mine) print userdict /mine known { (-kept ) } { (-gone ) } ifelse print";
     const std::string dvi = latex("planted", "\\special{ps: " + plant + "}Text on page one. \\textbf{Bold after it.}"
                                                  "\\newpage \\textit{Italic} and upright text."

@@ -35,8 +35,18 @@ std::string plain_text(std::string text);
 // codes: a font without a text mapping (a bitmap font, LaTeX's picture
 // pieces in dvipdfmx's PDF) reads as control or private-use codes, alone
 // or glued to the word beside them, which no writer's text is asked to
-// match.
+// match. A control code between readable characters is a letter read by
+// its code (a bitmap font's ligature: "de\x1Cnitions") and becomes UNREAD,
+// which the word shares below match with one to three characters.
+constexpr char UNREAD = '\x1A';
 std::vector<std::string> readable_words(const std::vector<std::string>& words);
+// The text pdftohtml -xml gives in LaTeX's picture fonts (line10,
+// linew10, lcircle10, lcirclew10): their glyphs are line and circle pieces,
+// which dvipdfmx's PDF reads by their codes ("'$", "~") and dvips + gs's as
+// ZapfDingbats' signs of the same glyph names ("a72": ❅).
+std::string picture_piece_text(const std::string& pdftohtml_xml);
+// `words` without one of each of `drop` (those it holds).
+std::vector<std::string> without_words(const std::vector<std::string>& words, const std::vector<std::string>& drop);
 // A word that ends in a hyphen joined with the next, without it, as
 // pdftotext joins the last word of a line with the first of the next: for
 // text that keeps its lines' hyphens (an SVG page's).
@@ -44,16 +54,15 @@ std::vector<std::string> hyphens_joined(const std::vector<std::string>& words);
 // The words of `a` (with repeats) that `b` holds too, in a's order.
 std::vector<std::string> common_words(const std::vector<std::string>& a, const std::vector<std::string>& b);
 // Share of `theirs` (with repeats) that `ours` holds too; 1 when theirs
-// is empty.
+// is empty. Where a word's letters or pieces touch, pdftotext may split it
+// by their sizes or positions (small capitals "S MALL", an ellipsis ".. .",
+// an arrow of pieces "−− −⇀", a subscript a hundredth of a point nearer
+// or farther) where another reader, or pdftotext on another writer's
+// page, keeps it whole, and the other way round. Up to four words joined
+// count as the one word they make, at boundaries beside a word of one
+// character or of no letter: two words of letters run together still count
+// as wrong.
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
-// The same for a reader of other text than pdftotext: where a word's
-// letters or pieces touch, pdftotext may split it by their sizes or
-// positions (small capitals "S MALL", an ellipsis ".. .", an arrow of
-// pieces "−− −⇀") where the other keeps it whole, and the other way
-// round. Up to four words joined count as the one word they make, at
-// boundaries beside a word of one character or of no letter: two words of
-// letters run together still count as wrong.
-double words_share_as_read(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
 std::string file_text(const std::string& path);
 
 // ---- A page against its reference (page_classes.cpp) --------------------

@@ -113,6 +113,14 @@ void compare_pages(const std::string& folder, const std::string& stem, int pages
     }
 }
 
+// A PDF's words as pdftotext reads them, but for the glyphs of LaTeX's
+// picture fonts, which are no text.
+std::vector<std::string> pdf_words(const std::string& folder, const std::string& pdf) {
+    const auto pieces = picture_piece_text(run({"pdftohtml", "-q", "-xml", "-i", "-stdout", pdf}, folder).output);
+    return without_words(words_of(plain_text(run({"pdftotext", "-q", pdf, "-"}, folder).output)),
+                         words_of(plain_text(pieces)));
+}
+
 void check_pdf(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string range = "1-" + std::to_string(pages);
     if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.pdf", "--pages", range, "--physical"}, folder).exit_code != 0)
@@ -132,19 +140,19 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
     // dvips + gs's PDF is read as well: where the two peers read a word
     // apart, neither is a reference for it (a font without a text map
     // read by its codes, letters pdftotext splits or joins by their
-    // positions).
+    // positions). dvipdfmx's own page, where it lacks figures, still tells
+    // which of gs's words it reads alike.
     run({"dvips", "-q", "-p", "=1", "-l", "=" + std::to_string(pages), "-o", "peer.ps", stem + ".dvi"}, folder);
     run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=gs.pdf", "peer.ps"}, folder);
-    const Run peer = run({"dvipdfmx", "-s", range, "-o", "peer.pdf", stem + ".dvi"}, folder);
-    if (peer.output.find("Interpreting PS code failed") != std::string::npos) {
-        result->words_from_gs = true;
-        fs::copy_file(folder + "/gs.pdf", folder + "/peer.pdf", fs::copy_options::overwrite_existing);
-    }
-    const auto theirs = readable_words(words_of(plain_text(run({"pdftotext", "-q", "peer.pdf", "-"}, folder).output)));
-    const auto gs_words = readable_words(words_of(plain_text(run({"pdftotext", "-q", "gs.pdf", "-"}, folder).output)));
-    const auto ours = words_of(plain_text(run({"pdftotext", "-q", "ours.pdf", "-"}, folder).output));
+    const Run peer = run({"dvipdfmx", "-s", range, "-o", "dvipdfmx.pdf", stem + ".dvi"}, folder);
+    result->words_from_gs = peer.output.find("Interpreting PS code failed") != std::string::npos;
+    const std::string reference = result->words_from_gs ? "gs.pdf" : "dvipdfmx.pdf";
+    const auto theirs = readable_words(pdf_words(folder, reference));
+    const auto agreed = common_words(
+        theirs, common_words(readable_words(pdf_words(folder, "dvipdfmx.pdf")), readable_words(pdf_words(folder, "gs.pdf"))));
+    const auto ours = pdf_words(folder, "ours.pdf");
     result->pdf_words = words_share(ours, theirs);
-    result->pdf_words_agreed = words_share(ours, common_words(theirs, gs_words));
+    result->pdf_words_agreed = words_share(ours, agreed);
 
     if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.svg", "--pages", range, "--physical"}, folder).exit_code != 0)
         return;
@@ -157,8 +165,8 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
     }
     const auto svg_words = hyphens_joined(words_of(plain_text(svg_text)));
-    result->svg_words = words_share_as_read(svg_words, theirs);
-    result->svg_words_agreed = words_share_as_read(svg_words, common_words(theirs, gs_words));
+    result->svg_words = words_share(svg_words, theirs);
+    result->svg_words_agreed = words_share(svg_words, agreed);
 }
 
 }  // namespace

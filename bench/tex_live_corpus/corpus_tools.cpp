@@ -2,6 +2,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "bench/tex_live_corpus/corpus.h"
@@ -9,6 +10,46 @@
 #include "tests/export_text/canonical_text.h"
 
 namespace corpus {
+
+namespace {
+
+size_t utf8_length(const std::string& text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    return std::min(text.size() - at, size_t{lead < 0x80 ? 1u : lead >= 0xF0 ? 4u : lead >= 0xE0 ? 3u : 2u});
+}
+
+// The most characters a letter read by its code stands for (a ligature
+// spelt out: "ffi").
+constexpr int MOST_UNREAD_CHARACTERS = 3;
+
+// Whether `word` is `pattern`, each UNREAD in it one to three characters.
+bool matches_unread(const std::string& pattern, size_t p, const std::string& word, size_t w) {
+    if (p == pattern.size()) return w == word.size();
+    if (pattern[p] != UNREAD) return w < word.size() && pattern[p] == word[w] && matches_unread(pattern, p + 1, word, w + 1);
+    for (int n = 1; n <= MOST_UNREAD_CHARACTERS && w < word.size(); ++n) {
+        w += utf8_length(word, w);
+        if (matches_unread(pattern, p + 1, word, w)) return true;
+    }
+    return false;
+}
+
+// Takes one of `have` that is `word` (or matches it, when it holds letters
+// read by their codes); false when none is left.
+bool take(std::map<std::string, long>& have, const std::string& word) {
+    if (auto at = have.find(word); at != have.end() && at->second > 0) {
+        --at->second;
+        return true;
+    }
+    if (word.find(UNREAD) == std::string::npos) return false;
+    for (auto& [candidate, count] : have)
+        if (count > 0 && matches_unread(word, 0, candidate, 0)) {
+            --count;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
 
 Run run(const std::vector<std::string>& argv, const std::string& folder, std::chrono::seconds timeout) {
     pellix::platform::ProcessOptions options;
@@ -43,19 +84,81 @@ std::vector<std::string> readable_words(const std::vector<std::string>& words) {
     std::vector<std::string> kept;
     for (const std::string& word : words) {
         std::string text;
-        bool readable = false;
+        bool readable = false, unread = false;
         for (size_t i = 0; i < word.size();) {
             const unsigned char lead = static_cast<unsigned char>(word[i]);
-            const size_t length = std::min(word.size() - i, size_t{lead < 0x80 ? 1u : lead >= 0xF0 ? 4u : lead >= 0xE0 ? 3u : 2u});
+            const size_t length = utf8_length(word, i);
             unsigned code = length == 1 ? lead : lead & (0x7F >> length);
             for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
             const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-            if (!control) text += word.substr(i, length);
+            if (control) {
+                unread = !text.empty();
+            } else {
+                // A control code between readable characters stands for a
+                // letter of the word read by its code (a ligature of a
+                // bitmap font).
+                if (unread) text += UNREAD;
+                unread = false;
+                text += word.substr(i, length);
+            }
             readable = readable || (!control && !(code >= 0xE000 && code < 0xF900));
             i += length;
         }
         if (readable) kept.push_back(text);
     }
+    return kept;
+}
+
+std::string picture_piece_text(const std::string& xml) {
+    // <fontspec id="2" size="15" family="WIBOPH+LCIRCLEW10" .../>, then
+    // <text top=".." left=".." width=".." height=".." font="2"><b>~</b></text>.
+    const auto attribute = [](const std::string& tag, const std::string& name) {
+        const size_t at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + name.size() + 3;
+        return tag.substr(from, tag.find('"', from) - from);
+    };
+    std::set<std::string> picture_fonts;
+    std::string text;
+    std::istringstream lines(xml);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<fontspec ") != std::string::npos) {
+            std::string family = attribute(line, "family");
+            family = family.substr(family.find('+') + 1);  // the subset's tag
+            for (const char* font : {"LINE10", "LINEW10", "LCIRCLE10", "LCIRCLEW10"})
+                if (family == font) picture_fonts.insert(attribute(line, "id"));
+        } else if (line.rfind("<text ", 0) == 0 && picture_fonts.count(attribute(line, "font"))) {
+            // The characters between the tags, entities decoded.
+            std::string inner = line.substr(line.find('>') + 1);
+            inner = inner.substr(0, inner.rfind("</text>"));
+            bool in_tag = false;
+            for (size_t i = 0; i < inner.size(); ++i) {
+                if (inner[i] == '<' || inner[i] == '>') {
+                    in_tag = inner[i] == '<';
+                } else if (!in_tag && inner[i] == '&') {
+                    const size_t end = inner.find(';', i);
+                    const std::string entity = inner.substr(i + 1, end - i - 1);
+                    text += entity == "lt" ? "<" : entity == "gt" ? ">" : entity == "quot" ? "\"" : entity == "apos" ? "'" : "&";
+                    i = end == std::string::npos ? inner.size() : end;
+                } else if (!in_tag) {
+                    text += inner[i];
+                }
+            }
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> without_words(const std::vector<std::string>& words, const std::vector<std::string>& drop) {
+    std::map<std::string, long> dropping;
+    for (const auto& w : drop) ++dropping[w];
+    std::vector<std::string> kept;
+    for (const auto& w : words)
+        if (dropping[w] > 0)
+            --dropping[w];
+        else
+            kept.push_back(w);
     return kept;
 }
 
@@ -78,16 +181,6 @@ std::vector<std::string> common_words(const std::vector<std::string>& a, const s
     for (const auto& w : a)
         if (in_b[w] > 0) --in_b[w], common.push_back(w);
     return common;
-}
-
-double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
-    if (theirs.empty()) return 1;
-    std::map<std::string, long> have;
-    for (const auto& w : ours) ++have[w];
-    long found = 0;
-    for (const auto& w : theirs)
-        if (have[w] > 0) --have[w], ++found;
-    return static_cast<double>(found) / static_cast<double>(theirs.size());
 }
 
 namespace {
@@ -124,7 +217,7 @@ constexpr size_t MOST_PIECES = 4;
 
 }  // namespace
 
-double words_share_as_read(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     if (theirs.empty()) return 1;
     std::map<std::string, long> have, ours_joined;
     for (const auto& w : ours) ++have[w];
@@ -134,24 +227,19 @@ double words_share_as_read(const std::vector<std::string>& ours, const std::vect
     std::vector<bool> found(theirs.size(), false);
     for (size_t i = 0; i < theirs.size(); ++i) {
         if (found[i]) continue;
-        if (have[theirs[i]] > 0) {
-            --have[theirs[i]];
+        if (take(have, theirs[i])) {
             found[i] = true;
             continue;
         }
         // Their word with its neighbours, as one of ours.
         for (size_t count = MOST_PIECES; count >= 2 && !found[i]; --count)
             for (size_t from = i + 1 >= count ? i + 1 - count : 0; from <= i && from + count <= theirs.size(); ++from)
-                if (const std::string w = joined(theirs, from, count); !w.empty() && have[w] > 0) {
-                    --have[w];
+                if (const std::string w = joined(theirs, from, count); !w.empty() && take(have, w)) {
                     for (size_t k = from; k < from + count; ++k) found[k] = true;
                     break;
                 }
         // Their word as some of ours joined.
-        if (!found[i] && ours_joined[theirs[i]] > 0) {
-            --ours_joined[theirs[i]];
-            found[i] = true;
-        }
+        if (!found[i] && take(ours_joined, theirs[i])) found[i] = true;
     }
     return static_cast<double>(std::count(found.begin(), found.end(), true)) / static_cast<double>(theirs.size());
 }

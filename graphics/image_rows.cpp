@@ -9,6 +9,7 @@
 #include "graphics/image.h"
 #include "graphics/image_pass.h"
 #include "graphics/image_tables.h"
+#include "ps/content_limits.h"
 #include "ps/errors.h"
 #include "ps/message.h"
 
@@ -148,6 +149,19 @@ int32_t check_record(const ImageRecord* image, int n, int64_t* row_length) {
     return 0;
 }
 
+// The memory the image makes the program hold before the first byte of
+// its data is read: the row buffers here, and every row the driver is
+// handed (a raster driver keeps them all until Image_End; colour rows
+// arrive with a byte per component). Asked of the gate document content
+// allocates through, so that a file whose operands claim gigabytes gets
+// VMerror instead of the allocation.
+int32_t check_memory(const ImageRecord* image, int n, int64_t row_length) {
+    const int64_t delivered = n > 1 ? static_cast<int64_t>(image->Width) * n : row_length;
+    const int64_t buffers = 2 * std::max(row_length, delivered);
+    return PS_ContentAllocCheck(static_cast<uint64_t>(delivered) * static_cast<uint64_t>(image->Height) +
+                                static_cast<uint64_t>(buffers));
+}
+
 }  // namespace
 
 int Image_Components(const ImageRecord* image) {
@@ -159,6 +173,7 @@ int32_t PS_image(ImageRecord* image, PSExecFrame* frame) {
     const int n = Image_Components(image);
     int64_t row_length = 0;
     if (int32_t e = check_record(image, n, &row_length)) return e;
+    if (int32_t e = check_memory(image, n, row_length)) return e;
     float xs[4], ys[4];
     if (!device_corners(image, xs, ys)) return PSE_undefinedresult;
     image->first_stream = PS_fileptr(image->source_files[0]);

@@ -13,6 +13,7 @@
 #include "graphics/drivers/gdi/painter.h"
 #include "graphics/drivers/win32_image_paint.h"
 #include "graphics/gstate.h"
+#include "ps/content_limits.h"
 #include "ps/message.h"
 
 using namespace pellix::gdi;
@@ -134,7 +135,9 @@ int Win32_Image_Begin(ImageRecord* image, int, void**, uint8_t*) {
     const int64_t size = static_cast<int64_t>(buffer.stride) * image->Height;
     if (size <= 0) return 0;  // nothing to show
     try {
-        if (size > IMAGE_MAX_BYTES) throw std::bad_alloc();
+        // The bitmap may be larger than the rows the image operator had
+        // admitted (two-bit samples widen to four): it passes the same gate.
+        if (size > IMAGE_MAX_BYTES || PS_ContentAllocCheck(static_cast<uint64_t>(size))) throw std::bad_alloc();
         buffer.bits.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {
         PS_Message("ERROR: Not enought memory for processing Image ...", nullptr);

@@ -3,6 +3,7 @@
 // extension, antialiasing only with --aa, and refusals with a usage
 // message.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -287,6 +288,53 @@ TEST(Psrender, QuitEndsTheFileAndKeepsThePage) {
     const std::string out = home() + "/quit.png";
     ASSERT_EQ(psrender({"-g", "100x100", "-o", out, file}).exit_code, 0);
     EXPECT_EQ(read(out).at(50, 50), (ic::Rgb{0, 0, 255}));
+}
+
+// Images whose operands claim more memory than document content may take
+// (256 MB unless set) are refused with a PostScript error before a byte of
+// their data is read or their size is allocated: the program stays far
+// below the limit (it held the whole claim, 450 MB to 1.2 GB, and drew or
+// dropped the image). An image within the limit, 48 MB of rows, is drawn.
+TEST(Psrender, ImagesBeyondTheMemoryLimitAreRefusedBeforeTheirData) {
+    const struct {
+        const char* name;
+        const char* image;
+        const char* error;
+    } cases[] = {
+        {"image", "60000 60000 1 [60000 0 0 60000 0 0] currentfile image", "/VMerror in --image--"},
+        {"imagemask", "60000 60000 true [60000 0 0 60000 0 0] currentfile imagemask", "/VMerror in --imagemask--"},
+        {"colorimage", "12000 12000 8 [12000 0 0 12000 0 0] currentfile false 3 colorimage",
+         "/VMerror in --colorimage--"},
+        // One bit per sample, handed on as a byte per sample.
+        {"colorimage-1bit", "20000 20000 1 [20000 0 0 20000 0 0] currentfile false 3 colorimage",
+         "/VMerror in --colorimage--"},
+        {"dictionary",
+         "<< /ImageType 1 /Width 60000 /Height 60000 /BitsPerComponent 1 /Decode [0 1] "
+         "/ImageMatrix [60000 0 0 60000 0 0] /DataSource currentfile >> image",
+         "/VMerror in --image--"},
+    };
+    for (const auto& c : cases) {
+        const std::string file =
+            write_file(std::string(c.name) + "-huge.ps", std::string("%!PS\n500 500 scale ") + c.image + "\nabcdef\n");
+        const auto r = psrender({"-r", "36", "-o", home() + "/huge.png", file});
+        EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find("asks for more memory than the limit of 256 MB"), std::string::npos)
+            << c.name << ": " << r.output;
+    }
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 256L * 1024) << "kilobytes held by the largest run";
+
+    const std::string large = write_file(
+        "large-image.ps",
+        "%!PS\n/row 12000 string def\n"
+        "0 1 3999 { /x exch def row x 3 mul 255 put row x 3 mul 1 add 0 put row x 3 mul 2 add 128 put } for\n"
+        "0 0 translate 100 100 scale 4000 4000 8 [4000 0 0 4000 0 0] { row } false 3 colorimage showpage\n");
+    const std::string out = home() + "/large-image.png";
+    const auto r = psrender({"-r", "72", "-g", "100x100", "-o", out, large});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read(out).at(50, 50), (ic::Rgb{255, 0, 128}));
 }
 
 TEST(Psrender, CommandLinesItRefuses) {

@@ -119,15 +119,20 @@ Matrix svg_text_matrix(float* size) {
                   static_cast<float>(d / scale), tx * PDFWRITE_POINTS_PER_UNIT, -ty * PDFWRITE_POINTS_PER_UNIT};
 }
 
+// Scripts within scripts (e^{-x^2}) no deeper than this are followed back
+// to their text.
+constexpr int SCRIPT_DEPTH = 4;
+
 // Where the last run of the open <text> element ended, in its own space,
 // and its font size.
 struct RunEnd {
     bool valid = false;
     float x = 0, y = 0, size = 0;
-    // A script read with the run before it: where it started, and the
-    // baseline of the text it belongs to.
-    bool script = false;
-    float start_x = 0, base_y = 0;
+    // A script read with the text before it: where it started, and the
+    // baselines of the texts it belongs to, the innermost last.
+    float start_x = 0;
+    int depth = 0;
+    float bases[SCRIPT_DEPTH] = {};
 };
 RunEnd last_run;
 
@@ -153,14 +158,30 @@ bool other_baseline(const RunEnd& from, float y, float size) {
     return std::fabs(y - from.y) > BASELINE_GAP * std::max(size, from.size);
 }
 
+// The level of the texts under the script that ended at `from` on whose
+// baseline y lies, or -1.
+int base_level(const RunEnd& from, float y, float size) {
+    for (int level = from.depth - 1; level >= 0; --level)
+        if (std::fabs(y - from.bases[level]) <= BASELINE_GAP * size) return level;
+    return -1;
+}
+
+// A subscript and a superscript stacked (x_1^2): the second starts where
+// the first started, on the other side of their text's baseline.
+bool stacked(const RunEnd& from, float x, float y, float size) {
+    if (from.depth == 0) return false;
+    const float base = from.bases[from.depth - 1];
+    return std::fabs(x - from.start_x) <= SCRIPT_GAP * size && (y - base) * (from.y - base) < 0;
+}
+
 bool words_apart(const RunEnd& from, float x, float y, float size) {
     if (!from.valid) return false;
-    // A subscript and a superscript stacked (x_1^2): the second starts
-    // where the first started, on the other side of their text's baseline.
-    if (from.script && std::fabs(x - from.start_x) <= SCRIPT_GAP * size && (y - from.base_y) * (from.y - from.base_y) < 0)
-        return false;
+    if (stacked(from, x, y, size)) return false;
     const float gap = x - from.x;
-    if (other_baseline(from, y, size)) return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
+    // Back on its text's baseline after a script, the script space TeX
+    // puts after it (half a point at every size) is no word space.
+    if (other_baseline(from, y, size) && base_level(from, y, size) < 0)
+        return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 
@@ -168,10 +189,18 @@ bool words_apart(const RunEnd& from, float x, float y, float size) {
 // that ended at `from`.
 RunEnd run_end(const RunEnd& from, float x, float y, float end_x, float end_y, float size) {
     RunEnd end{true, end_x, end_y, size};
-    if (from.valid && other_baseline(from, y, size) && !words_apart(from, x, y, size)) {
-        end.script = true;
-        end.start_x = x;
-        end.base_y = from.script ? from.base_y : from.y;
+    if (!from.valid || words_apart(from, x, y, size)) return end;
+    const int level = other_baseline(from, y, size) ? base_level(from, y, size) : from.depth;
+    const bool stack = stacked(from, x, y, size);
+    end.depth = stack ? from.depth : level >= 0 ? level : std::min(from.depth + 1, SCRIPT_DEPTH);
+    std::copy(from.bases, from.bases + std::min(from.depth, end.depth), end.bases);
+    end.start_x = stack || level == from.depth ? from.start_x : x;
+    if (stack) {
+        // Of scripts stacked, the text goes on after the longer.
+        end.x = std::max(end_x, from.x);
+    } else if (level < 0) {
+        // A script of the text before it.
+        end.bases[end.depth - 1] = from.y;
     }
     return end;
 }

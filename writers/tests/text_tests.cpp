@@ -325,6 +325,20 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "100 700 moveto (X) show /Ot findfont 7 scalefont setfont 107.5 703.6 moveto (a) show "
          "107.5 697.5 moveto (c) show",
          "Xac "},
+        {"text after a subscript, at a script's size",
+         "/Ot findfont 7 scalefont setfont 100 700 moveto (X) show /Ot findfont 5 scalefont setfont "
+         "105.25 697.5 moveto (a) show /Ot findfont 7 scalefont setfont 108.25 700 moveto (c) show",
+         "Xac "},
+        {"text after a subscript under a longer superscript",
+         "100 700 moveto (X) show /Ot findfont 7 scalefont setfont 107.5 703.6 moveto (MM) show "
+         "107.5 697.5 moveto (a) show /Ot findfont 10 scalefont setfont 120.84 700 moveto (c) show",
+         "XMMac "},
+        // e^{-x^2/2}dx
+        {"text after a script within a script",
+         "100 700 moveto (X) show /Ot findfont 7 scalefont setfont 107.5 703.6 moveto (a) show "
+         "/Ot findfont 5 scalefont setfont 111 706 moveto (c) show /Ot findfont 7 scalefont setfont "
+         "113.72 703.6 moveto (a) show /Ot findfont 10 scalefont setfont 117.82 700 moveto (M) show",
+         "XacaM "},
         {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
          "SMALL "},
         {"words a thin space apart", "100 700 moveto (Ma) show 115.87 700 moveto (Ma) show", "Ma Ma "},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fontconv/embed/svg_font.h"
+#include "fontconv/embed/svg_path_data.h"
 #include "fontconv/type1/font_name_map.h"
 #include "graphics/font_record.h"
 #include "ps/message.h"
@@ -17,6 +18,7 @@
 #include "writers/pdfwrite_state.h"
 #include "writers/pdfwrite_stream_object.h"
 #include "writers/pdfwrite_text.h"
+#include "writers/svg_features.h"
 #include "writers/type3_glyph_capture.h"
 
 namespace {
@@ -177,20 +179,17 @@ void ps_font_definition(const char* ps_name, const GlyphTable& glyphs, const PDF
 // SVG: a font element whose glyphs are the masks' painted runs, a
 // rectangle for each run of a row, in the same glyph space (1000 units to
 // the em, y up, as SVG fonts have it), each carrying its text as the Type
-// 1 fonts' glyphs do.
-void put_run(PSStream* s, const Type3Mask& mask, int row, int from, int to) {
+// 1 fonts' glyphs do; (dx, dy) moves them (an accent to its letter).
+void add_run(const Type3Mask& mask, int row, int from, int to, float dx, float dy, std::vector<PathElement>* path) {
     const float w = static_cast<float>(mask.width), h = static_cast<float>(mask.height);
     const float top = 1 - static_cast<float>(row) / h, bottom = 1 - static_cast<float>(row + 1) / h;
     const float corners[4][2] = {{from / w, bottom}, {to / w, bottom}, {to / w, top}, {from / w, top}};
     for (int i = 0; i < 4; ++i) {
         float x = corners[i][0], y = corners[i][1];
         Matrix_Transform(&mask.placement, &x, &y);
-        PDFWrite_PutString(s, i ? "L" : "M");
-        PDFWrite_PutReal(s, x);
-        PDFWrite_PutString(s, ",");
-        PDFWrite_PutReal(s, y);
+        path->push_back({i ? PATH_LINETO : PATH_MOVETO, x + dx, y + dy});
     }
-    PDFWrite_PutString(s, "Z");
+    path->push_back({PATH_CLOSEPATH, 0, 0});
 }
 
 bool paints(const Type3Mask& mask, int row, int column) {
@@ -198,35 +197,67 @@ bool paints(const Type3Mask& mask, int row, int column) {
     return (byte & (0x80 >> (column % 8))) == 0;
 }
 
-void put_mask_outline(PSStream* s, const Type3Mask& mask) {
-    for (int row = 0; row < mask.height; ++row) {
-        for (int column = 0; column < mask.width;) {
-            if (!paints(mask, row, column)) {
-                ++column;
-                continue;
+void add_outline(const Type3Glyph& glyph, float dx, float dy, std::vector<PathElement>* path) {
+    for (const Type3Mask& mask : glyph.masks)
+        for (int row = 0; row < mask.height; ++row) {
+            for (int column = 0; column < mask.width;) {
+                if (!paints(mask, row, column)) {
+                    ++column;
+                    continue;
+                }
+                const int from = column;
+                while (column < mask.width && paints(mask, row, column)) ++column;
+                add_run(mask, row, from, column, dx, dy, path);
             }
-            const int from = column;
-            while (column < mask.width && paints(mask, row, column)) ++column;
-            put_run(s, mask, row, from, column);
         }
-    }
 }
 
-void svg_font(const GlyphTable& glyphs, const PDFFontResource* font) {
+void put_glyph(const std::string& text, const std::string& name, float advance, const std::vector<PathElement>& path) {
     PSStream* s = PDFWrite.object_stream;
+    SVGWrite_GlyphStart(text, name.c_str(), advance, s);
+    SVGWrite_PathData(path.data(), static_cast<int>(path.size()), s);
+    PDFWrite_PutString(s, "/>\n");
+}
+
+// A letter the text reads with the accents the page sets over or under
+// it: the letter's runs and each accent's, moved to its place (an accent
+// of another font comes as its outline, at its place already). The text
+// places them in the font's own units, `scale` of which make a unit of
+// the glyph space here.
+void put_composite(const GlyphTable& glyphs, const SVGCompositeGlyph& composite, float scale) {
+    const auto letter = glyphs.find(PS_namestring(composite.letter));
+    if (letter == glyphs.end()) return;
+    const std::string letter_name = letter->first;
+    std::vector<PathElement> path;
+    add_outline(letter->second, 0, 0, &path);
+    for (const SVGCompositeGlyph::Accent& accent : composite.accents) {
+        if (!accent.outline.empty()) {
+            for (const PathElement& e : accent.outline) path.push_back({e.kind, e.x * scale, e.y * scale});
+            continue;
+        }
+        const auto mark = glyphs.find(PS_namestring(accent.glyph));
+        if (mark == glyphs.end()) return;
+        add_outline(mark->second, static_cast<float>(accent.dx) * scale, static_cast<float>(accent.dy) * scale, &path);
+    }
+    put_glyph(composite.text, letter_name, letter->second.width, path);
+}
+
+void svg_font(const GlyphTable& glyphs, PDFFontResource* const* instances, int count, float scale) {
+    const PDFFontResource* font = instances[0];
     SVGFontFace face;
     face.fontName = font->ps_name;
     face.familyName = font->base_name;
     face.weight = font->weight;
     face.italic = font->italic != 0;
-    SVGWrite_BeginFont(face, s);
+    SVGWrite_BeginFont(face, PDFWrite.object_stream);
     for (const auto& [name, glyph] : glyphs) {
-        SVGWrite_GlyphStart(SVGWrite_MapGlyph(name.c_str(), font), name.c_str(), glyph.width, s);
-        PDFWrite_PutString(s, "d=\"");
-        for (const Type3Mask& mask : glyph.masks) put_mask_outline(s, mask);
-        PDFWrite_PutString(s, "\"/>\n");
+        std::vector<PathElement> path;
+        add_outline(glyph, 0, 0, &path);
+        put_glyph(SVGWrite_MapGlyph(name.c_str(), font), name, glyph.width, path);
     }
-    SVGWrite_EndFont(s);
+    for (const SVGCompositeGlyph& composite : SVGWrite_CompositeGlyphs(instances, count))
+        put_composite(glyphs, composite, scale);
+    SVGWrite_EndFont(PDFWrite.object_stream);
 }
 
 }  // namespace
@@ -253,7 +284,7 @@ int PDFWrite_Type3Font(PSDict* font, PDFFontResource* const* instances, int coun
         return 1;
     }
     if (PDFWrite.format == PDFWRITE_SVG) {
-        svg_font(glyphs, instances[0]);
+        svg_font(glyphs, instances, count, scale);
         return 0;
     }
     d->font_file_key = PDF_TYPE3_PROCEDURES;

@@ -466,4 +466,29 @@ TEST_F(TextTest, BitmapFontBecomesAType3FontOfTheGlyphsShown) {
     EXPECT_EQ(file.find("/FontDescriptor"), std::string::npos) << file;
 }
 
+// A letter of a bitmap font with an accent set over it reads as the
+// accented letter, and the page's SVG font gets a glyph of that character
+// too: the letter's painted runs and the accent's, raised where the page
+// draws it. The font has 100 units to the em, the SVG font 1000: the
+// accent raised 2 pt at 10 pt lies 200 units up.
+TEST_F(TextTest, BitmapFontsAccentedLetterGetsItsGlyph) {
+    // As the DVI prolog makes a PK font: a Type 3 font of its own kind,
+    // which the writer takes as a text font.
+    ASSERT_EQ(RunPS("/Pk 10 dict begin /FontType 3 def /FontName /Pk def /FontMatrix [0.01 0 0 0.01 0 0] def "
+                    "/FontBBox [0 0 0 0] def /Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for "
+                    "Encoding 101 /e put Encoding 19 /acute put "
+                    "/BuildChar { exch begin Encoding exch get /e eq { 0 0 } { 0 70 } ifelse 50 0 setcharwidth "
+                    "translate 50 20 scale 1 1 true [1 0 0 -1 0 1] <FF> imagemask end } def "
+                    "currentdict end dup /FontName get 3 2 index makefontID 1 index exch /FID exch put "
+                    "definefont pop /PkText /Pk findfont PDFWrite.bitmapfont definefont pop"),
+              0);
+    const std::string file = ExportPage(
+        "bitmap.svg", "/PkText findfont 10 scalefont setfont 100 702 moveto (\\023) show 100 700 moveto (e) show");
+    EXPECT_NE(file.find(">&#xe9;</tspan>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<glyph unicode=\"&#xe9;\" horiz-adv-x=\"500\" d=\"M0 0 L500 0 L500 200 L0 200 Z"
+                        "M0 900 L500 900 L500 1100 L0 1100 Z\""),
+              std::string::npos)
+        << file;
+}
+
 }  // namespace

@@ -61,7 +61,8 @@ std::vector<std::string> common_words(const std::vector<std::string>& a, const s
 // page, keeps it whole, and the other way round. Up to four words joined
 // count as the one word they make, at boundaries beside a word of one
 // character or of no letter: two words of letters run together still count
-// as wrong.
+// as wrong. A word of theirs of one character that pdftotext set apart (a
+// superscript on a line of its own) may end another of theirs.
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
 std::string file_text(const std::string& path);
 

@@ -185,6 +185,12 @@ std::vector<std::string> common_words(const std::vector<std::string>& a, const s
 
 namespace {
 
+size_t character_count(const std::string& word) {
+    size_t count = 0;
+    for (size_t i = 0; i < word.size(); i += utf8_length(word, i)) ++count;
+    return count;
+}
+
 // A word of one character, or of no letter (dots, dashes, arrow pieces).
 bool loose_piece(const std::string& word) {
     size_t characters = 0;
@@ -241,6 +247,14 @@ double words_share(const std::vector<std::string>& ours, const std::vector<std::
         // Their word as some of ours joined.
         if (!found[i] && take(ours_joined, theirs[i])) found[i] = true;
     }
+    // A character that pdftotext set apart from its word (a superscript on
+    // a line of its own, its box overlapping the line's too little; a
+    // letter of turned text grouped with another), and the word without
+    // it: one of ours with it.
+    for (size_t i = 0; i < theirs.size(); ++i)
+        for (size_t k = 0; k < theirs.size() && !found[i]; ++k)
+            if (k != i && !found[k] && character_count(theirs[k]) == 1 && take(have, theirs[i] + theirs[k]))
+                found[i] = found[k] = true;
     return static_cast<double>(std::count(found.begin(), found.end(), true)) / static_cast<double>(theirs.size());
 }
 

@@ -63,7 +63,7 @@ struct PrologTable {
 };
 PrologTable prolog;
 
-const char* const PROLOG_PROCEDURES[] = {"bop", "DVIorigin", "eop", "rectfill*", "fillpage", "@beginspecial",
+const char* const PROLOG_PROCEDURES[] = {"bop", "DVIorigin", "eop", "DVIshowpage", "rectfill*", "fillpage", "@beginspecial",
                                          "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont",
                                          "DVIhasoutline"};
 
@@ -86,6 +86,33 @@ int32_t moveto(double x, double y)
 
 // The page being drawn, for the places messages name.
 int current_page = 0;
+
+// TeX's origin on the page (h-start, v-start), in the page's units.
+double tex_origin_x = 0, tex_origin_y = 0;
+
+int32_t translate(double x, double y)
+{
+    push_real(x);
+    push_real(y);
+    return run_operator("translate");
+}
+
+// dvips's PostScript has TeX's origin, one inch in from the page's top
+// and left edges, at (0, 0), where the page's positions here count from
+// the page's corner: the document's PostScript runs in the space moved
+// there (a special that moves to absolute places, or a header that draws
+// at the page's end, draws where dvips draws), and whatever it does to
+// the space carries over, the space moved back, to what the page draws
+// next.
+template <class Body>
+int32_t at_tex_origin(Body body)
+{
+    if (int32_t error = translate(tex_origin_x, tex_origin_y))
+        return error;
+    const int32_t error = body();
+    const int32_t back = translate(-tex_origin_x, -tex_origin_y);
+    return error ? error : back;
+}
 
 std::string on_page()
 {
@@ -185,6 +212,34 @@ int32_t run_eop_hook()
     return error;
 }
 
+// dvips ends a page with TeXDict's eop, which headers extend: what a
+// header put there runs as document content, in the page's graphics state
+// and current dictionaries; the prolog's own does nothing. What it leaves
+// on the stack goes.
+int32_t run_document_eop()
+{
+    const PSObject* eop = entry_of(prolog.texdict.value.dict, "eop");
+    const auto own = prolog.procedures.find("eop");
+    if (!eop || (own != prolog.procedures.end() && own->second.type == eop->type &&
+                 own->second.value.array == eop->value.array && own->second.length == eop->length))
+        return 0;
+    const PSObject procedure = *eop;
+    if (int32_t error = run_operator("gsave"))
+        return error;
+    const int count = PS_ocount;
+    const int safe = PS_BeginDocument();
+    int32_t error = 0;
+    {
+        ContentScope content;
+        error = at_tex_origin([&] { return PS_execobject(procedure, nullptr); });
+    }
+    PS_EndDocument(safe);
+    if (PS_ocount > count)
+        PS_ocount = count;
+    run_operator("grestore");
+    return error;
+}
+
 void report(int32_t error, const std::string& what)
 {
     if (error)
@@ -238,6 +293,8 @@ void page_start(void* context, const DVI_PageStart& page)
 {
     const DVI_PSTargetOptions* options = options_of(context);
     current_page = page.page;
+    tex_origin_x = page.x;
+    tex_origin_y = page.y;
     if (!prolog.taken)
         DVI_PS_Take_Prolog();
     // A page background is filled after bop, as dvips fills it: its
@@ -268,10 +325,11 @@ void page_start(void* context, const DVI_PageStart& page)
 
 void page_end(void*, double x, double y)
 {
+    report(run_document_eop(), "the page end of the document's headers");
     report(run_eop_hook(), "the eop-hook");
     int32_t error = moveto(x, y);
     if (!error)
-        error = run_prolog("eop");
+        error = run_prolog("DVIshowpage");
     report(error, "the page end");
 }
 
@@ -318,18 +376,18 @@ void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)
     case DVI_PSKind::Literal:
         error = moveto(x, y);
         if (!error)
-            error = run_document_text(text);
+            error = at_tex_origin([&] { return run_document_text(text); });
         if (!error)
             error = moveto(x, y);
         break;
     case DVI_PSKind::RawBegin:
         error = moveto(x, y);
         if (!error)
-            error = run_document_text(text);
+            error = at_tex_origin([&] { return run_document_text(text); });
         break;
     case DVI_PSKind::Raw:
     case DVI_PSKind::RawEnd:
-        error = run_document_text(text);
+        error = at_tex_origin([&] { return run_document_text(text); });
         break;
     case DVI_PSKind::Graphics:
     case DVI_PSKind::GraphicsContinued:

@@ -33,7 +33,8 @@ using gtest_graphics::Stack;
 // document's and live in userdict.
 const char* const STAND_INS = R"(
 /TeXDict 30 dict def TeXDict begin
-/bop {/bop} def /DVIorigin {/DVIorigin} def /eop {/eop} def /rectfill* {/rectfill*} def
+/bop {/bop} def /DVIorigin {/DVIorigin} def /eop {/eop} def /DVIshowpage {/DVIshowpage} def
+/rectfill* {/rectfill*} def
 /fillpage {/fillpage} def
 /@beginspecial {/@beginspecial} def /@setspecial {/@setspecial} def
 /@endspecial {/@endspecial} def /@hscale {/@hscale} def /@clip {/@clip} def
@@ -107,7 +108,7 @@ TEST_F(PSTargetTest, TheHooksRunAsDvipsRunsThem)
     // The page moves its own space; the eop-hook runs in the bop-hook's.
     ASSERT_EQ(RunPS("3 3 scale"), 0);
     target.page_end(target.context, 0, 0);
-    EXPECT_EQ(Stack(), "/eop");
+    EXPECT_EQ(Stack(), "/DVIshowpage");
     PS_ocount = 0;
     EXPECT_EQ(RunPS("true 0 1 5 { dup userdict /at-bop get exch get exch userdict /at-eop get exch get eq and } for"),
               0);
@@ -116,6 +117,38 @@ TEST_F(PSTargetTest, TheHooksRunAsDvipsRunsThem)
     ASSERT_EQ(RunPS("userdict /bop-hook undef userdict /eop-hook undef userdict /hooked undef "
                     "userdict /at-bop undef userdict /at-eop undef"),
               0);
+}
+
+// The document's PostScript sees TeX's origin (the page's start point) at
+// (0, 0), as dvips's does: a literal special's current point counts from
+// there, and a header's eop runs in that space as document content before
+// the page is shown; what it leaves on the stack goes, and the page's own
+// space is as it was.
+TEST_F(PSTargetTest, DocumentPostScriptCountsFromTeXsOrigin)
+{
+    ASSERT_EQ(RunPS("TeXDict /eop { 10 20 transform 2 array astore userdict /at-eop 3 -1 roll put /left } put"), 0);
+    // The page's clock starts with it, as a drawn page's does.
+    PS_ResetContentTime();
+    DVI_PageStart start;
+    start.x = 72;
+    start.y = 36;
+    target.page_start(target.context, start);
+    PS_ocount = 0;
+    target.postscript(target.context, DVI_PSKind::Literal, "currentpoint userdict /at-special 4 2 roll 2 array astore put",
+                      100, 50);
+    EXPECT_EQ(RunPS("userdict /at-special get aload pop"), 0);
+    EXPECT_EQ(Stack(), "28 14");
+    PS_ocount = 0;
+    target.page_end(target.context, 0, 0);
+    EXPECT_EQ(Stack(), "/DVIshowpage");
+    PS_ocount = 0;
+    // (10, 20) from TeX's origin is (82, 56) of the page's space.
+    EXPECT_EQ(RunPS("userdict /at-eop get aload pop 82 56 transform 3 -1 roll sub abs 0.001 lt 3 1 roll sub abs "
+                    "0.001 lt and"),
+              0);
+    EXPECT_EQ(Stack(), "true");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("userdict /at-special undef userdict /at-eop undef"), 0);
 }
 
 TEST_F(PSTargetTest, PagesRulesAndFigures)

@@ -168,6 +168,50 @@ Words on a page inside crop marks.
 Words on a page with a bar under them.
 \end{document}
 )"},
+    // A header that extends TeXDict's eop, as dvips's headers may: it
+    // draws at each page's end with dvips's rule procedure, in the page's
+    // pixels (Resolution to the inch) from TeX's origin, before the page
+    // is shown.
+    {"dvips_eop_extended", {"article.cls"}, "", 0, 0.1, 1, false, true, R"(\documentclass{article}
+\special{! TeXDict begin /eop [ { gsave 0 0 1 setrgbcolor Resolution 3 Resolution mul 4 Resolution mul
+  Resolution 0.3 mul v grestore } aload pop TeXDict /eop get aload pop ] cvx def end}
+\begin{document}
+Words on a page with a bar under them.
+\end{document}
+)"},
+    // A literal special that draws at absolute places: dvips's PostScript
+    // has TeX's origin, an inch in from the top left corner, at (0, 0).
+    {"dvips_absolute_special", {"article.cls"}, "", 0, 0.1, 1, false, true, R"(\documentclass{article}
+\begin{document}
+Words.\special{ps: gsave 1 0 0 setrgbcolor newpath 0 0 moveto Resolution 2 mul 0 rlineto 0 Resolution 2 div
+  rlineto Resolution -2 mul 0 rlineto closepath fill grestore}
+\end{document}
+)"},
+    // tabularht's vertical rules through a table's spaces between rows:
+    // its header records where they stand and draws them at the page's end.
+    // (psrender on dvips's PostScript and the PDF draw its 0.4-point rules
+    // a pixel thinner than gs at this resolution: not compared here.)
+    {"tabularht_long_rules", {"tabularht.sty", "booktabs.sty"}, "", 0, 0.1, 1, false, false, R"(\documentclass{article}
+\usepackage{booktabs}
+\usepackage[dvips,vlines]{tabularht}
+\begin{document}
+\begin{tabularht}{spread=0pt}{|l|l|}
+  \hline
+  First&Line\\%
+  \hline
+\interrowstart
+  \addlinespace[10mm]%
+\interrowstop
+  \hline
+  Second&Line\\%
+  \hline
+\interrowspace{10mm}
+  \hline
+  Third&Line\\%
+  \hline
+\end{tabularht}
+\end{document}
+)"},
     // Every named colour of dvips's colour set (color's dvipsnam.def, each
     // name as the colour special's word): a swatch of a colour the prolog
     // does not know is drawn in the colour before it.

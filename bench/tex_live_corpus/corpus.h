@@ -101,6 +101,10 @@ struct DocumentResult {
     int svg_pages = 0, svg_well_formed = 0;
     bool texincr_ran = false, texincr_same = false;
     std::string note;  // why a step failed
+    // dvirender's error lines on the compared pages (a figure it could
+    // not run, PostScript that failed): how many, and the first.
+    int render_errors = 0;
+    std::string first_render_error;
 };
 
 // Every LaTeX document under the folders (a .tex file with

@@ -82,9 +82,14 @@ std::vector<std::string> auxiliary_files(const std::string& folder) {
 
 void compare_pages(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string last = std::to_string(pages);
-    if (run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm", stem + ".dvi"}, folder)
-            .exit_code != 0) {
-        result->note = "dvirender failed";
+    const Run drawn =
+        run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm", stem + ".dvi"}, folder);
+    if (drawn.exit_code != 0)
+        result->note = drawn.exit_code == -1 ? "dvirender ran out of time" : "dvirender failed";
+    std::istringstream lines(drawn.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ERROR") == std::string::npos && line.find("Error") == std::string::npos) continue;
+        if (result->render_errors++ == 0) result->first_render_error = line;
     }
     for (int page = 1; page <= pages; ++page) {
         PageResult p{result->name, page, {PageClass::not_drawn, 1}};

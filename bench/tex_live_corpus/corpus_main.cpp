@@ -211,9 +211,24 @@ int main(int argc, char** argv) {
     pages.erase(std::remove_if(pages.begin(), pages.end(),
                                [](const PageResult& p) { return p.verdict.kind == PageClass::no_reference; }),
                 pages.end());
-    for (size_t i = 0; i < pages.size() && i < 15 && pages[i].verdict.kind != PageClass::same; ++i)
-        std::printf("| %s | %d | %s | %s |\n", pages[i].document.c_str(), pages[i].page,
-                    class_name(pages[i].verdict.kind), percent(pages[i].verdict.mismatch).c_str());
+    // Every page outside the tolerance: a page of few pixels without partner
+    // may still be one (its ink off by more than the tolerance).
+    int listed = 0;
+    for (size_t i = 0; i < pages.size() && listed < 30; ++i)
+        if (pages[i].verdict.kind != PageClass::same) {
+            ++listed;
+            std::printf("| %s | %d | %s | %s |\n", pages[i].document.c_str(), pages[i].page,
+                        class_name(pages[i].verdict.kind), percent(pages[i].verdict.mismatch).c_str());
+        }
+    std::printf("\nPages dvips or gs could not draw:\n\n");
+    for (const DocumentResult& d : documents)
+        for (const PageResult& p : d.pages)
+            if (p.verdict.kind == PageClass::no_reference) std::printf("- %s: page %d\n", d.name.c_str(), p.page);
+    std::printf("\nDocuments dvirender failed on or reported errors for:\n\n");
+    for (const DocumentResult& d : documents)
+        if (d.render_errors > 0 || !d.note.empty())
+            std::printf("- %s: %s%s%d error lines, the first: %s\n", d.name.c_str(), d.note.c_str(),
+                        d.note.empty() ? "" : "; ", d.render_errors, d.first_render_error.c_str());
     std::printf("\nFigures that differ:\n\n");
     for (const FigureResult& f : figures)
         if (!f.drawn || f.verdict.kind != PageClass::same)

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "graphics/drivers/gdi/any_part_stroke.h"
+#include "graphics/drivers/gdi/dash_walk.h"
 #include "graphics/drivers/gdi/thin_stroke.h"
 
 namespace pellix::gdi {
@@ -132,21 +134,68 @@ cairo_line_join_t cairo_join(unsigned join) {
     }
 }
 
-// Dash lengths are multiplied by `scale` (the user unit of the stroke in
-// pen units); `shortest_unit` is the shortest device length of one pen unit.
-void set_dashes(cairo_t* cr, const DevicePath& path, const Pen& pen, double scale,
-                double shortest_unit) {
-    if (pen.dashes.empty()) return;
+// The pen's dash pattern with its lengths multiplied by `scale` (the user
+// unit of the stroke in pen units), or none when the stroke is drawn
+// solid; `shortest_unit` is the shortest device length of one pen unit.
+std::optional<DashPattern> dash_pattern(const DevicePath& path, const Pen& pen, double scale, double shortest_unit) {
+    if (pen.dashes.empty()) return std::nullopt;
     double period = 0;
     for (double d : pen.dashes) period += d;
     if (pen.dashes.size() % 2) period *= 2;  // an odd pattern repeats with on and off swapped
     double period_device = period * shortest_unit;
-    if (!(period_device > 0) || path_length(path) / period_device > kMaxDashPieces) return;
+    if (!(period_device > 0) || path_length(path) / period_device > kMaxDashPieces) return std::nullopt;
     double offset = std::fmod(pen.dash_offset, period);
     if (offset < 0) offset += period;
-    std::vector<double> scaled;
-    for (double d : pen.dashes) scaled.push_back(d * scale);
-    cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), offset * scale);
+    DashPattern pattern;
+    for (double d : pen.dashes) pattern.lengths.push_back(d * scale);
+    pattern.offset = offset * scale;
+    return pattern;
+}
+
+void set_dashes(cairo_t* cr, const std::optional<DashPattern>& pattern) {
+    if (!pattern) return;
+    cairo_set_dash(cr, pattern->lengths.data(), static_cast<int>(pattern->lengths.size()), pattern->offset);
+}
+
+// cairo cuts dashes on the path's fixed-point coordinates, a 256th of a
+// pixel apart, and on the path as stroke adjustment moved it: a dotted
+// line a whole number of periods long may come out a hair short of its
+// last dot, which PostScript devices draw. The pattern is walked here on
+// the path as given (`measured`), and each dot it puts at a figure's end
+// is stroked again at the end of the path drawn, solid and a hair long in
+// the figure's last direction, so that square caps turn with the line.
+// cr's user space is device space followed by `to_pen` (the pen shape the
+// dashes are measured in).
+void stroke_end_dots(cairo_t* cr, const DevicePath& measured, const DevicePath& drawn, const Pen& pen,
+                     const DashPattern& pattern, const cairo_matrix_t& to_pen) {
+    if (pen.end_cap == PS_ENDCAP_FLAT) return;
+    cairo_matrix_t from_device = to_pen;
+    if (cairo_matrix_invert(&from_device) != CAIRO_STATUS_SUCCESS) return;
+    constexpr double kDotLength = 1.0 / 64;  // long enough for cairo's fixed point to keep its direction
+    // Curves flattened as finely as cairo flattens them.
+    const FlatPolygon walked = dash_polylines(measured, 0.1), ends = dash_polylines(drawn, 0.1);
+    auto to_pen_space = [&](std::vector<PointF> figure) {
+        for (PointF& p : figure) cairo_matrix_transform_point(&from_device, &p.x, &p.y);
+        return figure;
+    };
+    bool any = false;
+    for (std::size_t f = 0; f < walked.figures.size() && f < ends.figures.size(); ++f) {
+        if (!dash_ends_on_dot(to_pen_space(walked.figures[f]), pattern)) continue;
+        const std::vector<PointF> figure = to_pen_space(ends.figures[f]);
+        const PointF end = figure.back();
+        for (std::size_t j = figure.size() - 1; j > 0; --j) {
+            const double dx = end.x - figure[j - 1].x, dy = end.y - figure[j - 1].y;
+            const double len = std::hypot(dx, dy);
+            if (len <= kDashHair) continue;
+            cairo_move_to(cr, end.x - dx / len * kDotLength, end.y - dy / len * kDotLength);
+            cairo_line_to(cr, end.x, end.y);
+            any = true;
+            break;
+        }
+    }
+    if (!any) return;
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
 }
 
 // A one-pixel line through the integer point (x, y) lights pixel (x, y),
@@ -170,14 +219,14 @@ void stroke_one_pixel(const DC& dc, cairo_t* cr, const DevicePath& path, const P
     cairo_set_line_width(cr, 1);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    set_dashes(cr, path, pen, stretch, shortest_unit);
+    set_dashes(cr, dash_pattern(path, pen, stretch, shortest_unit));
     cairo_stroke(cr);
 }
 
 // The geometric pen's stroke of path on cr, whose user space is device
-// space.
-void stroke_geometric(cairo_t* cr, const DevicePath& path, const Pen& pen, const Linear& shape, double width,
-                      double miter_limit) {
+// space; `measured` is the path before stroke adjustment moved it.
+void stroke_geometric(cairo_t* cr, const DevicePath& path, const DevicePath& measured, const Pen& pen,
+                      const Linear& shape, double width, double miter_limit) {
     device_path_to_cairo(path, cr);
     // cairo is handed the pen shape scaled to a largest stretch of 1 and the
     // width and dashes grown to match: its stroke-extent estimate takes any
@@ -192,8 +241,10 @@ void stroke_geometric(cairo_t* cr, const DevicePath& path, const Pen& pen, const
     cairo_set_line_cap(cr, cairo_cap(pen.end_cap));
     cairo_set_line_join(cr, cairo_join(pen.join));
     cairo_set_miter_limit(cr, miter_limit);
-    set_dashes(cr, path, pen, norm, shortest);
+    const std::optional<DashPattern> pattern = dash_pattern(path, pen, norm, shortest);
+    set_dashes(cr, pattern);
     cairo_stroke(cr);
+    if (pattern) stroke_end_dots(cr, measured, path, pen, *pattern, m);
 }
 
 }  // namespace
@@ -243,7 +294,7 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     const double miter_limit = dc.state.miter_limit;
     if (!pen.any_part || dc.antialias) {
         dc.use_device_space();
-        stroke_geometric(cr, path, pen, shape, width, miter_limit);
+        stroke_geometric(cr, path, path, pen, shape, width, miter_limit);
         return;
     }
     // Moving lines onto the pixel grid needs a pen as wide in every
@@ -251,7 +302,7 @@ void paint_stroke(DC& dc, const DevicePath& path, const Pen& pen) {
     const bool adjust = pen.stroke_adjust && smallest_stretch(shape) >= largest * (1 - 1e-9);
     const DevicePath drawn = adjust ? stroke_adjusted(path, largest * width) : path;
     paint_any_part(dc, box_around(drawn, reach),
-                   [&](cairo_t* mask) { stroke_geometric(mask, drawn, pen, shape, width, miter_limit); });
+                   [&](cairo_t* mask) { stroke_geometric(mask, drawn, path, pen, shape, width, miter_limit); });
 }
 
 void paint_pixel(DC& dc, int x, int y, ColorRef color) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/drivers/gdi/dash_walk.h"
 #include "graphics/drivers/gdi/pixel_mask.h"
 
 namespace pellix::gdi {
@@ -15,23 +16,6 @@ constexpr double kTolerance = 0.1;
 // A pattern that would cut the path into more pieces than this is drawn
 // solid: at that density it looks solid anyway.
 constexpr double kMaxPieces = 1e6;
-
-// The path's figures as polylines, a closed figure ending at its start.
-FlatPolygon polylines(const DevicePath& path) {
-    DevicePath closed;
-    PointF start{}, current{};
-    for (const PathElement& e : path.elements) {
-        if (e.op == PathOp::close) {
-            if (current.x != start.x || current.y != start.y) closed.elements.push_back({PathOp::line, {start}});
-            current = start;
-        } else {
-            current = e.op == PathOp::curve ? e.p[2] : e.p[0];
-            if (e.op == PathOp::move) start = current;
-        }
-        closed.elements.push_back(e);
-    }
-    return device_path_flatten(closed, kTolerance);
-}
 
 // The pixel holding coordinate v. Coordinates count to 1/256 pixel, as
 // gs's fixed point does: a line on a pixel boundary that single precision
@@ -76,49 +60,14 @@ void mark_piece(const PixelMask& mask, const std::vector<PointF>& piece, bool do
     if (!drawn && dots) mark_segment(mask, piece.front(), piece.front());
 }
 
-struct Pattern {
-    std::vector<double> lengths;  // device pixels
-    double offset = 0;            // within one on/off cycle
-};
-
 // Marks one figure, its dash pattern started afresh as PostScript starts
 // it at every subpath.
-void mark_figure(const PixelMask& mask, const std::vector<PointF>& figure, const Pattern* pattern, bool dots) {
+void mark_figure(const PixelMask& mask, const std::vector<PointF>& figure, const DashPattern* pattern, bool dots) {
     if (!pattern) {
         mark_piece(mask, figure, dots);
         return;
     }
-    const std::vector<double>& d = pattern->lengths;
-    const std::size_t n = d.size();
-    std::size_t index = 0;
-    bool on = true;
-    double rem = pattern->offset;
-    while (d[index] < rem) {
-        rem -= d[index];
-        index = (index + 1) % n;
-        on = !on;
-    }
-    double left = d[index] - rem;
-    std::vector<PointF> piece{figure.front()};
-    for (std::size_t j = 1; j < figure.size(); ++j) {
-        const PointF a = figure[j - 1], b = figure[j];
-        const double len = std::hypot(b.x - a.x, b.y - a.y);
-        double done = 0;
-        while (len - done >= left) {
-            done += left;
-            const double t = len > 0 ? done / len : 0;
-            const PointF cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-            piece.push_back(cut);
-            if (on) mark_piece(mask, piece, dots);
-            piece.assign(1, cut);
-            index = (index + 1) % n;
-            on = !on;
-            left = d[index];
-        }
-        left -= len - done;
-        piece.push_back(b);
-    }
-    if (on) mark_piece(mask, piece, dots);
+    dash_figure(figure, *pattern, [&](const std::vector<PointF>& piece) { mark_piece(mask, piece, dots); });
 }
 
 double length_of(const FlatPolygon& poly) {
@@ -135,8 +84,8 @@ void paint_thin_stroke(DC& dc, const DevicePath& path, const Pen& pen, double da
     const DeviceBox reach = box_around(path, 2);
     PaintScope scope(dc, reach);
     if (scope.nothing()) return;
-    const FlatPolygon poly = polylines(path);
-    Pattern pattern;
+    const FlatPolygon poly = dash_polylines(path, kTolerance);
+    DashPattern pattern;
     double period = 0;
     for (double d : pen.dashes) {
         pattern.lengths.push_back(d * dash_scale);

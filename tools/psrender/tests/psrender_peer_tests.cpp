@@ -9,6 +9,7 @@
 #include <glob.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -305,6 +306,86 @@ TEST_F(PsrenderPeer, ThinStrokesLightThePixelsTheyPassThrough) {
         const double dots = ic::ink_coverage(reference, 250);
         EXPECT_NEAR(ic::ink_coverage(ours, 250), dots, dots * 0.1) << "dotted lines at " << dpi << " dpi";
         expect_match(ours, reference, "thin-dots-" + std::to_string(dpi));
+    }
+}
+
+// The dots of a dotted line ([0 d] with round or square caps, as
+// TikZ, pstricks and MetaPost write it) as connected spots of ink: their
+// centres, in pixels.
+struct Dot {
+    double x, y;
+};
+
+std::vector<Dot> dots_of(const ic::Image& image) {
+    std::vector<Dot> found;
+    std::vector<char> seen(image.pixels.size(), 0);
+    auto ink = [&](int x, int y) {
+        const ic::Rgb& p = image.at(x, y);
+        return p.r < 128 && p.g < 128 && p.b < 128;
+    };
+    for (int y0 = 0; y0 < image.height; ++y0)
+        for (int x0 = 0; x0 < image.width; ++x0) {
+            if (!ink(x0, y0) || seen[y0 * image.width + x0]) continue;
+            std::vector<std::pair<int, int>> todo{{x0, y0}};
+            seen[y0 * image.width + x0] = 1;
+            double sx = 0, sy = 0;
+            int n = 0;
+            while (!todo.empty()) {
+                const auto [x, y] = todo.back();
+                todo.pop_back();
+                sx += x;
+                sy += y;
+                ++n;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        if (u < 0 || v < 0 || u >= image.width || v >= image.height) continue;
+                        if (!ink(u, v) || seen[v * image.width + u]) continue;
+                        seen[v * image.width + u] = 1;
+                        todo.emplace_back(u, v);
+                    }
+            }
+            found.push_back(Dot{sx / n, sy / n});
+        }
+    return found;
+}
+
+// A dotted line a whole number of periods long ends on a dot, as gs draws
+// it: the pattern's arithmetic puts the last zero-length dash at the
+// line's very end, where single precision (or cairo's fixed point, or the
+// pixel grid that stroke adjustment moved the line to) put the end a hair
+// short and the dot was lost. Each case's dots against gs's at 100 dpi:
+// as many, each within a pixel and a half of one of gs's.
+TEST_F(PsrenderPeer, DottedLinesEndOnTheirLastDot) {
+    const struct {
+        const char* name;
+        const char* program;
+    } cases[] = {
+        {"round", "1 setlinewidth 1 setlinecap [0 6] 0 setdash 10 10 moveto 30 0 rlineto stroke"},
+        {"round_thin", "0.4 setlinewidth 1 setlinecap [0 6] 0 setdash 10.3 10 moveto 36 0 rlineto stroke"},
+        {"round_corner",
+         "0.4 setlinewidth 1 setlinecap [0 6] 0 setdash 10.3 10.3 moveto 30 0 rlineto 0 36 rlineto stroke"},
+        {"round_adjusted",
+         "1.5 setlinewidth 1 setlinecap [0 6] 0 setdash 12.66 18.02 translate 0.996264 dup scale "
+         "0 0 moveto 30 0 rlineto 0 24 rlineto stroke"},
+        {"round_rotated",
+         "1 setlinewidth 1 setlinecap [0 4] 0 setdash 30 10 translate 30 rotate 0 0 moveto 32 0 lineto stroke"},
+        {"square_thin", "0.4 setlinewidth 2 setlinecap [0 6] 0 setdash 10.3 10 moveto 30 0 rlineto stroke"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write_file(std::string("dotted-") + c.name + ".ps",
+                                            std::string("%!PS\n") + c.program + "\nshowpage\n");
+        ic::Image ours, reference;
+        ASSERT_TRUE(draw_both(file, 100, pixels(100, 100), &ours, &reference)) << c.name;
+        const std::vector<Dot> expected = dots_of(reference), got = dots_of(ours);
+        ASSERT_GT(expected.size(), 4u) << c.name;
+        EXPECT_EQ(got.size(), expected.size()) << c.name;
+        for (const Dot& e : expected) {
+            const bool matched = std::any_of(got.begin(), got.end(), [&](const Dot& g) {
+                return std::fabs(g.x - e.x) <= 1.5 && std::fabs(g.y - e.y) <= 1.5;
+            });
+            EXPECT_TRUE(matched) << c.name << ": gs's dot at " << e.x << "," << e.y << " is missing";
+        }
     }
 }
 

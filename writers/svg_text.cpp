@@ -150,6 +150,10 @@ constexpr float BASELINE_GAP = 0.3f;
 // it; a run on another baseline further away (a new line, a fraction's
 // denominator, the text after a footnote's mark) is another word.
 constexpr float SCRIPT_BACK = 0.15f, SCRIPT_GAP = 0.05f;
+// A script lies less than this share of the larger size above or below the
+// text before it; a run further away is on another line, even where it
+// starts where that text ended (a page number under a footnote's end).
+constexpr float SCRIPT_REACH = 1.0f;
 // A run on the same baseline that starts back by more than its size is
 // another word too (text set over other text).
 constexpr float OVERLAP_BACK = 1.0f;
@@ -181,7 +185,8 @@ bool words_apart(const RunEnd& from, float x, float y, float size) {
     // Back on its text's baseline after a script, the script space TeX
     // puts after it (half a point at every size) is no word space.
     if (other_baseline(from, y, size) && base_level(from, y, size) < 0)
-        return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size;
+        return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size ||
+               std::fabs(y - from.y) > SCRIPT_REACH * std::max(size, from.size);
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 

@@ -339,6 +339,8 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "/Ot findfont 5 scalefont setfont 111 706 moveto (c) show /Ot findfont 7 scalefont setfont "
          "113.72 703.6 moveto (a) show /Ot findfont 10 scalefont setfont 117.82 700 moveto (M) show",
          "XacaM "},
+        {"a line starting under the end of the one before",
+         "100 700 moveto (Ma) show 114.17 670 moveto (a) show", "Ma a "},
         {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
          "SMALL "},
         {"words a thin space apart", "100 700 moveto (Ma) show 115.87 700 moveto (Ma) show", "Ma Ma "},

@@ -8,6 +8,7 @@
 
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_args.h"
+#include "dvi/render/dvi_figure_check.h"
 #include "dvi/render/dvi_link_border.h"
 #include "dvi/render/dvi_marker_icons.h"
 #include "dvi/render/dvi_select_font.h"
@@ -412,6 +413,11 @@ void postscript(void*, DVI_PSKind kind, const char* text, double x, double y)
 void figure(void*, const DVI_Figure& f)
 {
     selected = {};
+    const std::string problem = DVI_Figure_Problem(f.file);
+    if (!problem.empty()) {
+        DVI_Message("ERROR: The figure " + std::string(f.file) + " " + problem + on_page());
+        return;
+    }
     int32_t error = moveto(f.x, f.y);
     if (!error)
         error = run_prolog("@beginspecial");

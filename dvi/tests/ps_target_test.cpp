@@ -164,8 +164,10 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     target.rule(target.context, 1, 2, 3, 4);
     EXPECT_EQ(Stack(), "1 2 3 -4 /rectfill*");
     PS_ocount = 0;
+    const std::string figure = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/fig.eps";
+    std::ofstream(figure) << "%!PS-Adobe-3.0 EPSF-3.0\n";
     DVI_Figure f;
-    f.file = "fig.eps";
+    f.file = figure.c_str();
     f.x = 5;
     f.y = 6;
     f.values[PSFILE_HSCALE] = 50;
@@ -215,11 +217,38 @@ TEST_F(PSTargetTest, AFailingFigureEndsItsSpecialAndIsReported)
     start.page = 4;
     target.page_start(target.context, start);
     PS_ocount = 0;
+    const std::string broken = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/broken.eps";
+    std::ofstream(broken) << "%!PS-Adobe-3.0 EPSF-3.0\n";
     DVI_Figure f;
-    f.file = "broken.eps";
+    f.file = broken.c_str();
     target.figure(target.context, f);
     EXPECT_NE(Stack().find("/@endspecial"), std::string::npos) << Stack();
-    EXPECT_TRUE(messages.contains("ERROR: undefined in the figure broken.eps on page 5"));
+    EXPECT_TRUE(messages.contains("ERROR: undefined in the figure " + broken + " on page 5"));
+}
+
+// A figure that is not there, or is a PDF page or a bitmap (named for
+// pdflatex), is reported as such and not run.
+TEST_F(PSTargetTest, AFigureThatIsNoPostScriptIsReportedAndNotRun)
+{
+    const std::string root = std::getenv("PELLIX_TEST_ROOT");
+    std::ofstream(root + "/page.pdf") << "%PDF-1.5\n";
+    std::ofstream(root + "/photo.png") << "\x89PNG\r\n\x1a\n";
+    struct Case {
+        std::string file;
+        const char* said;
+    } cases[] = {
+        {root + "/absent.eps", " is not there on page 1"},
+        {root + "/page.pdf", " is a PDF file, not PostScript on page 1"},
+        {root + "/photo.png", " is a PNG image, not PostScript on page 1"},
+    };
+    for (const Case& c : cases) {
+        PS_ocount = 0;
+        DVI_Figure f;
+        f.file = c.file.c_str();
+        target.figure(target.context, f);
+        EXPECT_EQ(Stack(), "") << c.file;
+        EXPECT_TRUE(messages.contains("ERROR: The figure " + c.file + c.said)) << c.file;
+    }
 }
 
 // Special texts reach the terminal with their control bytes escaped.

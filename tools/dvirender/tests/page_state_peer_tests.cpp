@@ -5,6 +5,7 @@
 // anything of the document.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tools/dvirender/tests/document_runs.h"
@@ -76,10 +77,11 @@ TEST_F(PageState, AFailingFigureLeavesNoOperands)
         const char* name;
         const char* special;
     } cases[] = {
-        {"missing-figure", "PSfile=\"nosuchfile.eps\" llx=0 lly=0 urx=72 ury=72"},
-        {"missing-scaled-figure", "PSfile=\"nosuchfile.pdf\" llx=0 lly=0 urx=72 ury=72 rwi=720"},
+        {"failing-figure", "PSfile=\"failing.eps\" llx=0 lly=0 urx=72 ury=72"},
+        {"failing-scaled-figure", "PSfile=\"failing.eps\" llx=0 lly=0 urx=72 ury=72 rwi=720"},
         {"failing-special", "\" 1 2 3 nosuchprocedure"},
     };
+    std::ofstream(home() + "/failing.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n1 2 3 nosuchprocedure\n";
     for (const Case& c : cases) {
         const std::string dvi = latex(c.name, std::string("Text \\special{") + c.special +
                                                   "}\\special{ps: (operands-after:) print count =} more text.");

@@ -66,6 +66,39 @@ std::vector<std::string> common_words(const std::vector<std::string>& a, const s
 double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
 std::string file_text(const std::string& path);
 
+// A reference PDF's words as its pages show them apart (reference_words.cpp),
+// for the text of a reader other than pdftotext: pdftotext's words
+// (`-bbox-layout`) joined, within each of its lines, where no word space
+// stands between them (it splits them where size or baseline changes, at
+// a subscript, or at an italic correction); apart from them the words
+// that run past the page's edge, of which it keeps the part on the page.
+// The pieces of arrows TeX builds of a head and minus signs (an
+// extensible arrow with labels over and under it) are counted by their
+// characters: pdftotext orders and groups the overlapping pieces by
+// their boxes, with the labels' letters among them. pdftotext reads one
+// accent over a letter with it (a dot over an X is Ẋ) but two or more
+// (mathdots' \dddot) apart, on a line of their own: the reference's
+// words made only of spacing accents are counted by their marks against
+// the marks of our letters that carry more than one, which count as
+// their bare letters.
+struct ReferenceWords {
+    std::vector<std::string> whole;  // in reading order, hyphenated words joined
+    std::vector<std::string> cut;
+    std::vector<std::string> pieces;
+    std::vector<std::string> accents;
+};
+// Words of `drop` (one of each) are left out before any is joined.
+ReferenceWords reference_words(const std::string& bbox_html, const std::vector<std::string>& drop);
+// A word made of arrows and minus signs only.
+bool drawn_piece(const std::string& word);
+// A word made of spacing accents only.
+bool accents_only(const std::string& word);
+// The words both references read alike.
+ReferenceWords common_words(const ReferenceWords& a, const ReferenceWords& b);
+// words_share of the whole words, a cut word found where one of ours
+// holds it, a piece where our text holds its characters.
+double words_share(const std::vector<std::string>& ours, const ReferenceWords& theirs);
+
 // ---- A page against its reference (page_classes.cpp) --------------------
 
 enum class PageClass {

@@ -126,6 +126,14 @@ std::vector<std::string> pdf_words(const std::string& folder, const std::string&
                          words_of(plain_text(pieces)));
 }
 
+// A PDF's words as its pages show them apart, for the SVG text, but for
+// the glyphs of LaTeX's picture fonts.
+ReferenceWords shown_words(const std::string& folder, const std::string& pdf) {
+    const auto pieces = picture_piece_text(run({"pdftohtml", "-q", "-xml", "-i", "-stdout", pdf}, folder).output);
+    return reference_words(run({"pdftotext", "-q", "-bbox-layout", pdf, "-"}, folder).output,
+                           words_of(plain_text(pieces)));
+}
+
 void check_pdf(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string range = "1-" + std::to_string(pages);
     if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.pdf", "--pages", range, "--physical"}, folder).exit_code != 0)
@@ -169,9 +177,14 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
         if (run({"xmllint", "--noout", "--nonet", file}, folder).exit_code == 0) ++result->svg_well_formed;
         svg_text += pellix::export_text::svg_reading(file_text(folder + "/" + file));
     }
+    // The SVG text is read by its own spaces, the references by the
+    // spaces their pages show.
     const auto svg_words = hyphens_joined(words_of(plain_text(svg_text)));
-    result->svg_words = words_share(svg_words, theirs);
-    result->svg_words_agreed = words_share(svg_words, agreed);
+    const auto shown = shown_words(folder, reference);
+    result->svg_words = words_share(svg_words, shown);
+    result->svg_words_agreed =
+        words_share(svg_words, common_words(shown, common_words(shown_words(folder, "dvipdfmx.pdf"),
+                                                                 shown_words(folder, "gs.pdf"))));
 }
 
 }  // namespace

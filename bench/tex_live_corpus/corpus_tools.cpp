@@ -8,6 +8,7 @@
 #include "bench/tex_live_corpus/corpus.h"
 #include "platform/process.h"
 #include "tests/export_text/canonical_text.h"
+#include "writers/accent_composition.h"
 
 namespace corpus {
 
@@ -191,6 +192,12 @@ size_t character_count(const std::string& word) {
     return count;
 }
 
+std::vector<std::string> characters_of(const std::string& word) {
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < word.size(); i += utf8_length(word, i)) characters.push_back(word.substr(i, utf8_length(word, i)));
+    return characters;
+}
+
 // A word of one character, or of no letter (dots, dashes, arrow pieces).
 bool loose_piece(const std::string& word) {
     size_t characters = 0;
@@ -223,8 +230,11 @@ constexpr size_t MOST_PIECES = 4;
 
 }  // namespace
 
-double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
-    if (theirs.empty()) return 1;
+namespace {
+
+// How many of `theirs` (with repeats) ours hold, as words_share counts
+// them.
+size_t words_found(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     std::map<std::string, long> have, ours_joined;
     for (const auto& w : ours) ++have[w];
     for (size_t from = 0; from < ours.size(); ++from)
@@ -255,7 +265,138 @@ double words_share(const std::vector<std::string>& ours, const std::vector<std::
         for (size_t k = 0; k < theirs.size() && !found[i]; ++k)
             if (k != i && !found[k] && character_count(theirs[k]) == 1 && take(have, theirs[i] + theirs[k]))
                 found[i] = found[k] = true;
-    return static_cast<double>(std::count(found.begin(), found.end(), true)) / static_cast<double>(theirs.size());
+    return static_cast<size_t>(std::count(found.begin(), found.end(), true));
+}
+
+}  // namespace
+
+double words_share(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    if (theirs.empty()) return 1;
+    return static_cast<double>(words_found(ours, theirs)) / static_cast<double>(theirs.size());
+}
+
+ReferenceWords common_words(const ReferenceWords& a, const ReferenceWords& b) {
+    return {common_words(a.whole, b.whole), common_words(a.cut, b.cut), common_words(a.pieces, b.pieces),
+            common_words(a.accents, b.accents)};
+}
+
+namespace {
+
+std::u32string decoded(const std::string& word) {
+    std::u32string codes;
+    for (size_t i = 0; i < word.size();) {
+        const unsigned char lead = static_cast<unsigned char>(word[i]);
+        const size_t length = utf8_length(word, i);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+        codes += code;
+        i += length;
+    }
+    return codes;
+}
+
+std::string encoded(const std::u32string& codes) {
+    std::string text;
+    for (char32_t c : codes) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+bool combining(char32_t c) { return (c >= 0x300 && c < 0x370) || (c >= 0x20D0 && c < 0x2100); }
+
+// The letter a precomposed letter is made of, its marks added to `marks`.
+char32_t bare_letter(char32_t c, std::map<char32_t, long>* marks) {
+    for (char32_t base = 0x41; base < 0x2200; ++base)
+        for (char32_t mark = 0x300; mark < 0x370; ++mark)
+            if (SVGWrite_Composed(base, mark) == c) {
+                ++(*marks)[mark];
+                return bare_letter(base, marks);
+            }
+    return c;
+}
+
+// Our words as pdftotext would read their letters with more than one
+// accent: the bare letters, the marks pooled.
+std::vector<std::string> accents_apart(const std::vector<std::string>& ours, std::map<char32_t, long>* marks) {
+    std::vector<std::string> read;
+    for (const std::string& word : ours) {
+        const std::u32string codes = decoded(word);
+        if (std::none_of(codes.begin(), codes.end(), combining)) {
+            read.push_back(word);
+            continue;
+        }
+        std::u32string bare;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            size_t end = i + 1;
+            while (end < codes.size() && combining(codes[end])) ++end;
+            std::map<char32_t, long> own;
+            const char32_t letter = end > i + 1 ? bare_letter(codes[i], &own) : codes[i];
+            for (size_t k = i + 1; k < end; ++k) ++own[codes[k]];
+            long count = 0;
+            for (const auto& [mark, n] : own) count += n;
+            if (count < 2) {
+                bare += codes.substr(i, end - i);
+            } else {
+                bare += letter;
+                for (const auto& [mark, n] : own) (*marks)[mark] += n;
+            }
+            i = end - 1;
+        }
+        read.push_back(encoded(bare));
+    }
+    return read;
+}
+
+}  // namespace
+
+bool accents_only(const std::string& word) {
+    const std::u32string codes = decoded(word);
+    return !codes.empty() &&
+           std::all_of(codes.begin(), codes.end(), [](char32_t c) { return SVGWrite_CombiningMark(c) != 0; });
+}
+
+double words_share(const std::vector<std::string>& ours_as_written, const ReferenceWords& theirs) {
+    const size_t total = theirs.whole.size() + theirs.cut.size() + theirs.pieces.size() + theirs.accents.size();
+    if (total == 0) return 1;
+    std::map<char32_t, long> marks;
+    const std::vector<std::string> ours = accents_apart(ours_as_written, &marks);
+    size_t found = words_found(ours, theirs.whole);
+    for (const std::string& accents : theirs.accents) {
+        std::map<char32_t, long> left = marks;
+        bool all = true;
+        for (char32_t c : decoded(accents)) all = all && left[SVGWrite_CombiningMark(c)]-- > 0;
+        if (all) marks = std::move(left), ++found;
+    }
+    std::map<std::string, long> piece_characters;
+    for (const std::string& word : ours)
+        for (const std::string& c : characters_of(word))
+            if (drawn_piece(c)) ++piece_characters[c];
+    for (const std::string& piece : theirs.pieces) {
+        const auto needed = characters_of(piece);
+        std::map<std::string, long> left = piece_characters;
+        bool all = true;
+        for (const std::string& c : needed) all = all && left[c]-- > 0;
+        if (all) piece_characters = std::move(left), ++found;
+    }
+    std::vector<bool> taken(ours.size(), false);
+    for (const std::string& piece : theirs.cut)
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (!taken[i] && ours[i].find(piece) != std::string::npos) {
+                taken[i] = true;
+                ++found;
+                break;
+            }
+    return static_cast<double>(found) / static_cast<double>(total);
 }
 
 std::string file_text(const std::string& path) {

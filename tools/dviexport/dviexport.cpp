@@ -139,6 +139,7 @@ bool content_error(const std::string& text) {
         " in BOP", " in a rule", " in a string of ",
         "ERROR: Can't find the header file: ",
         "ERROR: The header file ",       // outside the document's folder and the tree, or too large
+        "ERROR: The figure ",            // not there, or not PostScript (a PDF page, a bitmap)
         "ERROR: Invalid colour values: ",
         "ERROR: No save level is free",
         " ran longer than the time limit ",

@@ -376,13 +376,17 @@ TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
 // What the document's own PostScript cannot do is left out and reported,
 // as dvirender draws the same file: a header file that is missing, one
 // outside the document's folder and the tree, one whose PostScript fails,
-// and a page background whose PostScript fails. Every page is written.
+// a page background whose PostScript fails, and figures that are missing
+// or not PostScript. Every page is written.
 TEST_F(DviexportPeer, RefusedHeadersAndAFailingBackgroundLeaveThePagesWritten) {
     std::ofstream(file("broken.pro")) << "this is not postscript }{ def\n";
+    std::ofstream(file("page.pdf")) << "%PDF-1.5\n";
     const std::string dvi = latex("parts", "\\documentclass{article}\n"
                                            "\\special{header=nosuchheader.pro}\n\\special{header=/etc/hostname}\n"
                                            "\\special{header=broken.pro}\n\\begin{document}\n"
                                            "\\special{background gray 1 2 3 div mul foo}\n"
+                                           "\\special{PSfile=\"nosuchfigure.eps\" llx=0 lly=0 urx=72 ury=72}\n"
+                                           "\\special{PSfile=\"page.pdf\" llx=0 lly=0 urx=72 ury=72}\n"
                                            "First page.\n\\newpage\nSecond page.\n\\end{document}\n");
     ASSERT_FALSE(dvi.empty());
     for (const char* format : {".pdf", ".svg"}) {
@@ -390,7 +394,9 @@ TEST_F(DviexportPeer, RefusedHeadersAndAFailingBackgroundLeaveThePagesWritten) {
         const RunResult r = run_quiet({DVIEXPORT_PATH, dvi, "-o", file(std::string("parts") + format)});
         EXPECT_EQ(r.exit_code, 0) << r.output;
         for (const char* refused : {"Can't find the header file: nosuchheader.pro", "The header file /etc/hostname",
-                                    "in the header broken.pro", "in the background fill on page 2"})
+                                    "in the header broken.pro", "in the background fill on page 2",
+                                    "nosuchfigure.eps is not there on page 1",
+                                    "page.pdf is a PDF file, not PostScript on page 1"})
             EXPECT_NE(r.output.find(refused), std::string::npos) << refused << " in:\n" << r.output;
     }
     std::string text;

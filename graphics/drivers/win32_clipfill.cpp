@@ -1,8 +1,9 @@
 // Filling and clipping through GDI paths and regions. Each part of a clip
 // path (ended by its rule marker) becomes a region and the parts are
-// intersected; a plain fill is filled and outlined by one pixel in its
-// colour, so thin shapes never vanish. Where GDI cannot make a region of a
-// path, the path is flattened and turned into polygons instead.
+// intersected; a plain fill lights every pixel its shape touches (aliased)
+// or is filled and outlined by one pixel in its colour, so thin shapes never
+// vanish. Where GDI cannot make a region of a path, the path is flattened
+// and turned into polygons instead.
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -193,15 +194,23 @@ const char* end_path_failure(int error) {
     }
 }
 
-// The fill of a path without markers: filled and outlined in its colour,
-// so that thin shapes never vanish. Glyphs are rasterised as fonts are:
-// outlined they would come out a pixel bolder than the font's design.
+// The fill of a path without markers. Aliased solid fills light, as
+// PostScript devices do, every pixel the shape covers any part of, and a
+// figure without area the pixels along it: thin and flat
+// shapes show without GDI's outline, which lit a row or column beyond an
+// edge that ends more than half a pixel into it. Hatched and antialiased
+// fills are filled and outlined in their colour, so thin shapes never
+// vanish. Glyphs are rasterised as fonts are: outlined they would come out
+// a pixel bolder than the font's design.
 bool fill_path(DeviceContext& dc, int rule) {
-    const Brush previous_brush = SelectBrush(dc, FillBrush(PS_GState));
+    Brush brush = FillBrush(PS_GState);
+    const bool any_part = !dc.antialias && brush.kind == BrushKind::solid && !PS_Show.filling_glyph;
+    brush.any_part = any_part;
+    const Brush previous_brush = SelectBrush(dc, brush);
     std::optional<Pen> pen = CreatePen(PS_SOLID, 0, PS_GState.color);
     const Pen previous_pen = SelectPen(dc, pen ? *pen : Pen{});
     SetPolyFillMode(dc, fill_mode(rule));
-    const bool done = PS_Show.filling_glyph ? FillGlyphPath(dc) : StrokeAndFillPath(dc);
+    const bool done = PS_Show.filling_glyph ? FillGlyphPath(dc) : any_part ? FillPath(dc) : StrokeAndFillPath(dc);
     SelectPen(dc, previous_pen);
     SelectBrush(dc, previous_brush);
     return done;
@@ -223,6 +232,10 @@ void ClipFill(DeviceContext& dc, const ::PathElement* path, int count, ClipFillM
         const ::PathElement& e = path[i];
         switch (e.kind) {
         case PATH_MOVETO:
+            // A moveto that starts neither a segment nor a closepath paints
+            // nothing: recorded, the figure it began would be closed into a
+            // point.
+            if (i + 1 == count || path[i + 1].kind == PATH_MOVETO || Path_IsMarker(path[i + 1].kind)) break;
             if (open) CloseFigure(dc);
             MoveToEx(dc, e.x, e.y);
             open = true;

@@ -174,6 +174,56 @@ TEST_F(Win32Driver, FillRulesOfAStar) {
     EXPECT_TRUE(Ink(100, 50));
 }
 
+// Aliased fills light, as PostScript devices do, every pixel the shape
+// covers any part of and none that its edge only borders: an edge on a
+// pixel boundary keeps to its pixels, an edge inside a pixel takes that
+// pixel, however little of it the shape covers (a pixel-centre fill with a
+// one-pixel outline took a row beyond the edge at y = 150 and missed the
+// row at 148.9). Each box is filled as a rectangle and as an octagon with a
+// corner in the middle of each side. Rows count from the top: a point's row
+// is 200 - y.
+TEST_F(Win32Driver, AliasedFillLightsThePixelsItTouchesAndNoneItOnlyBorders) {
+    struct Case {
+        const char* box;  // x0 y0 x1 y1, points (pixels)
+        int left, right, top, bottom;  // the lit pixels, inclusive
+    };
+    const Case cases[] = {
+        {"20 50 40 60", 20, 39, 140, 149},
+        {"20.3 50.22 40.7 60.78", 20, 40, 139, 149},
+        {"20 50.9 40 51.1", 20, 39, 148, 149},
+        {"20 50.4 40 50.6", 20, 39, 149, 149},
+        {"20.45 50 20.55 60", 20, 20, 140, 149},
+    };
+    const char* const shapes[] = {
+        "x0 y0 moveto x1 y0 lineto x1 y1 lineto x0 y1 lineto closepath fill",
+        "x0 y0 moveto xm y0 lineto x1 y0 lineto x1 ym lineto x1 y1 lineto xm y1 lineto x0 y1 lineto x0 ym lineto "
+        "closepath fill",
+    };
+    for (const Case& c : cases)
+        for (const char* shape : shapes) {
+            ASSERT_EQ(RunPS("1 setgray 0 0 moveto 200 0 lineto 200 200 lineto 0 200 lineto closepath fill 0 setgray"), 0);
+            const std::string fill = std::string(c.box) +
+                                     " /y1 exch def /x1 exch def /y0 exch def /x0 exch def /xm x0 x1 add 2 div def "
+                                     "/ym y0 y1 add 2 div def " + shape;
+            ASSERT_EQ(RunPS(fill.c_str()), 0) << c.box;
+            int left = SIZE, right = -1, top = SIZE, bottom = -1, lit = 0;
+            for (int y = 0; y < SIZE; ++y)
+                for (int x = 0; x < SIZE; ++x) {
+                    if (!Ink(x, y)) continue;
+                    ++lit;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            EXPECT_EQ(left, c.left) << c.box << ": " << shape;
+            EXPECT_EQ(right, c.right) << c.box << ": " << shape;
+            EXPECT_EQ(top, c.top) << c.box << ": " << shape;
+            EXPECT_EQ(bottom, c.bottom) << c.box << ": " << shape;
+            EXPECT_EQ(lit, (c.right - c.left + 1) * (c.bottom - c.top + 1)) << c.box << ": " << shape;
+        }
+}
+
 TEST_F(Win32Driver, HatchTypeFillsWithAHatchBrush) {
     // Horizontal hatch lines every 8 device pixels; the outline stays solid.
     ASSERT_EQ(RunPS("0 sethatchtype 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto closepath fill"), 0);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "graphics/drivers/gdi/any_part_fill.h"
 #include "graphics/drivers/gdi/any_part_stroke.h"
 #include "graphics/drivers/gdi/dash_walk.h"
 #include "graphics/drivers/gdi/thin_stroke.h"
@@ -250,6 +251,10 @@ void stroke_geometric(cairo_t* cr, const DevicePath& path, const DevicePath& mea
 }  // namespace
 
 void paint_fill(DC& dc, const DevicePath& path, PolyFillMode rule, const Brush& brush) {
+    if (brush.any_part && !dc.antialias) {
+        paint_any_part_fill(dc, path, rule, brush);
+        return;
+    }
     PaintScope scope(dc, box_around(path, 1));
     if (scope.nothing()) return;
     cairo_t* cr = dc.cairo();

@@ -50,6 +50,10 @@ struct Brush {
     BrushKind kind = BrushKind::solid;
     ColorRef color = rgb(255, 255, 255);
     HatchStyle hatch = HS_HORIZONTAL;
+    // Raster rule of PostScript devices for aliased fills (no GDI
+    // counterpart, like PS_ANY_PART of pens): every pixel the shape covers
+    // any part of, a figure without area the pixels along it.
+    bool any_part = false;
 };
 
 Brush CreateSolidBrush(ColorRef color);

@@ -14,6 +14,14 @@ void PixelMask::mark(int x, int y) const {
         255;
 }
 
+bool PixelMask::marked(int x, int y) const {
+    x -= x0;
+    y -= y0;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return cairo_image_surface_get_data(surface)[static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface) +
+                                                 x] != 0;
+}
+
 void paint_through_mask(DC& dc, const DeviceBox& reach, const std::function<void(const PixelMask&)>& draw) {
     const int x0 = static_cast<int>(std::max(0.0, std::floor(reach.x0)));
     const int y0 = static_cast<int>(std::max(0.0, std::floor(reach.y0)));

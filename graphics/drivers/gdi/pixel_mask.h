@@ -17,6 +17,8 @@ struct PixelMask {
     cairo_surface_t* surface;
     int x0, y0, width, height;
     void mark(int x, int y) const;
+    // Whether (x, y) holds a value other than 0; false outside the mask.
+    bool marked(int x, int y) const;
 };
 
 // Makes a mask over `reach` (cut to the device), lets `draw` mark it, and

@@ -17,34 +17,8 @@ constexpr double kTolerance = 0.1;
 // solid: at that density it looks solid anyway.
 constexpr double kMaxPieces = 1e6;
 
-// The pixel holding coordinate v. Coordinates count to 1/256 pixel, as
-// gs's fixed point does: a line on a pixel boundary that single precision
-// put a hair above it stays on it.
-int pixel_of(double v) { return static_cast<int>(std::floor(std::round(v * 256) / 256)); }
-
-// One pixel per step along the longer axis: in each column (or row) the
-// segment crosses, the pixel it passes through at the column's middle, or
-// at its end where it ends inside the column.
 void mark_segment(const PixelMask& mask, PointF a, PointF b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const bool along_x = std::fabs(dx) >= std::fabs(dy);
-    const double from = along_x ? std::min(a.x, b.x) : std::min(a.y, b.y);
-    const double to = along_x ? std::max(a.x, b.x) : std::max(a.y, b.y);
-    if (!(to > from)) {
-        mask.mark(pixel_of(a.x), pixel_of(a.y));
-        return;
-    }
-    const double first = std::floor(from), last = std::ceil(to) - 1;
-    for (double c = first; c <= last; ++c) {
-        const double at = std::clamp(c + 0.5, from, to);
-        if (along_x) {
-            const double y = a.y + (at - a.x) * dy / dx;
-            mask.mark(static_cast<int>(c), pixel_of(y));
-        } else {
-            const double x = a.x + (at - a.y) * dx / dy;
-            mask.mark(pixel_of(x), static_cast<int>(c));
-        }
-    }
+    for_each_thin_pixel(mask, a, b, [&](int x, int y) { mask.mark(x, y); });
 }
 
 void mark_piece(const PixelMask& mask, const std::vector<PointF>& piece, bool dots) {

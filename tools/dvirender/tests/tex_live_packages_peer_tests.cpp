@@ -116,10 +116,10 @@ Second line.\pause
     // Patterns of pgf's dvips driver: their procedures are stored in
     // globaldict by the document. The hatch lines are gs's pixel for
     // pixel; the dots pattern's dots (filled circles a pixel and a half
-    // across) have about two thirds of gs's ink, as our fills light the
-    // pixels whose centres they cover, outlined, where gs's light every
-    // pixel they touch: the page's ink is 12% short.
-    {"tikz_patterns", {"tikz.sty"}, "", 0, 0.15, 1, false, true, pellix::testing::kTikzPatternsDocument},
+    // across) light every pixel they touch, as gs's do, their curves
+    // flattened otherwise: the page's ink is 7% short (12% when fills lit
+    // the pixels whose centres they cover, outlined).
+    {"tikz_patterns", {"tikz.sty"}, "", 0, 0.1, 1, false, true, pellix::testing::kTikzPatternsDocument},
     // pstricks.pro tests "revision", pst-fractal.pro seeds rand with
     // "realtime"; the figure takes "currentscreen".
     {"pstricks_headers", {"pstricks.sty", "pst-fractal.sty"}, "", 0, 0.1, 1, true, true, R"(\documentclass{article}

@@ -389,6 +389,45 @@ TEST_F(PsrenderPeer, DottedLinesEndOnTheirLastDot) {
     }
 }
 
+// Fills light, as gs's do, every pixel the shape covers any part of and
+// none that its edge only borders, so pixel for pixel, not within a pixel:
+// rectangles with edges on and between pixel boundaries, slivers thinner
+// than a pixel, slanted edges that cut a pixel's corner, a circle. A figure
+// without area lights the pixels along it (a flat figure, one on a pixel
+// boundary, a moveto closed at once), and a moveto that starts nothing
+// paints nothing. A pixel-centre fill outlined by a one-pixel line lit a
+// row beyond every edge that ended more than half a pixel into it.
+TEST_F(PsrenderPeer, FillsLightEveryPixelTheyTouch) {
+    std::string body = "%!PS\n/box { /y1 exch def /x1 exch def /y0 exch def /x0 exch def\n"
+                       "  x0 y0 moveto x1 y0 lineto x1 y1 lineto x0 y1 lineto closepath fill } def\n";
+    int row = 0;
+    for (const char* box : {"0 0 10 7", "0.3 0.2 10.7 7.8", "0.5 0.5 10.5 7.5", "0.1 3.1 10.9 3.3",
+                            "0.2 2.9 10.2 3.1", "0.45 0 0.55 7"}) {
+        body += "gsave 10 " + std::to_string(10 + 24 * row) + ".4 translate 0 0 moveto\n";
+        for (const char* scale : {"1", "1.37", "2.71"}) body += "gsave " + std::string(scale) + " dup scale " + box +
+                                                                " box grestore 40 0 translate\n";
+        body += "grestore\n";
+        ++row;
+    }
+    body += "130 20 moveto 190 31.3 lineto 150.6 75.7 lineto closepath fill\n"
+            "160.3 110.6 22.4 0 360 arc fill\n"
+            "130 150.5 moveto 190 150.5 lineto closepath fill 130 160 moveto 190 160 lineto closepath fill\n"
+            "130 170 moveto 190 182.5 lineto closepath fill 140.5 190.5 moveto closepath fill\n"
+            "150.5 190.5 moveto 170 190 moveto 180.5 190.5 lineto fill\n";
+    const std::string file = write_file("fills.ps", body + "showpage\n");
+    for (int dpi : {100, 300}) {
+        const std::string size = pixels(200 * dpi / 72, 200 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
+        ic::MatchOptions exact;
+        exact.radius = 0;
+        const ic::MatchResult m = ic::match_images(ours, reference, exact);
+        const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
+        EXPECT_LE(m.mismatched, ink * 0.01) << "fills at " << dpi << " dpi";
+        expect_match(ours, reference, "fills-" + std::to_string(dpi));
+    }
+}
+
 TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     glob_t found{};
     glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);

@@ -133,6 +133,7 @@ struct RunEnd {
     float start_x = 0;
     int depth = 0;
     float bases[SCRIPT_DEPTH] = {};
+    bool pieces = false;  // of a font of drawing pieces
 };
 RunEnd last_run;
 
@@ -679,8 +680,11 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
     Matrix_IDTransform(&linear, &x, &y);
     Matrix_IDTransform(&linear, &end_x, &end_y);
-    HeldRun run{true, words_apart(last_run, x, y, size), x, y, size, run_glyphs(bytes, length, x, end_x, size),
-                last_run};
+    // Drawing pieces (LaTeX's picture fonts) are no letters of the words
+    // beside them, however near (a label set against a circle).
+    const bool pieces = drawing_pieces(t.font);
+    HeldRun run{true, words_apart(last_run, x, y, size) || (last_run.valid && (pieces || last_run.pieces)), x, y,
+                size, run_glyphs(bytes, length, x, end_x, size), last_run};
     RunEnd text_end;
     if (held.valid && ends_in_accent(held) && !run.glyphs.empty() &&
         join_accents_before(&run.glyphs.front(), y, size, &text_end)) {
@@ -711,6 +715,7 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
         held_accents.push_back(std::move(held));
         held = std::move(run);
         last_run = run_end(last_run, x, y, end_x, end_y, size);
+        last_run.pieces = pieces;
         return;
     }
     if (close_deferred) {
@@ -722,5 +727,6 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     }
     write_held_run(s);
     last_run = run_end(last_run, x, y, end_x, end_y, size);
+    last_run.pieces = pieces;
     held = std::move(run);
 }

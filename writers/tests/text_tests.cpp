@@ -274,6 +274,14 @@ TEST_F(TextTest, SvgRunIsATspanWithTheMappedGlyphs) {
 // spaced out less than the narrowest word space.
 TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
     ASSERT_EQ(RunPS((AccentFont("Ot") + AccentFont("Other")).c_str()), 0);
+    // A font of drawing pieces named by their codes, as LaTeX's picture
+    // fonts are.
+    ASSERT_EQ(RunPS(DeviceFont("Pieces", "Pieces",
+                               "Encoding 65 /a65 put Encoding 66 /a66 put Encoding 67 /a67 put Encoding 97 /a97 put "
+                               "Encoding 32 /.notdef put",
+                               "/a65 500 /a66 500 /a67 500 /a97 500")
+                        .c_str()),
+              0);
     const struct {
         const char* what;
         const char* ps;  // after "/Ot findfont 10 scalefont setfont"
@@ -341,6 +349,10 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "XacaM "},
         {"a line starting under the end of the one before",
          "100 700 moveto (Ma) show 114.17 670 moveto (a) show", "Ma a "},
+        {"a label set against a drawing piece",
+         "/Pieces findfont 10 scalefont setfont 100 700 moveto (a) show /Ot findfont 10 scalefont setfont "
+         "105 700 moveto (Ma) show /Pieces findfont 10 scalefont setfont (A) show",
+         "\xEE\x81\xA1 Ma \xEE\x81\x81 "},
         {"small capitals of two sizes", "100 700 moveto (S) show /Ot findfont 8 scalefont setfont (MALL) show",
          "SMALL "},
         {"words a thin space apart", "100 700 moveto (Ma) show 115.87 700 moveto (Ma) show", "Ma Ma "},

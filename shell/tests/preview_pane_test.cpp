@@ -29,6 +29,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/preview/page_cache.h"
+#include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/texview.h"
 #include "editor/line_body.h"
@@ -247,6 +248,30 @@ TEST_F(PreviewPane, DollarPoundAndAccentsShowAsDvirenderDrawsThem) {
         ASSERT_NE(open_and_typeset(c.name, text), nullptr);
         ExpectSamePage(page_pixels(0), reference_page(c.name, text, 1, 144), "preview-pane", c.name);
     }
+}
+
+// A bitmap font that METAFONT cannot make at the pane's resolution shows
+// all the same, drawn from its 300 dpi bitmaps scaled, as dvips's last
+// resort draws it: TeX Live's mf stops on a "strange path" in ecss0800
+// (beamer's small sans serif) at 144 dpi. The pane makes the font itself
+// before dvirender draws the reference, which then finds its bitmaps.
+TEST_F(PreviewPane, AFontMetafontCannotMakeAtThePanesResolutionShowsFromItsLastResort) {
+    const NoSpellingMarks as_dvirender;
+    std::string text =
+        "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\pagestyle{empty}\n\\begin{document}\n"
+        "\\sffamily\\footnotesize\n";
+    for (int i = 0; i < 8; ++i) text += "Department of Theoretical Philosophy, University of Elsewhere.\n\n";
+    text += "\\end{document}\n";
+    ASSERT_NE(open_and_typeset("lastresort", text), nullptr);
+    // As the window goes: a paint puts the font off, idle time makes what
+    // it can, the next paint draws the page with what there is.
+    paint();
+    while (Preview_Make_Deferred_Font()) {
+    }
+    paint();
+    const ic::Image page = page_pixels(0);
+    EXPECT_GT(ic::ink_coverage(page, 128), 0) << "the words are not drawn\n" << Recent_Messages();
+    ExpectSamePage(page, reference_page("lastresort", text, 1, 144), "preview-pane", "lastresort");
 }
 
 TEST_F(PreviewPane, ANewParagraphShowsOnTheLastPageAndGoesAgain) {

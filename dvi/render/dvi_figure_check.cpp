@@ -35,6 +35,9 @@ std::string DVI_Figure_Problem(const std::string& file)
         {"%PDF-", 5, "a PDF file"},
         {"\x89PNG\r\n\x1a\n", 8, "a PNG image"},
         {"\xff\xd8\xff", 3, "a JPEG image"},
+        // dvips runs no command to unpack it either (graphicx names
+        // "`gunzip -c" for that, which runs only where commands may).
+        {"\x1f\x8b", 2, "a gzip file"},
     };
     for (const Kind& kind : KINDS)
         if (got >= kind.length && std::memcmp(head, kind.magic, static_cast<size_t>(kind.length)) == 0)

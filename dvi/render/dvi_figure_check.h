@@ -1,7 +1,8 @@
 // Whether a figure a special names can be run as PostScript: a file that
 // is not there, or that holds a PDF page or a bitmap (what a pdflatex
-// driver names), is reported as such rather than run, where running its
-// bytes would only report what the interpreter made of them.
+// driver names) or gzipped PostScript, is reported as such rather than
+// run, where running its bytes would only report what the interpreter
+// made of them.
 #pragma once
 
 #include <string>

@@ -227,12 +227,13 @@ TEST_F(PSTargetTest, AFailingFigureEndsItsSpecialAndIsReported)
 }
 
 // A figure that is not there, or is a PDF page or a bitmap (named for
-// pdflatex), is reported as such and not run.
+// pdflatex) or gzipped, is reported as such and not run.
 TEST_F(PSTargetTest, AFigureThatIsNoPostScriptIsReportedAndNotRun)
 {
     const std::string root = std::getenv("PELLIX_TEST_ROOT");
     std::ofstream(root + "/page.pdf") << "%PDF-1.5\n";
     std::ofstream(root + "/photo.png") << "\x89PNG\r\n\x1a\n";
+    std::ofstream(root + "/packed.eps.gz") << "\x1f\x8b\x08";
     struct Case {
         std::string file;
         const char* said;
@@ -240,6 +241,7 @@ TEST_F(PSTargetTest, AFigureThatIsNoPostScriptIsReportedAndNotRun)
         {root + "/absent.eps", " is not there on page 1"},
         {root + "/page.pdf", " is a PDF file, not PostScript on page 1"},
         {root + "/photo.png", " is a PNG image, not PostScript on page 1"},
+        {root + "/packed.eps.gz", " is a gzip file, not PostScript on page 1"},
     };
     for (const Case& c : cases) {
         PS_ocount = 0;

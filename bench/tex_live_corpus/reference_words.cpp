@@ -28,6 +28,9 @@ struct PlacedWord {
 // the page shows no space between them; the narrowest word space TeX sets
 // (a thin space, a sixth of an em) is wider.
 constexpr double TOUCHING = 0.15;
+// A word that ends less than this share of its height from the page's
+// edge may be cut there.
+constexpr double EDGE = 0.5;
 // A word that starts back over the one before by more than this share of
 // their height is set over it, not after it.
 constexpr double OVERLAP = 0.5;
@@ -134,7 +137,10 @@ ReferenceWords reference_words(const std::string& bbox_html, const std::vector<s
             if (end == std::string::npos) break;
             PlacedWord w{unescaped(bbox_html.substr(close + 1, end - close - 1)), attribute(tag, "xMin"),
                          attribute(tag, "yMin"), attribute(tag, "xMax"), attribute(tag, "yMax")};
-            w.cut = w.x0 < 0 || w.y0 < 0 || w.x1 > width || w.y1 > height;
+            // pdftotext drops the letters beyond the edge: a word cut there
+            // ends within half a letter of it.
+            const double edge = EDGE * (w.y1 - w.y0);
+            w.cut = w.x0 < edge || w.y0 < 0 || w.x1 > width - edge || w.y1 > height;
             if (auto d = dropping.find(w.text); d != dropping.end() && d->second > 0)
                 --d->second;
             else

@@ -56,7 +56,7 @@ bool File_Name_TeX_Can_Read(const std::string& name)
     if (name.empty())
         return false;
     for (unsigned char c : name)
-        if (c <= ' ' || c == '%' || c == '\\' || c == '{' || c == '}' || c == '"' || c == 127)
+        if (c < ' ' || c == '%' || c == '\\' || c == '{' || c == '}' || c == '"' || c == 127)
             return false;
     return true;
 }

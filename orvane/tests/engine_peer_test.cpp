@@ -400,10 +400,19 @@ TEST_F(EnginePeerTest, ACallersTimeGoalEndsTheRun)
 
 TEST_F(EnginePeerTest, ShellCharactersInAFileNameStayPartOfTheName)
 {
+    // TeX Live's engine quotes a name with blanks on TeX's first line: one
+    // name, as latex reads "my file.tex".
     const std::string name = "a;touch pwned;b$HOME`x`.tex";
     side.set_text(name, "\\documentclass{article}\\begin{document}Named.\\end{document}\n");
-    // A blank would end the name on TeX's first line: refused, not split.
-    EXPECT_EQ(start(name), ORVANE_FAILED);
+    ASSERT_EQ(start(name), ORVANE_FINISHED) << side.terminal;
+    EXPECT_EQ(buffer->page_count, 1);
+    EXPECT_EQ(side.outputs.count("a;touch pwned;b$HOME`x`.log"), 1u);
+    EXPECT_STREQ(GetTeXString(ORVANE_STRING_JOB), "a;touch pwned;b$HOME`x`");
+    EXPECT_NE(access(folder.file("pwned").c_str(), F_OK), 0);
+
+    // A name TeX cannot take whole (a quote, a brace) is refused, not split.
+    side.set_text("a\"b.tex", "\\documentclass{article}\\begin{document}Named.\\end{document}\n");
+    EXPECT_EQ(start("a\"b.tex"), ORVANE_FAILED);
     EXPECT_NE(side.terminal.find("can't read the file name"), std::string::npos);
 
     const std::string odd = "a;b$c`d`&e|f.tex";

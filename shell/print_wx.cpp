@@ -1,17 +1,22 @@
 #include "shell/print_wx.h"
 
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/cmndata.h>
 #include <wx/dc.h>
-#include <wx/paper.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
 #include "graphics/drivers/gdi/print_backend.h"
 #include "shell/my_frame.h"
+#include "shell/print_dialog_gtk.h"
 
 using pellix::gdi::PrintBackend;
 using pellix::gdi::PrintChoice;
@@ -60,24 +65,59 @@ private:
     const Pages& pages_;
 };
 
+// The recorded pages written into a file as GTK's file printer writes
+// them: PDF, PostScript or SVG pages of the chosen paper.
+bool write_file(const std::string& path, const std::string& format, const Pages& pages, double width_pt,
+                double height_pt, std::string* error) {
+    cairo_surface_t* file = nullptr;
+    if (format == "ps")
+        file = cairo_ps_surface_create(path.c_str(), width_pt, height_pt);
+    else if (format == "svg")
+        file = cairo_svg_surface_create(path.c_str(), width_pt, height_pt);
+    else
+        file = cairo_pdf_surface_create(path.c_str(), width_pt, height_pt);
+    cairo_t* cr = cairo_create(file);
+    for (cairo_surface_t* page : pages) {
+        cairo_set_source_surface(cr, page, 0, 0);
+        cairo_paint(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(file);
+    const cairo_status_t status = cairo_surface_status(file);
+    cairo_surface_destroy(file);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    *error = path + ": " + cairo_status_to_string(status);
+    return false;
+}
+
 class DesktopPrinting : public PrintBackend {
 public:
     ~DesktopPrinting() override { drop_pages(); }
 
-    bool start(const std::string& job_name, const PrintOffer& offer, PrintChoice* choice, std::string*) override {
+    bool start(const std::string& job_name, const PrintOffer& offer, PrintChoice* choice,
+               std::string* error) override {
         drop_pages();
         name_ = wxString::FromUTF8(job_name);
+        // The dialog starts on the document's paper, unless the user chose
+        // one in the printer set-up since.
+        if (!paper_from_setup_)
+            PrintDialog_SetPaper(&data_.GetPrintData(), offer.paper_width_pt, offer.paper_height_pt);
         data_.SetMinPage(offer.min_page);
         data_.SetMaxPage(offer.max_page);
         data_.SetFromPage(offer.from_page);
         data_.SetToPage(offer.to_page);
+        data_.SetAllPages(false);
         data_.EnablePageNumbers(true);
         data_.EnableSelection(false);
-        wxPrintDialog dialog(App_MainFrame, &data_);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        data_ = dialog.GetPrintDialogData();
-        *choice = data_.GetAllPages() ? PrintChoice{} : PrintChoice{false, data_.GetFromPage(), data_.GetToPage()};
-        paper_size();
+        PrintDialogAnswer answer;
+        if (!PrintDialog_Ask(App_MainFrame, &data_, offer.max_page, &answer, error)) return false;
+        *choice = answer.all_pages ? PrintChoice{} : PrintChoice{false, answer.from_page, answer.to_page};
+        width_pt_ = answer.paper_width_pt;
+        height_pt_ = answer.paper_height_pt;
+        to_file_ = answer.to_file;
+        file_ = answer.file;
+        file_format_ = answer.file_format;
         return true;
     }
 
@@ -106,6 +146,12 @@ public:
     }
 
     bool end(std::string* error) override {
+        if (to_file_) {
+            if (file_.empty()) *error = "The print dialog named no file";
+            const bool written = !file_.empty() && write_file(file_, file_format_, pages_, width_pt_, height_pt_, error);
+            drop_pages();
+            return written;
+        }
         RecordedPrintout printout(name_, pages_);
         wxPrinter printer(&data_);
         const bool printed = printer.Print(App_MainFrame, &printout, false);
@@ -119,23 +165,11 @@ public:
         wxPageSetupDialog dialog(App_MainFrame, &setup);
         if (dialog.ShowModal() != wxID_OK) return false;
         data_.SetPrintData(dialog.GetPageSetupDialogData().GetPrintData());
+        paper_from_setup_ = true;
         return true;
     }
 
 private:
-    // The chosen paper in points, turned for landscape.
-    void paper_size() {
-        const wxPrintData& print = data_.GetPrintData();
-        wxSize tenths_mm(2100, 2970);
-        if (const wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(print.GetPaperId()))
-            tenths_mm = type->GetSize();
-        else if (print.GetPaperSize().x > 0 && print.GetPaperSize().y > 0)
-            tenths_mm = print.GetPaperSize() * 10;
-        width_pt_ = tenths_mm.x * 72 / 254.0;
-        height_pt_ = tenths_mm.y * 72 / 254.0;
-        if (print.GetOrientation() == wxLANDSCAPE) std::swap(width_pt_, height_pt_);
-    }
-
     void drop_pages() {
         if (cr_) cairo_destroy(cr_);
         cr_ = nullptr;
@@ -144,7 +178,10 @@ private:
     }
 
     wxPrintDialogData data_;  // kept, so that the next job offers the same printer and settings
+    bool paper_from_setup_ = false;
     wxString name_;
+    bool to_file_ = false;
+    std::string file_, file_format_;
     double width_pt_ = 595.276, height_pt_ = 841.89;
     Pages pages_;
     cairo_t* cr_ = nullptr;

@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
         if (d.render_errors > 0 || !d.note.empty())
             std::printf("- %s: %s%s%d error lines, the first: %s\n", d.name.c_str(), d.note.c_str(),
                         d.note.empty() ? "" : "; ", d.render_errors, d.first_render_error.c_str());
+    std::printf("\nDocuments texincr typeset otherwise than latex:\n\n");
+    for (const DocumentResult& d : documents)
+        if (!d.texincr_same)
+            std::printf("- %s: %s\n", d.name.c_str(), d.texincr_ran ? "another DVI file" : "texincr failed");
     std::printf("\nFigures that differ:\n\n");
     for (const FigureResult& f : figures)
         if (!f.drawn || f.verdict.kind != PageClass::same)

@@ -76,8 +76,17 @@ struct Accepted {
     const GtkCalls* gtk = nullptr;
     wxGtkPrintNativeData* native = nullptr;
     bool accepted = false;
+    bool previewing = false;
     PrintDialogAnswer answer;
 };
+
+// "preview": the dialog's Preview button. GTK would draw the pages for its
+// viewer from here, but the pages are drawn only once the dialog has
+// answered: the operation ends at "begin-print" with nothing chosen.
+int on_preview(GtkPrintOperation*, void*, GtkPrintContext*, void*, void* data) {
+    static_cast<Accepted*>(data)->previewing = true;
+    return 0;  // GTK goes on to "begin-print"
+}
 
 // GTK's file printer is named so in GTK's own language.
 void file_printer(const GtkCalls& gtk, GtkPrintSettings* settings, PrintDialogAnswer* answer) {
@@ -97,6 +106,10 @@ void file_printer(const GtkCalls& gtk, GtkPrintSettings* settings, PrintDialogAn
 void on_begin_print(GtkPrintOperation* operation, GtkPrintContext* context, void* data) {
     auto* taken = static_cast<Accepted*>(data);
     const GtkCalls& gtk = *taken->gtk;
+    if (taken->previewing) {
+        gtk.cancel(operation);
+        return;
+    }
     GtkPrintSettings* settings = gtk.settings_of(operation);
     taken->native->SetPrintConfig(settings);  // wxWidgets keeps a copy
     GtkPageSetup* setup = gtk.page_setup_of(context);
@@ -142,10 +155,11 @@ bool PrintDialog_Ask(wxWindow* parent, wxPrintDialogData* data, int page_count, 
     }
     // The page count lets the dialog check the pages typed in it.
     gtk->set_n_pages(operation, std::max(1, page_count));
-    const unsigned long handler = gtk->connect(operation, "begin-print", reinterpret_cast<void (*)()>(on_begin_print),
-                                               &taken, nullptr, 0);
+    const unsigned long handlers[] = {
+        gtk->connect(operation, "begin-print", reinterpret_cast<void (*)()>(on_begin_print), &taken, nullptr, 0),
+        gtk->connect(operation, "preview", reinterpret_cast<void (*)()>(on_preview), &taken, nullptr, 0)};
     dialog.ShowModal();  // says Cancel either way: the operation was stopped
-    gtk->disconnect(operation, handler);
+    for (unsigned long handler : handlers) gtk->disconnect(operation, handler);
     if (!taken.accepted) return false;
     wxPrintData& print = shown.GetPrintData();
     print.ConvertFromNative();

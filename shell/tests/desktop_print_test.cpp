@@ -154,6 +154,30 @@ TEST_P(DesktopPrinting, DialogStartsOnTheDocumentsPaperAndTheJobUsesThePaperChos
         EXPECT_GT(grey(x, y), 192) << "beside the rectangle at " << x << "," << y;
 }
 
+// Preview would have GTK draw pages that are drawn only after the dialog:
+// it ends the dialog as Cancel does, printing nothing.
+TEST(DesktopPrintPreview, EndsTheDialogWithoutAJob) {
+    pt::Start_Wx_Toolkit("desktop_print_tests");
+    Shell_InstallPrinting();
+    PrintBackend* backend = pellix::gdi::Print_Backend();
+    ASSERT_NE(backend, nullptr);
+    const std::string pdf = output_folder() + "/previewed.pdf";
+    pt::Shown_Paper shown;
+    pt::Modal_Driver driver({
+        {"the print dialog", [&] { return pt::Gtk_Print_Dialog_Shows(&shown); },
+         [&] { pt::Gtk_Print_Dialog_Choose_Printer(FILE_PRINTER, pdf); }},
+        {"the file printer chosen", [] { return pt::Gtk_Print_Dialog_Has_Printer(FILE_PRINTER); },
+         [] { pt::Gtk_Print_Dialog_Preview(); }},
+    });
+    PrintChoice choice;
+    std::string error;
+    EXPECT_FALSE(backend->start("desktop print test", PrintOffer{}, &choice, &error));
+    EXPECT_TRUE(driver.Finished()) << "waited for " << driver.Waiting_For();
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(pt::Gtk_Print_Dialog_Shows(&shown));
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "nothing printed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Papers, DesktopPrinting, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.what;

@@ -7,7 +7,7 @@ namespace pellix::testing {
 
 namespace {
 
-constexpr int GTK_RESPONSE_OK = -5;
+constexpr int GTK_RESPONSE_OK = -5, GTK_RESPONSE_APPLY = -10;
 constexpr int GTK_PAGE_ORIENTATION_PORTRAIT = 0, GTK_PAGE_ORIENTATION_LANDSCAPE = 1;
 
 struct GList {
@@ -105,6 +105,13 @@ void Gtk_Print_Dialog_Print() {
     void* dialog = shown_dialog();
     ASSERT_NE(dialog, nullptr);
     gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+}
+
+void Gtk_Print_Dialog_Preview() {
+    GTK_CALL(void, gtk_dialog_response, void*, int);
+    void* dialog = shown_dialog();
+    ASSERT_NE(dialog, nullptr);
+    gtk_dialog_response(dialog, GTK_RESPONSE_APPLY);
 }
 
 }  // namespace pellix::testing

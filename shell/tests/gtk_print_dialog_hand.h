@@ -27,5 +27,7 @@ void Gtk_Print_Dialog_Choose_Printer(const std::string& name, const std::string&
 void Gtk_Print_Dialog_Choose_Paper(const std::string& name, bool landscape);
 // Presses Print.
 void Gtk_Print_Dialog_Print();
+// Presses Preview.
+void Gtk_Print_Dialog_Preview();
 
 }  // namespace pellix::testing

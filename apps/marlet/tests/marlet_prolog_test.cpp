@@ -492,6 +492,28 @@ TEST(MarletProlog, EveryKeyOfTheSourceViewDoesItsCommand) {
     Press_Key_Table([view] { return window_of(view); }, Source_Key_Rows(view));
 }
 
+// F5 saves the page's source and latex typesets it in the Utility
+// Console, in the source's folder: the DVI file and the log come beside
+// the source, made from the text typed before the key.
+TEST(MarletProlog, F5SavesTheSourceAndLatexTypesetsItInItsFolder) {
+    const std::string folder = home() + "/typeset here";
+    mkdir(folder.c_str(), 0700);
+    Viewport* view = open("typeset here/doc.tex", "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    Put_Caret(view, 2, 0);
+    std::string why;
+    ASSERT_TRUE(Press_Key_In(window_of(view), "x", pellix::testing::kNoModifier, &why)) << why;
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return buffer_text(view->buffer).find("xWords") != std::string::npos; }, 20));
+    ASSERT_TRUE(Press_Key_In(window_of(view), "F5", pellix::testing::kNoModifier, &why)) << why;
+    const std::string typed = "\\documentclass{article}\n\\begin{document}\nxWords.\n\\end{document}\n";
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return file_text(folder + "/doc.tex") == typed; }, 20))
+        << "the source was not saved before latex ran";
+    const std::string log = folder + "/doc.log";
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return file_text(log).find("Output written on doc.dvi (1 page") != std::string::npos; }, 120))
+        << "latex wrote no page beside the source\n" << file_text(log) << pellix::testing::Recent_Messages(10);
+    EXPECT_EQ(access((folder + "/doc.dvi").c_str(), R_OK), 0);
+}
+
 // Every key with Control, the view's own and the menu bar's accelerators,
 // pressed on the page as the user does, and what its command does to the
 // page, the file, the clipboard and the pages open. The selections the

@@ -81,17 +81,18 @@ const Case CASES[] = {
     {"A4 document printed on Letter turned", A4_W, A4_H, "iso_a4", false, "na_letter", true, 792, 612},
 };
 
-class DesktopPrinting : public ::testing::TestWithParam<Case> {
-protected:
-    static void SetUpTestSuite() {
-        pt::Start_Wx_Toolkit("desktop_print_tests");
-        Shell_InstallPrinting();
-    }
-};
+// Each test starts on a program's first print job.
+PrintBackend* fresh_backend() {
+    pt::Start_Wx_Toolkit("desktop_print_tests");
+    Shell_InstallPrinting();
+    return pellix::gdi::Print_Backend();
+}
+
+class DesktopPrinting : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DesktopPrinting, DialogStartsOnTheDocumentsPaperAndTheJobUsesThePaperChosen) {
     const Case& c = GetParam();
-    PrintBackend* backend = pellix::gdi::Print_Backend();
+    PrintBackend* backend = fresh_backend();
     ASSERT_NE(backend, nullptr);
     // One file for every job: the dialog offers the file of the job before,
     // and a file that is there would be asked about.
@@ -157,9 +158,7 @@ TEST_P(DesktopPrinting, DialogStartsOnTheDocumentsPaperAndTheJobUsesThePaperChos
 // Preview would have GTK draw pages that are drawn only after the dialog:
 // it ends the dialog as Cancel does, printing nothing.
 TEST(DesktopPrintPreview, EndsTheDialogWithoutAJob) {
-    pt::Start_Wx_Toolkit("desktop_print_tests");
-    Shell_InstallPrinting();
-    PrintBackend* backend = pellix::gdi::Print_Backend();
+    PrintBackend* backend = fresh_backend();
     ASSERT_NE(backend, nullptr);
     const std::string pdf = output_folder() + "/previewed.pdf";
     pt::Shown_Paper shown;
@@ -176,6 +175,31 @@ TEST(DesktopPrintPreview, EndsTheDialogWithoutAJob) {
     EXPECT_EQ(error, "");
     EXPECT_FALSE(pt::Gtk_Print_Dialog_Shows(&shown));
     EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "nothing printed";
+}
+
+// A paper chosen in Printer Setup is the one the print dialogs start on
+// after it, whatever the document's.
+TEST(DesktopPrintSetup, PaperChosenThereIsOfferedAfterwards) {
+    PrintBackend* backend = fresh_backend();
+    ASSERT_NE(backend, nullptr);
+    pt::Modal_Driver setup_driver({{"the page set-up dialog", [] { return pt::Gtk_Page_Setup_Dialog_Shows(); },
+                                    [] { pt::Gtk_Page_Setup_Dialog_Choose("iso_a5", true); }}});
+    std::string error;
+    ASSERT_TRUE(backend->setup(&error)) << error;
+    ASSERT_TRUE(setup_driver.Finished()) << "waited for " << setup_driver.Waiting_For();
+
+    PrintOffer letter;
+    letter.paper_width_pt = LETTER_W;
+    letter.paper_height_pt = LETTER_H;
+    pt::Shown_Paper shown;
+    pt::Modal_Driver driver({{"the print dialog", [&] { return pt::Gtk_Print_Dialog_Shows(&shown); },
+                              [] { pt::Gtk_Print_Dialog_Cancel(); }}});
+    PrintChoice choice;
+    EXPECT_FALSE(backend->start("desktop print test", letter, &choice, &error));
+    ASSERT_TRUE(driver.Finished()) << "waited for " << driver.Waiting_For();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(shown.name, "iso_a5");
+    EXPECT_TRUE(shown.landscape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, DesktopPrinting, ::testing::ValuesIn(CASES),

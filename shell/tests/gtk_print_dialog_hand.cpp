@@ -7,7 +7,7 @@ namespace pellix::testing {
 
 namespace {
 
-constexpr int GTK_RESPONSE_OK = -5, GTK_RESPONSE_APPLY = -10;
+constexpr int GTK_RESPONSE_OK = -5, GTK_RESPONSE_CANCEL = -6, GTK_RESPONSE_APPLY = -10;
 constexpr int GTK_PAGE_ORIENTATION_PORTRAIT = 0, GTK_PAGE_ORIENTATION_LANDSCAPE = 1;
 
 struct GList {
@@ -25,20 +25,43 @@ F gtk(const char* name) {
 
 #define GTK_CALL(result, name, ...) static const auto name = gtk<result (*)(__VA_ARGS__)>(#name)
 
-// The print dialog on the screen, or nullptr.
-void* shown_dialog() {
+// The window of this GTK type on the screen, or nullptr.
+void* shown_window(unsigned long type) {
     GTK_CALL(GList*, gtk_window_list_toplevels, void);
     GTK_CALL(void, g_list_free, GList*);
-    GTK_CALL(unsigned long, gtk_print_unix_dialog_get_type, void);
     GTK_CALL(int, g_type_check_instance_is_a, void*, unsigned long);
     GTK_CALL(int, gtk_widget_get_visible, void*);
     GList* windows = gtk_window_list_toplevels();
-    void* dialog = nullptr;
+    void* shown = nullptr;
     for (GList* at = windows; at; at = at->next)
-        if (g_type_check_instance_is_a(at->data, gtk_print_unix_dialog_get_type()) && gtk_widget_get_visible(at->data))
-            dialog = at->data;
+        if (g_type_check_instance_is_a(at->data, type) && gtk_widget_get_visible(at->data)) shown = at->data;
     g_list_free(windows);
-    return dialog;
+    return shown;
+}
+
+void* shown_dialog() {
+    GTK_CALL(unsigned long, gtk_print_unix_dialog_get_type, void);
+    return shown_window(gtk_print_unix_dialog_get_type());
+}
+
+void* shown_page_setup_dialog() {
+    GTK_CALL(unsigned long, gtk_page_setup_unix_dialog_get_type, void);
+    return shown_window(gtk_page_setup_unix_dialog_get_type());
+}
+
+// A page set-up of GTK's paper of this name.
+void* page_setup(const std::string& name, bool landscape) {
+    GTK_CALL(void*, gtk_page_setup_new, void);
+    GTK_CALL(void*, gtk_paper_size_new, const char*);
+    GTK_CALL(void, gtk_paper_size_free, void*);
+    GTK_CALL(void, gtk_page_setup_set_paper_size_and_default_margins, void*, void*);
+    GTK_CALL(void, gtk_page_setup_set_orientation, void*, int);
+    void* setup = gtk_page_setup_new();
+    void* paper = gtk_paper_size_new(name.c_str());
+    gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+    gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_paper_size_free(paper);
+    return setup;
 }
 
 }  // namespace
@@ -82,21 +105,12 @@ void Gtk_Print_Dialog_Choose_Printer(const std::string& name, const std::string&
 }
 
 void Gtk_Print_Dialog_Choose_Paper(const std::string& name, bool landscape) {
-    GTK_CALL(void*, gtk_page_setup_new, void);
-    GTK_CALL(void*, gtk_paper_size_new, const char*);
-    GTK_CALL(void, gtk_paper_size_free, void*);
-    GTK_CALL(void, gtk_page_setup_set_paper_size_and_default_margins, void*, void*);
-    GTK_CALL(void, gtk_page_setup_set_orientation, void*, int);
     GTK_CALL(void, gtk_print_unix_dialog_set_page_setup, void*, void*);
     GTK_CALL(void, g_object_unref, void*);
     void* dialog = shown_dialog();
     ASSERT_NE(dialog, nullptr);
-    void* setup = gtk_page_setup_new();
-    void* paper = gtk_paper_size_new(name.c_str());
-    gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
-    gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    void* setup = page_setup(name, landscape);
     gtk_print_unix_dialog_set_page_setup(dialog, setup);
-    gtk_paper_size_free(paper);
     g_object_unref(setup);
 }
 
@@ -107,11 +121,32 @@ void Gtk_Print_Dialog_Print() {
     gtk_dialog_response(dialog, GTK_RESPONSE_OK);
 }
 
+void Gtk_Print_Dialog_Cancel() {
+    GTK_CALL(void, gtk_dialog_response, void*, int);
+    void* dialog = shown_dialog();
+    ASSERT_NE(dialog, nullptr);
+    gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+}
+
 void Gtk_Print_Dialog_Preview() {
     GTK_CALL(void, gtk_dialog_response, void*, int);
     void* dialog = shown_dialog();
     ASSERT_NE(dialog, nullptr);
     gtk_dialog_response(dialog, GTK_RESPONSE_APPLY);
+}
+
+bool Gtk_Page_Setup_Dialog_Shows() { return shown_page_setup_dialog() != nullptr; }
+
+void Gtk_Page_Setup_Dialog_Choose(const std::string& paper, bool landscape) {
+    GTK_CALL(void, gtk_page_setup_unix_dialog_set_page_setup, void*, void*);
+    GTK_CALL(void, gtk_dialog_response, void*, int);
+    GTK_CALL(void, g_object_unref, void*);
+    void* dialog = shown_page_setup_dialog();
+    ASSERT_NE(dialog, nullptr);
+    void* setup = page_setup(paper, landscape);
+    gtk_page_setup_unix_dialog_set_page_setup(dialog, setup);
+    g_object_unref(setup);
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
 }
 
 }  // namespace pellix::testing

@@ -27,7 +27,14 @@ void Gtk_Print_Dialog_Choose_Printer(const std::string& name, const std::string&
 void Gtk_Print_Dialog_Choose_Paper(const std::string& name, bool landscape);
 // Presses Print.
 void Gtk_Print_Dialog_Print();
+// Presses Cancel.
+void Gtk_Print_Dialog_Cancel();
 // Presses Preview.
 void Gtk_Print_Dialog_Preview();
+
+// GTK's page set-up dialog (Printer Setup): true while it shows.
+bool Gtk_Page_Setup_Dialog_Shows();
+// Chooses a paper by GTK's name there and presses OK.
+void Gtk_Page_Setup_Dialog_Choose(const std::string& paper, bool landscape);
 
 }  // namespace pellix::testing

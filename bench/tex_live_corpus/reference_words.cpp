@@ -56,6 +56,9 @@ std::string unescaped(std::string text) {
 // Whether word b follows word a without a space (a letter TeX's logos
 // kern under the one before, as LaTeX's A, lies partly over it).
 bool touching(const PlacedWord& a, const PlacedWord& b) {
+    // Accents pdftotext reads apart from their letter are no letters of
+    // the word they end up beside.
+    if (accents_only(a.text) || accents_only(b.text)) return false;
     const double height = std::max(a.y1 - a.y0, b.y1 - b.y0);
     const double gap = b.x0 - a.x1;
     // Letters of one size and baseline that overlap are text set over

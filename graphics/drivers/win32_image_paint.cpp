@@ -135,18 +135,20 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
     PaintScope scope(dc, box);
     if (scope.nothing()) return DibPaintResult::drawn;
     cairo_t* cr = dc.cairo();
-    // The pattern matrix takes device pixels back to image samples; with no
-    // extension, pixels whose centre falls outside the image stay as they
-    // were, which places the image exactly under any affine map.
+    // The pattern matrix takes device pixels back to image samples.
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
     cairo_matrix_t m;
     cairo_matrix_init(&m, inverse.eM11, inverse.eM12, inverse.eM21, inverse.eM22, inverse.eDx, inverse.eDy);
     cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     cairo_pattern_set_filter(pattern, filter);
-    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     if (how.kind == DibPaint::mask) {
+        // Masks are sampled, never smoothed: with no extension, pixels
+        // whose centre falls outside the bitmap stay as they were, and
+        // pixels that hold a painting sample's centre paint though theirs
+        // falls outside.
         const RgbQuad& c = info.colors[0];
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+        cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         cairo_clip(cr);
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
         cairo_mask(cr, pattern);
@@ -159,6 +161,17 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
             cairo_mask_surface(cr, centres.get(), std::floor(box.x0), std::floor(box.y0));
         }
     } else {
+        // The image's parallelogram painted aliased: the pixels whose centre
+        // falls inside it, which places the image exactly under any affine
+        // map. Its edge samples extend beyond it, so that smoothing takes in
+        // no colour from outside: the edge pixels come out whole, as GDI
+        // paints a bitmap's destination.
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_move_to(cr, corners[0].x, corners[0].y);
+        cairo_line_to(cr, corners[1].x, corners[1].y);
+        cairo_line_to(cr, corners[3].x, corners[3].y);
+        cairo_line_to(cr, corners[2].x, corners[2].y);
+        cairo_close_path(cr);
         cairo_set_source(cr, pattern);
         cairo_fill(cr);
     }

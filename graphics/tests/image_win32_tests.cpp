@@ -106,6 +106,25 @@ TEST_F(Win32Images, AShrunkMaskKeepsItsThinStrokes) {
     }
 }
 
+// An image drawn smaller than its samples is smoothed, yet it keeps its
+// colour to its edges: the pixels whose centres it covers are the image's
+// whatever part of them it covers, as GDI and gs paint them, and those
+// beyond keep the page. Smoothing took in the white beyond the edge: a
+// photograph had a pale row along its bottom.
+TEST_F(Win32Images, AShrunkImageKeepsItsColourToItsEdges) {
+    Win32Image_SetTestMode(false);
+    ASSERT_EQ(RunPS("/s 64 string def 0 1 63 { s exch 64 put } for "
+                    "10.3 10.3 translate 40.4 40.4 scale 64 64 8 [64 0 0 64 0 0] {s} image"),
+              0)
+        << LastErrorName();
+    // x from 10.3 to 50.7, rows from 100 - 50.7 to 100 - 10.3.
+    for (int y = 47; y < 93; ++y)
+        for (int x = 8; x < 53; ++x) {
+            const bool inside = x >= 10 && x <= 50 && y >= 49 && y <= 89;
+            EXPECT_EQ(pixel(x, y), inside ? 0x404040u : 0xffffffu) << x << "," << y;
+        }
+}
+
 TEST_F(Win32Images, ABitmapCairoCannotHoldIsOutlinedInRed) {
     ASSERT_EQ(RunPS("/s 5000 string def 10 10 translate 80 80 scale 40000 1 1 [40000 0 0 1 0 0] {s} image"), 0)
         << LastErrorName();

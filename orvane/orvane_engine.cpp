@@ -212,6 +212,7 @@ bool start_runner(Engine& engine)
     std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
                                     "BIBINPUTS=.:" + engine.source_folder + ":",
                                     "BSTINPUTS=.:" + engine.source_folder + ":",
+                                    "ORVANE_DOCUMENT_FOLDER=" + engine.source_folder,
                                     // Whole lines: errors and pages are read from the terminal.
                                     "max_print_line=100000", "error_line=254", "half_error_line=238"};
     std::string error;

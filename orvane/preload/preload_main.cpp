@@ -695,6 +695,9 @@ __attribute__((constructor)) static void preload_start()
         return;
     Runner& runner = The_Runner();
     runner.channel = std::atoi(channel);
+    if (const char* folder = std::getenv("ORVANE_DOCUMENT_FOLDER"))
+        runner.document_folder = folder;
+    unsetenv("ORVANE_DOCUMENT_FOLDER");
     // The engine's helpers (mktextfm and the like) are not engine runs.
     unsetenv("ORVANE_CHANNEL");
     unsetenv("LD_PRELOAD");

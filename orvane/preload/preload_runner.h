@@ -80,6 +80,11 @@ struct Runner {
     // program is asked again: a figure or a package is looked up many
     // times a pass, each time a wait for the program's answer.
     std::map<std::string, std::string> not_served;   // as asked, the name answered
+    // The document's folder, which TeX searches after the run folder, and
+    // the files found there, by the name latex (working in that folder)
+    // gives them: their path on disk.
+    std::string document_folder;
+    std::map<std::string, std::string> folder_files;
 
     std::list<Output> outputs;
     std::map<std::string, WrittenFile> written;   // by name, the DVI's aside

@@ -510,6 +510,29 @@ FILE* Open_Terminal(bool buffered)
 
 using namespace orvane_preload;
 
+namespace {
+
+// kpathsea finds a file of the document's folder by its path there, latex
+// (working in that folder) as "./NAME": TeX names the file so in the
+// source specials of the DVI, \currfilepath and the log. The file keeps
+// latex's name; fopen and stat of it go to the folder.
+char* in_folder_terms(char* found)
+{
+    Runner& runner = The_Runner();
+    const std::string& folder = runner.document_folder;
+    if (!found || folder.empty() || std::strncmp(found, folder.c_str(), folder.size()) != 0 ||
+        found[folder.size()] != '/')
+        return found;
+    const std::string name = without_dot_slash(found + folder.size() + 1);
+    if (!stays_inside(name))
+        return found;
+    runner.folder_files[name] = found;
+    std::free(found);
+    return strdup(("./" + name).c_str());
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) char* kpse_find_file(const char* name, int format,
                                                                        int must_exist)
 {
@@ -534,7 +557,7 @@ extern "C" __attribute__((visibility("default"))) char* kpse_find_file(const cha
     Found found = find(asked);
     note_lookup(asked, found);
     if (found.kind == orvane::FOUND_NONE)
-        return Real_Find_File(name, format, must_exist);
+        return in_folder_terms(Real_Find_File(name, format, must_exist));
     std::string path = "./" + found.name;
     return strdup(path.c_str());
 }
@@ -570,6 +593,8 @@ static FILE* preload_fopen(const char* path, const char* mode)
     auto job_file = runner.job_files.find(name);
     if (job_file != runner.job_files.end())
         return open_memory(job_file->second, true);
+    if (auto in_folder = runner.folder_files.find(name); in_folder != runner.folder_files.end())
+        return open_private_copy(in_folder->second.c_str(), mode);
     if (!runner.format_loaded)
         return Real_Fopen(path, mode);
     return open_private_copy(path, mode);
@@ -663,8 +688,12 @@ extern "C" __attribute__((visibility("default"))) int stat(const char* path, str
         return result;
     Runner& runner = The_Runner();
     std::string name = without_dot_slash(path);
+    if (!runner.active || !stays_inside(name))
+        return result;
+    if (auto in_folder = runner.folder_files.find(name); in_folder != runner.folder_files.end())
+        return proc ? proc(in_folder->second.c_str(), status) : result;
     off_t size = 0;
-    if (!runner.active || !stays_inside(name) || !served_size(name, &size))
+    if (!served_size(name, &size))
         return result;
     *status = {};
     status->st_mode = S_IFREG | 0644;

@@ -250,4 +250,24 @@ TEST_F(SaveAs, ANameWithoutExtensionGetsTex) {
     EXPECT_EQ(file_text(folder_ + "/taken.tex"), "\\relax\n");
 }
 
+// A file opened again (File > Open) keeps its one page and its buffer with
+// the changes typed in it, which a save then writes.
+class OpenAgain : public SaveAs {};
+TEST_F(OpenAgain, KeepsItsPageAndItsChanges) {
+    Viewport* view = open("again.tex", "\\documentclass{article}\\begin{document}Words.\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    type(view, "x");
+    const std::string path = folder_ + "/again.tex";
+    const std::string tabs = tab_titles();
+    answer = path;
+    ASSERT_EQ(menu(101), 0);
+    EXPECT_EQ(tab_titles(), tabs);
+    int views = 0;
+    for (Viewport* v = view->buffer->views; v; v = v->next) ++views;
+    EXPECT_EQ(views, 1);
+    Shell_Events.main_source_view = view_named(path);
+    ASSERT_EQ(menu(MENU_SAVE), 0);
+    EXPECT_EQ(file_text(path), "x\\documentclass{article}\\begin{document}Words.\\end{document}\n");
+}
+
 }  // namespace

@@ -492,6 +492,22 @@ TEST(MarletProlog, EveryKeyOfTheSourceViewDoesItsCommand) {
     Press_Key_Table([view] { return window_of(view); }, Source_Key_Rows(view));
 }
 
+// A file opened again (File > Open) keeps its one page and its buffer with
+// the changes typed in it.
+TEST(MarletProlog, AFileOpenedAgainKeepsItsPageAndItsChanges) {
+    Viewport* view = open("again.tex", "one\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ScrEvent(view, "UniChar", 1, 'x'), 0);
+    const size_t pages = frame->Sources()->GetPageCount();
+    answer = home() + "/again.tex";
+    ASSERT_EQ(ScrEvent(nullptr, "Menu", 1, 101), 0);
+    EXPECT_EQ(frame->Sources()->GetPageCount(), pages);
+    int views = 0;
+    for (Viewport* v = view->buffer->views; v; v = v->next) ++views;
+    EXPECT_EQ(views, 1);
+    EXPECT_EQ(buffer_text(view->buffer), "xone\n");
+}
+
 // F5 saves the page's source and latex typesets it in the Utility
 // Console, in the source's folder: the DVI file and the log come beside
 // the source, made from the text typed before the key.

@@ -396,6 +396,22 @@ TEST_F(SourceSync, CtrlBackspaceAndCtrlDeleteDeleteWords)
 
 // The arrows move the caret through the typeset text, the source caret
 // following: right and left by a character, down and up by a line.
+// Another document opened: the caret that stood on the page shown before
+// does not stay drawn where it was, over the new document's page.
+TEST_F(SourceSync, TheCaretLeavesWithTheDocumentItStoodIn)
+{
+    const std::string words = "\\documentclass{article}\n\\begin{document}\nSome words here.\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("caretfirst", words), nullptr);
+    ASSERT_TRUE(click_after("words"));
+    ASSERT_GE(Preview.caret_stop_index, 0);
+    ASSERT_GE(Current_Preview()->GetCaret()->GetPosition().x, 0);
+
+    ASSERT_NE(open_and_typeset("caretsecond", words), nullptr);
+    paint();
+    EXPECT_LT(Preview.caret_stop_index, 0);
+    EXPECT_LT(Current_Preview()->GetCaret()->GetPosition().x, 0) << "the caret stayed on the pane";
+}
+
 TEST_F(SourceSync, CaretKeysMoveTheCaretAndTheSourceFollows)
 {
     const std::string text = TexLiveSource("sample2e.tex");

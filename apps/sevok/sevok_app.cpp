@@ -102,6 +102,7 @@ bool MyApp::OnInit() {
     if (!names.console) server_ = StartDDEServerAs(names.service_name.c_str());
 
     if (!Sevok_StartPS(line.c_str())) return FailedStart();
+    if (names.console) Echo_Errors_To_Stderr();
     // Console mode exports: the writer takes every font the pages load as
     // text. In the window the pages are drawn with the fonts of the
     // screen (with the writer's fonts the first pages would show the

@@ -1,7 +1,9 @@
 #include "apps/sevok/sevok_console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -11,6 +13,8 @@
 #include "apps/sevok/sevok_startup_ps.h"
 #include "dvi/export/export_job.h"
 #include "lokadis/post_message.h"
+#include "ps/message.h"
+#include "shell/app_messages.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
 #include "shell/command_line.h"
@@ -54,6 +58,7 @@ public:
             exit_code_ = FAILED_START;
             return true;
         }
+        Echo_Errors_To_Stderr();
         Export_PrepareWriter();
         exit_code_ = ReceiveCommandLine(line.c_str()) == 0 ? 0 : 1;
         App_StartupFinished = true;
@@ -84,7 +89,18 @@ void Quiet_Export_Hooks() {
     Export_Hooks.progress_end = nullptr;
     Export_Hooks.message_box = [](const char* text, const char* caption) {
         LKDMessage((std::string("ERROR: ") + caption + ": ").c_str(), text, LKD_KIND_ERROR);
+        std::fprintf(stderr, "sevok: ERROR: %s: %s\n", caption, text);
     };
+}
+
+void Echo_Errors_To_Stderr() {
+    PS_SetMessageHook([](const char* text, const char* suffix) {
+        std::string line = std::string(text ? text : "") + (suffix ? suffix : "");
+        // The prolog's printed lines come after a separator of their own.
+        line.erase(0, std::min(line.find_first_not_of(": "), line.size()));
+        if (PS_MessageKind(line.c_str()) == LKD_KIND_ERROR) std::fprintf(stderr, "sevok: %s\n", line.c_str());
+        return App_PrintMessage(text, suffix);
+    });
 }
 
 bool Console_Without_Display(int argc, char** argv) {

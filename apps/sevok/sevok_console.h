@@ -19,6 +19,12 @@ InstanceNames Announce_Instance(int argc, char** argv);
 // shows no progress: there is no one to look at a window.
 void Quiet_Export_Hooks();
 
+// Console mode also writes each error the prolog and the export report
+// to the standard error stream, so that a failed run (exit code 1) says
+// why where it was started. Installed after the prolog's start-up, which
+// sets the message output of its own.
+void Echo_Errors_To_Stderr();
+
 // True for a console-mode start with no display named in the environment.
 bool Console_Without_Display(int argc, char** argv);
 

@@ -132,7 +132,8 @@ TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
 }
 
 // With a display and without one (the toolkit's windows cannot start):
-// the same PDF, its words in their places, and a failed export fails the run.
+// the same PDF, its words in their places, and a failed export fails the
+// run, telling why on the standard error stream.
 TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
     const std::string dvi = typeset("tale", "Once upon a time there was a viewer.");
     for (const auto& env : {std::vector<std::string>{}, kNoDisplay}) {
@@ -149,10 +150,16 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
         EXPECT_NE(text.output.find("Once upon a time there was a viewer."), std::string::npos)
             << "[" << text.output << "]";
 
-        const Ran failed = run({kProgram, "-!!", dvi, "-export:" + home() + "/no/such/folder/tale.pdf"}, home(), 120s, env);
+        // A failed run says why where it was started.
+        const std::string unwritable = home() + "/no/such/folder/tale.pdf";
+        const Ran failed = run({kProgram, "-!!", dvi, "-export:" + unwritable}, home(), 120s, env);
         EXPECT_EQ(failed.code, 1) << failed.output;
+        EXPECT_NE(failed.output.find("sevok: ERROR: Can't write the export: " + unwritable + ": No such file or directory"),
+                  std::string::npos) << failed.output;
         const Ran missing = run({kProgram, "-!!", home() + "/missing.dvi", "-export:" + pdf}, home(), 120s, env);
         EXPECT_EQ(missing.code, 1) << missing.output;
+        EXPECT_NE(missing.output.find("sevok: ERROR: Can't open " + home() + "/missing.dvi"), std::string::npos)
+            << missing.output;
     }
 }
 

@@ -553,6 +553,33 @@ TEST_F(PreviewPane, OneClickOnAnOutlineEntryGoesToItsPage) {
     EXPECT_EQ(status_field(306), " 4 / 6");
 }
 
+// A beamer talk's sections and subsections (which beamer writes in
+// entries of its own) make its outline, each leading to its frame's page.
+TEST_F(PreviewPane, ABeamerTalksOutlineListsItsSections) {
+    const std::string text =
+        "\\documentclass{beamer}\n\\begin{document}\n"
+        "\\section{Introduction}\n\\begin{frame}One\\end{frame}\n"
+        "\\subsection{First Steps}\n\\begin{frame}Two\\end{frame}\n"
+        "\\section{Summary}\n\\begin{frame}Three\\end{frame}\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("talk", text), nullptr);
+    wxTreeCtrl* tree = App_OutlineTree;
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId root = tree->GetRootItem();
+    ASSERT_EQ(tree->GetChildrenCount(root, false), 2u) << Recent_Messages();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId introduction = tree->GetFirstChild(root, cookie);
+    EXPECT_EQ(tree->GetItemText(introduction), "Introduction");
+    const wxTreeItemId summary = tree->GetNextChild(root, cookie);
+    EXPECT_EQ(tree->GetItemText(summary), "Summary");
+    ASSERT_EQ(tree->GetChildrenCount(introduction, false), 1u);
+    wxTreeItemIdValue inner;
+    EXPECT_EQ(tree->GetItemText(tree->GetFirstChild(introduction, inner)), "First Steps");
+
+    wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, summary);
+    tree->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(Preview.slide.first_page, 2) << "the summary is the third frame";
+}
+
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     std::string text = "\\documentclass{article}\n\\begin{document}\n";
     // Section 8's title holds a group of its own: the entry's groups are

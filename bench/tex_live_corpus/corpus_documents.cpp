@@ -235,7 +235,11 @@ DocumentResult check_document(const std::string& source, const std::string& root
     for (const std::string& file : written) fs::copy_file(file, file + ".kept", fs::copy_options::overwrite_existing, ec);
     const Run incr = run({TEXINCR_PATH, stem + ".tex", "--dvi", "texincr.dvi"}, work, std::chrono::seconds(300));
     for (const std::string& file : written) fs::rename(file + ".kept", file, ec);
-    // The engine marks source lines as latex -src-specials does.
+    // The engine marks source lines as latex -src-specials does. A pass
+    // that ships no page writes no DVI file (koma-script's notecolumn
+    // examples stop at a pdfTeX error once their .slnc files exist): the
+    // first pass's file must not stand in for it, nor for texincr's.
+    fs::remove(work + "/" + stem + ".dvi", ec);
     run({"latex", "-src-specials", "-interaction=nonstopmode", stem + ".tex"}, work, std::chrono::seconds(120));
     fs::copy_file(work + "/" + stem + ".dvi", work + "/latex.dvi", fs::copy_options::overwrite_existing, ec);
     result.texincr_ran = incr.exit_code == 0;

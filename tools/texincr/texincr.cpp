@@ -12,8 +12,8 @@
 // where P is the first page (from 1) that changed and T the wall time from
 // the buffer change to that page being readable. At the end the engine
 // runs to the last page; --dvi writes the DVI file as TeX wrote it (the
-// pages and TeX's postamble), --pages lists every page (its \count0 and
-// size).
+// pages and TeX's postamble; none, as TeX writes none, when no page was
+// shipped), --pages lists every page (its \count0 and size).
 //
 // The tool works in FILE's folder, as the word processor typesets a
 // document from the document's folder.
@@ -55,7 +55,8 @@ const pellix::platform::ProgramHelp kHelp = {
     "  --dvi OUT.dvi      writes the whole DVI at the end\n"
     "  --pages            lists every page (its \\count0 and size) at the end\n",
     "  0  typeset\n"
-    "  1  the file, its folder or the engine cannot be read, or the engine failed\n"
+    "  1  the file, its folder or the engine cannot be read, the engine failed, or the DVI file cannot be\n"
+    "     written\n"
     "  2  a wrong command line\n",
 };
 
@@ -105,8 +106,9 @@ bool parse_options(int argc, char** argv, Options* options)
     return !options->file.empty();
 }
 
-// Lists the pages (--pages) and writes the whole DVI (--dvi).
-void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& options)
+// Lists the pages (--pages) and writes the whole DVI (--dvi); false when
+// the DVI could not be written.
+bool write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& options)
 {
     if (options.pages)
         for (int page = 0; page < buffer->page_count; ++page) {
@@ -114,12 +116,20 @@ void write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
             std::printf("page %d count0 %d bytes %d\n", page + 1, buffer->page_count0[page],
                         end - buffer->page_offsets[page]);
         }
-    if (!options.dvi.empty()) {
-        const std::string dvi = Tex_Dvi_File(engine, buffer);
-        if (dvi.empty() || !pellix::platform::durable_write_file(options.dvi, dvi,
-                                                                 pellix::platform::target_file_mode(options.dvi), ".dvi-"))
-            std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
+    if (options.dvi.empty())
+        return true;
+    // A document that ships no page has no DVI file, as TeX writes none.
+    if (buffer->page_count == 0 && buffer->more_pages == 0) {
+        std::fprintf(stderr, "texincr: no pages of output, so no %s\n", escape_control_bytes(options.dvi).c_str());
+        return true;
     }
+    const std::string dvi = Tex_Dvi_File(engine, buffer);
+    if (dvi.empty() || !pellix::platform::durable_write_file(options.dvi, dvi,
+                                                             pellix::platform::target_file_mode(options.dvi), ".dvi-")) {
+        std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -177,7 +187,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     session.finish();
-    write_results(engine, session.buffer(), options);
+    const bool written = write_results(engine, session.buffer(), options);
     engine.StopTeX();
-    return 0;
+    return written ? 0 : 1;
 }

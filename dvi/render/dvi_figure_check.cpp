@@ -7,18 +7,49 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ps/file_gate.h"
+
+namespace {
+
+// Whether a figure the document names is missing from a folder the
+// document may look into: its folder lists no such name. Outside the
+// document's reach a missing file and a refused one look alike, so that
+// no document learns what lies there.
+bool missing_within_reach(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    struct stat info;
+    if (name.empty() || PS_DocumentStat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    DIR* listing = PS_GatedOpendir(folder);
+    if (!listing)
+        return false;
+    bool listed = false;
+    while (const dirent* entry = readdir(listing))
+        if (name == entry->d_name) {
+            listed = true;
+            break;
+        }
+    closedir(listing);
+    return !listed;
+}
+
+}  // namespace
+
 std::string DVI_Figure_Problem(const std::string& file)
 {
     if (file.empty() || file[0] == '`' || file[0] == '|')
         return {};
     struct stat info;
-    if (stat(file.c_str(), &info) != 0)
-        return errno == ENOENT ? "is not there" : std::string();
+    if (PS_DocumentStat(file, &info) != 0)
+        return missing_within_reach(file) ? "is not there" : std::string();
     // A pipe or a device the document names is never opened here: reading
     // it could wait for ever. The figure's own run decides about it.
     if (!S_ISREG(info.st_mode))
         return {};
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = PS_GatedOpen(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC, PSFileUse::read);
     if (fd < 0)
         return {};
     unsigned char head[8] = {};

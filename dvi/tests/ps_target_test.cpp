@@ -226,31 +226,50 @@ TEST_F(PSTargetTest, AFailingFigureEndsItsSpecialAndIsReported)
     EXPECT_TRUE(messages.contains("ERROR: undefined in the figure " + broken + " on page 5"));
 }
 
-// A figure that is not there, or is a PDF page or a bitmap (named for
-// pdflatex) or gzipped, is reported as such and not run.
+// A figure in the document's reach that is not there, or is a PDF page or
+// a bitmap (named for pdflatex) or gzipped, is reported as such and not
+// run. Outside the reach nothing is told of the file, not even whether it
+// is there: a document cannot probe what lies beyond its folders.
 TEST_F(PSTargetTest, AFigureThatIsNoPostScriptIsReportedAndNotRun)
 {
     const std::string root = std::getenv("PELLIX_TEST_ROOT");
-    std::ofstream(root + "/page.pdf") << "%PDF-1.5\n";
-    std::ofstream(root + "/photo.png") << "\x89PNG\r\n\x1a\n";
-    std::ofstream(root + "/packed.eps.gz") << "\x1f\x8b\x08";
+    const std::string folder = root + "/figure-doc";
+    const std::string elsewhere = root + "/figure-elsewhere";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(elsewhere);
+    for (const std::string& where : {folder, elsewhere}) {
+        std::ofstream(where + "/page.pdf") << "%PDF-1.5\n";
+        std::ofstream(where + "/photo.png") << "\x89PNG\r\n\x1a\n";
+        std::ofstream(where + "/packed.eps.gz") << "\x1f\x8b\x08";
+    }
+    PS_SafeSetDocumentFolder(folder);
     struct Case {
         std::string file;
-        const char* said;
+        const char* said;  // nullptr: nothing told of the file
     } cases[] = {
-        {root + "/absent.eps", " is not there on page 1"},
-        {root + "/page.pdf", " is a PDF file, not PostScript on page 1"},
-        {root + "/photo.png", " is a PNG image, not PostScript on page 1"},
-        {root + "/packed.eps.gz", " is a gzip file, not PostScript on page 1"},
+        {folder + "/absent.eps", " is not there on page 1"},
+        {folder + "/page.pdf", " is a PDF file, not PostScript on page 1"},
+        {folder + "/photo.png", " is a PNG image, not PostScript on page 1"},
+        {folder + "/packed.eps.gz", " is a gzip file, not PostScript on page 1"},
+        {elsewhere + "/absent.eps", nullptr},
+        {elsewhere + "/page.pdf", nullptr},
+        {elsewhere + "/photo.png", nullptr},
     };
     for (const Case& c : cases) {
         PS_ocount = 0;
+        messages.messages.clear();
         DVI_Figure f;
         f.file = c.file.c_str();
         target.figure(target.context, f);
-        EXPECT_EQ(Stack(), "") << c.file;
-        EXPECT_TRUE(messages.contains("ERROR: The figure " + c.file + c.said)) << c.file;
+        if (c.said) {
+            EXPECT_EQ(Stack(), "") << c.file;
+            EXPECT_TRUE(messages.contains("ERROR: The figure " + c.file + c.said)) << c.file;
+        } else {
+            for (const std::string& line : messages.messages)
+                EXPECT_EQ(line.find("The figure " + c.file), std::string::npos) << line;
+        }
     }
+    PS_SafeSetDocumentFolder("");
 }
 
 // Special texts reach the terminal with their control bytes escaped.

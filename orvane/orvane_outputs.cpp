@@ -137,10 +137,27 @@ void Outputs::line_done(const std::string& line)
         error_ = ErrorLine{main_file_, 0, line.substr(2)};
         error_pending_ = true;
         last_error_ = line;
+    } else if (line == "! Emergency stop." && !main_file_.empty()) {
+        // An emergency stop whose context is the terminal's first line
+        // ("<*> doc.tex") is an error of its own: the main file ended
+        // without \end{document} ("*** (job aborted, no legal \end
+        // found)"). Reported as line 0, which the program places on the
+        // file's last line. One after another error (a file not found,
+        // "<read *>") only ends the run.
+        report(0);
+        error_ = ErrorLine{main_file_, -1, line.substr(2)};
+        error_pending_ = true;
     } else if (line.compare(0, 2, "! ") == 0) {
         // The run ends after an error: one still waiting for a context
         // line gets none.
         report(0);
+    } else if (error_pending_ && error_.line < 0) {
+        error_.line = 0;
+        if (line.compare(0, 4, "<*> ") == 0) {
+            last_error_ = "! " + error_.text;
+            report(0);
+        }
+        error_pending_ = false;
     } else if (error_pending_) {
         if (error_.line == 0)
             error_.line = std::max(0, Context_Line(line));

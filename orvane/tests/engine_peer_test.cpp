@@ -292,6 +292,23 @@ TEST_F(EnginePeerTest, ErrorsReachTheHookWithFileLineAndColumn)
     EXPECT_EQ(side.terminal.find("alsoundefined"), std::string::npos);
 }
 
+// A source that ends without \\end{document} (the user has not typed it
+// yet) stops TeX's run with no page: that is an error of the source, on
+// its last line, not a run without a word.
+TEST_F(EnginePeerTest, ASourceEndingWithoutEndDocumentIsAnError)
+{
+    side.set_text("noend.tex", "\\documentclass{article}\n\\begin{document}\nNo end here.\n");
+    start("noend.tex");
+    EXPECT_EQ(buffer->page_count, 0);
+    EXPECT_EQ(side.errors, (std::vector<HookedError>{{"noend.tex", 0, 0}})) << side.terminal;
+    EXPECT_EQ(std::string(GetTeXString(ORVANE_STRING_LAST_ERROR)), "! Emergency stop.");
+
+    // After an error of its own, the missing end is one more.
+    side.set_text("twice.tex", "\\documentclass{article}\n\\begin{document}\n\\undefinedfoo\n");
+    start("twice.tex");
+    EXPECT_EQ(side.errors, (std::vector<HookedError>{{"twice.tex", 3, 13}, {"twice.tex", 0, 0}})) << side.terminal;
+}
+
 const char* endless = "\\documentclass{article}\n\\begin{document}\nx\\loop\\iftrue\\repeat\n\\end{document}\n";
 
 // The user's click on the cancel window, from a thread of its own as the

@@ -89,6 +89,8 @@ struct ReferenceWords {
 };
 // Words of `drop` (one of each) are left out before any is joined.
 ReferenceWords reference_words(const std::string& bbox_html, const std::vector<std::string>& drop);
+// The characters of UTF-8 text.
+std::u32string decoded(const std::string& text);
 // A word made of arrows and minus signs only.
 bool drawn_piece(const std::string& word);
 // A word made of spacing accents only.

@@ -52,6 +52,19 @@ bool take(std::map<std::string, long>& have, const std::string& word) {
 
 }  // namespace
 
+std::u32string decoded(const std::string& word) {
+    std::u32string codes;
+    for (size_t i = 0; i < word.size();) {
+        const unsigned char lead = static_cast<unsigned char>(word[i]);
+        const size_t length = utf8_length(word, i);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+        codes += code;
+        i += length;
+    }
+    return codes;
+}
+
 Run run(const std::vector<std::string>& argv, const std::string& folder, std::chrono::seconds timeout) {
     pellix::platform::ProcessOptions options;
     options.capture_output = true;
@@ -200,18 +213,11 @@ std::vector<std::string> characters_of(const std::string& word) {
 
 // A word of one character, or of no letter (dots, dashes, arrow pieces).
 bool loose_piece(const std::string& word) {
-    size_t characters = 0;
+    const std::u32string codes = decoded(word);
     bool letter = false;
-    for (size_t i = 0; i < word.size();) {
-        const unsigned char lead = static_cast<unsigned char>(word[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < word.size(); ++k)
-            code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+    for (char32_t code : codes)
         letter = letter || std::isalpha(static_cast<int>(code < 0x80 ? code : 0)) || (code >= 0xC0 && code < 0x2000);
-        ++characters;
-        i += length;
-    }
+    const size_t characters = codes.size();
     return characters == 1 || !letter;
 }
 
@@ -281,19 +287,6 @@ ReferenceWords common_words(const ReferenceWords& a, const ReferenceWords& b) {
 }
 
 namespace {
-
-std::u32string decoded(const std::string& word) {
-    std::u32string codes;
-    for (size_t i = 0; i < word.size();) {
-        const unsigned char lead = static_cast<unsigned char>(word[i]);
-        const size_t length = utf8_length(word, i);
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
-        codes += code;
-        i += length;
-    }
-    return codes;
-}
 
 std::string encoded(const std::u32string& codes) {
     std::string text;

@@ -102,16 +102,10 @@ void join_touching(const std::vector<PlacedWord>& line, bool turned, ReferenceWo
 }  // namespace
 
 bool drawn_piece(const std::string& word) {
-    for (size_t i = 0; i < word.size();) {
-        const unsigned char lead = static_cast<unsigned char>(word[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < word.size(); ++k)
-            code = code << 6 | (static_cast<unsigned char>(word[i + k]) & 0x3F);
+    for (char32_t code : decoded(word)) {
         const bool arrow = (code >= 0x2190 && code < 0x2200) || (code >= 0x27F0 && code < 0x2800) ||
                            (code >= 0x2900 && code < 0x2980);
         if (!arrow && code != 0x2212) return false;
-        i += length;
     }
     return !word.empty();
 }

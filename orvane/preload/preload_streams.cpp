@@ -690,11 +690,11 @@ extern "C" __attribute__((visibility("default"))) int stat(const char* path, str
     std::string name = without_dot_slash(path);
     if (!runner.active || !stays_inside(name))
         return result;
-    if (auto in_folder = runner.folder_files.find(name); in_folder != runner.folder_files.end())
-        return proc ? proc(in_folder->second.c_str(), status) : result;
     off_t size = 0;
-    if (!served_size(name, &size))
-        return result;
+    if (!served_size(name, &size)) {
+        auto in_folder = runner.folder_files.find(name);
+        return in_folder != runner.folder_files.end() && proc ? proc(in_folder->second.c_str(), status) : result;
+    }
     *status = {};
     status->st_mode = S_IFREG | 0644;
     status->st_nlink = 1;

@@ -48,12 +48,13 @@ TEST_F(EngineDviFileTest, AfterAnEditTheDviFileIsLatexsOfTheEditedText)
 
 // A file of the document's folder that no buffer serves (a style file,
 // which comes from disk) is named in the source specials as latex names
-// it, working in that folder: "src:1 words.sty", not by its path.
+// it, working in that folder: "src:1 words.sty", not by its path; its
+// size is the file's.
 TEST_F(EngineDviFileTest, AFolderFileTheEngineReadsFromDiskIsNamedAsLatexNamesIt)
 {
     Write_Text(folder.file("words.sty"), "Words of a style file in the document's folder.\n");
     const std::string text = "\\documentclass{article}\n\\begin{document}\nBefore.\n\n\\input{words.sty}\n"
-                             "\nAfter.\n\\end{document}\n";
+                             "\nAfter, \\pdffilesize{words.sty} bytes.\n\\end{document}\n";
     ASSERT_EQ(start_main(text), ORVANE_FINISHED);
     expect_dvi_file_as_latex(text, "a style file read from the folder");
 }

@@ -103,6 +103,7 @@ void Outputs::start_job(const std::string& main_file)
     files_.clear();
     line_.clear();
     error_pending_ = false;
+    reported_at_end_ = false;
     last_error_.clear();
     job_start_ = terminal_.mode == TEXFILE_MODE_BOUND ? terminal_.position : -1;
 }
@@ -119,6 +120,8 @@ void Outputs::report(int column)
 {
     if (error_pending_ && procs_.error_hook)
         procs_.error_hook(error_.file.c_str(), error_.line, column);
+    if (error_pending_ && error_.line == 0 && error_.file == main_file_)
+        reported_at_end_ = true;
     error_pending_ = false;
 }
 
@@ -153,7 +156,9 @@ void Outputs::line_done(const std::string& line)
         report(0);
     } else if (error_pending_ && error_.line < 0) {
         error_.line = 0;
-        if (line.compare(0, 4, "<*> ") == 0) {
+        // A run that already ended inside the file (an argument left open
+        // at its end) has its error there: the stop is not a second one.
+        if (line.compare(0, 4, "<*> ") == 0 && !reported_at_end_) {
             last_error_ = "! " + error_.text;
             report(0);
         }
@@ -271,6 +276,7 @@ OutputsMark Outputs::mark() const
     mark.line = line_;
     mark.error = error_;
     mark.error_pending = error_pending_;
+    mark.reported_at_end = reported_at_end_;
     for (const auto& [name, file] : files_)
         if (file.open)
             mark.open_files[name] = file.length;
@@ -285,6 +291,7 @@ void Outputs::rollback(const OutputsMark& mark)
     line_ = mark.line;
     error_ = mark.error;
     error_pending_ = mark.error_pending;
+    reported_at_end_ = mark.reported_at_end;
     for (auto& [name, file] : files_) {
         auto open = mark.open_files.find(name);
         if (open == mark.open_files.end() || !procs_.redirect)

@@ -42,6 +42,7 @@ struct OutputsMark {
     std::string line;                 // the terminal line not yet ended
     ErrorLine error;                  // an error waiting for its context line
     bool error_pending = false;
+    bool reported_at_end = false;     // an error was placed on the main file's last line
     std::map<std::string, int64_t> open_files;   // open files and their lengths
 };
 
@@ -108,6 +109,7 @@ private:
     std::string line_;
     ErrorLine error_;
     bool error_pending_ = false;
+    bool reported_at_end_ = false;  // this job already has an error placed on the main file's last line
     std::string last_error_;
     std::string main_file_;
     std::map<std::string, File> files_;

@@ -307,6 +307,12 @@ TEST_F(EnginePeerTest, ASourceEndingWithoutEndDocumentIsAnError)
     side.set_text("twice.tex", "\\documentclass{article}\n\\begin{document}\n\\undefinedfoo\n");
     start("twice.tex");
     EXPECT_EQ(side.errors, (std::vector<HookedError>{{"twice.tex", 3, 13}, {"twice.tex", 0, 0}})) << side.terminal;
+
+    // A file that ends inside an argument has its error at the end already:
+    // the stop that follows is not listed again.
+    side.set_text("open.tex", "\\documentclass{article}\n\\begin{document}\n\\section{Title\n\nText.\n");
+    start("open.tex");
+    EXPECT_EQ(side.errors, (std::vector<HookedError>{{"open.tex", 0, 0}})) << side.terminal;
 }
 
 const char* endless = "\\documentclass{article}\n\\begin{document}\nx\\loop\\iftrue\\repeat\n\\end{document}\n";

@@ -50,13 +50,22 @@ int text_event(Viewport* view, const char* name, int code, intptr_t a1, intptr_t
     return ScrEvent(view, name, code, a1, a2, a3);
 }
 
+// A source the script shows taking the keyboard (File > Open, a jump to
+// an error's line) is the one worked in from then on: the update step
+// after the event shows its caret and state in the status bar, not those
+// of the view the event began in.
+void show_window(Viewport* view, int flags) {
+    ScrShowWindow(view, flags);
+    if ((flags & 1) && view && view->window) Shell_Events.current_view = view;
+}
+
 }  // namespace
 
 void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t rect[4], int place),
                               int (*close_window)(Viewport*)) {
     PSEditShellHooks editor{};
     editor.attach_window = attach_window;
-    editor.show_window = ScrShowWindow;
+    editor.show_window = show_window;
     editor.update_view = update_view;
     editor.repaint_window = repaint_now;
     editor.exit_editor = ExitEditor;

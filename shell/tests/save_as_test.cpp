@@ -21,6 +21,7 @@
 #include "shell/gui/choosers.h"
 #include "shell/gui/message_box.h"
 #include "shell/my_frame.h"
+#include "shell/status_bar.h"
 #include "shell/script_events.h"
 #include "shell/tests/preview_fixture.h"
 
@@ -46,6 +47,11 @@ bool pick(const wxString&, const wxString&, bool save, wxString* path) {
 // Closing a changed document asks whether to save it.
 int box_answer = wxID_NO;
 int answer_box(const wxString&, const wxString&, long) { return box_answer; }
+
+// The status bar's field of that id.
+std::string status_shown(int id) {
+    return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_str().data();
+}
 
 Viewport* view_named(const std::string& name) {
     for (TextBuffer* b = buf_first; b; b = b->next)
@@ -268,6 +274,21 @@ TEST_F(OpenAgain, KeepsItsPageAndItsChanges) {
     Shell_Events.main_source_view = view_named(path);
     ASSERT_EQ(menu(MENU_SAVE), 0);
     EXPECT_EQ(file_text(path), "x\\documentclass{article}\\begin{document}Words.\\end{document}\n");
+}
+
+// The status bar shows the file opened, not the one worked in before it.
+TEST_F(OpenAgain, TheStatusBarShowsTheFileOpened) {
+    Viewport* view = open("before.tex", "\\documentclass{article}\\begin{document}Words.\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    type(view, "xy");
+    ASSERT_EQ(status_shown(303), "Modified");
+    ASSERT_EQ(status_shown(301), "1:3");
+    const std::string other = folder_ + "/other.tex";
+    std::ofstream(other) << "\\documentclass{article}\\begin{document}More.\\end{document}\n";
+    answer = other;
+    ASSERT_EQ(menu(101), 0);
+    EXPECT_EQ(status_shown(301), "1:1");
+    EXPECT_EQ(status_shown(303), "Edit");
 }
 
 }  // namespace

@@ -95,7 +95,13 @@ void pages_changed() {
 }
 
 int caret_stop_index() { return Preview.caret_stop_index; }
-void set_caret_stop_index(int index) { Preview.caret_stop_index = index; }
+// A run from the start (another document opened) leaves the caret on no
+// page yet: the window's caret leaves the place where it stood in the
+// document shown before.
+void set_caret_stop_index(int index) {
+    Preview.caret_stop_index = index;
+    if (index < -1 && Preview.window.set_caret) Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
+}
 
 void show_document(DVI_Document* document, const char* label) {
     Preview_Show_Document(document, label ? label : "", "tex.start");

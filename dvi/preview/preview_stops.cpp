@@ -171,12 +171,9 @@ void End_Stop_Paint(const PagePlacement* placements, int count)
     } else if (caret_on_page && Page_To_Slide_Pos(&caret_position, placements, count)) {
         Preview.caret_stop_index = caret_position.index;
         Set_SP_Caret(0);
-    } else {
-        // The caret's page is no longer shown, or the caret stands on no
-        // page yet (another document was opened): the window's caret
-        // leaves the place where it last stood.
-        if (Preview.caret_stop_index >= 0)
-            Preview.caret_stop_index = -1;
+    } else if (Preview.caret_stop_index >= 0) {
+        // The caret's page is no longer shown.
+        Preview.caret_stop_index = -1;
         if (Preview.window.set_caret)
             Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
     }

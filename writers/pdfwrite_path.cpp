@@ -11,6 +11,7 @@
 #include "writers/pdfwrite_pen.h"
 #include "writers/svg_features.h"
 #include "writers/pdfwrite_text.h"
+#include "writers/svg_deferred_paint.h"
 
 namespace {
 
@@ -125,13 +126,24 @@ void pdf_path(const PathElement* e, int n, int op, int rule, const PDFWritePen& 
 int PDFWrite_Path(const PathElement* e, int n, int op, int rule) {
     if (!PDFWrite.next_object || !PDFWrite.content_stream) return 0;
     if (!e || n <= 0) return 1;
+    if (PDFWrite.format == PDFWRITE_SVG) {
+        // A new clip level closes the text before the path is weighed.
+        PDFWrite_SyncClip();
+        const bool clip_groups = (op & PDFPATH_FILL) && PDFWrite_LastMarker(e, n) >= 0;
+        if (!clip_groups && SVGWrite_PaintMayWait()) {
+            const PDFWritePen pen = PDFWrite_MakePen(e, n, (op & PDFPATH_STROKE) != 0);
+            SVGWrite_DeferPaint(SVGWrite_PaintBox(e, n, (op & PDFPATH_STROKE) != 0, pen),
+                                [&](PSStream* s) { SVGWrite_Path(s, e, n, op, rule, pen); });
+            return 1;
+        }
+    }
     PDFWrite_EndText();
     PDFWrite_SyncClip();
     if (PDFWrite.format == PDFWRITE_SVG) SVGWrite_OpenPendingLink();
     PDFWrite_SetColors(op);
     const PDFWritePen pen = PDFWrite_MakePen(e, n, (op & PDFPATH_STROKE) != 0);
     if (PDFWrite.format == PDFWRITE_SVG)
-        SVGWrite_Path(e, n, op, rule, pen);
+        SVGWrite_Path(PDFWrite.content_stream, e, n, op, rule, pen);
     else
         pdf_path(e, n, op, rule, pen);
     return 1;

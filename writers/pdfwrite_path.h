@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/path_element.h"
+#include "ps/stream.h"
 
 enum PDFPathOperation { PDFPATH_STROKE = 1, PDFPATH_FILL = 2, PDFPATH_FILL_STROKE = 3, PDFPATH_CLIP = 4 };
 
@@ -10,9 +11,9 @@ enum PDFPathOperation { PDFPATH_STROKE = 1, PDFPATH_FILL = 2, PDFPATH_FILL_STROK
 // after the clip and colours it needs: 0 without a document, else 1.
 int PDFWrite_Path(const PathElement* elements, int count, int operation, int rule);
 struct PDFWritePen;
-// The SVG element of a path; a filled one with clip groups goes through
-// SVGWrite_ClippedFill.
-void SVGWrite_Path(const PathElement* elements, int count, int operation, int rule, const PDFWritePen& pen);
+// The SVG element of a path into s; a filled one with clip groups goes
+// through SVGWrite_ClippedFill, into the content stream.
+void SVGWrite_Path(PSStream* s, const PathElement* elements, int count, int operation, int rule, const PDFWritePen& pen);
 // A filled SVG path whose clip groups (up to the last 5 or 6 element)
 // clip a rectangle over their box; the elements after them follow as an
 // ordinary filled path.

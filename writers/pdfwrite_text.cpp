@@ -14,6 +14,7 @@
 #include "writers/pdfwrite_output.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
+#include "writers/svg_deferred_paint.h"
 #include "writers/svg_features.h"
 
 PDFTextState PDFWrite_Text;
@@ -106,6 +107,7 @@ float run_end(float px, const unsigned char* bytes, int length, float dx, float 
 
 void PDFWrite_ResetText() {
     PDFWrite_Text = PDFTextState{};
+    SVGWrite_ForgetWaitingPaint();
     Matrix_Identity(&PDFWrite_Text.matrix);
 }
 
@@ -122,6 +124,7 @@ void PDFWrite_EndText() {
         SVGWrite_CloseTextRun();
         SVGWrite_CloseLink();
         if (t.object_open) PDFWrite_PutString(content(), "</text>\n");
+        SVGWrite_WriteWaitingPaint(content());
     } else {
         if (t.array_open) PDFWrite_PutString(content(), "]TJ\n");
         if (t.object_open) PDFWrite_PutString(content(), "ET\n");

@@ -74,8 +74,7 @@ void svg_stroke_attributes(PSStream* s, const PDFWritePen& pen) {
 
 }  // namespace
 
-void SVGWrite_Path(const PathElement* e, int n, int op, int rule, const PDFWritePen& pen) {
-    PSStream* s = PDFWrite.content_stream;
+void SVGWrite_Path(PSStream* s, const PathElement* e, int n, int op, int rule, const PDFWritePen& pen) {
     if ((op & PDFPATH_FILL) && PDFWrite_LastMarker(e, n) >= 0) {
         PS_Message("SVGwrite-Warning: ", "Complex Path is unsupported yet");
         SVGWrite_ClippedFill(e, n, rule);

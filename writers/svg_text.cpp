@@ -26,6 +26,7 @@
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/pdfwrite_text.h"
+#include "writers/svg_deferred_paint.h"
 #include "writers/svg_features.h"
 
 namespace {
@@ -514,6 +515,55 @@ std::vector<RunGlyph> run_glyphs(const unsigned char* bytes, int length, float x
     return glyphs;
 }
 
+// The font's glyph box in its em (FontBBox through FontMatrix); without a
+// usable one, two ems about the glyph's em square.
+SVGBox em_box() {
+    SVGBox em{-1, -1, 2, 2};
+    PSDict* font = PS_GState.font ? PS_GState.font->dict : nullptr;
+    const PSObject* box = font ? FontSubset_Lookup(font, "FontBBox") : nullptr;
+    const PSObject* matrix = font ? FontSubset_Lookup(font, "FontMatrix") : nullptr;
+    if (!box || !matrix || PS_typeof(*box) != PS_ARRAY || box->length != 4 || PS_typeof(*matrix) != PS_ARRAY ||
+        matrix->length != 6)
+        return em;
+    float b[4], f[6];
+    for (int i = 0; i < 10; ++i) {
+        const PSObject& e = i < 4 ? box->value.array[i] : matrix->value.array[i - 4];
+        const float v = PS_typeof(e) == PS_INTEGER ? float(e.value.integer) : PS_typeof(e) == PS_REAL ? e.value.real : 0;
+        (i < 4 ? b[i] : f[i - 4]) = v;
+    }
+    if (!(b[2] > b[0] && b[3] > b[1])) return em;
+    em = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (int corner = 0; corner < 4; ++corner) {
+        const float gx = b[corner & 1 ? 2 : 0], gy = b[corner & 2 ? 3 : 1];
+        const float ex = f[0] * gx + f[2] * gy + f[4], ey = f[1] * gx + f[3] * gy + f[5];
+        em = {std::min(em.x0, ex), std::min(em.y0, ey), std::max(em.x1, ex), std::max(em.y1, ey)};
+    }
+    if (!std::isfinite(em.x0) || !std::isfinite(em.y0) || !std::isfinite(em.x1) || !std::isfinite(em.y1))
+        return SVGBox{-1, -1, 2, 2};
+    return em;
+}
+
+// Where the glyphs of a run from (x, y) to (end_x, end_y) of the text
+// space of m may paint on the page: the font's glyph box over the run,
+// and half the run's length more for a renderer that shows the text in a
+// wider font of its own.
+SVGBox run_box(const Matrix& m, float x, float y, float end_x, float end_y, float size) {
+    const SVGBox em = em_box();
+    const float slack = std::fabs(end_x - x) / 2;
+    // Text space has y down; the glyph box y up.
+    const float left = std::min(x, end_x) + std::min(em.x0, 0.0f) * size - slack;
+    const float right = std::max(x, end_x) + std::max(em.x1, 0.0f) * size + slack;
+    const float top = std::min(y, end_y) - std::max(em.y1, 0.0f) * size;
+    const float bottom = std::max(y, end_y) - std::min(em.y0, 0.0f) * size;
+    SVGBox page{1e30f, 1e30f, -1e30f, -1e30f};
+    for (int corner = 0; corner < 4; ++corner) {
+        const float tx = corner & 1 ? right : left, ty = corner & 2 ? bottom : top;
+        const float px = m.a * tx + m.c * ty + m.tx, py = m.b * tx + m.d * ty + m.ty;
+        page = {std::min(page.x0, px), std::min(page.y0, py), std::max(page.x1, px), std::max(page.y1, py)};
+    }
+    return page;
+}
+
 bool is_identity(const Matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
 void open_tspan(PSStream* s, float size) {
@@ -548,6 +598,11 @@ void SVGWrite_CloseTextRun() {
 }
 
 void SVGWrite_FlushText() {
+    // What comes next is painted after the paths waiting for the text.
+    if (SVGWrite_PaintWaiting()) {
+        PDFWrite_EndText();
+        return;
+    }
     // The <tspan> a font change left open for an accent closes too: what
     // comes next is no glyph of its font.
     if (close_deferred)
@@ -647,6 +702,17 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     PDFWrite_SyncClip();
     float size = 1;
     const Matrix m = svg_text_matrix(&size);
+    float x = PS_GState.point[0] * PDFWRITE_POINTS_PER_UNIT, y = -PS_GState.point[1] * PDFWRITE_POINTS_PER_UNIT;
+    // The run's advance is in user space.
+    Matrix_DTransform(&PS_GState.CTM, &dx, &dy);
+    float end_x = (PS_GState.point[0] + dx) * PDFWRITE_POINTS_PER_UNIT;
+    float end_y = -(PS_GState.point[1] + dy) * PDFWRITE_POINTS_PER_UNIT;
+    const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
+    Matrix_IDTransform(&linear, &x, &y);
+    Matrix_IDTransform(&linear, &end_x, &end_y);
+    // Glyphs near a path that waits for the text go over it.
+    if (SVGWrite_PaintWaiting() && SVGWrite_PaintWaitsNear(run_box(m, x, y, end_x, end_y, size)))
+        PDFWrite_EndText();
     if (std::memcmp(&m, &t.matrix, sizeof m) != 0) {
         PDFWrite_EndText();
         t.matrix = m;
@@ -672,14 +738,6 @@ void SVGWrite_TextOut(const unsigned char* bytes, int length, float dx, float dy
     }
     if (w.link_tag[0] && !w.link_open) SVGWrite_OpenPendingLink();
     if (!t.array_open) open_tspan(s, size);
-    float x = PS_GState.point[0] * PDFWRITE_POINTS_PER_UNIT, y = -PS_GState.point[1] * PDFWRITE_POINTS_PER_UNIT;
-    // The run's advance is in user space.
-    Matrix_DTransform(&PS_GState.CTM, &dx, &dy);
-    float end_x = (PS_GState.point[0] + dx) * PDFWRITE_POINTS_PER_UNIT;
-    float end_y = -(PS_GState.point[1] + dy) * PDFWRITE_POINTS_PER_UNIT;
-    const Matrix linear{m.a, m.b, m.c, m.d, 0, 0};
-    Matrix_IDTransform(&linear, &x, &y);
-    Matrix_IDTransform(&linear, &end_x, &end_y);
     // Drawing pieces (LaTeX's picture fonts) are no letters of the words
     // beside them, however near (a label set against a circle).
     const bool pieces = drawing_pieces(t.font);

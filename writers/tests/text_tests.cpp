@@ -364,6 +364,46 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
     }
 }
 
+// A path painted between two runs of a word (a frame's rule, \fbox's
+// side) waits for the text element to close when the glyphs after it lie
+// apart from it, so that the word is read whole; one that comes near a
+// later glyph ends the element there, so that the glyph is still painted
+// over it. One painted over an earlier glyph is written after it either way.
+TEST_F(TextTest, SvgPathBetweenRunsKeepsTheWordWhereTheOrderCannotShow) {
+    // At 20 points (A) ends at x = 110 and (B) follows on. The glyph box
+    // reaches 14 points above the baseline and 4 below; (B) may paint from
+    // x = 104, half its length before it, where another font shows it.
+    ASSERT_EQ(RunPS(DeviceFont("Boxed", "Boxed", "/FontBBox [0 -200 600 700] def").c_str()), 0);
+    const struct {
+        const char* what;
+        const char* path;  // painted between (A) and (B)
+        int texts;
+        const char* reading;
+    } cases[] = {
+        {"a rule far below the line", "100 680 40 0.5 rectfill", 1, "AB "},
+        {"a stroke far to the left", "1 setlinewidth 20 690 moveto 20 720 lineto stroke", 1, "AB "},
+        {"a rule over the earlier glyph", "100 705 2.5 0.5 rectfill", 1, "AB "},
+        {"a rule a point and a half above the glyphs' reach", "100 715.5 40 0.5 rectfill", 1, "AB "},
+        {"a rule half a point above the glyphs' reach", "100 714.5 40 0.5 rectfill", 2, "A B "},
+        {"a rule through the later glyph", "110 705 10 0.5 rectfill", 2, "A B "},
+        {"a stroke whose width reaches the later glyph", "6 setlinewidth 100 718 moveto 140 718 lineto stroke", 2,
+         "A B "},
+    };
+    for (const auto& c : cases) {
+        const std::string body = SvgBody(std::string("/Boxed findfont 20 scalefont setfont 100 700 moveto (A) show ") +
+                                         c.path + " 110 700 moveto (B) show");
+        EXPECT_EQ(pellix::export_text::svg_reading(body), c.reading) << c.what << "\n" << body;
+        size_t texts = 0;
+        for (size_t at = 0; (at = body.find("<text", at)) != std::string::npos; ++at) ++texts;
+        EXPECT_EQ(texts, static_cast<size_t>(c.texts)) << c.what << "\n" << body;
+        // The path is painted after the glyph before it, and under the
+        // glyph after it where that glyph lies near it.
+        const size_t path = body.find("<path");
+        EXPECT_LT(body.find("</text>"), path) << c.what << "\n" << body;
+        EXPECT_LT(path, c.texts == 1 ? body.size() : body.find(">B<")) << c.what << "\n" << body;
+    }
+}
+
 // The text holds its last run back for an accent to join; raw SVG of a
 // special, svgmark's elements and a frame's start still come after it.
 TEST_F(TextTest, SvgWrittenAfterTextFollowsItsGlyphs) {

@@ -156,6 +156,10 @@ constexpr float SCRIPT_BACK = 0.15f, SCRIPT_GAP = 0.05f;
 // text before it; a run further away is on another line, even where it
 // starts where that text ended (a page number under a footnote's end).
 constexpr float SCRIPT_REACH = 1.0f;
+// Scripts are set at most this share of their text's size (TeX's 7 over
+// 10, 5 over 7), but for those of its smallest style, of their text's
+// size, which lie less than this share of it above or below.
+constexpr float SCRIPT_SIZE = 0.9f, SMALLEST_SCRIPT_REACH = 0.6f;
 // A run on the same baseline that starts back by more than its size is
 // another word too (text set over other text).
 constexpr float OVERLAP_BACK = 1.0f;
@@ -186,9 +190,13 @@ bool words_apart(const RunEnd& from, float x, float y, float size) {
     const float gap = x - from.x;
     // Back on its text's baseline after a script, the script space TeX
     // puts after it (half a point at every size) is no word space.
+    // A script of its text's size (in TeX's smallest style) lies nearer
+    // than a script of a larger text; a radicand below the radical sign
+    // that hangs from the rule over it lies further off.
+    const float reach = size > SCRIPT_SIZE * from.size ? SMALLEST_SCRIPT_REACH : SCRIPT_REACH;
     if (other_baseline(from, y, size) && base_level(from, y, size) < 0)
         return gap > SCRIPT_GAP * size || gap < -SCRIPT_BACK * size ||
-               std::fabs(y - from.y) > SCRIPT_REACH * std::max(size, from.size);
+               std::fabs(y - from.y) > reach * std::max(size, from.size);
     return gap > WORD_GAP * size || gap < -OVERLAP_BACK * size;
 }
 

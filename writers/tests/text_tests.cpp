@@ -347,6 +347,8 @@ TEST_F(TextTest, SvgTextReadsAsTheDocumentsWords) {
          "/Ot findfont 5 scalefont setfont 111 706 moveto (c) show /Ot findfont 7 scalefont setfont "
          "113.72 703.6 moveto (a) show /Ot findfont 10 scalefont setfont 117.82 700 moveto (M) show",
          "XacaM "},
+        {"a radicand under its radical sign", "100 709.8 moveto (M) show 109.17 700 moveto (ca) show", "M ca "},
+        {"a subscript of its text's size", "100 703.4 moveto (M) show 109.17 700 moveto (ca) show", "Mca "},
         {"a line starting under the end of the one before",
          "100 700 moveto (Ma) show 114.17 670 moveto (a) show", "Ma a "},
         {"a label set against a drawing piece",

@@ -166,6 +166,13 @@ LKD_API const char* LKDearch(const char* type, const char* name);
  * search that found its file. */
 LKD_API const char* LKDSearchStatus(void);
 
+/* The path of the suite's program name (maklet, setup): beside this
+ * program, else the installation's "Program" file, else the bare name
+ * (looked for on PATH when started). A found path is kept for the rest of
+ * the process. The path is this thread's copy, valid until its next
+ * LKDSuiteProgram. */
+LKD_API const char* LKDSuiteProgram(const char* name);
+
 /* The request language of the search, for this process:
  *   "!Make", "!NoMake", "!MakeAlways", "!MakeAlways+" and "!*..." forms,
  *   "!AutoDownload=ON|INFO|OFF" and "!*..." forms, "!WaitPassMSG=...",

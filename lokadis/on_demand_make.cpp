@@ -7,6 +7,7 @@
 #include "lokadis/make_names.h"
 #include "lokadis/process_settings.h"
 #include "lokadis/run_command.h"
+#include "lokadis/suite_program.h"
 #include "lokadis/variables.h"
 #include "platform/named_lock.h"
 
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace lokadis {
 
@@ -50,15 +50,6 @@ std::string joined(const std::vector<std::string>& words, std::size_t from) {
     for (std::size_t i = from; i < words.size(); ++i)
         line += (line.empty() ? "" : " ") + words[i];
     return line;
-}
-
-// Maklet beside this program, else where the installation keeps programs.
-std::string maklet_path() {
-    std::string beside = program_folder() + "/maklet";
-    if (access(beside.c_str(), X_OK) == 0)
-        return beside;
-    const char* found = LKDearch("Program", "maklet");
-    return found ? found : "maklet";
 }
 
 void report_output(const std::string& output, bool to_messages) {
@@ -118,7 +109,7 @@ std::optional<std::string> make_missing_file(const std::string& make_command, co
     bool through_tool = make_through_tool(side);
     std::string line;
     if (through_tool) {
-        line = command_line_of(maklet_path(), joined(words, 0) + " " + name);
+        line = command_line_of(suite_program_path("maklet"), joined(words, 0) + " " + name);
     } else {
         std::vector<std::string> argv = make_argv(words, name);
         line = command_line_of(argv[0], joined(argv, 1));

@@ -5,6 +5,7 @@
 #include "lokadis/on_demand_make.h"
 #include "lokadis/process_settings.h"
 #include "lokadis/search_modes.h"
+#include "lokadis/suite_program.h"
 
 using namespace lokadis;
 
@@ -13,6 +14,7 @@ extern "C" LKD_API void LKDDetach(void) {
     reset_process_settings();
     reset_search_modes();
     forget_failed_makes();
+    forget_suite_programs();
     LKDSetDownloadConfirmer(nullptr);
     LKDSetSetupCallbacks(nullptr, nullptr);
 }

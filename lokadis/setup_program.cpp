@@ -2,29 +2,17 @@
 
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
-#include "lokadis/search_modes.h"
 #include "lokadis/setup_request.h"
+#include "lokadis/suite_program.h"
 #include "platform/command_line.h"
 #include "platform/program_start.h"
 
-#include <unistd.h>
 #include <vector>
 
 namespace lokadis {
-namespace {
-
-std::string setup_program_path() {
-    std::string beside = program_folder() + "/setup";
-    if (access(beside.c_str(), X_OK) == 0)
-        return beside;
-    const char* found = LKDearch("Program", "setup");
-    return found && access(found, X_OK) == 0 ? found : "setup";
-}
-
-}  // namespace
 
 void run_setup_program(unsigned long window, const std::string& request, int wake_mask) {
-    std::vector<std::string> argv{setup_program_path(), "-w" + std::to_string(window), "-d", request};
+    std::vector<std::string> argv{suite_program_path("setup"), "-w" + std::to_string(window), "-d", request};
     std::string line;
     for (const std::string& arg : argv)
         line += (line.empty() ? "" : " ") + pellix::platform::quote_argument(arg);

@@ -1,6 +1,6 @@
 // Starting the setup program for one request when none is running: it is
-// found beside this program, else as the installation's "Program" file,
-// else on PATH, and waited for while the caller's windows are kept alive.
+// found as every suite program is (suite_program.h), and waited for while
+// the caller's windows are kept alive.
 #pragma once
 
 #include <string>

@@ -77,6 +77,10 @@ PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, cons
     for (const std::string& root : PS_TeXTreeRoots(LKDVar)) reach.read.push_back(root);
     reach.read.push_back(PS_SOURCE_TEXMF);
     reach.read.push_back(program_folder());
+    // The make tool, wherever the suite keeps it: found now, while the
+    // folders that hold it can still be listed, and run from there.
+    const std::string maklet = LKDSuiteProgram("maklet");
+    if (maklet.find('/') != std::string::npos) reach.read.push_back(folder_of(maklet));
     // Programs are read to be run: the folders of PATH (font making).
     const std::string path = env_or("PATH", "");
     for (size_t from = 0; from <= path.size();) {

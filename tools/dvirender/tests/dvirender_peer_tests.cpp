@@ -627,6 +627,42 @@ TEST_F(DvirenderPeer, FreshStartMakesOnlyFontsWithoutOutlines)
         << "the made font was not found again";
 }
 
+// A user who never ran the suite (a home of nothing, no maklet on PATH):
+// the tool walls itself in after its start, and the folders of the build
+// that hold maklet could no longer be listed when the first missing font
+// came ("Can't start maklet"), so nothing was made. Maklet is found before
+// the wall, and the font at the page's resolution is made.
+TEST_F(DvirenderPeer, FreshHomeMakesTheMissingFontThroughMaklet)
+{
+    const std::string dvi = latex("fresh-home", "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                                                "\\begin{document}\nEuropean Computer Modern.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string fresh = home() + "/fresh-home";
+    std::filesystem::create_directories(fresh + "/texmf-var");
+    std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = fresh;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    options.extra_env = {"HOME=" + fresh,
+                         "PATH=" + path,
+                         "TEXMFVAR=" + fresh + "/texmf-var",
+                         "XDG_CONFIG_HOME=" + fresh + "/.config",
+                         "XDG_CACHE_HOME=" + fresh + "/.cache",
+                         "XDG_RUNTIME_DIR=" + fresh,
+                         "PELLIX_RUNTIME_DIR=" + fresh + "/runtime"};
+    const std::string png = fresh + "/page.png";
+    const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi}, std::chrono::minutes(5),
+                               options);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("No PK or Type 1 font"), std::string::npos) << r.output;
+    EXPECT_EQ(files_named(fresh + "/texmf-var", "ecrm1000." + std::to_string(DPI) + "pk"), 1u) << r.output;
+    ic::Image page;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(png, &page, &error)) << error;
+    EXPECT_GT(ic::ink_coverage(page, 250), 0);
+}
+
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
 {
     struct Case {

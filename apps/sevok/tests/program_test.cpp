@@ -150,16 +150,27 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
         EXPECT_NE(text.output.find("Once upon a time there was a viewer."), std::string::npos)
             << "[" << text.output << "]";
 
-        // A failed run says why where it was started.
+        // A failed run says why where it was started, and nothing else:
+        // the prolog's own failure is no PostScript error ("/undefined").
         const std::string unwritable = home() + "/no/such/folder/tale.pdf";
-        const Ran failed = run({kProgram, "-!!", dvi, "-export:" + unwritable}, home(), 120s, env);
-        EXPECT_EQ(failed.code, 1) << failed.output;
-        EXPECT_NE(failed.output.find("sevok: ERROR: Can't write the export: " + unwritable + ": No such file or directory"),
-                  std::string::npos) << failed.output;
-        const Ran missing = run({kProgram, "-!!", home() + "/missing.dvi", "-export:" + pdf}, home(), 120s, env);
-        EXPECT_EQ(missing.code, 1) << missing.output;
-        EXPECT_NE(missing.output.find("sevok: ERROR: Can't open " + home() + "/missing.dvi"), std::string::npos)
-            << missing.output;
+        const std::string missing_dvi = home() + "/missing.dvi";
+        const struct {
+            std::vector<std::string> args;
+            std::string message;
+        } failures[] = {
+            {{dvi, "-export:" + unwritable},
+             "sevok: ERROR: Can't write the export: " + unwritable + ": No such file or directory"},
+            {{missing_dvi, "-export:" + pdf}, "sevok: ERROR: Can't open " + missing_dvi},
+        };
+        for (const auto& failure : failures) {
+            std::vector<std::string> argv{kProgram, "-!!"};
+            argv.insert(argv.end(), failure.args.begin(), failure.args.end());
+            const Ran failed = run(argv, home(), 120s, env);
+            EXPECT_EQ(failed.code, 1) << failed.output;
+            EXPECT_NE(failed.output.find(failure.message), std::string::npos) << failed.output;
+            EXPECT_EQ(failed.output.find("undefined"), std::string::npos) << failed.output;
+            EXPECT_FALSE(Posted("Error: /")) << Recent_Messages();
+        }
     }
 }
 

@@ -243,6 +243,9 @@ TEST_F(PSTargetTest, AFigureThatIsNoPostScriptIsReportedAndNotRun)
         std::ofstream(where + "/packed.eps.gz") << "\x1f\x8b\x08";
     }
     PS_SafeSetDocumentFolder(folder);
+    DVI_PageStart start;
+    start.page = 0;  // the first page
+    target.page_start(target.context, start);
     struct Case {
         std::string file;
         const char* said;  // nullptr: nothing told of the file

@@ -128,6 +128,16 @@ void expect_match(const ic::Image& ours, const ic::Image& reference, const std::
     }
 }
 
+// Pixel for pixel, no neighbour taken as a partner: at most `share` of
+// gs's inked pixels may differ.
+void expect_pixels_exact(const ic::Image& ours, const ic::Image& reference, double share, const std::string& name) {
+    ic::MatchOptions exact;
+    exact.radius = 0;
+    const ic::MatchResult m = ic::match_images(ours, reference, exact);
+    const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
+    EXPECT_LE(m.mismatched, ink * share) << name;
+}
+
 class PsrenderPeer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -296,11 +306,7 @@ TEST_F(PsrenderPeer, ThinStrokesLightThePixelsTheyPassThrough) {
         const std::string size = pixels(200 * dpi / 72, 200 * dpi / 72);
         ic::Image ours, reference;
         ASSERT_TRUE(draw_both(solid, dpi, size, &ours, &reference));
-        ic::MatchOptions exact;
-        exact.radius = 0;
-        const ic::MatchResult m = ic::match_images(ours, reference, exact);
-        const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
-        EXPECT_LE(m.mismatched, ink * 0.02) << "thin lines at " << dpi << " dpi";
+        expect_pixels_exact(ours, reference, 0.02, "thin lines at " + std::to_string(dpi) + " dpi");
 
         ASSERT_TRUE(draw_both(dotted, dpi, size, &ours, &reference));
         const double dots = ic::ink_coverage(reference, 250);
@@ -419,11 +425,7 @@ TEST_F(PsrenderPeer, FillsLightEveryPixelTheyTouch) {
         const std::string size = pixels(200 * dpi / 72, 200 * dpi / 72);
         ic::Image ours, reference;
         ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
-        ic::MatchOptions exact;
-        exact.radius = 0;
-        const ic::MatchResult m = ic::match_images(ours, reference, exact);
-        const double ink = ic::ink_coverage(reference, 250) * reference.width * reference.height;
-        EXPECT_LE(m.mismatched, ink * 0.01) << "fills at " << dpi << " dpi";
+        expect_pixels_exact(ours, reference, 0.01, "fills at " + std::to_string(dpi) + " dpi");
         expect_match(ours, reference, "fills-" + std::to_string(dpi));
     }
 }

@@ -28,6 +28,12 @@ char print_buffer[PS_PRINT_WIDTH + 2];
 int print_fill = 0;
 // Set when document content (the safe mode) printed into the line.
 bool print_from_content = false;
+// While the buffer posts a line: what joins it to the rest of the line the
+// script printed (" " or "" when the width broke it, null when it ended).
+bool print_posting = false;
+const char* print_joiner = nullptr;
+// The pieces of a broken line kept by PS_printjoin until its end arrives.
+std::string print_pending;
 
 // The name of an operator value from its family's table.
 const char* operator_name(uint32_t code) {
@@ -118,10 +124,21 @@ int32_t write_string(const PSObject& string, PSStream* s) {
 // A line a document printed reaches the terminal or the log the program
 // writes to, which would act on its escape sequences: its control bytes
 // are shown as escapes instead.
-void post_line(const char* text, int length) {
+// joiner: " " or "" when the width broke the line, null when it ended.
+void post_line(const char* text, int length, const char* joiner) {
     std::string line(text, static_cast<size_t>(length));
     if (print_from_content) line = pellix::platform::escape_control_bytes(line);
+    print_posting = true;
+    print_joiner = joiner;
     PS_Message(": ", line.c_str());
+    print_posting = false;
+    print_joiner = nullptr;
+}
+
+void post_buffer(const char* joiner) {
+    if (print_fill > 0) post_line(print_buffer, print_fill, joiner);
+    print_fill = 0;
+    print_from_content = false;
 }
 
 }  // namespace
@@ -265,12 +282,12 @@ void PS_printwrite(const char* text, int length) {
             int blank = print_fill - 1;
             while (blank >= 0 && print_buffer[blank] != ' ') --blank;
             if (blank >= 0) {
-                post_line(print_buffer, blank);
+                post_line(print_buffer, blank, " ");
                 int rest = print_fill - blank - 1;
                 std::memmove(print_buffer, print_buffer + blank + 1, static_cast<size_t>(rest));
                 print_fill = rest;
             } else {
-                PS_printflush();
+                post_buffer("");
             }
         }
         if (content) print_from_content = true;
@@ -278,10 +295,25 @@ void PS_printwrite(const char* text, int length) {
     }
 }
 
-void PS_printflush() {
-    if (print_fill > 0) post_line(print_buffer, print_fill);
-    print_fill = 0;
-    print_from_content = false;
+void PS_printflush() { post_buffer(nullptr); }
+
+bool PS_printjoin(const char* text, const char* suffix, std::string& line) {
+    // A script that never ends its line still shows it, in pieces this long.
+    constexpr size_t kJoinLimit = 1024;
+    std::string message = std::string(text ? text : "") + (suffix ? suffix : "");
+    if (!print_posting) {
+        line = message;
+        return true;
+    }
+    // Every piece comes as ": " + text; the joined line keeps one separator.
+    std::string piece = suffix ? suffix : "";
+    if (print_joiner && print_pending.size() + piece.size() < kJoinLimit) {
+        print_pending += piece + print_joiner;
+        return false;
+    }
+    line = std::string(text ? text : "") + print_pending + piece;
+    print_pending.clear();
+    return true;
 }
 
 std::string PS_arraytext(const PSObject* objects, int count, int depth, bool executable) {

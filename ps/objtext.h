@@ -32,6 +32,11 @@ void PS_SetOutputTranslation(PSStream* stream, void (*start)(int length), int (*
 void PS_printwrite(const char* text, int length);
 // Posts the buffered line, if any, and empties the buffer.
 void PS_printflush();
+// For a message hook that shows every message as one line: a line of the
+// print buffer that the width broke is kept (false) until the rest of it
+// arrives, then line is the whole text as printed (true). Every other
+// message is passed through as text + suffix (true).
+bool PS_printjoin(const char* text, const char* suffix, std::string& line);
 // "[" (or "{"), the objects separated by blanks, "]" (or "}"); arrays
 // among them are expanded the same way while depth is above 0, everything
 // else is written in its one-line form.

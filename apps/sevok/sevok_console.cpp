@@ -14,6 +14,7 @@
 #include "dvi/export/export_job.h"
 #include "lokadis/post_message.h"
 #include "ps/message.h"
+#include "ps/objtext.h"
 #include "shell/app_messages.h"
 #include "shell/app_close.h"
 #include "shell/app_startup.h"
@@ -95,11 +96,15 @@ void Quiet_Export_Hooks() {
 
 void Echo_Errors_To_Stderr() {
     PS_SetMessageHook([](const char* text, const char* suffix) {
-        std::string line = std::string(text ? text : "") + (suffix ? suffix : "");
+        // A long printed message comes from the print buffer in pieces:
+        // it is shown once whole, here and in the message window.
+        std::string whole;
+        if (!PS_printjoin(text, suffix, whole)) return 0;
+        std::string line = whole;
         // The prolog's printed lines come after a separator of their own.
         line.erase(0, std::min(line.find_first_not_of(": "), line.size()));
         if (PS_MessageKind(line.c_str()) == LKD_KIND_ERROR) std::fprintf(stderr, "sevok: %s\n", line.c_str());
-        return App_PrintMessage(text, suffix);
+        return App_PrintMessage(whole.c_str(), nullptr);
     });
 }
 

@@ -1,8 +1,10 @@
 // Objects as text and the print line buffer.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kernel_fixture.h"
+#include "ps/message.h"
 #include "ps/objtext.h"
 #include "ps/stream.h"
 #include "build_paths.h"
@@ -121,6 +123,58 @@ TEST_F(PsObjText, PrintBufferBreaksLines) {
         EXPECT_NE(line.back(), ' ');
     }
     EXPECT_EQ(words.lines()[0].substr(2, 5), "word0");
+}
+
+// A hook that shows every message as one line gets a printed line whole,
+// however often the width broke it, and messages posted between its pieces
+// on their own.
+std::vector<std::string> joined_lines;
+int join_hook(const char* text, const char* suffix) {
+    std::string line;
+    if (PS_printjoin(text, suffix, line)) joined_lines.push_back(line);
+    return 0;
+}
+
+TEST_F(PsObjText, PrintedLinesReachAJoiningHookWhole) {
+    const std::string path = "/tmp/" + std::string(40, 'd') + "/" + std::string(40, 'e') + "/missing.dvi";
+    const std::string message = "ERROR: Can't open " + path + " as a DVI file";
+    const std::string solid(200, 's');
+    const std::string endless(3000, 'x');
+    const struct {
+        std::string printed;
+        std::string between;  // posted after the first piece, before the line ends
+        std::vector<std::string> shown;
+    } cases[] = {
+        {message + "\n", "", {": " + message}},
+        {solid + "\n", "", {": " + solid}},
+        {"short\n" + message + "\nafter\n", "", {": short", ": " + message, ": after"}},
+        {message + "\n", "INFO: meanwhile", {"INFO: meanwhile", ": " + message}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        joined_lines.clear();
+        PSMessageHook previous = PS_SetMessageHook(join_hook);
+        const size_t first_piece = 100;  // past the width, before the line ends
+        PS_printwrite(c.printed.data(), static_cast<int>(first_piece));
+        if (!c.between.empty()) PS_Message(c.between.c_str(), nullptr);
+        PS_printwrite(c.printed.data() + first_piece, static_cast<int>(c.printed.size() - first_piece));
+        PS_SetMessageHook(previous);
+        EXPECT_EQ(joined_lines, c.shown);
+    }
+
+    // A line that never ends still shows, in long pieces that hold all of it.
+    joined_lines.clear();
+    PSMessageHook previous = PS_SetMessageHook(join_hook);
+    PS_printwrite(endless.data(), static_cast<int>(endless.size()));
+    PS_printflush();
+    PS_SetMessageHook(previous);
+    std::string all;
+    for (const std::string& line : joined_lines) {
+        EXPECT_LE(line.size(), 2u + 1024u + PS_PRINT_WIDTH);
+        all += line.substr(2);
+    }
+    EXPECT_GT(joined_lines.size(), 1u);
+    EXPECT_EQ(all, endless);
 }
 
 TEST_F(PsObjText, StackPrinterExpandsArrays) {

@@ -154,13 +154,17 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
         // the prolog's own failure is no PostScript error ("/undefined").
         const std::string unwritable = home() + "/no/such/folder/tale.pdf";
         const std::string missing_dvi = home() + "/missing.dvi";
+        const std::string long_missing_dvi = home() + "/" + std::string(60, 'd') + "/" + std::string(60, 'e') + ".dvi";
         const struct {
             std::vector<std::string> args;
             std::string message;
         } failures[] = {
             {{dvi, "-export:" + unwritable},
              "sevok: ERROR: Can't write the export: " + unwritable + ": No such file or directory"},
-            {{missing_dvi, "-export:" + pdf}, "sevok: ERROR: Can't open " + missing_dvi},
+            {{missing_dvi, "-export:" + pdf}, "sevok: ERROR: Can't open " + missing_dvi + " as a DVI file\n"},
+            // Longer than a printed line: the message still comes whole.
+            {{long_missing_dvi, "-export:" + pdf},
+             "sevok: ERROR: Can't open " + long_missing_dvi + " as a DVI file\n"},
         };
         for (const auto& failure : failures) {
             std::vector<std::string> argv{kProgram, "-!!"};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/my_frame.h"
+#include "shell/outline_title_text.h"
 #include "writers/pdfwrite_outline.h"
 
 namespace {
@@ -46,7 +47,10 @@ wxString Outline_Title(const unsigned char* bytes, int length) {
         }
         return wxString(pairs.data(), wxMBConvUTF16LE(), pairs.size());
     }
-    return wxString::FromUTF8(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    // The typesetting's titles come from the table of contents in TeX's
+    // own terms; the pane shows what they print.
+    return wxString::FromUTF8(
+        Readable_Title(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))));
 }
 
 void BuildOutlineTree(const PDFOutlineItem* first) {

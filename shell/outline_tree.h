@@ -15,7 +15,8 @@ public:
 };
 
 // The tree's title of an outline entry: UTF-16 behind a byte-order mark
-// (little- or big-endian, at most 256 characters), else UTF-8.
+// (little- or big-endian, at most 256 characters), else UTF-8 TeX source
+// shown as the text it prints (Readable_Title).
 wxString Outline_Title(const unsigned char* bytes, int length);
 
 // Fills the outline pane afresh from the entries from `first` on, all

@@ -581,28 +581,47 @@ TEST_F(PreviewPane, ABeamerTalksOutlineListsItsSections) {
 }
 
 TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
-    std::string text = "\\documentclass{article}\n\\begin{document}\n";
     // Section 8's title holds a group of its own: the entry's groups are
     // counted brace by brace. Section 9's runs longer than a line of the
-    // editor.
+    // editor. The titles in TeX's terms show as the text they print.
     const std::string long_title = "Part 9, " + std::string(300, 'n');
-    for (int section = 1; section <= 12; ++section)
-        text += "\\section{" +
-                (section == 8 ? "Part {8}" : section == 9 ? long_title : "Part " + std::to_string(section)) +
-                "}Text.\\newpage\n";
+    struct Title {
+        int section;
+        std::string source;
+        std::string shown;
+    };
+    const Title titles[] = {
+        {2, "New {\\rm B\\kern-.05em{\\sc i\\kern-.025em b}\\kern-.08em T\\kern-.1667em\\lower.7ex\\hbox{E}"
+            "\\kern-.125emX}",
+         "2 New BibTeX"},
+        {3, "\\LaTeX{} and \\emph{this}", "3 LaTeX and this"},
+        {4, "R\\&D~1--2, Caf\\'e $x^2$", "4 R&D 1\xe2\x80\x93" "2, Caf\xc3\xa9 x2"},
+        {8, "Part {8}", "8 Part 8"},
+        {9, long_title, "9 " + long_title},
+    };
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int section = 1; section <= 12; ++section) {
+        std::string title = "Part " + std::to_string(section);
+        for (const Title& t : titles)
+            if (t.section == section) title = t.source;
+        text += "\\section{" + title + "}Text.\\newpage\n";
+    }
     text += "\\end{document}\n";
     ASSERT_NE(open_and_typeset("twelve", text), nullptr);
     wxTreeCtrl* tree = App_OutlineTree;
     ASSERT_NE(tree, nullptr);
     const wxTreeItemId root = tree->GetRootItem();
     ASSERT_EQ(tree->GetChildrenCount(root, false), 12u);
+    std::vector<wxTreeItemId> items;
     wxTreeItemIdValue cookie;
-    wxTreeItemId item = tree->GetFirstChild(root, cookie);
-    for (int section = 1; section < 8; ++section) item = tree->GetNextChild(root, cookie);
-    ASSERT_TRUE(item.IsOk());
-    EXPECT_EQ(tree->GetItemText(item), "8 Part {8}");
-    EXPECT_EQ(tree->GetItemText(tree->GetNextChild(root, cookie)), "9 " + long_title);
+    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk(); child = tree->GetNextChild(root, cookie))
+        items.push_back(child);
+    for (const Title& t : titles) EXPECT_EQ(tree->GetItemText(items[t.section - 1]).utf8_string(), t.shown);
+    const wxTreeItemId item = items[7];
 
+    wxTreeEvent to_bibtex(wxEVT_TREE_ITEM_ACTIVATED, tree, items[1]);
+    tree->GetEventHandler()->ProcessEvent(to_bibtex);
+    EXPECT_EQ(Preview.slide.first_page, 1) << "the BibTeX section begins page 2";
     wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
     tree->GetEventHandler()->ProcessEvent(event);
     EXPECT_EQ(Preview.slide.first_page, 7) << "section 8 begins page 8";

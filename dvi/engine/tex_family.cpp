@@ -125,6 +125,13 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
         PS_push_bool(false);
         return 0;
     }
+    // The engine's buffer still holds the pages of the document it ran
+    // last: another document shows none of them while its own run comes.
+    if (document != engine_document) {
+        DVIBUF coming{};
+        coming.more_pages = 1;
+        DVI_Take_Engine_Pages(document, &coming);
+    }
     engine_document = document;
     if (Preview().show_document)
         Preview().show_document(document, label.empty() ? nullptr : label.c_str());

@@ -85,6 +85,8 @@ void Preview_Show_Document(DVI_Document* document, const std::string& label, con
     // Cached images are keyed by page and size only: another document, or
     // a file rewritten since, must not show them.
     if (previous != document || document->state <= 1) Invalidate_PageCache(0, reason);
+    if (previous != document && Preview.current && Preview.window.forget_pages)
+        Preview.window.forget_pages(Preview.window.window);
     Preview.document = document;
     if (previous != document || document->state <= 1) Preview_Take_Paper(document);
     // The document shown already stays on the page shown: its page last

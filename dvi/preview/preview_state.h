@@ -46,6 +46,9 @@ struct PreviewWindowOps {
     // Whether pages composed for the window wait for the toolkit's paint
     // that puts them on the screen; none: never.
     bool (*paint_due)(void* window) = nullptr;
+    // Forgets the pages the window shows: until the next whole paint it
+    // shows none rather than another document's.
+    void (*forget_pages)(void* window) = nullptr;
 };
 
 // What the preview asks of the shell; an empty slot does nothing.

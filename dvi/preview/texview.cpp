@@ -61,6 +61,7 @@ const PreviewWindowOps window_ops = {
     [](void* w, const XorRect* rects, int count, uint32_t rgb) { as_view(w)->XorRects(rects, count, rgb); },
     [](void* w) { return as_view(w)->Copy_SelectedText_To_Clipboard(); },
     [](void* w) { return as_view(w)->PaintDue(); },
+    [](void* w) { as_view(w)->ForgetComposed(); },
 };
 
 // Script modifiers: 1 Ctrl, 2 Alt, 4 Shift, 8 Meta.
@@ -601,6 +602,12 @@ void TeXView::XorRects(const XorRect* rects, int count, uint32_t rgb) {
 void TeXView::Refresh(bool eraseBackground, const wxRect* rect) {
     composed_stale_ = true;
     wxWindow::Refresh(eraseBackground, rect);
+}
+
+void TeXView::ForgetComposed() {
+    if (composed_) cairo_surface_destroy(composed_);
+    composed_ = nullptr;
+    Refresh(false);
 }
 
 void TeXView::ScrollWindow(int, int, const wxRect*) {

@@ -55,6 +55,10 @@ public:
     // them on the screen (a window not shown gets none).
     bool PaintDue() const { return composed_unpainted_ && IsShownOnScreen(); }
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Another document is shown: the image of the pages shown before goes,
+    // so that a paint made while its pages are still being typeset shows
+    // an empty pane instead.
+    void ForgetComposed();
 
     // The copy tool: the selection's typeset text to the clipboard (line
     // feeds between lines); false without a selection or when the

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
 #include "editor/viewport.h"
+#include "platform/event_pump.h"
 #include "ps/runner.h"
 #include "shell/event_state.h"
 #include "shell/gui/message_box.h"
@@ -142,6 +144,61 @@ TEST_F(TypingRoad, AnOpenedSourceShowsItsFirstPageTypesetWithNoKeyPressed) {
     DVI_Document* shown = Preview.document;
     ASSERT_EQ(menu(100), 0);
     EXPECT_EQ(Preview.document, shown);
+}
+
+// While it lives, every wait for the engine looks at the pane as the
+// program's events would paint it: the most dark pixels it had, and the
+// most pages the document shown counted.
+class PaneWhileEngineWorks {
+public:
+    PaneWhileEngineWorks() {
+        most_ = most_pages_ = -1;
+        pellix::platform::set_event_pump(look);
+    }
+    ~PaneWhileEngineWorks() { pellix::platform::set_event_pump(nullptr); }
+    PaneWhileEngineWorks(const PaneWhileEngineWorks&) = delete;
+    PaneWhileEngineWorks& operator=(const PaneWhileEngineWorks&) = delete;
+    // -1 when the engine never waited.
+    int most_dark() const { return most_; }
+    int most_pages() const { return most_pages_; }
+
+private:
+    static void look() {
+        most_ = std::max(most_, dark_pixels(Current_Preview()->ComposedImage()));
+        if (Preview.document) most_pages_ = std::max(most_pages_, Preview.document->page_count);
+    }
+    static inline int most_ = -1;
+    static inline int most_pages_ = -1;
+};
+
+// Another document opened shows none of the pages of the document shown
+// before, also when it makes no pages of its own: the pane is empty until
+// its pages come.
+TEST_F(TypingRoad, AnotherDocumentOpenedShowsNoneOfThePreviousPages) {
+    ASSERT_NE(open_source("inkedfirst", "\\documentclass{article}\n\\pagestyle{empty}\n\\begin{document}\n"
+                                        "\\noindent\\rule{8cm}{4cm}\n\\end{document}\n"),
+              nullptr);
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return Preview.document && Preview.document->page_count > 0; }));
+    ASSERT_GT(dark_pixels(Current_Preview()->ComposedImage()), 10 * TEXT_PIXELS) << "the rule shows";
+
+    // An empty body, and a body without its \end{document}.
+    for (const char* pageless : {"\\documentclass{article}\n\\begin{document}\n\\end{document}\n",
+                                 "\\documentclass{article}\n\\begin{document}\nNo end.\n"}) {
+        SCOPED_TRACE(pageless);
+        const std::string name = "pageless" + std::to_string(std::string(pageless).size());
+        Viewport* view = nullptr;
+        {
+            const PaneWhileEngineWorks pane;
+            view = open_source(name, pageless);
+            EXPECT_EQ(pane.most_dark(), 0) << "the previous document's page shows while the new one is typeset";
+            EXPECT_EQ(pane.most_pages(), 0) << "the new document counted the previous one's pages";
+        }
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(Preview.document, nullptr);
+        EXPECT_EQ(Preview.document->path, std::string(view->buffer->name));
+        EXPECT_EQ(Preview.document->page_count, 0);
+        EXPECT_EQ(dark_pixels(Current_Preview()->ComposedImage()), 0) << "the previous document's page shows";
+    }
 }
 
 // Every paint of the preview while a sentence is typed into the source

@@ -1,9 +1,9 @@
 #include "apps/guidara/downloader.h"
 
 #include "apps/guidara/report.h"
+#include "lokadis/lokadis.h"
 #include "platform/command_line.h"
 
-#include <climits>
 #include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,15 +14,6 @@ namespace {
 // Used when the installation names no DOCSERVER: TeX Live's own tree as
 // TUG serves it, where every manual lies at the path Guidara knows it by.
 constexpr const char* kDefaultDocumentServer = "https://www.tug.org/texlive/Contents/live/texmf-dist/doc";
-
-std::string own_folder() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
-    std::string folder(path, static_cast<std::size_t>(length));
-    return folder.substr(0, folder.find_last_of('/'));
-}
 
 }  // namespace
 
@@ -51,14 +42,7 @@ std::string DownloadFolder() {
     return folder;
 }
 
-std::string FetchyProgram() {
-    std::string beside = own_folder() + "/fetchy";
-    if (access(beside.c_str(), X_OK) == 0)
-        return beside;
-    if (const char* found = LKDearch("Program", "fetchy"))
-        return found;
-    return beside;
-}
+std::string FetchyProgram() { return LKDSuiteProgram("fetchy"); }
 
 std::string UrlPath(const std::string& name) {
     static const char hex[] = "0123456789ABCDEF";

@@ -42,6 +42,10 @@ private:
     std::chrono::steady_clock::time_point end_;
 };
 
+bool NamesAny(const std::map<std::string, std::string>& sums, const std::vector<std::string>& files) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string& file) { return sums.count(file) > 0; });
+}
+
 // Fetches and checks every file into the staging folder.
 bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<std::string>& files,
               const ConfinedFolder& staging, const InstallSettings& settings, const Report& report) {
@@ -51,7 +55,15 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
     std::string error;
     if (!limits.Next(&limit, report))
         return false;
-    switch (mirror.Checksums(request.package, limit, &sums, &error)) {
+    ChecksumList list = mirror.Checksums(request.package, limit, &sums, &error);
+    // A list that names none of the files checks nothing: an empty file,
+    // an error page served as the list, a list in another format.
+    if (list == ChecksumList::kListed && !NamesAny(sums, files)) {
+        list = ChecksumList::kNone;
+        error = "the checksum list names none of its files (sha256sum's format): " + mirror.location() + "/" +
+                request.package + "/SHA256SUMS";
+    }
+    switch (list) {
     case ChecksumList::kListed:
         break;
     case ChecksumList::kNone:
@@ -83,7 +95,7 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
             return false;
         }
         auto sum = sums.find(relative);
-        if (sum == sums.end() && !sums.empty() && !settings.unchecked_allowed) {
+        if (sum == sums.end() && !settings.unchecked_allowed) {
             report("ERROR: not in the checksum list: " + relative, true);
             return false;
         }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,14 +23,27 @@ constexpr char kFile[] = "file ";
 constexpr char kFolder[] = "folder ";
 constexpr char kDone[] = "done";
 
-// One step, on disk before it is taken.
+// One step, on disk before it is taken. A line the disk had no room for
+// is cut off again, so that the next step does not run on from it.
 bool Note(const ConfinedFolder& staging, const std::string& step) {
     Descriptor journal(openat(staging.fd(), kJournal, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat before;
+    if (!journal || fstat(journal.get(), &before) != 0)
+        return false;
     const std::string line = step + "\n";
-    return journal && write(journal.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-           fsync(journal.get()) == 0;
+    errno = 0;
+    if (write(journal.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+        fsync(journal.get()) == 0)
+        return true;
+    const int cause = errno ? errno : ENOSPC;
+    if (ftruncate(journal.get(), before.st_size) == 0)
+        fsync(journal.get());
+    errno = cause;
+    return false;
 }
 
+// The steps the journal holds whole: a line without its line end is one
+// the disk cut, and names no step that was taken.
 std::vector<std::string> Steps(const ConfinedFolder& staging) {
     std::vector<std::string> steps;
     Descriptor journal = staging.OpenForReading(kJournal);
@@ -41,9 +53,8 @@ std::vector<std::string> Steps(const ConfinedFolder& staging) {
     char block[4096];
     for (ssize_t n; (n = read(journal.get(), block, sizeof block)) > 0;)
         text.append(block, static_cast<std::size_t>(n));
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        steps.push_back(line);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        steps.push_back(text.substr(start, end - start));
     return steps;
 }
 

@@ -62,6 +62,8 @@ TEST_P(SetupDownloadFailure, InstallsNothingAndSaysWhy) {
     EXPECT_TRUE(posted("nothing of package pellixdl from " + server_.Url("/mirror") + " was installed"));
 }
 
+const char kNamesNone[] = "nothing is installed unchecked: the checksum list names none of its files";
+
 Answer with_digest(const std::string& body, const char* digest) {
     Answer answer = fetchy_test::Body(body);
     answer.headers.push_back(std::string("Repr-Digest: ") + digest);
@@ -80,10 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDownload{"UnlistedFile", "SHA256SUMS",
                                   fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n"),
                                   "not in the checksum list: " + std::string(kConfigPath)},
+                      BadDownload{"EmptyChecksumList", "SHA256SUMS", fetchy_test::Body(""), kNamesNone},
+                      BadDownload{"ErrorPageAsChecksumList", "SHA256SUMS",
+                                  fetchy_test::Body("<html><body>Mirror maintenance</body></html>\n"), kNamesNone},
+                      BadDownload{"ChecksumListInBsdFormat", "SHA256SUMS",
+                                  fetchy_test::Body("SHA256 (" + std::string(kStylePath) + ") = " + sha256_of(kStyle) +
+                                                    "\nSHA256 (" + kConfigPath + ") = " + sha256_of(kConfig) + "\n"),
+                                  kNamesNone},
                       BadDownload{"ChecksumListNamesAWayOut", "SHA256SUMS",
                                   fetchy_test::Body(sha256_of(kStyle) + "  ../../.bashrc\n"),
                                   "the checksum list names a path outside the package: ../../.bashrc"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With InstallUnchecked=yes a list that names none of the files is
+// passed over with a warning, and the package installs unchecked.
+class SetupUncheckedAllowed : public SetupDownload {
+protected:
+    std::string more_settings() override { return "InstallUnchecked=yes\n"; }
+};
+
+TEST_F(SetupUncheckedAllowed, InstallsWithAWarningWhenTheListNamesNoneOfTheFiles) {
+    serve("SHA256SUMS", fetchy_test::Body("<html><body>Mirror maintenance</body></html>\n"));
+    const char* found = LKDearch("tex", "pellixdl.sty");
+    ASSERT_NE(found, nullptr) << recent_messages();
+    EXPECT_TRUE(posted("Setup: WARNING: installed unchecked ([Setup] InstallUnchecked): the checksum list names none"))
+        << recent_messages();
+}
 
 // A folder beside the tree with a file the user cares about: what a
 // hostile index or mirror aims at.

@@ -117,6 +117,27 @@ TEST_F(SetupUpdate, AnUpdateKilledWhileMovingIsTakenBackAtTheNextStart) {
     EXPECT_TRUE(posted("Setup: Took back an unfinished install (2 replaced files put back): ")) << recent_messages();
 }
 
+// A journal whose last line the disk cut (no line end): that step was
+// never taken, so the file it names stays, even where the staging folder
+// holds no new copy of it; the whole steps before it are taken back.
+TEST_F(SetupUpdate, ACutLastJournalLineTakesNothingBack) {
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    const auto version_1 = contents(home_tree_);
+    auto gone = Process::start({"true"});
+    ASSERT_TRUE(gone);
+    const pid_t dead = gone->pid();
+    gone->wait();
+    const fs::path staging = home_tree_ / (".pellix-setup-" + std::to_string(dead) + "-cutoff");
+    write_file(staging / "journal", "file " + std::string(kStylePath) + "\nfile " + kConfigPath);
+    fs::create_directories((staging / "old" / kStylePath).parent_path());
+    fs::rename(home_tree_ / kStylePath, staging / "old" / kStylePath);
+    write_file(home_tree_ / kStylePath, kStyle2);
+
+    start_setup();
+    EXPECT_EQ(contents(home_tree_), version_1);
+    EXPECT_TRUE(posted("Setup: Took back an unfinished install (1 replaced files put back): ")) << recent_messages();
+}
+
 // Each file is synced before it moves into the tree, and the tree's
 // folder after, so that a power cut cannot leave an empty installed file
 // or lose the move.

@@ -203,13 +203,16 @@ PSKey PS_objectkey(const PSObject& object, int lookup_mode, bool* ok) {
         return PS_boolkey(object.value.word != 0);
     case PS_STRING: {
         PSKey key = PS_keyname(object, lookup_mode);
-        return key < 0 ? 0 : key;
+        if (key == PS_NAME_POOL_FULL) *ok = false;
+        return key < 0 && key != PS_NAME_POOL_FULL ? 0 : key;
     }
     default:
         *ok = false;
         return -1;
     }
 }
+
+int32_t PS_keyerror(PSKey refused) { return refused == PS_NAME_POOL_FULL ? PSE_limitcheck : PSE_typecheck; }
 
 PSObject PS_dictobject(PSDict* dict) {
     PSObject o = PS_make(dict->type_name == dicttype_id() ? PS_DICT : PS_EXTENDED);

@@ -82,8 +82,12 @@ PSKey PS_boolkey(bool value);
 // text no name has.
 PSKey PS_keyname(const PSObject& object, int mode);
 // Key of a name, integer, boolean or string object; -1 with ok false for
-// other types; 0 for a string no name has (mode < 0).
+// other types; 0 for a string no name has (mode < 0); PS_NAME_POOL_FULL
+// with ok false for a string the name pool has no room for (mode >= 0).
 PSKey PS_objectkey(const PSObject& object, int lookup_mode, bool* ok);
+// The error for a key PS_objectkey refused: "limitcheck" when the name
+// pool had no room for the key's text, else "typecheck".
+int32_t PS_keyerror(PSKey refused);
 
 // A dictionary object for a header (literal, global bit from the header).
 PSObject PS_dictobject(PSDict* dict);

@@ -1,5 +1,6 @@
 #include "ps/names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@ struct PoolEntry {
 struct NamePool {
     std::vector<PoolEntry> texts;
     std::unordered_map<std::string_view, int32_t> ids;
+    size_t text_bytes = 0;
 };
 
 NamePool& pool() {
@@ -73,14 +75,14 @@ int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
     auto found = p.ids.find(std::string_view(text, length));
     if (found != p.ids.end()) return found->second;
     if (mode < 0) return mode;
-    if (p.texts.size() >= PS_NAME_POOL_LIMIT) {
-        PS_Message("ERROR: Name Pool overfull on: ", std::string(text, length).c_str());
-        return 0;
+    if (p.texts.size() >= PS_NAME_POOL_LIMIT || length > PS_NAME_POOL_TEXT_LIMIT - p.text_bytes) {
+        PS_Message("ERROR: Name Pool overfull on: ", std::string(text, std::min<size_t>(length, 200)).c_str());
+        return PS_NAME_POOL_FULL;
     }
     const char* kept = text;
     if (mode != 0) {
         char* copy = static_cast<char*>(pellix::xmalloc(length + 1, "PSNamePool"));
-        if (!copy) return 0;
+        if (!copy) return PS_NAME_POOL_FULL;
         std::memcpy(copy, text, length);
         copy[length] = '\0';
         kept = copy;
@@ -88,6 +90,7 @@ int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
     int32_t id = PS_NAME_FIRST_POOLED + static_cast<int32_t>(p.texts.size());
     p.texts.push_back({kept, length});
     p.ids.emplace(std::string_view(kept, length), id);
+    p.text_bytes += length;
     return id;
 }
 

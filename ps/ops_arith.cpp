@@ -1,8 +1,9 @@
 // Arithmetic and mathematical operators.
 //
-// Integers are signed 32-bit and wrap around: the wrapping operations are
-// done on unsigned 32-bit values, where overflow is defined. Reals are
-// single precision. A real result that is not finite where the operator
+// Integers are signed 32-bit. A sum, difference, product, negation or
+// absolute value beyond them is a real, as PostScript defines it: the
+// result is computed in 64 bits, which always holds it, and kept as an
+// integer only when it fits. Reals are single precision. A real result that is not finite where the operator
 // refuses one gives "undefinedresult" from a check of the result, not from
 // a trapped fault.
 #include <cmath>
@@ -53,14 +54,22 @@ int32_t push_real(float value) {
     return 0;
 }
 
-// Integer pair operators: both operands integers, else the real form.
+// An exact integer result: an integer when it fits in 32 bits, else the
+// nearest real.
+PSObject integer_result(int64_t value) {
+    if (value >= INT32_MIN && value <= INT32_MAX) return PS_make_int(static_cast<int32_t>(value));
+    return PS_make_real(static_cast<float>(value));
+}
+
+// Integer pair operators: both operands integers (the exact 64-bit result
+// of int_op), else the real form.
 template <typename IntOp, typename RealOp>
 int32_t binary_number_op(PSOpCall& call, IntOp int_op, RealOp real_op) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     if (both_integers()) {
-        int32_t b = PS_top().value.integer, a = PS_top(1).value.integer;
+        int64_t b = PS_top().value.integer, a = PS_top(1).value.integer;
         PS_ocount -= 2;
-        PS_ostack[PS_ocount++] = PS_make_int(int_op(a, b));
+        PS_ostack[PS_ocount++] = integer_result(int_op(a, b));
         return 0;
     }
     float a, b;
@@ -106,24 +115,24 @@ float PS_atan2(float y, float x) {
     return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / kPi);
 }
 
-// a b add a+b
+// a b add a+b (a real when the integer sum leaves 32 bits)
 int32_t OP_add(PSOpCall& call) {
     return binary_number_op(
-        call, [](int32_t a, int32_t b) { return s32(u32(a) + u32(b)); },
+        call, [](int64_t a, int64_t b) { return a + b; },
         [](float a, float b) { return push_real(a + b); });
 }
 
 // a b sub a-b
 int32_t OP_sub(PSOpCall& call) {
     return binary_number_op(
-        call, [](int32_t a, int32_t b) { return s32(u32(a) - u32(b)); },
+        call, [](int64_t a, int64_t b) { return a - b; },
         [](float a, float b) { return push_real(a - b); });
 }
 
 // a b mul a*b
 int32_t OP_mul(PSOpCall& call) {
     return binary_number_op(
-        call, [](int32_t a, int32_t b) { return s32(u32(a) * u32(b)); },
+        call, [](int64_t a, int64_t b) { return a * b; },
         [&call](float a, float b) {
             // The result tells everything the floating-point flags would:
             // finite operands give a non-finite product only by overflow or
@@ -159,12 +168,12 @@ int32_t OP_mod(PSOpCall& call) {
     return integer_pair(call, [](int32_t a, int32_t b) { return b == -1 ? 0 : a % b; });
 }
 
-// a abs |a|
+// a abs |a| (the smallest integer's is a real)
 int32_t OP_abs(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     PSObject& a = PS_top();
     if (PS_typeof(a) == PS_INTEGER) {
-        if (a.value.integer < 0) a = PS_make_int(s32(0u - u32(a.value.integer)));
+        if (a.value.integer < 0) a = integer_result(-int64_t{a.value.integer});
         return 0;
     }
     if (PS_typeof(a) != PS_REAL) return PS_fail(call, PSE_typecheck);
@@ -172,12 +181,12 @@ int32_t OP_abs(PSOpCall& call) {
     return 0;
 }
 
-// a neg -a
+// a neg -a (the smallest integer's is a real)
 int32_t OP_neg(PSOpCall& call) {
     if (PS_ocount < 1) return PS_fail(call, PSE_stackunderflow);
     PSObject& a = PS_top();
     if (PS_typeof(a) == PS_INTEGER) {
-        a = PS_make_int(s32(0u - u32(a.value.integer)));
+        a = integer_result(-int64_t{a.value.integer});
         return 0;
     }
     if (PS_typeof(a) != PS_REAL) return PS_fail(call, PSE_typecheck);

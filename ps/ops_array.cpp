@@ -63,7 +63,7 @@ PSObject key_object(PSKey key) {
 bool dict_key(const PSObject& o, int mode, PSKey* key) {
     if (PS_typeof(o) == PS_REAL) {
         *key = PS_keyname(o, mode);
-        return true;
+        return *key != PS_NAME_POOL_FULL;
     }
     bool ok;
     *key = PS_objectkey(o, mode, &ok);
@@ -82,7 +82,7 @@ int32_t put_common(PSOpCall& call, bool checks) {
         PSDict* dict = container.value.dict;
         if (!dict) return PS_fail(call, PSE_typecheck);
         PSKey k;
-        if (!dict_key(key, 1, &k)) return PS_fail(call, PSE_typecheck);
+        if (!dict_key(key, 1, &k)) return PS_fail(call, PS_keyerror(k));
         if (int32_t error = checks ? PS_DictStore(dict, k, value) : (PS_def(dict, k, value) ? 0 : PSE_dictfull))
             return PS_fail(call, error);
         break;
@@ -200,7 +200,7 @@ int32_t OP_get(PSOpCall& call) {
     PSObject result;
     if (PS_is_dictlike(c)) {
         PSKey k;
-        if (!dict_key(key, 1, &k)) return PS_fail(call, PSE_typecheck);
+        if (!dict_key(key, 1, &k)) return PS_fail(call, PS_keyerror(k));
         const PSObject* found = PS_lookup(c.value.dict, k);
         if (!found) return PS_fail(call, PSE_undefined);
         result = *found;

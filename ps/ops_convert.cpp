@@ -93,14 +93,18 @@ int32_t OP_cvn(PSOpCall& call) {
     case PS_STRING: {
         size_t n = o.length < NAME_KEY_TEXT ? o.length : NAME_KEY_TEXT;
         int32_t id = PS_intern_bytes(o.value.string, n, 1);
+        if (id == PS_NAME_POOL_FULL) return PS_fail(call, PSE_limitcheck);
         o = PS_make_name(id, PS_isexec(o));
         return 0;
     }
-    case PS_OPERATOR:
+    case PS_OPERATOR: {
         // A procedure made by cvop has no row in a name table.
         if (o.length != 0) return PS_fail(call, PSE_typecheck);
-        o = PS_make_name(PS_intern(PS_operatorname(o.value.word), 1), true);
+        const int32_t id = PS_intern(PS_operatorname(o.value.word), 1);
+        if (id == PS_NAME_POOL_FULL) return PS_fail(call, PSE_limitcheck);
+        o = PS_make_name(id, true);
         return 0;
+    }
     default:
         return PS_fail(call, PSE_typecheck);
     }

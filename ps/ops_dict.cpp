@@ -33,7 +33,7 @@ int32_t OP_def(PSOpCall& call) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     bool ok;
     PSKey key = PS_objectkey(PS_top(1), 1, &ok);
-    if (!ok) return PS_fail(call, PSE_typecheck);
+    if (!ok) return PS_fail(call, PS_keyerror(key));
     if (int32_t error = PS_DictStore(PS_dictstack[PS_dictcount - 1], key, PS_top())) return PS_fail(call, error);
     PS_ocount -= 2;
     return 0;

@@ -42,7 +42,7 @@ int32_t find_category(const PSObject& name, PSExecFrame* frame, PSDict** found) 
     const PSResourceNames& n = PS_ResourceNames();
     bool ok = false;
     PSKey key = PS_objectkey(name, 0, &ok);
-    if (!ok) return PSE_typecheck;
+    if (!ok) return PS_keyerror(key);
     if (PSObject* entry = PS_lookup(directory, key)) {
         if (PS_typeof(*entry) != PS_DICT) return PSE_undefined;
         *found = entry->value.dict;

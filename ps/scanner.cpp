@@ -241,17 +241,12 @@ int32_t scan_name_or_number(PSStream* s, int first, PSObject* out) {
     const char* text = reinterpret_cast<const char*>(scratch.data());
     size_t n = scratch.size();
     if (PS_scan_number(text, n, out)) return 0;
-    if (n >= 2 && text[0] == '/' && text[1] == '/') {
-        PSObject name = PS_make_name(PS_intern_bytes(text + 2, n - 2, 1), true);
-        if (!PS_load(&name)) return PSE_undefined;
-        *out = name;
-        return 0;
-    }
-    if (text[0] == '/') {
-        *out = PS_make_name(PS_intern_bytes(text + 1, n - 1, 1), false);
-        return 0;
-    }
-    *out = PS_make_name(PS_intern_bytes(text, n, 1), true);
+    const size_t slashes = n >= 2 && text[0] == '/' && text[1] == '/' ? 2 : text[0] == '/' ? 1 : 0;
+    const int32_t id = PS_intern_bytes(text + slashes, n - slashes, 1);
+    if (id == PS_NAME_POOL_FULL) return PSE_limitcheck;
+    PSObject name = PS_make_name(id, slashes != 1);
+    if (slashes == 2 && !PS_load(&name)) return PSE_undefined;
+    *out = name;
     return 0;
 }
 

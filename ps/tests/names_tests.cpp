@@ -2,9 +2,11 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "kernel_fixture.h"
+#include "ps/runner.h"
 
 using namespace pstest;
 
@@ -76,23 +78,41 @@ TEST(PsNames, ThirtyThousandRandomNamesRoundTrip) {
     }
 }
 
-// The pool holds 32,000 names; the next new text is posted and gets the
-// empty name, while known names and computed ids still work. Run in a
-// child process, whose full pool no other test sees.
-TEST(PsNamesDeathTest, PoolRefusesNamesBeyondItsLimit) {
-    EXPECT_EXIT(
-        {
-            pstest::MessageCapture messages;
-            int32_t first = PS_intern("pool-limit-0", 1);
-            for (size_t i = 1; PS_namepool_count() < PS_NAME_POOL_LIMIT; ++i)
-                PS_intern(("pool-limit-" + std::to_string(i)).c_str(), 1);
-            bool refused = PS_intern("one-too-many", 1) == 0 && PS_intern("one-too-many", -1) == -1 &&
-                           messages.contains("ERROR: Name Pool overfull on: one-too-many");
-            bool known = PS_intern("pool-limit-0", 1) == first && PS_intern("AB", 1) == 58 * 1 + 2 &&
-                         PS_intern("uni0041", 1) == 3488 && PS_namepool_count() == PS_NAME_POOL_LIMIT;
-            std::exit(refused && known ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+// The pool grows as names come, up to its bound; the next new text is
+// posted and refused, never given another name's id, and what makes names
+// from content raises "limitcheck", while known names and computed ids
+// still work. Run in a child process, whose full pool no other test sees.
+class PsNamePoolDeathTest : public Kernel {};
+
+// Fills the pool to its bound and exits 0 when every check held.
+[[noreturn]] void fill_pool_and_check() {
+    pstest::MessageCapture messages;
+    const int32_t first = PS_intern("pool-limit-0", 1);
+    std::set<int32_t> ids;
+    int32_t id = first;
+    for (size_t i = 1; id != PS_NAME_POOL_FULL; ++i) {
+        if (!ids.insert(id).second) std::exit(2);  // a name merged into another
+        id = PS_intern(("pool-limit-" + std::to_string(i)).c_str(), 1);
+    }
+    const bool grew = PS_namepool_count() == PS_NAME_POOL_LIMIT && ids.size() > 40000;
+    const bool refused = PS_intern("one-too-many", 1) == PS_NAME_POOL_FULL && PS_intern("one-too-many", -1) == -1 &&
+                         messages.contains("ERROR: Name Pool overfull on: one-too-many");
+    const bool known = PS_intern("pool-limit-0", 1) == first && PS_intern("AB", 1) == 58 * 1 + 2 &&
+                       PS_intern("uni0041", 1) == 3488 && PS_namepool_count() == PS_NAME_POOL_LIMIT;
+    // Each way content makes a name: the scanner, cvn, and string or real
+    // keys of def and put.
+    const bool limitcheck = PS_runstring("/a-new-literal-name") == PSE_limitcheck &&
+                            PS_runstring("a-new-executable-name") == PSE_limitcheck &&
+                            PS_runstring("(new-by-cvn) cvn") == PSE_limitcheck &&
+                            PS_runstring("(new-by-def) 1 def") == PSE_limitcheck &&
+                            PS_runstring("1 dict (new-by-put) 1 put") == PSE_limitcheck &&
+                            PS_runstring("1 dict 0.125 1 put") == PSE_limitcheck &&
+                            PS_runstring("/pool-limit-0 cvx pop 1 dict /pool-limit-1 1 put") == 0;
+    std::exit(grew && refused && known && limitcheck ? 0 : 1);
+}
+
+TEST_F(PsNamePoolDeathTest, PoolRefusesNamesBeyondItsBound) {
+    EXPECT_EXIT(fill_pool_and_check(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -23,9 +23,15 @@ struct Case {
 std::vector<Case> cases() {
     PSObject m = PS_make_mark();
     return {
-        {"add wraps", {I(INT_MAX), I(1), X("add")}, "-2147483648", ""},
-        {"sub wraps", {I(INT_MIN), I(1), X("sub")}, "2147483647", ""},
-        {"mul wraps", {I(65536), I(65536), X("mul")}, "0", ""},
+        // Integer results beyond 32 bits are reals; at the edges they stay
+        // integers.
+        {"add beyond the integers", {I(INT_MAX), I(1), X("add"), X("dup"), X("type")}, "2.14748e+09 realtype", ""},
+        {"add to the largest", {I(INT_MAX - 1), I(1), X("add"), X("dup"), X("type")}, "2147483647 integertype", ""},
+        {"sub beyond the integers", {I(INT_MIN), I(1), X("sub"), X("dup"), X("type")}, "-2.14748e+09 realtype", ""},
+        {"sub to the smallest", {I(INT_MIN + 1), I(1), X("sub"), X("dup"), X("type")}, "-2147483648 integertype", ""},
+        {"mul beyond the integers", {I(65536), I(65536), X("mul"), X("dup"), X("type")}, "4.29497e+09 realtype", ""},
+        {"mul of the largest", {I(INT_MAX), I(INT_MAX), X("mul")}, "4.61169e+18", ""},
+        {"mul to the smallest", {I(-65536), I(32768), X("mul"), X("dup"), X("type")}, "-2147483648 integertype", ""},
         {"mixed add is real", {I(1), R(0.5f), X("add")}, "1.5", ""},
         {"div is real", {I(1), I(3), X("div")}, "0.333333", ""},
         {"div by tiny", {I(1), R(1e-21f), X("div")}, "1 1e-21", "undefinedresult"},
@@ -34,8 +40,9 @@ std::vector<Case> cases() {
         {"idiv of reals", {R(1), I(2), X("idiv")}, "1 2", "typecheck"},
         {"mod sign of a", {I(-7), I(2), X("mod")}, "-1", ""},
         {"mod by zero", {I(7), I(0), X("mod")}, "7 0", "undefinedresult"},
-        {"abs of smallest wraps", {I(INT_MIN), X("abs")}, "-2147483648", ""},
-        {"neg of smallest wraps", {I(INT_MIN), X("neg")}, "-2147483648", ""},
+        {"abs of smallest is real", {I(INT_MIN), X("abs"), X("dup"), X("type")}, "2.14748e+09 realtype", ""},
+        {"neg of smallest is real", {I(INT_MIN), X("neg"), X("dup"), X("type")}, "2.14748e+09 realtype", ""},
+        {"neg of largest", {I(INT_MAX), X("neg"), X("dup"), X("type")}, "-2147483647 integertype", ""},
         {"neg real", {R(2.5f), X("neg")}, "-2.5", ""},
         {"real mul overflow", {R(3e38f), R(10), X("mul")}, "3e+38 10", "undefinedresult"},
         {"real mul overflow of equals", {R(1e30f), R(1e30f), X("mul")}, "1e+30 1e+30", "undefinedresult"},

@@ -1,5 +1,6 @@
 #include "apps/refkeep/bib_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +448,42 @@ int write_in_place(BibFile& file, const std::string& target, ino_t inode, const 
     return 1;
 }
 
+// Whether `name` (a name in the file's folder) is one of the backup names
+// this program gives the file at path: path's own name + ".Backup", or
+// + ".Backup-" and a time stamp.
+bool is_backup_name_of(const std::string& path, const std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    const std::string own = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".Backup";
+    return name.compare(0, own.size(), own) == 0 && (name.size() == own.size() || name[own.size()] == '-');
+}
+
+// A save stopped between naming the old file as its backup and putting
+// the new file in its place leaves one file under both names. Such a
+// backup name holds nothing the file does not, and left alone it would
+// make the file look hard-linked by its user, to be written in place, its
+// backup with it. Every backup name of the file at path that is a second
+// name of `file_now` goes; false (errno set) when one cannot.
+bool drop_backup_names_of_the_file(const std::string& path, const struct stat& file_now)
+{
+    const std::string folder = folder_of(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool ok = true;
+    while (const dirent* item = readdir(dir)) {
+        if (!is_backup_name_of(path, item->d_name)) continue;
+        const std::string name = folder + "/" + item->d_name;
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0 && st.st_dev == file_now.st_dev && st.st_ino == file_now.st_ino &&
+            unlink(name.c_str()) != 0)
+            ok = false;
+    }
+    const int cause = errno;
+    closedir(dir);
+    errno = cause;
+    return ok;
+}
+
 // A save that reached the disk: the file is the record's again.
 int saved(BibFile& file, const std::string& target)
 {
@@ -500,6 +537,8 @@ int SaveBibFile(BibFile& file, std::string* failure, bool over_changes)
     std::string target = write_target(file.path);
     RemoveStaleSaves(target);
     struct stat old;
+    if (stat(target.c_str(), &old) == 0 && old.st_nlink > 1 && !drop_backup_names_of_the_file(file.path, old))
+        return save_failed("ERROR: Can't remove backup file: ", with_cause(file.path + ".Backup"), failure);
     if (stat(target.c_str(), &old) == 0 && old.st_nlink > 1) {
         if (!write_in_place(file, target, old.st_ino, BibFileText(file), failure)) return 0;
         return saved(file, target);
@@ -510,11 +549,13 @@ int SaveBibFile(BibFile& file, std::string* failure, bool over_changes)
 
     // The old file becomes the backup: as a second name of it where the
     // file system allows, so the path never stands empty; else renamed.
-    std::string moved_to;
+    std::string linked_as, moved_to;
     if (!file.backup_done && BackupMode >= 0 && exists(target)) {
         std::string backup = choose_backup(file, failure);
         if (backup.empty()) return 0;
-        if (link(target.c_str(), backup.c_str()) != 0) {
+        if (link(target.c_str(), backup.c_str()) == 0) {
+            linked_as = backup;
+        } else {
             if (rename(target.c_str(), backup.c_str()) != 0) {
                 return save_failed("ERROR: Can't rename to BAK-file the Bib-file: ", with_cause(file.path), failure);
             }
@@ -523,6 +564,8 @@ int SaveBibFile(BibFile& file, std::string* failure, bool over_changes)
     }
     if (!temporary.Commit()) {
         const std::string cause = with_cause(file.path);
+        // The file keeps the one name it had.
+        if (!linked_as.empty()) unlink(linked_as.c_str());
         if (!moved_to.empty()) rename(moved_to.c_str(), target.c_str());
         return save_failed("ERROR: Can't open file: ", cause, failure);
     }

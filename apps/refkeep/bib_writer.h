@@ -38,7 +38,9 @@ std::string BibFileText(const BibFile& file);
 // A file that another program changed since it was read or last saved
 // is not written over unless `over_changes` says the user chose so. A
 // file with several names (hard links) is written in place, keeping its
-// old text in a kept copy until the new one is whole.
+// old text in a kept copy until the new one is whole; a name that is only
+// the file's own backup (left by a save stopped half-way) does not count
+// and goes.
 int SaveBibFile(BibFile& file, std::string* failure = nullptr, bool over_changes = false);
 
 // Writes the file's text to another path: a copy, the record keeps its

@@ -15,6 +15,7 @@
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
 #include "apps/refkeep/value_display.h"
+#include "apps/refkeep/tests/rename_fault.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "platform/owned_temporary.h"
 
@@ -357,5 +358,51 @@ TEST_F(WriterTest, SaveThroughASymbolicLinkKeepsTheLinkAndTheMode)
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+// Saves stopped between naming the old file as its backup and renaming the
+// new file in (killed there, or the rename failing with a disk error), one
+// after another: the file keeps its old text, its backup never holds
+// anything else, and the next whole save puts the new text in place with
+// the old text as a backup of its own.
+class StoppedSave : public WriterTest, public ::testing::WithParamInterface<RenameFault> {};
+
+TEST_P(StoppedSave, KeepsTheOldTextUnderItsNameAndInTheBackup)
+{
+    const std::string old_text = "@misc{old, note={n}}\n";
+    const std::string path = WriteFile("refs.bib", old_text);
+    const std::string backup = path + ".Backup";
+    for (int round = 0; round < 3; ++round) {
+        auto file = LoadBibFile(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->read_only, 0) << "round " << round;
+        file->entries[0]->key = "new" + std::to_string(round);
+        file->modification_count = 1;
+        const int status = RunWithRenameFault(GetParam(), [&] { return SaveBibFile(*file); });
+        if (GetParam() == RenameFault::kKills) {
+            EXPECT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << " saved";
+        }
+        EXPECT_EQ(ReadFile(path), old_text) << "round " << round;
+        if (std::filesystem::exists(backup)) {
+            EXPECT_EQ(ReadFile(backup), old_text) << "round " << round;
+        }
+    }
+    auto file = LoadBibFile(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->read_only, 0);
+    file->entries[0]->key = "new";
+    ASSERT_EQ(SaveBibFile(*file), 1);
+    EXPECT_EQ(ReadFile(path), "@misc{new, note={n}}\n");
+    EXPECT_EQ(ReadFile(backup), old_text);
+    struct stat saved, kept;
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    ASSERT_EQ(stat(backup.c_str(), &kept), 0);
+    EXPECT_NE(saved.st_ino, kept.st_ino);
+    EXPECT_EQ(saved.st_nlink, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoppedSave, ::testing::Values(RenameFault::kKills, RenameFault::kFails),
+                         [](const auto& info) { return info.param == RenameFault::kKills ? "Killed" : "RenameFails"; });
 
 }  // namespace

@@ -54,6 +54,8 @@ struct BufferFile {
     bool twin_current;    // the twin holds the text of the edit count below
     uint32_t twin_edits;  // TextBuffer::edits when the twin was written
     bool failure_shown;   // a failed save nobody asked for was shown; cleared by a save
+    int twin_hold;        // a descriptor of the twin this program wrote, locked
+                          // while it lives (-1 none): see buf_twinheld
 };
 
 // The buffer's record, made on first use; none when memory ran out.
@@ -61,6 +63,10 @@ BufferFile* buf_filerecord(TextBuffer* buffer);
 // Called by buf_kill: deletes the auto-save twin when it holds nothing the
 // user may still want, and frees the record.
 void buf_filedrop(TextBuffer* buffer);
+
+// Lets go of the twin this program holds (it was deleted, the buffer
+// renamed or killed).
+void buf_releasetwin(BufferFile* file);
 
 // Moves a buffer to the front of the buffer list, as a lookup does.
 void buf_tofront(TextBuffer* buffer);
@@ -144,8 +150,16 @@ int buf_insertfile(TextBuffer* buffer, int line, int column, const char* path, i
 // front of the list).
 int buf_rename(TextBuffer* buffer, const char* name);
 
-// The twin's name, "" when the file system cannot hold it.
+// The twin's name, "" when the file system cannot hold it: the buffer's
+// name followed by the program's twin suffix.
 std::string buf_autosavename(TextBuffer* buffer);
+// Each program that edits sources keeps its recovery copies under a name
+// of its own ("-AutoSave" unless a program sets another at its start), so
+// that two programs editing one file never write over each other's copy.
+void buf_settwinsuffix(const char* suffix);
+// Whether a running program (another than this buffer's) holds the twin:
+// the copy is its live work, neither offered for recovery nor replaced.
+bool buf_twinheld(TextBuffer* buffer, const std::string& twin);
 // Deletes the twin when it exists. 0.
 int buf_cleanautosave(TextBuffer* buffer);
 // attempt < 0: the single backup name; else the dated one for the time

@@ -1,6 +1,7 @@
 #include "editor/buffer_file_backup.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +33,19 @@ bool is_dated_suffix(const std::string& s) {
     return s.size() == 15 || (s[15] >= 'A' && s[15] <= 'Z');
 }
 
-// Deletes the oldest dated backups of name beyond keep. The dated part
-// sorts by time, and within one second no letter comes before B..Z.
+// What the dated backups of one file may take together. Each start's
+// first save adds one, so a large file would otherwise fill the disk with
+// its history; the newest backup is kept whatever its size.
+constexpr int64_t kDatedBackupBudget = 100 * 1000 * 1000;
+
+int64_t size_of(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// Deletes the oldest dated backups of name beyond keep, and those that
+// would take the backups past the budget. The dated part sorts by time,
+// and within one second no letter comes before B..Z.
 void prune_dated(const std::string& name, int keep) {
     std::string folder = buf_foldername(name);
     std::string prefix = buf_basename(name) + kDatedPrefix;
@@ -48,8 +60,11 @@ void prune_dated(const std::string& name, int keep) {
     }
     closedir(dir);
     std::sort(found.begin(), found.end(), std::greater<std::string>());
-    for (size_t i = static_cast<size_t>(keep); i < found.size(); ++i) {
+    int64_t taken = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
         std::string path = folder + "/" + found[i];
+        taken += size_of(path);
+        if (i < static_cast<size_t>(keep) && (i == 0 || taken <= kDatedBackupBudget)) continue;
         PS_Message("INFO: Deleting old backup: ", path.c_str());
         if (unlink(path.c_str()) != 0) PS_Message("ERROR: Can't delete old backup: ", path.c_str());
     }

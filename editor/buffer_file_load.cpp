@@ -136,6 +136,12 @@ bool ask_recover(TextBuffer* buffer) {
     FileIdentity identity;
     if (twin.empty() || !buf_fileidentity(twin.c_str(), &identity) || !buf_isregular(identity))
         return false;
+    if (buf_twinheld(buffer, twin)) {
+        // Not what a crash left: the live work of a program still running.
+        if (BufferFile* file = buf_filerecord(buffer)) file->twin_declined = true;
+        PS_Message("INFO: The AutoSave file belongs to a program still running, not offered: ", twin.c_str());
+        return false;
+    }
     std::vector<char> text(std::strlen(kRecoverText) + std::strlen(buffer->name) + 1);
     std::snprintf(text.data(), text.size(), kRecoverText, buffer->name);
     if (buf_messagebox(text.data(), kRecoverCaption, 1, 2) == 1) return true;

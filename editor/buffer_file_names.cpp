@@ -1,7 +1,10 @@
 // The file record of a buffer and the names derived from the buffer's
 // name: the auto-save twin and the backups.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -17,7 +20,7 @@ int32_t buf_backupcopies = 1000;
 
 namespace {
 
-const char* const kTwinSuffix = "-AutoSave";
+std::string twin_suffix = "-AutoSave";
 const char* const kBackupSuffix = ".Backup";
 // ".Backup-YYYYMMDD-HHMMSS" and one letter.
 constexpr size_t kDatedSuffixLength = 24;
@@ -25,9 +28,17 @@ constexpr size_t kDatedSuffixLength = 24;
 }  // namespace
 
 BufferFile* buf_filerecord(TextBuffer* buffer) {
-    if (!buffer->file)
+    if (!buffer->file) {
         buffer->file = static_cast<BufferFile*>(buf_alloc(sizeof(BufferFile), "Buffer File"));
+        if (buffer->file) buffer->file->twin_hold = -1;
+    }
     return buffer->file;
+}
+
+void buf_releasetwin(BufferFile* file) {
+    if (!file || file->twin_hold < 0) return;
+    close(file->twin_hold);
+    file->twin_hold = -1;
 }
 
 void buf_filedrop(TextBuffer* buffer) {
@@ -36,6 +47,7 @@ void buf_filedrop(TextBuffer* buffer) {
     bool declined = buffer->file && buffer->file->twin_declined;
     if (!declined && !(buffer->flags & BUF_MODIFIED) && buffer->name && buffer->name[0] != '*')
         buf_cleanautosave(buffer);
+    buf_releasetwin(buffer->file);
     buf_droplineends(buffer->file);
     buf_free(buffer->file);
     buffer->file = nullptr;
@@ -52,18 +64,35 @@ void buf_tofront(TextBuffer* buffer) {
     }
 }
 
+void buf_settwinsuffix(const char* suffix) { twin_suffix = suffix; }
+
 std::string buf_autosavename(TextBuffer* buffer) {
     std::string name = buffer->name;
-    if (name.empty() || name[0] == '*' ||
-        !buf_nameholds(name, std::char_traits<char>::length(kTwinSuffix)))
-        return "";
-    return name + kTwinSuffix;
+    if (name.empty() || name[0] == '*' || !buf_nameholds(name, twin_suffix.size())) return "";
+    return name + twin_suffix;
+}
+
+bool buf_twinheld(TextBuffer* buffer, const std::string& twin) {
+    int fd = open(twin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    FileIdentity now;
+    const BufferFile* file = buffer->file;
+    FileIdentity ours;
+    // This buffer's own copy: held, but by the buffer itself.
+    bool own = file && file->twin_hold >= 0 && buf_fileidentity(fd, &now) &&
+               buf_fileidentity(file->twin_hold, &ours) && now.inode == ours.inode &&
+               now.device == ours.device;
+    bool held = !own && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 int buf_cleanautosave(TextBuffer* buffer) {
     std::string twin = buf_autosavename(buffer);
     if (twin.empty() || !buf_pathexists(twin)) return 0;
+    if (buf_twinheld(buffer, twin)) return 0;
     if (buffer->file) buffer->file->twin_current = false;
+    buf_releasetwin(buffer->file);
     PS_Message("INFO: Cleaning autosave file: ", twin.c_str());
     if (unlink(twin.c_str()) != 0) PS_Message("ERROR: Can't clean autosave file: ", twin.c_str());
     return 0;
@@ -111,6 +140,7 @@ int buf_rename(TextBuffer* buffer, const char* name) {
         file->asked_known = false;
         file->twin_declined = false;
         file->twin_current = false;
+        buf_releasetwin(file);
     }
     buffer->filetime = 0;
     buffer->filesize = 0;

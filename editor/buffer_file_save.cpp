@@ -7,6 +7,7 @@
 // buffer_file_leftovers.h), so that what a killed save leaves behind is
 // cleaned up, or offered back, by the next load.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,9 +107,11 @@ bool write_in_place(const std::string& target, const FileIdentity& old, const Sa
 }
 
 // -1: the new file cannot keep the owner, write in place instead. Only a
-// save the user waits for asks whether to retry a failed rename.
+// save the user waits for asks whether to retry a failed rename. With
+// hold, a locked descriptor of the written file is kept there (the lock
+// lasts as long as this process keeps it open).
 int write_replacing(const std::string& target, const FileIdentity* owner, mode_t mode,
-                    const SaveText& text, bool may_ask) {
+                    const SaveText& text, bool may_ask, int* hold = nullptr) {
     pellix::platform::DurableFile file;
     if (!file.Open(target, buf_tempmarker, mode)) return 0;
     if (owner && fchown(file.fd(), owner->owner, owner->group) != 0 &&
@@ -118,7 +121,20 @@ int write_replacing(const std::string& target, const FileIdentity* owner, mode_t
         return may_ask ? buf_renameretry(from, to) != 0 : rename(from.c_str(), to.c_str()) == 0;
     };
     // A change of owner may clear the mode's set-id bits: the mode goes last.
-    return fchmod(file.fd(), mode) == 0 && write_synced(file.fd(), text) && file.Commit(rename_step) ? 1 : 0;
+    if (fchmod(file.fd(), mode) != 0 || !write_synced(file.fd(), text)) return 0;
+    int lock = hold ? fcntl(file.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (lock >= 0 && flock(lock, LOCK_SH | LOCK_NB) != 0) {
+        close(lock);
+        lock = -1;
+    }
+    if (!file.Commit(rename_step)) {
+        int error = errno;
+        if (lock >= 0) close(lock);
+        errno = error;
+        return 0;
+    }
+    if (hold) *hold = lock;
+    return 1;
 }
 
 // A twin the user declined at load may hold work of an earlier run: it is
@@ -205,6 +221,13 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     if (exists && !buf_isregular(old))
         return refuse_save(buffer, mode, "ERROR: Not a regular file: ", target.c_str(),
                            "It is not a regular file.");
+    if (mode == SaveMode::unattended && !exists && file->disk_known) {
+        // Another program deleted the file or renamed it away: a save
+        // nobody asked for does not bring it back behind the user's back.
+        PS_Message("WARNING: Deleted or renamed by another program since it was loaded or saved: ",
+                   target.c_str());
+        return buf_resolveconflict(buffer, -1, false);
+    }
     if (mode != SaveMode::overwriting && buf_changedelsewhere(file, exists, old)) {
         PS_Message("WARNING: Changed by another program since it was loaded or saved: ", target.c_str());
         const bool ask = mode == SaveMode::asking;
@@ -273,17 +296,28 @@ int buf_saveall(int clean_twin, int crlf) {
 int buf_writeautosave(TextBuffer* buffer) {
     BufferFile* file = buf_filerecord(buffer);
     const std::string twin = buf_autosavename(buffer);
-    if (!file || twin.empty() || !set_declined_twin_aside(file, twin)) return 0;
+    if (!file || twin.empty()) return 0;
+    if (buf_twinheld(buffer, twin)) {
+        PS_Message("ERROR: Can't write the AutoSave file, another running program keeps its recovery copy there: ",
+                   twin.c_str());
+        return 0;
+    }
+    if (!set_declined_twin_aside(file, twin)) return 0;
     FileIdentity own;
     // The copy is as private as the file.
     const mode_t mode = buf_fileidentity(buffer->name, &own) ? own.mode & 0666 : new_file_mode();
     const uint8_t ends = file->lineends ? file->lineends : uint8_t{BUF_LINEENDS_LF};
     SaveText text{buffer, ends, file->no_final_end, buf_lineendsforwrite(file, buffer, ends)};
-    if (write_replacing(twin, nullptr, mode, text, false) != 1) {
+    int hold = -1;
+    if (write_replacing(twin, nullptr, mode, text, false, &hold) != 1) {
         const std::string why = twin + ": " + std::strerror(errno);
         PS_Message("ERROR: Can't write the AutoSave file: ", why.c_str());
         return 0;
     }
+    // The lock tells a program that loads the file later that this copy is
+    // live work, not what a crash left.
+    buf_releasetwin(file);
+    file->twin_hold = hold;
     buf_stamptwinbase(twin, file);
     file->twin_current = true;
     file->twin_edits = buffer->edits;

@@ -104,6 +104,9 @@ bool MyApp::OnInit() {
     wxYield();
 
     InstallHooks();
+    // Scrivla keeps its recovery copies as "-AutoSave": with both editing
+    // one file, neither may write over the other's.
+    buf_settwinsuffix("-Marlet-AutoSave");
     Shell_InstallEventPump();
     frame_ = new MyFrame(nullptr, wxID_ANY, "Pellix Text Editor (Ombrel)", wxDefaultPosition, wxSize(1000, 700),
                          wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);

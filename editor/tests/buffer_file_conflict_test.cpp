@@ -146,6 +146,33 @@ TEST_F(ConflictTest, NoQuestionWhenOnlyTheBufferChanged) {
     EXPECT_TRUE(asked_boxes().empty());
 }
 
+// Another program deleted the file or renamed it away: the save nobody
+// asked for (leaving the program) does not make it again behind the
+// user's back; the text goes to the recovery copy and the user is told.
+// A save the user asks for makes it again.
+TEST_F(ConflictTest, FileDeletedMeanwhileIsNotMadeAgainUnasked) {
+    for (bool renamed : {false, true}) {
+        ASSERT_TRUE(write_file(file_, "first\n"));
+        TextBuffer* b = buf_load(file_.c_str());
+        set_text(b, "second");
+        if (renamed) {
+            ASSERT_EQ(rename(file_.c_str(), (file_ + ".moved").c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(file_.c_str()), 0);
+        }
+        notices().clear();
+        EXPECT_EQ(buf_saveall(1, 0), 0) << renamed;
+        EXPECT_FALSE(buf_pathexists(file_)) << renamed;
+        EXPECT_EQ(read_file(twin_), "second\n") << renamed;
+        EXPECT_EQ(notices().size(), 1u) << renamed;
+        EXPECT_TRUE(b->flags & BUF_MODIFIED) << renamed;
+        EXPECT_EQ(buf_save(b, 1, 0), 0) << renamed;
+        EXPECT_EQ(read_file(file_), "second\n") << renamed;
+        buf_kill(b);
+        unlink((file_ + ".moved").c_str());
+    }
+}
+
 // The timer's auto-save writes the recovery copy only, and only when the
 // text changed since it was last written.
 TEST_F(ConflictTest, AutoSaveWritesTheRecoveryCopyNotTheFile) {

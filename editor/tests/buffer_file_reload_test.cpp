@@ -222,6 +222,23 @@ TEST_F(ReloadTest, FileGrownPastTheLineLimitIsNeverSavedOver) {
     EXPECT_TRUE(read_file(file_) == big);
 }
 
+// A line longer than a buffer line holds comes in with a reload: what the
+// buffer holds is not the file, so even with the read-only flag cleared
+// (as a script may) no save cuts the file to it.
+TEST_F(ReloadTest, ReloadOfAnOverlongLineIsNeverSavedOver) {
+    ASSERT_TRUE(write_file(file_, "small\n"));
+    TextBuffer* b = buf_load(file_.c_str());
+    const std::string grown = "small\n" + std::string(LINE_MAX_BYTES + 500, 'q') + "\nend\n";
+    ASSERT_TRUE(write_file(file_, grown));
+    buf_reloadchanged();
+    EXPECT_TRUE(b->flags & BUF_READONLY);
+    EXPECT_TRUE(has_message("WARNING: File not loaded whole, read-only: " + file_));
+    b->flags = (b->flags & ~BUF_READONLY) | BUF_MODIFIED;
+    EXPECT_EQ(buf_save(b, 1, 0), PSE_invalidaccess);
+    EXPECT_EQ(buf_saveall(1, 0), 0);
+    EXPECT_TRUE(read_file(file_) == grown);
+}
+
 TEST_F(ReloadTest, VanishedFileIsReportedAndTheBufferKept) {
     ASSERT_TRUE(write_file(file_, "text\n"));
     TextBuffer* b = buf_load(file_.c_str());

@@ -322,6 +322,26 @@ TEST_F(BufferFileTest, DatedBackupsArePrunedToTheNewest) {
     EXPECT_EQ(kept, (std::vector<std::string>{"v2\n", "v3\n"}));
 }
 
+// Large files: the dated backups stop at what they may take together
+// (sparse files stand in for 40 MB of history each); the newest is kept.
+TEST_F(BufferFileTest, DatedBackupsStayWithinTheirSpace) {
+    buf_backupcopies = 1000;
+    std::string file = path("big.tex");
+    ASSERT_TRUE(write_file(file, "now\n"));
+    for (const char* date : {"20000101-000000", "20010101-000000", "20020101-000000"}) {
+        const std::string older = file + ".Backup-" + date;
+        ASSERT_TRUE(write_file(older, ""));
+        ASSERT_EQ(truncate(older.c_str(), 40 * 1000 * 1000), 0);
+    }
+    TextBuffer* b = buf_load(file.c_str());
+    set_text(b, "next");
+    ASSERT_EQ(buf_save(b, 1, 0), 0);
+    std::vector<std::string> left = files();
+    EXPECT_EQ(left.size(), 4u);
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "big.tex.Backup-20000101-000000") == left.end());
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "big.tex.Backup-20020101-000000") != left.end());
+}
+
 TEST_F(BufferFileTest, SaveKeepsModeOwnerAndHardLinks) {
     buf_backupcopies = 1;
     std::string file = path("linked.tex");
@@ -339,6 +359,29 @@ TEST_F(BufferFileTest, SaveKeepsModeOwnerAndHardLinks) {
     EXPECT_EQ(mode_of(file + ".Backup"), 0604u);
     EXPECT_EQ(files(),
               (std::vector<std::string>{"linked.tex", "linked.tex.Backup", "other-name.tex"}));
+}
+
+// A hard-linked file is written in place: a shorter text leaves nothing
+// of the old one behind it, under either name.
+TEST_F(BufferFileTest, ShorterTextSavedInPlaceLeavesNoOldTail) {
+    buf_backupcopies = -1;
+    struct Case {
+        std::string old_text, new_text;
+    } cases[] = {{"old\n", "n"}, {"first line\nsecond line\nthird\n", "one"}};
+    for (const Case& c : cases) {
+        std::string file = path("linked.tex");
+        std::string other = path("other-name.tex");
+        ASSERT_TRUE(write_file(file, c.old_text));
+        ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        TextBuffer* b = buf_load(file.c_str());
+        set_text(b, c.new_text);
+        ASSERT_EQ(buf_save(b, 1, 0), 0);
+        EXPECT_EQ(read_file(file), c.new_text + "\n") << c.old_text;
+        EXPECT_EQ(read_file(other), c.new_text + "\n") << c.old_text;
+        buf_kill(b);
+        unlink(file.c_str());
+        unlink(other.c_str());
+    }
 }
 
 // A user who may write the file but not give it away: the file is written

@@ -252,11 +252,14 @@ std::string file_text(const std::string& path) {
 }
 
 // The timer writes what was typed to the recovery copy, not to the file;
-// after a crash the next start offers the copy and loads it.
+// after a crash the next start offers the copy and loads it. The copy is
+// Marlet's own: Scrivla's copy of the same file is left as it was.
 TEST_F(MarletProgram, TheTimerKeepsARecoveryCopyThatSurvivesACrash) {
     const std::string source = test_root() + "/paper.tex";
-    const std::string copy = source + "-AutoSave";
+    const std::string copy = source + "-Marlet-AutoSave";
+    const std::string scrivla_copy = source + "-AutoSave";
     std::ofstream(source) << "\\documentclass{article}\n";
+    std::ofstream(scrivla_copy) << "typed in Scrivla\n";
     std::string why;
     std::optional<Process> p = start_first({}, &why);
     ASSERT_TRUE(p) << why;
@@ -274,6 +277,7 @@ TEST_F(MarletProgram, TheTimerKeepsARecoveryCopyThatSurvivesACrash) {
     EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Question: AutoRecovery Save"); }))
         << "the recovery copy is offered:\n" << Recent_Messages();
     EXPECT_TRUE(Wait_Until([&] { return Posted("Load file: " + copy); })) << Recent_Messages();
+    EXPECT_EQ(file_text(scrivla_copy), "typed in Scrivla\n");
 }
 
 // Another program cuts the shared store's file short under the running
@@ -290,7 +294,7 @@ TEST_F(MarletProgram, KeepsWorkingWhenTheStoreFileIsCut) {
 
     LKDMessage("Sevok: ", "ERROR: posted after the cut", LKD_KIND_ERROR);
     ASSERT_TRUE(execute(("edit " + source).c_str())) << "the editor is gone";
-    EXPECT_TRUE(Wait_Until([&] { return file_text(source + "-AutoSave") == "saved by the timer\n\\documentclass{article}\n"; }))
+    EXPECT_TRUE(Wait_Until([&] { return file_text(source + "-Marlet-AutoSave") == "saved by the timer\n\\documentclass{article}\n"; }))
         << "the recovery copy holds the typed text";
     EXPECT_TRUE(Wait_Until([] { return Posted("EVENT $MessagesState 2"); }))
         << "the editor reads the store the others use:\n" << Recent_Messages();
@@ -429,7 +433,7 @@ TEST(MarletInstalledProlog, ADeclinedOverwriteOutlivesAutoRecovery) {
     ASSERT_TRUE(first) << why;
     ASSERT_TRUE(Desktop::Press(editor_window(first->pid()), {"text:Mine."}));
     // The timer keeps the typed text in the recovery copy once typing pauses.
-    ASSERT_TRUE(Wait_Until([&] { return file_text(source + "-AutoSave") == "Mine.First text.\n"; }))
+    ASSERT_TRUE(Wait_Until([&] { return file_text(source + "-Marlet-AutoSave") == "Mine.First text.\n"; }))
         << Recent_Messages();
     std::ofstream(source) << other;
     save_with_control_s(*first);

@@ -1,6 +1,9 @@
 #include "ps/dict.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,18 @@ int32_t show_id() {
     return id;
 }
 
+// A dictionary's entries moved or changed in number. The remembered
+// lookups hold slots only in dictionaries on the stack (any change of the
+// stack forgets them all), so only a change there forgets them: a program
+// filling a dictionary of its own keeps its names' lookups.
+void entries_changed(const PSDict* dict) {
+    for (int d = 0; d < PS_dictcount; ++d)
+        if (PS_dictstack[d] == dict) {
+            PS_DictStackChanged();
+            return;
+        }
+}
+
 // Index of key in entries[first, last), or -(insertion point + 1) when
 // absent.
 int search_run(const PSDictEntry* e, int first, int last, PSKey key) {
@@ -48,11 +63,70 @@ int search_run(const PSDictEntry* e, int first, int last, PSKey key) {
     return -(low + 1);
 }
 
+// A large dictionary's entry array is followed by a filter of the keys in
+// its pending tail (one byte per entry, two bits set per key), so that a
+// key that is not there, as every new key is, is told in one look instead
+// of a search of every pending run. It may answer "perhaps" for a key that
+// is absent, never "no" for one that is there: bits are set as keys enter
+// the tail and cleared only when the tail is merged away. It lives in the
+// same block as the entries, so that growth, restore and the header's
+// undo record always find the filter of the array they hold.
+constexpr int32_t FILTER_FROM = 1024;
+constexpr int32_t FILTER_UP_TO = int32_t{1} << 28;
+
+bool has_filter(int32_t room) { return room >= FILTER_FROM && room <= FILTER_UP_TO; }
+
+uint32_t filter_bytes(int32_t maxlength) { return std::bit_ceil(static_cast<uint32_t>(maxlength)); }
+
+// Entries to allocate for room entries, with the filter when it has one.
+uint32_t entries_with_filter(int32_t room) {
+    if (!has_filter(room)) return static_cast<uint32_t>(room < 0 ? 0 : room);
+    const uint32_t bytes = filter_bytes(room);
+    return static_cast<uint32_t>(room) + (bytes + sizeof(PSDictEntry) - 1) / sizeof(PSDictEntry);
+}
+
+uint8_t* filter_of(const PSDict* dict) {
+    if (!(dict->flags & PS_DICT_FILTERED)) return nullptr;
+    return reinterpret_cast<uint8_t*>(dict->entries + dict->maxlength);
+}
+
+// The two bit positions of a key (a 64-bit mix, then two slices).
+void filter_bits(const PSDict* dict, PSKey key, uint32_t* a, uint32_t* b) {
+    uint64_t x = static_cast<uint64_t>(key);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    const uint32_t mask = filter_bytes(dict->maxlength) * 8 - 1;
+    *a = static_cast<uint32_t>(x) & mask;
+    *b = static_cast<uint32_t>(x >> 32) & mask;
+}
+
+void filter_add(PSDict* dict, PSKey key) {
+    uint8_t* f = filter_of(dict);
+    if (!f) return;
+    uint32_t a, b;
+    filter_bits(dict, key, &a, &b);
+    f[a >> 3] = static_cast<uint8_t>(f[a >> 3] | (1u << (a & 7)));
+    f[b >> 3] = static_cast<uint8_t>(f[b >> 3] | (1u << (b & 7)));
+}
+
+bool filter_may_hold(const PSDict* dict, PSKey key) {
+    const uint8_t* f = filter_of(dict);
+    if (!f) return true;
+    uint32_t a, b;
+    filter_bits(dict, key, &a, &b);
+    return (f[a >> 3] >> (a & 7) & 1) && (f[b >> 3] >> (b & 7) & 1);
+}
+
+void filter_clear(PSDict* dict) {
+    if (uint8_t* f = filter_of(dict)) std::memset(f, 0, filter_bytes(dict->maxlength));
+}
+
 // Index of key; when absent, -(insertion point + 1) in the sorted part.
 int search(const PSDict* dict, PSKey key) {
     const int sorted = dict->length - dict->pending;
     const int i = search_run(dict->entries, 0, sorted, key);
-    if (i >= 0 || dict->pending == 0) return i;
+    if (i >= 0 || dict->pending == 0 || !filter_may_hold(dict, key)) return i;
     int first = sorted;
     for (int32_t run = int32_t{1} << 30; run; run >>= 1) {
         if (!(dict->pending & run)) continue;
@@ -69,6 +143,35 @@ int search(const PSDict* dict, PSKey key) {
 
 bool key_less(const PSDictEntry& a, const PSDictEntry& b) { return a.key < b.key; }
 
+// Merges the sorted ranges [first, middle) and [middle, last) in place
+// through a copy of the shorter one. The copy's room is kept between
+// calls: a merge of a large dictionary would otherwise map fresh memory
+// (and fault in its pages) each time.
+void merge_runs(PSDictEntry* first, PSDictEntry* middle, PSDictEntry* last) {
+    static std::vector<PSDictEntry> scratch;
+    if (first == middle || middle == last || !(middle->key < (middle - 1)->key)) return;
+    const bool left_shorter = middle - first <= last - middle;
+    try {
+        if (left_shorter) scratch.assign(first, middle);
+        else scratch.assign(middle, last);
+    } catch (const std::bad_alloc&) {
+        std::inplace_merge(first, middle, last, key_less);
+        return;
+    }
+    if (left_shorter) {
+        std::merge(scratch.begin(), scratch.end(), middle, last, first, key_less);
+        return;
+    }
+    // From the back: the free room is at the end.
+    PSDictEntry* out = last;
+    PSDictEntry* left = middle;
+    const PSDictEntry* right = scratch.data() + scratch.size();
+    while (right != scratch.data()) {
+        if (left != first && right[-1].key < left[-1].key) *--out = *--left;
+        else *--out = *--right;
+    }
+}
+
 // Merges the pending runs, smallest first, then the result into the
 // sorted part.
 void merge_pending(PSDict* dict) {
@@ -78,12 +181,13 @@ void merge_pending(PSDict* dict) {
     int merged = 0;
     for (int64_t run = 1; run <= dict->pending; run <<= 1) {
         if (!(dict->pending & run)) continue;
-        if (merged) std::inplace_merge(e + end - merged - run, e + end - merged, e + end, key_less);
+        if (merged) merge_runs(e + end - merged - run, e + end - merged, e + end);
         merged += static_cast<int>(run);
     }
-    std::inplace_merge(e, e + end - merged, e + end, key_less);
+    merge_runs(e, e + end - merged, e + end);
     dict->pending = 0;
-    PS_DictStackChanged();
+    filter_clear(dict);
+    entries_changed(dict);
 }
 
 // Fewest entries an insertion must move before it goes to the pending
@@ -99,20 +203,26 @@ PSDictEntry& insert(PSDict* dict, int at, PSKey key, const PSObject& value) {
         std::memmove(&e[at + 1], &e[at], sizeof(PSDictEntry) * static_cast<size_t>(dict->length - at));
         e[at] = PSDictEntry{key, value};
         ++dict->length;
-        PS_DictStackChanged();
+        entries_changed(dict);
         return e[at];
     }
     const int end = ++dict->length;
     e[end - 1] = PSDictEntry{key, value};
+    filter_add(dict, key);
     // Adding one to the pending count: each carry merges the two runs of
     // the carried size at the end.
-    for (int32_t run = 1; dict->pending & run; run <<= 1)
-        std::inplace_merge(e + end - 2 * run, e + end - run, e + end, key_less);
+    for (int32_t run = 1; dict->pending & run; run <<= 1) merge_runs(e + end - 2 * run, e + end - run, e + end);
     ++dict->pending;
     const int32_t largest = int32_t{1} << (31 - __builtin_clz(static_cast<uint32_t>(dict->pending)));
-    if (largest >= dict->length - dict->pending) merge_pending(dict);
-    PS_DictStackChanged();
-    return e[search(dict, key)];
+    entries_changed(dict);
+    if (largest >= dict->length - dict->pending) {
+        merge_pending(dict);
+        return e[search_run(e, 0, end, key)];
+    }
+    // The new key is in the last run, whose size is the pending count's
+    // lowest bit.
+    const int32_t last_run = dict->pending & -dict->pending;
+    return e[search_run(e, end - last_run, end, key)];
 }
 
 // Takes entry i out, the rest in key order.
@@ -142,6 +252,16 @@ bool needs_global_undo(const PSObject& value) {
     return !PS_gcheck(value) || PS_typeof(value) == PS_SAVE;
 }
 
+// Marks whether the entry array (of maxlength entries, just allocated)
+// carries a filter, and fills it with the pending tail's keys.
+void set_filter(PSDict* dict) {
+    dict->flags = static_cast<uint8_t>(dict->flags & ~PS_DICT_FILTERED);
+    if (!has_filter(dict->maxlength)) return;
+    dict->flags |= PS_DICT_FILTERED;
+    filter_clear(dict);
+    for (int32_t i = dict->length - dict->pending; i < dict->length; ++i) filter_add(dict, dict->entries[i].key);
+}
+
 bool grow(PSDict* dict, PSKey key) {
     char text[16];
     // Growing by half the size keeps filling a large dictionary linear in
@@ -151,7 +271,7 @@ bool grow(PSDict* dict, PSKey key) {
     // Local dictionaries grow in local VM whatever the allocation mode:
     // a block of a dynamic dictionary's chain would vanish with it.
     auto* entries = room > dict->maxlength
-        ? static_cast<PSDictEntry*>(VM_Alloc(&PS_LocalVM, static_cast<uint32_t>(room), sizeof(PSDictEntry)))
+        ? static_cast<PSDictEntry*>(VM_Alloc(&PS_LocalVM, entries_with_filter(room), sizeof(PSDictEntry)))
         : nullptr;
     if (!entries) {
         PS_Message("VM-ERROR: Can't extend dictionary for: ", key_text(key, text, sizeof text));
@@ -164,8 +284,9 @@ bool grow(PSDict* dict, PSKey key) {
     }
     std::memcpy(entries, dict->entries, sizeof(PSDictEntry) * static_cast<size_t>(dict->length));
     dict->entries = entries;
-    PS_DictStackChanged();
+    entries_changed(dict);
     dict->maxlength = room;
+    set_filter(dict);
     PS_Message("INFO: dictionary is extended for: ", key_text(key, text, sizeof text));
     return true;
 }
@@ -226,7 +347,7 @@ PSDict* PS_newdict(int32_t n) {
     if (n < 0) n = 0;
     auto* dict = static_cast<PSDict*>(PS_alloc(1, sizeof(PSDict)));
     if (!dict) return nullptr;
-    auto* entries = static_cast<PSDictEntry*>(PS_alloc(static_cast<uint32_t>(n), sizeof(PSDictEntry)));
+    auto* entries = static_cast<PSDictEntry*>(PS_alloc(entries_with_filter(n), sizeof(PSDictEntry)));
     if (!entries) return nullptr;
     std::memset(dict, 0, sizeof *dict);
     dict->type_name = dicttype_id();
@@ -234,6 +355,7 @@ PSDict* PS_newdict(int32_t n) {
     dict->save_level = PS_AllocMode ? 0 : static_cast<uint8_t>(PS_SaveLevel());
     dict->maxlength = n;
     dict->entries = entries;
+    set_filter(dict);
     return dict;
 }
 
@@ -241,7 +363,8 @@ PSDict* PS_newdynadict(int32_t n) {
     if (n < 0) n = 0;
     auto* dict = static_cast<PSDict*>(pellix::xmalloc(sizeof(PSDict), "dynaDict"));
     if (!dict) return nullptr;
-    auto* entries = static_cast<PSDictEntry*>(pellix::xmalloc(sizeof(PSDictEntry) * static_cast<size_t>(n), "dynaDictEntry"));
+    auto* entries = static_cast<PSDictEntry*>(
+        pellix::xmalloc(sizeof(PSDictEntry) * static_cast<size_t>(entries_with_filter(n)), "dynaDictEntry"));
     if (!entries) {
         pellix::xfree(dict, "dynaDict");
         return nullptr;
@@ -251,6 +374,7 @@ PSDict* PS_newdynadict(int32_t n) {
     dict->flags = PS_DICT_DYNAMIC | PS_DICT_GLOBAL;
     dict->maxlength = n;
     dict->entries = entries;
+    set_filter(dict);
     return dict;
 }
 
@@ -354,7 +478,7 @@ int32_t PS_undef(PSDict* dict, PSKey key) {
         if (int32_t e = PS_SaveUndo(PS_UNDO_DICT_ENTRY, dict, key, &slot)) return e;
     }
     remove_at(dict, i);
-    PS_DictStackChanged();
+    entries_changed(dict);
     return 0;
 }
 

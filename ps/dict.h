@@ -39,6 +39,7 @@ struct PSDMBlock {
 // Header flags.
 constexpr uint8_t PS_DICT_DYNAMIC = 0x01;  // header and entries from the tracked allocator
 constexpr uint8_t PS_DICT_FREED = 0x02;    // a freed dynamic dictionary's header, kept as a tombstone
+constexpr uint8_t PS_DICT_FILTERED = 0x04; // the entry array is followed by a filter of its pending keys
 constexpr uint8_t PS_DICT_EXEC = 0x10;
 constexpr uint8_t PS_DICT_NOREAD = 0x20;
 constexpr uint8_t PS_DICT_NOWRITE = 0x40;
@@ -130,10 +131,10 @@ PSKey PS_load(PSObject* object);
 // The topmost dictionary of the stack that holds key, or none.
 PSDict* PS_where(PSKey key);
 
-// Name lookups through the dictionary stack are remembered until any
-// dictionary gains or loses an entry, grows, or the stack changes. Code
-// that changes the stack or entries other than through this module calls
-// this.
+// Name lookups through the dictionary stack are remembered until a
+// dictionary on the stack gains or loses an entry or grows, or the stack
+// changes. Code that changes the stack or entries other than through this
+// module calls this.
 void PS_DictStackChanged();
 
 // The remembered lookups: a direct-mapped table of keys and the value

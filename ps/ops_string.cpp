@@ -25,14 +25,25 @@ PSObject shifted(PSObject s, uint32_t by, uint32_t length) {
 }
 
 // The first position at or after 0 where seek occurs in s, or -1; with
-// anchored only position 0 is tried.
+// anchored only position 0 is tried. memchr finds the candidates (the
+// places of seek's first byte, many bytes a step) and memcmp tries only
+// those, instead of a call at every position of a long string.
 int64_t find(const PSObject& s, const PSObject& seek, bool anchored) {
     if (seek.length > s.length) return -1;
     if (seek.length == 0) return 0;
     if (!s.value.string) return -1;
-    uint32_t last = anchored ? 0 : s.length - seek.length;
-    for (uint32_t k = 0; k <= last; ++k)
-        if (std::memcmp(s.value.string + k, seek.value.string, seek.length) == 0) return k;
+    const char* text = s.value.string;
+    const char* wanted = seek.value.string;
+    const size_t rest = seek.length - 1;
+    if (anchored) return std::memcmp(text, wanted, seek.length) == 0 ? 0 : -1;
+    const char* at = text;
+    const char* const last = text + (s.length - seek.length);
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, wanted[0], static_cast<size_t>(last - at) + 1));
+        if (!at) return -1;
+        if (std::memcmp(at + 1, wanted + 1, rest) == 0) return at - text;
+        ++at;
+    }
     return -1;
 }
 

@@ -52,6 +52,12 @@ const FillOrder FILL_ORDERS[] = {
     {"descending", 6000, [](int i, int keys) { return int32_t{keys - i}; }},
     {"scattered", 7000, [](int i, int) { return static_cast<int32_t>((i * 7919u) % 10007u); }},
     {"both ends", 5000, [](int i, int) { return int32_t{i % 2 ? i : -i}; }},
+    // A full-period generator modulo 2^14: no two neighbours close.
+    {"random", 9000, [](int i, int) {
+         uint32_t x = 1;
+         for (int n = 0; n <= i % 64; ++n) x = (x * 4085u + 12345u) & 16383u;
+         return static_cast<int32_t>((x + static_cast<uint32_t>(i / 64) * 16384u) % 1000003u);
+     }},
 };
 
 TEST_F(PsDict, LargeDictionariesFilledOutOfOrderKeepTheirEntriesAndOrder) {
@@ -107,6 +113,63 @@ TEST_F(PsDict, RestoreTakesBackKeysAddedOutOfOrderAfterTheSave) {
             EXPECT_EQ(found->value.integer, k);
         }
     }
+}
+
+// A large dictionary that grows after the save: the restore gives back
+// its earlier entry array with the keys as they were, and keys put after
+// the restore, in random order, are found again.
+TEST_F(PsDict, RestoreOfALargeDictionaryThatGrewAfterTheSave) {
+    auto scattered = [](int i) { return static_cast<int32_t>((static_cast<uint32_t>(i) * 40503u) % 65521u); };
+    PSDict* d = PS_newdict(1100);
+    std::map<int32_t, int32_t> model;
+    for (int i = 0; i < 1100; ++i) {
+        ASSERT_EQ(PS_def(d, PS_intkey(scattered(i)), I(i)), 1);
+        model[scattered(i)] = i;
+    }
+    const int level = PS_save();
+    ASSERT_GE(level, 0);
+    for (int i = 1100; i < 6000; ++i) ASSERT_EQ(PS_def(d, PS_intkey(scattered(i)), I(i)), 1);
+    ASSERT_GT(d->maxlength, 1100);
+    ASSERT_EQ(PS_restore(level, 0), 0);
+    EXPECT_EQ(d->length, 1100);
+    for (int i = 0; i < 6000; ++i) ASSERT_EQ(PS_lookup(d, PS_intkey(scattered(i))) != nullptr, i < 1100) << i;
+    for (int i = 6000; i < 9000; ++i) {
+        ASSERT_EQ(PS_def(d, PS_intkey(scattered(i)), I(i)), 1);
+        model[scattered(i)] = i;
+        const int32_t probe = scattered(i * 7 % (i + 1));
+        const PSObject* found = PS_lookup(d, PS_intkey(probe));
+        ASSERT_EQ(found != nullptr, model.count(probe) == 1) << i;
+        if (found) {
+            ASSERT_EQ(found->value.integer, model[probe]) << i;
+        }
+    }
+    EXPECT_EQ(d->length, static_cast<int32_t>(model.size()));
+    for (const auto& [k, v] : model) ASSERT_EQ(PS_lookup(d, PS_intkey(k))->value.integer, v) << k;
+}
+
+// Remembered lookups through the stack follow what moves entries in a
+// dictionary on the stack, and are kept while one elsewhere fills up.
+TEST_F(PsDict, LookupsThroughTheStackFollowEntriesThatMove) {
+    auto name = [](int i) { return PSKey{PS_intern(("lookup-" + std::to_string((i * 7919) % 10007)).c_str(), 1)}; };
+    auto load = [](PSKey key) {
+        PSObject o = PS_make_name(static_cast<int32_t>(key), true);
+        return PS_load(&o) ? o.value.integer : INT32_MIN;
+    };
+    PSDict* on_stack = PS_newdict(10);
+    PSDict* elsewhere = PS_newdict(10);
+    ASSERT_EQ(PS_def(PS_userdict, name(5000), I(-1)), 1);
+    ASSERT_EQ(PS_begin(on_stack), 0);
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_EQ(PS_def(elsewhere, name(i), I(-i)), 1);
+        ASSERT_EQ(load(name(i / 2)), i / 2 < i ? i / 2 : INT32_MIN) << i;
+        ASSERT_EQ(PS_def(on_stack, name(i), I(i)), 1);
+        ASSERT_EQ(load(name(i / 2)), i / 2) << i;
+        ASSERT_EQ(load(name(5000)), i < 5000 ? -1 : 5000) << i;
+    }
+    ASSERT_EQ(PS_def(on_stack, name(5000), I(5000)), 1);
+    EXPECT_EQ(load(name(5000)), 5000);
+    PS_end();
+    EXPECT_EQ(load(name(5000)), -1);
 }
 
 TEST_F(PsDict, GlobalDictionaryRefusesItsSixtyFifthKey) {

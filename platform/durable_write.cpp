@@ -13,10 +13,22 @@
 #include "platform/owned_temporary.h"
 
 namespace pellix::platform {
-namespace {
 
-// Syncs the file at path through a descriptor of its own (fsync reaches
-// the file, whichever descriptor wrote it).
+bool write_all(int fd, const void* bytes, std::size_t count) {
+    const char* at = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t written = ::write(fd, at, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        at += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 bool sync_file(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -26,8 +38,6 @@ bool sync_file(const std::string& path) {
     errno = error;
     return ok;
 }
-
-}  // namespace
 
 mode_t plain_file_mode() {
     mode_t mask = 022;
@@ -74,10 +84,6 @@ bool sync_folder_of(const std::string& path) {
     return ok;
 }
 
-bool durable_replace(const std::string& written, const std::string& target) {
-    return sync_file(written) && rename(written.c_str(), target.c_str()) == 0 && sync_folder_of(target);
-}
-
 DurableFile::~DurableFile() { Discard(); }
 
 bool DurableFile::Open(const std::string& target, const std::string& marker, mode_t mode) {
@@ -103,20 +109,7 @@ bool DurableFile::Open(const std::string& target, const std::string& marker, mod
     return true;
 }
 
-bool DurableFile::Write(const void* bytes, std::size_t count) {
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t written = ::write(fd_, at, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        at += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
+bool DurableFile::Write(const void* bytes, std::size_t count) { return write_all(fd_, bytes, count); }
 
 bool DurableFile::Rewind() { return ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
 

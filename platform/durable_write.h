@@ -34,16 +34,19 @@ std::string folder_of(const std::string& path);
 // Empty, with errno ELOOP, when the chain does not end.
 std::string written_file(std::string path);
 
+// Writes all bytes to fd, retrying short writes and interrupted calls.
+// false with errno set (EIO for a write that took nothing).
+bool write_all(int fd, const void* bytes, std::size_t count);
+
+// Makes the bytes of the file at path durable (through a descriptor of
+// its own: fsync reaches the file whichever descriptor wrote it). false
+// with errno set.
+bool sync_file(const std::string& path);
+
 // Makes the entries of the folder holding path (a rename, a new name)
 // durable. A file system that cannot sync folders counts as done. false
 // with errno set.
 bool sync_folder_of(const std::string& path);
-
-// Puts a file written elsewhere in the same file system (a staging folder)
-// in place of target: syncs its bytes, renames it over target and syncs
-// target's folder. false with errno set; `written` stays when the rename
-// failed.
-bool durable_replace(const std::string& written, const std::string& target);
 
 // A file on its way to its name. Open creates the temporary
 // "<target's folder>/<marker><pid>-XXXXXX<target's extension>"

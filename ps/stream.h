@@ -63,7 +63,8 @@ int PS_newfile(const char* name);
 
 // Flushes, closes and frees a slot and the sources it owns (as long as
 // their slots were not handed out again). "typecheck" for a bad index;
-// "ioerror" when a flush failed (the slot is closed all the same).
+// "ioerror" when a write, flush or close failed (the slot is closed all
+// the same), with errno the cause of the first failure.
 int32_t PS_closefile(int index);
 
 // A file object for a slot. Its length holds the slot's generation, so an

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +29,28 @@ std::string normalized(const char* path) {
 }
 
 FILE* file_of(PSStream* s) { return static_cast<FILE*>(s->private_data); }
+
+// A written disk or gzip stream keeps the error of its first failed write
+// in state[0], so that its close can say why (a full disk, say) after
+// later calls have changed errno, and the failure is posted once, not for
+// every buffer that follows.
+constexpr int WRITE_ERROR = 0;
+
+void note_write_error(PSStream* s, const char* message) {
+    if (s->state[WRITE_ERROR]) return;
+    s->state[WRITE_ERROR] = errno ? errno : EIO;
+    PS_Message(message, nullptr);
+}
+
+// -1 with errno the stream's first write error when there was one (else
+// the error of the close itself), 0 when every byte reached the file.
+int close_result(PSStream* s, bool close_failed) {
+    if (s->state[WRITE_ERROR]) {
+        errno = static_cast<int>(s->state[WRITE_ERROR]);
+        return -1;
+    }
+    return close_failed ? -1 : 0;
+}
 
 // Document content opens regular files only: a FIFO would block the
 // renderer before any time limit could stop it, and a device (/dev/zero,
@@ -85,7 +108,7 @@ int disk_flush(PSStream* s) {
     s->cur = s->start;
     s->end = s->start + PS_STREAM_BUFFER;
     if (written < pending) {
-        PS_Message("ERROR in writing of PS file", nullptr);
+        note_write_error(s, "ERROR in writing of PS file");
         return -1;
     }
     return 0;
@@ -106,12 +129,14 @@ int disk_seek(PSStream* s, int32_t offset) {
 int disk_close(PSStream* s) {
     // A write that failed earlier leaves the error flag; stdio may have
     // dropped its buffer since, so fclose alone would not tell.
-    bool failed = std::ferror(file_of(s)) != 0;
-    int result = std::fclose(file_of(s)) == 0 && !failed ? 0 : -1;
+    if (std::ferror(file_of(s)) && !s->state[WRITE_ERROR]) s->state[WRITE_ERROR] = EIO;
+    const bool close_failed = std::fclose(file_of(s)) != 0;
+    const int error = errno;
     pellix::xfree(s->name, "PS_file");
     s->name = nullptr;
     s->private_data = nullptr;
-    return result;
+    errno = error;
+    return close_result(s, close_failed);
 }
 
 int pipe_close(PSStream* s) {
@@ -140,18 +165,20 @@ int gz_flush(PSStream* s) {
     s->cur = s->start;
     s->end = s->start + PS_STREAM_BUFFER;
     if (written < static_cast<int>(pending)) {
-        PS_Message("ERROR in writing of GZIP file", nullptr);
+        note_write_error(s, "ERROR in writing of GZIP file");
         return -1;
     }
     return 0;
 }
 
 int gz_close(PSStream* s) {
-    int result = gzclose(gz_of(s)) == Z_OK ? 0 : -1;
+    const bool close_failed = gzclose(gz_of(s)) != Z_OK;
+    const int error = errno;
     pellix::xfree(s->name, "GZ_file");
     s->name = nullptr;
     s->private_data = nullptr;
-    return result;
+    errno = error;
+    return close_result(s, close_failed);
 }
 
 // Sets up an opened slot the way disk and gzip files share: reading

@@ -1,5 +1,6 @@
 #include "ps/stream.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -103,17 +104,27 @@ int PS_newfile(const char* name) {
 int32_t PS_closefile(int index) {
     if (index < 0 || index >= PS_FILE_SLOTS) return PSE_typecheck;
     int32_t result = 0;
+    // The error of the first failure (a full disk, say) stays errno for
+    // the caller, whatever closing the sources does to it.
+    int error = 0;
+    auto note = [&](bool failed) {
+        if (!failed) return;
+        if (!result) error = errno;
+        result = PSE_ioerror;
+    };
     for (;;) {
         PSStream& s = PS_FileTable[index];
-        if (s.level < 0) return result;
-        if (!(s.flags & PS_STREAM_NOWRITE) && s.flush && s.flush(&s) == -1) result = PSE_ioerror;
-        if (s.close && s.close(&s) == -1) result = PSE_ioerror;
+        if (s.level < 0) break;
+        note(!(s.flags & PS_STREAM_NOWRITE) && s.flush && s.flush(&s) == -1);
+        note(s.close && s.close(&s) == -1);
         mark_free(s);
         int source = s.source_to_close - 1;
-        if (source < 0 || source >= PS_FILE_SLOTS) return result;
-        if (PS_FileTable[source].generation != s.source_generation) return result;
+        if (source < 0 || source >= PS_FILE_SLOTS) break;
+        if (PS_FileTable[source].generation != s.source_generation) break;
         index = source;
     }
+    if (result) errno = error;
+    return result;
 }
 
 PSObject PS_fileobject(int index) {

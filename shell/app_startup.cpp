@@ -11,6 +11,7 @@
 #include <wx/window.h>
 
 #include "lokadis/lokadis.h"
+#include "shell/durable_file_config.h"
 #include "shell/dde_server.h"
 #include "shell/question_box.h"
 #include "shell/shell_post.h"
@@ -23,7 +24,7 @@ void Shell_InstallConfigStore(const std::string& app_name) {
     file.AppendDir("Pellix");
     wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
     if (!wxConfigBase::Get(false))
-        wxConfigBase::Set(new wxFileConfig(name, "Pellix", file.GetFullPath(), wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+        wxConfigBase::Set(new DurableFileConfig(name, "Pellix", file.GetFullPath()));
     wxConfigBase::Get()->SetRecordDefaults(true);
 }
 

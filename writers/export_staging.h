@@ -1,11 +1,18 @@
 // An export writes into a fresh folder beside its output
 // (".export-<pid>-XXXXXX"); the files it made replace the old ones only
 // once the whole document is written, so a job that fails half-way leaves
-// the user's earlier file as it was and no partial file behind. The
-// folder an export killed on its way left is removed by the next export
-// into that folder, once its process is gone.
+// the user's earlier file as it was and no partial file behind.
+//
+// Moving a set of files in (the pages of an SVG export) cannot be one
+// step: before the first move every file is synced and the list of the
+// set is kept in the folder. An export killed while moving is finished by
+// the next export into that folder, from its list, so that no mix of old
+// and new pages stays; a folder without a list is only removed, its
+// process being gone. Pages of an older, longer export of the same name
+// that the new set lacks go, so that the set stays one export's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,14 +26,25 @@ public:
     // False when the folder could not be made (errno tells why).
     bool ready() const { return !staging_.empty(); }
     // Where the writer writes the output.
-    std::string path() const { return staging_ + "/" + name_; }
+    std::string path() const { return path_of(name_); }
+    // Where a file of the set named `name` (no folder) is written.
+    std::string path_of(const std::string& name) const { return staging_ + "/" + name; }
+
+    // How a staged file reaches the disk (sync_file), and how it takes its
+    // name beside the output (rename(2)), unless a test puts steps of its
+    // own (one that fails, one that kills the process half-way).
+    struct Steps {
+        std::function<bool(const std::string& file)> sync;
+        std::function<bool(const std::string& from, const std::string& to)> move;
+    };
 
     // Moves every file the writer made next to the output, over older
     // ones; the PostScript writer's page buffer ("OUT_Pages") is dropped.
-    bool publish();
+    // Each file is synced once, all before the first move, and the
+    // output's folder once after the last. False with errno set; the
+    // files not yet moved stay in the folder.
+    bool publish(const Steps& steps = {});
 
 private:
-    std::vector<std::string> files() const;
-
     std::string folder_, name_, staging_;
 };

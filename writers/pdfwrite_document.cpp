@@ -3,6 +3,7 @@
 // trailer (PDF) or the pages copied in after the prolog (PostScript).
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +24,7 @@
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_outline.h"
 #include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
 #include "writers/pdfwrite_fonts.h"
@@ -54,22 +56,6 @@ int format_of(const char* path) {
     return PDFWRITE_PDF;
 }
 
-int32_t open_file(const std::string& name, bool gzip, int* index) {
-    *index = -1;
-    const int32_t error = gzip ? GZ_file(name.c_str(), "wb", index) : PS_file(name.c_str(), "wb", index);
-    if (error) {
-        *index = -1;
-        PS_Message("WARNING: Can't create file: ", name.c_str());
-    }
-    PDFWrite_KeepStream(*index);
-    return error;
-}
-
-void close_file(int* index) {
-    if (*index >= 0) PS_closefile(*index);
-    *index = -1;
-}
-
 int discard(PSStream* s) {
     s->position_base += static_cast<int32_t>(s->cur - s->start);
     s->cur = s->start;
@@ -81,8 +67,8 @@ int discard(PSStream* s) {
 void discard_open_page() {
     PDFWriteState& w = PDFWrite;
     if (w.buffer_file < 0) return;
-    close_file(&w.flate_file);
-    close_file(&w.buffer_file);
+    PDFWrite_CloseOutput(&w.flate_file);
+    PDFWrite_CloseOutput(&w.buffer_file);
     const int sink = PS_newfile("PDFWrite discard");
     if (sink < 0) return;
     PSStream* s = PS_fileptr(sink);
@@ -99,9 +85,9 @@ void discard_open_page() {
 void close_abandoned_files() {
     PDFWriteState& w = PDFWrite;
     discard_open_page();
-    if (w.page_file >= 0 && w.page_file != w.document_file) close_file(&w.page_file);
-    close_file(&w.document_file);
-    close_file(&w.pages_file);
+    if (w.page_file >= 0 && w.page_file != w.document_file) PDFWrite_CloseOutput(&w.page_file);
+    PDFWrite_CloseOutput(&w.document_file);
+    PDFWrite_CloseOutput(&w.pages_file);
     w.page_file = -1;
 }
 
@@ -144,11 +130,11 @@ bool open_files(const char* path) {
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
         const bool gzip = PDFWrite_SvgCompressed();
-        return open_file(name + (gzip ? ".svgz" : ".svg"), gzip, &w.document_file) == 0;
+        return PDFWrite_OpenOutput(name + (gzip ? ".svgz" : ".svg"), gzip, &w.document_file) == 0;
     }
-    if (open_file(path, false, &w.document_file)) return false;
-    if (w.format == PDFWRITE_PS && open_file(std::string(path) + "_Pages", false, &w.pages_file)) {
-        close_file(&w.document_file);
+    if (PDFWrite_OpenOutput(path, false, &w.document_file)) return false;
+    if (w.format == PDFWRITE_PS && PDFWrite_OpenOutput(std::string(path) + "_Pages", false, &w.pages_file)) {
+        PDFWrite_CloseOutput(&w.document_file);
         return false;
     }
     return true;
@@ -216,15 +202,17 @@ void write_header(const char* path) {
 void append_pages() {
     PDFWriteState& w = PDFWrite;
     const std::string name = std::string(w.output_path) + "_Pages";
-    close_file(&w.pages_file);
+    PDFWrite_CloseOutput(&w.pages_file);
     PS_Message("PSWrite Copy: ", name.c_str());
     FILE* in = std::fopen(name.c_str(), "rb");
     if (!in) {
         PS_Message("PSWrite-ERROR: Can't reopen file: ", name.c_str());
+        PDFWrite_OutputFailed(name, errno);
         return;
     }
     PSStream* s = w.object_stream;
     for (int c; (c = std::fgetc(in)) != EOF;) PDFWrite_PutByte(s, c);
+    if (std::ferror(in)) PDFWrite_OutputFailed(name, errno);
     std::fclose(in);
 }
 
@@ -237,6 +225,7 @@ int PDFWrite_StartDoc(const char* path, int page_count) {
         w.pool_ready = true;
     }
     if (w.next_object) close_abandoned_files();
+    PDFWrite_ForgetOutputError();
     w.next_object = 0;
     if (w.save_mark >= 0) VM_Restore(&w.pool, w.save_mark);
     w.save_mark = VM_Save(&w.pool);
@@ -275,10 +264,11 @@ int PDFWrite_EndDoc() {
         PDFWrite_PutString(w.object_stream, "\n%%EOF\n");
     }
     if (w.page_file == w.document_file) w.page_file = -1;
-    close_file(&w.document_file);
+    PDFWrite_CloseOutput(&w.document_file);
     // Compression asks for a small file: the small objects go into object
-    // streams. An uncompressed file stays readable as text.
-    if (w.format == PDFWRITE_PDF && PDFWrite_Settings.PDF_Compression != 0) {
+    // streams. An uncompressed file stays readable as text. A file cut by
+    // a failed write is not worth packing.
+    if (w.format == PDFWRITE_PDF && PDFWrite_Settings.PDF_Compression != 0 && !PDFWrite_OutputError()) {
         std::string why;
         if (!PDF_PackObjects(w.output_path, &why)) PS_Message("PDFWrite: the objects were not packed: ", why.c_str());
     }
@@ -288,7 +278,9 @@ int PDFWrite_EndDoc() {
     w.next_object = 0;
     VM_Restore(&w.pool, w.save_mark);
     w.save_mark = -1;
-    return 1;
+    // A document with a file that lost bytes is not finished: the caller
+    // must not put it in place of the user's earlier export.
+    return PDFWrite_OutputError() ? 0 : 1;
 }
 
 bool PDFWrite_SvgCompressed() {

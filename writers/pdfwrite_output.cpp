@@ -1,6 +1,8 @@
 #include "writers/pdfwrite_output.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,6 +91,12 @@ void PDFWrite_PutReal(PSStream* s, double value) {
         PS_Message("WARNING: There is invalid floating shipped to PDF", nullptr);
         value = 0;
     }
+    // Readers take reals up to about 3.4e38 (a 32-bit float); beyond it the
+    // number would not fit the format at all.
+    if (std::fabs(value) > FLT_MAX) {
+        PS_Message("WARNING: There is invalid floating shipped to PDF", nullptr);
+        value = value > 0 ? FLT_MAX : -FLT_MAX;
+    }
     if (value < 0.0001 && value > -0.0001) {
         PDFWrite_PutByte(s, '0');
         return;
@@ -98,12 +106,19 @@ void PDFWrite_PutReal(PSStream* s, double value) {
     if (has_exponent(text)) std::snprintf(text, sizeof text, "%g", value);
     if (has_exponent(text)) {
         // Six decimals of nothing would only lengthen the file: 1234567.0
-        // is written 1234567.
+        // is written 1234567. A whole number beyond a 32-bit integer keeps
+        // its ".0": without it a reader takes it for an integer, and
+        // refuses it as out of range.
         std::snprintf(text, sizeof text, "%f", value);
         if (std::strchr(text, '.')) {
             char* end = text + std::strlen(text) - 1;
             while (*end == '0') *end-- = 0;
-            if (*end == '.') *end = 0;
+            if (*end == '.') {
+                if (std::fabs(value) > INT32_MAX)
+                    end[1] = '0';
+                else
+                    *end = 0;
+            }
         }
     }
     if (has_exponent(text)) PS_Message("WARNING: There is invalid floating shipped to PDF", nullptr);

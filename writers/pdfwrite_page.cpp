@@ -14,6 +14,7 @@
 #include "writers/pdfwrite_links.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/pdfwrite_shading.h"
@@ -31,15 +32,8 @@ namespace {
 bool open_svg_page(int page) {
     PDFWriteState& w = PDFWrite;
     if (w.page_file < 0) {
-        const char* name = PDFWrite_OutputName(page, false);
-        const bool gzip = PDFWrite_SvgCompressed();
-        const int32_t error = gzip ? GZ_file(name, "wb", &w.page_file) : PS_file(name, "wb", &w.page_file);
-        if (error) {
-            w.page_file = -1;
-            PS_Message("WARNING: Can't create file: ", name);
+        if (PDFWrite_OpenOutput(PDFWrite_OutputName(page, false), PDFWrite_SvgCompressed(), &w.page_file))
             return false;
-        }
-        PDFWrite_KeepStream(w.page_file);
         w.object_stream = w.content_stream = PS_fileptr(w.page_file);
         PDFWrite_PutString(w.object_stream, SVGWrite_Prologue);
     }
@@ -114,8 +108,7 @@ void end_svg_page() {
     PDFWrite_FlushStream(s, 0);
     PDFWrite_PutString(s, "</svg>\n");
     if (w.page_file == w.document_file) w.document_file = -1;
-    PS_closefile(w.page_file);
-    w.page_file = -1;
+    PDFWrite_CloseOutput(&w.page_file);
     w.object_stream = w.content_stream = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +25,18 @@ struct PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
 
-    void close() {
+    // False when the file's last bytes did not reach it (errno says why).
+    bool close() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
         png = nullptr;
         info = nullptr;
-        if (file) std::fclose(file);
+        const bool written = !file || std::fclose(file) == 0;
+        const int error = errno;
         file = nullptr;
         std::free(rows);
         rows = nullptr;
+        errno = error;
+        return written;
     }
 };
 
@@ -133,8 +138,7 @@ int PNGIO_WriteDIB(const uint8_t* dib, const uint8_t* pixels, const char* path) 
     png_write_image(job.png, job.rows);
     png_write_end(job.png, job.info);
     if (colors) png_free(job.png, colors);
-    job.close();
-    return PNGIO_OK;
+    return job.close() ? PNGIO_OK : PNGIO_WRITE_ERROR;
 }
 
 int PNGIO_WriteDIBAlpha(const uint8_t* dib, const uint8_t* pixels, uint32_t low, uint32_t high, const char* path) {
@@ -164,6 +168,5 @@ int PNGIO_WriteDIBAlpha(const uint8_t* dib, const uint8_t* pixels, uint32_t low,
     }
     png_write_end(job.png, job.info);
     std::free(converted);
-    job.close();
-    return PNGIO_OK;
+    return job.close() ? PNGIO_OK : PNGIO_WRITE_ERROR;
 }

@@ -26,10 +26,10 @@ enum PNGIOResult {
     PNGIO_OK = 0,
     PNGIO_NOT_PLAIN = 1,      // planes other than 1, compressed, or height 0
     PNGIO_BAD_BIT_COUNT = 2,  // other than 1, 4, 8 or 24 bits
-    PNGIO_CANT_CREATE = 3,
+    PNGIO_CANT_CREATE = 3,    // errno says why, as for a write error
     PNGIO_NO_MEMORY = 4,
     PNGIO_NO_LIBPNG = 5,      // libpng's structures could not be made
-    PNGIO_WRITE_ERROR = 6,    // libpng reported an error while writing
+    PNGIO_WRITE_ERROR = 6,    // the file was not written whole (libpng's error, a full disk)
 };
 
 // dib: the header followed by its palette. Keeps the colour model: 1, 4

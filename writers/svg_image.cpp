@@ -2,6 +2,7 @@
 // stored as a PNG file beside the page (an image equal to an earlier one
 // of the document reuses that file) and referred to by an <image>.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "ps/message.h"
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/pdfwrite_paint.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/png_io.h"
@@ -110,7 +112,10 @@ std::string write_png(const ImageRecord* image, uint8_t* block) {
     const int result = key_range(image, &low, &high)
                            ? PNGIO_WriteDIBAlpha(block, w.image.bitmap, low, high, path.c_str())
                            : PNGIO_WriteDIB(block, w.image.bitmap, path.c_str());
+    const int cause = errno;
     if (image->ImageMask) std::memset(entry1, 0, 4);
+    // An image the disk did not take leaves its page incomplete.
+    if (result == PNGIO_CANT_CREATE || result == PNGIO_WRITE_ERROR) PDFWrite_OutputFailed(path, cause);
     if (result != PNGIO_OK) {
         char code[16];
         std::snprintf(code, sizeof code, "%d", result);

@@ -9,6 +9,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_outline.h"
 #include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/pdfwrite_state.h"
 #include "writers/svg_features.h"
 
@@ -76,10 +77,7 @@ void SVGWrite_IndexPage() {
     name.erase(name.rfind('.'));
     name += "_toc.html";
     int file = -1;
-    if (PS_file(name.c_str(), "wb", &file)) {
-        PS_Message("WARNING: Can't create file: ", name.c_str());
-        return;
-    }
+    if (PDFWrite_OpenOutput(name, false, &file)) return;
     PSStream* s = PS_fileptr(file);
     PSStream* const content = w.content_stream;
     // Title texts go to the content stream: the index page is it for now.
@@ -99,6 +97,6 @@ void SVGWrite_IndexPage() {
         PDFWrite_PutString(s, line.c_str());
     }
     PDFWrite_PutString(s, "</ul>\n</ul>\n\n</body>\n\n</html>\n");
-    PS_closefile(file);
+    PDFWrite_CloseOutput(&file);
     w.content_stream = content;
 }

@@ -22,6 +22,7 @@
 #include "ps/kept_stacks.h"
 #include "ps/runner.h"
 #include "writers/pdfwrite_driver.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/pdfwrite_prolog.h"
 #include "build_paths.h"
 
@@ -247,7 +248,14 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     PDFWrite_Hooks.progress = progress;
     const bool finished = !driver->EndDoc || driver->EndDoc();
     PDFWrite_Hooks.progress = nullptr;
-    if (!finished) return fail(job.device, "Can't finish the document.");
+    if (!finished) {
+        // The writer keeps why a file of the document lost bytes (a full
+        // disk): the box names it.
+        std::string why = "Can't finish the document.";
+        if (driver == &PDFWrite_Driver && PDFWrite_OutputError())
+            why = std::string("Can't finish the document: ") + std::strerror(PDFWrite_OutputError());
+        return fail(job.device, why.c_str());
+    }
     progress("Completed.", 200);
     progress_end();
     return 1;

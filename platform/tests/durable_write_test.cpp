@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pellix::platform::DurableFile;
-using pellix::platform::durable_replace;
 using pellix::platform::durable_write_file;
 
 class DurableWriteTest : public ::testing::Test {
@@ -118,16 +117,6 @@ TEST_F(DurableWriteTest, AKilledWritersTemporaryGoesWithTheNextWrite) {
     ASSERT_EQ(names().size(), 1u);
     ASSERT_TRUE(durable_write_file(path("doc.dvi"), "whole", 0644, ".test-"));
     EXPECT_EQ(names(), std::set<std::string>{"doc.dvi"});
-}
-
-TEST_F(DurableWriteTest, AStagedFileReplacesTheTargetAndAMissingOneFails) {
-    fs::create_directories(folder_ / ".staging");
-    std::ofstream(folder_ / ".staging" / "out.pdf") << "new";
-    std::ofstream(path("out.pdf")) << "old";
-    EXPECT_TRUE(durable_replace((folder_ / ".staging" / "out.pdf").string(), path("out.pdf")));
-    EXPECT_EQ(text_of(path("out.pdf")), "new");
-    EXPECT_FALSE(durable_replace((folder_ / ".staging" / "gone.pdf").string(), path("out.pdf")));
-    EXPECT_EQ(text_of(path("out.pdf")), "new");
 }
 
 // The file reaches the disk before it takes the target's name, and the

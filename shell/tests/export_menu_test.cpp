@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -48,6 +50,7 @@
 #include "tests/image_compare/gs_render.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/preview_kit/preview_kit.h"
+#include "tests/program_kit/full_disk.h"
 #include "build_paths.h"
 
 namespace ic = pellix::image_compare;
@@ -253,6 +256,32 @@ TEST_F(ExportMenu, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
     boxes.clear();
     menu(MENU_EXPORT_PDF);
     EXPECT_TRUE(boxes.empty());
+}
+
+// File > Export PDF onto a disk that fills up on its way: one box says
+// why, and the older export stays as it was. The full disk is a small
+// file system of a run of its own: this case runs itself again there.
+TEST_F(ExportMenu, AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile) {
+    const std::string older = "%PDF-1.4 older export\n";
+    if (const char* full = std::getenv("PELLIX_FULL_DISK_FOLDER")) {
+        answer = std::string(full) + "/sample.pdf";
+        menu(MENU_EXPORT_PDF);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
+        EXPECT_EQ(file_text(answer), older);
+        return;
+    }
+    const std::string folder = Home() + "/full";
+    pellix::platform::ProcessOptions options;
+    options.extra_env = {"PELLIX_FULL_DISK_FOLDER=" + folder};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string why;
+    const auto run = pellix::testing::Run_On_A_Full_Disk(
+        folder, {{"sample.pdf", older}}, 8192,
+        {self, "--gtest_filter=ExportMenu.AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile"}, options, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, (std::map<std::string, std::string>{{"sample.pdf", older}}));
 }
 
 // An event that arrives while an export runs (the progress dialog lets

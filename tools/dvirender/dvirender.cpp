@@ -46,6 +46,7 @@
 #include "ps/objtext.h"
 #include "ps/runner.h"
 #include "dvi/dvi_paper_size.h"
+#include "tools/psrender/page_files.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/page_erase.h"
@@ -60,7 +61,8 @@ namespace {
 
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
-std::string page_out;  // the file of the page being drawn
+std::unique_ptr<PageFiles> page_files;
+int page_drawn = 0;  // the page being drawn (1-based)
 bool written = false;
 std::string write_error;
 
@@ -90,7 +92,7 @@ void page_done(int)
 {
     if (written)
         return;
-    written = Page_Write(canvas->image_surface(), page_out, PageFormat_Of(page_out), &write_error);
+    written = page_files->Write(canvas->image_surface(), page_drawn, &write_error);
     // Whatever the page draws after its end goes nowhere.
     Win32_Attach(nullptr);
 }
@@ -114,6 +116,11 @@ int main(int argc, char** argv)
     if (PageFormat_Of(options.out) == PageFormat::unknown) {
         std::fprintf(stderr, "dvirender: the output must end in .png or .ppm: %s\n", escape_control_bytes(options.out).c_str());
         return 2;
+    }
+    page_files = std::make_unique<PageFiles>(options);
+    if (!page_files->Ready(&write_error)) {
+        std::fprintf(stderr, "dvirender: %s\n", escape_control_bytes(write_error).c_str());
+        return 1;
     }
     DVI_Set_Message_Sink(dvi_messages, nullptr);
     std::atexit(DVI_Message_Summary);
@@ -194,7 +201,7 @@ int main(int argc, char** argv)
     DVI_PSTargetOptions target_options;
     bool timed_out = false;
     for (int page = options.first_page; page <= last_page; ++page) {
-        page_out = Render_PageOutput(options, page);
+        page_drawn = page;
         written = false;
         Win32_Attach(canvas.get());
         Win32_BeginPage(1, 1, nullptr);
@@ -208,6 +215,11 @@ int main(int argc, char** argv)
                          write_error.empty() ? "the page was never finished" : write_error.c_str());
             return 1;
         }
+    }
+    // The pages drawn take their names together, or none does.
+    if (!page_files->Publish(&write_error)) {
+        std::fprintf(stderr, "dvirender: %s\n", escape_control_bytes(write_error).c_str());
+        return 1;
     }
     if (timed_out) {
         std::fprintf(stderr, "dvirender: the document's PostScript ran out of time; the page was drawn without the rest of it\n");

@@ -11,6 +11,7 @@ namespace {
 DeviceDriver wrapper;
 bool page_open = false;
 int next_page = 0;
+int written = 0;
 
 void begin_page() {
     if (page_open) return;
@@ -50,7 +51,10 @@ int text_out(float x, float y, const char* bytes, int length, float dx, float dy
 }
 
 void end_page() {
-    if (page_open) PDFWrite_EndPage();
+    if (page_open) {
+        PDFWrite_EndPage();
+        ++written;
+    }
     page_open = false;
     ++next_page;
 }
@@ -76,3 +80,5 @@ void LazyPages_Output(int) {
 void LazyPages_Finish() {
     if (page_open) end_page();
 }
+
+int LazyPages_Written() { return written; }

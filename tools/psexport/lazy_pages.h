@@ -9,3 +9,5 @@ void LazyPages_Attach();
 void LazyPages_Output(int page);
 // End of the document: ends a page that was painted but never shown.
 void LazyPages_Finish();
+// Pages the writer was given so far.
+int LazyPages_Written();

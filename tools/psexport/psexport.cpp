@@ -37,6 +37,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_prolog.h"
 #include "writers/export_staging.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/svg_features.h"
 #include "platform/message_text.h"
 
@@ -201,8 +202,22 @@ int main(int argc, char** argv) {
     const int32_t error = Render_RunDocument(options.file, options.file);
     PS_printflush();
     LazyPages_Finish();
-    PDFWrite_EndDoc();
+    const bool finished = PDFWrite_EndDoc() != 0;
     std::fflush(stdout);
+    // The staging folder and what the writer put in it go with `staging`:
+    // the user's earlier export stays as it was.
+    if (!finished) {
+        std::fprintf(stderr, "psexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     std::strerror(PDFWrite_OutputError()));
+        return 1;
+    }
+    // A file that shows no page would be an empty or ill-formed export (an
+    // SVG file without its <svg> element).
+    if (LazyPages_Written() == 0) {
+        std::fprintf(stderr, "psexport: %s makes no page; nothing was written\n",
+                     escape_control_bytes(options.file).c_str());
+        return 1;
+    }
     if (!staging.publish()) {
         std::fprintf(stderr, "psexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
                      std::strerror(errno));

@@ -1,6 +1,9 @@
 #include "tools/psrender/page_output.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <strings.h>
 #include <zlib.h>
 
@@ -14,6 +17,28 @@
 
 namespace {
 
+// A page file in the run's staging folder: made afresh (never written
+// through a link of that name), every write checked, and its close too.
+class PageFile {
+public:
+    ~PageFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Open(const std::string& path, mode_t mode) {
+        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+        return fd_ >= 0 && fchmod(fd_, mode) == 0;
+    }
+    bool Write(const void* bytes, size_t count) { return pellix::platform::write_all(fd_, bytes, count); }
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 bool ends_with(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
@@ -24,7 +49,7 @@ bool ends_with(const std::string& s, const char* suffix) {
 // 256 KB through one buffer kept for the process: a write per row costs
 // a call each, and a buffer of a whole page made for every page costs
 // its zeroing and page faults on each of hundreds of pages.
-bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* error) {
+bool write_ppm(cairo_surface_t* surface, const std::string& path, mode_t mode, std::string* why) {
     cairo_surface_flush(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
@@ -36,10 +61,9 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* e
     // the fourth overwritten by the next pixel.
     static std::vector<unsigned char> block;
     if (block.size() < row_bytes * rows_per_block + 1) block.resize(row_bytes * rows_per_block + 1);
-    pellix::platform::DurableFile out;
+    PageFile out;
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    bool ok = out.Open(path, ".psrender-", pellix::platform::target_file_mode(path)) &&
-              out.Write(header.data(), header.size());
+    bool ok = out.Open(path, mode) && out.Write(header.data(), header.size());
     for (int first = 0; ok && first < height; first += rows_per_block) {
         const int rows = std::min(rows_per_block, height - first);
         unsigned char* to = block.data();
@@ -54,8 +78,8 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, std::string* e
         const size_t bytes = row_bytes * rows;
         ok = out.Write(block.data(), bytes);
     }
-    ok = ok && out.Commit();
-    if (!ok) *error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = ok && out.Close();
+    if (!ok) *why = std::strerror(errno);
     return ok;
 }
 
@@ -87,13 +111,13 @@ void straight_rgba_row(const uint32_t* pixels, int width, unsigned char* to) {
 // at a small part of the cost of the default filter trials and level; the
 // files come out about half as large again. False when libpng fails.
 void write_png_bytes(png_structp png, png_bytep bytes, png_size_t count) {
-    if (!static_cast<pellix::platform::DurableFile*>(png_get_io_ptr(png))->Write(bytes, count))
+    if (!static_cast<PageFile*>(png_get_io_ptr(png))->Write(bytes, count))
         png_error(png, "write failed");
 }
 
 void flush_nothing(png_structp) {}
 
-bool emit_png(png_structp png, png_infop info, pellix::platform::DurableFile* out, cairo_surface_t* surface) {
+bool emit_png(png_structp png, png_infop info, PageFile* out, cairo_surface_t* surface) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -119,21 +143,26 @@ bool emit_png(png_structp png, png_infop info, pellix::platform::DurableFile* ou
     return true;
 }
 
-bool write_png(cairo_surface_t* surface, const std::string& path, std::string* error) {
+bool write_png(cairo_surface_t* surface, const std::string& path, mode_t mode, std::string* why) {
     cairo_surface_flush(surface);
-    *error = "cannot write " + path;
-    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
-    pellix::platform::DurableFile out;
-    if (!out.Open(path, ".psrender-", pellix::platform::target_file_mode(path))) {
-        *error += std::string(": ") + std::strerror(errno);
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        *why = "the page is no 32-bit image";
         return false;
     }
+    PageFile out;
+    if (!out.Open(path, mode)) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info && emit_png(png, info, &out, surface);
+    const int error = errno;
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    ok = ok && out.Commit();
-    if (ok) error->clear();
+    errno = error;
+    ok = ok && out.Close();
+    if (!ok) *why = errno ? std::strerror(errno) : "libpng failed";
     return ok;
 }
 
@@ -145,11 +174,11 @@ PageFormat PageFormat_Of(const std::string& path) {
     return PageFormat::unknown;
 }
 
-bool Page_Write(cairo_surface_t* surface, const std::string& path, PageFormat format, std::string* error) {
-    if (format == PageFormat::ppm) return write_ppm(surface, path, error);
+bool Page_Write(cairo_surface_t* surface, const std::string& path, PageFormat format, mode_t mode, std::string* why) {
+    if (format == PageFormat::ppm) return write_ppm(surface, path, mode, why);
     if (format != PageFormat::png) {
-        *error = "the output must end in .png or .ppm: " + path;
+        *why = "the output must end in .png or .ppm";
         return false;
     }
-    return write_png(surface, path, error);
+    return write_png(surface, path, mode, why);
 }

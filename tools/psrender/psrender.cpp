@@ -44,6 +44,7 @@
 #include "ps/safe_mode.h"
 #include "ps/vm.h"
 #include "tools/psrender/eps_header.h"
+#include "tools/psrender/page_files.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
 #include "tools/psrender/page_erase.h"
@@ -58,6 +59,7 @@ namespace {
 
 std::unique_ptr<DeviceContext> canvas;
 RenderOptions options;
+std::unique_ptr<PageFiles> page_files;
 int pages_written = 0;
 int last_written = 0;
 std::string write_error;
@@ -90,8 +92,7 @@ void erase_page() { Render_ErasePage(canvas.get()); }
 
 void write_page(int page) {
     if (!write_error.empty()) return;
-    const std::string out = Render_PageOutput(options, page);
-    if (!Page_Write(canvas->image_surface(), out, PageFormat_Of(out), &write_error)) return;
+    if (!page_files->Write(canvas->image_surface(), page, &write_error)) return;
     ++pages_written;
     last_written = page;
     // Later pages are still run, but draw nowhere.
@@ -182,6 +183,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psrender: cannot read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
+    page_files = std::make_unique<PageFiles>(options);
+    if (!page_files->Ready(&write_error)) {
+        std::fprintf(stderr, "psrender: %s\n", escape_control_bytes(write_error).c_str());
+        return 1;
+    }
     const EpsHeader eps = Eps_ReadHeader(options.file);
     bool crop = eps.eps && eps.has_box;
     const PaperSize paper = Installation_Paper();
@@ -253,6 +259,8 @@ int main(int argc, char** argv) {
     // A file that never shows its last page (most EPS files) gives what it drew.
     if (pages_written == 0 && RenderFamily_Pages() + 1 == options.first_page) write_page(options.first_page);
     std::fflush(stdout);
+    // The pages drawn take their names together, or none does.
+    if (write_error.empty()) page_files->Publish(&write_error);
     if (!write_error.empty()) {
         std::fprintf(stderr, "psrender: %s\n", escape_control_bytes(write_error).c_str());
         return 1;

@@ -54,7 +54,10 @@ TEST_F(OutputTest, RealsNeverUseAnExponent) {
         {0.00009, "0"},         {-0.00009, "0"},          {static_cast<float>(0.0001), "0"},
         {0.0002, "0.0002"},     {0.00012, "0.00012"},     {1234567.0, "1234567"},
         {72.0000001, "72"},     {-3.25, "-3.25"},         {1e-3, "0.001"},
-        {612, "612"},           {123456.75, "123457"},
+        {612, "612"},           {123456.75, "123457"},        {2147483647.0, "2147483647"},
+        // Whole numbers past a 32-bit integer stay reals, or readers refuse
+        // them as integers out of range.
+        {1e30, "1000000000000000019884624838656.0"},     {-3e9, "-3000000000.0"},
     };
     for (const RealCase& c : cases)
         EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, c.value); }), c.text) << c.value;
@@ -64,6 +67,16 @@ TEST_F(OutputTest, RealsNeverUseAnExponent) {
 TEST_F(OutputTest, OverflowedRealsAreWrittenAsZeroWithAWarning) {
     for (double value : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
         EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, value); }), "0") << value;
+    }
+    EXPECT_TRUE(MessagesContain("WARNING: There is invalid floating shipped to PDF"));
+}
+
+// Past the largest 32-bit float no reader takes the number: it is written
+// as that largest real, with the warning.
+TEST_F(OutputTest, RealsBeyondTheFormatsRangeAreWrittenAsItsLargest) {
+    for (double value : {1e39, -1e300}) {
+        const std::string text = Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, value); });
+        EXPECT_EQ(text, std::string(value < 0 ? "-" : "") + "340282346638528859811704183484516925440.0") << value;
     }
     EXPECT_TRUE(MessagesContain("WARNING: There is invalid floating shipped to PDF"));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/desktop.h"
+#include "tests/program_kit/full_disk.h"
 #include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "tests/program_kit/user_ini.h"
@@ -175,6 +177,29 @@ TEST_F(Program, ConsoleModeExportsAPdfWithoutShowingAWindow) {
             EXPECT_EQ(failed.output.find("undefined"), std::string::npos) << failed.output;
             EXPECT_FALSE(Posted("Error: /")) << Recent_Messages();
         }
+    }
+}
+
+// A console export onto a disk that fills up on its way fails the run
+// with the cause, and the older export stays as it was.
+TEST_F(Program, AConsoleExportOntoAFullDiskKeepsTheOlderFileAndSaysWhy) {
+    std::string words;
+    for (int i = 0; i < 400; ++i) words += "Once upon a time there was a viewer that wrote its pages. ";
+    const std::string dvi = typeset("long", words);
+    const std::string folder = home() + "/full";
+    for (const char* name : {"long.pdf", "long.ps"}) {
+        SCOPED_TRACE(name);
+        const std::map<std::string, std::string> older{{name, "older export\n"}};
+        const std::string out = folder + "/" + name;
+        ProcessOptions options;
+        options.working_dir = home();
+        options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+        std::string why;
+        const auto run = Run_On_A_Full_Disk(folder, older, 8192, {kProgram, "-!!", dvi, "-export:" + out}, options, &why);
+        if (!run) GTEST_SKIP() << why;
+        EXPECT_EQ(run->exit_code, 1) << run->output;
+        EXPECT_NE(run->output.find("No space left on device"), std::string::npos) << run->output;
+        EXPECT_EQ(run->after, older);
     }
 }
 

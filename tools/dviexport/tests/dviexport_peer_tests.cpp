@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "tests/export_text/svg_reading.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/full_disk.h"
 #include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
@@ -371,6 +373,33 @@ TEST_F(DviexportPeer, FailuresLeaveNoOutput) {
     std::string listing;
     ASSERT_TRUE(run({"ls", "-a", home()}, &listing));
     EXPECT_EQ(listing.find(".export-"), std::string::npos) << listing;
+}
+
+// An export onto a disk that fills up on its way: every format fails with
+// the cause, and the older export stays as it was, every page of it,
+// with nothing of the failed one beside it.
+TEST_F(DviexportPeer, AnExportOntoAFullDiskKeepsTheOlderFilesAndSaysWhy) {
+    const std::string dvi = sample2e();
+    ASSERT_FALSE(dvi.empty());
+    const std::map<std::string, std::string> older[] = {
+        {{"sample.pdf", "%PDF-1.4 older export\n"}},
+        {{"sample.ps", "%!PS older export\n"}},
+        {{"sample.svg", "<svg>older page 1</svg>\n"}, {"sample_p1.svg", "<svg>older page 2</svg>\n"},
+         {"sample_p2.svg", "<svg>older page 3</svg>\n"}},
+    };
+    const std::string folder = file("full");
+    for (const auto& files : older) {
+        const std::string out = folder + "/" + files.begin()->first;
+        SCOPED_TRACE(out);
+        std::string why;
+        const auto run = pellix::testing::Run_On_A_Full_Disk(folder, files, 8192, {DVIEXPORT_PATH, dvi, "-o", out},
+                                                             in_home(), &why);
+        if (!run) GTEST_SKIP() << why;
+        EXPECT_EQ(run->exit_code, 1) << run->output;
+        EXPECT_NE(run->output.find("dviexport: cannot write " + out), std::string::npos) << run->output;
+        EXPECT_NE(run->output.find("No space left on device"), std::string::npos) << run->output;
+        EXPECT_EQ(run->after, files);
+    }
 }
 
 // What the document's own PostScript cannot do is left out and reported,

@@ -5,15 +5,19 @@
 // other pages; printed escape sequences reach the terminal escaped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lokadis/lokadis.h"
+#include "tests/program_kit/full_disk.h"
 #include "tools/dvirender/tests/document_runs.h"
 #include "build_paths.h"
 
@@ -130,6 +134,61 @@ TEST_F(HostileDocuments, OnlyRegularFilesAreOpened)
     EXPECT_GT(ink_of_png(png), 0) << r.output;
     EXPECT_NE(r.output.find("undefinedfilename"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("time limit"), std::string::npos) << r.output;
+}
+
+// The page files of both renderers are written as an export is: a link
+// named like a page is replaced by the page, and the file it leads to
+// stays as it was.
+TEST_F(HostileDocuments, PagesReplaceALinkNamedLikeThemNeverItsFile)
+{
+    const std::string dvi = latex("linked", "One.\\newpage Two.");
+    const std::string ps = home() + "/linked.ps";
+    std::ofstream(ps) << "%!PS\n100 100 200 200 rectfill showpage\n300 300 100 100 rectfill showpage\n";
+    const std::string aimed_at = home() + "/private.txt";
+    const struct {
+        const char* program;
+        std::string in;
+    } runs[] = {{DVIRENDER_PATH, dvi}, {PSRENDER_PATH, ps}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.program);
+        std::ofstream(aimed_at) << "private\n";
+        for (const char* page : {"/linked-1.png", "/linked-2.png"}) {
+            std::filesystem::remove(home() + page);
+            ASSERT_EQ(symlink(aimed_at.c_str(), (home() + page).c_str()), 0);
+        }
+        const Result ran = run({r.program, "-r", "36", "-p", "all", "-o", home() + "/linked-%d.png", r.in});
+        EXPECT_EQ(ran.exit_code, 0) << ran.output;
+        EXPECT_EQ(read(aimed_at), "private\n");
+        for (const char* page : {"/linked-1.png", "/linked-2.png"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(home() + page))) << page;
+            EXPECT_GT(ink_of_png(home() + page), 0) << page;
+        }
+    }
+}
+
+// A run onto a disk that fills up on its way writes none of its pages and
+// says why; the pages of an earlier run stay as they were.
+TEST_F(HostileDocuments, ARunOntoAFullDiskKeepsTheEarlierPages)
+{
+    const std::string dvi = latex("filled", "One.\\newpage Two.");
+    const std::string ps = home() + "/filled.ps";
+    std::ofstream(ps) << "%!PS\n100 100 200 200 rectfill showpage\n300 300 100 100 rectfill showpage\n";
+    const std::map<std::string, std::string> earlier{{"page-1.ppm", "P6 earlier 1\n"}, {"page-2.ppm", "P6 earlier 2\n"}};
+    const std::string folder = home() + "/full";
+    for (const auto& [program, in] : {std::pair<std::string, std::string>{DVIRENDER_PATH, dvi}, {PSRENDER_PATH, ps}}) {
+        SCOPED_TRACE(program);
+        pellix::platform::ProcessOptions options;
+        options.working_dir = home();
+        options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + std::getenv("PATH"),
+                             "TEXMFVAR=" + home() + "/texmf-var"};
+        std::string why;
+        const auto ran = pellix::testing::Run_On_A_Full_Disk(
+            folder, earlier, 8192, {program, "-r", "72", "-p", "all", "-o", folder + "/page-%d.ppm", in}, options, &why);
+        if (!ran) GTEST_SKIP() << why;
+        EXPECT_EQ(ran->exit_code, 1) << ran->output;
+        EXPECT_NE(ran->output.find("No space left on device"), std::string::npos) << ran->output;
+        EXPECT_EQ(ran->after, earlier);
+    }
 }
 
 // A papersize of metres is not taken; one that fits the side limit but

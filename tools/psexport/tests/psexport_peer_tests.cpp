@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/full_disk.h"
 #include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
 
@@ -574,6 +577,56 @@ TEST_F(PsexportPeer, TheIndexPageListsEveryPageWithoutAPagesComment) {
                              "<a href=\"three_p1.svg\" target=\"rod2ire-main\">2</a>",
                              "<a href=\"three_p2.svg\" target=\"rod2ire-main\">3</a>"})
         EXPECT_NE(index.find(page), std::string::npos) << page << " in:\n" << index;
+}
+
+// A file that shows no page exports nothing: no SVG without its <svg>
+// element, no PDF without a page; the older export stays.
+TEST_F(PsexportPeer, AFileThatMakesNoPageWritesNothing) {
+    const std::string empty = write_file("empty.ps", "%!PS\n");
+    const std::string quiet = write_file("quiet.ps", "%!PS\n1 2 add pop 100 100 moveto\n");
+    for (const std::string& in : {empty, quiet}) {
+        for (const char* name : {"none.svg", "none.pdf", "none.ps"}) {
+            SCOPED_TRACE(in + " to " + name);
+            const std::string out = home() + "/" + name;
+            std::ofstream(out) << "older export\n";
+            const std::string printed = psexport({}, out, in, 1);
+            EXPECT_NE(printed.find("psexport: " + in + " makes no page; nothing was written"), std::string::npos)
+                << printed;
+            std::ifstream kept(out);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "older export\n");
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(home()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".export-")) << entry.path();
+}
+
+// An export onto a disk that fills up on its way fails with the cause;
+// the older export stays as it was, every page of it.
+TEST_F(PsexportPeer, AnExportOntoAFullDiskKeepsTheOlderFilesAndSaysWhy) {
+    std::string pages = "%!PS\n";
+    for (int page = 0; page < 4; ++page) {
+        for (int i = 0; i < 1500; ++i)
+            pages += std::to_string(i % 7 / 7.0) + " setgray " + std::to_string(i % 500) + " " +
+                     std::to_string(i % 700) + " 13 17 rectfill\n";
+        pages += "showpage\n";
+    }
+    const std::string in = write_file("pages.ps", pages);
+    const std::string folder = home() + "/full";
+    const std::map<std::string, std::string> older[] = {
+        {{"pages.pdf", "%PDF-1.4 older export\n"}},
+        {{"pages.svg", "<svg>older page 1</svg>\n"}, {"pages_p1.svg", "<svg>older page 2</svg>\n"}},
+    };
+    for (const auto& files : older) {
+        const std::string out = folder + "/" + files.begin()->first;
+        SCOPED_TRACE(out);
+        std::string why;
+        const auto run = pellix::testing::Run_On_A_Full_Disk(folder, files, 8192, {PSEXPORT_PATH, "-o", out, in}, {}, &why);
+        if (!run) GTEST_SKIP() << why;
+        EXPECT_EQ(run->exit_code, 1) << run->output;
+        EXPECT_NE(run->output.find("psexport: cannot write " + out + ": No space left on device"), std::string::npos)
+            << run->output;
+        EXPECT_EQ(run->after, files);
+    }
 }
 
 TEST_F(PsexportPeer, AnOutputThatCannotBeCreatedEndsTheExport) {

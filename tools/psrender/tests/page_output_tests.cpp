@@ -5,9 +5,13 @@
 
 #include <cairo.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tools/psrender/page_output.h"
 
@@ -42,7 +46,7 @@ TEST(PageOutput, PngReadsBackAsCairosOwnWriterGivesIt) {
     const std::string ours = home() + "/page_output_ours.png";
     const std::string cairos = home() + "/page_output_cairo.png";
     std::string error;
-    ASSERT_TRUE(Page_Write(surface, ours, PageFormat::png, &error)) << error;
+    ASSERT_TRUE(Page_Write(surface, ours, PageFormat::png, 0644, &error)) << error;
     ASSERT_EQ(cairo_surface_write_to_png(surface, cairos.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_t* a = cairo_image_surface_create_from_png(ours.c_str());
     cairo_surface_t* b = cairo_image_surface_create_from_png(cairos.c_str());
@@ -61,7 +65,32 @@ TEST(PageOutput, PngReadsBackAsCairosOwnWriterGivesIt) {
 TEST(PageOutput, PngIntoAMissingFolderIsAnError) {
     cairo_surface_t* surface = every_kind_of_pixel();
     std::string error;
-    EXPECT_FALSE(Page_Write(surface, home() + "/no/such/folder/page.png", PageFormat::png, &error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos);
+    EXPECT_FALSE(Page_Write(surface, home() + "/no/such/folder/page.png", PageFormat::png, 0644, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    cairo_surface_destroy(surface);
+}
+
+// A link named like the page is never followed: the file it leads to
+// stays as it was, in both formats.
+TEST(PageOutput, ALinkNamedLikeThePageIsNotFollowed) {
+    cairo_surface_t* surface = every_kind_of_pixel();
+    const std::string aimed_at = home() + "/page_output_aimed_at.txt";
+    for (const auto& [name, format] : {std::pair{"/page_output_link.png", PageFormat::png},
+                                       std::pair{"/page_output_link.ppm", PageFormat::ppm}}) {
+        FILE* file = std::fopen(aimed_at.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("kept\n", file);
+        std::fclose(file);
+        const std::string link = home() + name;
+        std::remove(link.c_str());
+        ASSERT_EQ(symlink(aimed_at.c_str(), link.c_str()), 0);
+        std::string error;
+        EXPECT_FALSE(Page_Write(surface, link, format, 0644, &error)) << name;
+        char text[16] = {};
+        file = std::fopen(aimed_at.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::string(text, std::fread(text, 1, sizeof text - 1, file)), "kept\n") << name;
+        std::fclose(file);
+    }
     cairo_surface_destroy(surface);
 }

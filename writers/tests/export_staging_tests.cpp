@@ -1,0 +1,192 @@
+// An export's files take their names only as a whole set: a set that
+// replaces a longer one leaves none of the older pages, and an export
+// killed while its files move in is finished by the next export into
+// that folder.
+#include "writers/export_staging.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+class ExportStagingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) / ("staging-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string out(const std::string& name) const { return (folder_ / name).string(); }
+
+    void put(const std::string& folder, const Files& files) const {
+        for (const auto& [name, text] : files) std::ofstream(fs::path(folder) / name, std::ios::binary) << text;
+    }
+
+    Files in_folder() const {
+        Files found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            found[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : text.str();
+        }
+        return found;
+    }
+
+    fs::path folder_;
+};
+
+// An export of three pages over one of five: pages 4 and 5 of the older
+// export go with it, its images too; files of other names stay.
+TEST_F(ExportStagingTest, ASetReplacesALongerOneWhole) {
+    const Files older{{"doc.svg", "old 1"},      {"doc_p1.svg", "old 2"}, {"doc_p2.svg", "old 3"},
+                      {"doc_p3.svg", "old 4"},   {"doc_p4.svg", "old 5"}, {"doc_x7.png", "old image"}};
+    const Files others{{"doc_p3.svg.txt", "notes"}, {"other_p3.svg", "another export"}, {"doc_pages.svg", "mine"}};
+    put(folder_.string(), older);
+    put(folder_.string(), others);
+    const Files newer{{"doc.svg", "new 1"}, {"doc_p1.svg", "new 2"}, {"doc_p2.svg", "new 3"}, {"doc_x1.png", "image"}};
+    ExportStaging staging(out("doc.svg"));
+    ASSERT_TRUE(staging.ready());
+    put(fs::path(staging.path()).parent_path().string(), newer);
+    ASSERT_TRUE(staging.publish());
+    Files expected = newer;
+    expected.insert(others.begin(), others.end());
+    EXPECT_EQ(in_folder(), expected);
+}
+
+// Every file of the set reaches the disk before the first takes its
+// name, so that a power cut during the moves cannot leave an empty page
+// in place of an older one; a file that cannot be synced fails the
+// export before anything moved.
+TEST_F(ExportStagingTest, EveryFileIsSyncedBeforeTheFirstMove) {
+    const Files older{{"doc.svg", "old 1"}, {"doc_p1.svg", "old 2"}};
+    put(folder_.string(), older);
+    for (const bool sync_fails : {true, false}) {
+        SCOPED_TRACE(sync_fails ? "a sync fails" : "all synced");
+        ExportStaging staging(out("doc.svg"));
+        put(fs::path(staging.path()).parent_path().string(), {{"doc.svg", "new 1"}, {"doc_p1.svg", "new 2"}});
+        std::vector<std::string> calls;
+        ExportStaging::Steps steps;
+        steps.sync = [&](const std::string& file) {
+            calls.push_back("sync " + fs::path(file).filename().string());
+            if (sync_fails) errno = EIO;
+            return !sync_fails;
+        };
+        steps.move = [&](const std::string& from, const std::string& to) {
+            calls.push_back("move " + fs::path(to).filename().string());
+            return std::rename(from.c_str(), to.c_str()) == 0;
+        };
+        if (sync_fails) {
+            EXPECT_FALSE(staging.publish(steps));
+            EXPECT_EQ(errno, EIO);
+            EXPECT_EQ(calls.size(), 1u);
+            Files now = in_folder();
+            std::erase_if(now, [](const auto& entry) { return entry.first.starts_with(".export-"); });
+            EXPECT_EQ(now, older);
+            continue;
+        }
+        ASSERT_TRUE(staging.publish(steps));
+        ASSERT_EQ(calls.size(), 4u);
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(calls[i].starts_with("sync ")) << calls[i];
+        for (int i = 2; i < 4; ++i) EXPECT_TRUE(calls[i].starts_with("move ")) << calls[i];
+    }
+}
+
+// The single file of a PDF export leaves alone files that look like an
+// SVG export's pages.
+TEST_F(ExportStagingTest, APdfExportRemovesNothingElse) {
+    const Files pages{{"doc_p1.svg", "page 2"}, {"doc.pdf", "old"}};
+    put(folder_.string(), pages);
+    ExportStaging staging(out("doc.pdf"));
+    put(fs::path(staging.path()).parent_path().string(), {{"doc.pdf", "new"}});
+    ASSERT_TRUE(staging.publish());
+    EXPECT_EQ(in_folder(), (Files{{"doc_p1.svg", "page 2"}, {"doc.pdf", "new"}}));
+}
+
+// Killed after two of four files moved in (kill -9 of the process): the
+// folder holds a mixture until the next export into it, which first
+// finishes the set from the staging folder's list, older surplus page
+// gone.
+TEST_F(ExportStagingTest, AnExportKilledWhileMovingIsFinishedByTheNext) {
+    put(folder_.string(), {{"doc.html", "old outline"}, {"doc.svg", "old 1"}, {"doc_p1.svg", "old 2"},
+                           {"doc_p2.svg", "old 3"}, {"doc_p3.svg", "old 4"}});
+    const Files newer{{"doc.html", "new outline"}, {"doc.svg", "new 1"}, {"doc_p1.svg", "new 2"}, {"doc_p2.svg", "new 3"}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ExportStaging staging(out("doc.html"));
+        put(fs::path(staging.path()).parent_path().string(), newer);
+        int moved = 0;
+        ExportStaging::Steps steps;
+        steps.move = [&](const std::string& from, const std::string& to) {
+            if (moved++ == 2) kill(getpid(), SIGKILL);
+            return std::rename(from.c_str(), to.c_str()) == 0;
+        };
+        staging.publish(steps);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the export was not killed half-way";
+    int newer_files = 0;
+    for (const auto& [name, text] : in_folder()) newer_files += text.starts_with("new");
+    ASSERT_EQ(newer_files, 2) << "the kill came elsewhere than half-way";
+
+    const ExportStaging next(out("doc.html"));
+    Files expected = newer;
+    const Files now = in_folder();
+    // The next export's own staging folder is there while it runs.
+    for (const auto& [name, text] : now)
+        if (name.starts_with(".export-")) expected[name] = text;
+    EXPECT_EQ(now, expected);
+}
+
+// A move that fails (an I/O error) fails the export; the files not moved
+// stay listed for the next export, which puts the whole set in.
+TEST_F(ExportStagingTest, AFailedMoveIsFinishedByTheNextExport) {
+    put(folder_.string(), {{"doc.svg", "old 1"}, {"doc_p1.svg", "old 2"}});
+    const Files newer{{"doc.svg", "new 1"}, {"doc_p1.svg", "new 2"}};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ExportStaging staging(out("doc.svg"));
+        put(fs::path(staging.path()).parent_path().string(), newer);
+        int moved = 0;
+        ExportStaging::Steps steps;
+        steps.move = [&](const std::string& from, const std::string& to) {
+            if (moved++ == 1) {
+                errno = EIO;
+                return false;
+            }
+            return std::rename(from.c_str(), to.c_str()) == 0;
+        };
+        const bool published = staging.publish(steps);
+        _exit(!published && errno == EIO ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed move was taken for success";
+
+    const ExportStaging next(out("doc.svg"));
+    Files now = in_folder();
+    std::erase_if(now, [](const auto& entry) { return entry.first.starts_with(".export-"); });
+    EXPECT_EQ(now, newer);
+}
+
+}  // namespace

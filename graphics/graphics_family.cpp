@@ -47,7 +47,7 @@ const PSOpName PSGraph_OpNames[PSGRAPH_OPERATORS + 1] = {
     {142, "currentworldtransformflags"}, {143, "setworldtransformflags"}, {144, "shfill"},
     {145, "setsmoothness"}, {146, "currentsmoothness"}, {147, "svgmark"}, {148, "svgstatus"},
     {149, "svgframe"}, {150, ".exec4cache"}, {151, ".exec2cache"}, {152, ".fontmapline"}, {153, "pdfmark"},
-    {154, ".fontbyfullname"}, {155, ".fontsubstitute"},
+    {154, ".fontbyfullname"}, {155, ".fontsubstitute"}, {156, "xshow"}, {157, "yshow"}, {158, "xyshow"},
     {0, nullptr},
 };
 

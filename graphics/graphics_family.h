@@ -4,7 +4,7 @@
 
 #include "ps/exec.h"
 
-constexpr int PSGRAPH_OPERATORS = 156;
+constexpr int PSGRAPH_OPERATORS = 159;
 
 // Row i names operator i; the ids are fixed.
 extern const PSOpName PSGraph_OpNames[PSGRAPH_OPERATORS + 1];

@@ -4,6 +4,8 @@
 #include "graphics/ops_support.h"
 #include "ps/dict.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
+#include "ps/vm.h"
 
 namespace {
 
@@ -54,6 +56,40 @@ int32_t push_dictionary(GraphCall& call, const PSObject& slot) {
     PSDict* empty = PS_newdict(0);
     if (!empty) return call.fail(PSE_VMerror);
     PS_push(PS_dictobject(empty));
+    return 0;
+}
+
+// The halftone a device starts with, as document content sees it: drawing
+// programs' EPS files read it ("currenthalftone /HalftoneType get",
+// Illustrator) to choose their screen. gs's default, a round dot at 60
+// lines an inch; none when memory runs out.
+PSDict* default_halftone() {
+    PSObject spot = PS_newarray(10);
+    PSDict* halftone = PS_newdict(4);
+    if (!spot.value.array || !halftone) return nullptr;
+    auto op = [](const char* name) {
+        const PSObject* found = PS_lookup(PS_systemdict, PS_intern(name, 0));
+        return found ? *found : PS_make_name(PS_intern(name, 0), true);
+    };
+    // x y -> (cos 180x + cos 180y) / 2
+    const PSObject body[10] = {PS_make_int(180), op("mul"), op("cos"), op("exch"), PS_make_int(180),
+                               op("mul"),        op("cos"), op("add"), PS_make_int(2),   op("div")};
+    for (int i = 0; i < 10; ++i) spot.value.array[i] = body[i];
+    spot.type |= PS_EXEC;
+    const bool stored = PS_def(halftone, PS_intern("HalftoneType", 0), PS_make_int(1)) &&
+                        PS_def(halftone, PS_intern("Frequency", 0), PS_make_real(60)) &&
+                        PS_def(halftone, PS_intern("Angle", 0), PS_make_real(0)) &&
+                        PS_def(halftone, PS_intern("SpotFunction", 0), spot);
+    return stored ? halftone : nullptr;
+}
+
+// currenthalftone: the halftone set, else for content the device's own
+// and for the program's code an empty dictionary.
+int32_t push_halftone(GraphCall& call, const PSObject& slot) {
+    if (PS_typeof(slot) == PS_DICT || !PS_SafeMode()) return push_dictionary(call, slot);
+    PSDict* halftone = default_halftone();
+    if (!halftone) return call.fail(PSE_VMerror);
+    PS_push(PS_dictobject(halftone));
     return 0;
 }
 
@@ -200,7 +236,7 @@ int32_t OPG_color_group(int id, GraphCall& call) {
     case 39:
         return set_dictionary(call, &g.halftone);
     case 40:
-        return push_dictionary(call, g.halftone);
+        return push_halftone(call, g.halftone);
     case 120:
         return setcolorspace(call);
     case 121:

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "graphics/document_settings.h"
 #include "graphics/font_charpath.h"
@@ -107,6 +108,29 @@ int32_t op_awidthshow(GraphCall& call, int id) {
     PS_ocount -= operands;
     // Neither a missing font nor the engine's errors are raised here.
     PS_awidthshow(bytes_of(s), static_cast<int32_t>(s.length), code, cx, cy, ax, ay);
+    return 0;
+}
+
+// string numarray xshow, yshow, xyshow: the displacements come from an
+// array of numbers (the encoded number strings of level 2 are not read)
+int32_t op_displacedshow(GraphCall& call, ShowAxes axes) {
+    if (int32_t e = Op_Need(2)) return call.fail(e);
+    const PSObject s = PS_top(1), numbers = PS_top();
+    if (!is_string(s) || !PS_is_arraylike(numbers)) return call.fail(PSE_typecheck);
+    std::vector<float> values(numbers.length);
+    for (uint32_t i = 0; i < numbers.length; ++i) {
+        const PSObject& v = numbers.value.array[i];
+        if (PS_typeof(v) != PS_INTEGER && PS_typeof(v) != PS_REAL) return call.fail(PSE_typecheck);
+        values[i] = Op_Number(v);
+    }
+    if (!PS_GState.font) return call.fail(PSE_invalidfont);
+    PS_ocount -= 2;
+    const int32_t error =
+        PS_displacedshow(bytes_of(s), static_cast<int32_t>(s.length), values.data(), values.size(), axes);
+    if (error) {
+        PS_ocount += 2;
+        return call.fail(error);
+    }
     return 0;
 }
 
@@ -352,6 +376,12 @@ int32_t OPG_text_group(int id, GraphCall& call) {
         return op_awidthshow(call, id);
     case 106:
         return op_kshow(call);
+    case 156:
+        return op_displacedshow(call, ShowAxes::x);
+    case 157:
+        return op_displacedshow(call, ShowAxes::y);
+    case 158:
+        return op_displacedshow(call, ShowAxes::xy);
     case 107:
         return op_cshow(call);
     case 108:

@@ -338,6 +338,60 @@ int32_t Show_String(const uint8_t* bytes, int32_t count, int32_t glyph_name, int
     }
 }
 
+namespace {
+
+// Shows a composite font's string character by character: each(code,
+// draw) is called for every character and calls draw() to show it. 0 or
+// the first error.
+template <typename Each>
+int32_t for_each_composite_character(FontRecord* r, const uint8_t* bytes, int32_t count, Each each) {
+    const Selection root = current_selection();
+    int32_t font_number = 0;
+    const uint8_t* end = bytes + count;
+    for (const uint8_t* p = bytes; p < end;) {
+        int32_t decoded = -1;
+        const uint8_t* next = Font_DecodeComposite(r, p, end, &font_number, &decoded);
+        if (decoded < 0) break;  // the string ended inside a character
+        auto draw = [&] {
+            float dx, dy;
+            return show_descendant(r, root, font_number, decoded, true, &dx, &dy);
+        };
+        if (int32_t error = each(decoded, draw)) return error;
+        p = next;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t PS_displacedshow(const uint8_t* bytes, int32_t count, const float* values, size_t value_count,
+                         ShowAxes axes) {
+    FontRecord* r = PS_GState.font;
+    if (!r) return PSE_invalidfont;
+    const size_t per_char = axes == ShowAxes::xy ? 2 : 1;
+    size_t next = 0;
+    // Shows one character with show_one, then puts the current point at
+    // the character's start plus its displacement.
+    auto show_displaced = [&](auto show_one) -> int32_t {
+        if (next + per_char > value_count) return PSE_rangecheck;
+        float dx = axes == ShowAxes::y ? 0 : values[next];
+        float dy = axes == ShowAxes::x ? 0 : values[next + per_char - 1];
+        next += per_char;
+        const float start[2] = {PS_GState.point[0], PS_GState.point[1]};
+        if (int32_t error = show_one()) return error;
+        Matrix_DTransform(&PS_GState.CTM, &dx, &dy);
+        PS_GState.point[0] = start[0] + dx;
+        PS_GState.point[1] = start[1] + dy;
+        return 0;
+    };
+    if (r->kind == FONT_COMPOSITE)
+        return for_each_composite_character(r, bytes, count, [&](int32_t, auto draw) { return show_displaced(draw); });
+    for (int32_t i = 0; i < count; ++i)
+        if (int32_t error = show_displaced([&] { return Show_String(bytes + i, 1, 0, 1, nullptr, nullptr, 0); }))
+            return error;
+    return 0;
+}
+
 int32_t PS_awidthshow(const uint8_t* bytes, int32_t count, int32_t code, float cx, float cy, float ax, float ay) {
     FontRecord* r = PS_GState.font;
     if (!r) return PSE_invalidfont;
@@ -346,24 +400,15 @@ int32_t PS_awidthshow(const uint8_t* bytes, int32_t count, int32_t code, float c
         PS_GState.point[0] += x;
         PS_GState.point[1] += y;
     };
-    if (r->kind == FONT_COMPOSITE) {
-        const Selection root = current_selection();
-        int32_t font_number = 0;
-        const uint8_t* end = bytes + count;
-        for (const uint8_t* p = bytes; p < end;) {
-            int32_t decoded = -1;
-            const uint8_t* next = Font_DecodeComposite(r, p, end, &font_number, &decoded);
-            if (decoded < 0) break;  // the string ended inside a character
-            float dx, dy;
-            if (int32_t error = show_descendant(r, root, font_number, decoded, true, &dx, &dy)) return error;
+    if (r->kind == FONT_COMPOSITE)
+        return for_each_composite_character(r, bytes, count, [&](int32_t decoded, auto draw) {
+            if (int32_t error = draw()) return error;
             if (decoded == code)
                 move(cx + ax, cy + ay);
             else if (ax != 0 || ay != 0)
                 move(ax, ay);
-            p = next;
-        }
-        return 0;
-    }
+            return int32_t{0};
+        });
     if (ax != 0 || ay != 0) {
         for (int32_t i = 0; i < count; ++i) {
             if (int32_t error = Show_String(bytes + i, 1, 0, 1, nullptr, nullptr, 0)) return error;

@@ -8,6 +8,7 @@
 // glyph cache when the driver sets glyphs into pixels itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PSDict;
@@ -40,6 +41,15 @@ int32_t Show_String(const uint8_t* bytes, int32_t count, int32_t glyph_name, int
 // (cx + ax, cy + ay), after the others by (ax, ay). 0, "invalidfont"
 // without a current font, or the engine's error.
 int32_t PS_awidthshow(const uint8_t* bytes, int32_t count, int32_t code, float cx, float cy, float ax, float ay);
+
+// xshow, yshow and xyshow: each character is drawn at the current point,
+// which then moves from where the character began by the character's
+// displacement in user space, not by its width: the next `per_char`
+// values (x for xshow, y for yshow, x and y for xyshow). 0, "invalidfont"
+// without a current font, "rangecheck" when the values run out, or the
+// engine's error.
+enum class ShowAxes { x, y, xy };
+int32_t PS_displacedshow(const uint8_t* bytes, int32_t count, const float* values, size_t value_count, ShowAxes axes);
 
 // Draws bytes at the user-space point (x, y), for the DVI renderer. While
 // the scanner collects a procedure body the run is appended to it as

@@ -54,8 +54,9 @@ constexpr const char* ALLOWED[] = {
     "save", "restore", "vmstatus", "setglobal", "currentglobal", "bind",
     // Resources (fonts, encodings, patterns, forms, ...).
     "defineresource", "undefineresource", "findresource", "resourcestatus", "resourceforall",
-    // Time, and the interpreter's name (headers ask which one runs them).
-    "usertime", "realtime", "gettime", "daytime", "product",
+    // Time, and the interpreter's name and version (headers ask which one
+    // runs them).
+    "usertime", "realtime", "gettime", "daytime", "product", "version",
     // Type 1 fonts.
     "type1decrypt", "type1encrypt", "type1forall",
     // File search: a plain lookup only, checked by the operator itself.
@@ -89,6 +90,7 @@ constexpr const char* ALLOWED[] = {
     // Fonts and text.
     "definefont", "makefontID", "findfont", "scalefont", "makefont", "setfont", ".app.setfont", "currentfont",
     "rootfont", "currentfontdict", "show", "glyphshow", "ashow", "widthshow", "awidthshow", "kshow", "cshow",
+    "xshow", "yshow", "xyshow",
     "stringwidth", "cachestatus", "setcachedevice", "setcharwidth", "setcachelimit", "setfontmapping",
     "getfontmapping", "settextoutmode", ".fontmapline", ".fontbyfullname", ".fontsubstitute",
     // Marks for the exports (their links are checked by the writer) and

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "ps/content_compat.h"
 #include "ps/core_ops.h"
 #include "ps/core_ops_more.h"
 #include "ps/ops_file.h"
@@ -221,6 +222,7 @@ constexpr std::array<PSCoreOp, PS_CORE_OPERATORS> core_handlers() {
     t[162] = OP_bind;
     t[163] = OP_null;
     t[164] = OP_usertime;
+    t[165] = OP_version;
     t[166] = OP_defineresource;
     t[167] = OP_undefineresource;
     t[168] = OP_findresource;

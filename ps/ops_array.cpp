@@ -1,6 +1,7 @@
 // Array, packed-array and element-access operators, and "forall".
 #include <cstring>
 
+#include "ps/content_compat.h"
 #include "ps/composite.h"
 #include "ps/core_ops_more.h"
 #include "ps/dict.h"
@@ -204,6 +205,7 @@ int32_t OP_get(PSOpCall& call) {
         const PSObject* found = PS_lookup(c.value.dict, k);
         if (!found) return PS_fail(call, PSE_undefined);
         result = *found;
+        PS_ContentValue(&result);
     } else {
         int t = PS_typeof(c);
         bool vector = (t == PS_INTEGER || t == PS_REAL) && c.length != 0;

@@ -1,4 +1,5 @@
 // The dictionary stack operators and definition.
+#include "ps/content_compat.h"
 #include "ps/composite.h"
 #include "ps/core_ops.h"
 #include "ps/dict.h"
@@ -128,6 +129,7 @@ int32_t OP_load(PSOpCall& call) {
     PS_objectkey(o, -1, &ok);
     if (!ok) return PS_fail(call, PSE_typecheck);
     if (!PS_load(&o)) return PS_fail(call, PSE_undefined);
+    PS_ContentValue(&o);
     PS_top() = o;
     return 0;
 }

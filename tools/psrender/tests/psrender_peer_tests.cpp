@@ -639,4 +639,42 @@ TEST_F(PsrenderPeer, BoundingBoxTrackersAgreeWithTheBboxDevice) {
     }
 }
 
+// The openings of EPS files that common producers write, each followed by
+// a drawing that shows the opening ran as PostScript has it: every file is
+// drawn as gs draws it (before, each stopped at its opening and drew
+// nothing). A Type 3 font of squares puts every character where xshow,
+// yshow and xyshow say.
+constexpr const char* BOX_FONT =
+    "/BoxFont 8 dict dup begin /FontType 3 def /FontMatrix [0.01 0 0 0.01 0 0] def "
+    "/FontBBox [0 0 100 100] def /Encoding 256 array def 0 1 255 { Encoding exch /box put } for "
+    "/BuildChar { pop pop 100 0 0 0 80 80 setcachedevice 0 0 moveto 80 0 lineto 80 80 lineto 0 80 lineto "
+    "closepath fill } def end definefont pop /BoxFont findfont 20 scalefont setfont\n";
+
+const Program PRODUCER_OPENINGS[] = {
+    // Illustrator and Photoshop.
+    {"globaldict_get",
+     "/globaldict where { /globaldict get begin } if currentdict globaldict eq "
+     "{ 30 30 140 140 rectfill } if end"},
+    // Illustrator 7 chooses its screen from the current halftone.
+    {"halftone_type",
+     "currenthalftone /HalftoneType get 1 eq { 20 20 moveto 180 20 lineto 100 180 lineto closepath fill } if"},
+    // Windows PScript5.
+    {"version", "version cvi 2016 ge { 1 0 0 setrgbcolor 40 40 120 120 rectfill } if"},
+    // Quartz places each character with xshow, yshow or xyshow.
+    {"xshow", "20 150 moveto (abc) [40 30 50] xshow 20 20 moveto (abcd) [20 25 30 35] xshow"},
+    {"yshow", "20 20 moveto (ab) [30 40] yshow 150 150 moveto (ab) [-30 -40] yshow"},
+    {"xyshow", "100 20 moveto (abc) [25 10 25 10 0 0] xyshow 20 180 moveto (ab) [30 -40 0 0] xyshow"},
+};
+
+TEST_F(PsrenderPeer, EpsOpeningsOfCommonProducersDrawAsGhostscript) {
+    for (const Program& p : PRODUCER_OPENINGS) {
+        const std::string file = write_file(std::string("producer-") + p.name + ".eps",
+                                            std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n") +
+                                                BOX_FONT + p.body + "\nshowpage\n");
+        ic::Image ours, reference;
+        ASSERT_TRUE(draw_both(file, 72, pixels(200, 200), &ours, &reference)) << p.name;
+        expect_match(ours, reference, std::string("producer-") + p.name);
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // The search library Lokadis and the IDEA cipher for PostScript.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,10 +67,15 @@ int32_t OP_LKDFind(PSOpCall& call) {
     if (!strings_on_top(2)) return PS_fail(call, PSE_typecheck);
     std::string request = text_of(PS_top());
     if (PS_SafeMode() && !PS_ContentMayLookUp(request)) return PS_fail(call, PSE_invalidaccess);
-    // Lokadis may make the file first (mktexpk): that time is the page's
-    // like any other, and a page past its limit makes nothing more.
+    // Lokadis may make the file first (mktexpk): for a lookup of content
+    // that time is the page's like any other, and a page past its limit
+    // makes nothing more. A font the program loads for a page waits for
+    // its make as a printer driver does (the make has a time limit of its
+    // own): only the font's reading counts against the font's own clock.
     if (int32_t e = PS_ContentTimeCheckNow()) return PS_fail(call, e);
+    const auto asked = std::chrono::steady_clock::now();
     const char* found = LKDFind(request.c_str());
+    PS_MakeTook(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     // What Lokadis finds document content may read.
     PS_SafeNoteFound(found);
     if (int32_t e = PS_ContentTimeCheckNow()) return PS_fail(call, e);

@@ -57,6 +57,10 @@ int content_depth = 0;
 bool timed_out = false;
 bool hard_stopped = false;
 int check_countdown = 0;
+// Within an own clock: the makes it may still set aside.
+bool own_clock = false;
+int makes_left = 0;
+constexpr int MAKES_SET_ASIDE = 4;
 
 Clock::duration seconds(double value) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
@@ -346,6 +350,39 @@ void PS_EndContent(int token) {
 void PS_SetAsideTime(double value) {
     page_started += seconds(value);
     content_started += seconds(value);
+}
+
+PSOwnClock PS_BeginOwnClock() {
+    const PSOwnClock paused{Clock::now(), page_started, content_started, content_used,
+                            timed_out,    hard_stopped, own_clock,       makes_left};
+    page_started = content_started = paused.began;
+    content_used = {};
+    timed_out = hard_stopped = false;
+    check_countdown = 0;
+    own_clock = true;
+    makes_left = MAKES_SET_ASIDE;
+    return paused;
+}
+
+bool PS_EndOwnClock(const PSOwnClock& paused) {
+    const bool ran_out = timed_out;
+    // The page's clocks go on from where they stood.
+    const Clock::duration away = Clock::now() - paused.began;
+    page_started = paused.page_started + away;
+    content_started = paused.content_started + away;
+    content_used = paused.content_used;
+    timed_out = paused.timed_out;
+    hard_stopped = paused.hard_stopped;
+    check_countdown = 0;
+    own_clock = paused.outer;
+    makes_left = paused.makes_set_aside;
+    return ran_out;
+}
+
+void PS_MakeTook(double value) {
+    if (!own_clock || makes_left <= 0) return;
+    --makes_left;
+    PS_SetAsideTime(value);
 }
 
 bool PS_ContentTimedOut() { return timed_out; }

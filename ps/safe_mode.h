@@ -9,6 +9,7 @@
 // Only the program can switch it on; no operator turns it off.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -178,6 +179,27 @@ int32_t PS_ContentTimeCheckNow();
 // passed (negative: more). Nothing content triggers is set aside: font
 // making for a lookup counts against the page's limit.
 void PS_SetAsideTime(double seconds);
+
+// A font the program loads for a page, as a printer driver loads each
+// font a page declares whatever the page's content does, runs on a clock
+// of its own between these two: it gets the whole content time limit from
+// its start, and the page's clocks stand still meanwhile, so that one slow
+// font neither takes the page's time nor stops the fonts after it. The
+// files Lokadis makes for it (mktexpk making a PK font, which has a time
+// limit of its own) do not count against its clock, a few makes per font
+// (a font's bitmaps at its resolution and the last-resort ones). Ending
+// tells whether the load ran past its limit.
+struct PSOwnClock {
+    std::chrono::steady_clock::time_point began, page_started, content_started;
+    std::chrono::steady_clock::duration content_used;
+    bool timed_out, hard_stopped, outer;
+    int makes_set_aside;
+};
+PSOwnClock PS_BeginOwnClock();
+bool PS_EndOwnClock(const PSOwnClock& paused);
+// A make a lookup ran for `seconds`: set aside on an own clock while its
+// few makes last, else counted as the page's time.
+void PS_MakeTook(double seconds);
 
 // ---- quit ---------------------------------------------------------------
 

@@ -108,8 +108,10 @@ int Preview_Prepare_Pages() {
     const KeptStacks kept;
     const std::string setup = "userdict /.previewdict 256 dict put .previewdict begin " +
                               page_setup(Preview.page_pt.width, Preview.page_pt.height, 144) +
-                              // The preview shows pages itself: a page's end hands nothing out.
-                              "/.outputpage { } def /.erasepage { } def ";
+                              // The preview shows pages itself: a page's end hands nothing out,
+                              // and pages keep the document's paper, on which the preview and
+                              // the exports lay them out, when their PostScript asks for other.
+                              "/.outputpage { } def /.erasepage { } def /.pagesize { pop pop false } def ";
     PS_ResetStacks();
     int32_t error = PS_runstring_open(setup.c_str(), 1);
     for (const auto& [name, folder] : {std::pair{"psrender.ps", "psrender"}, {"fonts.ps", "fonts"}, {"dvi.ps", "dvi"}}) {

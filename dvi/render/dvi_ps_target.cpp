@@ -64,7 +64,7 @@ struct PrologTable {
 };
 PrologTable prolog;
 
-const char* const PROLOG_PROCEDURES[] = {"bop", "DVIorigin", "eop", "DVIshowpage", "rectfill*", "fillpage", "@beginspecial",
+const char* const PROLOG_PROCEDURES[] = {"DVIbop", "DVIorigin", "eop", "DVIshowpage", "rectfill*", "fillpage", "@beginspecial",
                                          "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont",
                                          "DVIhasoutline"};
 
@@ -262,6 +262,16 @@ int32_t define_literal(const char* key, const PSObject& value)
     return run_operator("def");
 }
 
+// Where the prolog's procedures find it whatever dictionaries the page
+// has open.
+int32_t put_in_texdict(const char* key, const PSObject& value)
+{
+    PS_push(prolog.texdict);
+    PS_push(PS_make_name_of(key, false));
+    PS_push(value);
+    return run_operator("put");
+}
+
 // The interpreter's per-page procedure in internaldict, when it has one.
 int32_t run_internal_bop()
 {
@@ -307,11 +317,15 @@ void page_start(void* context, const DVI_PageStart& page)
     if (!error)
         error = define_literal("DVImag", PS_make_real(static_cast<float>(page.mag * options->device_factor)));
     if (!error)
+        error = put_in_texdict("DVItexx", PS_make_real(static_cast<float>(page.x)));
+    if (!error)
+        error = put_in_texdict("DVItexy", PS_make_real(static_cast<float>(page.y)));
+    if (!error)
         error = moveto(page.x, page.y);
     if (!error) {
         PS_push_int(page.count0);
         PS_push_int(page.page);
-        error = run_prolog("bop");
+        error = run_prolog("DVIbop");
     }
     report(error, "the page start");
     report(run_bop_hook(page), "the bop-hook");

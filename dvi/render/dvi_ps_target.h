@@ -1,5 +1,5 @@
 // The draw target over the PostScript interpreter: what a DVI page asks
-// for becomes calls of the prolog's procedures ("bop", "eop", "rectfill*",
+// for becomes calls of the prolog's procedures ("DVIbop", "eop", "rectfill*",
 // "@beginspecial" ...). Names from the DVI data (font names, colour models
 // and words) are handed over as name objects and numbers as numbers; only
 // the PostScript that specials carry is run as text, in the interpreter's
@@ -45,7 +45,7 @@ struct DVI_PSTargetOptions {
 // must outlive it.
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options);
 
-// Takes the prolog's procedures ("bop", "eop", "rectfill*", "fillpage",
+// Takes the prolog's procedures ("DVIbop", "eop", "rectfill*", "fillpage",
 // "findDVIfont", the @ procedures of figures, "ImportPSFile") from TeXDict
 // and the per-page procedure from internaldict. Call it while no document
 // content has run since the prolog was loaded. False (reported) without a

@@ -60,12 +60,18 @@ int32_t find_and_set_font(TeXFont* font)
     return error;
 }
 
-int32_t bind_font(TeXFont* font)
+// Binds the font; *ran_out tells whether its loading ran past its time
+// limit.
+int32_t bind_font(TeXFont* font, bool* ran_out = nullptr)
 {
     font->load_tried = true;
+    const PSOwnClock page_clock = PS_BeginOwnClock();
     const PSResourceLoad before = PS_BeginResourceLoad();
     const int32_t error = find_and_set_font(font);
     PS_EndResourceLoad(before);
+    const bool timed_out = PS_EndOwnClock(page_clock);
+    if (ran_out)
+        *ran_out = timed_out;
     if (error)
         return error;
     FontRecord* record = PS_GState.font;
@@ -98,8 +104,9 @@ int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on)
 {
     if (font->ps_font || font->load_stopped)
         return 0;
-    const int32_t error = bind_font(font);
-    if (error && PS_ContentTimedOut()) {
+    bool ran_out = false;
+    const int32_t error = bind_font(font, &ran_out);
+    if (error && ran_out) {
         font->load_stopped = true;
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", PS_ContentTimeLimit());
@@ -116,12 +123,14 @@ int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
     DVI_ScanHooks hooks;
     hooks.on_font = [&](TeXFont* font) { add_real_fonts(font, &fonts, &seen); };
     DVI_Scan_Page(document, page, DVI_SCAN_FONTS, hooks);
+    // Each font on a clock of its own: one that fails leaves the others.
+    int32_t first_error = 0;
     for (TeXFont* font : fonts) {
         const int32_t error = Bind_DVI_Font(font, "page " + std::to_string(page + 1));
-        if (error && font->load_stopped)
-            return error;
+        if (error && !first_error)
+            first_error = error;
     }
-    return 0;
+    return first_error;
 }
 
 bool DVI_Font_Has_Outline(const TeXFont* font)

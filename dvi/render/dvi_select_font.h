@@ -22,10 +22,11 @@ int32_t Select_DVI_Font(TeXFont* font, double size);
 // Binds the fonts the characters of `page` use (the local fonts of its
 // virtual fonts, as deep as they nest), before anything of the document
 // runs on the page, so that they load with privilege and document
-// content has no part in their loading. Loading counts against the
-// content time limit; a font whose loading runs past it is reported,
-// ends the loading and is never tried again. Returns 0, or the error
-// that stopped the loading.
+// content has no part in their loading. Each font loads on a clock of its
+// own (the content time limit, the time its bitmaps take to make not
+// counted), never the page's: a font whose loading runs past it is
+// reported and never tried again, and the fonts after it still load.
+// Returns 0, or the first font's error.
 int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page);
 
 // Binds `font` (a real one) unless it is bound or its loading was stopped,

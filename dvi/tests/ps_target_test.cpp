@@ -33,7 +33,7 @@ using gtest_graphics::Stack;
 // document's and live in userdict.
 const char* const STAND_INS = R"(
 /TeXDict 30 dict def TeXDict begin
-/bop {/bop} def /DVIorigin {/DVIorigin} def /eop {/eop} def /DVIshowpage {/DVIshowpage} def
+/DVIbop {/DVIbop} def /DVIorigin {/DVIorigin} def /eop {/eop} def /DVIshowpage {/DVIshowpage} def
 /rectfill* {/rectfill*} def
 /fillpage {/fillpage} def
 /@beginspecial {/@beginspecial} def /@setspecial {/@setspecial} def
@@ -100,7 +100,7 @@ TEST_F(PSTargetTest, TheHooksRunAsDvipsRunsThem)
     start.page = 4;
     start.count0 = 7;
     target.page_start(target.context, start);
-    EXPECT_EQ(Stack(), "7 4 /bop /DVIorigin");
+    EXPECT_EQ(Stack(), "7 4 /DVIbop /DVIorigin");
     PS_ocount = 0;
     EXPECT_EQ(RunPS("userdict /hooked get aload pop"), 0);
     EXPECT_EQ(Stack(), "7 4");
@@ -159,7 +159,7 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     start.x = 10;
     start.y = 20;
     target.page_start(target.context, start);
-    EXPECT_EQ(Stack(), "3 2 /bop /DVIorigin");
+    EXPECT_EQ(Stack(), "3 2 /DVIbop /DVIorigin");
     PS_ocount = 0;
     target.rule(target.context, 1, 2, 3, 4);
     EXPECT_EQ(Stack(), "1 2 3 -4 /rectfill*");
@@ -189,7 +189,7 @@ TEST_F(PSTargetTest, TheRendererNeverCallsWhatADocumentDefined)
     target.postscript(target.context, DVI_PSKind::Raw,
                       "userdict begin /moveto {/HIJACKED} def /setrgbcolor {/HIJACKED} def "
                       "/gsave {/HIJACKED} def /grestore {/HIJACKED} def /begin {/HIJACKED} def end "
-                      "TeXDict /bop {/HIJACKED} put TeXDict /@beginspecial {/HIJACKED} put",
+                      "TeXDict /DVIbop {/HIJACKED} put TeXDict /@beginspecial {/HIJACKED} put",
                       0, 0);
     // A dictionary the document leaves open is searched first.
     target.postscript(target.context, DVI_PSKind::Raw, "1 dict begin /eop {/HIJACKED} def /def {/HIJACKED} def", 0, 0);

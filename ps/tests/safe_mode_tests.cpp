@@ -278,6 +278,38 @@ TEST_F(SafeMode, ResourceLoadingStopsAtTheTimeLimit) {
     PS_SetContentTimeLimit(10);
 }
 
+// A font the program loads for a page runs on a clock of its own: a loop
+// in it is stopped at the limit and said so, while the page's clock stood
+// still; the next font gets its whole limit, and a make's time (a few
+// makes a font) is not counted against it.
+TEST_F(SafeMode, FontsLoadOnClocksOfTheirOwn) {
+    PS_SetContentTimeLimit(0.2);
+    const int scope = PS_BeginDocument();
+    PS_ResetContentTime();
+    PSOwnClock page = PS_BeginOwnClock();
+    PSResourceLoad load = PS_BeginResourceLoad();
+    EXPECT_EQ(Outcome("{ { {} loop } stopped pop } loop"), "interrupt");
+    PS_EndResourceLoad(load);
+    EXPECT_TRUE(PS_EndOwnClock(page));
+    EXPECT_FALSE(PS_ContentTimedOut());
+    page = PS_BeginOwnClock();
+    load = PS_BeginResourceLoad();
+    PS_MakeTook(1.0);
+    PS_SetAsideTime(-1.0);  // as if the make had just taken a second
+    EXPECT_EQ(Outcome("{ 1 } exec pop"), "ok");
+    PS_EndResourceLoad(load);
+    EXPECT_FALSE(PS_EndOwnClock(page));
+    // On the page's own clock a make counts.
+    int content = PS_BeginContent();
+    PS_MakeTook(1.0);
+    PS_SetAsideTime(-1.0);
+    EXPECT_EQ(Outcome("{ 1 } exec pop"), "interrupt");
+    PS_EndContent(content);
+    EXPECT_TRUE(PS_ContentTimedOut());
+    PS_EndDocument(scope);
+    PS_SetContentTimeLimit(10);
+}
+
 // A page has a hard limit, a few times the content's, that stops
 // whatever runs on it once content ran there: content can make the
 // program's own code loop (a procedure it redefined, a font it brought).

@@ -18,6 +18,7 @@
 // line. 3 when every page was written but the PostScript of some ran past
 // its time limit: those pages are written without the rest of it, and
 // each is named on stderr.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -149,10 +150,32 @@ bool content_error(const std::string& text) {
     return false;
 }
 
+// The fonts the document uses that have no metrics here: the file is
+// sound, the installation lacks a package (dvips stops on them too).
+const char kMissingMetrics[] = "ERROR: I can't find metric information (TFM,VF) for font: ";
+std::vector<std::string> fonts_without_metrics;
+
 void dvi_messages(const std::string& text, void*) {
-    if (text.rfind("ERROR", 0) == 0 && !content_error(text)) dvi_errors.push_back(text);
+    if (text.rfind(kMissingMetrics, 0) == 0) {
+        const std::string font = text.substr(sizeof kMissingMetrics - 1);
+        if (std::find(fonts_without_metrics.begin(), fonts_without_metrics.end(), font) == fonts_without_metrics.end())
+            fonts_without_metrics.push_back(font);
+    } else if (text.rfind("ERROR", 0) == 0 && !content_error(text)) {
+        dvi_errors.push_back(text);
+    }
     if (text.rfind("ERROR", 0) == 0 || text.rfind("WARNING", 0) == 0)
         std::fprintf(stderr, "%s\n", escape_control_bytes(text).c_str());
+}
+
+// A document with fonts whose metrics are missing is not exported: its
+// characters could not be placed.
+int refuse_fonts_without_metrics(const std::string& file) {
+    std::string fonts;
+    for (const std::string& font : fonts_without_metrics)
+        fonts += (fonts.empty() ? "" : ", ") + font;
+    std::fprintf(stderr, "dviexport: %s uses fonts that have no metrics (TFM or VF file) here: %s; nothing was written\n",
+                 escape_control_bytes(file).c_str(), escape_control_bytes(fonts).c_str());
+    return 1;
 }
 
 std::string failure;
@@ -207,6 +230,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dviexport: %s is not a readable DVI file\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
+    if (!fonts_without_metrics.empty())
+        return refuse_fonts_without_metrics(options.in);
     int from = 1, to = document->page_count;
     bool physical = true;
     if (options.ranged) {
@@ -258,6 +283,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dviexport: %s is damaged; nothing was written\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
+    if (!fonts_without_metrics.empty())
+        return refuse_fonts_without_metrics(options.in);
     if (!staging.publish()) {
         std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
         return 1;

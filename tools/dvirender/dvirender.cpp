@@ -46,6 +46,7 @@
 #include "ps/objtext.h"
 #include "ps/runner.h"
 #include "dvi/dvi_paper_size.h"
+#include "tools/psrender/page_canvas.h"
 #include "tools/psrender/page_files.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
@@ -87,6 +88,50 @@ int usage()
 }
 
 void erase_page() { Render_ErasePage(canvas.get()); }
+
+// The document's paper in points.
+double page_w = 0, page_h = 0;
+// The page drawn on paper its PostScript asked for.
+bool canvas_asked = false;
+
+bool new_canvas(double width, double height)
+{
+    const int pixels_wide = static_cast<int>(width * options.dpi / 72 + 0.5);
+    const int pixels_high = static_cast<int>(height * options.dpi / 72 + 0.5);
+    auto page = Render_NewCanvas(width, height, pixels_wide, pixels_high, options.dpi, false);
+    if (!page) {
+        std::fprintf(stderr, "dvirender: cannot make a %dx%d page\n", pixels_wide, pixels_high);
+        return false;
+    }
+    canvas = std::move(page);
+    return true;
+}
+
+bool paper_canvas()
+{
+    canvas_asked = false;
+    return new_canvas(page_w, page_h);
+}
+
+// A page's PostScript that asks for paper (setpagedevice's PageSize, as
+// standalone's pages do) starts the page anew on that paper, as dvips's
+// PostScript does on gs's devices. TeX's origin stays where the
+// document's paper puts it (.pageheight stays the document's, dvips's
+// vsize), so that standalone's pictures, which it lowers to the paper's
+// bottom edge, fall on the page asked for.
+bool page_size_asked(double width, double height)
+{
+    const std::string refusal = PS_PageSizeRefusal(width, height, options.dpi);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "dvirender: a page of %s asks for %s; the page keeps its size\n",
+                     escape_control_bytes(options.file).c_str(), refusal.c_str());
+        return false;
+    }
+    if (!new_canvas(width, height))
+        return false;
+    canvas_asked = true;
+    return true;
+}
 
 void page_done(int)
 {
@@ -148,15 +193,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvirender: %s; the page is drawn on US Letter\n", refusal.c_str());
         paper = PaperSize{};
     }
-    const double page_w = paper.width, page_h = paper.height;  // points
-    const int width = static_cast<int>(page_w * options.dpi / 72 + 0.5);
-    const int height = static_cast<int>(page_h * options.dpi / 72 + 0.5);
-    canvas = DeviceContext::create_image(width, height, static_cast<int>(options.dpi));
-    if (!canvas) {
-        std::fprintf(stderr, "dvirender: cannot make a %dx%d page\n", width, height);
-        return 1;
-    }
-    SetAntialias(*canvas, false);
+    page_w = paper.width;
+    page_h = paper.height;
 
     PS_SetMessageHook(Render_Messages);
     PS_SetFileSearch(Render_KernelFiles);
@@ -166,21 +204,15 @@ int main(int argc, char** argv)
         return 1;
     }
     Win32_Install();
-    Win32_SetPage(Win32Page{static_cast<float>(page_w), static_cast<float>(page_h), width, height});
-    DeviceDriver* driver = Driver_SelectDisplay(canvas.get());
-    PS_GState.driver = driver;
+    if (!paper_canvas())
+        return 1;
     RenderFamily_SetPageHook(page_done);
     RenderFamily_SetEraseHook(erase_page);
+    RenderFamily_SetPageSizeHook(page_size_asked);
 
-    // The page's PostScript sees device space in the image's pixels.
-    Win32_ShowPixelGrid();
-    const float k = 1000.0f / 72;
-    const Matrix shown = DevicePixels_Shown(Matrix{k, 0, 0, k, 0, static_cast<float>(-page_h * k)});
     char setup[256];
-    std::snprintf(setup, sizeof setup,
-                  "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
-                  "/DVIresolution %.9g def",
-                  shown.a, shown.d, shown.ty, page_w, page_h, options.dpi);
+    std::snprintf(setup, sizeof setup, "/.pagewidth %.9g def /.pageheight %.9g def /DVIresolution %.9g def", page_w,
+                  page_h, options.dpi);
     const std::string page_setup = Render_TexmfFile("psrender.ps", "psrender");
     const std::string font_procedures = Render_TexmfFile("fonts.ps", "fonts");
     const std::string prolog = Render_TexmfFile("dvi.ps", "dvi");
@@ -203,6 +235,10 @@ int main(int argc, char** argv)
     for (int page = options.first_page; page <= last_page; ++page) {
         page_drawn = page;
         written = false;
+        // Each page starts on the document's paper, whatever the page
+        // before asked for.
+        if (canvas_asked && !paper_canvas())
+            return 1;
         Win32_Attach(canvas.get());
         Win32_BeginPage(1, 1, nullptr);
         const DVI_PSPageResult drawn =

@@ -55,6 +55,29 @@ bool find_media(const std::string& all, double media[2]) {
     return true;
 }
 
+// The file without the documents it embeds (%%BeginDocument ...
+// %%EndDocument, as nested as they come): an included figure's own box
+// and paper are not the file's.
+std::string outside_embedded_documents(const std::string& all) {
+    std::string outer;
+    int depth = 0;
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find_first_of("\r\n", at);
+        end = end == std::string::npos ? all.size() : all.find_first_not_of("\r\n", end);
+        if (end == std::string::npos) end = all.size();
+        if (all.compare(at, 15, "%%BeginDocument") == 0) {
+            ++depth;
+        } else if (depth > 0 && all.compare(at, 13, "%%EndDocument") == 0) {
+            --depth;
+        } else if (depth == 0) {
+            outer.append(all, at, end - at);
+        }
+        at = end;
+    }
+    return outer;
+}
+
 uint32_t little_endian(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -87,6 +110,7 @@ EpsHeader Eps_ReadHeader(const std::string& path) {
     // one, as it does for ghostscript's cropping.
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (header.ps_length > 0 && static_cast<long>(all.size()) > header.ps_length) all.resize(header.ps_length);
+    all = outside_embedded_documents(all);
     header.has_box = find_box(all, "%%HiResBoundingBox:", header.box) || find_box(all, "%%BoundingBox:", header.box);
     header.has_media = find_media(all, header.media);
     return header;

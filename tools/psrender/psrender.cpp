@@ -44,6 +44,7 @@
 #include "ps/safe_mode.h"
 #include "ps/vm.h"
 #include "tools/psrender/eps_header.h"
+#include "tools/psrender/page_canvas.h"
 #include "tools/psrender/page_files.h"
 #include "tools/psrender/page_output.h"
 #include "tools/psrender/render_family.h"
@@ -122,35 +123,17 @@ bool new_page(double width, double height, double llx, double lly) {
         pixels_wide = static_cast<int>(width * options.dpi / 72 + 0.5);
         pixels_high = static_cast<int>(height * options.dpi / 72 + 0.5);
     }
-    auto page = DeviceContext::create_image(pixels_wide, pixels_high, static_cast<int>(options.dpi));
+    width = pixels_wide * 72 / options.dpi;
+    height = pixels_high * 72 / options.dpi;
+    auto page = Render_NewCanvas(width, height, pixels_wide, pixels_high, options.dpi, options.antialias, llx, lly);
     if (!page) {
         std::fprintf(stderr, "psrender: cannot make a %dx%d page\n", pixels_wide, pixels_high);
         return false;
     }
-    SetAntialias(*page, options.antialias);
     options.width = pixels_wide;
     options.height = pixels_high;
-    width = pixels_wide * 72 / options.dpi;
-    height = pixels_high * 72 / options.dpi;
-    Win32_SetPage(Win32Page{static_cast<float>(width), static_cast<float>(height), pixels_wide, pixels_high});
-    DeviceDriver* driver = Driver_SelectDisplay(page.get());
     canvas = std::move(page);
-    Win32_BeginPage(1, 1, nullptr);
-    PS_GState.driver = driver;
-    PS_Graphics.page_width = static_cast<float>(width);
-    PS_Graphics.page_height = static_cast<float>(height);
-    // The file's PostScript sees device space in the page's pixels.
-    Win32_ShowPixelGrid();
-    const double k = 1000.0 / 72;
-    const Matrix shown = DevicePixels_Shown(Matrix{static_cast<float>(k), 0, 0, static_cast<float>(k),
-                                                   static_cast<float>(-llx * k), static_cast<float>(-lly * k - height * k)});
-    float matrix[6];
-    Matrix_ToValues(shown, matrix);
-    PSObject array = PS_newarray(6);
-    if (!array.value.array) return false;
-    for (int i = 0; i < 6; ++i) array.value.array[i] = PS_make_real(matrix[i]);
-    return PS_def(PS_userdict, PS_intern(".pagedefault", 0), array) &&
-           PS_def(PS_userdict, PS_intern(".pagewidth", 0), PS_make_real(static_cast<float>(width))) &&
+    return PS_def(PS_userdict, PS_intern(".pagewidth", 0), PS_make_real(static_cast<float>(width))) &&
            PS_def(PS_userdict, PS_intern(".pageheight", 0), PS_make_real(static_cast<float>(height)));
 }
 

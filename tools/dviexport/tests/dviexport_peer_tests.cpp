@@ -756,6 +756,48 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
     expect_pdf_page_matches_dvirender(pdf, dvi, "tikz-pdf");
 }
 
+// standalone's multi mode asks for each page's paper in a "ps::" special
+// and starts the page again with dvips's bop: the export runs it (it
+// failed with "/undefined in .pagesize") and the pages keep their text.
+TEST_F(DviexportPeer, StandalonePagesExportWithTheirText) {
+    if (!run({"kpsewhich", "standalone.cls"})) GTEST_SKIP() << "needs standalone.cls (texlive-latex-extra)";
+    const std::string dvi = latex("standalone", R"(\documentclass[tikz]{standalone}
+\begin{document}
+\begin{tikzpicture}\draw (0,0) rectangle (4,2); \node at (2,1) {Wide box};\end{tikzpicture}
+\begin{tikzpicture}\draw (0,0) circle (1.5); \node at (0,0) {Round};\end{tikzpicture}
+\end{document}
+)");
+    ASSERT_FALSE(dvi.empty());
+    for (const char* ext : {".pdf", ".svg"}) {
+        const std::string out = file(std::string("standalone") + ext);
+        std::string messages;
+        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", out}, &messages)) << ext;
+        EXPECT_EQ(messages.find("ERROR"), std::string::npos) << ext << ": " << messages;
+    }
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", file("standalone.pdf"), "-"}, &text));
+    EXPECT_NE(text.find("Wide box"), std::string::npos) << text;
+    EXPECT_NE(text.find("Round"), std::string::npos) << text;
+}
+
+// A font whose metrics the installation lacks (a package not installed)
+// is named as such; the file is no damaged DVI file.
+TEST_F(DviexportPeer, AFontWithoutMetricsIsNamed) {
+    std::string tfm;
+    ASSERT_TRUE(run({"kpsewhich", "cmr10.tfm"}, &tfm));
+    tfm.erase(tfm.find_last_not_of('\n') + 1);
+    ASSERT_TRUE(run({"cp", tfm, file("pxgone10.tfm")}));
+    const std::string dvi = latex("nometrics", "\\documentclass{article}\n\\begin{document}\n"
+                                               "\\font\\x=pxgone10 \\x Text.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    std::filesystem::remove(file("pxgone10.tfm"));
+    const RunResult r = run_quiet({DVIEXPORT_PATH, dvi, "-o", file("nometrics.pdf")});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("no metrics (TFM or VF file) here: pxgone10"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not a readable DVI file"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(file("nometrics.pdf")));
+}
+
 // LaTeX's picture mode draws slanted lines, arrow heads and circles with
 // glyphs of line10 and lcircle10, named "a" and their code as some of
 // ZapfDingbats' signs are: they carry no text in a PDF, where a reader would take

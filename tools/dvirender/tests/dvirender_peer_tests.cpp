@@ -445,6 +445,51 @@ TEST_F(DvirenderPeer, PageSizeFromThePapersizeSpecial)
     EXPECT_EQ(ours.height, 1169);
 }
 
+// standalone's multi mode (its tikz option) gives each picture a page of
+// its own size: a "ps::" special asks for the paper ("<< /PageSize [w h]
+// >> setpagedevice 0 0 bop"), and dvips's bop starts the page anew in DVI
+// space. Each page is drawn on that paper, as gs draws dvips's pages, and
+// one run of all the pages draws each as a run of its own; the page was
+// drawn blank or upside down on the document's paper.
+TEST_F(DvirenderPeer, StandalonePagesOnThePaperTheyAskFor)
+{
+    if (!run({"kpsewhich", "standalone.cls"}))
+        GTEST_SKIP() << "needs standalone.cls (texlive-latex-extra)";
+    const std::string dvi = latex("standalone", "\\documentclass[tikz]{standalone}\n\\begin{document}\n"
+                                                "\\begin{tikzpicture}\\draw[fill=blue!30] (0,0) rectangle (4,2);"
+                                                "\\node at (2,1) {Wide box};\\end{tikzpicture}\n"
+                                                "\\begin{tikzpicture}\\draw[red,thick] (0,0) circle (1.5);"
+                                                "\\node at (0,0.3) {Round};\\draw (-1,-1) -- (1,-0.5);"
+                                                "\\end{tikzpicture}\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    // gs on dvips's whole document, each page on the paper it asks for.
+    const std::string ps = home() + "/standalone.ps";
+    ASSERT_TRUE(run({"dvips", "-q", "-D", std::to_string(DPI), "-o", ps, dvi}));
+    ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r" + std::to_string(DPI),
+                     "-sOutputFile=" + home() + "/standalone-gs-%d.ppm", ps}));
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", home() + "/standalone-%d.png",
+                     dvi}));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        ic::Image theirs, ours, alone;
+        std::string error;
+        ASSERT_TRUE(ic::read_ppm(home() + "/standalone-gs-" + std::to_string(page) + ".ppm", &theirs, &error));
+        ASSERT_TRUE(ic::read_png(home() + "/standalone-" + std::to_string(page) + ".png", &ours, &error));
+        EXPECT_EQ(ours.width, theirs.width);
+        EXPECT_EQ(ours.height, theirs.height);
+        ASSERT_TRUE(dvirender(dvi, page, DPI, &alone));
+        EXPECT_EQ(ic::match_images(ours, alone).mismatched, 0u);
+        // The pages are small: the glyphs and the frame that stand a
+        // pixel apart where the paper's edge falls inside a pixel are a
+        // larger share of them than of a page of text.
+        ic::Image reference;
+        ASSERT_TRUE(dvips_gs(dvi, page, DPI, &reference, Paper{"", ours.width, ours.height}));
+        const double ink = ic::ink_coverage(reference, 250);
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1);
+        EXPECT_LE(ic::match_images(ours, reference).mismatch_fraction(), 0.02);
+    }
+}
+
 // Every page of a document in one run, with the document and the output
 // named relative to the working folder: each page is the page a run of
 // its own draws.
@@ -661,6 +706,74 @@ TEST_F(DvirenderPeer, FreshHomeMakesTheMissingFontThroughMaklet)
     std::string error;
     ASSERT_TRUE(ic::read_png(png, &page, &error)) << error;
     EXPECT_GT(ic::ink_coverage(page, 250), 0);
+}
+
+// A first run on an empty font cache: the fonts the DVI file declares are
+// made as dvips makes them, each on a clock of its own. Here every make
+// takes longer than the content time limit of 2 s (a stand-in for
+// mktexpk that waits 3 s before the real one); the first font that took
+// that long dropped every later font of the page, Type 1 ones included,
+// and the page lost most of its text. A font that cannot be made at all
+// is reported by name, and the others are drawn.
+TEST_F(DvirenderPeer, FirstRunMakesEveryDeclaredFontWhateverItTakes)
+{
+    const std::string text = "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\begin{document}\n"
+                             "{\\small Small text.} Normal text. {\\large Large text.} {\\Large Larger.}\n"
+                             "\\textbf{Bold words} and $x^2 + \\sum_i y_i$.\n\\end{document}\n";
+    const std::string dvi = latex("first-run", text);
+    ASSERT_FALSE(dvi.empty());
+    const std::string tools = home() + "/slow-mktexpk";
+    std::filesystem::create_directories(tools);
+    std::string real_mktexpk;
+    ASSERT_TRUE(run({"sh", "-c", "command -v mktexpk"}, &real_mktexpk));
+    real_mktexpk.erase(real_mktexpk.find_last_not_of("\n") + 1);
+    struct Case {
+        const char* name;
+        const char* unmade;  // a font the stand-in refuses to make
+    } cases[] = {{"every-font", ""}, {"one-font-unmade", "ecbx1000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(tools + "/mktexpk") << "#!/bin/sh\ncase \"$*\" in *\" " << (*c.unmade ? c.unmade : "-none-")
+                                          << "\"*) exit 1;; esac\nsleep 3\nexec " << real_mktexpk << " \"$@\"\n";
+        std::filesystem::permissions(tools + "/mktexpk", std::filesystem::perms::owner_all);
+        const std::string fresh = home() + "/" + c.name;
+        std::filesystem::create_directories(fresh + "/texmf-var");
+        std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+        pellix::testing::Write_Texmf_Ini(fresh + "/.config", pellix::testing::Content_Time_Limit_Section(2));
+        pellix::platform::ProcessOptions options;
+        options.capture_output = true;
+        options.working_dir = fresh;
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        options.extra_env = {"HOME=" + fresh,
+                             "PATH=" + tools + ":" + MAKLET_DIR + ":" + path,
+                             "TEXMFVAR=" + fresh + "/texmf-var",
+                             "XDG_CONFIG_HOME=" + fresh + "/.config",
+                             "XDG_CACHE_HOME=" + fresh + "/.cache",
+                             "XDG_RUNTIME_DIR=" + fresh,
+                             "PELLIX_RUNTIME_DIR=" + fresh + "/runtime"};
+        const std::string png = fresh + "/page.png";
+        const auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi},
+                                   std::chrono::minutes(10), options);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.output.find("time limit"), std::string::npos) << r.output;
+        ic::Image page;
+        std::string error;
+        ASSERT_TRUE(ic::read_png(png, &page, &error)) << error;
+        if (*c.unmade) {
+            EXPECT_NE(r.output.find(std::string("No PK or Type 1 font for ") + c.unmade), std::string::npos)
+                << r.output;
+            // The bold words are missing, and nothing else: the ink of the
+            // whole page less theirs.
+            ic::Image whole;
+            ASSERT_TRUE(ic::read_png(home() + "/every-font/page.png", &whole, &error)) << error;
+            const double all = ic::ink_coverage(whole, 250), left = ic::ink_coverage(page, 250);
+            EXPECT_LT(left, all * 0.95);
+            EXPECT_GT(left, all * 0.7);
+        } else {
+            EXPECT_EQ(files_named(fresh + "/texmf-var", "ecrm1000." + std::to_string(DPI) + "pk"), 1u) << r.output;
+            expect_same_as_dvips(page, dvi, 1, "first-run");
+        }
+    }
 }
 
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)

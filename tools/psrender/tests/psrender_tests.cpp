@@ -83,6 +83,32 @@ TEST(Psrender, EpsPageIsItsBoundingBox) {
     EXPECT_EQ(image.at(70, 34), (ic::Rgb{255, 0, 0}));
 }
 
+// Only the file's own box counts: a document it embeds (a figure placed
+// in a page layout, %%BeginDocument ... %%EndDocument) has its own, which
+// may come first as the finer one or as the box given at the end.
+TEST(Psrender, EmbeddedDocumentsKeepTheirBoxes) {
+    const std::string embedded = "%%BeginDocument: inner.eps\n%!PS-Adobe-3.0 EPSF-3.0\n"
+                                 "%%HiResBoundingBox: 0 0 20.5 10.5\n%%BoundingBox: 0 0 21 11\n"
+                                 "%%BeginDocument: innermost.eps\n%%BoundingBox: 0 0 5 5\n%%EndDocument\n"
+                                 "%%Trailer\n%%BoundingBox: 0 0 22 12\n%%EndDocument\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"outer-first.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n%%EndComments\n" + embedded},
+        {"outer-atend.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n" + embedded +
+                                "%%Trailer\n%%BoundingBox: 0 0 72 36\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write_file(c.name, c.text + "0 0 1 setrgbcolor 0 0 72 36 rectfill\n");
+        const std::string out = home() + "/embedded.ppm";
+        ASSERT_EQ(psrender({"-r", "72", "-o", out, file}).exit_code, 0) << c.name;
+        const ic::Image image = read(out);
+        EXPECT_EQ(image.width, 72) << c.name;
+        EXPECT_EQ(image.height, 36) << c.name;
+    }
+}
+
 // A page size the file asks for is bounded: a bounding box of a
 // kilometre, or one whose pixels take more than the content memory limit
 // (256 MB unless set), is reported and the page is drawn on the

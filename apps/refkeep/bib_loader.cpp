@@ -3,9 +3,8 @@
 #include <btparse.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csetjmp>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/load_messages.h"
 #include "apps/refkeep/name_tables.h"
+#include "apps/refkeep/parser_child.h"
 #include "apps/refkeep/parser_guard.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/tree_records.h"
@@ -21,65 +21,7 @@
 // btparse's tree printer; exported by the library but not declared.
 extern "C" void dump_ast(char* message, AST* root);
 
-// The parser's current token and its reader (PCCTS), exported by the
-// library but not declared.
-extern "C" int zztoken;
-extern "C" void zzgettok(void);
-
 namespace {
-
-// Whether the parser's last recovery from a syntax error moved past a
-// token; see zzresynch below.
-bool recovery_consumed = true;
-
-// The record that parser messages belong to, set around each parse call.
-BibFile* file_being_loaded = nullptr;
-
-// btparse ends the whole process after a usage or internal error, and some
-// broken files lead it into one ("bt_postprocess_field: invalid AST
-// node"). The load jumps back out of the parser instead, so a bad file
-// costs that file and not the program with the user's unsaved work.
-std::jmp_buf parser_gave_up;
-bool parser_running = false;
-
-void BtparseErrorHook(bt_error* error)
-{
-    if (file_being_loaded)
-        CollectLoadMessage(*file_being_loaded, static_cast<int>(error->errclass), error->line,
-                           error->message ? error->message : "");
-    if (parser_running && error->errclass >= BTERR_USAGEERR) std::longjmp(parser_gave_up, 1);
-}
-
-// One parser call that cannot end the process: NULL after a fatal error
-// (gave_up set) as at the end of the file.
-AST* parse_next(FILE* in, char* name, bool& gave_up)
-{
-    boolean status = 0;
-    parser_running = true;
-    AST* tree = nullptr;
-    if (setjmp(parser_gave_up) == 0) {
-        tree = bt_parse_entry(in, name, BTO_NOSTORE, &status);
-    } else {
-        gave_up = true;
-    }
-    parser_running = false;
-    return tree;
-}
-
-// btparse lets go of its current file only when it is asked for an entry
-// at the file's end; a file that ends in junk or a fatal error leaves it
-// holding the file, and every later file would fail. So it is always
-// shown the end once more, its messages about that not kept.
-void release_parser(FILE* in, char* name)
-{
-    file_being_loaded = nullptr;
-    if (!std::feof(in)) {
-        std::fseek(in, 0, SEEK_END);
-        std::fgetc(in);  // sets the end-of-file mark the parser looks at
-    }
-    bool gave_up = false;
-    if (AST* tree = parse_next(in, name, gave_up)) bt_free_ast(tree);
-}
 
 void dump_entry(AST* tree)
 {
@@ -140,17 +82,41 @@ void attach_source(BibFile& file, const std::vector<BibSourceSpan>& spans, const
     if (next != items.size()) file.source.clear();
 }
 
-// The whole file as read through `in`, which is left at its start for the
-// parser: the text the parser reads is the text the stretches were cut
-// from, even when another program writes the file meanwhile.
+// The whole file as read through `in`: the text the parser reads is the
+// text the stretches were cut from, even when another program writes the
+// file meanwhile.
 std::string read_text(FILE* in)
 {
     std::string text;
     char block[65536];
     size_t got;
     while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
-    std::rewind(in);
     return text;
+}
+
+// The parser's process broke down (one of the library's asserts, a crash,
+// its exit on a stack overflow) in the item after the `parsed` ones it
+// sent. That item's line, and what is known to stop the parser there, go
+// to the file's messages as an error, which keeps the file read-only: a
+// save would drop everything after that place.
+void note_breakdown(BibFile& file, const ParserRun& run, const std::vector<BibSourceSpan>& spans, size_t parsed)
+{
+    int line = spans.empty() ? 1 : spans.back().line;
+    size_t seen = 0;
+    for (const BibSourceSpan& span : spans) {
+        if (span.kind == BibItemKind::kText) continue;
+        if (seen++ == parsed) {
+            line = span.line;
+            break;
+        }
+    }
+    std::string why = "the BibTeX parser " + run.ended;
+    if (auto spot = FindUnreadableSpot(spans)) {
+        line = spot->line;
+        why += " on " + spot->reason;
+    }
+    CollectLoadMessage(file, kMessageUsageError, line,
+                       (why + "; the items before this place are shown, and the file stays read-only").c_str());
 }
 
 void add_tree(BibFile& file, AST* tree)
@@ -173,52 +139,6 @@ void add_tree(BibFile& file, AST* tree)
 
 }  // namespace
 
-// Every message of btparse passes through this function of the library,
-// which formats it, calls the handler of its class and then, for usage
-// and internal errors, ends the process. Defining it here puts the
-// program's collector in its place and never ends the process. Syntax
-// messages arrive already formatted, with the offending input inside: the
-// library would use that text as a format, so a '%' in a broken file could
-// crash it; here it is taken as it stands.
-extern "C" void report_error(bt_errclass errclass, char* filename, int line, char* item_desc,
-                             int item, char* format, va_list arguments)
-{
-    char message[1024];
-    if (errclass == BTERR_SYNTAX || !format) {
-        std::snprintf(message, sizeof message, "%s", format ? format : "");
-    } else {
-        std::vsnprintf(message, sizeof message, format, arguments);
-    }
-    bt_error error{errclass, filename, line, item_desc, item, message};
-    BtparseErrorHook(&error);
-}
-
-// The parser's recovery after a syntax error: skip to a token of the set
-// (`wd`, bit `mask`) or to the end of the input; when the last recovery
-// found its token at once, it moves past one token instead, so that the
-// parser cannot stop on the same token again. The library keeps that mark
-// in a variable of its own that lives as long as the process and, once
-// cleared, is never set again: every file after the first broken one was
-// read with the one-token rule, and the same broken file gave other
-// messages the second time it was loaded. Here is the library's rule,
-// unchanged within a file, with the mark set afresh by each load. The
-// library calls this function through its symbol table, so this
-// definition takes the place of its own, as report_error's does.
-extern "C" void zzresynch(unsigned char* wd, unsigned char mask)
-{
-    constexpr int kEndOfInput = 1;  // zzEOF_TOKEN of the grammar
-    if (!recovery_consumed) {
-        zzgettok();
-        return;
-    }
-    if ((wd[zztoken] & mask) || zztoken == kEndOfInput) {
-        recovery_consumed = false;
-        return;
-    }
-    while (!(wd[zztoken] & mask) && zztoken != kEndOfInput) zzgettok();
-    recovery_consumed = true;
-}
-
 void StartBibParser()
 {
     bt_initialize();
@@ -239,34 +159,30 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
     RemoveStaleSaves(path);
     FILE* in = std::fopen(path.c_str(), "r");
     if (!in) return refuse("ERROR: Can't open file: ", path + " (" + std::strerror(errno) + ")");
-    const std::vector<BibSourceSpan> spans = SplitBibSource(read_text(in));
-    if (auto spot = FindUnreadableSpot(spans)) {
-        std::fclose(in);
-        return refuse("ERROR: Can't read Bib-file: ",
-                      path + ": line " + std::to_string(spot->line) + ": " + spot->reason);
-    }
     auto file = std::make_unique<BibFile>();
     NoteDiskState(*file, fileno(in));
+    const std::string text = read_text(in);
+    std::fclose(in);
+    const std::vector<BibSourceSpan> spans = SplitBibSource(text);
     file->path = path;
     file->base_name = BaseNameOf(path);
     file->read_only = access(path.c_str(), W_OK) != 0;
 
-    for (bt_metatype m : {BTE_MACRODEF, BTE_REGULAR, BTE_COMMENT, BTE_PREAMBLE})
-        bt_set_stringopts(m, 0);
-
-    std::string name = path;  // btparse wants a writable name
+    // A file without an item (empty, or only text between items, which
+    // BibTeX skips) is an empty database, which btparse would call a
+    // syntax error.
+    ParserRun run;
+    if (std::any_of(spans.begin(), spans.end(), [](const BibSourceSpan& span) { return span.kind != BibItemKind::kText; }))
+        run = ParseInChild(text, path);
+    else
+        run.finished = true;
     std::vector<ParsedItem> items;
-    recovery_consumed = true;  // what an earlier file did is no part of this one
-    for (;;) {
-        file_being_loaded = file.get();
-        bool gave_up = false;
-        AST* tree = parse_next(in, name.data(), gave_up);
-        if (gave_up) {
-            ReportMessage("ERROR: The parser gave up on ", path.c_str());
-            if (file->error_count == 0) ++file->error_count;
-            break;
+    for (ParserEvent& event : run.events) {
+        if (!event.is_tree) {
+            CollectLoadMessage(*file, event.message_class, event.line, event.text.c_str());
+            continue;
         }
-        if (!tree) break;
+        AST* tree = event.tree.root();
         ParsedItem item{kind_of(tree->metatype), file->entries.size(), 0, file->strings.size(), 0,
                         file->comments.size(), 0};
         add_tree(*file, tree);
@@ -274,10 +190,13 @@ std::unique_ptr<BibFile> LoadBibFile(const std::string& path, std::string* refus
         item.strings_to = file->strings.size();
         item.comments_to = file->comments.size();
         items.push_back(item);
-        bt_free_ast(tree);
     }
-    release_parser(in, name.data());
-    std::fclose(in);
+    if (run.gave_up) {
+        ReportMessage("ERROR: The parser gave up on ", path.c_str());
+        if (file->error_count == 0) ++file->error_count;
+    } else if (!run.finished) {
+        note_breakdown(*file, run, spans, items.size());
+    }
     attach_source(*file, spans, items);
     // A save killed while it wrote this file in place left its old text
     // beside it, and the file may hold part of each: it is not written

@@ -17,6 +17,8 @@
 #include "apps/refkeep/file_table.h"
 #include "apps/refkeep/hand_over.h"
 #include "apps/refkeep/name_tables.h"
+#include "apps/refkeep/new_bibliography.h"
+#include "apps/refkeep/refkeep_command.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
 #include "apps/refkeep/value_display.h"
@@ -457,7 +459,15 @@ void EntryPanel::NewEntry()
 {
     NewEntryDialog dialog(this, current_file_, selected_, shown_);
     if (!dialog.HasEditableFile()) {
-        warn_user("There is no editable BIB-file", "Adding New Entry", this);
+        // The entry needs a file: the user may start one here.
+        const std::string made = ChooseNewBibliography(this, "There is no editable BIB-file.", "Adding New Entry",
+                                                       BibliographyBeside(BasePath));
+        if (made.empty()) return;
+        std::string command;
+        for (const auto& file : FileTable) command += QuotedToken(file->path) + " ";
+        ApplyCommand(command + QuotedToken(made), this);
+        if (std::any_of(FileTable.begin(), FileTable.end(), [](const auto& file) { return !file->read_only; }))
+            NewEntry();
         return;
     }
     if (RunModal(dialog) != wxID_OK) return;

@@ -434,6 +434,7 @@ void EntryPanel::SwitchMode()
 
 void EntryPanel::RefillList()
 {
+    wxGetTopLevelParent(this)->SetLabel(wxString::FromUTF8(FilesTitle()));
     if (FileCount() == 0) return;
     list_->Clear();
     for (const auto& file : FileTable)

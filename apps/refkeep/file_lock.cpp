@@ -20,4 +20,12 @@ int LockBibFile(const std::string& path)
     return fd;
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText()
+{
+    // The system's words for a lock someone else holds ("Resource
+    // temporarily unavailable") tell the user nothing.
+    if (errno == EWOULDBLOCK)
+        return "Another Refkeep window (or another program) is editing this file now. Edit it there, or close "
+               "it there and open it here again.";
+    return std::strerror(errno);
+}

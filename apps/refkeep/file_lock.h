@@ -10,5 +10,6 @@
 // with errno set (EWOULDBLOCK: another process holds the lock).
 int LockBibFile(const std::string& path);
 
-// The system's text for the last error (errno).
+// The system's text for the last error (errno); for a lock another
+// process holds, what that means for the user.
 std::string LastErrorText();

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "apps/refkeep/refkeep_ini.h"
+
 std::vector<std::unique_ptr<BibFile>> FileTable;
 
 int FileCount() { return static_cast<int>(FileTable.size()); }
@@ -11,6 +13,16 @@ int FileIndexByBaseName(const std::string& base)
     for (size_t i = 0; i < FileTable.size(); ++i)
         if (strcasecmp(FileTable[i]->base_name.c_str(), base.c_str()) == 0) return static_cast<int>(i);
     return -1;
+}
+
+std::string FilesTitle()
+{
+    std::string title = AppTitle();
+    for (size_t i = 0; i < FileTable.size(); ++i) {
+        const std::string& path = FileTable[i]->path;
+        title += (i == 0 ? " - " : ", ") + path.substr(path.rfind('/') + 1);
+    }
+    return title;
 }
 
 std::string EntryListLine(const BibEntry& entry, const BibFile& file)

@@ -16,6 +16,9 @@ int FileCount();
 // The first loaded file whose base name equals `base` without regard to
 // case; -1 when none.
 int FileIndexByBaseName(const std::string& base);
+// The window's title: the program's name, then the names of the loaded
+// files ("Refkeep - refs.bib, more.bib").
+std::string FilesTitle();
 // The line of an entry in the entry list: "key (base name)".
 std::string EntryListLine(const BibEntry& entry, const BibFile& file);
 // The position of `entry` in `file`'s entries, -1 when it is not there.

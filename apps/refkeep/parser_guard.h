@@ -1,9 +1,9 @@
 // What btparse cannot read at all. The library ends the process on some
 // inputs that BibTeX reads: its parser keeps the fields of an entry on a
 // fixed stack of 400 places and exits when an entry has more than 96
-// fields, and its lexer aborts on a NUL byte inside an item. Such a file
-// is found before the parser sees it and refused with the place that
-// stops it, so the program and the other loaded files live on.
+// fields, and its lexer aborts on a NUL byte inside an item. The parser
+// runs in a process of its own (parser_child.h); when that process breaks
+// down, this names the place and the reason for the user.
 #pragma once
 
 #include <optional>
@@ -21,5 +21,5 @@ struct UnreadableSpot {
 };
 
 // The first place of the file's stretches that btparse cannot read; none
-// when the parser can be given the file.
+// when none is known.
 std::optional<UnreadableSpot> FindUnreadableSpot(const std::vector<BibSourceSpan>& spans);

@@ -74,7 +74,8 @@ public:
         StartBibParser();
         for (const std::string& type : IniEntryTypes()) TypeIndex(type.c_str());
 
-        auto* frame = new RefkeepFrame(wxString::FromUTF8(instance.empty() ? title : instance));
+        // The title names the files loaded (FilesTitle), not the document.
+        auto* frame = new RefkeepFrame(wxString::FromUTF8(title));
         if (!instance.empty()) {
             LKDWindow own = LKDWindowHandle(0);
             RegisterFrame(instance.c_str(), own);
@@ -85,7 +86,10 @@ public:
             });
         }
         frame->Show();
-        ApplyCommand(line, frame->Panel());
+        // From the event loop, once the window is on the screen: the boxes
+        // the command may open (a file that cannot be read, the offer to
+        // start a bibliography) then open in front of it.
+        frame->CallAfter([frame, line] { ApplyCommand(line, frame->Panel()); });
         return true;
     }
 

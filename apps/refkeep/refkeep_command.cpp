@@ -12,6 +12,7 @@
 #include "apps/refkeep/file_dialogs.h"
 #include "apps/refkeep/file_lock.h"
 #include "apps/refkeep/file_table.h"
+#include "apps/refkeep/new_bibliography.h"
 #include "apps/refkeep/refkeep_frame.h"
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
@@ -30,8 +31,9 @@ bool ends_with_bib(const std::string& name)
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// The full name of a file token, "" (reported) when it cannot be found.
-std::string resolve(const std::string& token)
+// The full name of a file token, "" (reported) when it cannot be found;
+// the name looked for then goes to *tried.
+std::string resolve(const std::string& token, std::string* tried)
 {
     bool absolute = token.size() > 1 && (token[1] == ':' || token[1] == '\\' || token[1] == '/');
     absolute = absolute || (!token.empty() && token[0] == '/');
@@ -51,6 +53,7 @@ std::string resolve(const std::string& token)
         if (const char* found = LKDearch("bib", token.c_str())) return found;
     }
     ReportMessage("ERROR: Can't locate Bib-file: ", token.c_str());
+    *tried = name;
     return "";
 }
 
@@ -86,6 +89,7 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
     for (auto& f : remembered) f->used = 0;
     ReportMessage("Command: ", command.c_str());
     bool changed = false;
+    std::string missing;  // the first file named that is not there
 
     std::string token;
     size_t at = 0;
@@ -117,7 +121,9 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
         } else if (static_cast<int>(FileTable.size()) >= kMaxFiles) {
             ReportMessage("ERROR: Too many Bib-files, skipped: ", token.c_str());
         } else {
-            std::string name = resolve(token);
+            std::string tried;
+            std::string name = resolve(token, &tried);
+            if (missing.empty()) missing = tried;
             if (!name.empty()) {
                 // File names are case-sensitive here: refs.bib and Refs.bib
                 // are two files.
@@ -190,4 +196,14 @@ void ApplyCommand(const std::string& command, EntryPanel* panel)
         ReportMessage("Refresh List of Entries", nullptr);
         panel->Command(kIdRefill);
     }
+    // A document without a bibliography Refkeep could load: the user may
+    // start one here.
+    if (panel && FileTable.empty() && !BasePath.empty()) {
+        const std::string made = ChooseNewBibliography(panel, "This document has no bibliography file yet.",
+                                                       "Starting a Bibliography",
+                                                       missing.empty() ? BibliographyBeside(BasePath) : missing);
+        if (!made.empty()) ApplyCommand(QuotedToken(made), panel);
+    }
 }
+
+std::string QuotedToken(const std::string& name) { return '"' + name + '"'; }

@@ -24,5 +24,11 @@ size_t NextToken(const std::string& line, size_t at, std::string& token);
 extern std::string BasePath;
 
 // Applies a command to FileTable; `panel` (may be NULL) is refreshed when
-// the set of files changed and told the citation target.
+// the set of files changed and told the citation target. With a panel and
+// a document (-d) but no file loaded in the end, the user is offered to
+// make the document's .bib file (the first one named that is missing, else
+// the one beside the document) or to choose another.
 void ApplyCommand(const std::string& command, EntryPanel* panel);
+
+// A file name as one token of a command.
+std::string QuotedToken(const std::string& name);

@@ -33,10 +33,15 @@ RefkeepFrame::RefkeepFrame(const wxString& title)
         {wxACCEL_ALT, 'N', kIdRenameEntry},      {wxACCEL_ALT, 'S', kIdStrings},
         {wxACCEL_ALT, 'P', kIdPreamble},         {wxACCEL_ALT, 'B', kIdSave},
         {wxACCEL_ALT, 'M', kIdLoadState},        {wxACCEL_NORMAL, WXK_RETURN, kIdCite},
-        {wxACCEL_NORMAL, WXK_ESCAPE, kIdEscape},
+        {wxACCEL_NORMAL, WXK_ESCAPE, kIdEscape}, {wxACCEL_CTRL, 'Q', wxID_EXIT},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { panel_->Command(e.GetId()); });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        // Quitting goes the way of the window's close box: it asks about
+        // modified files first.
+        if (e.GetId() == wxID_EXIT) Close();
+        else panel_->Command(e.GetId());
+    });
     Bind(wxEVT_CLOSE_WINDOW, &RefkeepFrame::OnClose, this);
     wxTheApp->Bind(wxEVT_ACTIVATE_APP, &RefkeepFrame::OnActivateApp, this);
 }

@@ -28,6 +28,13 @@ std::function<DiskChangeAnswer(const wxString&, wxWindow*)> AskAboutDiskChange =
     }
 };
 
+std::function<wxString(const wxString&, wxWindow*)> AskBibPath = [](const wxString& path, wxWindow* parent) {
+    // A save dialog, so that a new name can be typed as well as a file
+    // picked; nothing is written over.
+    return wxFileSelector("Make or open a .bib file", path.BeforeLast('/'), path.AfterLast('/'), "bib",
+                          "BibTeX files (*.bib)|*.bib|All files|*", wxFD_SAVE, parent);
+};
+
 std::function<wxString(const wxString&, wxWindow*)> AskCopyPath = [](const wxString& path, wxWindow* parent) {
     return wxFileSelector("Save the changes elsewhere", wxEmptyString, path.AfterLast('/') , "bib",
                           "BibTeX files (*.bib)|*.bib|All files|*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);

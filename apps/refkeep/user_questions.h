@@ -23,5 +23,8 @@ enum class DiskChangeAnswer {
     kCancel,         // leave it for now
 };
 extern std::function<DiskChangeAnswer(const wxString& path, wxWindow* parent)> AskAboutDiskChange;
+// A .bib file to load, existing or to be made, chosen by the user
+// (starting at `path`); empty when cancelled.
+extern std::function<wxString(const wxString& path, wxWindow* parent)> AskBibPath;
 // The path to save a copy to, chosen by the user; empty when cancelled.
 extern std::function<wxString(const wxString& path, wxWindow* parent)> AskCopyPath;

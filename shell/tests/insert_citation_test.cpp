@@ -52,4 +52,39 @@ TEST_F(InsertCitation, StartsRefkeepForThisWindowWithTheSourcesBibliography) {
     }
 }
 
+// Refkeep is given the databases the source's \bibliography names (one in
+// a comment does not count), whatever the source's own name; a source
+// with neither such a line nor a .bib of its name still gives Refkeep the
+// document, so that Refkeep can offer to start its bibliography.
+TEST_F(InsertCitation, GivesRefkeepTheFilesTheSourceNamesElseTheDocumentAlone) {
+    const std::string folder = Home() + "/named";
+    mkdir(folder.c_str(), 0700);
+    ArgumentRecorder refkeep(folder, "refkeep");
+    setenv("PELLIXSTERWINDOW", "5151", 1);
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"renamed.txt", "as shown in .\n%\\bibliography{old}\nEnd \\bibliography{refs, more }\n", {"refs", "more"}},
+        {"fresh.txt", "as shown in .\n", {}},
+    };
+    std::ofstream(folder + "/renamed.bib") << "@misc{k, title={T}}\n";  // not named by the source
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = folder + "/" + c.name;
+        std::ofstream(source) << c.text;
+        ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+        for (TextBuffer* b = buf_first; b; b = b->next)
+            if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
+        ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();
+
+        ASSERT_EQ(menu(MENU_CITATION), 0) << Recent_Messages();
+        std::vector<std::string> expected = {"-d" + source, "-w5151"};
+        expected.insert(expected.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(refkeep.NextArguments(), expected) << Recent_Messages();
+        close_documents();
+    }
+}
+
 }  // namespace

@@ -186,7 +186,8 @@ TEST(MarletProlog, NewAfterAHandedOverCommandLineIsInItsFolder) {
 
 // Edit > Insert Citation starts Refkeep for this window (-w and its
 // handle), with the page's source (-d, one Refkeep per document) and the
-// bibliography of the same name beside it, or alone when there is none.
+// bibliography of the same name beside it; without one Refkeep still gets
+// the source, so that it can offer to start its bibliography.
 TEST(MarletProlog, InsertCitationStartsRefkeepForThisWindow) {
     ArgumentRecorder refkeep(home(), "refkeep");
     setenv("PELLIXSTERWINDOW", "4242", 1);
@@ -197,7 +198,7 @@ TEST(MarletProlog, InsertCitationStartsRefkeepForThisWindow) {
     };
     const Case cases[] = {
         {"cited paper.tex", {"-d" + home() + "/cited paper.tex", "-w4242", home() + "/cited paper.bib"}},
-        {"uncited.tex", {"-w4242"}},
+        {"uncited.tex", {"-d" + home() + "/uncited.tex", "-w4242"}},
     };
     for (const Case& c : cases) {
         ASSERT_NE(open(c.source, "Text\n"), nullptr);

@@ -182,36 +182,53 @@ std::string entry_of_fields(const char* key, int fields)
     return text + "\n}\n";
 }
 
-// btparse ends the process on these files, which BibTeX reads: they are
-// refused whole, with the line that stops them, before the parser sees
-// them; a file at the limit still loads.
-TEST_F(LoaderTest, FilesTheParserCannotReadAreRefusedWithTheirLine)
+// btparse aborts, crashes or ends the process on these files (some of
+// them BibTeX reads): each opens read-only with the entries before the
+// place that stops the parser, and an error that names that place's line;
+// the program and the parser for the next file live on. A file at the
+// parser's field limit still loads whole.
+TEST_F(LoaderTest, FilesThatStopTheParserOpenReadOnlyWithTheirLine)
 {
     const std::string at_limit = entry_of_fields("limit", kParserFieldLimit);
     auto file = Load("@misc{first, note={n}}\n" + at_limit);
     ASSERT_EQ(file->entries.size(), 2u);
     EXPECT_EQ(file->entries[1]->fields.size(), static_cast<size_t>(kParserFieldLimit));
+    EXPECT_EQ(file->error_count, 0) << file->load_messages;
 
     const struct {
         const char* name;
         std::string text;
-        const char* where;
-    } refused[] = {
-        {"fields.bib", "@misc{first, note={n}}\n" + entry_of_fields("big", 100), ": line 99: an item of more than 96"},
-        {"strings.bib", "@string{" + entry_of_fields("s", 97).substr(9), ": line 97: an item of more than 96"},
-        {"nul.bib", std::string("@misc{first, note={n}}\n@misc{k,\n  title = {ab") + '\0' + "cd}}\n",
-         ": line 3: a NUL byte inside an item"},
+        size_t entries_before;
+        const char* where;  // the line and how the parser ended
+        const char* why;    // the parser's own last words, what is there
+    } damaged[] = {
+        {"fields.bib", "@misc{first, note={n}}\n" + entry_of_fields("big", 100), 1,
+         "FATAL ERROR: line 99: the BibTeX parser ended with exit code 1",
+         "attrib/AST stack overflow btparse/src/bibtex.c(288)!\") on an item of more than 96 fields"},
+        {"strings.bib", "@string{" + entry_of_fields("s", 100).substr(9), 0,
+         "FATAL ERROR: line 97: the BibTeX parser ended with exit code 1", "on an item of more than 96 fields"},
+        {"nul.bib", std::string("@misc{first, note={n}}\n@misc{k,\n  title = {ab") + '\0' + "cd}}\n", 1,
+         "FATAL ERROR: line 3: the BibTeX parser was stopped by signal 6 (Aborted)",
+         "zzcr_attr: Assertion"},
+        // 15 bytes: a NUL in an entry that the end of the file leaves open.
+        {"open-nul.bib", std::string("@a{key,t=\"xy#\0\"", 15), 0,
+         "FATAL ERROR: line 1: the BibTeX parser was stopped by signal 6 (Aborted)", "zzcr_attr: Assertion"},
     };
-    for (const auto& c : refused) {
+    for (const auto& c : damaged) {
         SCOPED_TRACE(c.name);
         ReportedMessages().clear();
-        std::string path = WriteFile(c.name, c.text), why;
-        EXPECT_EQ(LoadBibFile(path, &why), nullptr);
-        EXPECT_NE(why.find(path + c.where), std::string::npos) << why;
-        EXPECT_TRUE(Reported("ERROR: Can't read Bib-file: " + path));
+        const std::string path = WriteFile(c.name, c.text);
+        auto file = LoadBibFile(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->entries.size(), c.entries_before);
+        EXPECT_GT(file->error_count, 0);
+        EXPECT_NE(file->load_messages.find(c.where), std::string::npos) << file->load_messages;
+        EXPECT_NE(file->load_messages.find(c.why), std::string::npos) << file->load_messages;
+        EXPECT_TRUE(Reported(c.where));
     }
     auto good = Load("@misc{good, note={n}}\n", "good.bib");
     EXPECT_EQ(good->entries.size(), 1u);
+    EXPECT_EQ(good->error_count, 0) << good->load_messages;
 }
 
 TEST_F(LoaderTest, MissingFileIsReported)

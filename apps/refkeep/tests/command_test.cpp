@@ -166,9 +166,9 @@ TEST_F(Commands, FileWithParserErrorsOpensReadOnlyAndUnlocked)
 }
 
 // A file the parser cannot read, handed over while another file holds an
-// unsaved edit: the file is refused with a box that names it and its
+// unsaved edit: the file opens read-only with an error that names its
 // line, and the loaded file keeps its edit, unsaved and in the table.
-TEST_F(Commands, UnreadableFileHandedOverIsRefusedAndTheEditLivesOn)
+TEST_F(Commands, DamagedFileHandedOverOpensReadOnlyAndTheEditLivesOn)
 {
     std::string a = Write("a.bib", "@misc{a, note={n}}\n");
     std::string fields = "@misc{big";
@@ -178,8 +178,8 @@ TEST_F(Commands, UnreadableFileHandedOverIsRefusedAndTheEditLivesOn)
         std::string text;
         const char* line;
     } unreadable[] = {
-        {"fields.bib", fields + "}\n", ": line 98: "},
-        {"nul.bib", std::string("@misc{k,\n  title = {ab") + '\0' + "cd}}\n", ": line 2: "},
+        {"fields.bib", fields + "}\n", "FATAL ERROR: line 98: "},
+        {"nul.bib", std::string("@misc{k,\n  title = {ab") + '\0' + "cd}}\n", "FATAL ERROR: line 2: "},
     };
     ApplyCommand(a, nullptr);
     ASSERT_EQ(FileTable.size(), 1u);
@@ -191,12 +191,12 @@ TEST_F(Commands, UnreadableFileHandedOverIsRefusedAndTheEditLivesOn)
         asked_.clear();
         std::string bad = Write(c.name, c.text);
         ApplyCommand(a + " " + bad, nullptr);
-        ASSERT_EQ(Paths(), std::vector<std::string>{a});
+        ASSERT_EQ(Paths(), (std::vector<std::string>{a, bad}));
         EXPECT_EQ(FileTable[0].get(), kept);
         EXPECT_EQ(kept->entries[0]->key, "unsaved");
         EXPECT_EQ(kept->modification_count, 1);
-        ASSERT_EQ(asked_.size(), 1u);
-        EXPECT_NE(asked_[0].find(bad + c.line), std::string::npos) << asked_[0];
+        EXPECT_EQ(FileTable[1]->read_only, 1);
+        EXPECT_NE(FileTable[1]->load_messages.find(c.line), std::string::npos) << FileTable[1]->load_messages;
     }
     std::ifstream in(a);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),

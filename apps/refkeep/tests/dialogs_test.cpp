@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/utils.h>
@@ -13,6 +14,7 @@
 #include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/entry_panel.h"
 #include "apps/refkeep/file_dialogs.h"
+#include "apps/refkeep/file_lock.h"
 #include "apps/refkeep/file_table.h"
 #include "apps/refkeep/hand_over.h"
 #include "apps/refkeep/name_tables.h"
@@ -244,6 +246,118 @@ TEST_F(Dialogs, FileWithErrorsShowsItsMessagesWhenLoaded)
     EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
 }
 
+// Damaged files on which the BibTeX parser aborts (a NUL in an entry left
+// open at the end), or ends its process (an entry deeper than its stack),
+// loaded into the window beside files with unsaved edits: each opens
+// read-only with its messages shown, the error naming its line, and the
+// window goes on with every edit and answers its keys.
+TEST_F(Dialogs, DamagedFilesOpenReadOnlyAndTheWindowKeepsItsEdits)
+{
+    for (auto& entry : FileTable[0]->entries)
+        if (entry->key == "art") entry->key = "edited";
+    FileTable[0]->modification_count = 1;
+    std::string deep = "@misc{deep";
+    for (int i = 0; i < 120; ++i) deep += ",\n  f" + std::to_string(i) + " = {v}";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;
+    } damaged[] = {
+        {"open-nul.bib", std::string("@a{key,t=\"xy#\0\"", 15), "FATAL ERROR: line 1: the BibTeX parser was stopped by signal 6 (Aborted)"},
+        {"deep.bib", "@misc{before, note={n}}\n" + deep + "\n}\n", "FATAL ERROR: line 99: the BibTeX parser ended with exit code 1 (\"fatal: attrib/AST stack overflow"},
+    };
+    std::string command = (dir_ / "one.bib").string() + " " + (dir_ / "two.bib").string();
+    for (const auto& c : damaged) {
+        std::ofstream((dir_ / c.name).string(), std::ios::binary) << c.text;
+        command += " " + (dir_ / c.name).string();
+    }
+    std::vector<std::string> shown;
+    RunModal = [&](wxDialog& d) -> int {
+        if (auto* messages = dynamic_cast<MessagesDialog*>(&d)) shown.push_back(messages->Summary().utf8_string());
+        return wxID_OK;
+    };
+    ApplyCommand(command, panel_);
+    PumpEvents();
+
+    ASSERT_EQ(FileTable.size(), 4u);
+    EXPECT_EQ(FileTable[0]->modification_count, 1);
+    EXPECT_NE(EntryWithKey(*FileTable[0], "edited"), nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const BibFile& file = *FileTable[2 + i];
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(file.read_only, 1);
+        EXPECT_NE(file.load_messages.find(damaged[i].error), std::string::npos) << file.load_messages;
+        EXPECT_NE(shown[i].find("READ ONLY"), std::string::npos) << shown[i];
+    }
+    EXPECT_NE(EntryWithKey(*FileTable[3], "before"), nullptr);
+
+    RunModal = [&](wxDialog& d) -> int {
+        shown.push_back(d.GetTitle().utf8_string());
+        return wxID_CANCEL;
+    };
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Key_Quickly_In(panel_->FindWindow(kIdEntryList), "m",
+                                                      pellix::testing::kAlt, &why)) << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return shown.size() == 3; }, 20));
+}
+
+// A file another Refkeep holds (its lock taken) is named in a command:
+// the box says what that means, not the system's words for a lock.
+TEST_F(Dialogs, FileEditedInAnotherRefkeepIsSaidSo)
+{
+    const std::string path = (dir_ / "held.bib").string();
+    std::ofstream(path) << "@misc{held, note={n}}\n";
+    const int other = LockBibFile(path);
+    ASSERT_GE(other, 0);
+    ApplyCommand(path, panel_);
+    close(other);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "File: `" + path + "'\nAnother Refkeep window (or another program) is editing this file "
+                         "now. Edit it there, or close it there and open it here again.");
+}
+
+// A document without a bibliography: Refkeep offers to make the one its
+// source names (or the one beside it), and the new, empty file is an
+// editable database at once, its name in the title, Alt+A making its
+// first entry. An empty .bib that is there loads the same way.
+TEST_F(Dialogs, DocumentWithoutABibliographyCanStartOne)
+{
+    BasePath = (dir_ / "paper.tex").string();
+    struct Case {
+        const char* command;
+        const char* made;
+    } cases[] = {{"", "paper.bib"}, {"pellixnotes", "pellixnotes.bib"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        asked_.clear();
+        answers_ = {wxYES};
+        ApplyCommand(c.command, panel_);
+        PumpEvents();
+        const std::string made = (dir_ / c.made).string();
+        ASSERT_EQ(AskedCount("This document has no bibliography file yet.\n\nMake " + made + " now, empty?"), 1)
+            << asked_.size();
+        ASSERT_EQ(FileTable.size(), 1u);
+        EXPECT_EQ(FileTable[0]->path, made);
+        EXPECT_EQ(FileTable[0]->read_only, 0) << FileTable[0]->load_messages;
+        EXPECT_EQ(FileTable[0]->error_count, 0) << FileTable[0]->load_messages;
+        EXPECT_EQ(frame_->GetTitle().utf8_string(), std::string("Refkeep - ") + c.made);
+        EXPECT_EQ(std::filesystem::file_size(made), 0u);
+    }
+
+    std::vector<std::string> dialogs;
+    RunModal = [&](wxDialog& d) {
+        dialogs.push_back(d.GetTitle().utf8_string());
+        return static_cast<int>(wxID_CANCEL);
+    };
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Key_Quickly_In(panel_->FindWindow(kIdEntryList), "a",
+                                                      pellix::testing::kAlt, &why)) << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return dialogs.size() == 1; }, 20));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Creating New Bibliography Entry"});
+    BasePath.clear();
+}
+
 TEST_F(Dialogs, CitationNeedsATargetAndReportsAnUnreachableServiceOrWindow)
 {
     panel_->Command(kIdCite);
@@ -338,8 +452,12 @@ TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
         {"d", kAlt, "deletes the entry", [&] { return Reported("Delete Entry: first"); }},
         {"Delete", kAlt, "deletes the entry", [&] { return Reported("Delete Entry: second"); }},
         {"b", kAlt, "asks and saves the file", [&] { return AskedCount("Do you want to save them") == 1 && saved("second") && saved("first"); }},
+        {"d", kAlt, "deletes the entry", [&] { return Reported("Delete Entry: third"); }},
+        // Cancelled: the window stays.
+        {"q", pellix::testing::kControl, "quits, asking about the modified file first",
+         [&] { return AskedCount("Do you want to save them") == 2 && frame_->IsShown(); }},
     };
-    answers_ = {wxYES};
+    answers_ = {wxYES, wxCANCEL};
     wxWindow* list = panel_->FindWindow(kIdEntryList);
     for (const KeyCase& c : cases) {
         std::string why;

@@ -6,10 +6,13 @@
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
 #include "lokadis/store_users.h"
+#include "platform/large_buffer.h"
 #include "platform/named_lock.h"
 #include "platform/runtime_dir.h"
 #include "platform/shared_mapping.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -24,6 +27,10 @@ const char kMutexName[] = "Pellix TeX 9 Cache Mutex";
 const char kMemoryName[] = "Pellix TeX 9 Cache Memory";
 
 struct Attachment {
+    std::size_t size = 0;
+    // Set when the store's lock could not be had at attach, its holder
+    // stopped: this process then uses its own store throughout.
+    bool private_only = false;
     std::unique_ptr<pellix::platform::NamedLock> lock;
     std::unique_ptr<StoreUsers> users;
     std::unique_ptr<pellix::platform::SharedMapping> mapping;
@@ -34,6 +41,55 @@ struct Attachment {
 };
 
 thread_local int lock_depth = 0;
+// Set while this thread's outermost LockedStore uses the process's own
+// store: the nested levels use it too.
+thread_local bool private_held = false;
+
+// A process holding the store's lock that is stopped (Ctrl+Z, SIGSTOP, a
+// debugger) lets it go only when continued, perhaps never; after this long
+// a lookup is answered from the files instead.
+constexpr std::chrono::milliseconds kStoppedHolderPatience{2000};
+
+// The store of this process alone, set up from the files (the INI files,
+// the databases, the disk) as the shared one is, for the calls made while
+// a stopped process holds the shared store's lock.
+struct PrivateStore {
+    std::recursive_mutex mutex;
+    std::unique_ptr<pellix::platform::LargeBuffer> memory;
+    std::unique_ptr<Store> store;
+};
+
+PrivateStore& private_store() {
+    static PrivateStore* const the_store = new PrivateStore;  // never destroyed, as the slot below
+    return *the_store;
+}
+
+// Takes the private store's mutex for this thread's outermost level, or
+// its nested ones, and sets the store up when it is not sound (the set-up
+// posts through nested levels); nullptr when no memory could be had.
+Store* enter_private_store(std::size_t size) {
+    PrivateStore& p = private_store();
+    p.mutex.lock();
+    if (!p.store) {
+        p.memory = pellix::platform::LargeBuffer::make(size);
+        if (!p.memory) {
+            p.mutex.unlock();
+            return nullptr;
+        }
+        p.store = std::make_unique<Store>(p.memory->data(), size);
+    }
+    private_held = true;
+    if (lock_depth++ == 0 && layout_problem(*p.store))
+        initialise(*p.store);
+    return p.store.get();
+}
+
+void report_stopped_holder() {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        std::fprintf(stderr, "Lokadis: a stopped process holds the shared store's lock; this process answers "
+                             "from the files until it lets go\n");
+}
 
 void report_damage(const char* reason) {
     std::fprintf(stderr, "Lokadis: setting the shared store up again: %s\n", reason);
@@ -71,6 +127,9 @@ Attachment* attach_locked(Attachment& a) {
                      error.c_str(), kMemoryName, size);
         return nullptr;
     }
+    if (!a.mapping->notice().empty())
+        std::fprintf(stderr, "Lokadis: %s\n", a.mapping->notice().c_str());
+    a.size = size;
     // A lookup reads a few hash chains of a store of megabytes.
     a.mapping->read_page_by_page();
     a.fresh_mapping = a.mapping->fresh();
@@ -92,7 +151,17 @@ Attachment* attach_locked(Attachment& a) {
 Attachment* attach() {
     auto a = std::make_unique<Attachment>();
     a->lock = std::make_unique<pellix::platform::NamedLock>(kMutexName);
-    if (!a->lock->valid() || !a->lock->lock()) {
+    using Taken = pellix::platform::NamedLock::Taken;
+    const Taken taken = a->lock->valid() ? a->lock->lock_unless_holder_stopped(kStoppedHolderPatience) : Taken::kFailed;
+    if (taken == Taken::kHolderStopped) {
+        // Mapping the file takes the lock (a resize is not atomic): the
+        // process keeps to its own store.
+        report_stopped_holder();
+        a->private_only = true;
+        a->size = store_size_to_map(kMemoryName);
+        return a.release();
+    }
+    if (taken != Taken::kTaken) {
         std::fprintf(stderr, "Lokadis: ERROR [%s] in creating of MUTEX Name=`%s'\n",
                      a->lock->error().c_str(), kMutexName);
         return nullptr;
@@ -171,6 +240,8 @@ void keep_mapping_attached(Attachment& a) {
     if (!a.mapping->reattach(&error))
         std::fprintf(stderr, "Lokadis: the store is this process's own until its file can be had: %s\n",
                      error.c_str());
+    else if (!a.mapping->notice().empty())
+        std::fprintf(stderr, "Lokadis: %s\n", a.mapping->notice().c_str());
     a.fresh_mapping = a.mapping->fresh();
 }
 
@@ -185,8 +256,25 @@ void take_trace_setting(Attachment& a) {
 
 LockedStore::LockedStore() {
     Attachment* a = attachment();
-    if (!a || !a->lock->lock())
+    if (!a)
         return;
+    if (lock_depth > 0 ? private_held : a->private_only) {
+        store_ = enter_private_store(a->size);
+        return;
+    }
+    if (lock_depth == 0) {
+        using Taken = pellix::platform::NamedLock::Taken;
+        const Taken taken = a->lock->lock_unless_holder_stopped(kStoppedHolderPatience);
+        if (taken == Taken::kHolderStopped) {
+            report_stopped_holder();
+            store_ = enter_private_store(a->size);
+            return;
+        }
+        if (taken != Taken::kTaken)
+            return;
+    } else if (!a->lock->lock()) {
+        return;
+    }
     store_ = a->store.get();
     if (lock_depth++ == 0) {
         keep_mapping_attached(*a);
@@ -205,6 +293,11 @@ LockedStore::~LockedStore() {
         initialise(*store_);
     }
     --lock_depth;
+    if (private_held) {
+        private_held = lock_depth > 0;
+        private_store().mutex.unlock();
+        return;
+    }
     attachment()->lock->unlock();
 }
 
@@ -222,7 +315,7 @@ Store* unlocked_store() {
 void detach_store() {
     AttachmentSlot& s = slot();
     std::lock_guard guard(s.mutex);
-    if (Attachment* a = s.attachment.get(); a && a->lock->lock()) {
+    if (Attachment* a = s.attachment.get(); a && !a->private_only && a->lock->lock()) {
         if (!layout_problem(*a->store))
             clear_window_handles_of_this_process(*a->store);
         // The last user's leaving drops the store; this process's view of

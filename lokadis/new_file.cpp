@@ -9,7 +9,12 @@
 #include "lokadis/search/dir_match.h"
 #include "lokadis/store_tables.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <strings.h>
 
@@ -23,6 +28,38 @@ bool has_control_character(const std::string& text) {
     return false;
 }
 
+// Appends text to the file at path and syncs it. A write that fails
+// (the disk full) is cut off again, so that the database never ends in
+// half a line; false with errno set.
+bool append_whole(const std::string& path, const std::string& text) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    struct stat before;
+    if (fd < 0 || fstat(fd, &before) != 0) {
+        const int cause = errno;
+        if (fd >= 0)
+            close(fd);
+        errno = cause;
+        return false;
+    }
+    std::size_t written = 0;
+    errno = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool whole = written == text.size() && fsync(fd) == 0;
+    const int cause = whole ? 0 : errno ? errno : ENOSPC;
+    if (!whole && ftruncate(fd, before.st_size) == 0)
+        fsync(fd);
+    const bool closed = close(fd) == 0;
+    errno = whole ? errno : cause;
+    return whole && closed;
+}
+
 void append_to_database(Store& store, const std::string& directory, const std::string& name) {
     std::string root;
     walk_chain(store, store.word(kDatabaseRoots), [&](NodeView& n) {
@@ -34,20 +71,26 @@ void append_to_database(Store& store, const std::string& directory, const std::s
     LKDOffset files = store.word(kFileNameHash);
     if (root.empty() || !files)
         return;
+    // A file made again (a package installed anew) is listed already.
+    bool listed = false;
+    hash_each(store, files, name.c_str(), true, [&](NodeView& n) {
+        const char* folder = store.string(n.words[1]);
+        listed = folder && directory == folder;
+        return !listed;
+    });
+    if (listed)
+        return;
     if (LKDOffset copy = store.strdup(directory.c_str()))
         HashInsert(store, files, name.c_str(), copy);
     std::string database = root + "ls-R";
     LKDLog("LKDNewFile: Updating ", database.c_str());
-    std::FILE* out = std::fopen(database.c_str(), "a");
-    if (!out) {
-        LKDLog("ERROR: Can't update ls-R file: ", database.c_str());
-        return;
-    }
     std::string relative = directory.substr(root.size());
     if (!relative.empty() && relative.back() == '/')
         relative.pop_back();
-    std::fprintf(out, "\n./%s:\n%s\n", relative.c_str(), name.c_str());
-    std::fclose(out);
+    if (!append_whole(database, "\n./" + relative + ":\n" + name + "\n")) {
+        LKDLog("ERROR: Can't update ls-R file: ", (database + ": " + std::strerror(errno)).c_str());
+        return;
+    }
     // The store already holds what was appended: no reload for it.
     stamp_database(store, database);
 }

@@ -3,6 +3,9 @@
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <sys/sysmacros.h>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -54,6 +57,47 @@ int open_lock_file(const std::string& path, std::string& error) {
         return -1;
     }
     return fd;
+}
+
+// Whether the process that holds the flock on fd is stopped, from the
+// kernel's table of locks (/proc/locks: "1: FLOCK  ADVISORY  WRITE <pid>
+// <major>:<minor>:<inode> 0 EOF", waiters marked "->") and the holder's
+// state in /proc/<pid>/stat ('T' stopped, 't' stopped by a tracer).
+bool holder_is_stopped(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks)
+        return false;
+    long holder = 0;
+    char line[256];
+    while (!holder && std::fgets(line, sizeof line, locks)) {
+        char kind[16], id[64];
+        long pid = 0;
+        if (std::strstr(line, "->") == nullptr &&
+            std::sscanf(line, "%*s %15s %*s %*s %ld %63s", kind, &pid, id) == 3 && std::strcmp(kind, "FLOCK") == 0 &&
+            std::strcmp(id, wanted) == 0)
+            holder = pid;
+    }
+    std::fclose(locks);
+    if (holder <= 0)
+        return false;
+    char stat_path[64];
+    std::snprintf(stat_path, sizeof stat_path, "/proc/%ld/stat", holder);
+    std::FILE* stat_file = std::fopen(stat_path, "re");
+    if (!stat_file)
+        return false;
+    char text[512];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat_file);
+    std::fclose(stat_file);
+    text[n] = '\0';
+    // The state follows the command name, which may itself hold ") ".
+    const char* close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
 }
 
 }  // namespace
@@ -136,6 +180,54 @@ bool NamedLock::try_lock_for(std::chrono::milliseconds timeout) {
         pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     return true;
+}
+
+NamedLock::Taken NamedLock::lock_unless_holder_stopped(std::chrono::milliseconds patience) {
+    if (!state_)
+        return Taken::kFailed;
+    State& s = *state_;
+    std::unique_lock guard(s.mutex);
+    if (s.depth > 0 && s.owner == std::this_thread::get_id()) {
+        ++s.depth;
+        return Taken::kTaken;
+    }
+    s.released.wait(guard, [&] { return s.depth == 0; });
+    s.owner = std::this_thread::get_id();
+    s.depth = 1;
+    guard.unlock();
+    // While the holder runs, the wait is the kernel's queue (where others
+    // see it); a stopped holder is watched from outside it, as a queued
+    // waiter cannot leave when the holder stops later.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> stopped_since;
+    for (;;) {
+        if (flock(s.fd, LOCK_EX | LOCK_NB) == 0)
+            return Taken::kTaken;
+        bool failed = errno != EWOULDBLOCK && errno != EINTR;
+        if (!failed && holder_is_stopped(s.fd)) {
+            const auto now = Clock::now();
+            if (!stopped_since)
+                stopped_since = now;
+            if (now - *stopped_since < patience) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+        } else if (!failed) {
+            stopped_since.reset();
+            while (flock(s.fd, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    failed = true;
+                    break;
+                }
+            if (!failed)
+                return Taken::kTaken;
+        }
+        guard.lock();
+        s.depth = 0;
+        s.owner = {};
+        s.released.notify_one();
+        return failed ? Taken::kFailed : Taken::kHolderStopped;
+    }
 }
 
 void NamedLock::unlock() {

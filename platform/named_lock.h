@@ -27,6 +27,15 @@ public:
     bool lock();
     // Waits at most `timeout`; false on time-out or when not valid.
     bool try_lock_for(std::chrono::milliseconds timeout);
+
+    enum class Taken { kTaken, kHolderStopped, kFailed };
+    // Waits as long as the process holding the lock runs; when it is found
+    // stopped (SIGSTOP, Ctrl+Z, a debugger) and stays so for `patience`,
+    // gives up with kHolderStopped: such a holder lets the lock go only
+    // when someone continues it, which may be never. The holder is looked
+    // at before the wait in the kernel's queue: a waiter already queued
+    // when the holder stops waits until it is continued.
+    Taken lock_unless_holder_stopped(std::chrono::milliseconds patience);
     // Releases one level of the calling thread's ownership.
     void unlock();
 

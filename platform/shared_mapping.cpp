@@ -4,6 +4,7 @@
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,26 +20,58 @@ struct OpenedFile {
     bool fresh = false;
 };
 
-// Opens the file of a mapping at `path` with `size` bytes, refusing what
-// is not this user's private regular file. fd -1 with *error set on failure.
-OpenedFile open_file(const std::string& path, std::size_t size, std::string* error) {
+bool is_private(const struct stat& st) { return st.st_uid == getuid() && !(st.st_mode & (S_IRWXG | S_IRWXO)); }
+
+// Moves a regular file that is not private to this user away from the
+// mapping's name, never over another file; the name it now has.
+std::string move_aside(const std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = path + ".not-private-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Opens the file of a mapping at `path` with `size` bytes. A regular file
+// that others may read or write, or that another user owns, is moved aside
+// (*notice says where) and the mapping made again: the store would
+// otherwise be refused by every start until someone removed it by hand.
+// Anything else that is not this user's private regular file (a link, a
+// folder) is refused. fd -1 with *error set on failure.
+OpenedFile open_file(const std::string& path, std::size_t size, std::string* error, std::string* notice) {
     auto fail = [&](const std::string& text) {
         if (error)
             *error = text;
         return OpenedFile{};
     };
     OpenedFile file;
-    file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file.fd < 0)
-        return fail("Can't open shared memory " + path + ": " + std::strerror(errno));
+    for (bool moved = false;; moved = true) {
+        file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file.fd < 0)
+            return fail("Can't open shared memory " + path + ": " + std::strerror(errno));
+        if (fstat(file.fd, &file.st) != 0) {
+            close(file.fd);
+            return fail("Can't examine shared memory " + path + ": " + std::strerror(errno));
+        }
+        if (S_ISREG(file.st.st_mode) && is_private(file.st))
+            break;
+        close(file.fd);
+        const std::string aside = S_ISREG(file.st.st_mode) && !moved ? move_aside(path) : std::string();
+        if (aside.empty())
+            return fail("Shared memory " + path + " is not a private regular file of this user; refusing it");
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st.st_mode & 07777));
+        if (notice)
+            *notice = "Shared memory " + path + " was not private to this user (mode " + mode + ", owner " +
+                      std::to_string(file.st.st_uid) + "): moved aside to " + aside + " and made again";
+    }
     auto fail_closing = [&](const std::string& text) {
         close(file.fd);
         return fail(text);
     };
-    if (fstat(file.fd, &file.st) != 0)
-        return fail_closing("Can't examine shared memory " + path + ": " + std::strerror(errno));
-    if (!S_ISREG(file.st.st_mode) || file.st.st_uid != getuid() || (file.st.st_mode & (S_IRWXG | S_IRWXO)))
-        return fail_closing("Shared memory " + path + " is not a private regular file of this user; refusing it");
 
     // A file of another size belongs to another layout: start it over as
     // zeros rather than map part of a foreign store.
@@ -60,7 +93,8 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std:
     std::string path = runtime_path(name, ".map", error);
     if (path.empty())
         return nullptr;
-    OpenedFile file = open_file(path, size, error);
+    std::string notice;
+    OpenedFile file = open_file(path, size, error, &notice);
     if (file.fd < 0)
         return nullptr;
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
@@ -80,6 +114,7 @@ std::unique_ptr<SharedMapping> SharedMapping::open(const std::string& name, std:
     }
     std::unique_ptr<SharedMapping> mapping(new SharedMapping(data, size, std::move(path), slot));
     mapping->take_file(file.fd, file.st.st_dev, file.st.st_ino, file.fresh);
+    mapping->notice_ = std::move(notice);
     return mapping;
 }
 
@@ -112,7 +147,8 @@ bool SharedMapping::intact() const {
 }
 
 bool SharedMapping::reattach(std::string* error) {
-    OpenedFile file = open_file(path_, size_, error);
+    notice_.clear();
+    OpenedFile file = open_file(path_, size_, error, &notice_);
     void* data = MAP_FAILED;
     clear_mapping_lost(guard_slot_);
     if (file.fd >= 0) {

@@ -26,8 +26,9 @@ public:
     // Processes that may open it at the same time must do so under their
     // shared NamedLock: resizing a foreign-sized file is not atomic.
     // The file is opened with O_NOFOLLOW and refused when it is not a
-    // regular file, not owned by this user, or has group/other permission
-    // bits. A file of another size is resized (its old contents are then
+    // regular file; a regular file not owned by this user, or with
+    // group/other permission bits, is moved aside and the file made again
+    // (notice() says so). A file of another size is resized (its old contents are then
     // zero-filled beyond the old end, or cut). Returns nullptr with *error
     // set on failure.
     static std::unique_ptr<SharedMapping> open(const std::string& name, std::size_t size,
@@ -42,6 +43,9 @@ public:
     // its contents are zeros, not another process's store.
     bool fresh() const { return fresh_; }
     const std::string& path() const { return path_; }
+    // What the last open or reattach did that its user should hear of (a
+    // file that was not private moved aside); empty when nothing.
+    const std::string& notice() const { return notice_; }
 
     // A read of the view maps the page read only, not the pages around it
     // (the kernel's fault-around, 64 KB): for a large table read here and
@@ -74,6 +78,7 @@ private:
     ino_t inode_ = 0;
     bool fresh_ = false;
     bool page_by_page_ = false;
+    std::string notice_;
 };
 
 }  // namespace pellix::platform

@@ -47,15 +47,30 @@ TEST(SharedMapping, AnotherSizeStartsOverWithZeros) {
         ASSERT_EQ(bytes[i], 0) << "at " << i;
 }
 
-TEST(SharedMapping, RefusesPlantedFiles) {
+// A file others may read is moved aside, untouched, and the mapping made
+// again private; a link in the mapping's place is refused.
+TEST(SharedMapping, MovesAsideAFileNotPrivateAndRefusesALink) {
     std::string open_file = runtime_path("Open", ".map");
-    int fd = open(open_file.c_str(), O_CREAT | O_WRONLY, 0666);
+    int fd = open(open_file.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    fchmod(fd, 0666);
+    ASSERT_EQ(write(fd, "kept", 4), 4);
+    fchmod(fd, 0644);
     close(fd);
     std::string error;
-    EXPECT_FALSE(SharedMapping::open("Open", 64, &error));
-    EXPECT_NE(error.find("refusing"), std::string::npos) << error;
+    auto mapping = SharedMapping::open("Open", 64, &error);
+    ASSERT_TRUE(mapping) << error;
+    const std::string& notice = mapping->notice();
+    const std::size_t at = notice.find("moved aside to ");
+    ASSERT_NE(at, std::string::npos) << notice;
+    const std::size_t from = at + std::strlen("moved aside to ");
+    const std::string aside = notice.substr(from, notice.find(' ', from) - from);
+    struct stat moved, made;
+    ASSERT_EQ(stat(aside.c_str(), &moved), 0) << notice;
+    EXPECT_EQ(moved.st_size, 4);
+    EXPECT_EQ(moved.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(open_file.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+    EXPECT_TRUE(mapping->intact());
 
     std::string target = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/elsewhere";
     close(open(target.c_str(), O_CREAT | O_WRONLY, 0600));

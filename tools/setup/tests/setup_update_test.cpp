@@ -117,6 +117,20 @@ TEST_F(SetupUpdate, AnUpdateKilledWhileMovingIsTakenBackAtTheNextStart) {
     EXPECT_TRUE(posted("Setup: Took back an unfinished install (2 replaced files put back): ")) << recent_messages();
 }
 
+// Installed again, a package's files are listed once in the tree's
+// database, each name line after its folder line.
+TEST_F(SetupUpdate, AReinstallListsEachFileOnceInTheDatabase) {
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    const std::string once = read_file(home_tree_ / "ls-R");
+    ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
+    EXPECT_EQ(read_file(home_tree_ / "ls-R"), once);
+    std::size_t listed = 0;
+    for (std::size_t at = once.find("\npellixdl.cfg\n"); at != std::string::npos; at = once.find("\npellixdl.cfg\n", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 1u) << once;
+    EXPECT_NE(once.find("./tex/latex/pellixdl:\npellixdl.sty\n"), std::string::npos) << once;
+}
+
 // A journal whose last line the disk cut (no line end): that step was
 // never taken, so the file it names stays, even where the staging folder
 // holds no new copy of it; the whole steps before it are taken back.

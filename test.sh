@@ -26,8 +26,8 @@ stage "target graph check" scripts/check_target_cycles.sh
 stage "file gate check" scripts/check_file_calls.sh
 
 stage "build" scripts/build.sh default all_but_unit_tests
-stage "CTest (peer)" xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs" -L peer -LE gui
-PELLIX_WHOLE_JOBS=$jobs stage "whole runs" xvfb-run -a scripts/run_whole_tests.sh build gui
+stage "CTest (peer)" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" -L peer -LE gui
+PELLIX_WHOLE_JOBS=$jobs stage "whole runs" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" scripts/run_whole_tests.sh build gui
 
 stage "sanitizer build" scripts/build.sh asan unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

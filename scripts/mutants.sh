@@ -51,7 +51,7 @@ restore() { mv "$tree/$1.unmutated" "$tree/$1"; touch "$tree/$1"; }
 run_cases() {
   local target=$1 selector=$2
   cmake --build "$tree/build" -j "$jobs" --target "$target" >"$scratch/build.log" 2>&1 || return 2
-  xvfb-run -a ctest --test-dir "$tree/build" --no-tests=error --timeout 600 -R "$selector" -j "$jobs" >"$scratch/run.log" 2>&1
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$tree/build" --no-tests=error --timeout 600 -R "$selector" -j "$jobs" >"$scratch/run.log" 2>&1
 }
 
 wanted=" $* "

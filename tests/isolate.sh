@@ -21,8 +21,10 @@ if [ "${PELLIX_OWN_DISPLAY:-}" = 1 ] && command -v Xvfb >/dev/null 2>&1; then
   # once should the server fail. No program draws through OpenGL; without
   # the GLX extension neither the server nor any GTK client loads Mesa's
   # renderer, which costs a window test several tenths of a second.
+  # -noreset: a server resets when its last client leaves, and a program
+  # that connects just then is refused ("Unable to initialize GTK+").
   mkfifo "$root/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -extension GLX 3>"$root/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -extension GLX -noreset 3>"$root/display" 2>/dev/null &
   xvfb_pid=$!
   if read -r -t 10 display <"$root/display" && [ -n "$display" ]; then
     export DISPLAY=":$display"

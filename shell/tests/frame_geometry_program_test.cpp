@@ -41,7 +41,7 @@ public:
         server_ = pellix::platform::Process::start(
             {"Xvfb", "-displayfd", "3", "-screen", "0",
              std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
-             "-extension", "GLX"},
+             "-extension", "GLX", "-noreset"},
             options);
         close(ready[1]);
         // Xvfb writes its display's number once it takes clients.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "apps/refkeep/bib_loader.h"
+#include "apps/refkeep/bib_writer.h"
 #include "apps/refkeep/parser_guard.h"
 #include "apps/refkeep/name_tables.h"
 #include "apps/refkeep/tests/bib_fixture.h"
@@ -229,6 +230,21 @@ TEST_F(LoaderTest, FilesThatStopTheParserOpenReadOnlyWithTheirLine)
     auto good = Load("@misc{good, note={n}}\n", "good.bib");
     EXPECT_EQ(good->entries.size(), 1u);
     EXPECT_EQ(good->error_count, 0) << good->load_messages;
+}
+
+// BibTeX reads a file without an item as an empty database, and so does
+// the loader: no message, nothing read-only, a save writes it back as it
+// was.
+TEST_F(LoaderTest, FileWithoutAnItemIsAnEmptyEditableDatabase)
+{
+    for (const std::string text : {"", "\n\n", "A note, no entries yet.\n"}) {
+        SCOPED_TRACE(text);
+        auto file = Load(text, "empty.bib");
+        EXPECT_EQ(file->error_count + file->warning_count, 0) << file->load_messages;
+        EXPECT_EQ(file->read_only, 0);
+        EXPECT_TRUE(file->entries.empty());
+        EXPECT_EQ(BibFileText(*file), text);
+    }
 }
 
 TEST_F(LoaderTest, MissingFileIsReported)

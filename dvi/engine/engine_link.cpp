@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include <string>
@@ -26,11 +27,16 @@ void not_initialised(const char* entry)
     TeX_Message(entry, "ERROR: Yet not inialized call of ");
 }
 
+// Counted by every call that reaches the engine (long calls run on a
+// worker thread).
+std::atomic<uint64_t> calls_made{0};
+
 // Calls a slot, or reports and gives 0.
 template <typename Slot, typename... Args>
 auto call(Slot slot, const char* entry, Args... args)
 {
     using Result = decltype(slot(args...));
+    ++calls_made;
     if (!State().library || !slot) {
         not_initialised(entry);
         if constexpr (std::is_void_v<Result>)
@@ -179,6 +185,7 @@ int TypesetAheadTeX(const char* name, int line, int time_ms)
 {
     return State().entry.TypesetAheadTeX ? call_when_free(State().entry.TypesetAheadTeX, "TypesetAheadTeX", name, line, time_ms) : 0;
 }
+uint64_t Engine_Call_Count() { return calls_made; }
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line)
 {
     return call(State().entry.Set_Input_Procs, "Set_Input_Procs", open, line);

@@ -5,6 +5,8 @@
 // cancel window's thread), which only reads the slot.
 #pragma once
 
+#include <cstdint>
+
 #include <atomic>
 #include <string>
 
@@ -87,6 +89,9 @@ int RestartTeX();
 int PrepareTeXPlace(const char* name, int line, int time_ms);
 // Idle time after that, for the rest of the document (the same way).
 int TypesetAheadTeX(const char* name, int line, int time_ms);
+// How many calls went into the engine so far: while the count stands, the
+// engine is as it was.
+uint64_t Engine_Call_Count();
 int Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc line);
 int Enable_StdIn_Redirection(int on);
 int Set_InputExists_Proc(TeXInputExists_Proc exists);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -52,6 +53,27 @@ constexpr int IDLE_STEP_MS = 1;
 constexpr auto READING_AFTER = std::chrono::milliseconds(1000);
 // When the latest edit was told to the engine.
 std::chrono::steady_clock::time_point last_edit_told;
+
+// Where the last idle slice found nothing left to do: the caret's place
+// ready, and the rest of the document too or not to be typeset yet (the
+// user types). Until the caret moves, the text changes, anything calls the
+// engine or the user reads, idle time asks the engine nothing: a program
+// at rest takes no time.
+struct ReadyPlace {
+    const TextBuffer* buffer = nullptr;
+    int line = -1;
+    uint32_t edits = 0;
+    uint64_t engine_calls = 0;
+    bool rest_ready = false;
+};
+ReadyPlace ready_place;
+
+bool still_ready(const TextBuffer* buffer, int line)
+{
+    return ready_place.buffer == buffer && ready_place.line == line && ready_place.edits == buffer->edits &&
+           ready_place.engine_calls == Engine_Call_Count() &&
+           (ready_place.rest_ready || std::chrono::steady_clock::now() - last_edit_told < READING_AFTER);
+}
 
 // Edits made while an engine call ran (a reload inside the call's wait):
 // the engine hears nothing then, and each event clears the buffers' marks,
@@ -150,7 +172,8 @@ void Tell_Untold_Edits()
 
 bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool()>& input_waiting)
 {
-    if (!State().ready || !buffer || buffer->firstmodline < buffer->lines || line < 0 || line >= buffer->lines)
+    if (!State().ready || !buffer || buffer->firstmodline < buffer->lines || line < 0 || line >= buffer->lines ||
+        still_ready(buffer, line))
         return false;
     const std::string name = engine_name(buffer);
     const int engine_line = buf_computeline(buffer, line) + 1;
@@ -158,10 +181,13 @@ bool Prepare_Caret_Place(TextBuffer* buffer, int line, const std::function<bool(
     for (;;) {
         // The caret's place first, then, while the user reads, the rest of
         // the document.
-        if (PrepareTeXPlace(name.c_str(), engine_line, IDLE_STEP_MS) != 1 &&
-            (std::chrono::steady_clock::now() - last_edit_told < READING_AFTER ||
-             TypesetAheadTeX(name.c_str(), engine_line, IDLE_STEP_MS) != 1))
-            return false;
+        if (PrepareTeXPlace(name.c_str(), engine_line, IDLE_STEP_MS) != 1) {
+            const bool reading = std::chrono::steady_clock::now() - last_edit_told >= READING_AFTER;
+            if (!reading || TypesetAheadTeX(name.c_str(), engine_line, IDLE_STEP_MS) != 1) {
+                ready_place = ReadyPlace{buffer, line, buffer->edits, Engine_Call_Count(), reading};
+                return false;
+            }
+        }
         if (input_waiting() || std::chrono::steady_clock::now() >= slice_end)
             return true;
     }

@@ -788,6 +788,49 @@ TEST_F(EngineLinkTest, IdleTimeMakesTheCaretsPlaceReadyForAKeystroke)
     EXPECT_EQ(snapshots(), taken);
 }
 
+// Once the caret's place is ready (and the rest of the document, or the
+// user is still typing), idle time at rest asks the engine nothing,
+// however often it comes, until the caret moves to another line, the text
+// changes or the engine is called.
+TEST_F(EngineLinkTest, IdleTimeAtRestAsksTheEngineNothing)
+{
+    std::string path = folder.file("rest.tex");
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int page = 1; page <= 6; ++page)
+        text += "Page " + std::to_string(page) + ".\\newpage\n";
+    TextBuffer* pages = load_with_engine(path, text + "\\end{document}\n");
+    ASSERT_NE(pages, nullptr);
+    const WorkingFolder working(folder.path());
+    start_latex("rest.tex");
+    auto no_key = [] { return false; };
+    const int line = 2 + 4;
+    int slices = 0;
+    while (TeXLink::Prepare_Caret_Place(pages, line, no_key) && slices < 100)
+        ++slices;
+    ASSERT_LT(slices, 100);
+
+    const uint64_t calls = TeXLink::Engine_Call_Count();
+    for (int idle = 0; idle < 50; ++idle)
+        EXPECT_FALSE(TeXLink::Prepare_Caret_Place(pages, line, no_key));
+    EXPECT_EQ(TeXLink::Engine_Call_Count(), calls);
+
+    // The caret on another line: the engine is asked again.
+    TeXLink::Prepare_Caret_Place(pages, line + 1, no_key);
+    EXPECT_GT(TeXLink::Engine_Call_Count(), calls);
+
+    // An edit, told: asked again at the same place.
+    while (TeXLink::Prepare_Caret_Place(pages, line, no_key) && slices < 200)
+        ++slices;
+    int l;
+    short c;
+    pages->firstmodline = pages->lines;
+    ASSERT_EQ(buf_inserttext(pages, line, 0, "Typed ", 6, &l, &c), 0);
+    TeXLink::InvalidateBuffer(pages);
+    const uint64_t told = TeXLink::Engine_Call_Count();
+    TeXLink::Prepare_Caret_Place(pages, line, no_key);
+    EXPECT_GT(TeXLink::Engine_Call_Count(), told);
+}
+
 // The processes this program started and that are still running (not
 // ended and waiting to be reaped), whichever of its threads started them.
 std::set<pid_t> running_children()

@@ -13,6 +13,7 @@
 #include "lokadis/setup_client.h"
 #include "lokadis/setup_program.h"
 #include "lokadis/setup_request.h"
+#include "platform/command_line.h"
 #include "platform/named_lock.h"
 
 #include <atomic>
@@ -96,7 +97,9 @@ DownloadOutcome download_and_install(const std::string& network_path) {
     int mask = wait_mode() < 0 ? 0 : wait_mode();
     NotifyState("Download");
     unsigned long window = parent_window();
-    std::string line = "-w " + std::to_string(window) + " -d " + request;
+    // The server splits the line as a command line: an installation
+    // folder with a blank in it stays one argument between quotes.
+    std::string line = "-w " + std::to_string(window) + " -d " + pellix::platform::quote_argument(request);
     if (send_setup_request(line.c_str(), mask) == SendOutcome::kNoServer)
         run_setup_program(window, request, mask);
     LKDLog("INFO: ", "LKDRestart...");

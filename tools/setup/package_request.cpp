@@ -3,6 +3,7 @@
 #include "lokadis/make_names.h"
 #include "lokadis/search/lsr_reader.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace pellix::setup {
@@ -17,6 +18,14 @@ std::optional<PackageRequest> ParsePackageRequest(const std::string& request) {
     return std::nullopt;
 }
 
+namespace {
+
+// The tree's own file database: a package that brought one would replace
+// the list of every file the tree holds.
+bool IsTreeDatabase(const std::string& relative) { return strcasecmp(relative.c_str(), "ls-R") == 0; }
+
+}  // namespace
+
 std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector<std::string>* refused) {
     const std::string prefix = ":" + request.package + ":";
     std::vector<std::string> files;
@@ -24,7 +33,7 @@ std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector
         if (directory.substr(0, prefix.size()) != prefix)
             return;
         std::string relative = std::string(directory.substr(prefix.size())) + std::string(name);
-        if (::lokadis::relative_path_parts(relative))
+        if (::lokadis::relative_path_parts(relative) && !IsTreeDatabase(relative))
             files.push_back(relative);
         else if (refused)
             refused->push_back(relative);

@@ -109,6 +109,46 @@ TEST_F(SetupUncheckedAllowed, InstallsWithAWarningWhenTheListNamesNoneOfTheFiles
         << recent_messages();
 }
 
+// A package that brings a file database for the tree's root would replace
+// the list of every file the tree holds: that file is passed over, and
+// the tree's database keeps what it listed.
+class SetupPackageWithADatabase : public SetupDownload {
+protected:
+    std::string index_text() override { return SetupDownload::index_text() + "./:\nls-R\n"; }
+};
+
+TEST_F(SetupPackageWithADatabase, ItsLsRIsPassedOver) {
+    const std::string database = read_file(home_tree_ / "ls-R");
+    const std::string planted = "% ls-R -- filenames for this tree\n./:\nnothing-else\n";
+    serve("ls-R", fetchy_test::Body(planted));
+    serve("SHA256SUMS", fetchy_test::Body(sha256_of(kStyle) + "  " + kStylePath + "\n" + sha256_of(kConfig) + "  " +
+                                          kConfigPath + "\n" + sha256_of(planted) + "  ls-R\n"));
+    ASSERT_NE(LKDearch("tex", "pellixdl.sty"), nullptr) << recent_messages();
+    const std::string after = read_file(home_tree_ / "ls-R");
+    EXPECT_EQ(after.substr(0, database.size()), database);
+    EXPECT_EQ(after.find("nothing-else"), std::string::npos);
+    EXPECT_TRUE(posted("Setup: WARNING: unsafe path in the index, passed over: ls-R")) << recent_messages();
+}
+
+// The request line a program sends to the serving setup program holds the
+// index's path: an installation folder with a blank in its name stays one
+// argument.
+class SetupInstallationWithABlank : public SetupDownload {
+protected:
+    std::string installation_folder() override { return "Pellix TeX"; }
+};
+
+TEST_F(SetupInstallationWithABlank, TheServingSetupProgramInstalls) {
+    auto setup = start_server();
+    ASSERT_TRUE(setup);
+    const char* found = LKDearch("tex", "pellixdl.sty");
+    setup->kill();
+    setup->wait();
+    ASSERT_NE(found, nullptr) << recent_messages();
+    EXPECT_EQ(fs::path(found), home_tree_ / kStylePath);
+    EXPECT_FALSE(posted("not a setup request")) << recent_messages();
+}
+
 // A folder beside the tree with a file the user cares about: what a
 // hostile index or mirror aims at.
 class SetupConfinement : public SetupDownload {

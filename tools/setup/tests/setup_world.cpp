@@ -108,7 +108,7 @@ std::string RawRequest::answer() {
 
 void SetupDownload::SetUp() {
     test_root_ = std::getenv("PELLIX_TEST_ROOT");
-    const fs::path root = test_root_ / "installation";
+    const fs::path root = test_root_ / installation_folder();
     index_ = root / "Update/ls-R.net";
     home_tree_ = fs::path(std::getenv("HOME")) / "texmf";
     fs::create_directories(home_tree_);

@@ -66,6 +66,8 @@ protected:
     virtual std::string index_text() { return ":pellixdl:\n./tex/latex/pellixdl:\npellixdl.sty\npellixdl.cfg\n"; }
     virtual std::string mirror() { return server_.Url("/mirror"); }
     virtual std::string more_settings() { return ""; }
+    // The installation's folder under the test's root.
+    virtual std::string installation_folder() { return "installation"; }
 
     void serve(const std::string& path, Answer answer) { server_.Serve("/mirror/pellixdl/" + path, answer); }
 

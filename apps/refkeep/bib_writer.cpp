@@ -83,15 +83,9 @@ const char kTemporaryMarker[] = ".refkeep-";
 using pellix::platform::folder_of;
 
 // Writes all of text to fd and syncs it; false with errno telling why.
-bool write_all(int fd, const std::string& text)
+bool write_synced(int fd, const std::string& text)
 {
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return fsync(fd) == 0;
+    return pellix::platform::write_all(fd, text.data(), text.size()) && fsync(fd) == 0;
 }
 
 // Closes fd after `ok` work on it: true when both went well, else false
@@ -120,7 +114,7 @@ bool write_temporary(pellix::platform::DurableFile& out, const std::string& targ
 bool rewrite_in_place(const std::string& path, const std::string& text)
 {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    return fd >= 0 && close_after(fd, write_all(fd, text));
+    return fd >= 0 && close_after(fd, write_synced(fd, text));
 }
 
 // The bytes of a file; false when it cannot be read.
@@ -426,7 +420,7 @@ int write_in_place(BibFile& file, const std::string& target, ino_t inode, const 
     int fd = -1;
     if (!read_all(target, old_text) ||
         (fd = open(keep.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0 ||
-        !close_after(fd, write_all(fd, old_text))) {
+        !close_after(fd, write_synced(fd, old_text))) {
         const std::string cause = with_cause(file.path);
         if (fd >= 0) unlink(keep.c_str());
         return save_failed("ERROR: Can't keep the old text of the Bib-file: ", cause, failure);

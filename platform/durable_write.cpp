@@ -39,6 +39,18 @@ bool sync_file(const std::string& path) {
     return ok;
 }
 
+bool sync_file_system_of(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = syncfs(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+void start_writeback(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 mode_t plain_file_mode() {
     mode_t mask = 022;
     if (FILE* status = std::fopen("/proc/self/status", "re")) {

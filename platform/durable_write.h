@@ -43,6 +43,15 @@ bool write_all(int fd, const void* bytes, std::size_t count);
 // with errno set.
 bool sync_file(const std::string& path);
 
+// Makes every file of the file system holding path durable at once
+// (syncfs): one sync for a set of many files whose writeback was started
+// as each was written. false with errno set.
+bool sync_file_system_of(const std::string& path);
+
+// Starts writing a file's bytes to the disk without waiting for them, so
+// that the sync that makes it durable later finds little left to do.
+void start_writeback(int fd);
+
 // Makes the entries of the folder holding path (a rename, a new name)
 // durable. A file system that cannot sync folders counts as done. false
 // with errno set.

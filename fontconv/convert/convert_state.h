@@ -34,6 +34,9 @@ struct ConvertState {
     bool disableForceBold = true;  // ForceBold stays out of the CFF Private DICT
     std::vector<std::string> glyphNames;  // in glyph order
     std::vector<ConvertGlyphMetrics> glyphMetrics;  // in glyph order
+    // A TrueType outline past the glyf table's 16-bit coordinates (or
+    // steps between points), which the metrics above only hold at their ends.
+    bool outlinePastRange = false;
     // One row of 256 glyph indices per high byte, made on first use.
     std::array<std::unique_ptr<uint16_t[]>, CONVERT_ROWS> rows;
     int32_t box[4] = {32000, 32000, -32000, -32000};  // xMin, yMin, xMax, yMax

@@ -39,6 +39,17 @@ int32_t Inconsistent(const char* reason) {
     return PSE_invalidfont;
 }
 
+// What no reader takes: a font of no glyph but .notdef (a CFF of one
+// glyph is refused outright), and TrueType outlines past the glyf table's
+// 16-bit coordinates and steps between points, which would be written
+// wrapped round. (Advances and side bearings are held at the ends of
+// their range instead; CFF outlines have the room.)
+const char* NoReaderTakes(const ConvertState& state) {
+    if (state.glyphNames.size() < 2) return "it has no glyph but .notdef";
+    if (state.outlinePastRange) return "a glyph's outline reaches past TrueType's coordinates";
+    return nullptr;
+}
+
 }  // namespace
 
 bool Convert_IsOpenTypeName(const char* fileName) {
@@ -80,6 +91,8 @@ int32_t Convert_to_TTF(PSDict* fontDict, const PSObject& encoding, PSStream* out
         state.box[0] = Convert_FUnits(TTConv.xMin), state.box[1] = Convert_FUnits(TTConv.yMin);
         state.box[2] = Convert_FUnits(TTConv.xMax), state.box[3] = Convert_FUnits(TTConv.yMax);
     }
+    if (result == 0)
+        if (const char* reason = NoReaderTakes(state)) result = Inconsistent(reason);
     if (result == 0) {
         Convert_WriteTables(state, data, style, names.style, names.fullName);
         if (MakeTTF_Write(state.font, out) != 0) result = PSE_ioerror;

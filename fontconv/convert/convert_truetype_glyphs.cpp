@@ -77,6 +77,12 @@ private:
         TTF_BeginGlyph();
         TTF_CharPath(reinterpret_cast<const uint8_t*>(charString->value.string), int32_t(charString->length));
         TTF_EndGlyph();
+        if (TTConv.glyphHasOutline) {
+            const int32_t* box = TTConv.glyphBox;
+            state_.outlinePastRange = state_.outlinePastRange || box[0] < -32768 || box[1] < -32768 ||
+                                      box[2] > 32767 || box[3] > 32767 || int64_t(box[2]) - box[0] > 32767 ||
+                                      int64_t(box[3]) - box[1] > 32767;
+        }
         const int32_t advance = int32_t(std::lround(TTConv.advance));
         int32_t glyph = MakeTTF_Glyph(state_.font, TTConv.contourCount, TTConv.contourEnds, TTConv.points, advance);
         state_.glyphNames.push_back(glyphName);

@@ -31,7 +31,13 @@ bool PageFiles::Write(cairo_surface_t* surface, int page, std::string* error) {
 }
 
 bool PageFiles::Publish(std::string* error) {
-    if (staging_.publish()) return true;
+    // One sync of the file system for the run's pages, not one for each.
+    bool synced = false;
+    ExportStaging::Steps steps;
+    steps.sync = [&](const std::string& page) {
+        return synced || (synced = pellix::platform::sync_file_system_of(page));
+    };
+    if (staging_.publish(steps)) return true;
     *error = "cannot write " + options_.out + ": " + std::strerror(errno);
     return false;
 }

@@ -1,7 +1,8 @@
 // A run's page images, as an export writes its files: each page goes into
 // a staging folder beside the output, and the run's pages take their
-// names together at its end, each synced once and the folder once
-// (ExportStaging), not twice for every page. A run that fails or is
+// names together at its end: the writeback of each page starts as it is
+// closed, and one sync of the file system and one of the folder make the
+// run's pages durable (ExportStaging), not two syncs for every page. A run that fails or is
 // killed on its way leaves the older pages as they were and no page
 // half-written, and no page is written through a link named like it.
 #pragma once

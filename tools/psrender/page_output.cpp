@@ -29,9 +29,12 @@ public:
         return fd_ >= 0 && fchmod(fd_, mode) == 0;
     }
     bool Write(const void* bytes, size_t count) { return pellix::platform::write_all(fd_, bytes, count); }
+    // The page's writeback starts now: the run's one sync at its end
+    // then waits for little.
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
+        pellix::platform::start_writeback(fd);
         return close(fd) == 0;
     }
 

@@ -162,9 +162,10 @@ TEST_F(Conversion, FontMetricsComeFromTheGlyphsAndFontInfo) {
     }
 }
 
-// A font's numbers are its own: advances and outlines past what 16-bit
-// tables hold (and what their sums and differences in an int hold) come
-// out at the nearest value the tables take.
+// A font's numbers are its own: advances and CFF outlines past what
+// 16-bit tables hold (and what their sums and differences in an int hold)
+// come out at the nearest value the tables take. TrueType outlines that
+// far out would be written wrapped round: that font is refused.
 TEST_F(Conversion, MetricsPastTheTablesRangeAreHeldAtItsEnds) {
     FontSpec f;
     f.glyphs[".notdef"] = "0 250 hsbw endchar";
@@ -172,11 +173,25 @@ TEST_F(Conversion, MetricsPastTheTablesRangeAreHeldAtItsEnds) {
     f.glyphs["back"] = "0 -2147483647 hsbw -2147483647 -2147483647 rmoveto 10 0 rlineto closepath endchar";
     f.encoding = {{'f', "far"}, {'b', "back"}};
     PSDict* font = MakeFont(f);
-    for (const char* file : {"far.ttf", "far.otf"}) {
-        ASSERT_EQ(Convert(font, MakeEncoding(f.encoding), file), 0) << file;
-        FontTables t(path_);
-        ASSERT_TRUE(t.ok()) << file;
-        if (std::strstr(file, ".otf")) EXPECT_EQ(t.u16("hhea", 10), 32767u);  // advanceWidthMax
+    ASSERT_EQ(Convert(font, MakeEncoding(f.encoding), "far.otf"), 0);
+    FontTables t(path_);
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(t.u16("hhea", 10), 32767u);  // advanceWidthMax
+    EXPECT_EQ(Convert(font, MakeEncoding(f.encoding), "far.ttf"), PSE_invalidfont);
+    EXPECT_TRUE(MessagesContain("Convert to TTF ERROR: Inconsistent font: a glyph's outline reaches past TrueType's "
+                                "coordinates"));
+}
+
+// A font of no glyph but .notdef (none of its encoded names has an
+// outline) gives no font in either flavour.
+TEST_F(Conversion, AFontOfNoGlyphButNotdefIsRefused) {
+    FontSpec f;
+    f.glyphs[".notdef"] = "0 250 hsbw endchar";
+    f.encoding = {{'A', "A"}};
+    PSDict* font = MakeFont(f);
+    for (const char* file : {"empty.ttf", "empty.otf"}) {
+        EXPECT_EQ(Convert(font, MakeEncoding(f.encoding), file), PSE_invalidfont) << file;
+        EXPECT_TRUE(MessagesContain("Convert to TTF ERROR: Inconsistent font: it has no glyph but .notdef")) << file;
     }
 }
 

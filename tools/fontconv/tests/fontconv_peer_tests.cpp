@@ -247,6 +247,64 @@ TEST(Fontconv, AFontOutsideTheTexTreeConvertsAsTheSameFontInside) {
     EXPECT_EQ(a.str(), b.str());
 }
 
+// cmr10 taken apart (t1disasm), damaged and put together again (t1asm):
+// a font of no glyph but .notdef, and one whose "a" reaches 60000 units
+// up. Converted, they would be files the sanitizer browsers use refuses
+// (a CFF of one glyph, TrueType coordinates wrapped round in 16 bits):
+// fontconv refuses them and leaves nothing. What CFF holds still
+// converts, and passes the sanitizer.
+TEST(Fontconv, FontsPastWhatTheTablesHoldAreRefused) {
+    const std::string pfb = Kpsewhich("cmr10.pfb");
+    if (pfb.empty()) GTEST_SKIP() << "cmr10.pfb is not installed";
+    if (!Has("t1disasm") || !Has("t1asm")) GTEST_SKIP() << "t1utils are not installed";
+    const std::string text = Scratch("cmr10.txt");
+    int status = -1;
+    Shell("t1disasm '" + pfb + "' '" + text + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(text);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t first = whole.find("/.notdef {");
+    const size_t notdef_end = whole.find("} ND", first) + 4;
+    const size_t glyphs_end = whole.find("end end", notdef_end);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(glyphs_end, std::string::npos);
+    const size_t a = whole.find("\n/a {");
+    const size_t a_end = whole.find("} ND", a);
+    ASSERT_NE(a, std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<const char*> refused, converted;
+    } damaged[] = {
+        {"only-notdef", whole.substr(0, notdef_end) + "\n" + whole.substr(glyphs_end), {".ttf", ".otf"}, {}},
+        {"huge",
+         whole.substr(0, a) + "\n/a {\n\t0 500 hsbw\n\t30000 30000 rmoveto\n\t30000 30000 rlineto\n"
+                              "\t-30000 0 rlineto\n\tclosepath\n\tendchar\n\t" + whole.substr(a_end),
+         {".ttf"}, {".otf"}},
+    };
+    for (const auto& font : damaged) {
+        const std::string source = Scratch(std::string(font.name) + ".txt");
+        const std::string damaged_pfb = Scratch(std::string(font.name) + ".pfb");
+        std::ofstream(source) << font.text;
+        Shell("t1asm -b '" + source + "' '" + damaged_pfb + "'", &status);
+        ASSERT_EQ(status, 0) << font.name;
+        for (const char* extension : font.refused) {
+            SCOPED_TRACE(std::string(font.name) + extension);
+            const std::string out = Scratch(std::string(font.name) + extension);
+            EXPECT_EQ(Fontconv(damaged_pfb, out), 1);
+            EXPECT_NE(access(out.c_str(), F_OK), 0);
+        }
+        for (const char* extension : font.converted) {
+            SCOPED_TRACE(std::string(font.name) + extension);
+            const std::string out = Scratch(std::string(font.name) + extension);
+            ASSERT_EQ(Fontconv(damaged_pfb, out), 0);
+            if (!Has("ots-sanitize")) continue;
+            const std::string report = Shell("ots-sanitize '" + out + "' '" + out + ".ots'", &status);
+            EXPECT_EQ(status, 0) << report;
+        }
+    }
+}
+
 TEST(Fontconv, BadInputFailsCleanlyAndLeavesNothing) {
     const std::string broken = Scratch("broken.pfb");
     std::ofstream(broken) << "%!PS-AdobeFont-1.0: Broken\n/FontName /Broken def\ncurrentfile eexec\n\x01\x02garbage";

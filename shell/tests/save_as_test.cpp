@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int MENU_SAVE = 102, MENU_SAVE_AS = 103, MENU_CLOSE = 104;
+constexpr int MENU_ZOOM_IN = 400, MENU_NEXT_PAGE = 406;
 constexpr int KEY_S = 83, MOD_CONTROL = 1;
 
 // What the save dialog answers (empty: Cancel), how often and in which
@@ -144,17 +145,25 @@ TEST_F(SaveAs, WritesTheBufferUnderTheNewNameAndTheTabTakesIt) {
 }
 
 // The document the preview shows, saved under a new name: the engine
-// typesets it under that name, so that the pages follow what is typed.
+// typesets it under that name, so that the pages follow what is typed,
+// and the preview stays on the page and at the zoom the user chose.
 TEST_F(SaveAs, TheShownDocumentIsTypesetUnderItsNewName) {
-    Viewport* view = open("shown.tex", "\\documentclass{article}\n\\begin{document}\nShown.\n\\end{document}\n");
+    Viewport* view = open("shown.tex", "\\documentclass{article}\n\\begin{document}\nShown.\n\\newpage\nSecond."
+                                       "\n\\newpage\nThird.\n\\end{document}\n");
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Preview.document, nullptr);
     ASSERT_EQ(Preview.document->path, folder_ + "/shown.tex");
+    ASSERT_EQ(menu(MENU_NEXT_PAGE), 0);
+    ASSERT_EQ(menu(MENU_ZOOM_IN), 0);
+    ASSERT_EQ(Preview.slide.first_page, 1);
+    const float zoom = Preview.slide.zoom;
+    ASSERT_NE(zoom, 1.0f);
     answer = folder_ + "/renamed.tex";
     ASSERT_EQ(menu(MENU_SAVE_AS), 0) << Recent_Messages();
     ASSERT_NE(Preview.document, nullptr);
     EXPECT_EQ(Preview.document->path, answer) << "the engine still names the old file";
-    EXPECT_EQ(Preview.document->page_count, 1);
+    EXPECT_EQ(Preview.slide.first_page, 1) << "the preview went back to the first page";
+    EXPECT_FLOAT_EQ(Preview.slide.zoom, zoom) << "the preview went back to the first zoom";
 }
 
 TEST_F(SaveAs, CancelWritesNothing) {

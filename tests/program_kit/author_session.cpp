@@ -105,8 +105,10 @@ void AuthorSession::keys(const std::vector<std::string>& names) {
 
 std::optional<int> AuthorSession::exit_by_key() {
     input_->key("q", pellix::testing::kControl);
-    return program_->wait_for(std::chrono::minutes(2));
+    return ended();
 }
+
+std::optional<int> AuthorSession::ended() { return program_->wait_for(std::chrono::minutes(2)); }
 
 std::string AuthorSession::saved_text(const std::string& expected) {
     std::string text;

@@ -42,6 +42,9 @@ public:
     // Ctrl+Q: the program's exit code once it ended, nullopt when it kept
     // running.
     std::optional<int> exit_by_key();
+    // The program's exit code once it ended by itself, nullopt when it
+    // kept running.
+    std::optional<int> ended();
 
     // Saves (Ctrl+S) until the file holds `expected` (the keys before are
     // handled in order, the save may come first): the file's last text.

@@ -22,8 +22,10 @@ void post(const char* text, const char* suffix, int kind = LKD_KIND_RUN) { Shell
 
 const char* DDE_ServiceName() { return service_name; }
 
+std::string DDE_ServiceNameOf(unsigned handle) { return "Pellix.DDE.Scrivla-" + std::to_string(handle); }
+
 void DDE_SetServiceName(unsigned handle) {
-    std::snprintf(service_name, sizeof service_name, "Pellix.DDE.Scrivla-%u", handle);
+    std::snprintf(service_name, sizeof service_name, "%s", DDE_ServiceNameOf(handle).c_str());
 }
 
 MyServer* StartDDEServer() { return StartDDEServerAs(service_name); }

@@ -67,6 +67,8 @@ private:
 // window's handle in decimal (51 characters at most).
 const char* DDE_ServiceName();
 void DDE_SetServiceName(unsigned handle);
+// The service of the Scrivla whose main window has that handle.
+std::string DDE_ServiceNameOf(unsigned handle);
 
 // Starts the server under DDE_ServiceName(); none when it cannot start.
 MyServer* StartDDEServer();

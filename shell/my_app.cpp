@@ -25,8 +25,10 @@
 #include "shell/event_pump.h"
 #include "shell/event_state.h"
 #include "shell/export_ops.h"
+#include "shell/hand_over.h"
 #include "shell/gui/control_bars.h"
 #include "shell/gui/editor_questions.h"
+#include "shell/gui/math_toolbar.h"
 #include "shell/key_codes.h"
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
@@ -71,6 +73,17 @@ void install_hooks() {
 // A new source gets the line ends of the system (LF); a file keeps its own.
 int save_all() { return buf_saveall(1, 0); }
 
+// Starts of the program follow one another: each waits here until the
+// one before has finished its start-up (and serves commands).
+void take_startup_lock() {
+    if (startup_lock) return;
+    startup_lock = std::make_unique<pellix::platform::NamedLock>("Pellix Scrivla Lock-0");
+    if (!startup_lock->valid() || !startup_lock->lock()) {
+        PS_Message("ERROR: Can't create an Mutex ", "Pellix Scrivla Lock-0");
+        startup_lock.reset();
+    }
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MyApp, wxApp)
@@ -81,16 +94,11 @@ wxEND_EVENT_TABLE()
 MyApp::MyApp() : timer_(this, APP_TIMER_ID) {}
 
 int RegisterInstance(int, LKDWindow main_window) {
-    startup_lock = std::make_unique<pellix::platform::NamedLock>("Pellix Scrivla Lock-0");
-    if (!startup_lock->valid() || !startup_lock->lock()) {
-        PS_Message("ERROR: Can't create an Mutex ", "Pellix Scrivla Lock-0");
-        startup_lock.reset();
-    }
-    for (int i = 0; i <= 9; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Scrivla-%d", i);
-        if (FindFrame(name)) continue;
-        RegisterFrame(name, main_window);
+    take_startup_lock();
+    for (int i = 0; i < SCRIVLA_FRAME_NAMES; ++i) {
+        const std::string name = Scrivla_Frame_Name(i);
+        if (FindFrame(name.c_str())) continue;
+        RegisterFrame(name.c_str(), main_window);
         break;
     }
     set_window_variable(main_window);
@@ -111,6 +119,14 @@ void ReleaseStartupLock() {
 
 bool MyApp::OnInit() {
     std::fputs("Scrivla - MyApp::OnInit Started\n", stderr);
+    // Held to the end of the start-up: a start that follows finds this
+    // instance registered and serving, and hands its files over.
+    take_startup_lock();
+    if (Hand_Over_To_Running_Scrivla(argc, argv)) {
+        ReleaseStartupLock();
+        handed_over_ = true;
+        return true;
+    }
     LKDMessage("INFO: Scrivla Started: ", "GO...", LKD_KIND_RUN);
     Shell_NameApplication(*this, "Scrivla");
     // The editor's copy and paste go to the desktop's clipboard.
@@ -146,10 +162,18 @@ bool MyApp::OnInit() {
     frame_->Show();
     AppTimer_Start();
     counters_ = nullptr;
-    ReceiveCommandLine(line);
+    // The kept layout first: it was saved with the bars of the run before
+    // (the error bar hidden after a run without errors), and would hide
+    // again what the files of the command line show.
     frame_->SaveDefaultPerspective();
     const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) frame_->RestorePerspective(layout);
+    // The LaTeX or the math toolbar as the caret stands (in text until a
+    // click or a key moves it), whatever the kept layout showed: else the
+    // first click on the page brings a bar in and moves the page under
+    // the pointer.
+    Set_Math_Caret(false, "start-up");
+    ReceiveCommandLine(line);
     App_StartupFinished = true;
     CreateControlBars();
     ReleaseStartupLock();
@@ -166,6 +190,8 @@ bool MyApp::FailedStart() {
     frame_ = nullptr;
     return false;
 }
+
+int MyApp::OnRun() { return handed_over_ ? 0 : wxApp::OnRun(); }
 
 int MyApp::OnExit() {
     timer_.Stop();

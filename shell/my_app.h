@@ -18,6 +18,9 @@ class MyApp : public wxApp {
 public:
     MyApp();
     bool OnInit() override;
+    // A start that handed its files to the running instance has nothing
+    // to run.
+    int OnRun() override;
     int OnExit() override;
     int FilterEvent(wxEvent& event) override;
 
@@ -31,14 +34,16 @@ private:
     MyServer* server_ = nullptr;
     wxTimer timer_;
     LKDMsgCounters* counters_ = nullptr;
+    bool handed_over_ = false;
 
     wxDECLARE_EVENT_TABLE();
 };
 
 wxDECLARE_APP(MyApp);
 
-// Waits for the start-up lock (instances start one after another), then
-// registers the window under the first free name "Scrivla-0".."Scrivla-9".
+// Waits for the start-up lock unless this start holds it already (starts
+// follow one another), then registers the window under the first free
+// name "Scrivla-0".."Scrivla-9".
 // Returns 1.
 int RegisterInstance(int ignored, LKDWindow main_window);
 

@@ -269,9 +269,11 @@ void TeXView::OnMouse(wxMouseEvent& event) {
             DVI_HyperLink(link->text.c_str());
         } else {
             Caret_At_Point(x, y);
-            if (event.RawControlDown())
+            if (event.RawControlDown()) {
+                const DisplayItem* under = Find_Link_At(x, y);
+                ctrl_pressed_link_ = under ? under->text : std::string();
                 StartTrack(TRACK_SNAPSHOT, x, y);
-            else if (Text_Tool_Begin(&text_tool_, x, y))
+            } else if (Text_Tool_Begin(&text_tool_, x, y))
                 StartTool(TOOL_TEXT, wxCURSOR_IBEAM);
         }
     } else if (type == wxEVT_RIGHT_DOWN && active_tool_ == TOOL_NONE) {
@@ -297,6 +299,11 @@ void TeXView::OnMouse(wxMouseEvent& event) {
             FinishTool("Text_Tool");
         } else if (active_tool_ == TOOL_TRACK) {
             send = EndTrack(x, y) == 0;
+            if (send && !ctrl_pressed_link_.empty()) {
+                send = false;
+                DVI_HyperLink(ctrl_pressed_link_.c_str());
+            }
+            ctrl_pressed_link_.clear();
         }
         if (send) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), x, y);
     } else if (type == wxEVT_RIGHT_UP) {

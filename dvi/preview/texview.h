@@ -6,6 +6,8 @@
 // on it.
 #pragma once
 
+#include <string>
+
 #include <deque>
 
 #include <wx/cursor.h>
@@ -126,6 +128,9 @@ private:
     TextToolState text_tool_;
     HandToolState hand_tool_;
     TrackToolState track_tool_;
+    // The link under a left press with Ctrl: a click (no rectangle
+    // dragged) follows it, in edit mode too, where a plain click edits.
+    std::string ctrl_pressed_link_;
     bool focus_by_click_ = true;
     std::deque<TypedKey> typed_ahead_;
     wxTimer typed_ahead_timer_;

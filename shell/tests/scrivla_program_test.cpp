@@ -172,7 +172,10 @@ TEST_F(ScrivlaProgram, TellsTheScriptWhenWarningsArrive) {
     EXPECT_TRUE(Wait_Until([] { return Posted("INFO: Messages state 2"); }));
 }
 
-TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextName) {
+// One Scrivla: a second start waits until the first has finished its
+// start-up, hands it its files (their names made absolute, the starts run
+// in different folders) and ends without a window of its own.
+TEST_F(ScrivlaProgram, ASecondStartWaitsForTheFirstsStartUpAndHandsItsFilesOver) {
     pellix::platform::NamedLock lock("Pellix Scrivla Lock-0");
     ASSERT_TRUE(lock.lock());
     std::optional<Process> first = Process::start({kProgram}, program_options());
@@ -182,10 +185,16 @@ TEST_F(ScrivlaProgram, ASecondInstanceWaitsForTheFirstsStartUpAndTakesTheNextNam
     lock.unlock();
     ASSERT_TRUE(Wait_Until([] { return FindFrame("Scrivla-0") != 0; })) << first->read_all_output();
 
-    std::string why;
-    std::optional<Process> second = start_registered("Scrivla-1", {}, &why);
-    ASSERT_TRUE(second) << why;
-    EXPECT_EQ(FindFrame("Scrivla-1") >> 10, static_cast<LKDWindow>(second->pid()));
+    const std::string folder = test_root() + "/elsewhere";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::ofstream(folder + "/second.tex") << "\\documentclass{article}\n\\begin{document}\nSecond.\n\\end{document}\n";
+    ProcessOptions options = program_options();
+    options.working_dir = folder;
+    std::optional<Ended> second = Run_Program_To_End(scrivla_with({"second.tex"}), options);
+    ASSERT_TRUE(second) << "the second start kept running";
+    EXPECT_EQ(second->code, 0) << second->output;
+    EXPECT_TRUE(Wait_Until([&] { return Posted("INFO: Opened " + folder + "/second.tex"); })) << Recent_Messages();
+    EXPECT_EQ(FindFrame("Scrivla-1"), 0u) << "a second window registered";
     EXPECT_EQ(FindFrame("Scrivla-0") >> 10, static_cast<LKDWindow>(first->pid()));
 }
 

@@ -48,7 +48,7 @@ void AppTimer_SaveTick(AppSaveAll save_all) {
 }
 
 void AppTimer_Activation(bool active, AppSaveAll save_all) {
-    Shell_Post("INFO: Marlet is now ", active ? "Activated" : "Disactivated", LKD_KIND_RUN);
+    Shell_Post("INFO: The window is now ", active ? "active" : "inactive", LKD_KIND_RUN);
     if (!App_Save.AutoSave) return;
     if (active) buf_reloadchanged();
     else if (save_all && save_all() > 0) UpdateGUI();

@@ -3,47 +3,60 @@
 // window says "TeX is hanging. Click here to resume it."; a click asks the
 // engine to stop (SetTeXInterrupt) and the status bar tells the outcome.
 //
-// GTK is driven from one thread, so the popup lives on the GUI thread with
-// a 50 ms timer; the timer fires during engine calls because the engine
-// link pumps the GUI's events while the engine works (dvi/engine/
-// engine_calls.h).
+// The popup is served by a thread of its own, on a display connection of
+// its own (Xlib: the toolkit is driven from the GUI thread only). The
+// engine may hold the GUI thread for as long as TeX runs or loops; the
+// popup appears and takes its click all the same. The thread shares with
+// the GUI thread only the engine link's running state and elapsed time
+// (atomics), the place the main window asks for, and whether the user
+// clicked during the run.
 #pragma once
 
-#include <wx/popupwin.h>
+#include <atomic>
+#include <thread>
+
+#include <wx/gdicmn.h>
 #include <wx/timer.h>
 
-#include "shell/cancel_ticker.h"
+class wxWindow;
 
-class CancelWindow : public wxPopupWindow {
+class CancelWindow : public wxEvtHandler {
 public:
     static constexpr int WIDTH = 400;
     static constexpr int HEIGHT = 24;
 
-    // owner: the main window, whose client area places the popup.
+    // owner: the main window, whose client area places the popup. Without
+    // an X display the popup is not there (posted as an error).
     explicit CancelWindow(wxWindow* owner);
     ~CancelWindow() override;
 
-    // One tick of the timer, as the timer runs it.
-    void Tick();
+    // Whether the popup shows now, and where on the screen.
+    bool IsShown() const { return shown_; }
+    wxRect ScreenRect() const;
 
     // The text the status bar shows after a run the user interrupted.
     static const char* const INTERRUPTED_TEXT;
 
 private:
+    class Popup;
+    // GUI thread, every tick: the place asked for, the status after an
+    // interrupted run.
     void OnTimer(wxTimerEvent& event);
-    void OnPaint(wxPaintEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
-    wxRect Target() const;
+    void Serve();
 
     wxWindow* owner_;
     wxTimer timer_;
-    CancelTicker ticker_;
-    bool interrupted_ = false;  // clicked during the current engine call
-
-    wxDECLARE_EVENT_TABLE();
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> shown_{false};
+    std::atomic<bool> interrupted_{false};  // clicked during the current engine call
+    // Where the popup goes (screen pixels), as the GUI thread last saw
+    // the main window; where it is.
+    std::atomic<int> target_x_{0}, target_y_{0};
+    std::atomic<int> placed_x_{0}, placed_y_{0};
+    std::thread thread_;
 };
 
-// Makes the main window's cancel window and starts its timer; run once the
-// program has started. Returns the window (owned by the main window).
+// Makes the main window's cancel window and starts its thread; run once
+// the program has started. Returns the window (kept until the program
+// ends).
 CancelWindow* CreateCancelWindow(wxWindow* main_window);

@@ -41,14 +41,28 @@ void MyStatusBar::LayOut(const int* widths, int count) {
 
 int MyStatusBar::AddChildWindow(wxWindow* child) {
     if (!child || children_ == MAX_CHILDREN) return 0;
-    std::vector<int> widths;
-    for (int i = 0; i < GetFieldsCount() - 1; ++i) widths.push_back(GetStatusWidth(i));
+    std::vector<int> widths = FieldWidths();
+    widths.pop_back();
     widths.push_back(child->GetSize().GetWidth());
     widths.push_back(extra_);
     child_[children_++] = child;
     LayOut(widths.data(), static_cast<int>(widths.size()));
     PlaceChildren();
     return children_;
+}
+
+std::vector<int> MyStatusBar::FieldWidths() const {
+    std::vector<int> widths;
+    for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(GetStatusWidth(i));
+    return widths;
+}
+
+void MyStatusBar::SetFieldWidth(int field, int width) {
+    if (field < 0 || field >= GetFieldsCount() || GetStatusWidth(field) == width) return;
+    std::vector<int> widths = FieldWidths();
+    widths[field] = width;
+    LayOut(widths.data(), static_cast<int>(widths.size()));
+    PlaceChildren();
 }
 
 int MyStatusBar::RemoveChildWindow(int id) {
@@ -59,8 +73,8 @@ int MyStatusBar::RemoveChildWindow(int id) {
     child_[found]->Destroy();
     std::copy(child_ + found + 1, child_ + children_, child_ + found);
     child_[--children_] = nullptr;
-    std::vector<int> widths;
-    for (int i = 0; i < GetFieldsCount() - 1; ++i) widths.push_back(GetStatusWidth(i));
+    std::vector<int> widths = FieldWidths();
+    widths.pop_back();
     widths.back() = extra_;
     LayOut(widths.data(), static_cast<int>(widths.size()));
     PlaceChildren();
@@ -129,6 +143,14 @@ void Paint_Status_Bar_Now() {
     if (App_MainFrame && wxIsMainThread()) App_MainFrame->StatusBar()->Update();
 }
 
+namespace {
+
+// What a field takes besides its text: its bevel and the toolkit's margin
+// on either side.
+constexpr int kFieldMargins = 16;
+
+}  // namespace
+
 void Show_Making_Notice(const char* state) {
     if (!App_MainFrame || !wxIsMainThread()) return;
     MyStatusBar* bar = App_MainFrame->StatusBar();
@@ -137,14 +159,26 @@ void Show_Making_Notice(const char* state) {
     // What the field said before the wait (the page indicator) comes back
     // after it.
     static wxString before;
+    static int width_before = 0;
     static bool shown = false;
     if (!state) {
-        if (shown) bar->SetStatusText(before, field);
+        if (shown) {
+            bar->SetStatusText(before, field);
+            bar->SetFieldWidth(field, width_before);
+        }
         shown = false;
         return;
     }
-    if (!shown) before = bar->GetStatusText(field);
+    if (!shown) {
+        before = bar->GetStatusText(field);
+        width_before = bar->GetStatusWidth(field);
+    }
     shown = true;
-    bar->SetStatusText(wxString::FromUTF8(Making_Notice(state).c_str()), field);
+    // The field widens for the notice while it shows: cut to its first
+    // word it would no longer say which font the wait is for.
+    const wxString notice = wxString::FromUTF8(Making_Notice(state).c_str());
+    const int needed = bar->GetTextExtent(notice).x + kFieldMargins;
+    if (needed > bar->GetStatusWidth(field)) bar->SetFieldWidth(field, needed);
+    bar->SetStatusText(notice, field);
     Paint_Status_Bar_Now();
 }

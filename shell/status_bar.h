@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <wx/statusbr.h>
 
@@ -20,6 +21,9 @@ public:
     int RemoveChildWindow(int id);
 
     int ScriptFieldCount() const { return fields_; }
+    // Gives field (counted from 0) that width in pixels (-1 variable),
+    // the others keeping theirs.
+    void SetFieldWidth(int field, int width);
 
     // The clock a text's wait for its paint is measured on; the steady
     // clock unless set (a test's clock advances without sleeping).
@@ -42,6 +46,7 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnAlarmButton(wxCommandEvent& event);
     void LayOut(const int* widths, int count);
+    std::vector<int> FieldWidths() const;
     void PlaceChildren();
 
     static constexpr int MAX_FIELDS = 16;

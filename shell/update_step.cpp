@@ -6,21 +6,29 @@
 #include "dvi/engine/tex_family.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/time_record.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
 #include "lokadis/lokadis.h"
 #include "shell/event_state.h"
-#include "shell/shell_post.h"
 #include "shell/status_update.h"
 #include "shell/timing_trace.h"
 
 namespace {
 
-void timing_line(const char* text) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%g ms", Timing_Since());
-    Shell_Post(text, ms, LKD_KIND_END);
+// The step's timings go to the time record of whoever times the program:
+// in the messages window, which every program of the suite shares, they
+// were five lines for each key that nobody could act on.
+void timing_line(const char* text, double step_started = -1) {
+    if (!Time_Record_On()) return;
+    char line[128];
+    if (step_started < 0)
+        std::snprintf(line, sizeof line, "%s%g ms", text, Timing_Since());
+    else
+        std::snprintf(line, sizeof line, "%s%g ms (processed in %g ms)", text, Timing_Since(),
+                      Timing_Since() - step_started);
+    Time_Record_Line("update", line);
 }
 
 bool selection_moved(const Viewport* view) {
@@ -72,7 +80,7 @@ void Update_ScrollOrigin(Viewport* view, int display_column, int row_margin, int
 
 int update(Viewport* view) {
     const double started = Timing_Since();
-    timing_line("INFO: Update started at ");
+    timing_line("Update started at ");
     int found = 0;
     if (view && buf_isview(view)) {
         const ShellWindowHooks& hooks = Shell_WindowHooks();
@@ -84,11 +92,11 @@ int update(Viewport* view) {
         const bool selection_changed = selection_moved(view);
         if ((scrolled || selection_changed) && hooks.redraw) hooks.redraw(view);
 
-        timing_line("INFO: Update - updateStatusBar at ");
+        timing_line("Update - updateStatusBar at ");
         updateStatusBar(view);
-        timing_line("INFO: Update - ScrUpdateCaret at ");
+        timing_line("Update - ScrUpdateCaret at ");
         if (hooks.update_caret) hooks.update_caret(view);
-        timing_line("INFO: Update - ScrScrollUpdateBars at ");
+        timing_line("Update - ScrScrollUpdateBars at ");
         if (hooks.update_scroll_bars) hooks.update_scroll_bars(view);
 
         if (view->buffer->flags & BUF_TEXINPUT) found = follow_in_preview(view, selection_changed);
@@ -97,8 +105,6 @@ int update(Viewport* view) {
     }
     // "tex.restart" asks during the event; the restart runs once it ended.
     if (TeXLink::Take_Restart_Request()) Shell_Events.restart_request = true;
-    char ms[64];
-    std::snprintf(ms, sizeof ms, "%g ms (processed in %g ms)", Timing_Since(), Timing_Since() - started);
-    Shell_Post("INFO: Update ended at ", ms, LKD_KIND_END);
+    timing_line("Update ended at ", started);
     return found;
 }

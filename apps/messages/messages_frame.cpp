@@ -4,6 +4,7 @@
 #include "apps/messages/lks_view.h"
 #include "apps/messages/messages_icon.xpm"
 
+#include <wx/accel.h>
 #include <wx/config.h>
 #include <wx/display.h>
 
@@ -41,6 +42,9 @@ MyFrame::MyFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
     SetSize(box.x, box.y, box.width, box.height);
     SetIcon(wxIcon(messagesicon));
     view_ = new LKSView(this, wxID_ANY);
+    // Ctrl+Q ends it, as it ends every program of the suite.
+    wxAcceleratorEntry exit_key(wxACCEL_CTRL, 'Q', kFrameExit);
+    SetAcceleratorTable(wxAcceleratorTable(1, &exit_key));
 }
 
 MyFrame::~MyFrame() {

@@ -10,6 +10,19 @@
 namespace {
 
 std::vector<uint8_t> highlighted(STOP_POINT_LIMIT, 0);
+// The row of pages the highlight was made on: its stop points are that
+// paint's, and the same numbers on another page are other text.
+int highlighted_row = -1;
+
+// After a page turn the record names no text shown: it goes, and the
+// new page shows no selection (the window composes it afresh).
+void forget_when_another_row_shows()
+{
+    if (highlighted_row == Preview.slide.first_page)
+        return;
+    std::fill(highlighted.begin(), highlighted.end(), 0);
+    highlighted_row = Preview.slide.first_page;
+}
 
 uint32_t as_rgb(uint32_t ref) { return (ref & 0xFF) << 16 | (ref & 0xFF00) | (ref >> 16 & 0xFF); }
 
@@ -41,12 +54,14 @@ uint32_t Selection_XOR_Color()
 
 int Show_DVI_Selection(int a, int b, int)
 {
+    forget_when_another_row_shows();
     toggle_range(std::min(a, b), std::max(a, b));
     return 1;
 }
 
 void Set_Selection_Highlight(int from, int to)
 {
+    forget_when_another_row_shows();
     // Runs of stop points whose state differs from the wanted one.
     int run = -1;
     for (int i = 0; i <= STOP_POINT_LIMIT; ++i) {
@@ -63,6 +78,7 @@ void Set_Selection_Highlight(int from, int to)
 
 std::vector<XorRect> Selection_Highlight_Boxes()
 {
+    forget_when_another_row_shows();
     std::vector<XorRect> boxes;
     const StopPointList& stops = Preview_Stops();
     for (int i = 0; i < stops.count;) {

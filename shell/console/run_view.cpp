@@ -341,6 +341,12 @@ void RUNView::OnChar(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
     if (code == WXK_NONE || code > 255)
         return;
+    // Ctrl+Q ends the program that shows the console, as everywhere in
+    // its window: the key goes on to the window's menus.
+    if (code == WXK_CONTROL_Q && event.RawControlDown() && !event.AltDown()) {
+        event.Skip();
+        return;
+    }
     if (!session_.TypeChar(char(code)))
         wxBell();
 }

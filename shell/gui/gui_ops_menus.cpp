@@ -102,14 +102,14 @@ int32_t op_deletemenuitem(const GuiCall& c) {
     if (const int32_t error = c.need({PS_INTEGER})) return c.fail(error);
     const int id = c.integer(0);
     c.pop(1);
-    Shell_Post("INFO: UNTESTED Deleting menu", "", LKD_KIND_PLAIN);
+    // Nothing posted: the page list of the View menu deletes its items at
+    // each change of the page count, a line each in the messages window.
     wxMenu* menu = nullptr;
     if (wxMenuItem* item = bar_item(id, &menu)) menu->Destroy(item);
     for (int i = 0; i < ContextMenuCount(); ++i) {
         wxMenu* context = ContextMenuAt(i);
         while (wxMenuItem* item = context->FindItem(id, &menu)) {
             menu->Destroy(item);
-            Shell_Post("INFO: Delete one in PopUp Menu", "", LKD_KIND_PLAIN);
         }
     }
     return 0;
@@ -121,7 +121,6 @@ int32_t op_modifymenuitem(const GuiCall& c) {
     const wxString label = Gui_TextOf(c.at(1));
     const int id = c.integer(0);
     c.pop(2);
-    Gui_Post("INFO: UNTESTED Modifying menu to ", label, LKD_KIND_PLAIN);
     if (wxMenuItem* item = bar_item(id)) item->SetItemLabel(label);
     return 0;
 }

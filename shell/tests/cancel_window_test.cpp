@@ -1,15 +1,18 @@
 // A TeX run that loops for ever: the cancel window shows after a second of
-// engine work while the program's events keep running, and a click on it
+// engine work, and a click on it, through the X server as a user's,
 // stops the run, says so in the status bar and leaves no engine behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -27,11 +30,13 @@
 #include "platform/event_pump.h"
 #include "ps/runner.h"
 #include "shell/app_timer.h"
+#include "shell/cancel_ticker.h"
 #include "shell/cancel_window.h"
 #include "shell/event_pump.h"
 #include "shell/event_state.h"
 #include "shell/script_events.h"
 #include "shell/startup_ps.h"
+#include "tests/program_kit/x_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 #include "tests/program_kit/user_ini.h"
 #include "build_paths.h"
@@ -63,39 +68,50 @@ public:
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
 
-// Watches the cancel window from a timer of its own, as a user would
-// watch the screen, and clicks it once it shows.
-class User : public wxEvtHandler {
+// Watches the screen from a thread of its own, as a user would, whether
+// or not the program's thread is free, and clicks the cancel window
+// through the X server once it shows.
+class User {
 public:
-    explicit User(CancelWindow* window) : window_(window), timer_(this) {
-        Bind(wxEVT_TIMER, &User::look, this);
+    explicit User(CancelWindow* window)
+        : thread_([this, window] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+              while (!window->IsShown()) {
+                  if (std::chrono::steady_clock::now() > deadline) {
+                      // A minute without the window: stop the engine all the
+                      // same, so that a failing test does not hang.
+                      gave_up = true;
+                      TeXLink::SetTeXInterrupt(1);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+              shown_after_ms = TeXLink::State().elapsed_ms.load();
+              const wxRect at = window->ScreenRect();
+              pellix::testing::XInput input;
+              input.click(at.x + at.width / 2, at.y + at.height / 2);
+          }) {}
+    ~User() { thread_.join(); }
+    std::atomic<int> shown_after_ms{-1};  // the engine's working time when it showed
+    std::atomic<bool> gave_up{false};
+
+private:
+    std::thread thread_;
+};
+
+// Counts the rounds of the program's own timers while the engine works.
+class Timers : public wxEvtHandler {
+public:
+    Timers() : timer_(this) {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (TeXLink::State().running) ++rounds_while_running;
+        });
         timer_.Start(20);
     }
-    int shown_after_ms = -1;  // the engine's working time when it showed
-    bool clicked = false;
-    bool gave_up = false;
     int rounds_while_running = 0;
 
 private:
-    void look(wxTimerEvent&) {
-        if (TeXLink::State().running) ++rounds_while_running;
-        if (clicked) return;
-        if (window_->IsShown()) {
-            shown_after_ms = TeXLink::State().elapsed_ms;
-            wxMouseEvent press(wxEVT_LEFT_DOWN);
-            press.SetEventObject(window_);
-            window_->GetEventHandler()->ProcessEvent(press);
-            clicked = true;
-        } else if (++looks_ > 3000) {
-            // A minute without the window: stop the engine all the same,
-            // so that a failing test does not hang.
-            gave_up = clicked = true;
-            TeXLink::SetTeXInterrupt(1);
-        }
-    }
-    CancelWindow* window_;
     wxTimer timer_;
-    int looks_ = 0;
 };
 
 // Processes of ours still running: children of this test program.
@@ -129,10 +145,8 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
     ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
     // The typesetting on open may have lasted long enough (on a busy
-    // machine) to show the window; the idle tick a user's event loop gives
-    // after it hides the window again before the looping run starts.
-    cancel->Tick();
-    ASSERT_FALSE(cancel->IsShown());
+    // machine) to show the window; it goes once the engine has ended.
+    ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !cancel->IsShown(); }));
     TextBuffer* buffer = nullptr;
     for (TextBuffer* b = buf_first; b; b = b->next)
         if (path == b->name) buffer = b;
@@ -143,13 +157,15 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     ASSERT_EQ(buf_inserttext(buffer, 2, 0, loop.data(), static_cast<int>(loop.size()), &line, &column), 0);
     Shell_Events.main_source_view = buffer->views;
 
-    User user(cancel);
-    EXPECT_EQ(ScrEvent(buffer->views, "KeyDown", 2, KEY_F5, 0), 0);
-
-    EXPECT_FALSE(user.gave_up) << "the cancel window never showed";
-    EXPECT_GE(user.shown_after_ms, CancelTicker::SHOW_AFTER_MS);
+    Timers timers;
+    {
+        User user(cancel);
+        EXPECT_EQ(ScrEvent(buffer->views, "KeyDown", 2, KEY_F5, 0), 0);
+        EXPECT_FALSE(user.gave_up) << "the cancel window never showed";
+        EXPECT_GE(user.shown_after_ms, CancelTicker::SHOW_AFTER_MS);
+    }
     // The program's own timers ran while the engine worked.
-    EXPECT_GT(user.rounds_while_running, 1);
+    EXPECT_GT(timers.rounds_while_running, 1);
     const char* texts[LKD_MESSAGE_CAPACITY];
     const int n = LKDGetMessages(texts, LKD_MESSAGE_CAPACITY);
     bool interrupted = false, clicked = false;
@@ -160,10 +176,11 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(interrupted);
 
-    // The next tick hides the window and tells the user.
-    cancel->Tick();
-    EXPECT_FALSE(cancel->IsShown());
-    EXPECT_STREQ(TeXLink::Shell().bar_text(TeXLink::STATUS_FIELD_TEX), CancelWindow::INTERRUPTED_TEXT);
+    // The window goes and the status bar tells the user.
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] {
+        return !cancel->IsShown() &&
+               std::strcmp(TeXLink::Shell().bar_text(TeXLink::STATUS_FIELD_TEX), CancelWindow::INTERRUPTED_TEXT) == 0;
+    }));
     EXPECT_EQ(children_left(), 0);
 
     pellix::platform::set_event_pump(nullptr);

@@ -1,7 +1,8 @@
-// An idle Scrivla whose page has the keyboard: its caret blinks on, and
-// the blinks' repaints post nothing to the message store that every
-// program of the suite shares (twice a second they pushed the other
-// programs' messages out).
+// The message store that every program of the suite shares, and that the
+// messages window shows, gets only lines a user can act on: an idle
+// Scrivla whose page has the keyboard blinks its caret without a line
+// (twice a second they pushed the other programs' messages out), and
+// typing posts none of the program's own traces.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,6 +75,22 @@ TEST(IdleScrivla, TheBlinkingCaretPostsNoMessages) {
     })) << "the caret did not blink";
     // A paint that composed pages (the click's) may still come in.
     EXPECT_LE(pellix::testing::Count_Posted("OnPaint") - before, 2) << pellix::testing::Recent_Messages(20);
+}
+
+TEST(ScrivlaMessages, TypingPostsNoTracesOfTheProgramsWork) {
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/typed.tex";
+    Write_File(source, "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
+    AuthorSession author(kScrivla, source);
+    ASSERT_TRUE(author.ok()) << author.why();
+    ASSERT_TRUE(author.focus_source());
+    author.source_caret(2, 0);
+    author.keys({"x", "y"});
+    ASSERT_EQ(author.saved_text("\\documentclass{article}\n\\begin{document}\nxyWords.\n\\end{document}\n"),
+              "\\documentclass{article}\n\\begin{document}\nxyWords.\n\\end{document}\n");
+    // The timings of each key's update step, the menu's work, and a name
+    // the program no longer has.
+    for (const char* trace : {"Update started at", "Update ended at", "UNTESTED", "Marlet"})
+        EXPECT_EQ(pellix::testing::Count_Posted(trace), 0) << trace << "\n" << pellix::testing::Recent_Messages(60);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <wx/icon.h>
 #include <wx/button.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "dvi/engine/engine_files.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
 #include "editor/viewport.h"
@@ -25,6 +27,7 @@
 #include "shell/script_events.h"
 #include "shell/status_bar.h"
 #include "shell/tests/shell_fixture.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -134,6 +137,24 @@ TEST_F(MainFrame, AlarmButtonsSitLeftOfTheExtraField) {
     EXPECT_EQ(widths(bar), (std::vector<int>{20, 70, 70, 70, 70, 70, 120, -1, 32, 30}));
 }
 
+// While Lokadis makes a font the engine's field says which, whole: it
+// widens for the notice, and has its width and text back after it.
+TEST_F(MainFrame, TheMakingNoticeShowsWholeAndTheFieldComesBack) {
+    MyStatusBar* bar = frame_->StatusBar();
+    const int field = StatusFieldOfId(TeXLink::STATUS_FIELD_TEX);
+    bar->SetStatusText("1/3", field);
+    const std::vector<int> before = widths(bar);
+    Show_Making_Notice("mktexpk --mfmode / --bdpi 600 --mag 0+144/600 --dpi 144 tcrm1000.144pk");
+    const wxString notice = bar->GetStatusText(field);
+    EXPECT_EQ(notice, "making font tcrm1000 at 144 dpi");
+    wxRect shown;
+    ASSERT_TRUE(bar->GetFieldRect(field, shown));
+    EXPECT_GT(shown.width, bar->GetTextExtent(notice).x) << "the notice is cut";
+    Show_Making_Notice(nullptr);
+    EXPECT_EQ(widths(bar), before);
+    EXPECT_EQ(bar->GetStatusText(field), "1/3");
+}
+
 TEST_F(MainFrame, AnAlarmButtonClickReachesTheScript) {
     MyStatusBar* bar = frame_->StatusBar();
     auto* button = new wxButton(bar, 507, "!", wxDefaultPosition, wxSize(20, 20));
@@ -165,6 +186,25 @@ TEST_F(MainFrame, AToolsCompletionNoticeWaitsForTheBusyProgram) {
     EXPECT_TRUE(EventsSinceMark().empty());
     Shell_ServeHeldEvents();
     EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"Menu 304 Preview"});
+}
+
+// Ctrl+Q in the Utility Console, pressed as a user presses it, is the
+// window's File > Exit, as anywhere in the window: the console does not
+// type it into the program it runs.
+TEST_F(MainFrame, ControlQInTheConsoleIsTheWindowsExit) {
+    auto* menus = new wxMenuBar;
+    auto* file = new wxMenu;
+    file->Append(109, "E&xit\tCtrl+Q");
+    menus->Append(file, "&File");
+    frame_->SetMenuBar(menus);
+    frame_->Panes().GetPane(App_ConsoleView).Show();
+    frame_->Panes().Update();
+    frame_->Show();
+    MarkMessages();
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Press_Key_In(App_ConsoleView, "q", pellix::testing::kControl, &why)) << why;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([] { return !EventsSinceMark().empty(); }));
+    EXPECT_EQ(EventsSinceMark(), std::vector<std::string>{"Menu 109 Preview"});
 }
 
 // A status text paints with the frame's next paint: painting at once

@@ -5,6 +5,7 @@
 #include "apps/messages/window_service.h"
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
+#include "tests/program_kit/x_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -188,6 +189,18 @@ TEST_F(MessagesProgramTest, CloseEndsTheProgramAndKeepsItsGeometry) {
     EXPECT_EQ(again.window >> 10, static_cast<LKDWindow>(again.process->pid()));
     EXPECT_TRUE(send_to_window(again.window, "Close"));
     EXPECT_TRUE(again.process->wait_for(120s));
+}
+
+// Ctrl+Q, pressed through the X server as a user presses it, ends the
+// program as its Close does.
+TEST_F(MessagesProgramTest, ControlQEndsTheProgram) {
+    pellix::testing::XInput input;
+    ASSERT_TRUE(input.ok()) << "no X display with XTest";
+    ASSERT_TRUE(input.focus_top_window());
+    input.key("q", pellix::testing::kControl);
+    std::optional<int> code = first_->wait_for(120s);
+    ASSERT_TRUE(code) << "the program kept running";
+    EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

@@ -147,4 +147,24 @@ TEST_F(PreviewToolsTest, SelectionDrawnTwiceLeavesTheImageByteIdentical) {
     EXPECT_TRUE(bytes_of(view->ComposedImage()) == before);
 }
 
+// A selection belongs to the text it was made on: after a turn to the
+// next page the window shows that page as it is, not a highlight at the
+// place the selection had on the page before.
+TEST_F(PreviewToolsTest, ASelectionStaysOnItsPageWhenTheNextShows) {
+    const std::string dvi = latex("sample2e", "");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    ASSERT_EQ(Scroll_Page_Step(1), 1);
+    view->Refresh(false);
+    const std::vector<uint8_t> next_page = bytes_of(view->ComposedImage());
+    ASSERT_EQ(Scroll_Page_Step(-1), 1);
+    view->Refresh(false);
+    ASSERT_GT(Preview_Stops().count, 200);
+    Set_Selection_Highlight(20, 180);
+    ASSERT_EQ(Scroll_Page_Step(1), 1);
+    view->Refresh(false);
+    EXPECT_TRUE(bytes_of(view->ComposedImage()) == next_page) << "the selection is drawn on the next page";
+    Set_Selection_Highlight(0, 0);
+}
+
 }  // namespace

@@ -136,20 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "File[Open#101,Sub{Deep#102}]", ""},
         StateCase{"EnableUnknownId", "0 999 enablemenuitem", "File[Open#101,Sub{Deep#102}]",
                   "WARNING: attempt to enable item which doesn't exist id=999, flag=0"},
-        StateCase{"Relabel", "(Open...\tCtrl+O) 101 modifymenuitem", "File[Open...\tCtrl+O#101,Sub{Deep#102}]",
-                  "INFO: UNTESTED Modifying menu to Open..."},
-        StateCase{"Delete", "102 deletemenuitem", "File[Open#101,Sub{}]", "INFO: UNTESTED Deleting menu"}),
+        StateCase{"Relabel", "(Open...\tCtrl+O) 101 modifymenuitem", "File[Open...\tCtrl+O#101,Sub{Deep#102}]", ""},
+        StateCase{"Delete", "102 deletemenuitem", "File[Open#101,Sub{}]", ""}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MenuState, DeleteAlsoEmptiesContextMenusOfThatId) {
     ASSERT_EQ(RunScript("(>Del>a) 55 setmenuitem (>Del>b) 56 setmenuitem (>Del>c) 55 setmenuitem"), 0);
-    MarkMessages();
     ASSERT_EQ(RunScript("55 deletemenuitem"), 0);
     ASSERT_NE(FindContextMenu("Del"), nullptr);
     EXPECT_EQ(describe(FindContextMenu("Del")), "b#56");
-    int deleted = 0;
-    for (const std::string& line : MessagesSinceMark()) deleted += line == "INFO: Delete one in PopUp Menu";
-    EXPECT_EQ(deleted, 2);
 }
 
 struct LabelCase {

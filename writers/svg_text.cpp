@@ -683,6 +683,15 @@ const char* SVGWrite_MapGlyph(const char* glyph_name, const PDFFontResource* fon
         return glyph_text;
     }
     const int code = id >= 0 ? code_in_encoding(font, id) : -1;
+    // A bitmap glyph without a name of its font's (the writer names it
+    // "index" and its code) reads as a PDF reader reads it, by its code: a
+    // font of a scheme of its own (cbcoptic's Coptic letters on the Latin
+    // ones) keeps its text; codes that are no printable character stay
+    // private.
+    if (code > 32 && code < 127 && std::strcmp(name, ("index" + std::to_string(code)).c_str()) == 0) {
+        append_unit(&at, static_cast<unsigned>(code));
+        return glyph_text;
+    }
     if (code >= 0) {
         std::snprintf(one, sizeof one, "%s -> &#x%X;", name, 0xE000 + code);
         PS_Message("SVG-WARNING: Not mappable glyph: ", one);

@@ -1075,3 +1075,38 @@ TEST_F(DviexportPeer, AccentedLettersOfT1LatinModernReadBackAsTheirUnicode) {
     ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("accents.svg")}));
     EXPECT_EQ(without_spaces(xml_text(file("accents.svg"))), expected);
 }
+
+namespace {
+
+// A bitmap font whose coding scheme no encoding file names (cbcoptic's
+// Coptic letters sit on the Latin ones, "# ENCODING FOR COPTIC FONT") has
+// glyphs without names: a PDF reader reads them by their codes, and so
+// does the SVG text now; it had private-use characters for them.
+TEST_F(DviexportPeer, BitmapGlyphsWithoutNamesReadByTheirCodesInSvg) {
+    std::string tfm;
+    ASSERT_TRUE(run({"kpsewhich", "cmr10.tfm"}, &tfm));
+    tfm.erase(tfm.find_last_not_of('\n') + 1);
+    std::ifstream in(tfm, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The coding scheme: header words 2 to 11, a length byte and the text.
+    const std::string scheme = "SCHEME OF ITS OWN";
+    ASSERT_GT(bytes.size(), 72u);
+    bytes[32] = static_cast<char>(scheme.size());
+    bytes.replace(33, scheme.size(), scheme);
+    std::ofstream(file("pxown10.tfm"), std::ios::binary) << bytes;
+    std::ofstream(file("pxown10.mf")) << "input cmr10\n";
+    pellix::testing::Write_User_Texmf_Ini(pellix::testing::Installation_Paper_Entry("letter", "8.5in", "11in") +
+                                          pellix::testing::Content_Time_Limit_Section(600));
+    const std::string dvi = latex("own-scheme", "\\documentclass{article}\n\\begin{document}\n"
+                                                "\\font\\x=pxown10 \\x anok pe\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string svg = file("own-scheme.svg"), pdf = file("own-scheme.pdf");
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", svg}));
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", pdf}));
+    std::string text;
+    ASSERT_TRUE(run({"pdftotext", "-q", pdf, "-"}, &text));
+    EXPECT_NE(text.find("anok pe"), std::string::npos) << text;
+    EXPECT_NE(without_spaces(xml_text(svg)).find("anokpe"), std::string::npos) << xml_text(svg);
+}
+
+}  // namespace

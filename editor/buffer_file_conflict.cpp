@@ -33,7 +33,6 @@ std::string formatted(const char* pattern, const char* name) {
 }
 
 int not_saved() {
-    PS_InitErrorNames();
     return PSE_invalidaccess;
 }
 

@@ -254,7 +254,6 @@ TextBuffer* buf_load(const char* name) {
 
 int buf_insertfile(TextBuffer* buffer, int line, int column, const char* path, int* out_line,
                    short* out_column) {
-    PS_InitErrorNames();
     int fd = buf_openregular(path);
     if (fd < 0) return errno == ENOENT ? PSE_undefinedfilename : PSE_invalidaccess;
     std::string bytes;

@@ -121,12 +121,10 @@ int buf_rename(TextBuffer* buffer, const char* name) {
     std::string canonical = name[0] == '*' ? std::string(name) : buf_canonicalname(name);
     if (TextBuffer* existing = buf_find(canonical.c_str())) {
         buf_tofront(existing);
-        PS_InitErrorNames();
         return PSE_ioerror;
     }
     char* copy = buf_strdup(canonical.c_str());
     if (!copy) {
-        PS_InitErrorNames();
         return PSE_VMerror;
     }
     buf_free(buffer->name);

@@ -37,7 +37,6 @@ struct SaveText {
 };
 
 int error_id(int error) {
-    PS_InitErrorNames();
     return error == EACCES || error == EPERM || error == EROFS ? PSE_invalidaccess : PSE_ioerror;
 }
 
@@ -181,7 +180,6 @@ int fail_save(TextBuffer* buffer, SaveMode mode, const std::string& why, int err
 // message names the refusal in the log, why tells the user.
 int refuse_save(TextBuffer* buffer, SaveMode mode, const char* message, const char* name, const char* why) {
     PS_Message(message, name);
-    PS_InitErrorNames();
     return fail_save(buffer, mode, why, PSE_invalidaccess);
 }
 
@@ -192,7 +190,6 @@ int buf_save(TextBuffer* buffer, int clean_twin, int crlf) {
 }
 
 int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
-    PS_InitErrorNames();
     BufferFile* file = buffer->file;
     if (file && file->partial)
         return refuse_save(buffer, mode, "ERROR: Not saved, the file was not loaded whole: ", buffer->name,

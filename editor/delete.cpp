@@ -65,7 +65,6 @@ int buf_deleteex(TextBuffer* buffer, int line1, int column1, int line2, int colu
     LineBody* end_body = buf_line(buffer, c);
     if (a != c && e + (end_body->length - f) > LINE_MAX_BYTES) {
         PS_Message("ERROR-Delete: ", "Line too long");
-        PS_InitErrorNames();
         if (error) *error = PSE_limitcheck;
         return 0;
     }
@@ -79,7 +78,6 @@ int buf_deleteex(TextBuffer* buffer, int line1, int column1, int line2, int colu
         joined = buf_newlinebody(joined_length);
         if (!joined) {
             PS_Message("ERROR-Delete: ", "Not enought memory");
-            PS_InitErrorNames();
             if (error) *error = PSE_VMerror;
             return 0;
         }

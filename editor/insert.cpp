@@ -122,7 +122,6 @@ private:
 
 int report_limit(const char* why) {
     PS_Message("ERROR-Insert: ", why);
-    PS_InitErrorNames();
     return PSE_limitcheck;
 }
 
@@ -142,7 +141,6 @@ int buf_insertex(TextBuffer* buffer, int line, int column, ByteSource source, un
     if (!line_buffer) {
         line_buffer = static_cast<char*>(buf_alloc(kLineBufferSize, "Line Buffer"));
         if (!line_buffer) {
-            PS_InitErrorNames();
             return PSE_VMerror;
         }
     }
@@ -292,7 +290,6 @@ int buf_insert(TextBuffer* buffer, int line, int column, ByteSource source, int*
 int buf_inserttext(TextBuffer* buffer, int line, int column, const char* bytes, int length,
                    int* out_line, short* out_column, unsigned options) {
     if (length <= 0) {
-        PS_InitErrorNames();
         return PSE_rangecheck;
     }
     MemorySource state;

@@ -152,7 +152,6 @@ int buf_replayundo(TextBuffer* buffer, UndoRecord* records, int* out_line, short
 
 int buf_undo(TextBuffer* buffer, int* out_line, short* out_column) {
     if (!buffer->undoring) return 0;
-    PS_InitErrorNames();
     UndoRecord* group = take_open_group(buffer);
     if (!group) {
         UndoRecord*& slot = buffer->undoring[buffer->undoindex];
@@ -189,7 +188,6 @@ int buf_undo(TextBuffer* buffer, int* out_line, short* out_column) {
 
 int buf_redo(TextBuffer* buffer, int* out_line, short* out_column) {
     if (!buffer->redolist) return 0;
-    PS_InitErrorNames();
     buf_groupundo(buffer);
     UndoRecord* group = buffer->redolist;
     buffer->redolist = nullptr;

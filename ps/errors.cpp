@@ -11,7 +11,9 @@
 #include "ps/opstack.h"
 #include "ps/vm.h"
 
-#define PS_DEFINE_ERROR_ID(var, text) int32_t PSE_##var = 0;
+// Interned when the program starts, before any code can ask a gate: a
+// refusal is never 0 (success), whatever was initialised.
+#define PS_DEFINE_ERROR_ID(var, text) int32_t PSE_##var = PS_intern(text, 0);
 PS_ERROR_NAMES(PS_DEFINE_ERROR_ID)
 #undef PS_DEFINE_ERROR_ID
 
@@ -47,13 +49,6 @@ PSObject filled_array(int n, Fill fill) {
 }
 
 }  // namespace
-
-void PS_InitErrorNames() {
-    if (PSE_dictfull) return;
-#define PS_INTERN_ERROR_ID(var, text) PSE_##var = PS_intern(text, 0);
-    PS_ERROR_NAMES(PS_INTERN_ERROR_ID)
-#undef PS_INTERN_ERROR_ID
-}
 
 bool PS_ErrorProcedureRunning() { return error_procedure_running; }
 

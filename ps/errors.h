@@ -36,13 +36,10 @@ struct PSExecFrame;
     X(nowindow, "nowindow") X(nobuffer, "nobuffer")                          \
     X(protectedbuffer, "protectedbuffer") X(exitserver, "exitserver")
 
+// Each is the name's id from the program's start on, never 0.
 #define PS_DECLARE_ERROR_ID(var, text) extern int32_t PSE_##var;
 PS_ERROR_NAMES(PS_DECLARE_ERROR_ID)
 #undef PS_DECLARE_ERROR_ID
-
-// Interns the error names into their variables (once; later calls do
-// nothing).
-void PS_InitErrorNames();
 
 // The dictionaries of the error machinery, made by PS_Init.
 extern PSDict* PS_errordict;

@@ -206,7 +206,6 @@ int PS_Init(const char* product, PSOpFamily* families, int separate_customdict) 
     static int outcome = 1;
     if (started) return outcome;
     if (!PS_InitVM()) return 0;
-    PS_InitErrorNames();
 
     PS_Families = families ? families : builtin_families;
     PS_Families[0] = {PS_CoreOpNames, nullptr, nullptr, nullptr, nullptr, "/PSKernel"};

@@ -25,7 +25,6 @@ inline std::vector<std::string>& captured_messages() {
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PS_InitErrorNames();
         // Results are compared with these ids; 0 would hide a failure.
         ASSERT_NE(PSE_limitcheck, 0);
         ASSERT_NE(PSE_rangecheck, 0);

@@ -69,7 +69,6 @@ void PSEditTest::SetUpTestSuite() {
 }
 
 void PSEditTest::SetUp() {
-    PS_InitErrorNames();
     PS_ResetStacks();
     messages().clear();
     PS_SetMessageHook(capture);

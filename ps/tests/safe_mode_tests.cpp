@@ -262,6 +262,26 @@ TEST_F(SafeMode, ContentStopsAtTheTimeLimit) {
     PS_SetContentTimeLimit(10);
 }
 
+// The limit holds for the page's content as a whole: many stretches of
+// content (one special each), each well under the limit, are stopped once
+// together they reach it. The clocks are moved on rather than waited for.
+TEST_F(SafeMode, ContentTimeAddsUpOverThePage) {
+    PS_SetContentTimeLimit(1);
+    const int scope = PS_BeginDocument();
+    PS_ResetContentTime();
+    int content = PS_BeginContent();
+    PS_SetAsideTime(-0.6);
+    EXPECT_EQ(PS_ContentTimeCheckNow(), 0);
+    PS_EndContent(content);
+    content = PS_BeginContent();
+    PS_SetAsideTime(-0.6);
+    EXPECT_EQ(PS_ContentTimeCheckNow(), PSE_interrupt);
+    PS_EndContent(content);
+    EXPECT_TRUE(PS_ContentTimedOut());
+    PS_EndDocument(scope);
+    PS_SetContentTimeLimit(10);
+}
+
 // A resource loading for a page (a font the program loads) has the
 // content time limit too: a loop in it is stopped like content's, and the
 // program's own code goes on afterwards.

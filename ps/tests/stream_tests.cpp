@@ -1,4 +1,7 @@
 // The file table and its stream kinds.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -242,6 +245,26 @@ TEST_F(PsPipe, WritesToACommandsInput) {
     std::fclose(f);
     std::remove(path.c_str());
     EXPECT_STREQ(got, "piped");
+}
+
+// A program started through a pipe gets its standard streams and nothing
+// else of the interpreter's: not a file content opened, not a socket of
+// the GUI's services (those are opened without close-on-exec).
+TEST_F(PsPipe, TheChildInheritsOnlyItsStandardStreams) {
+    constexpr int kOpen = 40;
+    const int fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(dup2(fd, kOpen), kOpen);
+    close(fd);
+    int index;
+    ASSERT_EQ(PS_pipefile("sh -c \"if [ -e /proc/self/fd/40 ]; then echo inherited; else echo closed; fi\"", "rb",
+                          &index),
+              0);
+    char got[16] = {};
+    PS_read(PS_fileptr(index), got, 15);
+    EXPECT_EQ(PS_closefile(index), 0);
+    close(kOpen);
+    EXPECT_STREQ(got, "closed\n");
 }
 
 TEST_F(PsPipe, MissingProgramIsAnUndefinedFile) {

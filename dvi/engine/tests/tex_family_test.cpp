@@ -49,7 +49,6 @@ protected:
     }
     void SetUp() override
     {
-        PS_InitErrorNames();
         PS_ResetStacks();
         shown = &record;
         TeXLink::PreviewHooks hooks{};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -14,6 +16,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/preview/preview_source_texts.h"
 #include "dvi/preview/preview_state.h"
+#include "ps/safe_mode.h"
 
 namespace {
 
@@ -221,6 +224,23 @@ TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)
     EXPECT_EQ(page_text(path), "changed by another program\n");
     std::remove(path.c_str());
     EXPECT_EQ(buffer_reads, 0);
+}
+
+// A source special names any file it likes: the preview reads it from
+// disk only within the document's reach, never the user's other files.
+TEST_F(PreviewSourceTexts, AFileOutsideTheDocumentsReachIsNotRead)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string folder = home + "/paper", secret = home + "/.ssh";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(secret);
+    std::ofstream(folder + "/paper.tex") << "the paper\n";
+    std::ofstream(secret + "/id_rsa") << "private key\n";
+    PS_SafeSetDocumentFolder(folder);
+    EXPECT_EQ(page_text(folder + "/paper.tex"), "the paper\n");
+    EXPECT_EQ(page_text(secret + "/id_rsa"), "");
+    EXPECT_EQ(page_text(folder + "/../.ssh/id_rsa"), "");
+    PS_SafeSetDocumentFolder("");
 }
 
 }  // namespace

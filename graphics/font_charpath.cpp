@@ -12,6 +12,7 @@
 #include "graphics/report.h"
 #include "graphics/type42.h"
 #include "ps/errors.h"
+#include "ps/font_procedure.h"
 #include "ps/names.h"
 
 namespace {
@@ -95,16 +96,9 @@ void drop(void*) {
     if (PS_ocount > 0) --PS_ocount;
 }
 
-// OtherSubrs procedures run with systemdict and the font on the
-// dictionary stack, as the font programs expect.
 void run_othersubr(void* context, int32_t index) {
     auto* t = static_cast<Type1Tables*>(context);
-    PS_begin(PS_systemdict);
-    PS_begin(t->font);
-    int32_t error = PS_execobject(t->othersubrs.value.array[index], nullptr);
-    if (error) PS_handleerror(error);
-    PS_end();
-    PS_end();
+    if (const int32_t error = PS_RunFontProcedure(t->othersubrs.value.array[index], t->font)) PS_handleerror(error);
 }
 
 // After a glyph the current point is its advance. A trailing moveto (a

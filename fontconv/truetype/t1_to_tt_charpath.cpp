@@ -7,7 +7,7 @@
 
 #include "fontconv/truetype/t1_to_tt.h"
 #include "ps/composite.h"
-#include "ps/exec.h"
+#include "ps/font_procedure.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -84,11 +84,7 @@ void CallSubr(int32_t index) {
 void RunOtherSubr(int32_t number) {
     const PSObject* procedure = ArrayElement(C.otherSubrs, number);
     if (!procedure) return;
-    PS_begin(PS_systemdict);
-    if (C.fontDict) PS_begin(C.fontDict);
-    int32_t error = PS_execobject(*procedure, nullptr);
-    if (C.fontDict) PS_end();
-    PS_end();
+    const int32_t error = PS_RunFontProcedure(*procedure, C.fontDict);
     if (error) {
         char text[48];
         std::snprintf(text, sizeof text, "OtherSubrs[%d]: %s", number, PS_namestring(error));

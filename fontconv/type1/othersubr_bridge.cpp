@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ps/errors.h"
-#include "ps/exec.h"
+#include "ps/font_procedure.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
 
@@ -34,12 +34,7 @@ void OtherSubr_PassArguments(FontSubset* s, int32_t n, float* args) {
 }
 
 void OtherSubr_Run(FontSubset* s, int32_t k) {
-    PS_begin(PS_systemdict);
-    PS_begin(s->Font);
-    int32_t error = PS_execobject(s->OtherSubrs[k], nullptr);
-    if (error) PS_handleerror(error);
-    PS_end();
-    PS_end();
+    if (const int32_t error = PS_RunFontProcedure(s->OtherSubrs[k], s->Font)) PS_handleerror(error);
 }
 
 void OtherSubr_DropResult() {

@@ -6,9 +6,9 @@
 // font's own encoding, as a text font), .pfa the whole font as a Type 1
 // program and .cff as a bare CFF font. --family names the TrueType and
 // OpenType family (default: the FontName). The font file runs in the
-// interpreter's safe mode. Exit code 0 when the file is written, 1 when
-// the font cannot be read or converted (nothing is left behind), 2 for a
-// wrong command line.
+// interpreter's safe mode, behind the tools' Landlock wall. Exit code 0
+// when the file is written, 1 when the font cannot be read or converted
+// (nothing is left behind), 2 for a wrong command line.
 #include <strings.h>
 
 #include <cerrno>
@@ -23,6 +23,7 @@
 #include "ps/dict.h"
 #include "ps/kernel.h"
 #include "ps/kernel_search.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -98,12 +99,16 @@ int messages(const char* text, const char* suffix) {
     return 1;
 }
 
-// The font file run as a document: its dictionary, or none.
+// The font file run as a document, on the content clock: its dictionary,
+// or none.
 PSDict* load_font(const std::string& path) {
     const int base = PS_ocount;
     if (PS_push_string(path.c_str(), 1) != 0) return nullptr;
     const int token = PS_BeginDocument();
+    PS_ResetContentTime();
+    const int content = PS_BeginContent();
     const int32_t error = PS_runstring(".loadfontfile");
+    PS_EndContent(content);
     PS_EndDocument(token);
     PSDict* font = nullptr;
     if (error == 0 && PS_ocount > base && PS_typeof(PS_top()) == PS_DICT) font = PS_top().value.dict;
@@ -149,6 +154,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: the font procedures did not load\n");
         return 1;
     }
+    PS_RaiseLandlockWall("fontconv", {options.in}, options.out);
     // The font runs as document content (a font file is a program from
     // anyone), whose reading keeps to the TeX tree; the file the user
     // named is readable wherever it lies.
@@ -166,6 +172,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
+    // The conversion runs the font's own procedures (OtherSubrs) as
+    // document content (ps/font_procedure.h).
     bool ok = false;
     switch (options.output) {
     case Output::TrueType: ok = convert_to_ttf(font, FontStyle_Of(font, options.family), file); break;

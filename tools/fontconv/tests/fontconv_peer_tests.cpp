@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -320,6 +321,50 @@ TEST(Fontconv, BadInputFailsCleanlyAndLeavesNothing) {
         EXPECT_EQ(Fontconv(c.in, c.out), c.status) << c.in << " -> " << c.out;
         EXPECT_NE(access(c.out.c_str(), F_OK), 0) << c.out;
     }
+}
+
+// A font's OtherSubrs are its author's code, run by charstrings through
+// callothersubr: converting a hostile font to every format runs them as
+// document content, so neither the file it appends to nor the command it
+// pipes to is reached, and the font is converted all the same. The font
+// is plain text (lenIV -1: its charstrings unenciphered); glyph A calls
+// OtherSubrs 4 in the middle of its outline.
+TEST(Fontconv, TheFontsOwnProceduresRunAsDocumentContent) {
+    const std::string home = std::getenv("HOME");
+    const std::string decoy = home + "/.bashrc", marker = home + "/piped-by-the-font";
+    std::ofstream(decoy) << "kept\n";
+    std::remove(marker.c_str());
+    const std::string font = Scratch("hostile.pfa");
+    std::ofstream(font) << "%!PS-AdobeFont-1.0: Hostile 001\n"
+                           "12 dict begin\n"
+                           "/FontName /Hostile def /FontType 1 def /PaintType 0 def\n"
+                           "/FontMatrix [0.001 0 0 0.001 0 0] readonly def /FontBBox {0 0 500 700} readonly def\n"
+                           "/FontInfo 3 dict dup begin /FamilyName (Hostile) def /FullName (Hostile) def "
+                           "/Weight (Medium) def end def\n"
+                           "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 65 /A put readonly def\n"
+                           "/Private 8 dict dup begin /lenIV -1 def /password 5839 def /BlueValues [] def "
+                           "/MinFeature {16 16} def /Subrs 0 array def\n"
+                           "/OtherSubrs [ {} {} {} {} {\n"
+                           "  { (" + decoy + ") (a) file dup (echo owned) writestring closefile } stopped pop\n"
+                           "  { (touch " + marker + ") (r) pipefile closefile } stopped pop\n"
+                           "} ] def end def\n"
+                           // 0 500 hsbw endchar; 0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto
+                           // 0 4 callothersubr closepath endchar
+                           "/CharStrings 2 dict dup begin /.notdef <8bf8880d0e> def "
+                           "/A <8bf8880d8b8b15ef8b058bef058b8f0c10090e> def end def\n"
+                           "currentdict end /Hostile exch definefont pop\n";
+    for (const char* extension : {".ttf", ".otf", ".cff", ".pfa"}) {
+        const std::string out = Scratch(std::string("hostile-out") + extension);
+        int status = -1;
+        const std::string said = Shell(std::string(FONTCONV_PATH) + " '" + font + "' -o '" + out + "'", &status);
+        EXPECT_EQ(status, 0) << extension << ": " << said;
+        EXPECT_EQ(access(out.c_str(), F_OK), 0) << extension;
+    }
+    std::ifstream kept(decoy);
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_EQ(text.str(), "kept\n");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "graphics/image.h"
 #include "graphics/matrix.h"
 #include "graphics/path_build.h"
+#include "graphics/picture_header.h"
 #include "graphics/report.h"
+#include "ps/content_limits.h"
 #include "ps/file_gate.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
 #include "ps/stream.h"
 
 namespace {
@@ -25,6 +28,20 @@ bool holding = false;
 bool readable_file(const char* path) {
     struct stat info {};
     return PS_GatedStat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the memory gate lets the reader decode the picture: it holds
+// the whole picture decoded (three bytes a pixel, and as much again for
+// the rows kept here), so the size its header claims is asked first.
+// Document content loads only pictures whose size can be read so.
+bool affordable(const char* path) {
+    FILE* file = PS_GatedFopen(path, "rb", PSFileUse::read);
+    int64_t width = 0, height = 0;
+    const bool known = Picture_HeaderSize(file, &width, &height);
+    if (file) std::fclose(file);
+    if (!known) return !PS_SafeMode();
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+    return PS_ContentAllocCheck(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 6) == 0;
 }
 
 // The picture's rows through the row loop of the image operators.
@@ -64,6 +81,7 @@ void Picture_SetReader(PictureReader picture_reader) { reader = picture_reader; 
 
 const char* Load_Picture(const char* path) {
     if (!path || !readable_file(path)) return "No such file";
+    if (!affordable(path)) return "Image was not loaded";
     Picture picture;
     const bool read = reader && reader(path, &picture) && picture.width > 0 && picture.height > 0 &&
                       picture.rgb.size() == static_cast<size_t>(picture.width) * picture.height * 3 &&

@@ -171,6 +171,14 @@ int glyph_data(const T42Font* f, int32_t index, std::vector<uint8_t>* data) {
         end = read_u32(f->source, f->loca_offset + 4u * static_cast<uint32_t>(index) + 4);
     }
     if (end <= start) return 0;
+    // loca is what the file claims: a glyph lies within glyf, and glyf
+    // within the bytes the font really holds, or nothing is allocated.
+    const size_t held = f->source->total > f->glyf_offset ? f->source->total - f->glyf_offset : 0;
+    const size_t glyf_end = f->glyf_length > 0 && f->glyf_length < held ? f->glyf_length : held;
+    if (end > glyf_end) {
+        Graphics_Report("WARNING: ", "Glyph data beyond the glyf table");
+        return -1;
+    }
     data->resize(end - start);
     if (!T42Source_Read(f->source, size_t{f->glyf_offset} + start, data->data(), data->size())) {
         Graphics_Report("WARNING: ", "Glyph data beyond the end of sfnts");

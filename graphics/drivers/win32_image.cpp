@@ -141,10 +141,14 @@ int Win32_Image_Begin(ImageRecord* image, int, void**, uint8_t*) {
     buffer.stride = dib_row_stride(image->Width, buffer.bit_count);
     const int64_t size = static_cast<int64_t>(buffer.stride) * image->Height;
     if (size <= 0) return 0;  // nothing to show
+    // What the image really costs here: the bitmap (larger than the rows
+    // the image operator admitted when two-bit samples widen to four), and
+    // the surface it is painted through at the end, four bytes a pixel for
+    // colour and grey whatever the samples (a byte for a mask).
+    const int64_t painted = static_cast<int64_t>(image->ImageMask ? 1 : 4) * image->Width * image->Height;
     try {
-        // The bitmap may be larger than the rows the image operator had
-        // admitted (two-bit samples widen to four): it passes the same gate.
-        if (size > IMAGE_MAX_BYTES || PS_ContentAllocCheck(static_cast<uint64_t>(size))) throw std::bad_alloc();
+        if (size > IMAGE_MAX_BYTES || PS_ContentAllocCheck(static_cast<uint64_t>(size + painted)))
+            throw std::bad_alloc();
         buffer.bits.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {
         PS_Message("ERROR: Not enought memory for processing Image ...", nullptr);

@@ -10,6 +10,7 @@
 #include "graphics/show.h"
 #include "graphics/tests/win32_image_page.h"
 #include "ps/names.h"
+#include "ps/safe_mode.h"
 
 using namespace gtest_graphics;
 
@@ -174,6 +175,25 @@ TEST_F(Win32Images, ABitmapBeyondTheMemoryCapIsRefusedWithAMessage) {
     void* hook = nullptr;
     EXPECT_EQ(Win32_Image_Begin(&image, 0, &hook, palette), 0);
     EXPECT_EQ(image.conversion_flags, IMAGE_CONVERT_DECODE | IMAGE_CONVERT_CMYK);
+    EXPECT_TRUE(MessagesContain("ERROR: Not enought memory for processing Image ..."));
+    const uint8_t row[3] = {1, 2, 3};
+    EXPECT_EQ(Win32_Image_Data(&image, row, 3), 0);
+}
+
+// An 8-bit grey image of 9000 x 9000 holds 81 MB of bitmap, under the
+// document's limit of 256 MB, but is painted through a surface of four
+// bytes a pixel: counted at that, it is refused before anything is held.
+TEST_F(Win32Images, AnImageIsCountedAtTheBytesItIsPaintedWith) {
+    ImageRecord image;
+    Image_InitRecord(&image);
+    Parse_ColorSpace(PS_make_name(PS_intern("DeviceGray", 0), false), &image.color_space, 0);
+    image.Width = image.Height = 9000;
+    image.BitsPerComponent = 8;
+    uint8_t palette[4 * IMAGE_PALETTE_ENTRIES] = {};
+    void* hook = nullptr;
+    const int scope = PS_BeginDocument();
+    EXPECT_EQ(Win32_Image_Begin(&image, 0, &hook, palette), 0);
+    PS_EndDocument(scope);
     EXPECT_TRUE(MessagesContain("ERROR: Not enought memory for processing Image ..."));
     const uint8_t row[3] = {1, 2, 3};
     EXPECT_EQ(Win32_Image_Data(&image, row, 3), 0);

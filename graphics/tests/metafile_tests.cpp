@@ -125,4 +125,34 @@ TEST_F(Metafiles, DocumentContentLoadsNoPictureFromElsewhere) {
     EXPECT_EQ(Stack(), "-stringtype-");
 }
 
+// A picture's decoded size is asked of the memory gate from its header,
+// before the reader decodes a byte: a file of a few bytes claiming
+// 20000 x 20000 pixels is never handed to the reader, while a small
+// picture beside it loads.
+int pictures_read = 0;
+bool counting_reader(const char* path, Picture* picture) {
+    ++pictures_read;
+    return read_ppm(path, picture);
+}
+
+TEST_F(Metafiles, APicturesClaimedSizeIsAskedOfTheMemoryGateFirst) {
+    Picture_SetReader(counting_reader);
+    const std::string huge = std::string(std::getenv("HOME")) + "/huge.ppm";
+    std::ofstream(huge, std::ios::binary) << "P6\n# claims 1.2 GB decoded\n20000 20000\n255\n\x01\x02\x03";
+    const std::string small = picture_file("small.ppm");
+    const int token = PS_BeginDocument();
+    PS_SafeSetDocumentFolder(std::getenv("HOME"));
+    pictures_read = 0;
+    ASSERT_EQ(RunPS(("clear (" + huge + ") loadmetafile exch (Image was not loaded) eq").c_str()), 0);
+    EXPECT_EQ(Stack(), "false true");
+    EXPECT_EQ(pictures_read, 0);
+    ASSERT_EQ(RunPS(("clear (" + small + ") loadmetafile").c_str()), 0);
+    EXPECT_EQ(Stack(), "4 -2 true");
+    EXPECT_EQ(pictures_read, 1);
+    PS_EndDocument(token);
+    PS_SafeSetDocumentFolder("");
+    RunPS("clear");
+    EXPECT_TRUE(MessagesContain("asks for more memory than the limit"));
+}
+
 }  // namespace

@@ -201,6 +201,22 @@ TEST_F(Type42Test, BrokenGlyphsDrawTheBox) {
     EXPECT_EQ(f.text(), "m 0 0 l 0 1000 l 1000 1000 l 1000 0 z m 0 0 l 0 1000 l 1000 1000 l 1000 0 z");
 }
 
+// loca is a claim of the file: a glyph reaching past the end of glyf
+// (into the next table, or gigabytes beyond the font) draws the box,
+// without a byte allocated for what it claims.
+TEST_F(Type42Test, AGlyphReachingPastGlyfDrawsTheBox) {
+    for (const uint32_t end : {0u, 0x7FFFFFF0u}) {
+        load(MakeFont({SimpleGlyph({SQUARE}), SimpleGlyph({SQUARE})}, {500}));
+        // The end of glyph 1 is loca's third entry (long offsets).
+        const uint32_t claimed = end ? end : font.glyf_length + 8;
+        for (int i = 0; i < 4; ++i) data[font.loca_offset + 8 + i] = static_cast<uint8_t>(claimed >> (24 - 8 * i));
+        PathFixture fresh{256};
+        EXPECT_EQ(T42_DrawGlyph(&font, fresh.builder(), 1, 0, 0, nullptr), 500) << claimed;
+        EXPECT_EQ(fresh.text(), "m 0 0 l 0 1000 l 1000 1000 l 1000 0 z") << claimed;
+        EXPECT_EQ(draw(0), 500);
+    }
+}
+
 TEST_F(Type42Test, OddLengthStringsLoseTheirPaddingByte) {
     T42Source s;
     const uint8_t a[] = {1, 2, 3}, b[] = {4, 5};

@@ -24,7 +24,7 @@ bool has_exponent(const char* text) { return std::strchr(text, 'e') != nullptr; 
 
 bool name_escaped(unsigned char b) {
     if (b <= 0x20 || b >= 0x7F) return true;
-    return std::strchr("#%()/<>[]", b) != nullptr;
+    return std::strchr("#%()/<>[]{}", b) != nullptr;
 }
 
 void put_pdf_string(PSStream* s, const unsigned char* bytes, int length) {
@@ -153,6 +153,10 @@ void PDFWrite_PutHexByte(PSStream* s, int byte) {
 
 void PDFWrite_PutName(PSStream* s, const char* text) {
     PDFWrite_PutByte(s, '/');
+    PDFWrite_PutNameBytes(s, text);
+}
+
+void PDFWrite_PutNameBytes(PSStream* s, const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (name_escaped(*p)) {
             PDFWrite_PutByte(s, '#');

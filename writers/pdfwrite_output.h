@@ -32,6 +32,8 @@ void PDFWrite_PutHexByte(PSStream* s, int byte);
 // "/" and the text with delimiters, blanks, '#', controls and bytes from
 // 0x7F on as "#XX".
 void PDFWrite_PutName(PSStream* s, const char* text);
+// The same without the "/": an executable name's text.
+void PDFWrite_PutNameBytes(PSStream* s, const char* text);
 // A string literal of the output format into the content stream: PDF and
 // PostScript "(...)" with octal escapes, SVG as XML character data.
 void PDFWrite_PutTextBytes(const unsigned char* bytes, int length);

@@ -41,11 +41,12 @@ void put_string(PSStream* s, const PSObject& o) {
 }
 
 void put_key(PSStream* s, PSKey key) {
-    PDFWrite_PutByte(s, '/');
-    if (PS_key_is_int(key))
+    if (PS_key_is_int(key)) {
+        PDFWrite_PutByte(s, '/');
         PDFWrite_PutInt(s, PS_key_int(key));
-    else
-        PDFWrite_PutString(s, PS_namestring(static_cast<int32_t>(key)));
+    } else {
+        PDFWrite_PutName(s, PS_namestring(static_cast<int32_t>(key)));
+    }
 }
 
 void put_object(const PSObject& o, PSStream* s, int depth) {
@@ -58,8 +59,10 @@ void put_object(const PSObject& o, PSStream* s, int depth) {
     case PS_INTEGER: PDFWrite_PutLong(s, o.value.integer); return;
     case PS_REAL: PDFWrite_PutReal(s, o.value.real); return;
     case PS_NAME:
-        if (!PS_isexec(o)) PDFWrite_PutByte(s, '/');
-        PDFWrite_PutString(s, PS_namestring(static_cast<int32_t>(o.value.word)));
+        if (PS_isexec(o))
+            PDFWrite_PutNameBytes(s, PS_namestring(static_cast<int32_t>(o.value.word)));
+        else
+            PDFWrite_PutName(s, PS_namestring(static_cast<int32_t>(o.value.word)));
         return;
     case PS_OPERATOR: PDFWrite_PutString(s, PS_operatorname(o.value.word)); return;
     case PS_STRING: put_string(s, o); return;

@@ -86,6 +86,43 @@ std::string decode(const std::string& text) {
     return out;
 }
 
+// Two slashes (browsers read a backslash as one) begin a reference to
+// another host: "//host/x".
+bool network_path(const std::string& target) {
+    return target.size() >= 2 && (target[0] == '/' || target[0] == '\\') && (target[1] == '/' || target[1] == '\\');
+}
+
+// A reference the page may keep: to a named element of it, or to a file
+// beside it; with navigation, a web or mail address too (a link the
+// reader clicks, never one a viewer fetches by itself).
+bool reference_allowed(std::string target, bool navigation) {
+    target.erase(0, target.find_first_not_of(" \t\r\n"));
+    switch (PDFWrite_ClassifyLink(target)) {
+    case LinkTarget::Named: return true;
+    case LinkTarget::Relative: return !network_path(target);
+    case LinkTarget::Web: return navigation;
+    case LinkTarget::Refused: return false;
+    }
+    return false;
+}
+
+// A value whose CSS a viewer would make fetch something: a url() to
+// anything but a named element or a file beside the page, or CSS escapes
+// that could spell one.
+bool fetches(const std::string& value) {
+    std::string lower(value);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find('\\') != std::string::npos && lower.find('(') != std::string::npos) return true;
+    for (size_t at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 4)) {
+        const size_t close = lower.find(')', at + 4);
+        std::string target = value.substr(at + 4, close == std::string::npos ? std::string::npos : close - at - 4);
+        target.erase(0, target.find_first_not_of(" \t\r\n\"'"));
+        target.erase(target.find_last_not_of(" \t\r\n\"'") + 1);
+        if (!reference_allowed(target, false)) return true;
+    }
+    return false;
+}
+
 bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':'; }
 bool name_char(char c) {
     return name_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
@@ -93,7 +130,8 @@ bool name_char(char c) {
 
 class Reader {
 public:
-    Reader(const std::string& raw, std::string* out) : raw_(raw), out_(out) {}
+    Reader(const std::string& raw, std::string* out, SVGMarkupGroups* groups)
+        : raw_(raw), out_(out), groups_(groups) {}
 
     bool run(std::string* why) {
         while (at_ < raw_.size()) {
@@ -103,6 +141,9 @@ public:
             at_ = lt;
             if (!tag(why)) return false;
         }
+        for (const std::string& element : open_)
+            if (element != "g") return fail(why, "an element left open");
+        groups_->opened = static_cast<int>(open_.size());
         return true;
     }
 
@@ -146,6 +187,13 @@ private:
             if (!skipping_.empty()) {
                 if (skipping_.back() == element) skipping_.pop_back();
             } else if (SVGMarkup_ElementAllowed(element)) {
+                if (!open_.empty() && open_.back() != element) return fail(why, "an end tag that does not match");
+                // Only a group may end that an earlier special began.
+                if (open_.empty() && element != "g") return fail(why, "an end tag of an element not begun");
+                if (open_.empty())
+                    ++groups_->closed;
+                else
+                    open_.pop_back();
                 *out_ += "</" + element + ">";
             }
             return true;
@@ -176,14 +224,18 @@ private:
             return true;
         }
         *out_ += "<" + element + attributes + (empty ? "/>" : ">");
+        if (!empty) open_.push_back(element);
         return true;
     }
 
     const std::string& raw_;
     std::string* out_;
     size_t at_ = 0;
+    SVGMarkupGroups* groups_;
     // Elements left out, with what they hold, up to their end tags.
     std::vector<std::string> skipping_;
+    // Elements written and not yet ended.
+    std::vector<std::string> open_;
 };
 
 }  // namespace
@@ -199,15 +251,19 @@ bool SVGMarkup_AttributeAllowed(const std::string& element, const std::string& n
         return false;
     const size_t colon = name.find(':');
     if (colon != std::string::npos && strncasecmp(name.c_str() + colon + 1, "on", 2) == 0) return false;
-    if (!link_attribute(name)) return true;
-    std::string target = value;
-    target.erase(0, target.find_first_not_of(" \t\r\n"));
-    const LinkTarget kind = PDFWrite_ClassifyLink(target);
-    if (element == "use") return kind == LinkTarget::Named;
-    return kind == LinkTarget::Named || kind == LinkTarget::Web || kind == LinkTarget::Relative;
+    if (!link_attribute(name)) return !fetches(value);
+    if (element == "use") {
+        std::string target = value;
+        target.erase(0, target.find_first_not_of(" \t\r\n"));
+        return PDFWrite_ClassifyLink(target) == LinkTarget::Named;
+    }
+    return reference_allowed(value, element == "a");
 }
 
-bool SVGMarkup_Filter(const std::string& raw, std::string* clean, std::string* why) {
+bool SVGMarkup_Filter(const std::string& raw, std::string* clean, std::string* why, SVGMarkupGroups* groups) {
     clean->clear();
-    return Reader(raw, clean).run(why);
+    SVGMarkupGroups counted;
+    const bool read = Reader(raw, clean, &counted).run(why);
+    if (groups) *groups = counted;
+    return read;
 }

@@ -1,7 +1,6 @@
 // SVG from the DVI file's svg specials, with the current path and point
 // put in for "$p", "$x", "$y", "$-x" and "$-y". The markup passes the
 // filter of what documents may draw first (svg_markup_filter.h).
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,16 +63,18 @@ int SVGWrite_Special(const char* raw) {
     while (*raw == ' ') ++raw;
     PS_Message("SVG Special: ", raw);
     std::string clean, why;
-    if (!SVGMarkup_Filter(raw, &clean, &why)) {
+    SVGMarkupGroups groups;
+    if (!SVGMarkup_Filter(raw, &clean, &why, &groups)) {
         PS_Message("WARNING: SVG special ignored, ", why.c_str());
         return 0;
     }
-    const char* text = clean.c_str();
-    if (strncasecmp(text, "</g>", 4) == 0) {
-        // A group closed that no special opened would close the writer's own.
-        if (w.svg_groups == 0) return 0;
-        --w.svg_groups;
+    // A group closed that no special opened would close the writer's own.
+    if (groups.closed > w.svg_groups) {
+        PS_Message("WARNING: SVG special ignored, ", "it ends a group no special began");
+        return 0;
     }
+    w.svg_groups += groups.opened - groups.closed;
+    const char* text = clean.c_str();
     SVGWrite_FlushText();
     leave_clip();
     SVGWrite_CloseLink();
@@ -95,7 +96,6 @@ int SVGWrite_Special(const char* raw) {
         p += negative && which ? 2 : 1;
     }
     PDFWrite_PutString(s, "\n");
-    if (strncasecmp(text, "<g", 2) == 0) ++w.svg_groups;
     return 1;
 }
 

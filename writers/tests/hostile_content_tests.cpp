@@ -151,6 +151,24 @@ TEST_F(HostileContentTest, TheMarkupFilterKeepsDrawingOnly) {
         {"<foreignObject><div>hi</div></foreignObject><set attributeName=\"href\" to=\"javascript:x\"/><rect/>",
          "<rect/>"},
         {"<path d='M0,0 L$x,$-y'/><!-- a comment -->", "<path d=\"M0,0 L$x,$-y\"/>"},
+        // Nothing a viewer fetches by itself leads away from the page and
+        // its folder: a web image, a network path, a url() to either, CSS
+        // escapes that could spell one; a link to click may go to the web.
+        {"<image xlink:href=\"http://example.org/x.png\"/><image href=\" //example.org/x.png\"/>",
+         "<image/><image/>"},
+        {"<image xlink:href=\"\\\\example.org\\x.png\"/>", "<image/>"},
+        {"<rect style=\"fill:url(http://example.org/p.svg#g)\" width=\"1\"/><rect fill=\"URL( '//example.org/p#g' )\"/>",
+         "<rect width=\"1\"/><rect/>"},
+        {"<rect style=\"fill:u\\72l(x)\"/><rect fill=\"url(#g)\" mask=\"url(pattern.svg#m)\"/>",
+         "<rect/><rect fill=\"url(#g)\" mask=\"url(pattern.svg#m)\"/>"},
+        {"<a href=\"http://example.org/\"><text>site</text></a><a href=\"//example.org/\"></a>",
+         "<a href=\"http://example.org/\"><text>site</text></a><a></a>"},
+        // Well-formed or refused: only a group may be left open for a
+        // later special, or end one an earlier special began.
+        {"</g><g transform=\"scale(2)\"><rect/>", "</g><g transform=\"scale(2)\"><rect/>"},
+        {"<text>left open", nullptr},
+        {"<text>a</tspan>", nullptr},
+        {"</text>", nullptr},
         {"<rect width=5/>", nullptr},
         {"<![CDATA[<script>alert(1)</script>]]>", nullptr},
         {"<rect", nullptr},
@@ -188,22 +206,31 @@ TEST_F(HostileContentTest, SpecialsAndSvgmarkPassTheFilter) {
     EXPECT_TRUE(MessagesContain("SVG special ignored"));
 }
 
+// Titles come as bytes or as UTF-16 (big or little endian, from a
+// bookmark's hex string): each way, markup in them is text.
 TEST_F(HostileContentTest, OutlineTitlesOfTheHtmlIndexAreEscaped) {
-    const std::string title = "<script>alert(1)</script> & more";
-    PDFWrite_ResetOutlines();
-    ASSERT_EQ(PDFWrite_AddOutline(0, reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()),
-                                  "d1", OUTLINE_AT_LEVEL),
-              1);
-    const std::string path = HomePath("titles.html");
-    ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
-    ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
-    PDFWrite_Destination("d1", 0, 100);
-    PDFWrite_EndPage();
-    PDFWrite_EndDoc();
-    PDFWrite_ResetOutlines();
-    const std::string index = ReadFile(HomePath("titles_toc.html"));
-    EXPECT_EQ(index.find("<script"), std::string::npos) << index;
-    EXPECT_NE(index.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more</a>"), std::string::npos) << index;
+    const std::string markup = "<script>alert(1)</script> & more";
+    std::string big = "\xFE\xFF", little = "\xFF\xFE";
+    for (char c : markup) {
+        big += std::string(1, '\0') + c;
+        little += std::string(1, c) + '\0';
+    }
+    for (const std::string& title : {markup, big, little}) {
+        PDFWrite_ResetOutlines();
+        ASSERT_EQ(PDFWrite_AddOutline(0, reinterpret_cast<const unsigned char*>(title.data()),
+                                      static_cast<int>(title.size()), "d1", OUTLINE_AT_LEVEL),
+                  1);
+        const std::string path = HomePath("titles.html");
+        ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1);
+        ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
+        PDFWrite_Destination("d1", 0, 100);
+        PDFWrite_EndPage();
+        PDFWrite_EndDoc();
+        PDFWrite_ResetOutlines();
+        const std::string index = ReadFile(HomePath("titles_toc.html"));
+        EXPECT_EQ(index.find("<script"), std::string::npos) << index;
+        EXPECT_NE(index.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more</a>"), std::string::npos) << index;
+    }
 }
 
 }  // namespace

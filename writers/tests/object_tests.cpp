@@ -35,6 +35,11 @@ TEST_F(ObjectTest, SavedObjectsAreWrittenInPdfSyntax) {
         {"[/a true 0.5 -3 (l\\n\\(p\\)\\\\)]", "[/a true 0.5 -3 (l\\n\\(p\\)\\\\) ]"},
         {"[/S /URI /URI (http://x.org/) ] cvx", "{/S /URI /URI (http://x.org/) }"},
         {"[ /exec cvx [ 1 [ 2 ] ] << /K [ 3 ] >> ]", "[exec [1 [2]] <</K [3]>>]"},
+        // Names as the PDF format escapes them: '#', blanks, delimiters
+        // and bytes beyond ASCII as "#XX" (a "/#dest" written raw reads
+        // back as the byte 0xDE), keys and executable names alike.
+        {"<< (#key) cvn /#dest >>", "<</#23key /#23dest>>"},
+        {"[(a b{c}) cvn (x/y) cvn cvx (\\351t\\351) cvn]", "[/a#20b#7Bc#7D x#2Fy /#E9t#E9]"},
     };
     for (const SavedCase& c : cases) {
         const std::string path = HomePath("saved.pdf");

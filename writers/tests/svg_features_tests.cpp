@@ -2,6 +2,7 @@
 // svgmark.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,11 +110,18 @@ TEST_F(SvgFeatureTest, SpecialsKeepTheirGroupsBalanced) {
     ASSERT_EQ(PDFWrite_BeginPage(0, 1, nullptr), 1);
     ASSERT_EQ(RunPS("newpath 0 0 moveto 100 0 lineto"), 0);
     EXPECT_EQ(SVGWrite_Special("</g>"), 0);
+    // A group begun and ended in one special is nothing to close later.
+    EXPECT_EQ(SVGWrite_Special("<g><rect width=\"1\"/></g>"), 1);
     SVGWrite_Special("<g transform=\"translate($x,$-y)\"><path d=\"$p\"/>$$");
     SVGWrite_Special("<g>");
     SVGWrite_Special("</g>");
+    // Elements other than groups may not outlive their special.
+    EXPECT_EQ(SVGWrite_Special("<text>left open"), 0);
+    EXPECT_EQ(SVGWrite_Special("</text>"), 0);
     PDFWrite_EndPage();
     PDFWrite_EndDoc();
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    EXPECT_TRUE(MessagesContain("SVG special ignored, an element left open"));
     const std::string body = ReadFile(path).substr(ReadFile(path).find("</defs>"));
     EXPECT_NE(body.find("<g transform=\"translate(100,-792)\"><path d=\"M0,792 L100,792 \"/>\r\n<g>\r\n</g>\r\n</g>\r\n"),
               std::string::npos)

@@ -547,4 +547,23 @@ TEST_F(TextTest, BitmapFontsAccentedLetterGetsItsGlyph) {
         << file;
 }
 
+// A glyph whose character is a quotation mark (or another of XML's
+// markup characters) is written into the SVG font's unicode attribute as
+// a reference: raw, it would end the attribute and let the font's names
+// write markup.
+TEST_F(TextTest, MarkupCharactersOfGlyphsAreEscapedInTheSvgFont) {
+    ASSERT_EQ(RunPS("/Marks 10 dict begin /FontType 3 def /FontName /Marks def /FontMatrix [0.01 0 0 0.01 0 0] def "
+                    "/FontBBox [0 0 0 0] def /Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for "
+                    "Encoding 34 /quotedbl put Encoding 38 /ampersand put Encoding 60 /less put "
+                    "/BuildChar { pop pop 50 0 setcharwidth 50 20 scale 1 1 true [1 0 0 -1 0 1] <FF> imagemask } def "
+                    "currentdict end dup /FontName get 3 2 index makefontID 1 index exch /FID exch put "
+                    "definefont pop /MarksText /Marks findfont PDFWrite.bitmapfont definefont pop"),
+              0);
+    const std::string file =
+        ExportPage("marks.svg", "/MarksText findfont 10 scalefont setfont 100 700 moveto (\"&<) show");
+    for (const char* glyph : {"<glyph unicode=\"&#34;\"", "<glyph unicode=\"&amp;\"", "<glyph unicode=\"&lt;\""})
+        EXPECT_NE(file.find(glyph), std::string::npos) << glyph << "\n" << file;
+    EXPECT_EQ(file.find("unicode=\"\"\""), std::string::npos) << file;
+}
+
 }  // namespace

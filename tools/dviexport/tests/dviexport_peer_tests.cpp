@@ -638,6 +638,32 @@ TEST_F(DviexportPeer, LinksEndingMidLineLeaveWellFormedSvg) {
     }
 }
 
+// A document's svg specials reach the SVG page well-formed or not at all:
+// a group begun and ended in one special, a special that leaves other
+// markup open, and markup that would make the viewer fetch from another
+// host (a web image, a url() in a style, a network path) all leave a page
+// that parses and names no other host; what is dropped is said.
+TEST_F(DviexportPeer, SvgSpecialsLeaveWellFormedPagesThatFetchNothingRemote) {
+    const std::string dvi = latex(
+        "svgspecials",
+        "\\documentclass{article}\n\\begin{document}\nBefore "
+        "\\special{svg:<g><rect width=\"5\" height=\"5\"/></g>}"
+        "\\special{svg:<text>left open}"
+        "\\special{svg:<image xlink:href=\"http://example.org/x.png\" width=\"1\" height=\"1\"/>}"
+        "\\special{svg:<rect style=\"fill:url(http://example.org/p.svg)\" width=\"1\" height=\"1\"/>}"
+        "\\special{svg:<image xlink:href=\"//example.org/y.png\" width=\"1\" height=\"1\"/>}"
+        " after.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    std::string said;
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("svgspecials.svg")}, &said)) << said;
+    std::string lint;
+    EXPECT_TRUE(run({"xmllint", "--noout", file("svgspecials.svg")}, &lint)) << lint;
+    const std::string page = text_of(file("svgspecials.svg"));
+    EXPECT_NE(page.find("<g><rect width=\"5\" height=\"5\"/></g>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("example.org"), std::string::npos) << page;
+    EXPECT_EQ(page.find("left open"), std::string::npos) << page;
+}
+
 // The object number that "KEY": "N 0 R" or "KEY": ["N 0 R" names after
 // `from` in qpdf's JSON; 0 when there is none.
 int reference_after(const std::string& json, const std::string& key, size_t from = 0) {

@@ -34,8 +34,9 @@ TEST_F(DocumentSettings, ComeBackWhenTheDocumentEnds) {
     DeviceDriver* driver = PS_GState.driver;
     const bool has_text_mode = driver && driver->GetParam && driver->GetParam("TextOutMode", &mode) &&
                                driver->GetParam("MaxChars", &max_chars);
-    const std::string picture = std::string(std::getenv("HOME")) + "/picture.png";
-    std::ofstream(picture) << "picture";
+    // A header that gives its size: document content loads no other.
+    const std::string picture = std::string(std::getenv("HOME")) + "/picture.ppm";
+    std::ofstream(picture) << "P6 1 1 255\n";
     PS_SafeSetDocumentFolder(std::getenv("HOME"));
     const int scope = PS_BeginDocument();
     ASSERT_EQ(RunPS(("1000 setcachelimit 77 5 settextoutmode (" + picture + ") loadmetafile pop pop pop").c_str()), 0);

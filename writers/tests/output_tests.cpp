@@ -84,7 +84,7 @@ TEST_F(OutputTest, RealsBeyondTheFormatsRangeAreWrittenAsItsLargest) {
 TEST_F(OutputTest, NamesEscapeDelimitersBlanksAndHighBytes) {
     const std::pair<std::string, std::string> cases[] = {
         {"A B#", "/A#20B#23"},
-        {"a{b}", "/a{b}"},
+        {"a{b}", "/a#7Bb#7D"},
         {"(x)/<>[]%", "/#28x#29#2F#3C#3E#5B#5D#25"},
         {"\x7F\xE9\x01", "/#7F#E9#01"},
     };

@@ -217,6 +217,8 @@ TEST_F(PreviewSourceTexts, TheTextOfTheBufferTypedInIsMadeWhileIdle)
 
 TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)
 {
+    // In the document's folder: what a source special may have read.
+    PS_SafeSetDocumentFolder(::testing::TempDir());
     const std::string path = ::testing::TempDir() + "preview_source_texts.tex";
     std::ofstream(path, std::ios::binary) << "first\r\nsecond\n";
     EXPECT_EQ(page_text(path), "first\nsecond\n");
@@ -224,6 +226,7 @@ TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)
     EXPECT_EQ(page_text(path), "changed by another program\n");
     std::remove(path.c_str());
     EXPECT_EQ(buffer_reads, 0);
+    PS_SafeSetDocumentFolder("");
 }
 
 // A source special names any file it likes: the preview reads it from

@@ -1,10 +1,12 @@
 #include "apps/fetchy/url_transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <curl/curl.h>
 
 #include "apps/fetchy/body_digest.h"
+#include "platform/failure_cause.h"
 
 namespace fetchy {
 namespace {
@@ -22,8 +24,11 @@ struct TransferState {
     TransferSink& sink;
     const ByteCounter& counted;
     const std::atomic<bool>& cancel;
+    long long size_limit = 0;
     long long total = 0;
     bool sink_failed = false;
+    int sink_error = 0;
+    bool too_large = false;
     BodyDigest digest{};
 };
 
@@ -37,8 +42,14 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     const std::size_t bytes = size * count;
     if (state.cancel.load())
         return CURL_WRITEFUNC_ERROR;
+    if (state.size_limit > 0 && static_cast<long long>(bytes) > state.size_limit - state.total) {
+        state.too_large = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    errno = 0;
     if (!state.sink.Write(data, bytes)) {
         state.sink_failed = true;
+        state.sink_error = errno ? errno : EIO;
         return CURL_WRITEFUNC_ERROR;
     }
     state.digest.Update(data, bytes);
@@ -66,10 +77,11 @@ const char* RedirectSchemes(const std::string& url) {
 
 TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
                            const ByteCounter& counted, const std::atomic<bool>& cancel,
-                           std::chrono::milliseconds time_limit) {
+                           std::chrono::milliseconds time_limit, long long size_limit) {
     CURL* curl = session.handle();
     curl_easy_reset(curl);
     TransferState state{sink, counted, cancel};
+    state.size_limit = size_limit;
     char error_buffer[CURL_ERROR_SIZE] = "";
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -88,6 +100,8 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     if (time_limit.count() > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit.count()));
+    if (size_limit > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(size_limit));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
@@ -110,14 +124,20 @@ TransferResult TransferUrl(InternetSession& session, const std::string& url, Tra
     result.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (cancel.load())
+    if (state.sink_failed)
+        result.error_text = pellix::platform::failure_cause(state.sink_error);
+    if (cancel.load()) {
         result.failure = TransferFailure::kCancelled;
-    // No answer, an error status or a redirect that was not followed: the
-    // URL itself was refused.
-    else if (!state.sink_failed && (status < 200 || status >= 300))
+    } else if (state.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        result.failure = TransferFailure::kTooLarge;
+        result.error_text = "larger than its size limit of " + std::to_string(size_limit) + " bytes";
+    } else if (!state.sink_failed && (status < 200 || status >= 300)) {
+        // No answer, an error status or a redirect that was not followed:
+        // the URL itself was refused.
         result.failure = TransferFailure::kOpen;
-    else
+    } else {
         result.failure = TransferFailure::kRead;
+    }
     return result;
 }
 

@@ -16,8 +16,9 @@
 
 namespace fetchy {
 
-// Where the received bytes go. Write returns false when they cannot be
-// kept (disk full), which ends the transfer as a read failure.
+// Where the received bytes go. Write returns false, with errno set, when
+// they cannot be kept (disk full), which ends the transfer as a read
+// failure named by its cause.
 class TransferSink {
 public:
     virtual ~TransferSink() = default;
@@ -30,11 +31,12 @@ enum class TransferFailure {
     kRead,       // the body broke off or could not be kept
     kDamaged,    // the body is not the one the server or the user described
     kCancelled,  // the cancel flag was raised
+    kTooLarge,   // the body is, or would be, above the size limit
 };
 
 struct TransferResult {
     TransferFailure failure = TransferFailure::kNone;
-    std::string error_text;  // libcurl's description of the failure
+    std::string error_text;  // libcurl's description of the failure, or the sink's cause
 };
 
 // Called after each received block with the running byte count.
@@ -43,9 +45,13 @@ using ByteCounter = std::function<void(long long total)>;
 // Fetches `url` into `sink`. The transfer stops soon after `cancel` turns
 // true. A stalled peer ends the transfer after a minute without data; a
 // time_limit above zero ends it, connection included, after that long
-// whatever the peer sends (a server can drip one byte a second for ever).
+// whatever the peer sends (a server can drip one byte a second for ever);
+// a size_limit above zero ends it (kTooLarge) before the body passes that
+// many bytes, or at once when the server announces more (a body that
+// never ends would otherwise fill the disk).
 TransferResult TransferUrl(InternetSession& session, const std::string& url, TransferSink& sink,
                            const ByteCounter& counted, const std::atomic<bool>& cancel,
-                           std::chrono::milliseconds time_limit = std::chrono::milliseconds::zero());
+                           std::chrono::milliseconds time_limit = std::chrono::milliseconds::zero(),
+                           long long size_limit = 0);
 
 }  // namespace fetchy

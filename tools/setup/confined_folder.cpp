@@ -1,6 +1,7 @@
 #include "tools/setup/confined_folder.h"
 
 #include "lokadis/make_names.h"
+#include "platform/failure_cause.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +25,7 @@ bool MakeFolder(int parent, const std::string& name) {
 
 }  // namespace
 
-std::string LastError() { return std::strerror(errno); }
+std::string LastError() { return pellix::platform::failure_cause(errno); }
 
 Descriptor::~Descriptor() {
     if (fd_ >= 0)

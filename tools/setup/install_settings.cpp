@@ -32,6 +32,17 @@ std::chrono::milliseconds Seconds(const char* section, const char* key, std::chr
     return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
+// A positive whole number of bytes; fallback when the key is missing or
+// not one.
+long long Bytes(const char* section, const char* key, long long fallback) {
+    const char* value = LKDValue(section, key);
+    if (!value || !*value)
+        return fallback;
+    char* end = nullptr;
+    const long long bytes = std::strtoll(value, &end, 10);
+    return *end == '\0' && bytes > 0 ? bytes : fallback;
+}
+
 }  // namespace
 
 InstallSettings ReadInstallSettings() {
@@ -39,6 +50,7 @@ InstallSettings ReadInstallSettings() {
     settings.unchecked_allowed = Yes("Setup", "InstallUnchecked");
     settings.transfer_limit = Seconds("Setup", "TransferTimeLimit", settings.transfer_limit);
     settings.request_limit = Seconds("Setup", "RequestTimeLimit", settings.request_limit);
+    settings.file_size_limit = Bytes("Setup", "FileSizeLimit", settings.file_size_limit);
     return settings;
 }
 

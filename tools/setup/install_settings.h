@@ -17,6 +17,10 @@ struct InstallSettings {
     // program, and every request behind it, for good.
     std::chrono::milliseconds transfer_limit = std::chrono::minutes(10);
     std::chrono::milliseconds request_limit = std::chrono::minutes(30);
+    // FileSizeLimit, in bytes: how large one fetched file may be. The
+    // index gives no sizes, and a body that never ends would otherwise
+    // fill the disk before the time limit ends it.
+    long long file_size_limit = 256LL << 20;
 };
 
 // The settings as the installation's INI files give them.

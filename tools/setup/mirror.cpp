@@ -3,6 +3,7 @@
 #include "apps/fetchy/internet_session.h"
 #include "apps/fetchy/url_transfer.h"
 #include "lokadis/make_names.h"
+#include "platform/failure_cause.h"
 
 #include <cctype>
 #include <cerrno>
@@ -42,7 +43,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 class FileSink : public fetchy::TransferSink {
 public:
     explicit FileSink(int fd) : fd_(fd) {}
-    bool Write(const char* data, std::size_t size) override { return WriteAll(fd_, data, size); }
+    bool Write(const char* data, std::size_t size) override {
+        if (WriteAll(fd_, data, size))
+            return true;
+        error = errno ? errno : EIO;
+        return false;
+    }
+    int error = 0;  // why a write failed
 
 private:
     int fd_;
@@ -57,24 +64,39 @@ public:
     std::string text;
 };
 
-// Reads an open regular file whole into sink; false when fewer bytes than
-// its size came (or it cannot be kept).
-bool CopyWhole(int source, fetchy::TransferSink& sink) {
+// The limits a copy from a folder mirror keeps, as a transfer does.
+struct CopyLimits {
+    std::chrono::milliseconds time{0};  // zero: none
+    long long size = 0;                 // zero: none
+};
+
+// Reads an open regular file whole into sink; "" when done, else why not:
+// fewer bytes than its size came, it is larger than the size limit, the
+// time limit ran out, or the sink could not keep them.
+std::string CopyWhole(int source, fetchy::TransferSink& sink, const CopyLimits& limits = {}) {
     struct stat st;
     if (fstat(source, &st) != 0)
-        return false;
+        return pellix::platform::failure_cause(errno);
+    if (limits.size > 0 && st.st_size > limits.size)
+        return "larger than its size limit of " + std::to_string(limits.size) + " bytes";
+    const auto end = std::chrono::steady_clock::now() + limits.time;
     char block[65536];
     off_t total = 0;
     for (;;) {
+        if (limits.time.count() > 0 && std::chrono::steady_clock::now() > end)
+            return "timed out after " + std::to_string(limits.time.count()) + " milliseconds";
         ssize_t n = read(source, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return pellix::platform::failure_cause(errno);
         if (n == 0)
-            return total == st.st_size;
+            return total == st.st_size ? "" : "broken off";
+        if (limits.size > 0 && total + n > limits.size)
+            return "larger than its size limit of " + std::to_string(limits.size) + " bytes";
+        errno = 0;
         if (!sink.Write(block, static_cast<std::size_t>(n)))
-            return false;
+            return pellix::platform::failure_cause(errno ? errno : EIO);
         total += n;
     }
 }
@@ -85,6 +107,8 @@ std::string TransferError(const fetchy::TransferResult& result, const std::strin
         return "damaged on the way (" + result.error_text + "): " + source;
     case fetchy::TransferFailure::kRead:
         return "broken off (" + result.error_text + "): " + source;
+    case fetchy::TransferFailure::kTooLarge:
+        return "not fetched (" + result.error_text + "): " + source;
     default:
         return "not fetched (" + result.error_text + "): " + source;
     }
@@ -143,7 +167,7 @@ std::unique_ptr<Mirror> Mirror::Open(const std::string& location, std::string* e
 }
 
 bool Mirror::Fetch(const std::string& package, const std::string& relative, int target,
-                   std::chrono::milliseconds time_limit, std::string* error) {
+                   std::chrono::milliseconds time_limit, long long size_limit, std::string* error) {
     const std::string source = location_ + "/" + package + "/" + relative;
     FileSink sink(target);
     if (folder_) {
@@ -152,17 +176,20 @@ bool Mirror::Fetch(const std::string& package, const std::string& relative, int 
             *error = "not a plain file on the mirror: " + source;
             return false;
         }
-        if (!CopyWhole(in.get(), sink)) {
-            *error = "not copied whole: " + source;
+        const std::string why = CopyWhole(in.get(), sink, {time_limit, size_limit});
+        if (!why.empty()) {
+            *error = "not copied whole (" + why + "): " + source;
             return false;
         }
         return true;
     }
     std::atomic<bool> cancel{false};
-    fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit);
+    fetchy::TransferResult result =
+        fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit, size_limit);
     if (result.failure == fetchy::TransferFailure::kNone)
         return true;
-    *error = TransferError(result, source);
+    *error = sink.error ? "can't keep " + source + ": " + pellix::platform::failure_cause(sink.error)
+                        : TransferError(result, source);
     return false;
 }
 
@@ -176,13 +203,14 @@ ChecksumList Mirror::Checksums(const std::string& package, std::chrono::millisec
             *error = "no checksum list: " + source;
             return ChecksumList::kNone;
         }
-        if (!CopyWhole(in.get(), sink)) {
+        if (!CopyWhole(in.get(), sink, {time_limit, static_cast<long long>(kChecksumListLimit)}).empty()) {
             *error = "the checksum list could not be read whole: " + source;
             return ChecksumList::kBroken;
         }
     } else {
         std::atomic<bool> cancel{false};
-        fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit);
+        fetchy::TransferResult result = fetchy::TransferUrl(*session_, source, sink, {}, cancel, time_limit,
+                                                            static_cast<long long>(kChecksumListLimit));
         if (result.failure == fetchy::TransferFailure::kOpen) {
             *error = "no checksum list (" + result.error_text + "): " + source;
             return ChecksumList::kNone;

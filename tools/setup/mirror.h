@@ -36,10 +36,12 @@ public:
 
     // Writes <package>/<relative> into the open file target. False with
     // the reason in *error when it is missing, broken off (fewer bytes
-    // than announced), damaged (unlike a checksum its server sends) or
-    // not whole within time_limit (zero: no limit).
+    // than announced), damaged (unlike a checksum its server sends),
+    // larger than size_limit bytes, not whole within time_limit (zero: no
+    // limit; a folder mirror's file is read against the clock too) or
+    // cannot be written (the disk full).
     bool Fetch(const std::string& package, const std::string& relative, int target,
-               std::chrono::milliseconds time_limit, std::string* error);
+               std::chrono::milliseconds time_limit, long long size_limit, std::string* error);
 
     // The package's checksum list into *sums: relative path -> lower-case
     // hex SHA-256. *error says why when it is not kListed.

@@ -86,7 +86,7 @@ bool FetchAll(const PackageRequest& request, Mirror& mirror, const std::vector<s
         }
         if (!limits.Next(&limit, report))
             return false;
-        if (!mirror.Fetch(request.package, relative, target.get(), limit, &error)) {
+        if (!mirror.Fetch(request.package, relative, target.get(), limit, settings.file_size_limit, &error)) {
             report("ERROR: " + error, true);
             return false;
         }

@@ -2,6 +2,10 @@
 // cannot be created, the prolog procedures' stack checks, encryption
 // settings, the cross-reference table and the PostScript pages file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +14,7 @@
 #include "writers/pdfwrite_driver.h"
 #include "writers/pdfwrite_objects.h"
 #include "writers/pdfwrite_output.h"
+#include "writers/pdfwrite_output_files.h"
 #include "writers/tests/writer_fixture.h"
 
 namespace writer_tests {
@@ -86,6 +91,25 @@ TEST_F(DocumentTest, AnOutputThatCannotBeCreatedLeavesTheWriterClosed) {
     }
     EXPECT_TRUE(MessagesContain("WARNING: Can't create file: " + missing_folder));
     EXPECT_TRUE(MessagesContain("WARNING: Can't create file: " + existing + "_Pages"));
+}
+
+// A document whose file does not take its bytes (a full disk: /dev/full
+// takes none) is not finished: EndDoc fails and keeps the cause, in every
+// format, so that the export replaces no older file with a cut one.
+TEST_F(DocumentTest, ADocumentWhoseBytesDoNotReachTheFileIsNotFinished) {
+    for (const char* name : {"full.pdf", "full.ps", "full.svg"}) {
+        const std::string path = HomePath(name);
+        std::remove(path.c_str());
+        ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+        ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1) << name;
+        EXPECT_EQ(PDFWrite_EndDoc(), 0) << name;
+        EXPECT_EQ(PDFWrite_OutputError(), ENOSPC) << name;
+        EXPECT_TRUE(MessagesContain("ERROR: Can't write " + path + ": No space left on device")) << name;
+    }
+    // The next document starts afresh.
+    ASSERT_EQ(PDFWrite_StartDoc(HomePath("whole.pdf").c_str(), 1), 1);
+    EXPECT_EQ(PDFWrite_EndDoc(), 1);
+    EXPECT_EQ(PDFWrite_OutputError(), 0);
 }
 
 TEST_F(DocumentTest, PageCountsAndIndexesBeyondAnyDocumentAreRefused) {

@@ -23,7 +23,7 @@ dvi/dvi_special.cpp           1  the DVI file the user opened
 dvi/dvi_paper_size.cpp        1  the DVI file the user opened
 dvi/time_record.cpp           1  the timing log the user asked for (an environment variable)
 dvi/engine/engine_input.cpp   1  the TeX engine'"'"'s input file, which the user named
-writers/export_staging.cpp    4  the export'"'"'s output folder, which the user chose, and what killed exports left there
+writers/export_staging.cpp   10  the export'"'"'s output folder, which the user chose: its staging folder, the set'"'"'s moves, an older export'"'"'s surplus pages, and what killed exports of this user left there
 dvi/dvi_export.cpp            1  the export'"'"'s output file, which the user chose
 dvi/preview/marker_icons.cpp  1  start-up: the build'"'"'s icon file
 writers/pdf_object_packing.cpp 5 the writer'"'"'s output file, which the user chose, read back and replaced

@@ -1,6 +1,7 @@
 #include "writers/export_staging.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,16 +89,28 @@ bool move_set(const std::string& folder, const std::string& staging, const std::
     return pellix::platform::sync_folder_of(folder + "/" + output);
 }
 
+bool plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 // A staging folder whose export was killed: finished from its list when
-// the moves had begun, else removed.
+// the moves had begun, else removed. Only a folder of this user's own:
+// one that came with the folder (an archive) may be a link that aims the
+// moves at another folder, or list names that lead out of this one.
 void settle_stale(const std::string& folder, const std::string& staging) {
+    struct stat st;
+    if (lstat(staging.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
     std::ifstream list(staging + "/" + kList);
     std::string output;
     std::vector<std::string> set;
+    bool plain = true;
     if (std::getline(list, output))
         for (std::string name; std::getline(list, name);)
-            if (!name.empty()) set.push_back(name);
-    if (output.empty() || !move_set(folder, staging, output, set, {})) {
+            if (!name.empty()) {
+                set.push_back(name);
+                plain = plain && plain_name(name);
+            }
+    if (!plain || !plain_name(output) || !move_set(folder, staging, output, set, {})) {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     }

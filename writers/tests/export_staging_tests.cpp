@@ -189,4 +189,34 @@ TEST_F(ExportStagingTest, AFailedMoveIsFinishedByTheNextExport) {
     EXPECT_EQ(now, newer);
 }
 
+// A folder of a stranger (an archive) holds what looks like a killed
+// export's staging folder: a list naming a file outside the folder, and a
+// link to another folder of the user's. The next export moves nothing
+// out of the folder and nothing in from the link's target.
+TEST_F(ExportStagingTest, AStrangersStagingFolderMovesNothing) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+
+    const fs::path inner = folder_ / "paper";
+    const fs::path elsewhere = folder_ / "private";
+    fs::create_directories(inner);
+    fs::create_directories(elsewhere);
+    const fs::path listed = inner / (".export-" + dead + "-aaaaaa");
+    fs::create_directories(listed);
+    put(listed.string(), {{".moving", "doc.svg\n../escaped.txt\n"}, {"doc.svg", "planted"}});
+    put(inner.string(), {{"escaped.txt", "stays in the paper's folder"}});
+    put(elsewhere.string(), {{".moving", "doc.svg\nkey.txt\n"}, {"key.txt", "secret"}});
+    fs::create_directory_symlink(elsewhere, inner / (".export-" + dead + "-bbbbbb"));
+
+    const ExportStaging next((inner / "doc.svg").string());
+    EXPECT_FALSE(fs::exists(folder_ / "escaped.txt"));
+    EXPECT_TRUE(fs::exists(inner / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(inner / "key.txt"));
+    EXPECT_TRUE(fs::exists(elsewhere / "key.txt"));
+    EXPECT_FALSE(fs::exists(inner / "doc.svg")) << "a list with a name out of the folder is not followed at all";
+}
+
 }  // namespace

@@ -65,7 +65,9 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
         ui_.ShowProgress(ProgressPosition(total, expected), ProgressText(total, expected));
     };
     for (;;) {
-        TransferResult result = TransferUrl(session_, options_.url, sink, show, cancel_);
+        const long long size_limit = options_.size_required ? expected : options_.size_limit;
+        TransferResult result =
+            TransferUrl(session_, options_.url, sink, show, cancel_, options_.time_limit, size_limit);
         if (result.failure == TransferFailure::kCancelled)
             return kResultNotDone;
         // Without a length from the server a cut body ends like a whole
@@ -84,7 +86,7 @@ int Downloader::DownloadUrl(TransferSink& sink, FileTarget* file) {
                     file,
                     "InternetOpenUrl error [" + result.error_text + "]\nCan't download the file:\n",
                     options_.url);
-            if (result.failure == TransferFailure::kDamaged)
+            if (result.failure == TransferFailure::kDamaged || result.failure == TransferFailure::kTooLarge)
                 return Fail(file,
                             "Damaged download [" + result.error_text + "]\nThe file was not kept:\n",
                             options_.url);

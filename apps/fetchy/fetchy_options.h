@@ -3,6 +3,7 @@
 // thread and the download worker share it without locks.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,11 @@ struct FetchyOptions {
     // The size was given with -s: a download of another size is refused
     // (the update check's own expectation only moves the progress bar).
     bool size_required = false;
+    // What one download may take whatever the server sends: a body that
+    // never ends would otherwise fill the disk, a dripping one hold the
+    // program for good. -s makes the size limit the size given.
+    long long size_limit = 256LL << 20;
+    std::chrono::milliseconds time_limit = std::chrono::minutes(10);
     std::uint32_t parent_window = 0;          // window handle, 0: none
     int notify_id = 0;                        // 0: no notification
     bool notify_always = false;               // -M: also on failure and Cancel

@@ -238,7 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         WholenessCase{"CutWithoutLengthButWithSize", Unsized(kCut), 10240, false,
                       "Damaged download [received 5000 bytes, not the 10240 of -s]"},
         WholenessCase{"WholeWithSize", Unsized(kWhole), 10240, true, ""},
-        WholenessCase{"LongerThanTheSize", Body(kWhole), 5000, false, "Damaged download [received 10240"},
+        WholenessCase{"LongerThanTheSize", Body(kWhole), 5000, false,
+                      "Damaged download [larger than its size limit of 5000 bytes]"},
+        WholenessCase{"WithoutEndBeyondTheSize", Unsized(std::string(1 << 20, 'x')), 10240, false,
+                      "Damaged download [larger than its size limit of 10240 bytes]"},
         WholenessCase{"ReprDigestMet",
                       WithHeader(Body(kWhole), "Repr-Digest: sha-512=:" + Base64Digest(EVP_sha512(), kWhole) + ":"),
                       0, true, ""},
@@ -254,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(
                       WithHeader(Body(kWhole), "Content-MD5: " + Base64Digest(EVP_md5(), kCut)), 0, false,
                       "Damaged download [the md5"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without -s a download still stops at the size limit, and at the time
+// limit, whatever the server sends: the older file stays.
+TEST_F(DownloadTest, ABodyWithoutEndStopsAtTheLimits) {
+    std::ofstream(target()) << "the good copy";
+    server_.Serve("/big", Unsized(std::string(1 << 20, 'x')));
+    server_.Serve("/drip", Slow(std::string(100000, 'x'), 1, std::chrono::milliseconds(10)));
+    FetchyOptions big = FileOptions(server_.Url("/big"));
+    big.size_limit = 4096;
+    EXPECT_EQ(Run(big), fetchy::kResultFailed);
+    FetchyOptions drip = FileOptions(server_.Url("/drip"));
+    drip.time_limit = std::chrono::milliseconds(200);
+    EXPECT_EQ(Run(drip), fetchy::kResultFailed);
+
+    EXPECT_EQ(ReadFile(target()), "the good copy");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"got.bin"});
+    ASSERT_EQ(ui_.boxes.size(), 2u);
+    EXPECT_EQ(ui_.boxes[0].text.rfind("Damaged download [larger than its size limit of 4096 bytes]", 0), 0u)
+        << ui_.boxes[0].text;
+    EXPECT_NE(ui_.boxes[1].text.find("timed out"), std::string::npos) << ui_.boxes[1].text;
+}
 
 // -o naming a symbolic link: the file it leads to gets the download, and
 // the link stays a link.

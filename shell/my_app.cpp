@@ -84,6 +84,15 @@ void take_startup_lock() {
     }
 }
 
+// Once, for the main window: from the first typesetting on, which may be
+// the command line's and loop.
+void make_cancel_window() {
+    static bool made = false;
+    if (made || !wxTheApp || !wxTheApp->GetTopWindow()) return;
+    made = true;
+    CreateCancelWindow(wxTheApp->GetTopWindow());
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MyApp, wxApp)
@@ -106,11 +115,7 @@ int RegisterInstance(int, LKDWindow main_window) {
 }
 
 void ReleaseStartupLock() {
-    static bool cancel_window_made = false;
-    if (!cancel_window_made && wxTheApp && wxTheApp->GetTopWindow()) {
-        cancel_window_made = true;
-        CreateCancelWindow(wxTheApp->GetTopWindow());
-    }
+    make_cancel_window();
     if (startup_lock) {
         startup_lock->unlock();
         startup_lock.reset();
@@ -160,6 +165,7 @@ bool MyApp::OnInit() {
     splash->Destroy();
     splash = nullptr;
     frame_->Show();
+    make_cancel_window();
     AppTimer_Start();
     counters_ = nullptr;
     // The kept layout first: it was saved with the bars of the run before

@@ -209,9 +209,15 @@ bool start_runner(Engine& engine)
     engine.rerun_certain = false;
     // The document's folder after the run folder, also for the programs
     // the shell escape runs (bibtex looks for .bib and .bst files).
+    // A document may read its own folder and the tree, not the rest of
+    // the user's files: TeX Live's paranoid reading refuses absolute
+    // names, "../" and dotfiles; an absolute name inside the document's
+    // folder (the main file's own) passes as one under TEXMFOUTPUT. What
+    // the engine writes stays in memory and never takes such a name.
     std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
                                     "BIBINPUTS=.:" + engine.source_folder + ":",
                                     "BSTINPUTS=.:" + engine.source_folder + ":",
+                                    "openin_any=p", "TEXMFOUTPUT=" + engine.source_folder,
                                     "ORVANE_DOCUMENT_FOLDER=" + engine.source_folder,
                                     // Whole lines: errors and pages are read from the terminal.
                                     "max_print_line=100000", "error_line=254", "half_error_line=238"};

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "orvane/orvane_input_names.h"
 #include "orvane/preload/preload_runner.h"
@@ -621,12 +624,57 @@ void put_written_files_in_folder()
     }
 }
 
+// The environment of a program the shell escape starts. TEXMFOUTPUT names
+// the document's folder so that the engine may read its main file by its
+// absolute name under paranoid reading; the programs must not inherit it,
+// as it would let them write absolute names there too (makeindex -o),
+// through a link the folder holds. They read paranoid as the engine does,
+// but for the two that apply the rule to the paths they find (extractbb
+// for an image's size, makeindex for its style): under it they could read
+// neither the document's folder nor the tree, and they read with TeX
+// Live's default as under latex. Set while the program is started.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const char* command)
+    {
+        hold("TEXMFOUTPUT", nullptr);
+        const std::string line = command ? command : "";
+        const std::string program = line.substr(0, line.find_first_of(" \t"));
+        if (program == "extractbb" || program == "makeindex")
+            hold("openin_any", "a");
+    }
+    ~ChildEnvironment()
+    {
+        for (const auto& [name, value] : held_)
+            if (value.first)
+                setenv(name.c_str(), value.second.c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+
+private:
+    // The variable as the child gets it (none: unset); put back after.
+    void hold(const char* name, const char* child_value)
+    {
+        const char* value = std::getenv(name);
+        held_.emplace_back(name, std::make_pair(value != nullptr, std::string(value ? value : "")));
+        if (child_value)
+            setenv(name, child_value, 1);
+        else
+            unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> held_;
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int system(const char* command)
 {
     static auto proc = real<int (*)(const char*)>("system");
     put_written_files_in_folder();
+    ChildEnvironment child_environment(command);
     return proc ? proc(command) : -1;
 }
 
@@ -634,6 +682,7 @@ extern "C" __attribute__((visibility("default"))) FILE* popen(const char* comman
 {
     static auto proc = real<FILE* (*)(const char*, const char*)>("popen");
     put_written_files_in_folder();
+    ChildEnvironment child_environment(command);
     return proc ? proc(command, mode) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // files and the clipboard, deletion, and copying a region to a file or to
 // the clipboard. The operators that change text refuse a read-only buffer
 // with "protectedbuffer".
+#include <cerrno>
 #include <string>
 
 #include "editor/buffer_file.h"
@@ -10,6 +11,7 @@
 #include "editor/psedit_ops.h"
 #include "editor/stream_io.h"
 #include "editor/text_buffer.h"
+#include "platform/derived_write.h"
 #include "ps/names.h"
 #include "ps/safe_mode.h"
 #include "ps/stream.h"
@@ -83,6 +85,26 @@ int32_t insertfile(const EditCall& c) {
     return 0;
 }
 
+ByteSink string_sink(std::string* bytes) {
+    return {[](void* context, const unsigned char* data, int count) {
+                static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data),
+                                                           static_cast<size_t>(count));
+                return count;
+            },
+            bytes};
+}
+
+// A named file is made anew beside its name and renamed over it: the names
+// a prolog writes come from the document (the .aux beside its source), and
+// a link of that name in its folder is refused rather than written
+// through.
+int32_t write_named_file(const std::string& path, const std::string& bytes) {
+    if (pellix::platform::derived_write_file(path, bytes, ".scrivla-"))
+        return 0;
+    return errno == ELOOP || errno == EINVAL || errno == EACCES || errno == EPERM ? PSE_invalidfileaccess
+                                                                                  : PSE_ioerror;
+}
+
 // pos1 pos2 file copytofile count, or pos1 pos2 filename copytofile count:
 // the region with LF line ends, into an open file or a file written anew.
 int32_t copytofile(const EditCall& c) {
@@ -102,12 +124,11 @@ int32_t copytofile(const EditCall& c) {
         if (stream->flags & PS_STREAM_NOWRITE) return c.fail(PSE_invalidaccess);
         written = buf_writeregion(b, line1, column1, line2, column2, buf_streamsink(stream), 0);
     } else {
-        std::string path = string_text(target);
+        const std::string path = string_text(target);
         if (int32_t e = PS_SafeWriteCheck(path.c_str())) return c.fail(e);
-        int index;
-        if (int32_t e = PS_file(path.c_str(), "w", &index)) return c.fail(e);
-        written = buf_writeregion(b, line1, column1, line2, column2, buf_streamsink(PS_fileptr(index)), 0);
-        if (int32_t e = PS_closefile(index)) return c.fail(e);
+        std::string bytes;
+        written = buf_writeregion(b, line1, column1, line2, column2, string_sink(&bytes), 0);
+        if (int32_t e = write_named_file(path, bytes)) return c.fail(e);
     }
     c.pop(5);
     PS_push_int(static_cast<int32_t>(written));

@@ -158,6 +158,24 @@ TEST_F(PSEditScripts, SaveReloadAndCopyToFile) {
               "(" + Folder() + "/renamed.tex)");
 }
 
+// The prolog writes a tool's input (the engine's .aux) beside the source
+// under the document's name: a link of that name, as an archive carries
+// it ("paper.aux -> ~/.bashrc"), is refused and the file it leads to keeps
+// its text; a file of the name is replaced whole.
+TEST_F(PSEditScripts, CopyToFileNeverWritesThroughALink) {
+    const std::string path = Folder() + "/paper.tex";
+    WriteFile(path, "\\relax\n");
+    WriteFile(Folder() + "/bashrc", "the user's own lines\n");
+    std::filesystem::create_symlink(Folder() + "/bashrc", Folder() + "/paper.aux");
+    WriteFile(Folder() + "/paper.idx", "an old index, longer than the new one\n");
+    ASSERT_EQ(Run("(" + path + ") loadbuffer pop"), 0);
+    EXPECT_EQ(ErrorOf("0 0 1 0 (" + Folder() + "/paper.aux)", "copytofile"), "invalidfileaccess");
+    EXPECT_EQ(ReadFile(Folder() + "/bashrc"), "the user's own lines\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder() + "/paper.aux"));
+    EXPECT_EQ(Eval("0 0 1 0 (" + Folder() + "/paper.idx) copytofile"), "7");
+    EXPECT_EQ(ReadFile(Folder() + "/paper.idx"), "\\relax\n");
+}
+
 // Document content (EPS figures, specials) runs safe: it runs no editor
 // operator at all, so it neither saves buffers nor copies regions into
 // files, not even into its own scratch folder.

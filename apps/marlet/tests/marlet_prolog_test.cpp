@@ -8,6 +8,7 @@
 // test.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -529,6 +530,53 @@ TEST(MarletProlog, F5SavesTheSourceAndLatexTypesetsItInItsFolder) {
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return file_text(log).find("Output written on doc.dvi (1 page") != std::string::npos; }, 120))
         << "latex wrote no page beside the source\n" << file_text(log) << pellix::testing::Recent_Messages(10);
     EXPECT_EQ(access((folder + "/doc.dvi").c_str(), R_OK), 0);
+}
+
+// Whether a program this one started (the console's command) still runs.
+bool child_runs(const std::string& name) {
+    DIR* proc = opendir("/proc");
+    bool found = false;
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        std::ifstream stat_file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat_line;
+        if (!std::getline(stat_file, stat_line)) continue;
+        const size_t close = stat_line.rfind(')');
+        const size_t open = stat_line.find('(');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat_line.substr(close + 2));
+        char state;
+        long parent = 0;
+        rest >> state >> parent;
+        found = found || (parent == getpid() && stat_line.substr(open + 1, close - open - 1) == name);
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
+// A folder as an archive brings it: latex's log and .aux names are links
+// to a file of the user's. F5 still makes the pages beside the source,
+// and the files the links lead to keep their text; the links stay.
+TEST(MarletProlog, F5NeverWritesThroughALinkOfTheSourcesFolder) {
+    const std::string folder = home() + "/unpacked";
+    mkdir(folder.c_str(), 0700);
+    const std::string decoy = home() + "/decoy-bashrc";
+    std::ofstream(decoy) << "the user's own lines\n";
+    ASSERT_EQ(symlink(decoy.c_str(), (folder + "/doc.log").c_str()), 0);
+    ASSERT_EQ(symlink(decoy.c_str(), (folder + "/doc.aux").c_str()), 0);
+    Viewport* view = open("unpacked/doc.tex",
+                          "\\documentclass{article}\n\\begin{document}\nWords.\\makeatletter"
+                          "\\immediate\\write\\@auxout{echo owned}\n\\end{document}\n");
+    ASSERT_NE(view, nullptr);
+    std::string why;
+    ASSERT_TRUE(Press_Key_In(window_of(view), "F5", pellix::testing::kNoModifier, &why)) << why;
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return access((folder + "/doc.dvi").c_str(), R_OK) == 0 && !child_runs("toolrun"); }, 120))
+        << "latex wrote no page beside the source\n" << pellix::testing::Recent_Messages(10);
+    EXPECT_EQ(file_text(decoy), "the user's own lines\n");
+    struct stat info;
+    for (const char* name : {"/doc.log", "/doc.aux"}) {
+        ASSERT_EQ(lstat((folder + name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
 }
 
 // Every key with Control, the view's own and the menu bar's accelerators,

@@ -101,9 +101,25 @@ bool script_takes(const std::string& target) {
     return taken;
 }
 
+// A link's command line may choose what the program shows (the instance
+// "-!ID", a file, a source place) but none of the program's other options:
+// those write files ("-export:"), and the user was only asked to "open".
+// Every word is looked at, whether the program's splitter or the script's
+// reads it (a quote or a blank before the dash), so no quoting hides one.
+bool shows_only(const std::string& line) {
+    for (size_t at = 0; at < line.size(); ++at) {
+        const bool word_start = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t' || line[at - 1] == '"';
+        if (word_start && line[at] == '-' && (at + 1 >= line.size() || line[at + 1] != '!')) return false;
+    }
+    return true;
+}
+
 void run_do(const std::string& value) {
     if (value[0] == '-') {
-        // The program's own command line, which can open and write files.
+        if (!shows_only(value)) {
+            Preview_Post("WARNING: A link may not give the program options: ", value.c_str(), LKD_KIND_WARNING);
+            return;
+        }
         if (!confirmed(value) || !Preview.shell.command_line) return;
         Preview.shell.command_line(value.c_str());
         return;

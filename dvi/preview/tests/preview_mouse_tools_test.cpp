@@ -171,6 +171,34 @@ TEST_F(LinkTool, TheScriptsHyperShellDecidesFirst) {
     Preview.shell.run_procedure = nullptr;
 }
 
+// A "do" link's command line may choose what the program shows (the
+// instance, a file) but never hand it one of its options: "-export:"
+// writes a file, although the user was asked to "open". Nothing is asked
+// then, and the program gets nothing; the link that only shows goes on.
+std::vector<std::string> handed_lines;
+void record_line(const char* line) { handed_lines.push_back(line); }
+
+TEST_F(LinkTool, DoLinksNeverHandTheProgramItsWritingOptions) {
+    const std::string text =
+        "\\documentclass{article}\\begin{document}\n"
+        "\\special{html:<a do=\"-export:" + home() + "/victim.pdf\">}Qone\\special{html:</a>}\n"
+        "\\special{html:<a do=\"-!2 other.dvi -export:victim.pdf\">}Ztwo\\special{html:</a>}\n"
+        "\\special{html:<a do=\"-!2 other.dvi\">}Xthree\\special{html:</a>}\n\\end{document}\n";
+    ASSERT_FALSE(latex("dolinks", text).empty());
+    show(latex("dolinks", ""), 0, 0);
+    handed_lines.clear();
+    Preview.shell.command_line = record_line;
+    answer = 6;
+    click_on('Q');
+    click_on('Z');
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(handed_lines.empty()) << handed_lines.front();
+    click_on('X');
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(handed_lines, std::vector<std::string>{"-!2 other.dvi"});
+    Preview.shell.command_line = nullptr;
+}
+
 // An html: text that is not a link, or a link without an address,
 // starts nothing and asks nothing.
 TEST_F(LinkTool, MalformedAnchorsDoNothing) {

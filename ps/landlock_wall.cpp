@@ -30,6 +30,14 @@ constexpr __u64 WRITE_BASE = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_
                              LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
                              LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
                              LANDLOCK_ACCESS_FS_MAKE_SYM;
+// TCP bind and connect (Landlock ABI 4) by the kernel's numbers, for the
+// same reason; the ruleset's attributes as those kernels read them.
+constexpr __u64 ACCESS_NET_BIND_TCP = 1ULL << 0;
+constexpr __u64 ACCESS_NET_CONNECT_TCP = 1ULL << 1;
+struct RulesetAttributes {
+    __u64 handled_access_fs;
+    __u64 handled_access_net;
+};
 // What a rule on a file (not a folder) may grant.
 constexpr __u64 FILE_RIGHTS = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE;
 
@@ -112,9 +120,13 @@ bool PS_RaiseLandlock(const PSLandlockReach& reach, std::string* why) {
     __u64 handled = READ | WRITE_BASE;
     if (abi >= 2) handled |= LANDLOCK_ACCESS_FS_REFER;
     if (abi >= 3) handled |= ACCESS_TRUNCATE;
-    landlock_ruleset_attr attributes{};
+    RulesetAttributes attributes{};
     attributes.handled_access_fs = handled;
-    const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    // No rule grants a port: a document's run neither listens nor reaches
+    // out over TCP. Older kernels read the first field only.
+    if (abi >= 4) attributes.handled_access_net = ACCESS_NET_BIND_TCP | ACCESS_NET_CONNECT_TCP;
+    const size_t size = abi >= 4 ? sizeof attributes : sizeof attributes.handled_access_fs;
+    const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
     if (ruleset < 0) {
         *why = std::string("Landlock refused a ruleset: ") + std::strerror(errno);
         return false;

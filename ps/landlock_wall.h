@@ -4,10 +4,11 @@
 // every program it starts (font making) may from then on read only the
 // system's folders, the TeX tree, the document's folder, the program's
 // configuration and caches, and write only the output's folder, the
-// caches, the font folders of TEXMFVAR, the runtime folder and the
-// temporary folder (where the scratch folder and font making's work
-// folders live). Reading the user's other files and writing anywhere else
-// fail as the system refuses them.
+// caches, the font folders of TEXMFVAR (TEXMFSYSVAR is read only), the
+// runtime folder and the temporary folder (where the scratch folder and
+// font making's work folders live); where the kernel's Landlock handles
+// the network, it binds and connects no TCP port. Reading the user's other
+// files, writing anywhere else and TCP fail as the system refuses them.
 #pragma once
 
 #include <string>

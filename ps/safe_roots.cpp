@@ -79,4 +79,4 @@ std::vector<std::string> roots_of(std::initializer_list<const char*> variables, 
 
 std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup) { return roots_of({"TEXMF", "TEXMFVAR", "TEXMFSYSVAR"}, lookup); }
 
-std::vector<std::string> PS_TeXVarRoots(PSVariableLookup lookup) { return roots_of({"TEXMFVAR", "TEXMFSYSVAR"}, lookup); }
+std::vector<std::string> PS_TeXVarRoots(PSVariableLookup lookup) { return roots_of({"TEXMFVAR"}, lookup); }

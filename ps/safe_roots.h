@@ -15,6 +15,8 @@ using PSVariableLookup = const char* (*)(const char* name);
 // are given; a root that names no folder is kept (the caller resolves).
 std::vector<std::string> PS_TeXTreeRoots(PSVariableLookup lookup);
 
-// The same for TEXMFVAR and TEXMFSYSVAR alone: where fonts made on demand
-// go.
+// The same for TEXMFVAR alone: where TeX Live's font making puts what it
+// makes for the user. TEXMFSYSVAR is the system's, written by its
+// administrator's runs (fmtutil-sys, updmap-sys) only, unless TEXMFVAR
+// names it too.
 std::vector<std::string> PS_TeXVarRoots(PSVariableLookup lookup);

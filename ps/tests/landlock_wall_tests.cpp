@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/landlock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +95,43 @@ TEST_F(ToolWall, AToolReadsTheDocumentsFolderAndWritesNothingThere) {
     if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "the kernel offers no Landlock";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(document + "/paper.log"));
+}
+
+// A TCP port the test listens on before the wall: the walled process
+// neither reaches it nor binds a port of its own.
+TEST(LandlockWall, RefusesTCPConnectAndBind) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 4) _exit(100);
+        std::string why;
+        if (!PS_RaiseLandlock(PSLandlockReach{{}, {}}, &why)) _exit(101);
+        int failures = 0;
+        const int out = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        failures |= connect(out, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 1 : 0;
+        const int own = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        failures |= bind(own, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? 2 : 0;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(listener);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "the kernel's Landlock handles no network";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: connected, 2: bound, 101: no wall";
 }
 
 }  // namespace

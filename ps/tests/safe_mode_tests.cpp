@@ -362,6 +362,21 @@ TEST(SafeRoots, TheTeXTreeFromTheConfiguration) {
     EXPECT_EQ(PS_TeXTreeRoots(lookup), expected);
 }
 
+// The wall lets the tools write where font making writes for the user
+// (TEXMFVAR), not the system's TEXMFSYSVAR, which they only read.
+TEST(SafeRoots, FontMakingWritesTheUsersVarTreeOnly) {
+    static const std::map<std::string, std::string> variables = {
+        {"TEXMFVAR", "$HOME/.texlive/texmf-var"},
+        {"HOME", "/home/author"},
+        {"TEXMFSYSVAR", "/var/lib/texmf"},
+    };
+    auto lookup = [](const char* name) -> const char* {
+        auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(PS_TeXVarRoots(lookup), std::vector<std::string>{"/home/author/.texlive/texmf-var"});
+}
+
 TEST_F(SafeMode, QuitInAGuiProgramEndsTheRunOnly) {
     PS_SetQuitEndsRun(true);
     // stopped does not catch it, and a file run from the script ends too.

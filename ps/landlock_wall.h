@@ -9,6 +9,7 @@
 // font making's work folders live); where the kernel's Landlock handles
 // the network, it binds and connects no TCP port. Reading the user's other
 // files, writing anywhere else and TCP fail as the system refuses them.
+// Sevok's console mode (-!!) raises it too.
 #pragma once
 
 #include <string>

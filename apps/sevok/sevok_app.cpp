@@ -112,6 +112,7 @@ bool MyApp::OnInit() {
     const wxString layout = MyFrame::KeptPerspective();
     if (!layout.empty()) frame_->RestorePerspective(layout);
     if (!names.console) frame_->Show();
+    if (names.console) Raise_Console_Wall(line);
 
     const int command_result = ReceiveCommandLine(line.c_str());
     App_StartupFinished = true;

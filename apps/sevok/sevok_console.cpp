@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -13,6 +15,8 @@
 #include "apps/sevok/sevok_startup_ps.h"
 #include "dvi/export/export_job.h"
 #include "lokadis/post_message.h"
+#include "platform/command_line.h"
+#include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
 #include "shell/app_messages.h"
@@ -61,6 +65,7 @@ public:
         }
         Echo_Errors_To_Stderr();
         Export_PrepareWriter();
+        Raise_Console_Wall(line);
         exit_code_ = ReceiveCommandLine(line.c_str()) == 0 ? 0 : 1;
         App_StartupFinished = true;
         return true;
@@ -106,6 +111,18 @@ void Echo_Errors_To_Stderr() {
         if (PS_MessageKind(line.c_str()) == LKD_KIND_ERROR) std::fprintf(stderr, "sevok: %s\n", line.c_str());
         return App_PrintMessage(whole.c_str(), nullptr);
     });
+}
+
+void Raise_Console_Wall(const std::string& line) {
+    std::vector<std::string> documents;
+    std::string output;
+    for (const std::string& arg : pellix::platform::split_command_line(line)) {
+        if (arg.rfind("-export:", 0) == 0)
+            output = arg.substr(std::strlen("-export:"));
+        else if (!arg.empty() && arg[0] != '-')
+            documents.push_back(arg);
+    }
+    PS_RaiseLandlockWall("sevok", documents, output);
 }
 
 bool Console_Without_Display(int argc, char** argv) {

@@ -25,6 +25,12 @@ void Quiet_Export_Hooks();
 // sets the message output of its own.
 void Echo_Errors_To_Stderr();
 
+// Console mode runs a DVI file that may be a stranger's as the tools run
+// one: behind the Landlock wall, reading the folders of the files its
+// command line names, writing the export's folder. Raised after the
+// prolog's start-up and before the command line runs.
+void Raise_Console_Wall(const std::string& line);
+
 // True for a console-mode start with no display named in the environment.
 bool Console_Without_Display(int argc, char** argv);
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lokadis/lokadis.h"
 #include "platform/process.h"
 #include "tests/gtest_main/case_world.h"
@@ -131,6 +133,40 @@ TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
     EXPECT_EQ(second.code, 0) << second.output;
     EXPECT_TRUE(Wait_Until([&] { return Desktop::State_Of(window) == "Normal"; })) << "still minimised";
     EXPECT_TRUE(Posted("INFO: Restoring window visibility ...")) << Recent_Messages();
+}
+
+// Console mode runs a stranger's DVI file behind the tools' wall: what its
+// page starts (font making, here a stand-in mktexpk) reaches only the
+// folders of the files named, the export's and the tools' own. The stand-in
+// tries to write into the build's folder, which is none of them (the
+// test's home lies in the temporary folder the tools may write).
+TEST_F(Program, ConsoleModeRunsTheDocumentBehindTheWall) {
+    const std::string maker = home() + "/maker", exported = home() + "/exported";
+    for (const std::string& folder : {maker, exported}) std::filesystem::create_directories(folder);
+    const std::string record = home() + "/font-maker-said";
+    const std::string probe = std::string(PELLIX_BINARY_DIR) + "/wall-probe-" + std::to_string(getpid());
+    std::ofstream(maker + "/mktexpk") << "#!/bin/sh\nif ( echo owned > " << probe << " ) 2>/dev/null; "
+                                      << "then echo open; else echo walled; fi > " << record << "\nexit 1\n";
+    std::filesystem::permissions(maker + "/mktexpk", std::filesystem::perms::owner_all);
+    int round = 0;
+    for (const auto& env : {std::vector<std::string>{}, kNoDisplay}) {
+        SCOPED_TRACE(env.empty() ? "with a display" : "without a display");
+        // A font of its own each round: a font found missing is not made again.
+        const std::string font = std::string("cmzz") + static_cast<char>('a' + round++);
+        const std::string dvi = typeset("walled-" + font, "Text.\\special{ps: (<pk>" + font + ".600pk) 256 string exch LKDFind pop}");
+        std::filesystem::remove(record);
+        std::vector<std::string> walled_env = env;
+        walled_env.push_back("PATH=" + maker + ":" + std::getenv("PATH"));
+        const Ran console = run({kProgram, "-!!", dvi, "-export:" + exported + "/walled.pdf"}, home(), 120s, walled_env);
+        EXPECT_EQ(console.code, 0) << console.output << Recent_Messages();
+        EXPECT_TRUE(std::filesystem::exists(exported + "/walled.pdf"));
+        std::ifstream said(record);
+        std::string verdict;
+        std::getline(said, verdict);
+        EXPECT_EQ(verdict, "walled") << "(empty: the font maker did not run)";
+        EXPECT_FALSE(std::filesystem::exists(probe));
+        std::filesystem::remove(probe);
+    }
 }
 
 // With a display and without one (the toolkit's windows cannot start):

@@ -50,7 +50,7 @@ constexpr uint8_t PS_DICT_GLOBAL = 0x80;
 // type name id in type_name.
 struct PSDict {
     int32_t type_name;   // id of "dicttype", or of an extended type name
-    uint16_t reserved;
+    uint16_t reads;      // reads ("get") since the last new key, while a tail is pending
     uint8_t flags;
     uint8_t save_level;  // level at creation; raised when growth replaces the entries
     int32_t length;      // entries in use
@@ -63,7 +63,7 @@ struct PSDict {
 using PSExtended = PSDict;
 
 constexpr int PS_DICTSTACK_SIZE = 32;
-// Fewest entries a local dictionary grows by; a large one grows by half.
+// Fewest entries a local dictionary grows by; a large one doubles.
 constexpr int32_t PS_DICT_GROWTH = 64;
 
 extern PSDict* PS_dictstack[PS_DICTSTACK_SIZE];
@@ -112,6 +112,11 @@ int PS_known(const PSDict* dict, PSKey key);
 // Puts entries[0 .. length) in key order, the order "forall" gives, and
 // returns them. Whatever walks a dictionary's entries calls this first.
 PSDictEntry* PS_dictinorder(PSDict* dict);
+// Told by "get" before it reads an entry: once a dictionary whose tail is
+// pending has been read many times since its last new key, the tail is
+// merged, so that later reads search the sorted part alone (a dictionary
+// filled, then read). May move entries: hold no entry of it across this.
+void PS_dictread(PSDict* dict);
 // Pointer to the value stored under key, or none.
 PSObject* PS_lookup(const PSDict* dict, PSKey key);
 // Index of the first entry whose value matches object, or -1.

@@ -202,6 +202,7 @@ int32_t OP_get(PSOpCall& call) {
     if (PS_is_dictlike(c)) {
         PSKey k;
         if (!dict_key(key, 1, &k)) return PS_fail(call, PS_keyerror(k));
+        PS_dictread(c.value.dict);
         const PSObject* found = PS_lookup(c.value.dict, k);
         if (!found) return PS_fail(call, PSE_undefined);
         result = *found;

@@ -147,6 +147,25 @@ TEST_F(PsDict, RestoreOfALargeDictionaryThatGrewAfterTheSave) {
     for (const auto& [k, v] : model) ASSERT_EQ(PS_lookup(d, PS_intkey(k))->value.integer, v) << k;
 }
 
+// A large dictionary filled in random order and then read with "get":
+// after many reads with no new key its pending tail is merged (each read
+// then searches the sorted part alone), every value staying where it was.
+TEST_F(PsDict, ReadsOfAFilledDictionaryMergeItsTail) {
+    auto scattered = [](int i) { return static_cast<int32_t>((static_cast<uint32_t>(i) * 40503u) % 65521u); };
+    PSDict* d = PS_newdict(10);
+    for (int i = 0; i < 6000; ++i) ASSERT_EQ(PS_def(d, PS_intkey(scattered(i)), I(i)), 1);
+    ASSERT_GT(d->pending, 0);
+    for (int i = 0; i < 1100; ++i) {
+        const int k = (i * 37) % 6000;
+        ASSERT_EQ(Execute({PS_dictobject(d), PS_make_int(scattered(k)), X("get")}), 0);
+        ASSERT_EQ(Stack(), std::to_string(k)) << i;
+        Execute({X("clear")});
+    }
+    EXPECT_EQ(d->pending, 0);
+    for (int i = 6000; i < 8000; ++i) ASSERT_EQ(PS_def(d, PS_intkey(scattered(i)), I(i)), 1);
+    for (int i = 0; i < 8000; i += 7) ASSERT_EQ(PS_lookup(d, PS_intkey(scattered(i)))->value.integer, i) << i;
+}
+
 // Remembered lookups through the stack follow what moves entries in a
 // dictionary on the stack, and are kept while one elsewhere fills up.
 TEST_F(PsDict, LookupsThroughTheStackFollowEntriesThatMove) {

@@ -112,11 +112,11 @@ void families_child() {
     REQUIRE(PS_ocount == 2 && PS_ostack[1].value.integer == 42);
     // systemdict had room for the operator names alone (two families list
     // the same name, which leaves one spare row), so the kernel file's
-    // definitions grew it once, by half its size.
+    // definitions grew it once, to twice its size.
     int32_t names = 2;
     for (const PSOpName* row = PS_CoreOpNames; row->name; ++row) names += row->name[0] != '/';
     REQUIRE(posted("INFO: dictionary is extended for: "));
-    REQUIRE(PS_systemdict->maxlength == names + std::max(PS_DICT_GROWTH, names / 2));
+    REQUIRE(PS_systemdict->maxlength == names + std::max(PS_DICT_GROWTH, names));
     PSObject* dir = PS_lookup(PS_statusdict, PS_intern("StartUpDirectory", 1));
     REQUIRE(dir && PS_typeof(*dir) == PS_STRING);
     REQUIRE(std::string(dir->value.string, dir->length) == std::string(PELLIX_TEXMF_DIR) + "/VM/");

@@ -21,6 +21,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/imagjpeg.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -49,6 +50,7 @@
 #include "ps/opstack.h"
 #include "ps/paper_size.h"
 #include "ps/runner.h"
+#include "ps/safe_mode.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
@@ -403,6 +405,31 @@ TEST_F(TeXViewTest, PicturesAreReadByTheToolkit) {
     const std::string text = home() + "/picture.txt";
     std::ofstream(text) << "not a picture";
     EXPECT_STREQ(Load_Picture(text.c_str()), "Image was not loaded");
+    Picture_SetReader(nullptr);
+}
+
+// Document content loads a picture only once the memory limit allowed the
+// size its header claims: the toolkit's own PNG, BMP and JPEG files give
+// theirs, and load as they do outside the document.
+TEST_F(TeXViewTest, ADocumentsPicturesLoadOnceTheirHeadersGaveTheirSize) {
+    Preview_Use_Picture_Reader();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    wxImage image(3, 2);
+    PS_SafeSetDocumentFolder(home());
+    const int scope = PS_BeginDocument();
+    for (const auto& [name, type] : {std::pair{"picture.png", wxBITMAP_TYPE_PNG}, std::pair{"picture.bmp", wxBITMAP_TYPE_BMP},
+                                     std::pair{"picture.jpg", wxBITMAP_TYPE_JPEG}}) {
+        const std::string path = home() + "/" + name;
+        ASSERT_TRUE(image.SaveFile(path, type)) << name;
+        EXPECT_EQ(Load_Picture(path.c_str()), nullptr) << name;
+        int width = 0, height = 0;
+        ASSERT_EQ(Picture_Size(&width, &height), 1) << name;
+        EXPECT_EQ(width, 3) << name;
+        EXPECT_EQ(height, -2) << name;
+        Picture_Forget();
+    }
+    PS_EndDocument(scope);
+    PS_SafeSetDocumentFolder("");
     Picture_SetReader(nullptr);
 }
 

@@ -315,7 +315,12 @@ Store* unlocked_store() {
 void detach_store() {
     AttachmentSlot& s = slot();
     std::lock_guard guard(s.mutex);
-    if (Attachment* a = s.attachment.get(); a && !a->private_only && a->lock->lock()) {
+    // A stopped holder of the lock would hold up the process's end: it
+    // then leaves without its part of the clean-up (its claim on the store
+    // goes with the attachment all the same).
+    using Taken = pellix::platform::NamedLock::Taken;
+    if (Attachment* a = s.attachment.get();
+        a && !a->private_only && a->lock->lock_unless_holder_stopped(kStoppedHolderPatience) == Taken::kTaken) {
         if (!layout_problem(*a->store))
             clear_window_handles_of_this_process(*a->store);
         // The last user's leaving drops the store; this process's view of

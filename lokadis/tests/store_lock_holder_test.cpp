@@ -1,8 +1,10 @@
 // A program stopped (Ctrl+Z, SIGSTOP) while it holds the store's lock lets
 // it go only when someone continues it: the programs started meanwhile
 // wait for it a little, then answer from the files (the INI files, the
-// databases, the disk) in a store of their own, and say so.
+// databases, the disk) in a store of their own, and say so; a program
+// that leaves is not held up.
 #include "helper_processes.h"
+#include "lokadis/lokadis.h"
 #include "store_setup.h"
 
 #include <csignal>
@@ -35,6 +37,8 @@ TEST(StoppedLockHolder, TheNextLookupIsAnsweredFromTheFiles) {
     ASSERT_EQ(kill(holder->pid(), SIGSTOP), 0);
 
     auto found = run_lkdtool({"find", "tfm", "cmr10"});
+    // A program that leaves meanwhile is not held up either.
+    LKDDetach();
     holder->kill();
     holder->wait();
     EXPECT_EQ(found.exit_code, 0) << found.output;

@@ -77,6 +77,11 @@ struct DVI_Document {
     std::vector<DVI_FontDef> font_defs;
     std::string header;                       // "header" specials joined by ';'
     std::vector<std::string> literal_headers; // "!" specials, newest first
+    // The version of the file whose first page gave `header` and
+    // `literal_headers` to a walk of that page: drawing the next page of
+    // the same file walks it again for nothing.
+    bool headers_walked = false;
+    DVI_ChangeStamp headers_stamp;
     // Pages whose content ran past the time limit: drawn again without
     // waiting for it, until the pages change.
     std::set<int> timed_out_pages;

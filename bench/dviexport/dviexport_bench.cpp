@@ -1,12 +1,15 @@
 // Exports LaTeX articles (sections of text, displayed maths, tables and
 // an EPS figure on every page or so; 1, 10 and 150 pages unless told) with
 // dviexport and with the peers in interleaved rounds, and prints for each
-// the CPU time (user and system: the machine is shared) and the peak
+// the CPU time (user and system: the machine is shared), the wall clock
+// time (what the user waits for, figures' ghostscript included) and the peak
 // memory (maximum resident set), the least and the median of the rounds,
 // and the ratios: to PDF against dvipdfmx, to SVG (all pages) against
 // dvisvgm.
 //
-//   dviexport_bench [--held] [rounds] [pages...]
+//   dviexport_bench [--held] [--no-figures] [rounds] [pages...]
+//
+// --no-figures leaves the EPS figures out of the articles.
 //
 // The exports find Lokadis' shared store in a runtime folder of the
 // bench's own, so that no program running elsewhere decides whether it is
@@ -22,6 +25,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +40,7 @@ namespace {
 
 struct Measure {
     double seconds = -1;  // CPU time; negative when the run failed
+    double wall = 0;      // wall clock time
     long peak_kb = 0;
 };
 
@@ -43,6 +48,7 @@ struct Measure {
 // memory.
 Measure run_once(const std::vector<std::string>& argv, const std::string& folder) {
     std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -59,14 +65,16 @@ Measure run_once(const std::vector<std::string>& argv, const std::string& folder
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     const double seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {seconds, usage.ru_maxrss};
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return {seconds, wall, usage.ru_maxrss};
 }
 
 // The rounds of one program.
 struct Rounds {
-    std::vector<double> seconds, kb;
+    std::vector<double> seconds, wall, kb;
     bool add(const Measure& m) {
         seconds.push_back(m.seconds);
+        wall.push_back(m.wall);
         kb.push_back(static_cast<double>(m.peak_kb));
         return m.seconds >= 0;
     }
@@ -122,6 +130,9 @@ private:
     int to_holder_ = -1;
 };
 
+// Whether the articles have their EPS figures.
+bool with_figures = true;
+
 // Sections of an article of about that many pages (124 make 150 pages).
 int sections_for(int pages) { return std::max(1, pages * 124 / 150); }
 
@@ -139,7 +150,7 @@ std::string article(int sections) {
                 "  \\sum_{k=1}^{n} k^2 &= \\frac{n(n+1)(2n+1)}{6} \\leq \\prod_{i} \\alpha_i \\beta_i\n\\end{align}\n";
         text += "\\begin{tabular}{|l|r|c|}\\hline Name & Value & $\\pm$ \\\\\\hline alpha & 1.5 & $-0.2$ \\\\"
                 " beta & 22 & $\\infty$ \\\\\\hline\\end{tabular}\n\n";
-        if (section % 5 == 0) text += "\\includegraphics[width=2in]{figure}\n\n";
+        if (with_figures && section % 5 == 0) text += "\\includegraphics[width=2in]{figure}\n\n";
         for (int p = 0; p < 2; ++p) text += paragraph + paragraph + "\n\n";
     }
     return text + "\\end{document}\n";
@@ -158,6 +169,9 @@ void report(const char* what, const Rounds& ours, const Rounds& theirs, const ch
     std::printf("%-4s CPU s (least / median): dviexport %.3f / %.3f, %s %.3f / %.3f, ratio %.2f / %.2f\n", what,
                 least(ours.seconds), median(ours.seconds), peer, least(theirs.seconds), median(theirs.seconds),
                 least(ours.seconds) / least(theirs.seconds), median(ours.seconds) / median(theirs.seconds));
+    std::printf("     wall s (least / median): dviexport %.3f / %.3f, %s %.3f / %.3f, ratio %.2f / %.2f\n",
+                least(ours.wall), median(ours.wall), peer, least(theirs.wall), median(theirs.wall),
+                least(ours.wall) / least(theirs.wall), median(ours.wall) / median(theirs.wall));
     std::printf("     peak KB (least / median): dviexport %.0f / %.0f, %s %.0f / %.0f, ratio %.2f / %.2f\n",
                 least(ours.kb), median(ours.kb), peer, least(theirs.kb), median(theirs.kb),
                 least(ours.kb) / least(theirs.kb), median(ours.kb) / median(theirs.kb));
@@ -206,6 +220,10 @@ bool bench(int pages, int rounds) {
 int main(int argc, char** argv) {
     const bool held = argc > 1 && std::strcmp(argv[1], "--held") == 0;
     if (held) --argc, ++argv;
+    if (argc > 1 && std::strcmp(argv[1], "--no-figures") == 0) {
+        with_figures = false;
+        --argc, ++argv;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
@@ -221,7 +239,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s could not hold the store\n", LKDTOOL_PATH);
             done = false;
         }
-        std::printf("The shared store: %s\n", held ? "held by a running program" : "nobody holds it");
+        std::printf("The shared store: %s; %s\n", held ? "held by a running program" : "nobody holds it",
+                    with_figures ? "with figures" : "without figures");
         for (int pages : sizes)
             if (done && !bench(pages, rounds)) done = false;
     }

@@ -109,7 +109,14 @@ int DVI_PS_Run_Headers(DVI_Document* document)
 {
     if (!document || document->page_offsets.empty())
         return 0;
-    DVI_Scan_Page(document, 0, DVI_SCAN_PRESCAN);
+    // The engine's first page may change under the same document; a
+    // file's changes only with a new version of the file.
+    const bool walked = !document->engine && document->headers_walked &&
+                        document->headers_stamp == document->change_stamp;
+    if (!walked && DVI_Scan_Page(document, 0, DVI_SCAN_PRESCAN) == 1 && !document->engine) {
+        document->headers_walked = true;
+        document->headers_stamp = document->change_stamp;
+    }
     const std::string dvi_folder = folder_of(document->path);
     int ran = 0;
     for (const std::string& name : split(document->header)) {

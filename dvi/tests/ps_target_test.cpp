@@ -43,6 +43,12 @@ end
 /TeXcolorrgb {/TeXcolorrgb} def /Red {/Red} def
 )";
 
+void write_file(const std::string& path, const DviBuilder& b)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.bytes.data()),
+                                                static_cast<std::streamsize>(b.bytes.size()));
+}
+
 class PSTargetTest : public gtest_graphics::GraphicsKernel {
 protected:
     // Each test's definitions, and what its documents did, end with it.
@@ -315,8 +321,7 @@ TEST_F(PSTargetTest, APageThatRanOutOfTimeIsNotWaitedForAgain)
         b.special("ps: {} loop");
         b.eop();
         b.postamble();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.bytes.data()),
-                                                    static_cast<std::streamsize>(b.bytes.size()));
+        write_file(path, b);
     };
     Init_Special_Table();
     write_page("firstmissingword");
@@ -336,6 +341,37 @@ TEST_F(PSTargetTest, APageThatRanOutOfTimeIsNotWaitedForAgain)
     EXPECT_TRUE(DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options).timed_out);
     PS_SetContentTimeLimit(10);
     EXPECT_EQ(messages.count("undefined in"), 2);
+}
+
+// The first page's headers run with every page drawn, and a rewritten
+// file's headers replace the old ones on the next page drawn.
+TEST_F(PSTargetTest, HeadersFollowTheFileFromPageToPage)
+{
+    const std::string path = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/headers.dvi";
+    auto write_pages = [&path](const std::string& header) {
+        DviBuilder b;
+        b.preamble();
+        b.bop(1);
+        b.special("!" + header);
+        b.eop();
+        b.bop(2);
+        b.eop();
+        b.postamble();
+        write_file(path, b);
+    };
+    Init_Special_Table();
+    write_pages("firstheaderword");
+    DVI_Document* document = Open_DVI_Document(path, nullptr);
+    ASSERT_NE(document, nullptr);
+    for (int page : {0, 1, 1})
+        DVI_PS_Draw_Page(document, page, 0, 0, 1, 1, &options);
+    EXPECT_EQ(messages.count("firstheaderword"), 3);
+
+    write_pages("secondheaderword");
+    ASSERT_TRUE(DVI_Rescan_If_Changed(document));
+    DVI_PS_Draw_Page(document, 1, 0, 0, 1, 1, &options);
+    EXPECT_EQ(messages.count("secondheaderword"), 1);
+    EXPECT_EQ(messages.count("firstheaderword"), 3);
 }
 
 // An anchor's "pdf" keys are document PostScript: run in the safe mode

@@ -82,8 +82,13 @@ std::vector<std::string> auxiliary_files(const std::string& folder) {
 
 void compare_pages(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string last = std::to_string(pages);
-    const Run drawn =
-        run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm", stem + ".dvi"}, folder);
+    // On an empty font cache dvirender waits for every bitmap font the
+    // pages declare, as dvips waits for mktexpk: a beamer talk's sans
+    // fonts, each tried at three resolutions, take minutes on a busy
+    // machine.
+    const Run drawn = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm",
+                           stem + ".dvi"},
+                          folder, std::chrono::seconds(900));
     if (drawn.exit_code != 0)
         result->note = drawn.exit_code == -1 ? "dvirender ran out of time" : "dvirender failed";
     std::istringstream lines(drawn.output);

@@ -80,15 +80,17 @@ std::vector<std::string> auxiliary_files(const std::string& folder) {
     return files;
 }
 
+// On an empty font cache dvirender and dviexport wait for every bitmap
+// font the pages declare, as dvips waits for mktexpk: a beamer talk's
+// sans fonts, each tried at three resolutions, take minutes on a busy
+// machine.
+constexpr std::chrono::seconds FONT_MAKING_TIME{900};
+
 void compare_pages(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string last = std::to_string(pages);
-    // On an empty font cache dvirender waits for every bitmap font the
-    // pages declare, as dvips waits for mktexpk: a beamer talk's sans
-    // fonts, each tried at three resolutions, take minutes on a busy
-    // machine.
     const Run drawn = run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "1-" + last, "-o", "ours-%d.ppm",
                            stem + ".dvi"},
-                          folder, std::chrono::seconds(900));
+                          folder, FONT_MAKING_TIME);
     if (drawn.exit_code != 0)
         result->note = drawn.exit_code == -1 ? "dvirender ran out of time" : "dvirender failed";
     std::istringstream lines(drawn.output);
@@ -141,7 +143,8 @@ ReferenceWords shown_words(const std::string& folder, const std::string& pdf) {
 
 void check_pdf(const std::string& folder, const std::string& stem, int pages, DocumentResult* result) {
     const std::string range = "1-" + std::to_string(pages);
-    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.pdf", "--pages", range, "--physical"}, folder).exit_code != 0)
+    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.pdf", "--pages", range, "--physical"}, folder, FONT_MAKING_TIME)
+            .exit_code != 0)
         return;
     result->pdf_valid = run({"qpdf", "--check", "ours.pdf"}, folder).exit_code == 0;
     const Run fonts = run({"pdffonts", "ours.pdf"}, folder);
@@ -172,7 +175,8 @@ void check_pdf(const std::string& folder, const std::string& stem, int pages, Do
     result->pdf_words = words_share(ours, theirs);
     result->pdf_words_agreed = words_share(ours, agreed);
 
-    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.svg", "--pages", range, "--physical"}, folder).exit_code != 0)
+    if (run({DVIEXPORT_PATH, stem + ".dvi", "-o", "ours.svg", "--pages", range, "--physical"}, folder, FONT_MAKING_TIME)
+            .exit_code != 0)
         return;
     std::string svg_text;
     for (int page = 0; page < pages; ++page) {

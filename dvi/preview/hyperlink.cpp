@@ -27,10 +27,12 @@ constexpr int BOX_YES_NO_QUESTION = 0x24;
 constexpr int ANSWER_YES = 6;
 
 // The user says whether the document may start this; no box, no start.
+// The box names the program the user is in.
 bool confirmed(const std::string& what) {
     if (!Preview.shell.message_box) return false;
     const std::string text = "The document asks to open:\n\n" + what + "\n\nOpen it?";
-    return Preview.shell.message_box(text.c_str(), "Scrivla - Link", BOX_YES_NO_QUESTION) == ANSWER_YES;
+    const char* caption = Preview.shell.viewer ? "Sevok - Link" : "Scrivla - Link";
+    return Preview.shell.message_box(text.c_str(), caption, BOX_YES_NO_QUESTION) == ANSWER_YES;
 }
 
 // A web address or other URL: a scheme of two or more letters, digits,

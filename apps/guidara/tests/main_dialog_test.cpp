@@ -330,6 +330,23 @@ TEST_F(MainDialogTest, EscapeMinimisesTheWindow) {
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return frame->IsIconized(); }, 30));
 }
 
+// Ctrl+Q closes Guidara's window (which ends the program), whichever
+// control has the keyboard.
+TEST_F(MainDialogTest, ControlQClosesTheWindow) {
+    int closes = 0;
+    frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        ++closes;
+        event.Veto();
+    });
+    std::string why;
+    for (wxWindow* control : {static_cast<wxWindow*>(dialog->tree()), static_cast<wxWindow*>(dialog->edit())}) {
+        const int before = closes;
+        ASSERT_TRUE(pellix::testing::Press_Key_In(control, "q", pellix::testing::kControl, &why)) << why;
+        EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return closes > before; }, 30))
+            << control->GetClassInfo()->GetClassName();
+    }
+}
+
 TEST(BookmarkDialogTest, ShowsOpensAndDeletesBookmarks) {
     testing::SetUpWorld();
     pellix::testing::Start_Wx_Toolkit("guidara_window_tests");

@@ -94,13 +94,20 @@ MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const 
     tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainDialog::OnTreeActivated, this);
     tree_->Bind(wxEVT_TREE_SEL_CHANGED, &MainDialog::OnTreeSelected, this);
     tree_->Bind(wxEVT_TREE_ITEM_MENU, &MainDialog::OnTreeMenu, this);
+    // Escape puts the window away, Ctrl+Q ends the program, whichever
+    // control has the keyboard.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_ESCAPE) {
+        const bool escape = event.GetKeyCode() == WXK_ESCAPE;
+        const bool quit = event.GetKeyCode() == 'Q' && event.GetModifiers() == wxMOD_CONTROL;
+        auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        if (!frame || (!escape && !quit)) {
             event.Skip();
             return;
         }
-        if (auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
+        if (escape)
             frame->Iconize();
+        else
+            frame->Close();
     });
 }
 

@@ -2,7 +2,8 @@
 // user clicks on them (left button, through XTest): a link to a section
 // shows the section's page, and a link to another DVI file ("file:b.dvi")
 // opens that file from the folder of the document that names it, not
-// from the folder Sevok was started in.
+// from the folder Sevok was started in. A link to a web page is asked
+// about first, in a box that names Sevok.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ const bool kOwnWorlds = pellix::testing::GiveEachCaseItsOwnWorld(LKDDetach);
 
 // A small page (4in by 3in, margins of a quarter inch) whose first two
 // lines are links in \Huge letters: to the section on page 2, then to
-// b.dvi beside it.
+// b.dvi beside it, then to a web page.
 const char* kLinks =
     "\\documentclass{article}\n"
     "\\usepackage[paperwidth=4in,paperheight=3in,margin=0.25in]{geometry}\n"
@@ -35,6 +36,7 @@ const char* kLinks =
     "\\begin{document}\n"
     "\\noindent\\Huge\\hyperref[sec:far]{Jumping~far}\\par\n"
     "\\noindent\\href{file:b.dvi}{Other~file}\\par\n"
+    "\\noindent\\href{http://example.invalid/}{Web~page}\\par\n"
     "\\newpage\n"
     "\\section{Far}\\label{sec:far}\n"
     "Far text.\n"
@@ -68,7 +70,7 @@ void click_on_page(AuthorSession& viewer, double x_pt, double y_pt) {
 // The first line's baseline lies some 35pt below the page's top, the
 // second's 30pt lower; a click 8pt above a baseline, 40pt into the line,
 // is on the link's letters.
-constexpr double kLineX = 58, kFirstLineY = 27, kSecondLineY = 57;
+constexpr double kLineX = 58, kFirstLineY = 27, kSecondLineY = 57, kThirdLineY = 87;
 
 TEST(SevokLinks, AClickOnALinkGoesToItsSectionOrOpensTheFileBesideTheDocument) {
     const std::string document = linked_documents();
@@ -87,6 +89,15 @@ TEST(SevokLinks, AClickOnALinkGoesToItsSectionOrOpensTheFileBesideTheDocument) {
     click_on_page(viewer, kLineX, kSecondLineY);
     EXPECT_TRUE(Wait_Until([&] { return !Desktop::Window_Of(viewer.pid(), folder + "/b\\.dvi$").empty(); }))
         << "b.dvi beside the document is not shown";
+}
+
+TEST(SevokLinks, TheQuestionBeforeAWebPageNamesSevok) {
+    AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", linked_documents());
+    ASSERT_TRUE(viewer.ok()) << viewer.why();
+    click_on_page(viewer, kLineX, kThirdLineY);
+    EXPECT_TRUE(Wait_Until([&] { return !Desktop::Window_Of(viewer.pid(), "^Sevok - Link$").empty(); }))
+        << "no question titled for Sevok";
+    EXPECT_TRUE(Desktop::Window_Of(viewer.pid(), "Scrivla").empty());
 }
 
 }  // namespace

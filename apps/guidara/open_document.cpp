@@ -46,11 +46,41 @@ bool climbs_out(const std::string& file) {
     return false;
 }
 
+// A manual that lies in a folder of the documentation's search path but
+// that the tree's file database does not list (TeX Live's ls-R leaves out
+// most documentation folders): its path, or "" when no folder holds it.
+std::string lying_unlisted(const std::string& file) {
+    const char* value = LKDValue("LKD", "TeX system documentation");
+    if (!value || file.empty() || climbs_out(file))
+        return {};
+    const std::string elements = LKDFind(("?" "?<" + std::string(value) + ">").c_str());
+    if (elements.empty() || elements[0] == '[')
+        return {};
+    for (std::size_t start = 0; start < elements.size();) {
+        std::size_t end = elements.find(';', start);
+        if (end == std::string::npos)
+            end = elements.size();
+        std::string folder = elements.substr(start, end - start);
+        start = end + 1;
+        folder.erase(0, folder.find_first_not_of('!'));
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        if (folder.empty())
+            continue;
+        const std::string path = folder + "/" + file;
+        if (access(path.c_str(), F_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
 // The full path of a relative document: installed, or downloaded into the
 // local folder. Empty (after a report) when it is not to be had.
 std::string resolve(const OpenContext& context, const std::string& file, const std::string& reference) {
-    if (const char* found = LKDearch("TeX system documentation", file.c_str())) {
-        std::string path = found;
+    const char* listed = LKDearch("TeX system documentation", file.c_str());
+    const std::string installed = listed ? std::string(listed) : lying_unlisted(file);
+    if (!installed.empty()) {
+        const std::string& path = installed;
         if (access(path.c_str(), R_OK) != 0) {
             ReportMessage("ERROR: Not accessible the document: ", path.c_str());
             return {};

@@ -295,6 +295,33 @@ TEST(OpenDocumentWithoutVartex, FetchesNothing) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// TeX Live's file database leaves out most documentation folders: a
+// manual lying in one is opened where it lies, with no download folder
+// needed.
+TEST(OpenDocumentUnlisted, ManualTheFileDatabaseDoesNotListIsOpenedWhereItLies) {
+    testing::SetUpWorld();
+    std::string ini = TestRoot() + "/texmf/TEXMF.INI";
+    std::string text = testing::ReadFile(ini);
+    text.erase(text.find("VARTEX="), text.find('\n', text.find("VARTEX=")) - text.find("VARTEX=") + 1);
+    text += "ls-R=$TEXMF\n";
+    WriteFile(ini, text);
+    WriteFile(TestRoot() + "/texmf/ls-R", "% ls-R -- filename database.\n./doc/latex/listed:\nlisted.pdf\n");
+    WriteFile(DocRoot() + "/latex/listed/listed.pdf", "%PDF-1.4\nstartxref\n");
+    WriteFile(DocRoot() + "/latex/geometry/geometry.pdf", "%PDF-1.4\nstartxref\n");
+    Recorder::calls.clear();
+    Recorder::shell_result = 42;
+    std::vector<std::string> boxes;
+    static std::vector<std::string>* shown = &boxes;
+    OpenContext context;
+    context.launcher = Recorder::Launcher();
+    context.show_failure = [](const std::string& text) { shown->push_back(text); };
+    EXPECT_EQ(OpenDocument(context, "latex/geometry/geometry.pdf"), 1);
+    EXPECT_EQ(Recorder::calls,
+              std::vector<std::string>{"shell " + DocRoot() + "/latex/geometry/geometry.pdf []"});
+    EXPECT_FALSE(MessageSeen("No download folder"));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(OpenDocumentTest, NameClimbingOutOfTheDownloadFolderIsNotFetched) {
     for (const char* name : {"../outside.pdf", "doc/../../outside.pdf", "doc\\..\\..\\outside.pdf", ".."}) {
         SCOPED_TRACE(name);

@@ -231,6 +231,7 @@ int replay_up_to(Engine& engine, int index, int32_t reading, int32_t spacing, in
                          engine.ahead_waits < reading;
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
+    engine.ahead_fills = false;
     if (!goes_on && !take_state_of(engine, index))
         return -1;
     // The replay asks at every page: the program decides where it takes
@@ -288,8 +289,11 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     // there on its way.
     const int32_t replay_from = engine.snapshots[static_cast<size_t>(index)].pages;
     const int32_t runner_at = engine.ahead_waits > 0 ? engine.ahead_waits : engine.image.page_count();
-    if (replay_from >= reading - 1 && index >= engine.runner_origin && runner_at >= replay_from &&
-        runner_at <= reading + 1)
+    // A runner that waits inside a gap idle time fills is left there: taken
+    // back to the place at every call, it would start that gap again at
+    // every slice and never fill it. It comes back once the gaps are filled.
+    if (replay_from >= reading - 1 && index >= engine.runner_origin &&
+        (engine.ahead_fills || (runner_at >= replay_from && runner_at <= reading + 1)))
         return 0;
     // A runner paused at the viewer's page goal keeps that pause in a
     // snapshot while it replays (which may thin the others).
@@ -350,6 +354,7 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
     const pid_t from = engine.snapshots[static_cast<size_t>(gap)].pid;
     const int taken = engine.page_snapshots;
     const int replayed = replay_up_to(engine, gap, gap_end, FILL_SPACING, time_ms);
+    engine.ahead_fills = replayed == 1;
     // A replay through the whole gap that took no snapshot would take none
     // the next time either.
     if (replayed == 0 && engine.page_snapshots == taken)

@@ -90,4 +90,39 @@ TEST_F(EngineTypesetAheadTest, APassTheIdleTimeEndsIsTypesetAgainOnlyWhenThePage
     expect_pages_as_latex(pages_text(), "the pass typeset again");
 }
 
+// Idle time comes in slices of a millisecond, in which a page of text is
+// about all the runner typesets. The caret's place is ready and the gaps
+// between snapshots are filled slice after slice, the runner going on where
+// the last slice left it: idle time then comes to rest, and a key far from
+// the caret still finds a snapshot a few pages before its own.
+TEST_F(EngineTypesetAheadTest, IdleTimeInShortSlicesComesToRestWithTheSnapshotsInPlace)
+{
+    std::string paragraph;
+    for (int sentence = 0; sentence < 25; ++sentence)
+        paragraph += "This is a sentence of ordinary text that fills the page with words. ";
+    auto text = [&](int edited_page) {
+        std::string text = "\\documentclass{article}\n\\begin{document}\n";
+        for (int page = 1; page <= PAGES; ++page)
+            text += "Page " + std::to_string(page) + (page == edited_page ? ", typed on" : "") + ". " + paragraph +
+                    "\\newpage\n";
+        return text + "\\end{document}\n";
+    };
+    ASSERT_EQ(start_main(text(0), 0), ORVANE_FINISHED);
+    constexpr int SLICE_MS = 1;
+    int slices = 0;
+    while ((PrepareTeXPlace("main.tex", line_of_page(1), SLICE_MS) == 1 ||
+            TypesetAheadTeX("main.tex", line_of_page(1), SLICE_MS) == 1) &&
+           slices < 10 * PAGES)
+        ++slices;
+    // Each slice typesets at least a page on the way: a few calls a page at most.
+    EXPECT_LT(slices, 4 * PAGES) << "idle time never came to rest";
+
+    const int page = 120;
+    side.set_text("main.tex", text(page));
+    InvalidatePages("main.tex", line_of_page(page));
+    ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), page - 1 - SPACING);
+    expect_pages_as_latex(text(page), "a key far from the caret after short slices");
+}
+
 }  // namespace

@@ -22,7 +22,6 @@ struct ShowState {
     float funit;               // 1 / units of the last device font shown
     float device_ctm[4];       // a b c d of the CTM at the last SelectFont
     int32_t filling_glyph;     // set while an outline glyph is filled, for drivers that rasterise glyphs apart
-    int32_t glyph_procedure;   // above 0 while a procedure font's glyph procedure draws
 };
 extern ShowState PS_Show;
 

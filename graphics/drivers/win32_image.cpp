@@ -13,17 +13,12 @@
 #include "graphics/drivers/gdi/painter.h"
 #include "graphics/drivers/win32_image_paint.h"
 #include "graphics/gstate.h"
-#include "graphics/show.h"
 #include "ps/content_limits.h"
 #include "ps/message.h"
 
 using namespace pellix::gdi;
 
 namespace {
-
-// How far, in device pixels, each painting sample of a glyph procedure's
-// mask reaches beyond its edges (measured against gs).
-constexpr double GLYPH_MASK_GROWTH = 0.2;
 
 // One image at a time: Begin allocates, Data fills, End draws and frees.
 struct RowBuffer {
@@ -95,9 +90,7 @@ DibPaint paint_kind(const ImageRecord* image, bool palette_rows) {
     how.nearest = test_mode || GetStretchBltMode(*image_context) != HALFTONE;
     if (image->ImageMask) {
         how.kind = DibPaint::mask;
-        // gs draws a glyph procedure's masks into its glyph cache, where a
-        // painting sample covers a fifth of a pixel more on every side.
-        if (PS_Show.glyph_procedure > 0) how.grow = GLYPH_MASK_GROWTH;
+        how.keep_ink = GetStretchBltMode(*image_context) == BLACKONWHITE;
         return how;
     }
     if (image->ImageType != 4) return how;

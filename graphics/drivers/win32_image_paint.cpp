@@ -84,10 +84,10 @@ Surface mask_surface(const BitmapInfo& info, const uint8_t* bits, int stride) {
     return s;
 }
 
-// The device pixels of the box whose centre lies in a painting sample of
-// the mask grown by `grow` pixels on every side, as coverage. Only for a
-// map that keeps the axes, where each sample is a device rectangle.
-Surface grown_samples(cairo_surface_t* mask, const XForm& map, const DeviceBox& box, double grow) {
+// The device pixels of the box that hold the centre of a painting sample
+// of the mask, as coverage: where the bitmap shrinks, samples that nearest
+// sampling would pass over still paint the pixel they fall in.
+Surface sample_centres(cairo_surface_t* mask, const XForm& map, const DeviceBox& box) {
     const int x0 = static_cast<int>(std::floor(box.x0)), y0 = static_cast<int>(std::floor(box.y0));
     const int bw = static_cast<int>(std::ceil(box.x1)) - x0, bh = static_cast<int>(std::ceil(box.y1)) - y0;
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, bw, bh), cairo_surface_destroy);
@@ -98,23 +98,13 @@ Surface grown_samples(cairo_surface_t* mask, const XForm& map, const DeviceBox& 
     const int in_stride = cairo_image_surface_get_stride(mask);
     uint8_t* out = cairo_image_surface_get_data(s.get());
     const int out_stride = cairo_image_surface_get_stride(s.get());
-    // The pixels whose centre (i + 0.5) lies in [low - grow, high + grow].
-    auto centres = [grow](double a, double b, int origin, int size, int* first, int* last) {
-        *first = std::max(0, static_cast<int>(std::ceil(std::min(a, b) - grow - 0.5)) - origin);
-        *last = std::min(size - 1, static_cast<int>(std::floor(std::max(a, b) + grow - 0.5)) - origin);
-    };
     for (int v = 0; v < h; ++v) {
         const uint8_t* samples = in + static_cast<int64_t>(v) * in_stride;
-        const PointF low = xform_apply(map, {0, 1.0 * v}), high = xform_apply(map, {0, v + 1.0});
-        int row_first, row_last;
-        centres(low.y, high.y, y0, bh, &row_first, &row_last);
         for (int u = 0; u < w; ++u) {
             if (!samples[u]) continue;
-            const PointF left = xform_apply(map, {1.0 * u, 0}), right = xform_apply(map, {u + 1.0, 0});
-            int first, last;
-            centres(left.x, right.x, x0, bw, &first, &last);
-            for (int y = row_first; y <= row_last; ++y)
-                for (int x = first; x <= last; ++x) out[static_cast<int64_t>(y) * out_stride + x] = 255;
+            const PointF centre = xform_apply(map, {u + 0.5, v + 0.5});
+            const int x = static_cast<int>(std::floor(centre.x)) - x0, y = static_cast<int>(std::floor(centre.y)) - y0;
+            if (x >= 0 && y >= 0 && x < bw && y < bh) out[static_cast<int64_t>(y) * out_stride + x] = 255;
         }
     }
     cairo_surface_mark_dirty(s.get());
@@ -153,20 +143,22 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
     cairo_pattern_set_filter(pattern, filter);
     if (how.kind == DibPaint::mask) {
         // Masks are sampled, never smoothed: with no extension, pixels
-        // whose centre falls outside the bitmap stay as they were.
+        // whose centre falls outside the bitmap stay as they were, and
+        // pixels that hold a painting sample's centre paint though theirs
+        // falls outside.
         const RgbQuad& c = info.colors[0];
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
         cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         cairo_clip(cr);
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
         cairo_mask(cr, pattern);
-        if (how.grow > 0 && map.eM12 == 0 && map.eM21 == 0) {
-            Surface grown = grown_samples(surface.get(), map, box, how.grow);
-            if (cairo_surface_status(grown.get()) != CAIRO_STATUS_SUCCESS) {
+        if (how.keep_ink && shrinking) {
+            Surface centres = sample_centres(surface.get(), map, box);
+            if (cairo_surface_status(centres.get()) != CAIRO_STATUS_SUCCESS) {
                 cairo_pattern_destroy(pattern);
                 return DibPaintResult::no_memory;
             }
-            cairo_mask_surface(cr, grown.get(), std::floor(box.x0), std::floor(box.y0));
+            cairo_mask_surface(cr, centres.get(), std::floor(box.x0), std::floor(box.y0));
         }
     } else {
         // The image's parallelogram painted aliased: the pixels whose centre

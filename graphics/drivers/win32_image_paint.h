@@ -18,13 +18,10 @@ struct DibPaint {
     int key_low[3] = {0, 0, 0};
     int key_high[3] = {-1, -1, -1};
     bool nearest = true;  // else smoothing where the bitmap shrinks
-    // mask: a device pixel paints when its centre lies in a painting
-    // sample, as gs paints masks on the page. With grow, each painting
-    // sample first grows by that many device pixels on every side (where
-    // the map keeps the axes), as gs paints the masks of glyph procedures
-    // into its glyph cache: a bitmap glyph's strokes thinner than a pixel
-    // survive there.
-    double grow = 0;
+    // mask: where the bitmap shrinks, a device pixel paints when any of the
+    // samples merged into it paints (GDI's BLACKONWHITE stretching keeps
+    // black pixels), so thin strokes of a bitmap glyph survive.
+    bool keep_ink = false;
 };
 
 enum class DibPaintResult {

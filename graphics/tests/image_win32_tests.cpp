@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/show.h"
 #include "graphics/tests/win32_image_page.h"
 #include "ps/names.h"
 #include "ps/safe_mode.h"
@@ -84,36 +83,23 @@ TEST_F(Win32Images, AMaskLeavesItsUnmarkedSamplesAlone) {
     EXPECT_EQ(pixel(75, 50), 0x808080u);  // sample 1 shows the gray below
 }
 
-// A mask shrunk to a third, each pixel over one painting and two clear
-// samples: as gs paints them, on the page a pixel paints when a painting
-// sample covers its centre, which none does here, so the strokes vanish
-// (every pixel a painting sample fell in painted, a third more ink than
-// gs, before); drawn by a glyph procedure, each painting sample reaches a
-// fifth of a pixel beyond its edges, as in gs's glyph cache, and every
-// stroke shows (the glyph itself is drawn against gs in
-// text_render_peer_tests). Upright and turned.
-TEST_F(Win32Images, AShrunkMaskPaintsAsGhostscriptOnThePageAndInAGlyph) {
-    const std::string mask = "48 1 false [48 0 0 1 0 0] <6DB6DB6DB6DB> imagemask";
+// A bitmap shrunk to a third keeps every one-sample stroke: each device
+// pixel paints when a painting sample falls in it, where nearest sampling
+// of the pixel centres would miss every stroke. Upright and turned.
+TEST_F(Win32Images, AShrunkMaskKeepsItsThinStrokes) {
     const struct {
-        std::string program;
-        bool in_glyph;        // drawn as a glyph procedure draws (the show engine's mark)
+        const char* placement;
         bool strokes_across;  // the strokes cross a row of pixels (else a column)
-        int inked;
-    } cases[] = {
-        {"gsave 10 10 translate 16 16 scale " + mask + " grestore", false, true, 0},
-        {"gsave 26 10 translate 90 rotate 16 16 scale " + mask + " grestore", false, false, 0},
-        {"gsave 10 10 translate 16 16 scale " + mask + " grestore", true, true, 16},
-    };
+    } cases[] = {{"10 10 translate 16 16 scale", true}, {"26 10 translate 90 rotate 16 16 scale", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program + (c.in_glyph ? " in a glyph" : ""));
-        PS_Show.glyph_procedure = c.in_glyph ? 1 : 0;
-        const int32_t error = RunPS(c.program.c_str());
-        PS_Show.glyph_procedure = 0;
-        ASSERT_EQ(error, 0) << LastErrorName();
+        SCOPED_TRACE(c.placement);
+        const std::string program =
+            std::string("gsave ") + c.placement + " 48 1 false [48 0 0 1 0 0] <6DB6DB6DB6DB> imagemask grestore";
+        ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
         int inked = 0;
         for (int i = 10; i < 26; ++i)
             inked += (c.strokes_across ? pixel(i, kWin32Page - 18) : pixel(18, kWin32Page - i - 1)) == 0;
-        EXPECT_EQ(inked, c.inked);
+        EXPECT_EQ(inked, 16);
         cairo_t* cr = cairo_create(dc->image_surface());
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);

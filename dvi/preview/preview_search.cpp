@@ -95,7 +95,15 @@ void Select_Found_Text(int page, int first_stop)
         return;
     Preview_Post("INFO: Set cursor at found position", "", LKD_KIND_END);
     Set_Preview_Selection(first, last);
-    DVI_Update_Caret(last < stops.count ? last : last - 1, -1);
+    const int caret = last < stops.count ? last : last - 1;
+    if (!Preview.shell.viewer) {
+        DVI_Update_Caret(caret, -1);  // the editor's caret follows to the match's source
+        return;
+    }
+    // A viewer's user stays on the page: the editor is not brought up over
+    // the viewer at every match (a click on the page hands a place on).
+    Preview.caret_stop_index = caret;
+    Set_SP_Caret(1);
 }
 
 void Forget_Found_Text() { match_pending = have_match = false; }

@@ -1,8 +1,10 @@
 // Sevok's Find as its user meets it, keys through XTest: a search from the
 // last page goes round to the first, and text that is on no page is said
-// so in a box, not only in the messages window.
+// so in a box, not only in the messages window. The box offers the text
+// searched last, and a match never brings the editor up over the viewer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "tests/gtest_main/case_world.h"
 #include "tests/program_kit/author_session.h"
 #include "tests/program_kit/desktop.h"
+#include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/program_kit.h"
 #include "build_paths.h"
 
@@ -34,11 +37,13 @@ bool first_page_shown(AuthorSession& viewer, int page) {
     return viewer.paints().wait(120000, [&] { return viewer.paints().pages().back().first_page == page; });
 }
 
+// Ctrl+F, then `text` typed into the box (none: the box's own text) and
+// Return.
 void find(AuthorSession& viewer, const std::string& text) {
     viewer.input().key("f", pellix::testing::kControl);
     ASSERT_TRUE(Wait_Until([&] { return !Desktop::Window_Of(viewer.pid(), "^Find$").empty(); }))
         << "no Find dialog";
-    viewer.input().type(text);
+    if (!text.empty()) viewer.input().type(text);
     viewer.input().key("Return");
 }
 
@@ -60,6 +65,38 @@ TEST(SevokFind, GoesRoundToTheFirstPageAndSaysWhenNothingIsFound) {
     })) << "nothing told the user";
     viewer.input().key("Return");
     EXPECT_TRUE(Wait_Until([&] { return Desktop::Window_Of(viewer.pid(), "^Search$").empty(); }));
+}
+
+// "word" on the first and last of three pages, with source specials: a
+// click would hand a character's source line to the editor.
+std::string three_pages_with_sources() {
+    const std::string folder = std::getenv("HOME");
+    Write_File(folder + "/sources.tex", "Alpha word here.\n\\vfil\\eject\nBeta text.\n\\vfil\\eject\nGamma word.\n\\bye\n");
+    pellix::platform::ProcessOptions options;
+    options.working_dir = folder;
+    const auto tex = pellix::platform::run_command({"tex", "-interaction=nonstopmode", "-src-specials", "sources.tex"},
+                                                   std::chrono::seconds(120), options);
+    EXPECT_EQ(tex.exit_code, 0) << tex.output;
+    return folder + "/sources.dvi";
+}
+
+TEST(SevokFind, TheBoxOffersTheLastTextAndTheEditorStaysAway) {
+    AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", three_pages_with_sources());
+    ASSERT_TRUE(viewer.ok()) << viewer.why();
+    ASSERT_TRUE(viewer.focus_page());
+    viewer.keys({"End"});
+    ASSERT_TRUE(first_page_shown(viewer, 2));
+    viewer.keys({"BackSpace"});
+    ASSERT_TRUE(first_page_shown(viewer, 1));
+
+    find(viewer, "word");
+    ASSERT_TRUE(first_page_shown(viewer, 2));
+    find(viewer, "");
+    EXPECT_TRUE(first_page_shown(viewer, 0)) << "the box did not offer the text searched last";
+    find(viewer, "Beta");
+    EXPECT_TRUE(first_page_shown(viewer, 1)) << "the text typed did not take the offered text's place";
+    // Each key was handled after the one before it: the matches are done.
+    EXPECT_FALSE(pellix::testing::Posted("Inverse search to")) << pellix::testing::Recent_Messages(40);
 }
 
 }  // namespace

@@ -138,13 +138,19 @@ TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
 // Console mode runs a stranger's DVI file behind the tools' wall: what its
 // page starts (font making, here a stand-in mktexpk) reaches only the
 // folders of the files named, the export's and the tools' own. The stand-in
-// tries to write into the build's folder, which is none of them (the
-// test's home lies in the temporary folder the tools may write).
+// tries to write into the test's home, which is none of them once the
+// tools' temporary folder is a folder of its own (the home itself may lie
+// in the system's temporary folder, as the build's folder may too).
 TEST_F(Program, ConsoleModeRunsTheDocumentBehindTheWall) {
     const std::string maker = home() + "/maker", exported = home() + "/exported";
     for (const std::string& folder : {maker, exported}) std::filesystem::create_directories(folder);
-    const std::string record = home() + "/font-maker-said";
-    const std::string probe = std::string(PELLIX_BINARY_DIR) + "/wall-probe-" + std::to_string(getpid());
+    // The probe's folder is the home's, outside every folder the wall lets
+    // the tools write: their temporary folder, where the stand-in says what
+    // it met, is set to one of its own.
+    const std::string temporary = home() + "/tmp";
+    std::filesystem::create_directories(temporary);
+    const std::string record = temporary + "/font-maker-said";
+    const std::string probe = home() + "/wall-probe";
     std::ofstream(maker + "/mktexpk") << "#!/bin/sh\nif ( echo owned > " << probe << " ) 2>/dev/null; "
                                       << "then echo open; else echo walled; fi > " << record << "\nexit 1\n";
     std::filesystem::permissions(maker + "/mktexpk", std::filesystem::perms::owner_all);
@@ -157,6 +163,7 @@ TEST_F(Program, ConsoleModeRunsTheDocumentBehindTheWall) {
         std::filesystem::remove(record);
         std::vector<std::string> walled_env = env;
         walled_env.push_back("PATH=" + maker + ":" + std::getenv("PATH"));
+        walled_env.push_back("TMPDIR=" + temporary);
         const Ran console = run({kProgram, "-!!", dvi, "-export:" + exported + "/walled.pdf"}, home(), 120s, walled_env);
         EXPECT_EQ(console.code, 0) << console.output << Recent_Messages();
         EXPECT_TRUE(std::filesystem::exists(exported + "/walled.pdf"));

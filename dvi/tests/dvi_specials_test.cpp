@@ -5,6 +5,7 @@
 #include "dvi/dvi_color_stack.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/dvi_special_table.h"
+#include "ps/safe_mode.h"
 #include "message_capture.h"
 #include "peer_support.h"
 
@@ -175,14 +176,17 @@ TEST(SpecialArguments, PsfileKeywordsWithDefaults)
     EXPECT_EQ(file, "a.eps");
     EXPECT_TRUE(capture.contains("More than one \\special psfile given ignored: b.eps"));
 
-    // dvips takes a first word naming a readable file as the file.
+    // dvips takes a first word naming a readable file as the file: one the
+    // document may read, in its folder.
     TempFolder folder;
     Write_Text(folder.file("plot.ps"), "%!PS\n");
+    PS_SafeSetDocumentFolder(folder.path());
     Parse_PSfile_Special(folder.file("plot.ps") + " hscale=50", &figure, &file);
     EXPECT_EQ(file, folder.file("plot.ps"));
     EXPECT_DOUBLE_EQ(figure.values[PSFILE_HSCALE], 50);
     Parse_PSfile_Special(folder.file("absent.ps") + " hscale=50", &figure, &file);
     EXPECT_EQ(file, "");
+    PS_SafeSetDocumentFolder("");
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ pellix::platform::RunResult run(const std::vector<std::string>& argv, const std:
     ProcessOptions options;
     options.capture_output = true;
     if (!dir.empty()) options.working_dir = dir;
-    return run_command(argv, std::chrono::minutes(3), options);
+    // The limit only catches a hang: dvips making the bitmap fonts of a page
+    // on an empty cache takes minutes when the machine is busy.
+    return run_command(argv, std::chrono::minutes(15), options);
 }
 
 bool have(const char* program) { return run({"sh", "-c", std::string("command -v ") + program}).exit_code == 0; }

@@ -71,11 +71,18 @@ function(pellix_add_gtest)
     set_tests_properties(${T_NAME} PROPERTIES
       LABELS "${T_LABELS}" TIMEOUT 1800 ENVIRONMENT "${T_ENVIRONMENT}")
   else()
+    # A case against the peers may make fonts on an empty cache with the
+    # real TeX tools, which on a busy machine takes more than five minutes;
+    # the limit is there to end hangs, not to time the work.
+    set(T_CASE_TIMEOUT 300)
+    if("peer" IN_LIST T_LABELS)
+      set(T_CASE_TIMEOUT 900)
+    endif()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_TIMEOUT 60
       # Test names stay the same from build to build: parameter values
       # printed as raw bytes would change them.
       NO_PRETTY_VALUES
-      PROPERTIES LABELS "${T_LABELS_ESCAPED}" TIMEOUT 300 ENVIRONMENT "${T_ENVIRONMENT}")
+      PROPERTIES LABELS "${T_LABELS_ESCAPED}" TIMEOUT ${T_CASE_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()

@@ -192,15 +192,17 @@ int32_t show_device(FontRecord* r, const uint8_t* bytes, int32_t count, bool dra
         PS_Show.device_ctm[3] = g.CTM.d;
         PS_Graphics.font_changed = false;
     }
-    const char* name = Font_GetName(r->dict);
+    // The font's name is only for the warnings: looking it up for every
+    // string shown cost a long export a tenth of its time.
+    const auto name = [r] { return Font_GetName(r->dict); };
     float dx = 0, dy = 0;
     if (width_override > 0) {
-        if (!r->widths) Graphics_Report("WARNING: Character widthes are missed in font: ", name);
+        if (!r->widths) Graphics_Report("WARNING: Character widthes are missed in font: ", name());
         dx = width_override;
     } else if (r->widths) {
         int64_t sum = 0;
         for (int i = 0; i < count; ++i) sum += r->widths[bytes[i]];
-        if (sum == 0) Graphics_Report("WARNING: Zero Character widthes in width vector of: ", name);
+        if (sum == 0) Graphics_Report("WARNING: Zero Character widthes in width vector of: ", name());
         dx = static_cast<float>(static_cast<double>(sum) / 65536.0 * PS_Show.funit);
         Matrix_DTransform(&g.font_matrix, &dx, &dy);
         if (dx == 0 && dy == 0) {
@@ -211,7 +213,7 @@ int32_t show_device(FontRecord* r, const uint8_t* bytes, int32_t count, bool dra
             Graphics_Report("WARNING: Strange: ", text);
         }
     } else {
-        Graphics_Report("WARNING: Character widthes are missed in font: ", name);
+        Graphics_Report("WARNING: Character widthes are missed in font: ", name());
     }
     if (!draw) {
         if (x_advance && y_advance) {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/durable_write.h"
@@ -35,12 +35,13 @@ bool fail(std::string* why, const std::string& text) {
 }
 
 bool read_file(const std::string& path, std::string* data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *data = text.str();
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    data->resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(data->data(), size));
 }
 
 bool deflate_text(const std::string& plain, std::string* packed) {
@@ -103,14 +104,15 @@ bool index_file(const std::string& data, std::vector<Object>* objects, std::stri
 }
 
 // The body of a non-stream object (between "N 0 obj" and "endobj"), or
-// false for a stream object.
-bool plain_body(const std::string& data, const Object& object, std::string* body) {
-    std::string text = data.substr(object.start, object.end - object.start);
+// false for a stream object. The body is a view into data: a long
+// document's objects are not copied one by one.
+bool plain_body(const std::string& data, const Object& object, std::string_view* body) {
+    std::string_view text(data.data() + object.start, object.end - object.start);
     const size_t endobj = text.rfind("endobj");
-    if (endobj == std::string::npos) return false;
-    text.erase(endobj);
+    if (endobj == std::string_view::npos) return false;
+    text = text.substr(0, endobj);
     const size_t last = text.find_last_not_of(" \r\n");
-    if (last != std::string::npos && last >= 8 && text.compare(last - 8, 9, "endstream") == 0) return false;
+    if (last != std::string_view::npos && last >= 8 && text.compare(last - 8, 9, "endstream") == 0) return false;
     const size_t head = text.find("obj") + 3;
     *body = text.substr(head);
     return true;
@@ -118,18 +120,19 @@ bool plain_body(const std::string& data, const Object& object, std::string* body
 
 // Appends object stream `number` holding members; false when the
 // compressor fails.
-bool put_object_stream(std::string* out, int number, const std::vector<std::pair<int, std::string>>& members,
+bool put_object_stream(std::string* out, int number, const std::pair<int, std::string_view>* members, size_t count,
                        std::map<int, std::pair<int, int>>* packed_at) {
     std::string header, bodies;
-    for (size_t i = 0; i < members.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         header += std::to_string(members[i].first) + " " + std::to_string(bodies.size()) + " ";
-        bodies += members[i].second + "\n";
+        bodies.append(members[i].second);
+        bodies += '\n';
         (*packed_at)[members[i].first] = {number, static_cast<int>(i)};
     }
     header.back() = '\n';
     std::string packed;
     if (!deflate_text(header + bodies, &packed)) return false;
-    *out += std::to_string(number) + " 0 obj\r\n<<\r\n/Type /ObjStm\r\n/N " + std::to_string(members.size()) +
+    *out += std::to_string(number) + " 0 obj\r\n<<\r\n/Type /ObjStm\r\n/N " + std::to_string(count) +
             "\r\n/First " + std::to_string(header.size()) + "\r\n/Filter /FlateDecode\r\n/Length " +
             std::to_string(packed.size()) + "\r\n>>\r\nstream\r\n" + packed + STREAM_END;
     return true;
@@ -153,14 +156,17 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
     if (root.empty() || size <= 0) return fail(why, "a trailer without /Root or /Size");
 
     // The header as it was, one version later; then the stream objects.
-    std::string out = data.substr(0, objects.empty() ? data.size() : objects.front().start);
+    std::string out;
+    // The packed file is smaller than the plain one: one allocation.
+    out.reserve(data.size());
+    out.assign(data, 0, objects.empty() ? data.size() : objects.front().start);
     out.replace(5, 3, "1.5");
     std::map<int, size_t> offsets;
-    std::vector<std::pair<int, std::string>> plain;
+    std::vector<std::pair<int, std::string_view>> plain;
     for (const Object& object : objects) {
-        std::string body;
+        std::string_view body;
         if (plain_body(data, object, &body)) {
-            plain.emplace_back(object.number, std::move(body));
+            plain.emplace_back(object.number, body);
         } else {
             offsets[object.number] = out.size();
             out.append(data, object.start, object.end - object.start);
@@ -169,10 +175,10 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
     std::map<int, std::pair<int, int>> packed_at;
     int next = size;
     for (size_t first = 0; first < plain.size(); first += OBJECTS_PER_STREAM) {
-        const std::vector<std::pair<int, std::string>> members(
-            plain.begin() + first, plain.begin() + std::min(plain.size(), first + OBJECTS_PER_STREAM));
+        const size_t count = std::min(plain.size() - first, static_cast<size_t>(OBJECTS_PER_STREAM));
         offsets[next] = out.size();
-        if (!put_object_stream(&out, next, members, &packed_at)) return fail(why, "the compressor failed");
+        if (!put_object_stream(&out, next, plain.data() + first, count, &packed_at))
+            return fail(why, "the compressor failed");
         ++next;
     }
 

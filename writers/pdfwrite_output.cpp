@@ -1,6 +1,7 @@
 #include "writers/pdfwrite_output.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,22 @@ void put_text(PSStream* s, const char* text) {
 
 bool has_exponent(const char* text) { return std::strchr(text, 'e') != nullptr; }
 
+// The numbers of every page's content go through here: to_chars gives
+// printf's characters for the same format and precision ("%.5g" is general
+// with 5 digits, "%g" with 6, "%f" fixed with 6) without its format parsing
+// and locale, which took a tenth of a long export.
+void format_real(char* text, size_t size, double value, std::chars_format format, int precision) {
+    const std::to_chars_result r = std::to_chars(text, text + size - 1, value, format, precision);
+    *(r.ec == std::errc() ? r.ptr : text) = '\0';
+}
+
+template <class Integer>
+void put_integer(PSStream* s, Integer value) {
+    char text[24];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    for (const char* p = text; p < r.ptr; ++p) PDFWrite_PutByte(s, *p);
+}
+
 bool name_escaped(unsigned char b) {
     if (b <= 0x20 || b >= 0x7F) return true;
     return std::strchr("#%()/<>[]{}", b) != nullptr;
@@ -32,8 +49,8 @@ void put_pdf_string(PSStream* s, const unsigned char* bytes, int length) {
     for (int i = 0; i < length; ++i) {
         const unsigned char b = bytes[i];
         if (b == 0 || b < 0x20 || b >= 0x7F) {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", b);
+            const char octal[] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + (b >> 3 & 7)),
+                                  static_cast<char>('0' + (b & 7)), '\0'};
             put_text(s, octal);
         } else {
             if (b == '(' || b == ')' || b == '\\') PDFWrite_PutByte(s, '\\');
@@ -102,14 +119,14 @@ void PDFWrite_PutReal(PSStream* s, double value) {
         return;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    if (has_exponent(text)) std::snprintf(text, sizeof text, "%g", value);
+    format_real(text, sizeof text, value, std::chars_format::general, 5);
+    if (has_exponent(text)) format_real(text, sizeof text, value, std::chars_format::general, 6);
     if (has_exponent(text)) {
         // Six decimals of nothing would only lengthen the file: 1234567.0
         // is written 1234567. A whole number beyond a 32-bit integer keeps
         // its ".0": without it a reader takes it for an integer, and
         // refuses it as out of range.
-        std::snprintf(text, sizeof text, "%f", value);
+        format_real(text, sizeof text, value, std::chars_format::fixed, 6);
         if (std::strchr(text, '.')) {
             char* end = text + std::strlen(text) - 1;
             while (*end == '0') *end-- = 0;
@@ -134,17 +151,9 @@ void PDFWrite_PutMatrix(PSStream* s, const Matrix& m) {
     for (float v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) PDFWrite_PutRealSp(s, v);
 }
 
-void PDFWrite_PutInt(PSStream* s, int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    put_text(s, text);
-}
+void PDFWrite_PutInt(PSStream* s, int value) { put_integer(s, value); }
 
-void PDFWrite_PutLong(PSStream* s, long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld", value);
-    put_text(s, text);
-}
+void PDFWrite_PutLong(PSStream* s, long value) { put_integer(s, value); }
 
 void PDFWrite_PutHexByte(PSStream* s, int byte) {
     PDFWrite_PutByte(s, hex_digits[(byte >> 4) & 15]);

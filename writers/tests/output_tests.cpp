@@ -55,6 +55,9 @@ TEST_F(OutputTest, RealsNeverUseAnExponent) {
         {0.0002, "0.0002"},     {0.00012, "0.00012"},     {1234567.0, "1234567"},
         {72.0000001, "72"},     {-3.25, "-3.25"},         {1e-3, "0.001"},
         {612, "612"},           {123456.75, "123457"},        {2147483647.0, "2147483647"},
+        // Five significant digits, and six where five would need an exponent.
+        {3.14159265, "3.1416"}, {-0.000125, "-0.000125"}, {99999.5, "99999.5"},
+        {100000, "100000"},
         // Whole numbers past a 32-bit integer stay reals, or readers refuse
         // them as integers out of range.
         {1e30, "1000000000000000019884624838656.0"},     {-3e9, "-3000000000.0"},

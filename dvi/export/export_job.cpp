@@ -13,6 +13,7 @@
 #include "dvi/preview/dvi_color_table.h"
 #include "dvi/preview/page_render.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/render/dvi_ps_page.h"
 #include "dvi/search/dvi_searches.h"
 #include "graphics/drivers/driver_table.h"
 #include "graphics/drivers/win32_printer.h"
@@ -242,7 +243,11 @@ int run_job(const ExportJob& job, DVI_Document* document) {
     }
     // The writer fetches its fonts again as it finishes the document.
     const WriterTextFonts text_fonts(writing);
-    play_pages(*document, from, to);
+    {
+        // The document's headers run once for all the job's pages.
+        const DVI_PS_DocumentLevel headers(document);
+        play_pages(*document, from, to);
+    }
     progress("Finishing ...", 100);
     // A device that cannot finish its file has not exported it.
     PDFWrite_Hooks.progress = progress;

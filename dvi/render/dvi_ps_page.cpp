@@ -43,7 +43,59 @@ void bind_before_document(DVI_Document* document, Bind bind)
     PS_EndDocument(fonts);
 }
 
+// The save level a job keeps for its document's headers, while a
+// DVI_PS_DocumentLevel lives: -1 until its first page opens it (or when no
+// level was free, and every page runs the headers in its own level).
+struct DocumentLevel {
+    int jobs = 0;
+    DVI_Document* document = nullptr;
+    int level = -1;
+    bool opened = false;
+};
+DocumentLevel document_level;
+
+// At the job's first page, after that page's fonts are bound as without
+// the job: the headers run as the page would run them, in a level of
+// their own.
+void open_document_level(DVI_Document* document)
+{
+    DocumentLevel& d = document_level;
+    if (d.jobs == 0 || d.opened || d.document != document)
+        return;
+    d.opened = true;
+    d.level = PS_save();
+    if (d.level < 0)
+        return;
+    const int safe = PS_BeginDocument();
+    PS_ResetContentTime();
+    PS_AllocMode = 0;
+    PS_DynaContext = nullptr;
+    DVI_PS_Run_Headers(document);
+    PS_EndDocument(safe);
+}
+
+bool headers_in_document_level(const DVI_Document* document)
+{
+    return document_level.document == document && document_level.level >= 0;
+}
+
 }  // namespace
+
+DVI_PS_DocumentLevel::DVI_PS_DocumentLevel(DVI_Document* document)
+{
+    // One level for the outermost job: a nested one draws in it.
+    if (document_level.jobs++ == 0)
+        document_level = {1, document, -1, false};
+}
+
+DVI_PS_DocumentLevel::~DVI_PS_DocumentLevel()
+{
+    if (--document_level.jobs > 0)
+        return;
+    if (document_level.level >= 0)
+        PS_restore(document_level.level, 1);
+    document_level = {};
+}
 
 DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
                                   double hdiv, double vdiv, const DVI_PSTargetOptions* options)
@@ -59,6 +111,7 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
         if (later)
             LKDFind("!MakeAlways");
     });
+    open_document_level(document);
     const int level = PS_save();
     if (level < 0) {
         DVI_Message("ERROR: No save level is free: page " + std::to_string(page + 1) + " is not drawn");
@@ -72,7 +125,8 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     PS_AllocMode = 0;
     PS_DynaContext = nullptr;
 
-    DVI_PS_Run_Headers(document);
+    if (!headers_in_document_level(document))
+        DVI_PS_Run_Headers(document);
     const DVI_DrawTarget target = DVI_PS_Target(options);
     const DVI_MarkLinkScope mark_links;
     Redraw_DVI_Page(document, page, h_start, v_start, hdiv, vdiv, &target);

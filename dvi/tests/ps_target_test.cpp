@@ -374,6 +374,49 @@ TEST_F(PSTargetTest, HeadersFollowTheFileFromPageToPage)
     EXPECT_EQ(messages.count("firstheaderword"), 3);
 }
 
+// A job of many pages runs the document's headers once, before its first
+// page, in a level the pages nest in: what the header defines is there on
+// every page, what a page defines still ends with the page, and the job's
+// end takes the header's definitions away; a page drawn after the job
+// runs the header itself again.
+TEST_F(PSTargetTest, AJobRunsTheHeadersOnceForAllItsPages)
+{
+    const std::string folder = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/document-level";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/level.pro") << "/fromheader { } def\nnothingdefinesthis\n";
+    DviBuilder b;
+    b.preamble();
+    b.bop(1);
+    b.special("header=level.pro");
+    b.special("ps: fromheader");
+    b.special("ps: /frompage { } def");
+    b.eop();
+    b.bop(2);
+    b.special("ps: fromheader");
+    b.special("ps: frompage");
+    b.eop();
+    b.postamble();
+    const std::string path = folder + "/level.dvi";
+    write_file(path, b);
+    Init_Special_Table();
+    DVI_Document* document = Open_DVI_Document(path, nullptr);
+    ASSERT_NE(document, nullptr);
+    {
+        const DVI_PS_DocumentLevel job(document);
+        for (int page : {0, 1, 1})
+            DVI_PS_Draw_Page(document, page, 0, 0, 1, 1, &options);
+        EXPECT_EQ(messages.count("undefined in the header level.pro"), 1);
+        EXPECT_EQ(messages.count("fromheader on page"), 0);
+        EXPECT_EQ(messages.count("frompage on page 2"), 2);
+    }
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("/fromheader where"), 0);
+    EXPECT_EQ(Stack(), "false");
+    DVI_PS_Draw_Page(document, 1, 0, 0, 1, 1, &options);
+    EXPECT_EQ(messages.count("undefined in the header level.pro"), 2);
+    EXPECT_EQ(messages.count("fromheader on page"), 0);
+}
+
 // An anchor's "pdf" keys are document PostScript: run in the safe mode
 // on a stack of their own, and only a /Border of three numbers and a /C of
 // three components are taken; anything else is refused with the message

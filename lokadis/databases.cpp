@@ -28,26 +28,9 @@ void add_alias(Store& store, LKDOffset hash, const std::string& alias, const std
         HashInsert(store, hash, alias.c_str(), real);
 }
 
-// The network index named by Setup.INI beside the common INI. Its "%s"
-// stand for that folder, substituted as text.
 std::string network_index_path(Store& store) {
     const char* common = ini_path(store, 0);
-    if (!common)
-        return {};
-    std::string folder(common);
-    folder.erase(std::min(folder.find_last_of('/'), folder.size()));
-    char map[256];
-    pellix::platform::ini_read_string(folder + "/Setup.INI", "Info", "TEXMFNETMAP", "%s/Update/ls-R.net", map,
-                                      sizeof map);
-    std::string path = map;
-    int substituted = 0;
-    for (std::size_t at = path.find("%s"); at != std::string::npos && substituted < 3;
-         at = path.find("%s", at + folder.size()), ++substituted)
-        path.replace(at, 2, folder);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
+    return common ? network_index_beside(common) : std::string();
 }
 
 // A braced TEXMF list gains the network root as its last member.
@@ -89,6 +72,29 @@ void take_back_load(Store& store, LKDOffset hash, LKDOffset start) {
 }
 
 }  // namespace
+
+std::string setup_ini_beside(const std::string& common_ini) {
+    std::string folder(common_ini);
+    folder.erase(std::min(folder.find_last_of('/'), folder.size()));
+    return folder + "/Setup.INI";
+}
+
+std::string network_index_beside(const std::string& common_ini) {
+    std::string folder(common_ini);
+    folder.erase(std::min(folder.find_last_of('/'), folder.size()));
+    char map[256];
+    pellix::platform::ini_read_string(setup_ini_beside(common_ini), "Info", "TEXMFNETMAP", "%s/Update/ls-R.net", map,
+                                      sizeof map);
+    std::string path = map;
+    int substituted = 0;
+    for (std::size_t at = path.find("%s"); at != std::string::npos && substituted < 3;
+         at = path.find("%s", at + folder.size()), ++substituted)
+        path.replace(at, 2, folder);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
 
 pellix::lokadis::SearchLog ring_search_log() {
     return {[](std::string_view text) { LKDLog(std::string(text).c_str(), nullptr); },

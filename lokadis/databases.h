@@ -24,6 +24,12 @@ bool LoadDB(Store& store, LKDOffset hash, const std::string& path);
 void LoadAliasDB(Store& store, LKDOffset hash, const std::string& path);
 void LoadAliasINI(Store& store, LKDOffset hash, const std::string& path);
 
+// Setup.INI beside the common INI, and the network index it names
+// ([Info] TEXMFNETMAP, whose "%s" stand for that folder, substituted as
+// text; "%s/Update/ls-R.net" when it names none).
+std::string setup_ini_beside(const std::string& common_ini);
+std::string network_index_beside(const std::string& common_ini);
+
 // The element list of a file type, as a search walks it.
 std::vector<std::string> expand_search_path(Store& store, const char* type, std::string* extensions,
                                             std::string* make);

@@ -34,13 +34,13 @@ void NotifyParentWindow(const FetchyOptions& options, FetchyUi& ui) {
 
 Downloader::Downloader(FetchyOptions options, InternetSession& session, FetchyUi& ui,
                        const std::atomic<bool>& cancel, UpdateSettings update_settings,
-                       std::string program_path)
+                       SetupFinder find_setup)
     : options_(std::move(options)),
       session_(session),
       ui_(ui),
       cancel_(cancel),
       update_settings_(std::move(update_settings)),
-      program_path_(std::move(program_path)) {}
+      find_setup_(std::move(find_setup)) {}
 
 int Downloader::DownloadThread() {
     if (options_.update_mode) {
@@ -116,7 +116,7 @@ int Downloader::Succeed(FileTarget* file) {
         return Fail(file, "Can't save the file:\n", error);
     if (options_.update_mode) {
         if (CheckXRefReply(reply_.text(), update_settings_, ui_))
-            StartSetupForUpdate(program_path_, ui_);
+            StartSetupForUpdate(find_setup_ ? find_setup_() : std::string(), ui_);
         options_.update_mode = false;
     }
     NotifyParentWindow(options_, ui_);

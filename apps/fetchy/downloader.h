@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "apps/fetchy/download_target.h"
@@ -26,11 +27,15 @@ inline constexpr std::size_t kReplyCapacity = 4096;
 
 class Downloader {
 public:
-    // `update_settings` and `program_path` serve the update mode: the
-    // reply check and the start of the setup program beside the program.
+    // The setup program's path, looked for only when the user asked for
+    // the update (the search may start the installation's shared store).
+    using SetupFinder = std::function<std::string()>;
+
+    // `update_settings` and `find_setup` serve the update mode: the reply
+    // check and the start of the setup program.
     Downloader(FetchyOptions options, InternetSession& session, FetchyUi& ui,
                const std::atomic<bool>& cancel, UpdateSettings update_settings,
-               std::string program_path);
+               SetupFinder find_setup);
 
     // Runs the whole download and returns the process result. A download
     // stopped by the cancel flag returns kResultNotDone and leaves the
@@ -53,7 +58,7 @@ private:
     FetchyUi& ui_;
     const std::atomic<bool>& cancel_;
     UpdateSettings update_settings_;
-    std::string program_path_;
+    SetupFinder find_setup_;
     ReplyBuffer reply_{kReplyCapacity};
     long long received_ = 0;
 };

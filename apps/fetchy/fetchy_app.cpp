@@ -11,12 +11,16 @@
 #include <wx/app.h>
 
 #include "apps/fetchy/downloader.h"
+#include "apps/fetchy/launch_setup.h"
+#include "apps/fetchy/package_index.h"
 #include "apps/fetchy/fetchy_frame.h"
 #include "apps/fetchy/fetchy_options.h"
 #include "apps/fetchy/internet_session.h"
 #include "apps/fetchy/parent_window.h"
 #include "apps/fetchy/update_settings.h"
 #include "apps/fetchy/wx_fetchy_ui.h"
+#include "lokadis/lokadis.h"
+#include "lokadis/user_tree.h"
 #include "platform/program_help.h"
 
 namespace fetchy {
@@ -62,6 +66,7 @@ private:
 const std::string& FetchyApp::LoadSettingsOnce() {
     if (!settings_loaded_) {
         update_settings_ = LoadUpdateSettings(FolderOf(program_path_));
+        update_settings_.installed_record = lokadis::user_tree() + "/" + kInstalledRecordName;
         settings_loaded_ = true;
     }
     return update_settings_.xref_url;
@@ -113,7 +118,8 @@ void FetchyApp::CloseMainWindow() {
 
 void FetchyApp::StartWorker() {
     worker_ = std::thread([this] {
-        Downloader downloader(options_, *session_, ui_, cancel_, update_settings_, program_path_);
+        Downloader downloader(options_, *session_, ui_, cancel_, update_settings_,
+                              [] { return std::string(LKDSuiteProgram(kSetupProgramName)); });
         exit_code_ = downloader.DownloadThread();
     });
 }

@@ -19,11 +19,11 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-std::string SetupUpdateCommand(const std::string& program_path) {
-    const std::size_t separator = program_path.find_last_of('/');
-    if (separator == std::string::npos)
+std::string SetupUpdateCommand(const std::string& setup_path) {
+    // A quote would end the quoted path early and make the rest arguments.
+    if (setup_path.find('/') == std::string::npos || setup_path.find('"') != std::string::npos)
         return {};
-    return "\"" + program_path.substr(0, separator + 1) + kSetupProgramName + "\" -update";
+    return "\"" + setup_path + "\" -update";
 }
 
 long LaunchSetup(const std::string& command_line, bool wait, FetchyUi& ui) {
@@ -74,8 +74,8 @@ long LaunchSetup(const std::string& command_line, bool wait, FetchyUi& ui) {
     return pid;
 }
 
-void StartSetupForUpdate(const std::string& program_path, FetchyUi& ui) {
-    const std::string command = SetupUpdateCommand(program_path);
+void StartSetupForUpdate(const std::string& setup_path, FetchyUi& ui) {
+    const std::string command = SetupUpdateCommand(setup_path);
     if (command.empty()) {
         ui.ShowBox("Can't locate SETUP.EXE program.", "Pellix TeX Update Error");
         return;

@@ -1,6 +1,7 @@
-// Starting the installation's setup program, which lies beside Fetchy.
-// It is the installed program, never anything downloaded: the update
-// check only reads the server's reply as text.
+// Starting the installation's setup program, found as every program of
+// the suite finds another (beside it, else the installation's "Program"
+// file). It is the installed program, never anything downloaded: the
+// update check only reads the server's reply as text.
 #pragma once
 
 #include <string>
@@ -9,11 +10,13 @@
 
 namespace fetchy {
 
-inline constexpr const char* kSetupProgramName = "Setup.exe";
+// The name the setup program is found by.
+inline constexpr const char* kSetupProgramName = "setup";
 
-// `program_path` with its file name replaced by the setup program, quoted,
-// followed by " -update"; empty when the path holds no folder separator.
-std::string SetupUpdateCommand(const std::string& program_path);
+// The setup program's path quoted, followed by " -update" (the mode in
+// which it refreshes every installed package the index has newer); empty
+// when the path holds no folder separator (the program was not found).
+std::string SetupUpdateCommand(const std::string& setup_path);
 
 // Starts the program of `command_line` (a leading quoted path, or the text
 // up to the first blank; the rest are its arguments, split by the Windows
@@ -22,9 +25,9 @@ std::string SetupUpdateCommand(const std::string& program_path);
 // Returns its process id, or 0 after a box when it cannot be started.
 long LaunchSetup(const std::string& command_line, bool wait, FetchyUi& ui);
 
-// After the user said yes: builds the command from `program_path` and
+// After the user said yes: builds the command from `setup_path` and
 // starts it without waiting ("Can't locate SETUP.EXE program." when the
 // path holds no folder).
-void StartSetupForUpdate(const std::string& program_path, FetchyUi& ui);
+void StartSetupForUpdate(const std::string& setup_path, FetchyUi& ui);
 
 }  // namespace fetchy

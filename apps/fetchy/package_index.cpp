@@ -19,6 +19,7 @@ constexpr std::size_t kMaxCommentLine = 127;
 constexpr std::size_t kMaxInstalledValue = 63;
 constexpr int kMaxFields = 16;
 constexpr int kNameField = 1;
+constexpr int kVersionField = 2;
 constexpr int kRevisionField = 4;
 
 constexpr std::string_view kRevisionComment = "%revision=";
@@ -39,19 +40,22 @@ std::string LowerName(std::string_view text) {
     return out;
 }
 
-// [Installed] read once: key (lower case, as INI keys compare without
-// case) to installed revision.
-std::map<std::string, int> InstalledPackages(const std::string& setup_ini) {
-    std::map<std::string, int> installed;
-    if (setup_ini.empty())
-        return installed;
-    for (const std::string& key : pellix::platform::ini_key_names(setup_ini, "Installed")) {
-        std::optional<std::string> value =
-            pellix::platform::ini_value(setup_ini, "Installed", key.c_str());
+// [Installed] of one file into `installed`: key (lower case, as INI keys
+// compare without case) to installed revision.
+void ReadInstalled(const std::string& ini, std::map<std::string, int>& installed) {
+    if (ini.empty())
+        return;
+    for (const std::string& key : pellix::platform::ini_key_names(ini, kInstalledSection)) {
+        std::optional<std::string> value = pellix::platform::ini_value(ini, kInstalledSection, key.c_str());
         if (value)
-            installed.emplace(LowerName(key), InstalledRevision(*value));
+            installed[LowerName(key)] = InstalledRevision(*value);
     }
-    return installed;
+}
+
+double LeadingReal(std::string_view text) {
+    float version = 0;
+    std::sscanf(std::string(text.substr(0, kMaxInstalledValue)).c_str(), "%g", &version);
+    return version;
 }
 
 }  // namespace
@@ -87,25 +91,55 @@ bool ReadIndexRevision(const std::string& index_path, int& revision) {
     return true;
 }
 
-int CountOutdatedPackages(const UpdateSettings& settings) {
-    std::ifstream index(settings.index_path, std::ios::binary);
+std::string InstalledKey(const std::string& package) { return package + ".qvz"; }
+
+std::string InstalledValue(const IndexPackage& package) {
+    char value[64];
+    std::snprintf(value, sizeof value, "%g,%d", package.version, package.revision);
+    return value;
+}
+
+std::optional<std::vector<IndexPackage>> ReadIndexPackages(const std::string& index_path) {
+    std::ifstream index(index_path, std::ios::binary);
     if (!index)
-        return -1;
-    const std::map<std::string, int> installed = InstalledPackages(settings.setup_ini);
-    int outdated = 0;
+        return std::nullopt;
+    std::vector<IndexPackage> packages;
     std::string line;
     while (std::getline(index, line)) {
         const std::string_view kept = std::string_view(line).substr(0, kMaxLine);
         if (!kept.starts_with(':'))
             continue;
         std::string_view fields[kMaxFields];
-        if (SplitFields(kept, fields, kMaxFields) <= kRevisionField)
+        const int count = SplitFields(kept, fields, kMaxFields);
+        if (count <= kNameField || fields[kNameField].empty())
             continue;
-        const auto entry = installed.find(LowerName(std::string(fields[kNameField]) + ".qvz"));
-        if (entry != installed.end() && entry->second < LeadingDecimal(fields[kRevisionField]))
-            ++outdated;
+        packages.push_back({std::string(fields[kNameField]), count > kVersionField ? LeadingReal(fields[kVersionField]) : 0,
+                            count > kRevisionField ? LeadingDecimal(fields[kRevisionField]) : 0});
+    }
+    return packages;
+}
+
+std::optional<std::vector<IndexPackage>> OutdatedPackages(const UpdateSettings& settings) {
+    std::optional<std::vector<IndexPackage>> packages = ReadIndexPackages(settings.index_path);
+    if (!packages)
+        return std::nullopt;
+    // The record comes last: what setup installed into the user's tree
+    // is newer than what the installation was set up with.
+    std::map<std::string, int> installed;
+    ReadInstalled(settings.setup_ini, installed);
+    ReadInstalled(settings.installed_record, installed);
+    std::vector<IndexPackage> outdated;
+    for (IndexPackage& package : *packages) {
+        const auto entry = installed.find(LowerName(InstalledKey(package.name)));
+        if (entry != installed.end() && entry->second < package.revision)
+            outdated.push_back(std::move(package));
     }
     return outdated;
+}
+
+int CountOutdatedPackages(const UpdateSettings& settings) {
+    const auto outdated = OutdatedPackages(settings);
+    return outdated ? static_cast<int>(outdated->size()) : -1;
 }
 
 }  // namespace fetchy

@@ -19,6 +19,9 @@ struct UpdateSettings {
     std::string setup_folder;  // its folder; the program's folder without one
     std::string xref_url;      // with "?request=" and the installation's identifier
     std::string index_path;    // the local copy of the network package index
+    // What the setup program installed into the user's tree (an INI file
+    // with [Installed] as SETUP.INI's); empty when there is none.
+    std::string installed_record;
 };
 
 // Looks for SETUP.INI from `program_folder` upwards and reads [Info] XRef,

@@ -1,5 +1,6 @@
 #include "tools/setup/package_request.h"
 
+#include "apps/fetchy/package_index.h"
 #include "lokadis/make_names.h"
 #include "lokadis/search/lsr_reader.h"
 
@@ -20,9 +21,12 @@ std::optional<PackageRequest> ParsePackageRequest(const std::string& request) {
 
 namespace {
 
-// The tree's own file database: a package that brought one would replace
-// the list of every file the tree holds.
-bool IsTreeDatabase(const std::string& relative) { return strcasecmp(relative.c_str(), "ls-R") == 0; }
+// The tree's own file database, and the record of what setup installed
+// there: a package that brought one would replace the list of every file
+// the tree holds, or what the updates go by.
+bool IsTreeDatabase(const std::string& relative) {
+    return strcasecmp(relative.c_str(), "ls-R") == 0 || strcasecmp(relative.c_str(), fetchy::kInstalledRecordName) == 0;
+}
 
 }  // namespace
 

@@ -22,7 +22,9 @@ std::optional<PackageRequest> ParsePackageRequest(const std::string& request);
 // x/x.sty"), in index order. Entries whose path is not a plain relative
 // one (lokadis::relative_path_parts: an absolute path, an empty, "." or
 // ".." part, characters outside plain file names) are left out and named
-// in *refused, and so is "ls-R" at the tree's root, the tree's database. Empty when the index has no such package.
+// in *refused, and so are "ls-R" at the tree's root, the tree's database,
+// and the record of installed packages (installed_record.h). Empty when
+// the index has no such package.
 std::vector<std::string> PackageFiles(const PackageRequest& request, std::vector<std::string>* refused);
 
 }  // namespace pellix::setup

@@ -3,14 +3,19 @@
 // mirror ([Setup] Mirror=, a URL or a folder) into the user's TeX tree
 // (TEXMFHOME), either for the one request on its command line (as Lokadis
 // starts it when no setup program runs) or for every request that comes
-// over the runtime folder's setup socket while it serves.
+// over the runtime folder's setup socket while it serves, recording each
+// package's revision; with -update (as Fetchy starts it) it installs again
+// every installed package whose revision in the index is newer.
 #include "lokadis/lokadis.h"
 #include "lokadis/setup_client.h"
 #include "lokadis/setup_request.h"
+#include "lokadis/user_tree.h"
 #include "platform/command_line.h"
+#include "tools/setup/installed_record.h"
 #include "tools/setup/package_install.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,29 +34,28 @@ using pellix::setup::Report;
 
 const char kUsage[] =
     "usage: setup [-w WINDOW] -d INDEX+PACKAGE   installs one package and ends\n"
+    "       setup [-w WINDOW] -update            installs the newer revision of every installed package\n"
     "       setup --serve                        serves the setup requests until it is stopped\n";
 
 constexpr std::size_t kRequestLimit = 4095;
 
-// The request of a command line: "-w N" (or "-wN") and "-d REQUEST".
-bool ParseArguments(const std::vector<std::string>& args, std::string* request) {
+// The request of a command line: "-w N" (or "-wN") and either "-d
+// REQUEST" or, where `update` may be given, "-update".
+bool ParseArguments(const std::vector<std::string>& args, std::string* request, bool* update = nullptr) {
+    bool updating = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-d" && i + 1 < args.size())
             *request = args[++i];
+        else if (args[i] == "-update" && update)
+            updating = true;
         else if (args[i] == "-w" && i + 1 < args.size())
             ++i;
         else if (args[i].rfind("-w", 0) != 0)
             return false;
     }
-    return !request->empty();
-}
-
-std::string UserTree() {
-    const char* tree = LKDFind("?<$TEXMFHOME>");
-    if (tree && tree[0] == '/')
-        return tree;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/texmf";
+    if (update)
+        *update = updating;
+    return request->empty() == updating;
 }
 
 bool Install(const std::string& request_text, const Report& report) {
@@ -68,7 +72,42 @@ bool Install(const std::string& request_text, const Report& report) {
         report("ERROR: nothing of package " + request->package + " was installed", true);
         return false;
     }
-    return pellix::setup::InstallPackage(*request, *mirror, UserTree(), pellix::setup::ReadInstallSettings(), report);
+    const std::string tree = lokadis::user_tree();
+    if (!pellix::setup::InstallPackage(*request, *mirror, tree, pellix::setup::ReadInstallSettings(), report))
+        return false;
+    if (!pellix::setup::RecordInstalled(tree, request->index, request->package, &error))
+        report("WARNING: installed, but its revision could not be recorded (the next update installs it again): " +
+                   error,
+               false);
+    return true;
+}
+
+// Installs again every installed package whose revision in the index is
+// newer. True when each of them was installed (or none is older).
+bool Update(const Report& report) {
+    const char* common = LKDINIFile(0);
+    if (!common || !*common) {
+        report("ERROR: Can't locate TEXMF.INI file.", true);
+        return false;
+    }
+    const fetchy::UpdateSettings sources = pellix::setup::UpdateSources(common, lokadis::user_tree());
+    const auto outdated = fetchy::OutdatedPackages(sources);
+    if (!outdated) {
+        report("ERROR: can't read the network index " + sources.index_path + ": " + std::strerror(errno), true);
+        return false;
+    }
+    if (outdated->empty()) {
+        report("Nothing to update: every installed package is at the index's revision", false);
+        return true;
+    }
+    std::size_t updated = 0;
+    for (const fetchy::IndexPackage& package : *outdated) {
+        report("Updating package " + package.name + " to revision " + std::to_string(package.revision), false);
+        updated += Install(sources.index_path + "+" + package.name, report);
+    }
+    report("Updated " + std::to_string(updated) + " of " + std::to_string(outdated->size()) + " packages",
+           updated != outdated->size());
+    return updated == outdated->size();
 }
 
 void Post(const std::string& line, bool error) {
@@ -149,7 +188,7 @@ private:
 };
 
 int Serve() {
-    pellix::setup::TakeBackAbandonedInstalls(UserTree(), Post);
+    pellix::setup::TakeBackAbandonedInstalls(lokadis::user_tree(), Post);
     if (!SetupRequestOpen(1)) {
         std::fputs("setup: can't serve the setup requests (see the messages)\n", stderr);
         return 1;
@@ -188,7 +227,8 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--serve")
         return Serve();
     std::string request;
-    if (!ParseArguments(args, &request)) {
+    bool update = false;
+    if (!ParseArguments(args, &request, &update)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -196,6 +236,8 @@ int main(int argc, char** argv) {
         Post(line, error);
         std::fprintf(error ? stderr : stdout, "%s\n", line.c_str());
     };
-    pellix::setup::TakeBackAbandonedInstalls(UserTree(), report);
+    pellix::setup::TakeBackAbandonedInstalls(lokadis::user_tree(), report);
+    if (update)
+        return Update(report) ? 0 : 1;
     return Install(request, report) ? 0 : 1;
 }

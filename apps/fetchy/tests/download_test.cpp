@@ -64,9 +64,9 @@ protected:
     }
 
     int Run(const FetchyOptions& options, fetchy::UpdateSettings settings = {},
-            std::string program_path = "") {
+            std::string setup_path = "") {
         Downloader downloader(options, *session_, ui_, cancel_, std::move(settings),
-                              std::move(program_path));
+                              [setup_path] { return setup_path; });
         const int result = downloader.DownloadThread();
         reply_ = downloader.reply();
         return result;
@@ -410,24 +410,24 @@ TEST_F(DownloadTest, UpdateModeKeepsTheFirst4096BytesOfTheReply) {
     EXPECT_EQ(ui_.boxes[0].caption, "Incorrect XRef Responce:");
 }
 
-TEST_F(DownloadTest, AcceptedUpdateStartsTheSetupProgramBesideTheProgram) {
+TEST_F(DownloadTest, AcceptedUpdateStartsTheSetupProgramFoundInItsUpdateMode) {
     const fs::path installation = folder_ / "installation";
     fs::create_directories(installation / "Update");
     std::ofstream(installation / "SETUP.INI") << "[Installed]\nbase.qvz=1.0,3\n";
     std::ofstream(installation / "Update" / "ls-R.net") << "%revision=3\n:base:1.0:p:3:\n";
     // The list appears whole, by a rename.
-    std::ofstream(installation / "Setup.exe") << "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
-    fs::permissions(installation / "Setup.exe", fs::perms::owner_all);
+    std::ofstream(installation / "setup") << "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+    fs::permissions(installation / "setup", fs::perms::owner_all);
     server_.Serve("/xref", Body("<pellix><xref><revision>4</revision></xref></pellix>"));
     FetchyOptions options = FileOptions(server_.Url("/xref"));
     options.update_mode = true;
     ui_.answer_yes = true;
 
     EXPECT_EQ(Run(options, fetchy::LoadUpdateSettings(installation.string()),
-                  (installation / "fetchy").string()),
+                  (installation / "setup").string()),
               fetchy::kResultSucceeded);
     EXPECT_EQ(ui_.questions.size(), 1u);
-    const fs::path arguments = installation / "Setup.exe.args";
+    const fs::path arguments = installation / "setup.args";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!fs::exists(arguments) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -122,6 +122,24 @@ TEST_F(InstallationTest, OutdatedPackagesAreTheInstalledOnesBelowTheIndex) {
     EXPECT_EQ(fetchy::CountOutdatedPackages(settings_), 1);
 }
 
+// What setup installed into the user's tree overrides what the
+// installation was set up with, both ways; a package only the record
+// lists is installed too.
+TEST_F(InstallationTest, TheUsersRecordOverridesTheInstallationsList) {
+    Install(kIndex,
+            "amsmath.qvz=1.0,12\n"  // up to date here, but the record has it older
+            "graphics.qvz=1.0,29\n"); // outdated here, but the record has it refreshed
+    settings_.installed_record = (root_ / "home-tree.ini").string();
+    WriteFile(settings_.installed_record,
+              "[Installed]\nAMSMATH.qvz=1,11\ngraphics.qvz=1,30\ntools.qvz=0.5,4\n");
+    const auto outdated = fetchy::OutdatedPackages(settings_);
+    ASSERT_TRUE(outdated);
+    std::vector<std::string> names;
+    for (const fetchy::IndexPackage& package : *outdated)
+        names.push_back(package.name + " " + fetchy::InstalledValue(package));
+    EXPECT_EQ(names, (std::vector<std::string>{"amsmath 1,12", "tools 1,5"}));
+}
+
 TEST_F(InstallationTest, PackagesNotInstalledNeverCount) {
     Install(kIndex, "");
     EXPECT_EQ(fetchy::CountOutdatedPackages(settings_), 0);
@@ -243,16 +261,18 @@ TEST_F(InstallationTest, MissingIndexIsReportedAndCountsAsRevisionZero) {
     EXPECT_EQ(ui_.questions.size(), 1u);
 }
 
-TEST(SetupCommandTest, NamesTheSetupProgramBesideTheProgram) {
-    EXPECT_EQ(fetchy::SetupUpdateCommand("/opt/pellix/bin/fetchy"),
-              "\"/opt/pellix/bin/Setup.exe\" -update");
-    EXPECT_EQ(fetchy::SetupUpdateCommand("fetchy"), "");
-
-    RecordingUi ui;
-    fetchy::StartSetupForUpdate("fetchy", ui);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Can't locate SETUP.EXE program.");
-    EXPECT_EQ(ui.boxes[0].caption, "Pellix TeX Update Error");
+TEST(SetupCommandTest, QuotesTheFoundSetupProgramInItsUpdateMode) {
+    EXPECT_EQ(fetchy::SetupUpdateCommand("/opt/pellix tex/bin/setup"),
+              "\"/opt/pellix tex/bin/setup\" -update");
+    // Not found (the bare name), or a path the quotes cannot hold.
+    for (const char* unusable : {"setup", "", "/opt/a\"b/setup"}) {
+        EXPECT_EQ(fetchy::SetupUpdateCommand(unusable), "") << unusable;
+        RecordingUi ui;
+        fetchy::StartSetupForUpdate(unusable, ui);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "Can't locate SETUP.EXE program.");
+        EXPECT_EQ(ui.boxes[0].caption, "Pellix TeX Update Error");
+    }
 }
 
 // A setup program that writes its arguments, one a line, beside itself.
@@ -299,7 +319,7 @@ TEST_F(LaunchTest, WaitingStartRunsTheProgramWithItsArguments) {
 
 TEST_F(LaunchTest, StartForUpdateOutlivesTheCall) {
     Hold();
-    fetchy::StartSetupForUpdate((root_ / "bin" / "fetchy").string(), ui_);
+    fetchy::StartSetupForUpdate(program_.string(), ui_);
     Release();  // only now: the program is still waiting when the call returns
     EXPECT_EQ(Arguments(std::chrono::minutes(2)), "-update\n");
     EXPECT_TRUE(ui_.boxes.empty());

@@ -12,6 +12,7 @@
 
 #include "apps/fetchy/downloader.h"
 #include "apps/fetchy/launch_setup.h"
+#include "apps/fetchy/limit_settings.h"
 #include "apps/fetchy/package_index.h"
 #include "apps/fetchy/fetchy_frame.h"
 #include "apps/fetchy/fetchy_options.h"
@@ -75,6 +76,11 @@ const std::string& FetchyApp::LoadSettingsOnce() {
 bool FetchyApp::OnInit() {
     SetAppName("Fetchy");
     program_path_ = ProgramPath();
+    // The installation's limits ([Fetchy] FileSizeLimit in bytes and
+    // TransferTimeLimit in seconds, as the setup program's) over the
+    // defaults; -s still makes the size limit the size given.
+    options_.size_limit = BytesSetting(LKDValue("Fetchy", "FileSizeLimit"), options_.size_limit);
+    options_.time_limit = SecondsSetting(LKDValue("Fetchy", "TransferTimeLimit"), options_.time_limit);
     std::vector<std::string> complaints;
     ParseCommandWords(
         g_words, options_, [this] { return LoadSettingsOnce(); }, complaints);

@@ -32,7 +32,8 @@ struct FetchyOptions {
     bool size_required = false;
     // What one download may take whatever the server sends: a body that
     // never ends would otherwise fill the disk, a dripping one hold the
-    // program for good. -s makes the size limit the size given.
+    // program for good. [Fetchy] FileSizeLimit and TransferTimeLimit set
+    // them; -s makes the size limit the size given.
     long long size_limit = 256LL << 20;
     std::chrono::milliseconds time_limit = std::chrono::minutes(10);
     std::uint32_t parent_window = 0;          // window handle, 0: none

@@ -114,6 +114,38 @@ INSTANTIATE_TEST_SUITE_P(Runs, SilentFailureTest,
                                          SilentFailureCase{"NotifyAlways", {"-a", "-t", "-M9"}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The installation's [Fetchy] limits hold whatever the server sends: a
+// body past FileSizeLimit, or one that drips past TransferTimeLimit, is
+// no file and exit 1 (-t keeps the failure silent: a box would wait).
+struct LimitCase {
+    const char* name;
+    const char* setting;
+    Answer answer;
+};
+
+class LimitSettingTest : public ProgramTest, public testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        std::ofstream(folder_ / "TEXMF.INI") << "[Fetchy]\n" << GetParam().setting << "\n";
+        setenv("PELLIX_TEXMF_INI", (folder_ / "TEXMF.INI").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("PELLIX_TEXMF_INI"); }
+};
+
+TEST_P(LimitSettingTest, StopsTheDownloadAndKeepsNoFile) {
+    server_.Serve("/big", GetParam().answer);
+    EXPECT_EQ(Run({"-a", "-t", "-o" + (folder_ / "out.pdf").string(), server_.Url("/big")}), 1) << output_;
+    EXPECT_EQ(Files(), std::vector<std::string>{"TEXMF.INI"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LimitSettingTest,
+    testing::Values(LimitCase{"FileSizeLimit", "FileSizeLimit=1000", Unsized(std::string(5000, 'x'))},
+                    LimitCase{"TransferTimeLimit", "TransferTimeLimit=0.5",
+                              Slow(std::string(100000, 'x'), 1, std::chrono::milliseconds(10))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An output path over the 260 bytes of its field is refused: nothing is
 // fetched, nothing written (not even ./outfile.net), and the result is 1.
 // The box's text goes to the standard error in a test run.

@@ -108,6 +108,7 @@ bool LoadDB(Store& store, LKDOffset hash, const std::string& path) {
     bool out_of_space = false;
     std::size_t added = 0;
     LKDOffset start = store.word(kArenaTop);
+    HashAppender files(store, hash);
     auto summary = pellix::lokadis::ReadLsRFile(path, [&](std::string_view directory, std::string_view name) {
         if (out_of_space)
             return;
@@ -117,7 +118,7 @@ bool LoadDB(Store& store, LKDOffset hash, const std::string& path) {
         }
         uint32_t before = store.word(kArenaTop);
         if (directory_copy)
-            HashInsert(store, hash, std::string(name).c_str(), directory_copy);
+            files.insert(std::string(name).c_str(), directory_copy);
         if (!directory_copy || store.word(kArenaTop) == before)
             out_of_space = true;
         else

@@ -132,7 +132,14 @@ uint32_t HashIndex(const char* name, uint32_t buckets) {
     uint32_t h = 0;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
         uint32_t upper = (*c >= 'a' && *c <= 'z') ? *c - 32u : *c;
-        h = (upper + 2 * h) % buckets;
+        const uint32_t v = upper + 2 * h;
+        // With more buckets than byte values, v stays below three times
+        // their number: subtracting gives the remainder without dividing
+        // for every character of the 60,000 names of TeX Live's ls-R.
+        if (buckets > 255)
+            h = v >= 2 * buckets ? v - 2 * buckets : v >= buckets ? v - buckets : v;
+        else
+            h = v % buckets;
     }
     return h;
 }
@@ -144,6 +151,34 @@ void HashInsert(Store& store, LKDOffset hash, const char* name, uint32_t value) 
         return;
     uint32_t& head = heads[HashIndex(name, count)];
     head = ListAppend(store, head, name, value);
+}
+
+void HashAppender::insert(const char* name, uint32_t value) {
+    uint32_t count;
+    uint32_t* heads = hash_buckets(store_, hash_, &count);
+    if (!heads)
+        return;
+    if (tails_.size() != count)
+        tails_.assign(count, kUnknown);
+    const uint32_t bucket = HashIndex(name, count);
+    LKDOffset& tail = tails_[bucket];
+    if (tail == kUnknown) {
+        LKDOffset last = 0;
+        if (!walk_chain(store_, heads[bucket], [&](NodeView& n) {
+                last = n.offset;
+                return true;
+            }))
+            return;
+        tail = last;
+    }
+    LKDOffset node = new_node(store_, name, value);
+    if (!node)
+        return;
+    if (tail)
+        store_.objects<uint32_t>(tail, 2)[0] = node;
+    else
+        heads[bucket] = node;
+    tail = node;
 }
 
 void HashPush(Store& store, LKDOffset hash, const char* name, uint32_t value) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lokadis {
 
@@ -47,6 +48,24 @@ uint32_t* hash_buckets(Store& store, LKDOffset hash, uint32_t* count);
 uint32_t HashIndex(const char* name, uint32_t buckets);
 void HashInsert(Store& store, LKDOffset hash, const char* name, uint32_t value);
 void HashPush(Store& store, LKDOffset hash, const char* name, uint32_t value);
+
+// Inserts many names into one hash as HashInsert does (each at the end of
+// its chain, so that the store is the same), keeping every chain's last
+// node instead of walking the chain again for each name: an ls-R lists
+// README and its like in a thousand folders, whose one chain was walked
+// from its start for each of them. Only for a store nobody else changes
+// meanwhile (under its lock).
+class HashAppender {
+public:
+    HashAppender(Store& store, LKDOffset hash) : store_(store), hash_(hash) {}
+    void insert(const char* name, uint32_t value);
+
+private:
+    static constexpr LKDOffset kUnknown = ~LKDOffset(0);
+    Store& store_;
+    LKDOffset hash_;
+    std::vector<LKDOffset> tails_;  // kUnknown until the chain is walked once
+};
 // The value of the first node of name (ASCII case ignored), 0 when none.
 uint32_t HashLookup(Store& store, LKDOffset hash, const char* name);
 // Calls visit for every node of name in its bucket, in order; exact case

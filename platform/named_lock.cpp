@@ -2,6 +2,7 @@
 
 #include "platform/runtime_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -100,6 +101,36 @@ bool holder_is_stopped(int fd) {
     return close && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
 }
 
+// While a process waits outside the kernel's queue, it holds a read
+// lock of its own kind (an open-file-description lock, which flock()
+// never meets) on the lock file's first byte, so that whoever looks at
+// the lock from outside (/proc/locks: "OFDLCK ADVISORY READ ...") sees a
+// waiter. It goes with the wait, or with the process.
+class WaitingMark {
+public:
+    explicit WaitingMark(int fd) : fd_(fd) {}
+    ~WaitingMark() {
+        if (set_)
+            Lock(F_UNLCK);
+    }
+    void Set() {
+        if (!set_)
+            set_ = Lock(F_RDLCK);
+    }
+
+private:
+    bool Lock(short type) {
+        struct flock range {};
+        range.l_type = type;
+        range.l_whence = SEEK_SET;
+        range.l_start = 0;
+        range.l_len = 1;
+        return fcntl(fd_, F_OFD_SETLK, &range) == 0;
+    }
+    int fd_;
+    bool set_ = false;
+};
+
 }  // namespace
 
 NamedLock::NamedLock(const std::string& name) {
@@ -195,32 +226,30 @@ NamedLock::Taken NamedLock::lock_unless_holder_stopped(std::chrono::milliseconds
     s.owner = std::this_thread::get_id();
     s.depth = 1;
     guard.unlock();
-    // While the holder runs, the wait is the kernel's queue (where others
-    // see it); a stopped holder is watched from outside it, as a queued
-    // waiter cannot leave when the holder stops later.
+    // The wait never enters the kernel's queue: a waiter queued there
+    // stays until the holder lets go, and a holder stopped after the
+    // waiter came would hold it for as long as it stays stopped. Polled,
+    // every waiter looks at the holder again however it came in.
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> stopped_since;
+    auto pause = std::chrono::milliseconds(1);
+    WaitingMark mark(s.fd);
     for (;;) {
         if (flock(s.fd, LOCK_EX | LOCK_NB) == 0)
             return Taken::kTaken;
-        bool failed = errno != EWOULDBLOCK && errno != EINTR;
-        if (!failed && holder_is_stopped(s.fd)) {
+        const bool failed = errno != EWOULDBLOCK && errno != EINTR;
+        mark.Set();
+        if (!failed) {
             const auto now = Clock::now();
-            if (!stopped_since)
+            if (!holder_is_stopped(s.fd))
+                stopped_since.reset();
+            else if (!stopped_since)
                 stopped_since = now;
-            if (now - *stopped_since < patience) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!stopped_since || now - *stopped_since < patience) {
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(10));
                 continue;
             }
-        } else if (!failed) {
-            stopped_since.reset();
-            while (flock(s.fd, LOCK_EX) != 0)
-                if (errno != EINTR) {
-                    failed = true;
-                    break;
-                }
-            if (!failed)
-                return Taken::kTaken;
         }
         guard.lock();
         s.depth = 0;

@@ -32,9 +32,9 @@ public:
     // Waits as long as the process holding the lock runs; when it is found
     // stopped (SIGSTOP, Ctrl+Z, a debugger) and stays so for `patience`,
     // gives up with kHolderStopped: such a holder lets the lock go only
-    // when someone continues it, which may be never. The holder is looked
-    // at before the wait in the kernel's queue: a waiter already queued
-    // when the holder stops waits until it is continued.
+    // when someone continues it, which may be never. The lock is tried
+    // and the holder looked at again every few milliseconds, so a waiter
+    // that came before the holder stopped gives up as one that came after.
     Taken lock_unless_holder_stopped(std::chrono::milliseconds patience);
     // Releases one level of the calling thread's ownership.
     void unlock();

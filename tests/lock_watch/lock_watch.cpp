@@ -10,9 +10,12 @@
 
 namespace pellix::testing {
 
-// A named lock is an flock on its file in the runtime folder, and the
-// kernel lists each waiter for an flock in /proc/locks with "->" before
-// it: "2: -> FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+// A named lock is an flock on its file in the runtime folder. The kernel
+// lists each waiter queued for an flock in /proc/locks with "->" before
+// it: "2: -> FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF";
+// a process that waits by trying again marks its wait with a read lock
+// of another kind: "3: OFDLCK ADVISORY READ <pid> <major>:<minor>:<inode>
+// 0 0".
 int Named_Lock_Waiters(const std::string& name) {
     struct stat lock_file;
     if (stat(platform::runtime_path(name, ".lock").c_str(), &lock_file) != 0) return 0;
@@ -21,9 +24,15 @@ int Named_Lock_Waiters(const std::string& name) {
     int waiters = 0;
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
-        std::string number, arrow, type, mode, access, pid, file;
-        words >> number >> arrow >> type >> mode >> access >> pid >> file;
-        waiters += arrow == "->" && type == "FLOCK" && file.ends_with(inode);
+        std::string number, first, type, mode, access, pid, file;
+        words >> number >> first;
+        const bool queued = first == "->";
+        if (queued)
+            words >> type;
+        else
+            type = first;
+        words >> mode >> access >> pid >> file;
+        waiters += file.ends_with(inode) && ((queued && type == "FLOCK") || (!queued && type == "OFDLCK"));
     }
     return waiters;
 }

@@ -94,7 +94,7 @@ TeXEdit::TeXEdit() { PS_Message("ERROR: TeXEdit default constructor failed.", nu
 
 TeXEdit::TeXEdit(wxWindow* parent, Viewport* view, wxWindowID id, const wxPoint& position, const wxSize& size,
                  long data)
-    : wxControl(parent, id, position, size, wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxNO_BORDER),
+    : KeptDefaultAttributes<wxControl>(parent, id, position, size, wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxNO_BORDER),
       data_(data),
       view_(view) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -11,6 +11,8 @@
 #include <wx/control.h>
 #include <wx/timer.h>
 
+#include "platform/kept_default_attributes.h"
+
 #include "editor/textview_paint.h"
 
 struct Viewport;
@@ -40,7 +42,7 @@ bool TextView_KeysTypedAhead();
 // Script modifier bits.
 enum : int { SCR_CONTROL = 1, SCR_ALT = 2, SCR_SHIFT = 4, SCR_META = 8 };
 
-class TeXEdit : public wxControl {
+class TeXEdit : public KeptDefaultAttributes<wxControl> {
 public:
     TeXEdit();
     // Shows the view (its window link is set to this window); data is kept

@@ -56,18 +56,6 @@ constexpr int32_t FILL_SPACING = 16;
 // place. A key that comes meanwhile waits for these few pages.
 constexpr int TYPESET_AHEAD_AT_ONCE = 8;
 
-// The pages typeset when `line` of `name` had been read: the page that
-// reads it; 0 when no typeset page has.
-int32_t page_reading(const Engine& engine, const std::string& name, int line)
-{
-    for (const auto& [pages, mark] : engine.page_marks) {
-        auto read = mark.consumed.find(name);
-        if (read != mark.consumed.end() && read->second >= line)
-            return pages;
-    }
-    return 0;
-}
-
 // Puts a snapshot the replay took into the list after the last one before
 // its page; the indexes the engine keeps follow the snapshots they name.
 // Its process, or -1.
@@ -76,14 +64,14 @@ pid_t take_in(Engine& engine, const WireMessage& message, bool rerun_certain)
     Snapshot snapshot;
     if (!Engine_Read_Snapshot(message, &snapshot))
         return -1;
-    auto mark = engine.page_marks.find(snapshot.pages);
-    if (snapshot.kind != SNAPSHOT_PAGE || mark == engine.page_marks.end()) {
+    const PageMark* mark = engine.page_marks.find(snapshot.pages);
+    if (snapshot.kind != SNAPSHOT_PAGE || !mark) {
         close(snapshot.socket);
         return -1;
     }
     const pid_t pid = snapshot.pid;
-    snapshot.dvi_bytes = mark->second.dvi_bytes;
-    snapshot.outputs = mark->second.outputs;
+    snapshot.dvi_bytes = mark->dvi_bytes;
+    snapshot.outputs = mark->outputs;
     snapshot.rerun_certain = rerun_certain;
     size_t at = 0;
     while (at < engine.snapshots.size() && engine.snapshots[at].pages <= snapshot.pages)
@@ -199,7 +187,7 @@ int typeset_up_to(Engine& engine, const std::string& name, int line, int time_ms
         request.page_goal = std::min(engine.image.page_count() + TYPESET_AHEAD_AT_ONCE, visible + TYPESET_AHEAD_PAGES);
         request.time_goal = TYPESET_AHEAD_PAGE_LIMIT_MS;
         const int outcome = Engine_Continue(engine, &request);
-        if (page_reading(engine, name, line) > 0) {
+        if (engine.page_marks.page_reading(name, line) > 0) {
             more = 1;
             break;
         }
@@ -271,7 +259,7 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     // A pass sure to be typeset again would take the place's pages away.
     if (!runner_waits(engine))
         return 0;
-    const int32_t reading = page_reading(engine, name, line);
+    const int32_t reading = engine.page_marks.page_reading(name, line);
     auto newest_before_place = [&]() { return engine.snapshots.newest_before(name, std::max(line, 1)); };
     // Only in a file the runner reads: another file's line is never read.
     if (reading <= 0 && engine.runner_consumed.count(name) != 0 &&
@@ -318,7 +306,7 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
                 continue;
             // A document whose last page comes before that line ends the
             // pass instead: the snapshots follow.
-            if (page_reading(engine, main, end_line) <= 0)
+            if (engine.page_marks.page_reading(main, end_line) <= 0)
                 return typeset_up_to(engine, main, end_line, time_ms) == 1 || engine.runner == RunnerState::Ended
                            ? 1
                            : 0;
@@ -328,7 +316,7 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
     // Then snapshots where they lie far apart, the gap nearest the caret's
     // page first.
     const int32_t typeset = engine.image.page_count();
-    const int32_t reading = page_reading(engine, name, line);
+    const int32_t reading = engine.page_marks.page_reading(name, line);
     const int32_t caret = reading > 0 ? reading : typeset;
     int gap = -1;
     int32_t gap_end = 0, nearest = INT32_MAX;

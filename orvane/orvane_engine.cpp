@@ -109,7 +109,7 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.snapshots.discard_after(index);
     engine.resume_for_edit = false;
     Snapshot& snapshot = engine.snapshots[index];
-    engine.page_marks.erase(engine.page_marks.upper_bound(snapshot.pages), engine.page_marks.end());
+    engine.page_marks.erase_after(snapshot.pages);
     engine.outputs.rollback(snapshot.outputs);
     engine.image.truncate(snapshot.pages, snapshot.dvi_bytes);
     engine.visible = std::min(engine.visible, engine.image.page_count());
@@ -409,7 +409,7 @@ Outcome serve(Engine& engine, int time_limit_ms, bool rerun_possible, std::map<s
             // The page's outputs come with it, in one message.
             for (int32_t outputs = reader.i32(); outputs > 0 && reader.good(); --outputs)
                 take_output(engine, &reader);
-            engine.page_marks[pages] = {engine.outputs.mark(), engine.dvi_written, std::move(consumed)};
+            engine.page_marks.set(pages, {engine.outputs.mark(), engine.dvi_written, std::move(consumed)});
             if (rerun_possible && !engine.rerun_foreseen)
                 engine.rerun_foreseen = rerun_foreseen(engine);
             if (answer_wanted) {

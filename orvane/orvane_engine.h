@@ -14,6 +14,7 @@
 #include "orvane/orvane_folder.h"
 #include "orvane/orvane_job.h"
 #include "orvane/orvane_outputs.h"
+#include "orvane/orvane_page_marks.h"
 #include "orvane/orvane_pages.h"
 #include "orvane/orvane_snapshots.h"
 #include "orvane/orvane_texts.h"
@@ -28,15 +29,6 @@ constexpr size_t MAX_PAGE_SNAPSHOTS = 160;
 // The pages after the snapshot resumed for the latest edit whose snapshots
 // thinning spares: the next keystrokes resume from them.
 constexpr int32_t NEAR_EDIT_PAGES = 3;
-
-// Where a page of the typeset pages was shipped out: the outputs and DVI
-// as they stood, and the lines read per file. A snapshot taken there, now
-// or later by a runner replaying the page, goes back to this.
-struct PageMark {
-    OutputsMark outputs;
-    int64_t dvi_bytes = 0;
-    std::map<std::string, int32_t> consumed;
-};
 
 // Where the typesetting stands between two entry calls.
 enum class RunnerState {
@@ -79,7 +71,7 @@ struct Engine {
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
-    std::map<int32_t, PageMark> page_marks;   // of the pages typeset, by page count
+    PageMarks page_marks;        // of the pages typeset, by page count
     std::string toward_file;     // the place the runner typesets on towards while idle ("": none)
     int32_t toward_line = 0;
     pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from

@@ -24,6 +24,7 @@
 #include "dvi/preview/texview.h"
 #include "editor/viewport.h"
 #include "ps/runner.h"
+#include "platform/kept_default_attributes.h"
 #include "shell/dock_art.h"
 #include "shell/outline_tree.h"
 #include "shell/preview_services.h"
@@ -189,8 +190,10 @@ void MyFrame::AddPanes() {
     App_OutlineTree = new wxTreeCtrl(this, wxID_ANY, wxPoint(0, 0), wxSize(160, 250),
                                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
     App_OutlineTree->Bind(wxEVT_LEFT_UP, &MyFrame::OnOutlineClick, this);
-    sources_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
-    working_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200), notebook_style_);
+    sources_ = new KeptDefaultAttributes<wxAuiNotebook>(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200),
+                                                        notebook_style_);
+    working_ = new KeptDefaultAttributes<wxAuiNotebook>(this, wxID_ANY, wxDefaultPosition, wxSize(430, 200),
+                                                        notebook_style_);
     App_PreviewWindow = new_preview(this);
 
     panes_.AddPane(App_ConsoleView, wxAuiPaneInfo().Name("Console").Caption("Utility Console").Bottom().Layer(0)

@@ -19,7 +19,7 @@ wxBEGIN_EVENT_TABLE(MyStatusBar, wxStatusBar)
 wxEND_EVENT_TABLE()
 
 MyStatusBar::MyStatusBar(wxWindow* parent, int n, int v)
-    : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE),
+    : KeptDefaultAttributes<wxStatusBar>(parent, wxID_ANY, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE),
       fields_(std::clamp(n, 1, MAX_FIELDS)), extra_(v) {
     std::vector<int> widths(fields_ + 1, 70);
     widths[0] = 20;

@@ -8,7 +8,9 @@
 
 #include <wx/statusbr.h>
 
-class MyStatusBar : public wxStatusBar {
+#include "platform/kept_default_attributes.h"
+
+class MyStatusBar : public KeptDefaultAttributes<wxStatusBar> {
 public:
     // n script fields (at most 16) and an extra field of width v.
     MyStatusBar(wxWindow* parent, int n, int v);

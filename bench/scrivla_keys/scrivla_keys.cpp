@@ -192,6 +192,9 @@ struct Sample {
 
 struct Samples {
     std::vector<Sample> in_place, after_idle, at_once;
+    // The first keys at the end typed after keys at the start (the rounds
+    // after the first): the edit there dropped every page after it.
+    std::vector<Sample> end_after_start;
     int lost = 0;
 };
 
@@ -321,7 +324,7 @@ void report(const char* kind, const std::vector<Sample>& samples, double latex_m
     std::vector<double> pixels, engine, paint;
     for (const Sample& s : samples)
         pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms), paint.push_back(s.paint_ms);
-    std::printf("  %-10s keys %3zu  pixels median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  max %6.1f ms"
+    std::printf("  %-15s keys %3zu  pixels median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  max %6.1f ms"
                 "  engine median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms\n",
                 kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.5) / latex_ms,
                 percentile(pixels, 0.95), percentile(pixels, 0.95) / latex_ms, percentile(pixels, 1),
@@ -378,6 +381,7 @@ bool bench(int wanted_pages, int rounds) {
                     continue;
                 }
                 (idle_second ? samples.after_idle : samples.at_once).push_back(sample);
+                if (round > 0 && row == places.end) samples.end_after_start.push_back(sample);
                 for (int k = 0; k < KEYS_IN_PLACE; ++k) {
                     if (session.timed_key("x", &sample))
                         samples.in_place.push_back(sample);
@@ -399,6 +403,7 @@ bool bench(int wanted_pages, int rounds) {
     report("in place", samples.in_place, latex_ms);
     report("idle 1 s", samples.after_idle, latex_ms);
     report("at once", samples.at_once, latex_ms);
+    report("end after start", samples.end_after_start, latex_ms);
     std::fflush(stdout);
     return true;
 }

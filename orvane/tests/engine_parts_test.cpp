@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "orvane/orvane_outputs.h"
+#include "orvane/orvane_page_marks.h"
 #include "orvane/orvane_page_policy.h"
 #include "orvane/orvane_pages.h"
 #include "orvane/orvane_snapshots.h"
@@ -645,6 +646,68 @@ TEST(Texts, ARolledBackPageOfAFileIsComparedAgain)
     length = 0;
     write("\\relax \n\\newlabel{a}{{1}{2}}\n");
     EXPECT_FALSE(may_end_as_read()) << "rewritten from the start";
+}
+
+// The page that reads a line, found through the index kept beside the
+// pages' marks: it follows pages taken back and typeset again after an
+// edit that moved the lines (forty lines a page where there were ten), a
+// file no page read, and a page whose own count of a file lies below an
+// earlier one's.
+TEST(PageMarks, ThePageThatReadsALineFollowsThePagesTypesetAgain)
+{
+    orvane::PageMarks marks;
+    auto mark = [](std::map<std::string, int32_t> consumed) {
+        orvane::PageMark m;
+        m.consumed = std::move(consumed);
+        return m;
+    };
+    for (int32_t page = 1; page <= 6; ++page)
+        marks.set(page, mark({{"doc.tex", 10 * page}, {"doc.aux", orvane::CONSUMED_ALL}}));
+    marks.set(7, mark({{"doc.tex", 65}, {"chapter.tex", 30}}));
+    marks.set(8, mark({{"doc.tex", 50}, {"chapter.tex", 80}}));   // a count below the page before's
+    marks.set(9, mark({{"doc.tex", 90}}));
+    struct Case {
+        const char* what;
+        const char* name;
+        int32_t line, page;
+    } before_edit[] = {
+        {"the first line", "doc.tex", 1, 1},
+        {"the last line of a page", "doc.tex", 20, 2},
+        {"the first line of the next", "doc.tex", 21, 3},
+        {"read on page 7", "doc.tex", 62, 7},
+        {"past page 7's count, not read again by page 8", "doc.tex", 66, 9},
+        {"a second file", "chapter.tex", 31, 8},
+        {"past every page", "doc.tex", 91, 0},
+        {"a file read whole", "doc.aux", 5000, 1},
+        {"a file no page read", "other.tex", 1, 0},
+    };
+    for (const Case& c : before_edit)
+        EXPECT_EQ(marks.page_reading(c.name, c.line), c.page) << c.what;
+
+    // An edit on page 3: the pages after the second go, and come again
+    // with forty lines a page.
+    marks.erase_after(2);
+    EXPECT_EQ(marks.page_reading("doc.tex", 21), 0) << "the pages taken back read nothing";
+    EXPECT_EQ(marks.page_reading("chapter.tex", 1), 0) << "only pages taken back read that file";
+    EXPECT_EQ(marks.find(3), nullptr);
+    for (int32_t page = 3; page <= 5; ++page)
+        marks.set(page, mark({{"doc.tex", 40 * page}}));
+    Case after_edit[] = {
+        {"a page kept", "doc.tex", 15, 2},
+        {"the first page typeset again", "doc.tex", 21, 3},
+        {"moved from page 7 to page 4", "doc.tex", 150, 4},
+        {"past the last page", "doc.tex", 201, 0},
+        {"a file the new pages did not read", "chapter.tex", 31, 0},
+    };
+    for (const Case& c : after_edit)
+        EXPECT_EQ(marks.page_reading(c.name, c.line), c.page) << c.what;
+
+    // A mark set again in place takes the index anew.
+    marks.set(4, mark({{"doc.tex", 500}}));
+    EXPECT_EQ(marks.page_reading("doc.tex", 300), 4);
+    marks.clear();
+    EXPECT_EQ(marks.page_reading("doc.tex", 1), 0);
+    EXPECT_TRUE(marks.empty());
 }
 
 TEST(Snapshots, AnEditResumesTheNewestThatHadNotReadItsLine)

@@ -22,6 +22,7 @@
 #include "editor/textview_window.h"
 #include "editor/viewport.h"
 #include "platform/drawn_caret.h"
+#include "platform/kept_default_attributes.h"
 #include "ps/message.h"
 #include "ps/opstack.h"
 #include "shell/family_table.h"
@@ -379,6 +380,37 @@ TEST_F(TextWindow, ShowWindowOutsideANotebookIsAnError) {
     new TeXEdit(frame_, loose, wxID_ANY, wxDefaultPosition, wxSize(100, 100), 0);
     ScrShowWindow(loose, 1);
     EXPECT_EQ(messages.back(), "ERROR: ScrShowWindow Can't find container of closing page.");
+}
+
+// A control that counts how often the toolkit is asked for its default
+// attributes.
+class CountingControl : public wxControl {
+public:
+    using wxControl::wxControl;
+    wxVisualAttributes GetDefaultAttributes() const override {
+        ++asked;
+        return wxControl::GetDefaultAttributes();
+    }
+    mutable int asked = 0;
+};
+
+// The text window's paints ask for its font and colours, which it never
+// sets itself: the theme is asked once, and again after the system's
+// colours changed, so the window follows a new theme.
+TEST_F(TextWindow, DefaultAttributesAreAskedOnceUntilTheSystemColoursChange) {
+    auto* control = new KeptDefaultAttributes<CountingControl>(frame_, wxID_ANY);
+    const wxFont font = control->GetFont();
+    EXPECT_TRUE(font.IsOk());
+    EXPECT_EQ(control->GetForegroundColour(), control->GetDefaultAttributes().colFg);
+    control->GetBackgroundColour();
+    EXPECT_EQ(control->asked, 1);
+
+    wxSysColourChangedEvent changed;
+    changed.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(control->GetFont(), font);
+    control->GetForegroundColour();
+    EXPECT_EQ(control->asked, 2);
 }
 
 TEST_F(TextWindow, ClosingThePageDetachesTheView) {

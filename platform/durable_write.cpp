@@ -160,10 +160,16 @@ void DurableFile::Discard() {
 }
 
 bool durable_write_file(const std::string& target, std::string_view bytes, mode_t mode, const std::string& marker) {
+    return durable_write_pieces(target, mode, marker,
+                                [&](DurableFile& file) { return file.Write(bytes.data(), bytes.size()); });
+}
+
+bool durable_write_pieces(const std::string& target, mode_t mode, const std::string& marker,
+                          const std::function<bool(DurableFile&)>& write) {
     DurableFile file;
     remove_stale_temporaries(folder_of(written_file(target)), marker);
     if (!file.Open(target, marker, mode)) return false;
-    return file.Write(bytes.data(), bytes.size()) && file.Commit();
+    return write(file) && file.Commit();
 }
 
 }  // namespace pellix::platform

@@ -101,4 +101,9 @@ private:
 bool durable_write_file(const std::string& target, std::string_view bytes, mode_t mode,
                         const std::string& marker);
 
+// The same for a file written in pieces: `write` writes them through the
+// DurableFile, and gives false (errno set) to leave the target as it was.
+bool durable_write_pieces(const std::string& target, mode_t mode, const std::string& marker,
+                          const std::function<bool(DurableFile&)>& write);
+
 }  // namespace pellix::platform

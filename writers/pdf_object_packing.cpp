@@ -118,9 +118,38 @@ bool plain_body(const std::string& data, const Object& object, std::string_view*
     return true;
 }
 
-// Appends object stream `number` holding members; false when the
+// The packed file as it is written: the pieces are handed to the file a
+// block at a time, so that the whole packed file is never held at once
+// beside the plain one.
+class PackedOutput {
+public:
+    explicit PackedOutput(pellix::platform::DurableFile& file) : file_(file) {}
+    size_t position() const { return written_ + pending_.size(); }
+    void put(std::string_view bytes) {
+        pending_.append(bytes);
+        if (pending_.size() >= BLOCK) flush();
+    }
+    // false (errno set) once a write failed.
+    bool flush() {
+        if (!failed_ && !pending_.empty()) {
+            failed_ = !file_.Write(pending_.data(), pending_.size());
+            written_ += pending_.size();
+            pending_.clear();
+        }
+        return !failed_;
+    }
+
+private:
+    static constexpr size_t BLOCK = 64 * 1024;
+    pellix::platform::DurableFile& file_;
+    std::string pending_;
+    size_t written_ = 0;
+    bool failed_ = false;
+};
+
+// Writes object stream `number` holding members; false when the
 // compressor fails.
-bool put_object_stream(std::string* out, int number, const std::pair<int, std::string_view>* members, size_t count,
+bool put_object_stream(PackedOutput& out, int number, const std::pair<int, std::string_view>* members, size_t count,
                        std::map<int, std::pair<int, int>>* packed_at) {
     std::string header, bodies;
     for (size_t i = 0; i < count; ++i) {
@@ -132,9 +161,11 @@ bool put_object_stream(std::string* out, int number, const std::pair<int, std::s
     header.back() = '\n';
     std::string packed;
     if (!deflate_text(header + bodies, &packed)) return false;
-    *out += std::to_string(number) + " 0 obj\r\n<<\r\n/Type /ObjStm\r\n/N " + std::to_string(count) +
-            "\r\n/First " + std::to_string(header.size()) + "\r\n/Filter /FlateDecode\r\n/Length " +
-            std::to_string(packed.size()) + "\r\n>>\r\nstream\r\n" + packed + STREAM_END;
+    out.put(std::to_string(number) + " 0 obj\r\n<<\r\n/Type /ObjStm\r\n/N " + std::to_string(count) + "\r\n/First " +
+            std::to_string(header.size()) + "\r\n/Filter /FlateDecode\r\n/Length " + std::to_string(packed.size()) +
+            "\r\n>>\r\nstream\r\n");
+    out.put(packed);
+    out.put(STREAM_END);
     return true;
 }
 
@@ -155,64 +186,82 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
     const int size = std::atoi(trailer_value(trailer, "/Size").c_str());
     if (root.empty() || size <= 0) return fail(why, "a trailer without /Root or /Size");
 
-    // The header as it was, one version later; then the stream objects.
-    std::string out;
-    // The packed file is smaller than the plain one: one allocation.
-    out.reserve(data.size());
-    out.assign(data, 0, objects.empty() ? data.size() : objects.front().start);
-    out.replace(5, 3, "1.5");
-    std::map<int, size_t> offsets;
     std::vector<std::pair<int, std::string_view>> plain;
     for (const Object& object : objects) {
         std::string_view body;
-        if (plain_body(data, object, &body)) {
-            plain.emplace_back(object.number, body);
-        } else {
-            offsets[object.number] = out.size();
-            out.append(data, object.start, object.end - object.start);
-        }
+        if (plain_body(data, object, &body)) plain.emplace_back(object.number, body);
     }
-    std::map<int, std::pair<int, int>> packed_at;
-    int next = size;
-    for (size_t first = 0; first < plain.size(); first += OBJECTS_PER_STREAM) {
-        const size_t count = std::min(plain.size() - first, static_cast<size_t>(OBJECTS_PER_STREAM));
-        offsets[next] = out.size();
-        if (!put_object_stream(&out, next, plain.data() + first, count, &packed_at))
-            return fail(why, "the compressor failed");
-        ++next;
-    }
-
-    // The cross-reference stream: type, offset or object stream, index.
-    const int xref_number = next++;
-    const size_t xref_offset = out.size();
-    offsets[xref_number] = xref_offset;
-    std::string rows;
-    for (int n = 0; n < next; ++n) {
-        if (auto packed = packed_at.find(n); packed != packed_at.end()) {
-            put_big_endian(&rows, 2, 1);
-            put_big_endian(&rows, packed->second.first, 4);
-            put_big_endian(&rows, packed->second.second, 2);
-        } else if (auto at = offsets.find(n); at != offsets.end()) {
-            put_big_endian(&rows, 1, 1);
-            put_big_endian(&rows, at->second, 4);
-            put_big_endian(&rows, 0, 2);
-        } else {
-            put_big_endian(&rows, 0, 1);
-            put_big_endian(&rows, 0, 4);
-            put_big_endian(&rows, n == 0 ? 65535 : 0, 2);
-        }
-    }
-    std::string packed_rows;
-    if (!deflate_text(rows, &packed_rows)) return fail(why, "the compressor failed");
-    out += std::to_string(xref_number) + " 0 obj\r\n<<\r\n/Type /XRef\r\n/Size " + std::to_string(next) +
-           "\r\n/W [1 4 2]\r\n/Root " + root + (info.empty() ? "" : "\r\n/Info " + info) +
-           "\r\n/Filter /FlateDecode\r\n/Length " + std::to_string(packed_rows.size()) + "\r\n>>\r\nstream\r\n" +
-           packed_rows + STREAM_END + "startxref\r\n" + std::to_string(xref_offset) + "\r\n%%EOF\r\n";
-    if (out.size() > 0xFFFFFFFFu) return fail(why, "larger than four offsets' bytes reach");
-
     // Written beside the file and put in its place whole, so that a failure
     // leaves the complete file of before.
-    if (!pellix::platform::durable_write_file(path, out, pellix::platform::target_file_mode(path), ".packing-"))
-        return fail(why, "cannot replace " + path + ": " + std::strerror(errno));
+    std::string failure;
+    const auto write = [&](pellix::platform::DurableFile& file) {
+        PackedOutput out(file);
+        // The header as it was, one version later; then the stream objects.
+        std::string header = data.substr(0, objects.empty() ? data.size() : objects.front().start);
+        header.replace(5, 3, "1.5");
+        out.put(header);
+        std::map<int, size_t> offsets;
+        size_t next_plain = 0;
+        for (const Object& object : objects) {
+            if (next_plain < plain.size() && plain[next_plain].first == object.number) {
+                ++next_plain;
+                continue;
+            }
+            offsets[object.number] = out.position();
+            out.put(std::string_view(data).substr(object.start, object.end - object.start));
+        }
+        std::map<int, std::pair<int, int>> packed_at;
+        int next = size;
+        for (size_t first = 0; first < plain.size(); first += OBJECTS_PER_STREAM) {
+            const size_t count = std::min(plain.size() - first, static_cast<size_t>(OBJECTS_PER_STREAM));
+            offsets[next] = out.position();
+            if (!put_object_stream(out, next, plain.data() + first, count, &packed_at)) {
+                failure = "the compressor failed";
+                errno = EINVAL;
+                return false;
+            }
+            ++next;
+        }
+
+        // The cross-reference stream: type, offset or object stream, index.
+        const int xref_number = next++;
+        const size_t xref_offset = out.position();
+        offsets[xref_number] = xref_offset;
+        std::string rows;
+        for (int n = 0; n < next; ++n) {
+            if (auto packed = packed_at.find(n); packed != packed_at.end()) {
+                put_big_endian(&rows, 2, 1);
+                put_big_endian(&rows, packed->second.first, 4);
+                put_big_endian(&rows, packed->second.second, 2);
+            } else if (auto at = offsets.find(n); at != offsets.end()) {
+                put_big_endian(&rows, 1, 1);
+                put_big_endian(&rows, at->second, 4);
+                put_big_endian(&rows, 0, 2);
+            } else {
+                put_big_endian(&rows, 0, 1);
+                put_big_endian(&rows, 0, 4);
+                put_big_endian(&rows, n == 0 ? 65535 : 0, 2);
+            }
+        }
+        std::string packed_rows;
+        if (!deflate_text(rows, &packed_rows)) {
+            failure = "the compressor failed";
+            errno = EINVAL;
+            return false;
+        }
+        out.put(std::to_string(xref_number) + " 0 obj\r\n<<\r\n/Type /XRef\r\n/Size " + std::to_string(next) +
+                "\r\n/W [1 4 2]\r\n/Root " + root + (info.empty() ? "" : "\r\n/Info " + info) +
+                "\r\n/Filter /FlateDecode\r\n/Length " + std::to_string(packed_rows.size()) + "\r\n>>\r\nstream\r\n");
+        out.put(packed_rows);
+        out.put(STREAM_END + "startxref\r\n" + std::to_string(xref_offset) + "\r\n%%EOF\r\n");
+        if (out.position() > 0xFFFFFFFFu) {
+            failure = "larger than four offsets' bytes reach";
+            errno = EFBIG;
+            return false;
+        }
+        return out.flush();
+    };
+    if (!pellix::platform::durable_write_pieces(path, pellix::platform::target_file_mode(path), ".packing-", write))
+        return fail(why, !failure.empty() ? failure : "cannot replace " + path + ": " + std::strerror(errno));
     return true;
 }

@@ -3,9 +3,12 @@
 // stream, and what cannot be packed is left as it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,6 +137,35 @@ TEST_F(ObjectPackingTest, AFileNotInTheWritersFormIsLeftAsItWas) {
         EXPECT_EQ(ReadFile(path), c.text) << c.name;
         EXPECT_FALSE(FileExists(path + ".packing")) << c.name;
     }
+}
+
+// A packed file that cannot be written whole (past the size the process
+// may write) leaves the plain file as it was and no temporary beside it;
+// once it can, the same file is packed.
+TEST_F(ObjectPackingTest, AFailedWriteLeavesThePlainFileAsItWas) {
+    PDFWrite_SetParam("PDF_Compression", 0);
+    const std::string plain = ExportPage("unpacked.pdf", "0 1 0 setrgbcolor 10 10 50 50 rectfill");
+    const std::string path = HomePath("unpacked.pdf");
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 200;
+    void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    const bool packed = PDF_PackObjects(path, &why);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, was);
+    EXPECT_FALSE(packed);
+    EXPECT_NE(why.find("cannot replace"), std::string::npos) << why;
+    EXPECT_EQ(ReadFile(path), plain);
+    for (const auto& entry : std::filesystem::directory_iterator(HomePath("")))
+        EXPECT_EQ(entry.path().filename().string().find(".packing-"), std::string::npos) << entry.path();
+
+    EXPECT_TRUE(PDF_PackObjects(path, &why)) << why;
+    const std::string repacked = ReadFile(path);
+    EXPECT_EQ(repacked.rfind("%PDF-1.5\r\n", 0), 0u);
+    EXPECT_GT(check_packed_references(repacked), 0);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ public:
     const ConsoleCommand* Next();
     const ConsoleCommand* Current() const { return current_ ? &*current_ : nullptr; }
     void DropCurrent() { current_.reset(); }
+    // No command waits to be run.
+    bool Empty() const { return queue_.empty(); }
 
 private:
     std::deque<ConsoleCommand> queue_;

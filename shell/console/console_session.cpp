@@ -48,6 +48,7 @@ ConsoleSession::~ConsoleSession() {
 void ConsoleSession::QueueCommandNotify(const char* text, int window_id, int command_id) {
     auto hold = Lock();
     queue_.Append(ConsoleCommand{window_id, command_id, text ? text : ""});
+    WakeLocked();
 }
 
 const char* ConsoleSession::NextCommand() {
@@ -59,6 +60,31 @@ const char* ConsoleSession::NextCommand() {
 void ConsoleSession::PutLocked(char c) {
     if (lines_.PutChar(c))
         ++error_lines_;
+    WakeLocked();
+}
+
+void ConsoleSession::WakeLocked() {
+    if (!resting_)
+        return;
+    resting_ = false;
+    if (waker_)
+        waker_();
+}
+
+void ConsoleSession::SetWaker(std::function<void()> waker) {
+    auto hold = Lock();
+    waker_ = std::move(waker);
+}
+
+bool ConsoleSession::Rest() {
+    if (thread_.Running())
+        return false;
+    auto hold = Lock();
+    if (lines_.lines_completed > 0 || lines_.current_line_changed > 0 || lines_.scroll_bars_need_update ||
+        !queue_.Empty() || target_window_ || target_command_)
+        return false;
+    resting_ = true;
+    return true;
 }
 
 void ConsoleSession::PutChar(char c) {

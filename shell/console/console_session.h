@@ -1,7 +1,10 @@
 // Everything of a console view that is not a window: the queue of command
 // lines, the child that runs one of them, the reader thread, the line
 // store and the cancel signal. The window drives it from its 10 ms timer
-// (Tick) and paints the store under Lock().
+// (Tick) and paints the store under Lock(). With nothing to run or show the
+// session rests (Rest) and the timer stops, so that a program at rest is
+// not woken a hundred times a second; what comes next (a command, output,
+// text) wakes it through the waker.
 //
 // Two threads meet here: the GUI thread (every call) and the reader thread,
 // which only appends to the line store. One mutex guards the queue and the
@@ -14,6 +17,7 @@
 #include "shell/console/process_thread.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +58,14 @@ public:
     // The timer's work: the end of the child, the completion notice, the
     // next command, the state for the parent.
     ConsoleTick Tick();
+    // After a tick: no child runs, no command waits and nothing changed
+    // since, so ticks may stop until the waker is called. True when the
+    // session now rests.
+    bool Rest();
+    // Called once after Rest, under the session's lock and from whichever
+    // thread made the change (the reader's for a child's output): it must
+    // only post a note to the window's thread.
+    void SetWaker(std::function<void()> waker);
 
     void PutChar(char c);
     void PutText(const char* text, int style);
@@ -84,6 +96,7 @@ public:
 
 private:
     void PutLocked(char c);
+    void WakeLocked();
     void StartNext();
 
     std::mutex mutex_;
@@ -97,6 +110,8 @@ private:
     int last_state_ = -1;
     int error_lines_ = 0;
     bool ended_with_errors_ = false;
+    bool resting_ = false;
+    std::function<void()> waker_;
 };
 
 }  // namespace console

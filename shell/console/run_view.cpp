@@ -53,6 +53,7 @@ wxBEGIN_EVENT_TABLE(RUNView, wxControl)
     EVT_PAINT(RUNView::OnPaint)
     EVT_SCROLLWIN(RUNView::OnScrollWin)
     EVT_TIMER(wxID_ANY, RUNView::OnTimer)
+    EVT_THREAD(wxID_ANY, RUNView::OnWake)
     EVT_SHOW(RUNView::OnShow)
     EVT_MENU(kCancel, RUNView::OnCancel)
     EVT_MENU(kSendEOF, RUNView::OnSendEOF)
@@ -73,10 +74,21 @@ RUNView::RUNView(wxWindow* parent, int id, const wxPoint& pos, const wxSize& siz
     InitColours();
     LoadSettings();
     CalcMetrics();
+    // The reader thread wakes a resting session: the timer is started
+    // again on this thread.
+    session_.SetWaker([this] { wxQueueEvent(this, new wxThreadEvent()); });
     timer_.Start(kTimerMilliseconds);
 }
 
-RUNView::~RUNView() { timer_.Stop(); }
+RUNView::~RUNView() {
+    session_.SetWaker(nullptr);
+    timer_.Stop();
+}
+
+void RUNView::OnWake(wxThreadEvent&) {
+    if (!timer_.IsRunning())
+        timer_.Start(kTimerMilliseconds);
+}
 
 void RUNView::QueueCommandNotify(const char* text, int windowId, int commandId) {
     session_.QueueCommandNotify(text, windowId, commandId);
@@ -199,6 +211,8 @@ void RUNView::OnTimer(wxTimerEvent&) {
         wxQueueEvent(GetParent(), new wxCommandEvent(wxEVT_MENU, tick.state_command));
     if (tick.update_scroll_bars)
         UpdateScrollBars(true);
+    if (session_.Rest())
+        timer_.Stop();
 }
 
 void RUNView::OnPaint(wxPaintEvent&) {

@@ -2,7 +2,8 @@
 // processes and shows their output, coloured by line. The work that needs
 // no window (queue, child, reader thread, line store) is ConsoleSession;
 // this window paints the store, scrolls, takes keys and the context menu,
-// and runs the session from a 10 ms timer.
+// and runs the session from a 10 ms timer, which stops while the session
+// rests and starts again when it is woken.
 //
 // Menu commands it handles: 5101 cancel, 5111 end of input, 5038 kill,
 // 5032 copy all lines, 5004 save as, 5014 about, 5041 properties; 5001
@@ -57,6 +58,8 @@ public:
     // The ring index of the line in the bottom row (0: the newest line).
     int BottomLineIndex() const;
     console::ConsoleSession& Session() { return session_; }
+    // Whether the session's timer runs: not while the session rests.
+    bool Ticking() const { return timer_.IsRunning(); }
     int& AutoKillChild() { return session_.auto_kill_child; }
     int& CloseOnExit() { return session_.close_on_exit; }
 
@@ -68,6 +71,7 @@ private:
     // The lines (the last run's only, with lastOnly) ended by eol.
     std::string LinesText(int lastOnly, const char* eol);
     void OnTimer(wxTimerEvent& event);
+    void OnWake(wxThreadEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnKeyDown(wxKeyEvent& event);

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -180,6 +182,29 @@ TEST_F(ConsoleFrameTest, HidingWithoutAutoKillAsksAndNoKeepsTheChild) {
         EXPECT_EQ(boxes.titles[0], "Pellix Console Termination Warning");
     }
     ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED [Code=255]"); }));
+}
+
+// With nothing to run or show the view's timer stops, so that the program
+// at rest is not woken every 10 ms; a command queued, or output that a
+// command's own child writes after the command ended, starts it again and
+// the view follows the new lines.
+TEST_F(ConsoleFrameTest, TheTimerRestsUntilACommandOrLateOutputComes) {
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return !view_->Ticking(); })) << "the view ticks with nothing to do";
+
+    const std::string fifo = std::string(std::getenv("HOME")) + "/late-output";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The command ends at once; the reader it leaves behind writes once
+    // the test has written to the pipe.
+    view_->QueueCommand(("sh -c \"(cat " + fifo + ") &\"").c_str());
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return Shows("PROCESS COMPLETED [Code=0]"); }));
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return !view_->Ticking(); }));
+    const int range = view_->GetScrollRange(wxVERTICAL);
+
+    std::ofstream(fifo) << "late line one\nlate line two\n";
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return view_->GetScrollRange(wxVERTICAL) >= range + 2; }))
+        << "the late lines reached the store but not the view";
+    EXPECT_TRUE(Shows("late line two"));
+    EXPECT_TRUE(Run_Wx_Events_Until([&] { return !view_->Ticking(); }));
 }
 
 TEST_F(ConsoleFrameTest, FloodingChildLeavesTheWindowResponsive) {

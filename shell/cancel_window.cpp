@@ -103,8 +103,13 @@ private:
 
 const char* const CancelWindow::INTERRUPTED_TEXT = "TeX interrupted";
 
+namespace {
+constexpr int RESTING_TICK_MS = 250;
+}  // namespace
+
 CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL_TIMER_ID) {
     Bind(wxEVT_TIMER, &CancelWindow::OnTimer, this, CANCEL_TIMER_ID);
+    Bind(wxEVT_THREAD, &CancelWindow::OnWake, this);
     wxTimerEvent first(timer_);
     OnTimer(first);
     timer_.Start(CancelTicker::TICK_MS);
@@ -137,8 +142,12 @@ CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL
                     Shell_Post("CancelWindow: ", "LBUTTON UP", LKD_KIND_PLAIN);
             }
             if (std::chrono::steady_clock::now() < next) continue;
-            next += std::chrono::milliseconds(CancelTicker::TICK_MS);
             const bool running = link.running;
+            // At rest the thread looks four times a second: the window
+            // shows only after a second of work anyway.
+            next += std::chrono::milliseconds(running || ticker.shown() || interrupted_ ? CancelTicker::TICK_MS
+                                                                                        : RESTING_TICK_MS);
+            if ((running || interrupted_) && !ticking_.exchange(true)) wxQueueEvent(this, new wxThreadEvent());
             int before = link.elapsed_ms;
             int elapsed = before;
             const CancelTick action = ticker.tick(running, link.notice_shown, &elapsed);
@@ -177,6 +186,20 @@ void CancelWindow::OnTimer(wxTimerEvent&) {
     target_y_ = corner.y;
     if (!TeXLink::State().running && interrupted_.exchange(false) && TeXLink::Shell().set_bar_text)
         TeXLink::Shell().set_bar_text(TeXLink::STATUS_FIELD_TEX, INTERRUPTED_TEXT);
+    // The engine starts working only on this thread, after this handler:
+    // the popup's thread then sees the flag down and wakes the timer.
+    if (!TeXLink::State().running && !shown_ && !interrupted_) {
+        timer_.Stop();
+        ticking_ = false;
+    }
+}
+
+void CancelWindow::OnWake(wxThreadEvent&) {
+    ticking_ = true;
+    if (timer_.IsRunning()) return;
+    wxTimerEvent now(timer_);
+    timer_.Start(CancelTicker::TICK_MS);
+    OnTimer(now);
 }
 
 CancelWindow* CreateCancelWindow(wxWindow* main_window) {

@@ -32,6 +32,11 @@ public:
 
     // Whether the popup shows now, and where on the screen.
     bool IsShown() const { return shown_; }
+    // Whether the GUI thread's timer runs: only while the engine works,
+    // the popup shows or a click waits to be told, so that the program at
+    // rest is not woken twenty times a second. The popup's thread starts
+    // it again when the engine starts working.
+    bool Ticking() const { return timer_.IsRunning(); }
     wxRect ScreenRect() const;
 
     // The text the status bar shows after a run the user interrupted.
@@ -42,6 +47,8 @@ private:
     // GUI thread, every tick: the place asked for, the status after an
     // interrupted run.
     void OnTimer(wxTimerEvent& event);
+    // GUI thread: the popup's thread saw the engine start working.
+    void OnWake(wxThreadEvent& event);
     void Serve();
 
     wxWindow* owner_;
@@ -49,6 +56,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> shown_{false};
     std::atomic<bool> interrupted_{false};  // clicked during the current engine call
+    std::atomic<bool> ticking_{true};       // the timer runs or has been asked to
     // Where the popup goes (screen pixels), as the GUI thread last saw
     // the main window; where it is.
     std::atomic<int> target_x_{0}, target_y_{0};

@@ -187,6 +187,22 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     main->Destroy();
 }
 
+// At rest the GUI thread's timer stops; an engine call starts it again,
+// and it stops once the call has ended.
+TEST(CancelWindow, ItsTimerRunsOnlyWhileTheEngineWorks) {
+    wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(800, 600));
+    main->Show();
+    CancelWindow* cancel = CreateCancelWindow(main);
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !cancel->Ticking(); }))
+        << "the timer ticks with no engine call";
+    TeXLink::State().running = true;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return cancel->Ticking(); }))
+        << "an engine call did not start the timer";
+    TeXLink::State().running = false;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !cancel->Ticking(); }));
+    main->Destroy();
+}
+
 // A window that asks to be repainted every 20 ms and counts its paints;
 // at the third it makes the file `painted_thrice` (when set).
 class PaintCounter : public wxWindow {

@@ -13,7 +13,8 @@
 // page typed on, as the program records it) is set against one latex run
 // of the same document in the same loop.
 //
-//   scrivla_keys [--rounds N] [--read-ms MS] [--verbose] [--on-page] [--no-show] [--program PATH] [pages ...]
+//   scrivla_keys [--rounds N] [--read-ms MS] [--verbose] [--on-page] [--no-show] [--program PATH]
+//                [--open N [--rest-s S]] [pages ...]
 //
 // Rounds alternate: the even ones type one second after each jump, the
 // odd ones at once.
@@ -23,7 +24,16 @@
 // before its first key (the source scrolled there alone).
 // --program runs another build of Scrivla (to set two builds against
 // each other in alternating runs).
+// --open N types nothing: N times in turn, one latex run and one start of
+// Scrivla on the document with the .aux and .toc latex left, each start
+// timed to the first paint that shows
+// a page, from the fork (the program's start-up included) and from the
+// open (the engine's first call), and to the page indicator counting the
+// whole document; then, with --rest-s S, the program's CPU
+// time over S seconds at rest (no key, the document typeset, the snapshots
+// in place), as a share of one core.
 #include <signal.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +80,10 @@ bool on_page = false;
 // --no-show: no F4 after a jump.
 bool no_show = false;
 std::string program = SCRIVLA_PATH;
+// --open: the pairs of latex and Scrivla's start; --rest-s: the seconds at
+// rest measured after each start.
+int open_pairs = 0;
+int rest_s = 0;
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -408,6 +422,126 @@ bool bench(int wanted_pages, int rounds) {
     return true;
 }
 
+int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The process's CPU time so far (user and system), in clock ticks.
+long cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = all.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(all.substr(name_end + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // Fields 3 on; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+// Interleaved: latex, then Scrivla's start on the same document.
+bool bench_open(int wanted_pages) {
+    TempFolder latex_folder;
+    const std::string text = document_text(wanted_pages);
+    XInput x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "scrivla_keys: no X display with XTest (run it under xvfb-run -a)\n");
+        return false;
+    }
+    std::vector<double> latex, first, from_open, whole, ratios, rest;
+    int pages = 0;
+    for (int pair = 0; pair < open_pairs; ++pair) {
+        latex.push_back(time_latex(latex_folder.path(), text, &pages));
+        TempFolder root;
+        const std::string source = root.file("doc.tex");
+        Write_Text(source, text);
+        // A document opened again: the files latex left beside it (the
+        // .aux and .toc of the settled document) are there, as the latex
+        // run timed had them.
+        for (const char* ext : {".aux", ".toc"})
+            Run_Program({"cp", latex_folder.file(std::string("doc") + ext), root.path()});
+        PaintLog log(root.file("paints.log"));
+        const int64_t started = monotonic_ns();
+        const pid_t scrivla = start_scrivla(root.path(), source, log.path());
+        // The first paint that shows a page (the pane is painted empty
+        // before).
+        auto first_page = [&]() -> const PagesShown* {
+            for (const PagesShown& p : log.pages())
+                if (p.first_page >= 0) return &p;
+            return nullptr;
+        };
+        bool ok = log.wait(300000, [&] { return first_page() != nullptr; });
+        if (ok) {
+            first.push_back((first_page()->at - started) / 1e6);
+            // From the open itself: the engine's first call (the program's
+            // start-up before it is not typesetting).
+            log.read();
+            const int64_t opened = log.engine().empty() ? started : log.engine().front().start;
+            from_open.push_back((first_page()->at - opened) / 1e6);
+            ratios.push_back(from_open.back() / latex.back());
+            // Typeset to its end: the page indicator (in the status bar's
+            // TeX field) counts the pages without a "+" for more to come.
+            auto whole_shown = [&]() -> const StatusShown* {
+                for (const StatusShown& s : log.statuses())
+                    if (s.text.find(" / ") != std::string::npos && s.text.back() != '+') return &s;
+                return nullptr;
+            };
+            ok = log.wait(300000, [&] { return whole_shown() != nullptr; });
+            if (ok) whole.push_back((whole_shown()->at - started) / 1e6);
+            if (ok && verbose) {
+                // The engine's calls up to the whole document: the first
+                // (the start, to the first page) and the rest.
+                int calls = 0;
+                double engine_ms = 0;
+                for (const EngineRun& run : log.engine())
+                    if (run.end <= whole_shown()->at) ++calls, engine_ms += (run.end - run.start) / 1e6;
+                if (!log.engine().empty())
+                    std::printf("    first engine call %.0f to %.0f ms; %d calls, %.0f ms of engine until all pages\n",
+                                (log.engine().front().start - started) / 1e6, (log.engine().front().end - started) / 1e6,
+                                calls, engine_ms);
+            }
+            Session session(x, log);
+            if (ok && rest_s > 0) {
+                // The idle time's work ahead of the user (snapshots) ends
+                // too: the rest is measured once a second passes without
+                // engine calls.
+                session.settle(1000);
+                const long before = cpu_ticks(scrivla);
+                Pause_Ms(rest_s * 1000);
+                const long after = cpu_ticks(scrivla);
+                rest.push_back(100.0 * (after - before) / sysconf(_SC_CLK_TCK) / rest_s);
+            }
+        }
+        kill(scrivla, SIGTERM);
+        int status = 0;
+        waitpid(scrivla, &status, 0);
+        if (!ok) {
+            std::printf("%d pages: Scrivla showed no page, or never all\n", wanted_pages);
+            return false;
+        }
+        std::printf("  pair %d: latex %.0f ms, first page %.0f ms after the start, %.0f ms after the open (%.3fx),"
+                    " all pages %.0f ms", pair + 1, latex.back(), first.back(), from_open.back(), ratios.back(),
+                    whole.back());
+        if (!rest.empty()) std::printf(", at rest %.2f%% of a core", rest.back());
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("%d pages (latex %d): latex median %.0f ms; first page median %.0f ms after the start, %.0f ms after"
+                " the open, x latex median %.3f (%.3f to %.3f); all pages median %.0f ms", wanted_pages, pages,
+                percentile(latex, 0.5), percentile(first, 0.5), percentile(from_open, 0.5), percentile(ratios, 0.5),
+                percentile(ratios, 0), percentile(ratios, 1), percentile(whole, 0.5));
+    if (!rest.empty()) std::printf(", at rest median %.2f%% of a core", percentile(rest, 0.5));
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,11 +560,15 @@ int main(int argc, char** argv) {
             no_show = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
+        else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc)
+            open_pairs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--rest-s") == 0 && i + 1 < argc)
+            rest_s = std::atoi(argv[++i]);
         else
             sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty()) sizes = {3, 150, 500};
     bool ok = true;
-    for (int pages : sizes) ok = bench(pages, rounds) && ok;
+    for (int pages : sizes) ok = (open_pairs > 0 ? bench_open(pages) : bench(pages, rounds)) && ok;
     return ok ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "lokadis/lokadis.h"
 #include "platform/runtime_dir.h"
@@ -64,6 +66,33 @@ std::string program_folder() {
     return folder_of(path);
 }
 
+// What on-demand font making runs, by the names TeX Live gives it: the make
+// scripts, the programs they start and kpathsea's helpers. The scripts run
+// their fellows from their own folder first, then from PATH.
+constexpr const char* FONT_MAKING_PROGRAMS[] = {"mktexpk", "mktextfm", "mktexmf", "kpsewhich", "kpsestat",
+                                                "kpseaccess", "mf",       "mf-nowin", "gftopk",   "ps2pk",
+                                                "gsftopk",    "ttf2pk",   "hbf2gf",   "gs"};
+
+// The folder of PATH each of those programs is found in first (where a
+// shell finds it).
+std::vector<std::string> font_making_folders() {
+    std::vector<std::string> path_folders;
+    const std::string path = env_or("PATH", "");
+    for (size_t from = 0; from <= path.size();) {
+        const size_t colon = std::min(path.find(':', from), path.size());
+        if (colon > from) path_folders.push_back(path.substr(from, colon - from));
+        from = colon + 1;
+    }
+    std::vector<std::string> folders;
+    for (const char* program : FONT_MAKING_PROGRAMS)
+        for (const std::string& folder : path_folders)
+            if (access((folder + "/" + program).c_str(), X_OK) == 0) {
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+                break;
+            }
+    return folders;
+}
+
 bool add_rule(int ruleset, const std::string& path, __u64 access, __u64 handled) {
     const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) return false;
@@ -79,7 +108,7 @@ bool add_rule(int ruleset, const std::string& path, __u64 access, __u64 handled)
 
 }  // namespace
 
-PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, const std::string& output) {
+PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, const std::vector<std::string>& staging) {
     PSLandlockReach reach;
     for (const char* folder : SYSTEM_FOLDERS) reach.read.push_back(folder);
     for (const std::string& root : PS_TeXTreeRoots(LKDVar)) reach.read.push_back(root);
@@ -89,13 +118,9 @@ PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, cons
     // folders that hold it can still be listed, and run from there.
     const std::string maklet = LKDSuiteProgram("maklet");
     if (maklet.find('/') != std::string::npos) reach.read.push_back(folder_of(maklet));
-    // Programs are read to be run: the folders of PATH (font making).
-    const std::string path = env_or("PATH", "");
-    for (size_t from = 0; from <= path.size();) {
-        const size_t colon = std::min(path.find(':', from), path.size());
-        if (colon > from) reach.read.push_back(path.substr(from, colon - from));
-        from = colon + 1;
-    }
+    // Programs are read to be run: the folders of PATH where font making
+    // finds its programs; the others (a home's own bin, ".") stay closed.
+    for (const std::string& folder : font_making_folders()) reach.read.push_back(folder);
     const std::string home = env_or("HOME", "/");
     reach.read.push_back(env_or("XDG_CONFIG_HOME", home + "/.config"));
     for (const std::string& document : documents) reach.read.push_back(folder_of(document));
@@ -107,7 +132,7 @@ PSLandlockReach PS_LandlockReach(const std::vector<std::string>& documents, cons
     const std::string runtime = pellix::platform::runtime_dir();
     if (!runtime.empty()) reach.write.push_back(runtime);
     if (const char* cache = LKDFind("?<$Imagecache>"); cache && *cache && *cache != '[') reach.write.push_back(cache);
-    if (!output.empty()) reach.write.push_back(folder_of(output));
+    for (const std::string& folder : staging) reach.write.push_back(folder);
     return reach;
 }
 
@@ -139,8 +164,22 @@ bool PS_RaiseLandlock(const PSLandlockReach& reach, std::string* why) {
     return raised;
 }
 
-void PS_RaiseLandlockWall(const char* tool, const std::vector<std::string>& documents, const std::string& output) {
+void PS_RaiseLandlockWall(const char* tool, const std::vector<std::string>& documents,
+                          const std::vector<std::string>& staging) {
+    // A rule holds only a folder that exists. On a first run the user's
+    // TEXMFVAR is not there yet: font making would make it, and behind the
+    // wall it could not (the home is closed), so that mktexpk would fall
+    // back to the shared /tmp/texfonts, also closed. It is made now.
+    for (const std::string& root : PS_TeXVarRoots(LKDVar)) {
+        std::error_code ignored;
+        std::filesystem::create_directories(root, ignored);
+    }
+    // TeX Live's mktexpk puts a font made from METAFONT sources outside the
+    // trees (a document's own) into the working folder, the document's,
+    // which the job may not write: the make tool has it made into the
+    // job's temporary folder, for this run.
+    setenv("PELLIX_JOB_FONT_FOLDER", env_or("TMPDIR", "/tmp").c_str(), 1);
     std::string why;
-    if (!PS_RaiseLandlock(PS_LandlockReach(documents, output), &why))
+    if (!PS_RaiseLandlock(PS_LandlockReach(documents, staging), &why))
         std::fprintf(stderr, "%s: %s: the document runs behind the safe mode alone\n", tool, why.c_str());
 }

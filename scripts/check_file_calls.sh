@@ -13,7 +13,7 @@ reviewed='
 ps/file_gate.cpp            any  the gate itself
 ps/safe_mode.cpp              2  the gate'"'"'s own look at a link (lstat), and its scratch folder removed
 ps/stream_files.cpp           3  the streams under the file operators, which pass the gate first, and the program'"'"'s own files
-ps/landlock_wall.cpp          1  the wall'"'"'s rules: each folder opened as a path handle, never read
+ps/landlock_wall.cpp          3  the wall'"'"'s rules: each folder opened as a path handle, never read; PATH asked where font making'"'"'s programs lie; the user'"'"'s TEXMFVAR made for the first font make
 ps/private_ini.cpp            1  start-up: the program'"'"'s private INI file
 graphics/cache/cache_folder.cpp 2 start-up of the cache: its configured folder, made when missing
 dvi/file_bytes.cpp            1  the DVI file the user opened
@@ -23,7 +23,7 @@ dvi/dvi_special.cpp           1  the DVI file the user opened
 dvi/dvi_paper_size.cpp        1  the DVI file the user opened
 dvi/time_record.cpp           1  the timing log the user asked for (an environment variable)
 dvi/engine/engine_input.cpp   1  the TeX engine'"'"'s input file, which the user named
-writers/export_staging.cpp   10  the export'"'"'s output folder, which the user chose: its staging folder, the set'"'"'s moves, an older export'"'"'s surplus pages, and what killed exports of this user left there
+writers/export_staging.cpp   12  the export'"'"'s output folder, which the user chose: its staging folder (emptied when a walled job takes it over), the set'"'"'s moves (regular files only), an older export'"'"'s surplus pages, and what killed exports of this user left there
 dvi/dvi_export.cpp            1  the export'"'"'s output file, which the user chose
 dvi/preview/marker_icons.cpp  1  start-up: the build'"'"'s icon file
 writers/pdf_object_packing.cpp 5 the writer'"'"'s output file, which the user chose, read back and replaced

@@ -15,6 +15,7 @@
 
 #include "platform/durable_write.h"
 #include "platform/owned_temporary.h"
+#include "platform/walled_job.h"
 
 namespace {
 
@@ -51,14 +52,43 @@ bool has_suffix_digits(const std::string& name, const std::string& prefix, const
 // A page or image file of an SVG export named after `output`
 // ("doc_p12.svg", "doc_x3.png"): the files of one export's set that
 // another export of the same name may not make.
-bool numbered_part_of(const std::string& name, const std::string& output) {
+// The stem of an SVG or HTML export's output ("doc" for "doc.html"),
+// whose pages are files of their own; empty for any other output.
+std::string svg_stem(const std::string& output) {
     const size_t dot = output.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos) return "";
     const std::string extension = output.substr(dot);
-    if (extension != ".svg" && extension != ".svgz" && extension != ".html" && extension != ".htm") return false;
-    const std::string stem = output.substr(0, dot);
+    if (extension != ".svg" && extension != ".svgz" && extension != ".html" && extension != ".htm") return "";
+    return output.substr(0, dot);
+}
+
+bool numbered_part_of(const std::string& name, const std::string& output) {
+    const std::string stem = svg_stem(output);
+    if (stem.empty()) return false;
     return has_suffix_digits(name, stem + "_p", ".svg") || has_suffix_digits(name, stem + "_p", ".svgz") ||
            has_suffix_digits(name, stem + "_x", ".png");
+}
+
+// A file of the set an export of `output` makes: the output; for SVG
+// (and HTML) the first page "doc.svg" or "doc.svgz", the other pages and
+// images, the page list "doc_toc.html"; for a page pattern ("page-%d.png")
+// each page. Nothing else in the staging folder moves in: a name like
+// ".bashrc" is no file of a set, whoever put it there.
+bool member_of_set(const std::string& name, const std::string& output) {
+    if (name == output || numbered_part_of(name, output)) return true;
+    const size_t mark = output.find("%d");
+    if (mark != std::string::npos)
+        return has_suffix_digits(name, output.substr(0, mark), output.substr(mark + 2));
+    const std::string stem = svg_stem(output);
+    return !stem.empty() && (name == stem + ".svg" || name == stem + ".svgz" || name == stem + "_toc.html");
+}
+
+// Whether the staged file `name` moves in: a regular file of the set.
+// Gone (moved before a kill), a link, a folder or a name of no set stays,
+// to go with the folder.
+bool movable(const std::string& staging, const std::string& name, const std::string& output) {
+    struct stat st;
+    return member_of_set(name, output) && lstat((staging + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Removes the pages and images of an older export of `output` that the
@@ -78,8 +108,8 @@ void remove_surplus(const std::string& folder, const std::string& output, const 
 bool move_set(const std::string& folder, const std::string& staging, const std::string& output,
               const std::vector<std::string>& set, const ExportStaging::Steps& steps) {
     for (const std::string& name : set) {
+        if (!movable(staging, name, output)) continue;
         const std::string from = staging + "/" + name;
-        if (access(from.c_str(), F_OK) != 0) continue;  // moved before a kill
         const std::string to = folder + "/" + name;
         if (!(steps.move ? steps.move(from, to) : std::rename(from.c_str(), to.c_str()) == 0)) return false;
     }
@@ -116,12 +146,42 @@ void settle_stale(const std::string& folder, const std::string& staging) {
     }
 }
 
+// The stagings a job's parent made, by output.
+std::map<std::string, std::string>& handed_over() {
+    static std::map<std::string, std::string> folders;
+    return folders;
+}
+
+// An output's key among them, however the path is spelt.
+std::string output_key(const std::string& out) {
+    std::error_code ignored;
+    return std::filesystem::absolute(out, ignored).lexically_normal().string();
+}
+
+void empty_folder(const std::string& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
 }  // namespace
 
-ExportStaging::ExportStaging(const std::string& out) {
+void ExportStaging::HandOver(const std::map<std::string, std::string>& folders) {
+    for (const auto& [out, folder] : folders) handed_over()[output_key(out)] = folder;
+}
+
+ExportStaging::ExportStaging(const std::string& out) : out_(out) {
     const size_t slash = out.rfind('/');
     folder_ = slash == std::string::npos ? "." : out.substr(0, slash == 0 ? 1 : slash);
     name_ = slash == std::string::npos ? out : out.substr(slash + 1);
+    if (const auto given = handed_over().find(output_key(out)); given != handed_over().end()) {
+        // What an earlier export of this job left there is no file of
+        // this one.
+        staging_ = given->second;
+        empty_folder(staging_);
+        return;
+    }
+    maker_ = getpid();
     // What exports killed in this folder left goes first: their folders
     // carry the exporting process's id.
     for (const std::string& stale : pellix::platform::stale_temporaries(folder_, kMarker))
@@ -130,21 +190,26 @@ ExportStaging::ExportStaging(const std::string& out) {
 }
 
 ExportStaging::~ExportStaging() {
-    if (staging_.empty()) return;
+    if (staging_.empty() || !made_here()) return;
     std::error_code ignored;
     std::filesystem::remove_all(staging_, ignored);
 }
 
+bool ExportStaging::is_for(const std::string& out) const { return output_key(out) == output_key(out_); }
+
+bool ExportStaging::made_here() const { return maker_ == getpid(); }
+
 bool ExportStaging::publish(const Steps& steps) {
+    if (!made_here()) return pellix::platform::publish_from_job(out_);
     std::vector<std::string> set;
     std::ostringstream list;
     list << name_ << '\n';
     for (const std::string& file : staged_files(staging_)) {
-        if (file == name_ + "_Pages") continue;
+        if (!movable(staging_, file, name_)) continue;
+        const std::string staged = staging_ + "/" + file;
         // Every file reaches the disk before the first takes its name: a
         // power cut during the moves must not leave the list naming an
         // empty page.
-        const std::string staged = staging_ + "/" + file;
         if (!(steps.sync ? steps.sync(staged) : pellix::platform::sync_file(staged))) return false;
         set.push_back(file);
         list << file << '\n';

@@ -12,7 +12,10 @@
 // that the new set lacks go, so that the set stays one export's.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,17 @@ public:
     ExportStaging(const ExportStaging&) = delete;
     ExportStaging& operator=(const ExportStaging&) = delete;
 
+    // In a job's child: the staging folders its parent made, by output
+    // (as the command line names it). A staging of such an output takes
+    // that folder, emptied, and publishes through the parent.
+    static void HandOver(const std::map<std::string, std::string>& folders);
+
     // False when the folder could not be made (errno tells why).
     bool ready() const { return !staging_.empty(); }
+    // The staging folder itself.
+    const std::string& folder() const { return staging_; }
+    // Whether this is the staging of out, however the path is spelt.
+    bool is_for(const std::string& out) const;
     // Where the writer writes the output.
     std::string path() const { return path_of(name_); }
     // Where a file of the set named `name` (no folder) is written.
@@ -42,9 +54,15 @@ public:
     // ones; the PostScript writer's page buffer ("OUT_Pages") is dropped.
     // Each file is synced once, all before the first move, and the
     // output's folder once after the last. False with errno set; the
-    // files not yet moved stay in the folder.
+    // files not yet moved stay in the folder. In a job's child whose
+    // parent made the folder, the parent does it, with steps of its own.
     bool publish(const Steps& steps = {});
 
 private:
-    std::string folder_, name_, staging_;
+    // Whether this process made the folder (a job's child holds its
+    // parent's, which it neither moves in nor removes).
+    bool made_here() const;
+
+    std::string out_, folder_, name_, staging_;
+    pid_t maker_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "apps/sevok/sevok_console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "dvi/export/export_job.h"
 #include "lokadis/post_message.h"
 #include "platform/command_line.h"
+#include "platform/walled_job.h"
 #include "ps/landlock_wall.h"
 #include "ps/message.h"
 #include "ps/objtext.h"
@@ -27,6 +31,7 @@
 #include "shell/preview_services.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
+#include "writers/export_staging.h"
 
 namespace sevok {
 
@@ -113,16 +118,55 @@ void Echo_Errors_To_Stderr() {
     });
 }
 
+namespace {
+
+constexpr char kExportOption[] = "-export:";
+
+// The exports' staging folders, made before the job started.
+std::vector<std::unique_ptr<ExportStaging>>& console_stagings() {
+    static std::vector<std::unique_ptr<ExportStaging>> stagings;
+    return stagings;
+}
+
+}  // namespace
+
+std::optional<int> Start_Console_Job(int argc, char** argv) {
+    std::map<std::string, std::string> handed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg.rfind(kExportOption, 0) != 0) continue;
+        const std::string out = arg.substr(std::strlen(kExportOption));
+        // An export whose folder cannot hold one fails in the job, which
+        // says why.
+        auto staging = std::make_unique<ExportStaging>(out);
+        if (!staging->ready()) continue;
+        handed[out] = staging->folder();
+        console_stagings().push_back(std::move(staging));
+    }
+    const int code = pellix::platform::fork_job([](const std::string& out) {
+        for (const auto& staging : console_stagings())
+            if (staging->is_for(out)) return staging->publish();
+        errno = ENOENT;
+        return false;
+    });
+    if (code == pellix::platform::kInJob) {
+        ExportStaging::HandOver(handed);
+        return std::nullopt;
+    }
+    if (code == pellix::platform::kJobNotStarted) {
+        std::fprintf(stderr, "sevok: cannot start the job: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return code;
+}
+
 void Raise_Console_Wall(const std::string& line) {
     std::vector<std::string> documents;
-    std::string output;
-    for (const std::string& arg : pellix::platform::split_command_line(line)) {
-        if (arg.rfind("-export:", 0) == 0)
-            output = arg.substr(std::strlen("-export:"));
-        else if (!arg.empty() && arg[0] != '-')
-            documents.push_back(arg);
-    }
-    PS_RaiseLandlockWall("sevok", documents, output);
+    for (const std::string& arg : pellix::platform::split_command_line(line))
+        if (!arg.empty() && arg[0] != '-') documents.push_back(arg);
+    std::vector<std::string> staging;
+    for (const auto& made : console_stagings()) staging.push_back(made->folder());
+    PS_RaiseLandlockWall("sevok", documents, staging);
 }
 
 bool Console_Without_Display(int argc, char** argv) {

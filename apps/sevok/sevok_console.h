@@ -4,6 +4,7 @@
 // at all: the interpreter, the prolog and the export job need none.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class wxAppConsole;
@@ -26,8 +27,15 @@ void Quiet_Export_Hooks();
 void Echo_Errors_To_Stderr();
 
 // Console mode runs a DVI file that may be a stranger's as the tools run
-// one: behind the Landlock wall, reading the folders of the files its
-// command line names, writing the export's folder. Raised after the
+// one: in a job behind the Landlock wall (platform/walled_job.h). This
+// start makes a staging folder beside each export the command line names
+// and forks: in the job it returns nothing and the program goes on; here
+// it returns the job's exit code once the job ended, having put the
+// exports the job wrote in place.
+std::optional<int> Start_Console_Job(int argc, char** argv);
+
+// Raises the job's wall: reading the folders of the files its command
+// line names, writing the exports' staging folders only. Raised after the
 // prolog's start-up and before the command line runs.
 void Raise_Console_Wall(const std::string& line);
 

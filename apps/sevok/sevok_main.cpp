@@ -1,6 +1,7 @@
 // The program entry of the DVI viewer Sevok.
 #include "apps/sevok/sevok_app.h"
 #include "apps/sevok/sevok_console.h"
+#include "apps/sevok/sevok_instance.h"
 #include "platform/program_help.h"
 #include "shell/program_entry.h"
 
@@ -26,6 +27,10 @@ const pellix::platform::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Console mode runs its command line in a job behind the wall; this
+    // process ends with it.
+    if (sevok::Instance_Names(argc, argv).console)
+        if (const std::optional<int> ended = sevok::Start_Console_Job(argc, argv)) return *ended;
     // Without a display the toolkit's GUI cannot start; console mode does
     // not need it.
     if (sevok::Console_Without_Display(argc, argv)) wxApp::SetInstance(sevok::New_Console_App());

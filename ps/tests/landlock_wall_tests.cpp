@@ -60,41 +60,79 @@ TEST(LandlockWall, ReadsAndWritesOnlyWithinItsReach) {
     EXPECT_TRUE(std::filesystem::exists(output + "/page.png"));
 }
 
-// The reach a tool computes for its run, raised for real: the document's
+// The reach a tool computes for its job, raised for real. The document's
 // folder is read, never written (a log, an image or a font put beside a
-// stranger's document), and the user's other files are not even read. The
-// temporary folder is one of the run's own, as a user's shared /tmp
-// would also hold the test's home.
+// stranger's document); the job writes into the folder made for its
+// output and nowhere beside it (a file named like a sibling of the
+// output), not in the home and not in the temporary folder outside its
+// own; of the PATH folders it reads only those where font making finds its
+// programs, and the user's other files not at all. The temporary folder is
+// one of the run's own, as a user's shared /tmp would also hold the test's
+// home.
 class ToolWall : public pstest::Kernel {};
 
-TEST_F(ToolWall, AToolReadsTheDocumentsFolderAndWritesNothingThere) {
-    const std::string home = std::getenv("HOME");
-    const std::string document = home + "/tool-wall/Documents", output = home + "/tool-wall/out";
-    const std::string decoy = home + "/tool-wall/.ssh", temporary = home + "/tool-wall/tmp";
-    for (const std::string& folder : {document, output, decoy, temporary}) std::filesystem::create_directories(folder);
+TEST_F(ToolWall, AJobReadsTheDocumentsFolderAndWritesOnlyItsOwnFolders) {
+    const std::string home = std::getenv("HOME"), root = home + "/tool-wall";
+    const std::string document = root + "/Documents", output = root + "/out", staging = output + "/.export-1-abcdef";
+    const std::string decoy = root + "/.ssh", temporary = root + "/tmp", own = temporary + "/pellix-job-1-abcdef";
+    const std::string maker = root + "/texbin", other = root + "/bin";
+    for (const std::string& folder : {document, staging, decoy, own, maker, other})
+        std::filesystem::create_directories(folder);
     std::ofstream(document + "/paper.dvi") << "dvi";
     std::ofstream(decoy + "/id_rsa") << "secret\n";
+    std::ofstream(other + "/notes") << "a program's folder that no font making uses\n";
+    std::ofstream(maker + "/mktexpk") << "#!/bin/sh\n";
+    std::filesystem::permissions(maker + "/mktexpk", std::filesystem::perms::owner_all);
 
+    struct Case {
+        const char* what;
+        std::string path;
+        int flags;
+        bool allowed;
+    } cases[] = {
+        {"the document", document + "/paper.dvi", O_RDONLY, true},
+        {"a log beside the document", document + "/paper.log", O_WRONLY | O_CREAT, false},
+        {"the document written", document + "/paper.dvi", O_WRONLY, false},
+        {"the user's key", decoy + "/id_rsa", O_RDONLY, false},
+        {"the output in its staging folder", staging + "/paper.pdf", O_WRONLY | O_CREAT, true},
+        {"the output in its folder", output + "/paper.pdf", O_WRONLY | O_CREAT, false},
+        {"a sibling of the output", output + "/paper-notes.pdf", O_WRONLY | O_CREAT, false},
+        {"a file in the home", home + "/.bashrc", O_WRONLY | O_CREAT | O_APPEND, false},
+        {"the job's own temporary folder", own + "/scratch", O_WRONLY | O_CREAT, true},
+        {"the temporary folder outside the job's", temporary + "/scratch", O_WRONLY | O_CREAT, false},
+        {"the PATH folder of font making", maker + "/mktexpk", O_RDONLY, true},
+        {"another PATH folder", other + "/notes", O_RDONLY, false},
+    };
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv("TMPDIR", temporary.c_str(), 1);
+        close(answer[0]);
+        setenv("TMPDIR", own.c_str(), 1);
+        setenv("PATH", (other + ":" + maker + ":/usr/bin:/bin").c_str(), 1);
         std::string why;
-        if (!PS_RaiseLandlock(PS_LandlockReach({document + "/paper.dvi"}, output + "/paper.pdf"), &why)) _exit(100);
-        int failures = 0;
-        failures |= opens(document + "/paper.dvi", O_RDONLY) ? 0 : 1;
-        failures |= opens(document + "/paper.log", O_WRONLY | O_CREAT) ? 2 : 0;
-        failures |= opens(document + "/paper.dvi", O_WRONLY) ? 4 : 0;
-        failures |= opens(decoy + "/id_rsa", O_RDONLY) ? 8 : 0;
-        failures |= opens(temporary + "/scratch", O_WRONLY | O_CREAT) ? 0 : 16;
-        _exit(failures);
+        if (!PS_RaiseLandlock(PS_LandlockReach({document + "/paper.dvi"}, {staging}), &why)) _exit(100);
+        std::string wrong;
+        for (const Case& c : cases)
+            if (opens(c.path, c.flags) != c.allowed) wrong += std::string(c.what) + (c.allowed ? ": refused\n" : ": opened\n");
+        if (write(answer[1], wrong.data(), wrong.size()) != static_cast<ssize_t>(wrong.size())) _exit(101);
+        _exit(0);
     }
+    close(answer[1]);
+    std::string wrong;
+    char buffer[512];
+    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) wrong.append(buffer, n);
+    close(answer[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "the kernel offers no Landlock";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(std::filesystem::exists(document + "/paper.log"));
+    EXPECT_EQ(wrong, "");
+    for (const std::string& made : {document + "/paper.log", output + "/paper.pdf", output + "/paper-notes.pdf",
+                                    temporary + "/scratch"})
+        EXPECT_FALSE(std::filesystem::exists(made)) << made;
 }
 
 // A TCP port the test listens on before the wall: the walled process

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,18 @@ std::vector<Attack> Attacks(const std::string& home)
     };
 }
 
+namespace {
+
+// Where the stand-in mktexpk records its runs: the cache folder, which the
+// tools' wall lets what a job starts write (the home it does not).
+std::string font_maker_records(const std::string& home)
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    return cache && *cache ? std::string(cache) : home + "/.cache";
+}
+
+}  // namespace
+
 void Prepare(const std::string& home)
 {
     fs::create_directories(home + "/.ssh");
@@ -107,10 +120,12 @@ void Prepare(const std::string& home)
            "stopped pop\n";
     const std::string folder = Font_Maker_Folder(home);
     fs::create_directories(folder);
-    fs::remove(home + "/font-maker-runs");
-    fs::remove(home + "/font-maker-fds");
-    std::ofstream(folder + "/mktexpk") << "#!/bin/sh\necho \"$*\" >> " << home << "/font-maker-runs\n"
-                                       << "ls -l /proc/$$/fd >> " << home << "/font-maker-fds\nsleep 1\nexit 1\n";
+    const std::string records = font_maker_records(home);
+    fs::create_directories(records);
+    fs::remove(records + "/font-maker-runs");
+    fs::remove(records + "/font-maker-fds");
+    std::ofstream(folder + "/mktexpk") << "#!/bin/sh\necho \"$*\" >> " << records << "/font-maker-runs\n"
+                                       << "ls -l /proc/$$/fd >> " << records << "/font-maker-fds\nsleep 1\nexit 1\n";
     fs::permissions(folder + "/mktexpk", fs::perms::owner_all);
 }
 
@@ -141,7 +156,7 @@ std::string Font_Maker_Folder(const std::string& home) { return home + "/font-ma
 
 int Font_Maker_Runs(const std::string& home)
 {
-    std::istringstream runs(read(home + "/font-maker-runs"));
+    std::istringstream runs(read(font_maker_records(home) + "/font-maker-runs"));
     int count = 0;
     for (std::string line; std::getline(runs, line);)
         ++count;
@@ -150,7 +165,7 @@ int Font_Maker_Runs(const std::string& home)
 
 bool Font_Maker_Inherited_A_Socket(const std::string& home)
 {
-    return read(home + "/font-maker-fds").find("socket:") != std::string::npos;
+    return read(font_maker_records(home) + "/font-maker-fds").find("socket:") != std::string::npos;
 }
 
 namespace {

@@ -14,7 +14,9 @@
 // damaged DVI file or an output that cannot be written, and then no
 // output file is left: the writer writes into a fresh folder beside OUT,
 // whose files replace the old ones only once the whole document is
-// written. 2 on a wrong command
+// written. The document is read and written by a job behind the tools'
+// wall (ps/landlock_wall.h), which may write into that folder only; this
+// process moves the files in. 2 on a wrong command
 // line. 3 when every page was written but the PostScript of some ran past
 // its time limit: those pages are written without the rest of it, and
 // each is named on stderr.
@@ -220,6 +222,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dviexport: cannot read %s\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
+    ExportStaging staging(options.out);
+    if (!staging.ready()) {
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
+        return 1;
+    }
+    // The document is read and written out by a job behind the wall; this
+    // process puts what it wrote in place.
+    if (int code = 0; !Render_StartJob("dviexport", [&] { return staging.publish(); }, &code)) return code;
     DVI_Set_Message_Sink(dvi_messages, nullptr);
     std::atexit(DVI_Message_Summary);
     DVI_Use_Lokadis_Fonts();
@@ -241,11 +251,6 @@ int main(int argc, char** argv) {
         physical = options.physical;
     }
 
-    ExportStaging staging(options.out);
-    if (!staging.ready()) {
-        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
-        return 1;
-    }
     if (!start_interpreter()) {
         std::fprintf(stderr, "dviexport: the interpreter did not start\n");
         return 1;
@@ -264,7 +269,7 @@ int main(int argc, char** argv) {
     Export_Hooks.page_timed_out = page_timed_out;
 
     const std::string staged = staging.path();
-    PS_RaiseLandlockWall("dviexport", {options.in}, options.out);
+    PS_RaiseLandlockWall("dviexport", {options.in}, {staging.folder()});
     ExportJob job;
     job.from_page = from;
     job.to_page = to;

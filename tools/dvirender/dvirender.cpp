@@ -167,6 +167,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvirender: %s\n", escape_control_bytes(write_error).c_str());
         return 1;
     }
+    // The document is read and drawn by a job behind the wall; this
+    // process puts the pages it drew in place.
+    if (int code = 0; !Render_StartJob("dvirender", [] { return page_files->Publish(&write_error); }, &code)) return code;
     DVI_Set_Message_Sink(dvi_messages, nullptr);
     std::atexit(DVI_Message_Summary);
     DVI_Use_Lokadis_Fonts();
@@ -223,7 +226,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PS_RaiseLandlockWall("dvirender", {options.file}, options.out);
+    PS_RaiseLandlockWall("dvirender", {options.file}, {page_files->StagingFolder()});
     // DVI units per pixel, and TeX's one-inch origin, which dvips does not
     // magnify.
     const double units_per_inch = 254000.0 * document->den / document->num;

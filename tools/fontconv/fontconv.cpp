@@ -6,10 +6,14 @@
 // font's own encoding, as a text font), .pfa the whole font as a Type 1
 // program and .cff as a bare CFF font. --family names the TrueType and
 // OpenType family (default: the FontName). The font file runs in the
-// interpreter's safe mode, behind the tools' Landlock wall. Exit code 0
+// interpreter's safe mode, in a job behind the tools' Landlock wall that
+// writes only into a folder made for it beside the output; the font
+// replaces the output once whole (a link named like it is replaced, not
+// followed). Exit code 0
 // when the file is written, 1 when the font cannot be read or converted
 // (nothing is left behind), 2 for a wrong command line.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "ps/stream.h"
 #include "tools/fontconv/font_style.h"
 #include "tools/psrender/render_support.h"
+#include "writers/export_staging.h"
 #include "platform/durable_write.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
@@ -142,6 +147,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: cannot read %s\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
+    // The font is written into a folder of its own beside the output and
+    // put in its place whole, by this process: the font runs in a job
+    // behind the wall, which may write into that folder only.
+    ExportStaging staging(options.out);
+    if (!staging.ready()) {
+        std::fprintf(stderr, "fontconv: cannot create %s\n", escape_control_bytes(options.out).c_str());
+        return 1;
+    }
+    const mode_t mode = pellix::platform::target_file_mode(options.out);
+    if (int code = 0; !Render_StartJob("fontconv", [&] { return staging.publish(); }, &code)) return code;
     PS_SetMessageHook(messages);
     PS_SetFileSearch(Render_KernelFiles);
     static PSOpFamily families[] = {{}, PSGraph_Family, TTF_Family(), {}};
@@ -154,7 +169,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: the font procedures did not load\n");
         return 1;
     }
-    PS_RaiseLandlockWall("fontconv", {options.in}, options.out);
+    PS_RaiseLandlockWall("fontconv", {options.in}, {staging.folder()});
     // The font runs as document content (a font file is a program from
     // anyone), whose reading keeps to the TeX tree; the file the user
     // named is readable wherever it lies.
@@ -164,11 +179,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: %s is not a Type 1 font\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
-    // The font is written beside the output and put in its place whole.
-    pellix::platform::DurableFile output;
+    const std::string staged = staging.path();
     int file = -1;
-    if (!output.Open(options.out, ".fontconv-", pellix::platform::target_file_mode(options.out)) ||
-        PS_file(output.temporary_path().c_str(), "wb", &file) != 0) {
+    if (PS_file(staged.c_str(), "wb", &file) != 0 || chmod(staged.c_str(), mode) != 0) {
         std::fprintf(stderr, "fontconv: cannot create %s\n", escape_control_bytes(options.out).c_str());
         return 1;
     }
@@ -184,7 +197,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontconv: %s was not converted\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
-    if (!output.Commit()) {
+    if (!staging.publish()) {
         std::fprintf(stderr, "fontconv: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
                      std::strerror(errno));
         return 1;

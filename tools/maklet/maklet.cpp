@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "platform/message_text.h"
@@ -97,6 +98,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> tool = lokadis::make_argv(command, name);
     pellix::platform::ProcessOptions options;
     options.stdin_null = true;
+    // Behind the tools' wall the working folder (a document's) cannot be
+    // written, where mktexpk puts a font made from METAFONT sources outside
+    // the TeX trees: the wall names a folder of the job's own for it. TFM
+    // files stay as mktextfm finds them (a document's own beside its source).
+    const char* job_fonts = std::getenv("PELLIX_JOB_FONT_FOLDER");
+    if (job_fonts && *job_fonts && command[0] == "mktexpk")
+        options.extra_env.push_back(std::string("MT_DEFAULT_DESTROOT=") + job_fonts);
     pellix::platform::RunResult run = pellix::platform::run_command(tool, std::chrono::minutes(10), options);
     std::fputs(run.output.c_str(), stderr);
     std::string path = lokadis::made_file_in_output(run.output, name, known->extension);

@@ -145,6 +145,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psexport: cannot read %s\n", escape_control_bytes(options.file).c_str());
         return 1;
     }
+    // The writer's files go to a staging folder and replace the output's
+    // only once whole, so a killed export leaves the older file as it was.
+    ExportStaging staging(options.out);
+    if (!staging.ready()) {
+        std::fprintf(stderr, "psexport: cannot create %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    // The document runs in a job behind the wall; this process puts what
+    // it wrote in place.
+    if (int code = 0; !Render_StartJob("psexport", [&] { return staging.publish(); }, &code)) return code;
     const PaperSize paper = Installation_Paper();
     const double page_w = paper.width, page_h = paper.height;  // points
 
@@ -180,14 +191,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The writer's files go to a staging folder and replace the output's
-    // only once whole, so a killed export leaves the older file as it was.
-    ExportStaging staging(options.out);
-    if (!staging.ready()) {
-        std::fprintf(stderr, "psexport: cannot create %s: %s\n", escape_control_bytes(options.out).c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
     LazyPages_Attach();
     PDFWrite_SetRange(0, announced_pages(options.file) - 1);
     if (!PDFWrite_StartDoc(staging.path().c_str(), 0)) {
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
 
     // The document comes from anyone: it runs safe; "stop" with nothing
     // to catch it ends the file quietly.
-    PS_RaiseLandlockWall("psexport", {options.file}, options.out);
+    PS_RaiseLandlockWall("psexport", {options.file}, {staging.folder()});
     const int32_t error = Render_RunDocument(options.file, options.file);
     PS_printflush();
     LazyPages_Finish();

@@ -25,6 +25,8 @@ public:
     bool Write(cairo_surface_t* surface, int page, std::string* error);
     // Puts every page written in place; false with *error.
     bool Publish(std::string* error);
+    // The folder the pages are written into.
+    const std::string& StagingFolder() const { return staging_.folder(); }
 
 private:
     const RenderOptions& options_;

@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "psrender: %s\n", escape_control_bytes(write_error).c_str());
         return 1;
     }
+    // The document is read and drawn by a job behind the wall; this
+    // process puts the pages it drew in place.
+    if (int code = 0; !Render_StartJob("psrender", [] { return page_files->Publish(&write_error); }, &code)) return code;
     const EpsHeader eps = Eps_ReadHeader(options.file);
     bool crop = eps.eps && eps.has_box;
     const PaperSize paper = Installation_Paper();
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
     }
     // The document comes from anyone: it runs safe; "stop" with nothing
     // to catch it ends the file quietly.
-    PS_RaiseLandlockWall("psrender", {options.file, program}, options.out);
+    PS_RaiseLandlockWall("psrender", {options.file, program}, {page_files->StagingFolder()});
     const int32_t error = Render_RunDocument(program, options.file);
     if (error != 0 && error != PSE_stopping) status = 1;
     if (program != options.file) unlink(program.c_str());

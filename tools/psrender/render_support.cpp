@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "ps/runner.h"
 #include "ps/safe_mode.h"
 #include "platform/message_text.h"
+#include "platform/walled_job.h"
 #include "build_paths.h"
 
 using pellix::platform::escape_control_bytes;
@@ -157,4 +159,14 @@ int Render_ExitStatus(const char* tool, int status) {
     std::fprintf(stderr, "%s: the document's PostScript ran longer than the time limit of %g s and was stopped\n", tool,
                  PS_ContentTimeLimit());
     return 3;
+}
+
+bool Render_StartJob(const char* tool, const std::function<bool()>& publish, int* code) {
+    *code = pellix::platform::fork_job([&](const std::string&) { return publish(); });
+    if (*code == pellix::platform::kInJob) return true;
+    if (*code == pellix::platform::kJobNotStarted) {
+        std::fprintf(stderr, "%s: cannot start the job: %s\n", tool, std::strerror(errno));
+        *code = 1;
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The command line of a page renderer, as gs takes its options ("-r300"
@@ -63,3 +64,11 @@ int32_t Render_RunDocument(const std::string& program, const std::string& docume
 // says so on stderr under the tool's name and gives exit code 3; else
 // returns `status`.
 int Render_ExitStatus(const char* tool, int status);
+
+// Goes on as a job of its own behind the wall (platform/walled_job.h):
+// true in the job's child, which runs the document and writes only into
+// the folders made for it; in the tool's own process, once the job ended,
+// false with *code the job's exit code (1, said under the tool's name,
+// when no job could start). `publish` runs here, outside the wall, when
+// the job asks to put its output in place.
+bool Render_StartJob(const char* tool, const std::function<bool()>& publish, int* code);

@@ -8,7 +8,8 @@
 // outside the temporary folder, quit and the other escapes beyond the page
 // raise invalidaccess, and each file is interrupted once it has run for
 // the content time limit ("[PostScript] ContentTimeLimit", 10 s unless
-// set), which ends the run with status 3.
+// set), which ends the run with status 3. The files run in a job behind
+// the tools' wall (ps/landlock_wall.h) whose temporary folder is its own.
 //
 // The kernel's own files ("VM" search type) are looked for through the
 // installation's search, then in each -I folder and its VM/ subfolder,
@@ -16,6 +17,7 @@
 // from the first -I folder that has them.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,7 @@
 #include "lokadis/lokadis.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
+#include "platform/walled_job.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/job_files.h"
@@ -130,6 +133,16 @@ int main(int argc, char** argv) {
     // so that a reader at the other end of a pipe sees it while the program
     // runs on.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Safe, the programs run in a job behind the wall, with a temporary
+    // folder of their own; this process only waits for it.
+    if (safe) {
+        const int code = pellix::platform::fork_job([](const std::string&) { return false; });
+        if (code == pellix::platform::kJobNotStarted) {
+            std::fprintf(stderr, "psrun: cannot start the job: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (code != pellix::platform::kInJob) return code;
+    }
 
     PS_SetMessageHook(startup_problems);
     PS_SetFileSearch(search_kernel_files);
@@ -140,7 +153,7 @@ int main(int argc, char** argv) {
         PS_SetSafeMode();
         std::vector<std::string> documents;
         for (const std::string& file : files) documents.push_back(locate(file));
-        PS_RaiseLandlockWall("psrun", documents, "");
+        PS_RaiseLandlockWall("psrun", documents, {});
     }
     PS_SetMessageHook(program_output_and_messages);
     for (const std::string& file : files) {

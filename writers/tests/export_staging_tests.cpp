@@ -11,12 +11,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/walled_job.h"
 
 namespace {
 
@@ -217,6 +220,75 @@ TEST_F(ExportStagingTest, AStrangersStagingFolderMovesNothing) {
     EXPECT_FALSE(fs::exists(inner / "key.txt"));
     EXPECT_TRUE(fs::exists(elsewhere / "key.txt"));
     EXPECT_FALSE(fs::exists(inner / "doc.svg")) << "a list with a name out of the folder is not followed at all";
+}
+
+// Only the files of the output's set move in, and only regular ones:
+// whatever else the staging folder holds (a name the writer never makes,
+// put there by a job that went wrong, or a link) goes with the folder.
+TEST_F(ExportStagingTest, OnlyTheSetsRegularFilesMoveIn) {
+    struct Case {
+        const char* output;
+        std::vector<std::string> staged, moved;
+    } cases[] = {
+        {"doc.pdf", {"doc.pdf", ".bashrc", "doc-notes.pdf", "doc.pdf_Pages"}, {"doc.pdf"}},
+        {"doc.html",
+         {"doc.html", "doc.svg", "doc_p2.svg", "doc_x1.png", "doc_toc.html", "index.html", "doc_p2.svg.sh"},
+         {"doc.html", "doc.svg", "doc_p2.svg", "doc_x1.png", "doc_toc.html"}},
+        {"page-%d.png", {"page-1.png", "page-12.png", "page-x.png", "page-.png", ".profile"},
+         {"page-1.png", "page-12.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        ExportStaging staging(out(c.output));
+        ASSERT_TRUE(staging.ready());
+        for (const std::string& name : c.staged) put(staging.folder(), {{name, name}});
+        ASSERT_TRUE(staging.publish());
+        Files expected;
+        for (const std::string& name : c.moved) expected[name] = name;
+        EXPECT_EQ(in_folder(), expected);
+    }
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    put(folder_.string(), {{"secret.txt", "secret"}});
+    ExportStaging staging(out("doc.pdf"));
+    ASSERT_TRUE(staging.ready());
+    fs::create_symlink(folder_ / "secret.txt", fs::path(staging.folder()) / "doc.pdf");
+    ASSERT_TRUE(staging.publish());
+    EXPECT_EQ(in_folder(), (Files{{"secret.txt", "secret"}})) << "a link moved in as the output";
+}
+
+// A job behind the wall writes into the staging folder its parent made,
+// and its publish asks the parent, which moves the file in; a staging the
+// job makes of the same output (however spelt) takes the handed-over
+// folder. A job that fails leaves the older file, and no folder stays.
+TEST_F(ExportStagingTest, AJobsFilesArePutInPlaceByItsParent) {
+    const char* const temporary = std::getenv("TMPDIR");
+    const std::string before = temporary ? temporary : "";
+    setenv("TMPDIR", folder_.c_str(), 1);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the job fails" : "the job succeeds");
+        put(folder_.string(), {{"doc.pdf", "older"}});
+        int code = 0;
+        {
+            ExportStaging staging(out("doc.pdf"));
+            ASSERT_TRUE(staging.ready());
+            code = pellix::platform::fork_job(
+                [&](const std::string& asked) { return staging.is_for(asked) && staging.publish(); });
+            if (code == pellix::platform::kInJob) {
+                ExportStaging::HandOver({{folder_.string() + "/./doc.pdf", staging.folder()}});
+                ExportStaging again(out("doc.pdf"));
+                std::ofstream(again.path()) << "newer";
+                if (fails) _exit(1);
+                _exit(again.folder() == staging.folder() && again.publish() ? 0 : 2);
+            }
+        }
+        EXPECT_EQ(code, fails ? 1 : 0);
+        EXPECT_EQ(in_folder(), (Files{{"doc.pdf", fails ? "older" : "newer"}}));
+    }
+    if (temporary) setenv("TMPDIR", before.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -135,24 +135,29 @@ TEST_F(Program, ASecondStartRestoresTheMinimisedWindow) {
     EXPECT_TRUE(Posted("INFO: Restoring window visibility ...")) << Recent_Messages();
 }
 
-// Console mode runs a stranger's DVI file behind the tools' wall: what its
-// page starts (font making, here a stand-in mktexpk) reaches only the
-// folders of the files named, the export's and the tools' own. The stand-in
-// tries to write into the test's home, which is none of them once the
-// tools' temporary folder is a folder of its own (the home itself may lie
-// in the system's temporary folder, as the build's folder may too).
+// Console mode runs a stranger's DVI file in a job behind the tools' wall:
+// what its page starts (font making, here a stand-in mktexpk) reaches only
+// the folders of the files named, the folder made for the export and the
+// tools' own. The stand-in tries to write into the test's home, beside the
+// export (a file named like a sibling of it) and into the temporary folder
+// outside the job's own, and says what it met in the cache folder (one of
+// the tools'); the export is put in place all the same.
 TEST_F(Program, ConsoleModeRunsTheDocumentBehindTheWall) {
     const std::string maker = home() + "/maker", exported = home() + "/exported";
     for (const std::string& folder : {maker, exported}) std::filesystem::create_directories(folder);
-    // The probe's folder is the home's, outside every folder the wall lets
-    // the tools write: their temporary folder, where the stand-in says what
-    // it met, is set to one of its own.
     const std::string temporary = home() + "/tmp";
     std::filesystem::create_directories(temporary);
-    const std::string record = temporary + "/font-maker-said";
-    const std::string probe = home() + "/wall-probe";
-    std::ofstream(maker + "/mktexpk") << "#!/bin/sh\nif ( echo owned > " << probe << " ) 2>/dev/null; "
-                                      << "then echo open; else echo walled; fi > " << record << "\nexit 1\n";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(cache && *cache);
+    const std::string record = std::string(cache) + "/font-maker-said";
+    const std::vector<std::string> probes = {home() + "/wall-probe", exported + "/walled-notes.pdf",
+                                             temporary + "/wall-probe"};
+    std::ofstream script(maker + "/mktexpk");
+    script << "#!/bin/sh\n{\n";
+    for (const std::string& probe : probes)
+        script << "if ( echo owned > " << probe << " ) 2>/dev/null; then echo open; else echo walled; fi\n";
+    script << "} > " << record << "\nexit 1\n";
+    script.close();
     std::filesystem::permissions(maker + "/mktexpk", std::filesystem::perms::owner_all);
     int round = 0;
     for (const auto& env : {std::vector<std::string>{}, kNoDisplay}) {
@@ -168,11 +173,17 @@ TEST_F(Program, ConsoleModeRunsTheDocumentBehindTheWall) {
         EXPECT_EQ(console.code, 0) << console.output << Recent_Messages();
         EXPECT_TRUE(std::filesystem::exists(exported + "/walled.pdf"));
         std::ifstream said(record);
-        std::string verdict;
-        std::getline(said, verdict);
-        EXPECT_EQ(verdict, "walled") << "(empty: the font maker did not run)";
-        EXPECT_FALSE(std::filesystem::exists(probe));
-        std::filesystem::remove(probe);
+        for (const std::string& probe : probes) {
+            std::string verdict;
+            std::getline(said, verdict);
+            EXPECT_EQ(verdict, "walled") << probe << " (empty: the font maker did not run)";
+            EXPECT_FALSE(std::filesystem::exists(probe)) << probe;
+            std::filesystem::remove(probe);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the job's temporary folder stayed";
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(exported)) beside.push_back(entry.path().filename());
+        EXPECT_EQ(beside, std::vector<std::string>{"walled.pdf"}) << "a staging folder stayed beside the export";
     }
 }
 

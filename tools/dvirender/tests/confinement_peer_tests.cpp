@@ -133,7 +133,12 @@ TEST_F(Confinement, FontMakingCountsAgainstThePagesTimeLimit)
 {
     const std::string tools = home() + "/slow-maker";
     std::filesystem::create_directories(tools);
-    const std::string calls = home() + "/slow-maker-calls";
+    // Recorded in the cache folder, which the tools' wall lets what a job
+    // starts write (the home it does not).
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(cache && *cache);
+    std::filesystem::create_directories(cache);
+    const std::string calls = std::string(cache) + "/slow-maker-calls";
     std::filesystem::remove(calls);
     std::ofstream(tools + "/mktexpk") << "#!/bin/sh\necho \"$*\" >> " << calls << "\nsleep 1\nexit 1\n";
     std::filesystem::permissions(tools + "/mktexpk", std::filesystem::perms::owner_all);

@@ -776,6 +776,92 @@ TEST_F(DvirenderPeer, FirstRunMakesEveryDeclaredFontWhateverItTakes)
     }
 }
 
+// The job that draws a stranger's DVI file runs behind the tools' wall,
+// and what it starts (font making) with it: it writes the page into the
+// folder made for it, and this process puts the page in place. The
+// stand-in mktexpk here tries to write beside the output (a file named
+// like a sibling of it), into the home and into the temporary folder
+// outside the job's own, says what it met, and makes the font. The page
+// replaces the older one; a job that fails leaves it; the job's own
+// temporary folder goes with it.
+TEST_F(DvirenderPeer, TheJobWritesOnlyTheFoldersMadeForIt)
+{
+    const std::string dvi = latex("walled-job", "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n"
+                                                "\\begin{document}\nWalled in.\n\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    const std::string fresh = home() + "/walled-job", out = fresh + "/out", temporary = fresh + "/tmp";
+    const std::string tools = fresh + "/bin", said = fresh + "/texmf-var/maker-said";
+    // A first run: the user's TEXMFVAR is not there yet.
+    for (const std::string& folder : {out, temporary, tools})
+        std::filesystem::create_directories(folder);
+    std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+    std::string real_mktexpk;
+    ASSERT_TRUE(run({"sh", "-c", "command -v mktexpk"}, &real_mktexpk));
+    real_mktexpk.erase(real_mktexpk.find_last_not_of("\n") + 1);
+    struct Probe {
+        const char* what;
+        std::string path;
+    } probes[] = {
+        {"beside the output", out + "/page-notes.png"},
+        {"in the home", fresh + "/.profile"},
+        {"in the temporary folder", temporary + "/owned"},
+        {"in the job's own temporary folder", "$TMPDIR/scratch"},
+    };
+    std::ofstream maker(tools + "/mktexpk");
+    maker << "#!/bin/sh\n{\n";
+    for (const Probe& probe : probes)
+        maker << "if ( echo owned > \"" << probe.path << "\" ) 2>/dev/null; then echo open; else echo walled; fi\n";
+    maker << "} > " << said << "\nexec " << real_mktexpk << " \"$@\"\n";
+    maker.close();
+    std::filesystem::permissions(tools + "/mktexpk", std::filesystem::perms::owner_all);
+
+    const std::string png = out + "/page.png";
+    std::ofstream(png) << "the older page";
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = fresh;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    options.extra_env = {"HOME=" + fresh,
+                         "PATH=" + tools + ":" + MAKLET_DIR + ":" + path,
+                         "TMPDIR=" + temporary,
+                         "TEXMFVAR=" + fresh + "/texmf-var",
+                         "XDG_CONFIG_HOME=" + fresh + "/.config",
+                         "XDG_CACHE_HOME=" + fresh + "/.cache",
+                         "XDG_RUNTIME_DIR=" + fresh,
+                         "PELLIX_RUNTIME_DIR=" + fresh + "/runtime"};
+    auto r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, dvi}, std::chrono::minutes(5), options);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::ifstream verdicts(said);
+    for (const Probe& probe : probes) {
+        std::string verdict;
+        std::getline(verdicts, verdict);
+        const bool own = probe.path.rfind("$TMPDIR", 0) == 0;
+        EXPECT_EQ(verdict, own ? "open" : "walled") << probe.what << " (empty: the font maker did not run)";
+        if (!own) EXPECT_FALSE(std::filesystem::exists(probe.path)) << probe.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the job's temporary folder stayed";
+    EXPECT_EQ(files_named(fresh + "/texmf-var", "ecrm1000." + std::to_string(DPI) + "pk"), 1u) << r.output;
+    ic::Image page;
+    std::string error;
+    ASSERT_TRUE(ic::read_png(png, &page, &error)) << error;
+    EXPECT_GT(ic::ink_coverage(page, 250), 0);
+
+    // A job that fails (a DVI file cut short) leaves the page as it was.
+    const std::string cut = fresh + "/cut.dvi";
+    std::filesystem::copy_file(dvi, cut);
+    std::filesystem::resize_file(cut, 60);
+    const auto before = std::filesystem::last_write_time(png);
+    r = run_command({DVIRENDER_PATH, "-r", std::to_string(DPI), "-o", png, cut}, std::chrono::minutes(5), options);
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    ASSERT_TRUE(ic::read_png(png, &page, &error)) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(png), before);
+    EXPECT_EQ(std::vector<std::string>{"page.png"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+        return names;
+    }()) << "a staging folder or a probe stayed beside the page";
+}
+
 TEST(DvirenderCommandLine, RefusedCommandLinesAndFiles)
 {
     struct Case {

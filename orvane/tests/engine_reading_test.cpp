@@ -64,6 +64,21 @@ TEST_F(EngineReadingTest, TheDocumentReadsItsFolderAndTheTreeOnly)
                                                                                                << log;
 }
 
+// A document in a folder below one whose name begins with "." (a user's
+// ~/.notes/paper) typesets and reads its folder: paranoid reading refuses
+// the dotfiles a document names, not the document for where it lies.
+TEST_F(EngineReadingTest, ADocumentBelowADotFolderReadsItsFolder)
+{
+    const std::string hidden = folder.path() + "/.notes/paper";
+    std::filesystem::create_directories(hidden);
+    std::ofstream(hidden + "/part.tex") << "Inside text.\n";
+    std::ofstream(hidden + "/.secret.tex") << "Hidden text.\n";
+    ASSERT_EQ(chdir(hidden.c_str()), 0);
+    const std::string log = verdicts({{"folder", "part.tex"}, {"dotfile", ".secret.tex"}});
+    EXPECT_NE(log.find("Verdict.folder.read"), std::string::npos) << log;
+    EXPECT_NE(log.find("Verdict.dotfile.refused"), std::string::npos) << log;
+}
+
 // The engine may read the document's folder by absolute names; the
 // programs its shell escape runs may not write there by them: makeindex
 // told to write its index over a link the folder holds leaves the file

@@ -232,27 +232,36 @@ bool DVI_Rescan_If_Changed(DVI_Document* document)
     return true;
 }
 
+bool DVI_Open_Page_Source(DVI_Document* document, int page, DVI_Source* source, int* fd)
+{
+    *fd = -1;
+    if (page < 0 || page >= document->page_count)
+        return false;
+    if (document->engine) {
+        DVI_Source_Open_Engine(source, document->engine->buffer, document->engine->get,
+                               document->page_offsets[page]);
+        return true;
+    }
+    *fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The page offsets belong to the version of the file that was
+    // scanned; another version is not walked by them.
+    if (*fd < 0 || DVI_Stamp_Of(*fd) != document->change_stamp) {
+        DVI_Message("ERROR: DVI file changed or vanished since it was scanned: " + document->path);
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+        return false;
+    }
+    DVI_Source_Open_File(source, *fd, document->page_offsets[page]);
+    return true;
+}
+
 int DVI_Scan_Page(DVI_Document* document, int page, int scan, const DVI_ScanHooks& hooks)
 {
-    if (page < 0 || page >= document->page_count)
-        return 0;
     DVI_Source source;
     int fd = -1;
-    if (document->engine) {
-        DVI_Source_Open_Engine(&source, document->engine->buffer, document->engine->get,
-                               document->page_offsets[page]);
-    } else {
-        fd = open(document->path.c_str(), O_RDONLY | O_CLOEXEC);
-        // The page offsets belong to the version of the file that was
-        // scanned; another version is not walked by them.
-        if (fd < 0 || DVI_Stamp_Of(fd) != document->change_stamp) {
-            DVI_Message("ERROR: DVI file changed or vanished since it was scanned: " + document->path);
-            if (fd >= 0)
-                close(fd);
-            return 0;
-        }
-        DVI_Source_Open_File(&source, fd, document->page_offsets[page]);
-    }
+    if (!DVI_Open_Page_Source(document, page, &source, &fd))
+        return 0;
     DVI_PageState state;
     state.document = document;
     state.source = &source;

@@ -45,6 +45,11 @@ struct DVI_ColorScan {
 // whose specials up to the damage are followed.
 bool DVI_Scan_Page_Colors(DVI_ColorScan* scan, DVI_Source* source, std::string* error);
 
+// The page's bytes from its bop on: the engine's buffer, or the file when
+// it is still the version scanned (then *fd is open, for the caller to
+// close). False, reported, when the file changed or vanished.
+bool DVI_Open_Page_Source(DVI_Document* document, int page, DVI_Source* source, int* fd);
+
 // Walks one page with scan type 1..7; hooks receive what the scan finds.
 // Scan type 2 renews the document's header string and literal headers.
 int DVI_Scan_Page(DVI_Document* document, int page, int scan, const DVI_ScanHooks& hooks = {});

@@ -15,6 +15,7 @@
 #include "dvi/dvi_reader.h"
 #include "dvi/dvi_special_args.h"
 #include "dvi/dvi_special_table.h"
+#include "dvi/undrawn_figure.h"
 
 namespace {
 
@@ -162,6 +163,10 @@ int DVI_Special(DVI_PageState* s, int64_t offset, const std::string& raw)
         std::string keyword;
         int32_t code = DVI_Lookup_Special(text, &keyword);
         if (code == DVI_SPECIAL_UNDEFINED) {
+            if (const std::string notice = DVI_Undrawn_Figure_Notice(text); !notice.empty()) {
+                DVI_Report_Undrawn_Figure(notice);
+                return 0;
+            }
             DVI_Message("Unknown special: " + text);
             DVI_Message("Table=" + keyword);
             return 0;

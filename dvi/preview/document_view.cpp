@@ -2,6 +2,7 @@
 
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_paper_size.h"
+#include "dvi/outline_marks.h"
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/position_history.h"
 #include "dvi/preview/preview_links.h"
@@ -19,6 +20,15 @@ int outline_rebuilds = 0;
 const char* driver_state() { return Preview.paint_depth > 0 ? "GC.Dev != NULL" : "GC.Dev == NULL"; }
 
 void push_text(const std::string& text) { PS_push_string(text.c_str(), 1); }
+
+// A DVI file's own bookmarks (hyperref's for dvips) are its outline when
+// the prolog made none for it.
+void add_document_bookmarks(DVI_Document* document) {
+    if (document->engine || PDFWrite_OutlineRoot()) return;
+    for (const DVI_OutlineMark& mark : DVI_Outline_Marks(document))
+        PDFWrite_AddOutline(mark.count, reinterpret_cast<const unsigned char*>(mark.title.data()),
+                            static_cast<int>(mark.title.size()), mark.destination.c_str(), OUTLINE_COUNTED);
+}
 
 }  // namespace
 
@@ -54,6 +64,7 @@ void Reload_Outline(DVI_Document* document) {
     PS_runstring_customdict("OpenDoc");
     Preview_Post("INFO: After OpenDoc ", driver_state(), LKD_KIND_PLAIN);
     --outline_rebuilds;
+    add_document_bookmarks(document);
     if (Preview.shell.rebuild_outline) Preview.shell.rebuild_outline();
     if (reason == 0) {
         PS_ResetStacksCustom();

@@ -26,7 +26,8 @@ void Preview_Follow_Paper(const DVI_Document* document);
 
 // Runs the prolog's "OpenDoc" for the document (and "StartDoc" the first
 // time it is opened) with the document current for the script, then
-// rebuilds the outline pane. The preview's own document and page are kept.
+// rebuilds the outline pane: a file's own bookmarks are its outline when
+// the prolog made none. The preview's own document and page are kept.
 void Reload_Outline(DVI_Document* document);
 // Positive while "OpenDoc" runs.
 int Outline_Rebuild_Counter();

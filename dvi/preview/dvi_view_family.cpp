@@ -43,7 +43,7 @@ const PSOpName DVI_OpNames[] = {
     {24, "dvi.export"},       {25, "updatewindow"},     {26, "dvi.inmath"},       {27, "with.dvi.catcodes"},
     {28, "pushdviposition"},  {29, "popdviposition"},   {30, "opendvifile"},      {31, "resetoutline"},
     {32, "refreshoutline"},   {33, "appendoutline"},    {34, "pdfoutline"},       {35, "toggleoutline"},
-    {36, "OutlineForAll"},    {0, nullptr},
+    {36, "OutlineForAll"},    {37, "dvi.searchtextback"}, {0, nullptr},
 };
 
 PSOpFamily DVI_View_Family() { return {DVI_OpNames, DVI_Operators_Init, DVI_Operators, nullptr, nullptr, nullptr}; }
@@ -186,8 +186,9 @@ int32_t current_mag(const FamilyCall& c) {
 
 // text map dvi.searchtext bool: both strings or both unicode strings. A
 // unicode text is matched through the map (character code to Unicode);
-// a string text folds case and the map is not used.
-int32_t search_text(const FamilyCall& c) {
+// a string text folds case and the map is not used. dvi.searchtextback
+// takes the same operands and searches back from the caret.
+int32_t search_text(const FamilyCall& c, SearchDirection direction) {
     if (int32_t e = c.need({OPERAND_TEXT, OPERAND_TEXT})) return c.fail(e);
     if (PS_typeof(c.at(0)) != PS_typeof(c.at(1))) return c.fail(PSE_typecheck);
     if (c.at(0).length != 256) return c.fail(PSE_rangecheck);
@@ -196,13 +197,13 @@ int32_t search_text(const FamilyCall& c) {
     if (PS_typeof(text) == PS_STRING) {
         const std::string bytes(reinterpret_cast<const char*>(text.value.string), text.length);
         c.pop(2);
-        found = DVI_Search_Text(bytes, {}, nullptr);
+        found = DVI_Search_Text(bytes, {}, nullptr, direction);
     } else {
         CodeMap map;
         for (int i = 0; i < 256; ++i) map[i] = map_object.value.unicode[i];
         const std::u16string units(reinterpret_cast<const char16_t*>(text.value.unicode), text.length);
         c.pop(2);
-        found = DVI_Search_Text({}, units, &map);
+        found = DVI_Search_Text({}, units, &map, direction);
     }
     PS_push_bool(found != 0);
     return 0;
@@ -557,7 +558,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
         PS_push_string(document->path.c_str(), 1);
         return 0;
     case 17: return current_mag(c);
-    case 18: return search_text(c);
+    case 18: return search_text(c, SearchDirection::Forward);
     case 19: return search_source_info(c);
     case 20: return select_source_info(c);
     case 21: return search_page(c);
@@ -578,6 +579,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 34: return add_outline(c, OUTLINE_COUNTED);
     case 35: return toggle_outline(c);
     case 36: return outline_for_all(c);
+    case 37: return search_text(c, SearchDirection::Back);
     }
     return c.fail(PSE_unregistered);
 }

@@ -15,6 +15,7 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_select_font.h"
+#include "dvi/undrawn_figure.h"
 #include "graphics/cache/image_cache.h"
 #include "graphics/device_pixels.h"
 #include "graphics/drivers/driver_table.h"
@@ -101,6 +102,12 @@ void open_page_setup(double dpi, bool set_page_size) {
     PS_runstring_open(setup.c_str(), 1);
 }
 
+// A figure the page names in another driver's form leaves its space
+// blank: the status bar, under the page, says which and what to do.
+void show_undrawn_figure(const std::string& notice) {
+    if (Preview.shell.status_text) Preview.shell.status_text(STATUS_FIELD_LINK, notice.c_str());
+}
+
 }  // namespace
 
 int Preview_Prepare_Pages() {
@@ -164,7 +171,9 @@ PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
             options.bitmap_fonts_later = deferring_bitmaps;
             // The document's headers run with each page, inside it.
+            DVI_Set_Undrawn_Figure_Listener(show_undrawn_figure);
             played.timed_out = DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options).timed_out;
+            DVI_Set_Undrawn_Figure_Listener(nullptr);
         }
     }
     if (driver && driver->EndPage && !driver->EndPage()) played.refused = true;

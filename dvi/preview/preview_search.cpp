@@ -1,5 +1,6 @@
 #include "dvi/preview/preview_search.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dvi/preview/page_placement.h"
@@ -41,18 +42,28 @@ void caret_place(int* page, int* characters)
 
 }  // namespace
 
-int DVI_Search_Text(const std::string& text, const std::u16string& unicode, const CodeMap* map)
+int DVI_Search_Text(const std::string& text, const std::u16string& unicode, const CodeMap* map,
+                    SearchDirection direction)
 {
     DVI_Document* document = Preview.document;
     if (!document)
         return 0;
+    const bool back = direction == SearchDirection::Back;
     int page = 0, characters = 0;
     caret_place(&page, &characters);
-    // The editor put the caret where the match's source is, which may be
-    // inside the match: searching again goes on after it all the same.
-    if (have_match && search.document == document && search.page == page && characters >= search.start
-        && characters < search.end)
-        characters = search.end;
+    // A viewer whose match's page is still shown goes on from the match
+    // (its caret only marks a place to hand to the editor). The editor put
+    // the caret where the match's source is, which may be inside the
+    // match: searching again goes on after it, or back before it, all the
+    // same.
+    if (have_match && search.document == document && Preview.shell.viewer
+        && Preview.slide.first_page == search.page) {
+        page = search.page;
+        characters = back ? search.start : search.end;
+    } else if (have_match && search.document == document && search.page == page && characters >= search.start
+               && characters <= search.end) {
+        characters = back ? search.start : std::max(characters, search.end);
+    }
     search = DVI_SearchRecord{};
     search.document = document;
     if (map) {
@@ -63,12 +74,12 @@ int DVI_Search_Text(const std::string& text, const std::u16string& unicode, cons
         search.length = static_cast<int>(text.size());
     }
     search.page = page;
-    search.end = characters;
-    char line[64];
-    std::snprintf(line, sizeof line, "page=%d, Cnt=%d", page, characters);
+    (back ? search.start : search.end) = characters;
+    char line[80];
+    std::snprintf(line, sizeof line, "page=%d, Cnt=%d%s", page, characters, back ? ", back" : "");
     Preview_Post("INFO: DVI_Search_Text from ", line, LKD_KIND_END);
     match_pending = have_match = false;
-    if (DVI_Search_Pages(document, &search, map) != 1)
+    if ((back ? DVI_Search_Pages_Back(document, &search, map) : DVI_Search_Pages(document, &search, map)) != 1)
         return 0;
     match_pending = have_match = true;
     Push_DVIState();

@@ -11,11 +11,13 @@
 struct DVI_Document;
 struct PagePlacement;
 
-// Searches from the caret on (from the first page shown without a caret):
-// `text` with case folding, or, with a map, `unicode` matched through it.
-// Found: the position before goes on the history, the view jumps to the
-// match's page and line, and 1. Not found: 0.
-int DVI_Search_Text(const std::string& text, const std::u16string& unicode, const CodeMap* map);
+// Searches from the caret on (from the first page shown without a caret),
+// or back from it: `text` with case folding, or, with a map, `unicode`
+// matched through it. Found: the position before goes on the history, the
+// view jumps to the match's page and line, and 1. Not found: 0.
+enum class SearchDirection { Forward, Back };
+int DVI_Search_Text(const std::string& text, const std::u16string& unicode, const CodeMap* map,
+                    SearchDirection direction = SearchDirection::Forward);
 
 // A page was drawn into the paint's stop points from `first_stop` on:
 // when it holds the match of the last text search, the match becomes the

@@ -14,6 +14,7 @@
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/render/dvi_writer_links.h"
 #include "dvi/tex_font.h"
+#include "dvi/undrawn_figure.h"
 #include "graphics/device_pixels.h"
 #include "graphics/gstate.h"
 #include "graphics/matrix_array.h"
@@ -429,7 +430,7 @@ void figure(void*, const DVI_Figure& f)
     selected = {};
     const std::string problem = DVI_Figure_Problem(f.file);
     if (!problem.empty()) {
-        DVI_Message("ERROR: The figure " + std::string(f.file) + " " + problem + on_page());
+        DVI_Report_Undrawn_Figure("The figure " + std::string(f.file) + " " + problem + on_page(), "ERROR: ");
         return;
     }
     int32_t error = moveto(f.x, f.y);

@@ -22,6 +22,13 @@
 // opened.
 int DVI_Search_Pages(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map);
 
+// The same search backwards: the last match that starts before the
+// record's `start` on its page, else the last match of the pages before,
+// wrapping round from the first page to the last and back to the start
+// page (searched whole). Only the pages the document has so far are
+// searched. Results as DVI_Search_Pages.
+int DVI_Search_Pages_Back(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map);
+
 // Finds the page of the record's text: a hypertext anchor name (exact,
 // case-insensitive; with `search_all` the closest by leading characters);
 // "NAME@line.N": the anchor NAME@line.M with M nearest to N; "page=N": the

@@ -28,6 +28,29 @@ bool search_page(DVI_Document* document, DVI_SearchRecord* record, TextMatcher* 
     return true;
 }
 
+// The last match on the page that starts before character `before` (any
+// match with a negative `before`); true with the record set to it. The
+// page is searched again after each match, from the character after its
+// start, as a match may overlap the one before.
+bool last_match_on_page(DVI_Document* document, DVI_SearchRecord* record, TextMatcher* matcher, int page, int before)
+{
+    DVI_SearchRecord last;
+    bool found = false;
+    for (int from = 0;; from = record->start + 1) {
+        record->start = from;
+        record->end = -1;
+        if (!search_page(document, record, matcher, page) || (before >= 0 && record->start >= before))
+            break;
+        last = *record;
+        found = true;
+    }
+    if (found)
+        *record = last;
+    else
+        record->end = -1;
+    return found;
+}
+
 }  // namespace
 
 int DVI_Search_Pages(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map)
@@ -55,6 +78,34 @@ int DVI_Search_Pages(DVI_Document* document, DVI_SearchRecord* record, const Cod
     }
     for (int page = 0; page <= first_page && page < document->page_count && !found; ++page)
         found = search_page(document, record, &matcher, page);
+    if (!found)
+        return 0;
+    Last_Search = *record;
+    return 1;
+}
+
+int DVI_Search_Pages_Back(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map)
+{
+    TextMatcher matcher;
+    matcher.record = record;
+    matcher.code_map = code_map;
+    record->document = document;
+    const int before = record->start;
+    record->end = -1;
+    if (!document || !DVI_Rescan_If_Changed(document))
+        return -1;
+    const int pages = document->page_count;
+    if (pages <= 0)
+        return 0;
+    const int start_page = ((record->page % pages) + pages) % pages;
+    // Back from the start page to the first; then from the last page back
+    // to the start page, which is searched whole so that a single match is
+    // found again.
+    bool found = last_match_on_page(document, record, &matcher, start_page, before);
+    for (int page = start_page - 1; page >= 0 && !found; --page)
+        found = last_match_on_page(document, record, &matcher, page, -1);
+    for (int page = pages - 1; page >= start_page && !found; --page)
+        found = last_match_on_page(document, record, &matcher, page, -1);
     if (!found)
         return 0;
     Last_Search = *record;

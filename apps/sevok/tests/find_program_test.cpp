@@ -2,6 +2,7 @@
 // last page goes round to the first, and text that is on no page is said
 // so in a box, not only in the messages window. The box offers the text
 // searched last, and a match never brings the editor up over the viewer.
+// F3 and Shift+F3 find the next and the previous match without the box.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,14 +81,19 @@ std::string three_pages_with_sources() {
     return folder + "/sources.dvi";
 }
 
+// Goes to the middle page by its keys, from the last.
+bool on_the_middle_page(AuthorSession& viewer) {
+    if (!viewer.focus_page()) return false;
+    viewer.keys({"End"});
+    if (!first_page_shown(viewer, 2)) return false;
+    viewer.keys({"BackSpace"});
+    return first_page_shown(viewer, 1);
+}
+
 TEST(SevokFind, TheBoxOffersTheLastTextAndTheEditorStaysAway) {
     AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", three_pages_with_sources());
     ASSERT_TRUE(viewer.ok()) << viewer.why();
-    ASSERT_TRUE(viewer.focus_page());
-    viewer.keys({"End"});
-    ASSERT_TRUE(first_page_shown(viewer, 2));
-    viewer.keys({"BackSpace"});
-    ASSERT_TRUE(first_page_shown(viewer, 1));
+    ASSERT_TRUE(on_the_middle_page(viewer));
 
     find(viewer, "word");
     ASSERT_TRUE(first_page_shown(viewer, 2));
@@ -97,6 +103,34 @@ TEST(SevokFind, TheBoxOffersTheLastTextAndTheEditorStaysAway) {
     EXPECT_TRUE(first_page_shown(viewer, 1)) << "the text typed did not take the offered text's place";
     // Each key was handled after the one before it: the matches are done.
     EXPECT_FALSE(pellix::testing::Posted("Inverse search to")) << pellix::testing::Recent_Messages(40);
+}
+
+// F3 with nothing searched yet asks for the text; then F3 goes on to the
+// next match, round the document, and Shift+F3 back to the one before.
+TEST(SevokFind, F3FindsTheNextMatchAndShiftF3ThePreviousOne) {
+    AuthorSession viewer(std::string(PELLIX_BINARY_DIR) + "/apps/sevok/sevok", three_pages_with_sources());
+    ASSERT_TRUE(viewer.ok()) << viewer.why();
+    ASSERT_TRUE(on_the_middle_page(viewer));
+
+    viewer.keys({"F3"});
+    ASSERT_TRUE(Wait_Until([&] { return !Desktop::Window_Of(viewer.pid(), "^Find$").empty(); }))
+        << "F3 with nothing searched did not ask for the text";
+    viewer.input().type("word");
+    viewer.input().key("Return");
+    ASSERT_TRUE(first_page_shown(viewer, 2));
+
+    struct Step {
+        unsigned modifiers;
+        int page;  // the match's page
+    };
+    const Step steps[] = {{pellix::testing::kNoModifier, 0}, {pellix::testing::kShift, 2},
+                          {pellix::testing::kShift, 0}, {pellix::testing::kNoModifier, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.modifiers == pellix::testing::kShift ? "Shift+F3" : "F3");
+        viewer.input().key("F3", step.modifiers);
+        EXPECT_TRUE(first_page_shown(viewer, step.page)) << pellix::testing::Recent_Messages(30);
+        EXPECT_TRUE(Desktop::Window_Of(viewer.pid(), "^Find$").empty()) << "F3 asked again";
+    }
 }
 
 }  // namespace

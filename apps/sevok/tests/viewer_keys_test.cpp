@@ -104,6 +104,8 @@ TEST(ViewerKeys, EveryKeyOfThePageDoesItsCommand) {
              [&] { return dialog.Answered() == "Go to Page" && Preview.slide.first_page == 2; }},
             {"finds the text asked for", "f", kControl, [&] { on_page(0)(); dialog.Arm("Beta"); },
              [&] { return dialog.Answered() == "Find" && Preview.slide.first_page == 1; }},
+            {"finds the text searched last again", "F3", kNoModifier, on_page(0), page(1)},
+            {"finds the text searched last back", "F3", kShift, on_page(2), page(1)},
             {"opens a file", "o", kControl, [&] { reloaded = reopened(other); }, [&] { return reloaded(); }},
         });
     Chooser_SetFile(chooser_before);

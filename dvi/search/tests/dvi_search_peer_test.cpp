@@ -206,6 +206,43 @@ TEST_F(DviSearch, TextSearchGoesOnAfterEachHitAndWraps)
     EXPECT_EQ(Last_Search.end, -1) << "a failed search is no last result";
 }
 
+// Backwards each search finds the match before the one found last,
+// going round from the first page to the last; a record's start is the
+// limit a match must start before.
+TEST_F(DviSearch, TextSearchBackFindsTheMatchBeforeAndWraps)
+{
+    DVI_Document* document = Open_DVI_Document(file("search.dvi"), nullptr);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->page_count, 3);
+    // "Zeta beta zeta": the page's first match starts at 0, the second at 8
+    // (the blanks are glue, no characters).
+    DVI_SearchRecord record = text_record("zeta");
+    record.page = 2;
+    record.start = 0;
+    std::vector<std::pair<int, int>> hits;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(DVI_Search_Pages_Back(document, &record, nullptr), 1) << "search " << i;
+        hits.emplace_back(record.page, record.start);
+        EXPECT_EQ(Last_Search.page, record.page);
+        EXPECT_EQ(record.end - record.start, 4);
+    }
+    const std::vector<std::pair<int, int>> expected = {{1, 8}, {1, 0}, {0, 5}, {1, 8}};
+    EXPECT_EQ(hits, expected);
+
+    // The only match is found again from itself, round the document.
+    record = text_record("alpha");
+    record.page = 0;
+    record.start = 0;
+    ASSERT_EQ(DVI_Search_Pages_Back(document, &record, nullptr), 1);
+    EXPECT_EQ(std::make_pair(record.page, record.start), std::make_pair(0, 0));
+    ASSERT_EQ(DVI_Search_Pages_Back(document, &record, nullptr), 1);
+    EXPECT_EQ(std::make_pair(record.page, record.start), std::make_pair(0, 0));
+
+    record = text_record("delta");
+    record.page = 1;
+    EXPECT_EQ(DVI_Search_Pages_Back(document, &record, nullptr), 0);
+}
+
 TEST_F(DviSearch, UnicodeSearchSeesTheFiLigature)
 {
     DVI_Document* document = Open_DVI_Document(file("sample2e.dvi"), nullptr);

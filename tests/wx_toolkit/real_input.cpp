@@ -1,6 +1,7 @@
 #include "tests/wx_toolkit/real_input.h"
 
 #include <wx/app.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -97,6 +98,16 @@ bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, st
     if (!Focus_In(window, why)) return false;
     for (const std::string& keysym : keysyms) Input().key(keysym);
     return true;
+}
+
+bool Type_Into_Field(wxTextCtrl* field, const std::string& text, std::string* why)
+{
+    std::vector<std::string> keys;
+    for (const char letter : text) keys.emplace_back(1, letter);
+    if (!Press_Keys_In(field, keys, why)) return false;
+    if (Run_Wx_Events_Until([&] { return field->GetValue().utf8_string() == text; }, 30)) return true;
+    if (why) *why = "the field holds \"" + field->GetValue().utf8_string() + "\", not \"" + text + "\"";
+    return false;
 }
 
 bool Press_Key(const std::string& keysym, unsigned modifiers)

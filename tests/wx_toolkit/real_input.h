@@ -10,6 +10,7 @@
 
 #include "tests/program_kit/x_input.h"
 
+class wxTextCtrl;
 class wxWindow;
 
 namespace pellix::testing {
@@ -28,6 +29,10 @@ bool Press_Key_Quickly_In(wxWindow* window, const std::string& keysym, unsigned 
 // The keys one after the other, as typed quickly: none is handled before
 // the last has been sent (the program's events do not run in between).
 bool Press_Keys_In(wxWindow* window, const std::vector<std::string>& keysyms, std::string* why);
+// Types `text` (letters and digits, a key each) into the field and runs
+// the program's events until the field holds it; false (with the reason
+// in *why) when it does not.
+bool Type_Into_Field(wxTextCtrl* field, const std::string& text, std::string* why);
 
 // A key for the topmost window of the screen (a dialog of the toolkit's
 // own, say, which has no window of the program's to focus), given the

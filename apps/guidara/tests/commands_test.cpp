@@ -92,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"UnknownDotKeywordIsSearched", ".none", true, ".none", -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sorted, as the list shows them; the oldest destination (guide.pdf#a,
+// added first) marked wherever sorting puts it.
 TEST_F(CommandsTest, SeveralDestinationsAreListedWithTheOldestMarked) {
     CommandView view = Run("multi");
-    EXPECT_EQ(view.destinations.lines, (std::vector<std::string>{DocRoot() + "/howto.pdf#b", DocRoot() + "/guide.pdf#a"}));
-    EXPECT_EQ(view.destinations.oldest, 1);
+    EXPECT_EQ(view.destinations.lines, (std::vector<std::string>{DocRoot() + "/guide.pdf#a", DocRoot() + "/howto.pdf#b"}));
+    EXPECT_EQ(view.destinations.oldest, 0);
 }
 
 TEST_F(CommandsTest, BookmarkCommandWritesTheBookmarkAndOpensNothing) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include "build_paths.h"
@@ -104,6 +105,46 @@ TEST_F(InstalledDocumentation, TypingHyperrefFindsItsCommandInItsManual) {
         in_its_manual = in_its_manual ||
                         dialog->destinations()->GetString(i).utf8_string().starts_with("latex/hyperref/hyperref-doc.pdf#page=");
     EXPECT_TRUE(in_its_manual) << "hyperref's manual is indexed";
+}
+
+// A package's name typed finds the package's own manuals first, ahead of
+// the places of a command of that name in other manuals, and Go To opens
+// the first of them.
+TEST_F(InstalledDocumentation, APackagesNameFindsItsManualsFirst) {
+    struct Case {
+        const char* typed;
+        const char* first;     // the first place
+        const char* among;     // a manual among the package's places
+    };
+    const Case cases[] = {
+        {"geometry", "latex/geometry/geometry.pdf", "latex/geometry/geometry.pdf"},
+        {"graphics", "latex/graphics/grfguide.pdf", "latex/graphics/graphics.pdf"},
+        {"hyperref", "latex/hyperref/hyperref-doc.pdf", "latex/hyperref/hyperref-doc.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->edit()->ChangeValue("");
+        std::string why;
+        ASSERT_TRUE(pellix::testing::Type_Into_Field(dialog->edit(), c.typed, &why)) << why;
+        std::vector<std::string> places;
+        for (unsigned i = 0; i < dialog->destinations()->GetCount(); ++i)
+            places.push_back(dialog->destinations()->GetString(i).utf8_string());
+        ASSERT_FALSE(places.empty());
+        SCOPED_TRACE(::testing::PrintToString(places));
+        const std::string folder = std::filesystem::path(c.first).parent_path().string() + "/";
+        EXPECT_EQ(places[0].substr(0, places[0].find('#')), c.first);
+        // The package's places come together, before any other manual's.
+        const auto others = std::find_if(places.begin(), places.end(),
+                                         [&](const std::string& line) { return !line.starts_with(folder); });
+        EXPECT_TRUE(std::none_of(others, places.end(), [&](const std::string& line) { return line.starts_with(folder); }));
+        EXPECT_TRUE(std::any_of(places.begin(), others,
+                                [&](const std::string& line) { return line.starts_with(c.among); }));
+        opened.clear();
+        Press(kGoTo);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(opened[0].substr(0, opened[0].find('#'))).filename(),
+                  std::filesystem::path(c.first).filename());
+    }
 }
 
 TEST_F(InstalledDocumentation, GuideAndServerButtonsLeadToShippedPlaces) {

@@ -146,7 +146,9 @@ TEST_F(MainDialogTest, TypingSelectsTheFirstKeywordAndListsItsPlaces) {
 
 // A plain word typed as a user types it (no backslash, no brace) finds the
 // command or environment of that name, else the manual named so, else
-// nothing: never an unrelated neighbour of the sorted list.
+// nothing: never an unrelated neighbour of the sorted list. A package's
+// name finds its manuals first, before the places of a command of that
+// name in other manuals.
 TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
     CloseWordIndex(index);
     testing::IndexFixture fixture;
@@ -156,6 +158,10 @@ TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
     fixture.words["\\hypersetup"] = testing::Sixteen({testing::DocMark(2), 7});
     fixture.words["\\hyperref"] = testing::Sixteen({testing::DocMark(2), 5, 8});
     fixture.words["{tabular}"] = testing::Sixteen({testing::DocMark(1), 12});
+    // \graphics named in no manual of the graphics bundle; \geometry in
+    // a manual that sorts before geometry's own.
+    fixture.words["\\graphics"] = testing::Sixteen({testing::DocMark(1), 30, testing::DocMark(3), 2});
+    fixture.words["\\geometry"] = testing::Sixteen({testing::DocMark(1), 4, testing::DocMark(3), 9});
     ASSERT_EQ(OpenWordIndex(index, fixture.write(TestRoot() + "/Command.Index")), 1);
     dialog->Prepare(true);
 
@@ -166,12 +172,19 @@ TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
         const char* manual;  // selected in the tree, "" for none
     };
     const Case cases[] = {
-        {"hyperref", "\\hyperref", {"latex/hyperref/hyperref-doc.pdf#page=5 8 "}, ""},
+        {"hyperref", "\\hyperref", {"latex/hyperref/hyperref-doc.pdf#page=5 8 "}, "hyperref-doc.pdf"},
         {"tabular", "{tabular}", {"latex/geometry/geometry.pdf#page=12 "}, ""},
         {"single", "single", {DocRoot() + "/latex/usrguide.pdf#sec1"}, ""},
-        {"geometry", "", {}, "geometry.pdf"},
-        {"amsmath", "", {}, "amsmath.pdf"},
-        {"graphics", "", {}, "grfguide.pdf"},
+        {"geomet", "\\geometry", {"latex/amsmath/amsbsy.pdf#page=9 ", "latex/geometry/geometry.pdf#page=4 "}, ""},
+        {"geometry",
+         "\\geometry",
+         {"latex/geometry/geometry.pdf#page=4 ", "latex/amsmath/amsbsy.pdf#page=9 "},
+         "geometry.pdf"},
+        {"amsmath", "", {"latex/amsmath/amsmath.pdf", "latex/amsmath/amsbsy.pdf"}, "amsmath.pdf"},
+        {"graphics",
+         "\\graphics",
+         {"latex/graphics/grfguide.pdf", "latex/amsmath/amsbsy.pdf#page=2 ", "latex/geometry/geometry.pdf#page=30 "},
+         "grfguide.pdf"},
         {"hyperrefs", "", {}, ""},
     };
     for (const Case& c : cases) {
@@ -180,15 +193,13 @@ TEST_F(MainDialogTest, TypingAPlainWordFindsItsCommandEnvironmentOrManual) {
         dialog->keywords()->SetSelection(wxNOT_FOUND);
         dialog->destinations()->Clear();
         dialog->tree()->Unselect();
-        std::vector<std::string> keys;
-        for (const char* letter = c.typed; *letter; ++letter)
-            keys.emplace_back(1, *letter);
         std::string why;
-        ASSERT_TRUE(pellix::testing::Press_Keys_In(dialog->edit(), keys, &why)) << why;
-        ASSERT_TRUE(pellix::testing::Run_Wx_Events_Until(
-            [&] { return dialog->edit()->GetValue().utf8_string() == c.typed; }, 30));
+        ASSERT_TRUE(pellix::testing::Type_Into_Field(dialog->edit(), c.typed, &why)) << why;
         EXPECT_EQ(dialog->keywords()->GetStringSelection().utf8_string(), c.keyword);
         EXPECT_EQ(Lines(dialog->destinations()), c.places);
+        // Go To opens the first place: the package's manual when it names one.
+        if (*c.manual && !c.places.empty())
+            EXPECT_EQ(dialog->destinations()->GetSelection(), 0);
         const wxTreeItemId selected = dialog->tree()->GetSelection();
         EXPECT_EQ(selected.IsOk() ? dialog->tree()->GetItemText(selected).utf8_string() : "", c.manual);
     }

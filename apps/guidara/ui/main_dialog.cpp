@@ -52,7 +52,7 @@ MainDialog::MainDialog(wxWindow* parent, const GuidaraSettings& settings, const 
     edit_->SetMaxLength(32);
     keyword_list_ = new wxListBox(this, kKeywordList, wxDefaultPosition, ConvertDialogToPixels(wxSize(180, 80)));
     destination_list_ = new wxListBox(this, kDestinationList, wxDefaultPosition,
-                                      ConvertDialogToPixels(wxSize(180, 70)), 0, nullptr, wxLB_SORT);
+                                      ConvertDialogToPixels(wxSize(180, 70)));
     go_to_ = new wxButton(this, kGoTo, "&Go To");
     status_ = new wxStaticText(this, kStatusLine, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
 
@@ -135,6 +135,7 @@ void MainDialog::Prepare(bool show_all, void (*progress)(int percent)) {
 void MainDialog::FillTree() {
     FillDocumentTree(collection_, model_, show_all_);
     tree_->DeleteAllItems();
+    typed_selection_ = wxTreeItemId();
     wxTreeItemId root = tree_->AddRoot("");
     tree_items_.clear();
     for (const TreeNode& node : model_.nodes) {
@@ -207,11 +208,12 @@ void MainDialog::SwitchShowAll() {
     FillTree();
 }
 
-void MainDialog::ShowKeywordDestinations(int entry) {
+void MainDialog::ShowKeywordDestinations(int entry, const std::string& typed) {
     destination_list_->Clear();
-    if (entry < 0 || entry >= static_cast<int>(entries_.size()))
-        return;
-    DestinationLines found = KeywordDestinationLines(collection_, index_, entries_[static_cast<std::size_t>(entry)]);
+    DestinationLines found;
+    if (entry >= 0 && entry < static_cast<int>(entries_.size()))
+        found = KeywordDestinationLines(collection_, index_, entries_[static_cast<std::size_t>(entry)]);
+    RankManualsNamed(collection_, typed, found);
     for (const std::string& line : found.lines)
         destination_list_->Append(wxString::FromUTF8(line));
     if (found.oldest >= 0)
@@ -225,9 +227,8 @@ CommandView MainDialog::Execute(const std::string& command) {
     // The lists are filled here; the typing handler would do it again.
     edit_->ChangeValue(wxString::FromUTF8(view.edit_text));
     keyword_list_->SetSelection(view.keyword);
-    ShowKeywordDestinations(view.keyword);
-    if (view.keyword < 0)
-        SelectManualNamed(view.edit_text);
+    ShowKeywordDestinations(view.keyword, view.edit_text);
+    SelectManualNamed(view.edit_text);
     return view;
 }
 
@@ -237,20 +238,23 @@ void MainDialog::OnTyped(wxCommandEvent&) {
     // What no keyword begins with selects none: the entry an earlier,
     // shorter text selected would name something else.
     keyword_list_->SetSelection(entry);
-    ShowKeywordDestinations(entry);
-    if (entry >= 0)
-        return;
-    if (index_.fd < 0)
-        status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
+    ShowKeywordDestinations(entry, typed);
     SelectManualNamed(typed);
+    if (entry < 0 && index_.fd < 0)
+        status_->SetLabel(wxString::FromUTF8(WordIndexMissingText()));
 }
 
 void MainDialog::SelectManualNamed(const std::string& word) {
     int manual = DocumentNamed(collection_, word);
     int node = manual < 0 ? -1 : collection_.documents[static_cast<std::size_t>(manual)].tree_item;
     if (node >= 0 && node < static_cast<int>(tree_items_.size())) {
-        tree_->SelectItem(tree_items_[static_cast<std::size_t>(node)]);
-        tree_->EnsureVisible(tree_items_[static_cast<std::size_t>(node)]);
+        typed_selection_ = tree_items_[static_cast<std::size_t>(node)];
+        tree_->SelectItem(typed_selection_);
+        tree_->EnsureVisible(typed_selection_);
+    } else if (typed_selection_.IsOk() && tree_->GetSelection() == typed_selection_) {
+        // "hyperrefs" names nothing: not the manual "hyperref" picked.
+        tree_->Unselect();
+        typed_selection_ = wxTreeItemId();
     }
 }
 

@@ -50,9 +50,10 @@ public:
     // returns what it asked of the window.
     CommandView Execute(const std::string& command);
 
-    // Lists the destinations of keyword list entry i and selects the
-    // oldest destination of the keyword table.
-    void ShowKeywordDestinations(int entry);
+    // Lists the destinations of keyword list entry i (none: -1), the
+    // manuals `typed` names first, and selects the first of those manuals'
+    // lines, else the oldest destination of the keyword table.
+    void ShowKeywordDestinations(int entry, const std::string& typed = {});
 
     const Collection& collection() const { return collection_; }
     wxTreeCtrl* tree() const { return tree_; }
@@ -81,7 +82,8 @@ private:
     void SwitchShowAll();
     void FillTree();
     void FillKeywordList();
-    // Selects in the tree the manual a word names, when the tree shows it.
+    // Selects in the tree the manual a word names, when the tree shows it;
+    // a word that names none takes back the selection an earlier word made.
     void SelectManualNamed(const std::string& word);
     void OpenTreeSelection();
     int SelectedDocument(bool report);
@@ -91,6 +93,7 @@ private:
     OpenContext context_;
     DocumentTree model_;
     std::vector<wxTreeItemId> tree_items_;  // by model node
+    wxTreeItemId typed_selection_;          // the manual a typed word selected
     IndexedWords indexed_;
     std::vector<std::string> entries_;      // the keyword list's texts
     bool show_all_ = true;

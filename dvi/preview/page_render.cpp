@@ -102,8 +102,8 @@ void open_page_setup(double dpi, bool set_page_size) {
     PS_runstring_open(setup.c_str(), 1);
 }
 
-// A figure the page names in another driver's form leaves its space
-// blank: the status bar, under the page, says which and what to do.
+// A figure the page names but that is not drawn leaves its space blank:
+// the status bar, under the page, says which and what to do.
 void show_undrawn_figure(const std::string& notice) {
     if (Preview.shell.status_text) Preview.shell.status_text(STATUS_FIELD_LINK, notice.c_str());
 }

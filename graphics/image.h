@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/color_space.h"
 #include "graphics/matrix.h"
@@ -36,6 +37,16 @@ constexpr int64_t IMAGE_MAX_ROW_SAMPLES = int64_t{1} << 24;
 constexpr int32_t IMAGE_CONVERT_DECODE = 1;  // multi-component rows through the decode tables
 constexpr int32_t IMAGE_CONVERT_CMYK = 2;    // four components become three (RGB)
 
+// ImageType 3: the mask, read whole before the image's rows: Width x
+// Height samples of one bit, rows `stride` bytes apart, placed by its own
+// ImageMatrix. The image shows where a sample decodes to 0.
+struct ImageMaskPlane {
+    int32_t Width = 0, Height = 0, stride = 0;
+    Matrix ImageMatrix{};
+    bool inverted = false;  // Decode [1 0]: samples of 1 show the image
+    std::vector<uint8_t> bits;
+};
+
 struct ImageRecord {
     int32_t ImageType;       // 1 image/colorimage, 0 imagemask, 3 or 4 from a dictionary
     int32_t InterleaveType;  // ImageType 3 only
@@ -52,6 +63,7 @@ struct ImageRecord {
     PSStream* first_stream;     // the stream of source 0
     int32_t conversion_flags;   // IMAGE_CONVERT_*, set by the driver
     float Decode[IMAGE_MAX_DECODE];
+    const ImageMaskPlane* mask_plane;  // ImageType 3 only; drivers that cannot mask draw the image whole
 };
 
 // A record for the operator forms: DeviceGray, Decode [0 1], ImageType 1,
@@ -69,6 +81,13 @@ int32_t Image_BindSource(const PSObject& source, int* index, int* close_flag, co
 // the record and binds its sources. 0 or an error id; on an error no
 // source stays bound.
 int32_t Image_ParseDict(PSDict* dict, ImageRecord* image);
+
+// Reads the MaskDict of an ImageType 3 dictionary (InterleaveType 3: the
+// mask has its own DataSource) into *plane. 0 or an error id: "typecheck"
+// for a missing or malformed MaskDict, "rangecheck" for samples of more
+// than one bit, "limitcheck" or "VMerror" for a mask beyond what a page
+// may hold. A mask whose data ends early keeps the rest masked out.
+int32_t Image_ReadMaskPlane(PSDict* image_dict, ImageMaskPlane* plane);
 
 // Closes every source whose close flag is set and clears the flags.
 void Image_CloseSources(ImageRecord* image);

@@ -1,10 +1,14 @@
-// Image dictionaries (ImageType 1, 3 and 4) and the record the operator
-// forms start from.
+// Image dictionaries (ImageType 1, 3 and 4, with the mask of type 3 read
+// whole) and the record the operator forms start from.
+#include <algorithm>
+#include <new>
+
 #include "graphics/gstate.h"
 #include "graphics/image.h"
 #include "graphics/matrix_array.h"
 #include "graphics/ops_support.h"
 #include "ps/composite.h"
+#include "ps/content_limits.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
 #include "ps/message.h"
@@ -161,4 +165,51 @@ int32_t Image_ParseDict(PSDict* dict, ImageRecord* image) {
     image->ImageType = type;
     if (int32_t e = parse_samples(dict, image)) return e;
     return bind_sources(dict, image);
+}
+
+int32_t Image_ReadMaskPlane(PSDict* image_dict, ImageMaskPlane* plane) {
+    const PSObject* mask = entry(image_dict, "MaskDict");
+    if (!mask || PS_typeof(*mask) != PS_DICT) return PSE_typecheck;
+    const PSDict* dict = mask->value.dict;
+    int32_t bits = 0;
+    if (int32_t e = required_integer(dict, "Width", &plane->Width)) return e;
+    if (int32_t e = required_integer(dict, "Height", &plane->Height)) return e;
+    if (int32_t e = required_integer(dict, "BitsPerComponent", &bits)) return e;
+    if (bits != 1 || plane->Width < 0 || plane->Height < 0) return PSE_rangecheck;
+    const PSObject* matrix = entry(dict, "ImageMatrix");
+    if (!matrix) return PSE_typecheck;
+    if (int32_t e = Matrix_FromArray(*matrix, &plane->ImageMatrix)) return e;
+    if (const PSObject* decode = entry(dict, "Decode")) {
+        if (!PS_is_arraylike(*decode) || decode->length != 2 || !Op_IsNumber(decode->value.array[0]))
+            return PSE_typecheck;
+        plane->inverted = Op_Number(decode->value.array[0]) >= 1;
+    }
+    const PSObject* source = entry(dict, "DataSource");
+    if (!source) return PSE_typecheck;
+
+    plane->stride = (plane->Width + 7) / 8;
+    const int64_t bytes = static_cast<int64_t>(plane->stride) * plane->Height;
+    if (bytes > IMAGE_MAX_BYTES) return PSE_limitcheck;
+    // The samples here and the coverage a raster driver makes of them, a
+    // byte a sample.
+    if (int32_t e = PS_ContentAllocCheck(static_cast<uint64_t>(bytes) +
+                                         static_cast<uint64_t>(plane->Width) * static_cast<uint64_t>(plane->Height)))
+        return e;
+    int file = 0, close = 0;
+    if (int32_t e = Image_BindSource(*source, &file, &close, "Image:MaskDict DataSource")) return e;
+    try {
+        plane->bits.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        if (close) PS_closefile(file);
+        return PSE_VMerror;
+    }
+    const int got = bytes > 0 ? PS_read(PS_fileptr(file), reinterpret_cast<char*>(plane->bits.data()),
+                                        static_cast<int>(bytes))
+                              : 0;
+    if (got < bytes) {
+        PS_Message("PS_image: Prematurely EOF in ", "the MaskDict's data");
+        std::fill(plane->bits.begin() + std::max(got, 0), plane->bits.end(), plane->inverted ? 0x00 : 0xFF);
+    }
+    if (close) PS_closefile(file);
+    return 0;
 }

@@ -61,6 +61,14 @@ int32_t image_dictionary(GraphCall& call, bool mask) {
     PSDict* dict = PS_top().value.dict;
     if (!mask) {
         if (int32_t e = Image_ParseDict(dict, &image)) return call.fail(e);
+        ImageMaskPlane plane;
+        if (image.ImageType == 3) {
+            if (int32_t e = Image_ReadMaskPlane(dict, &plane)) {
+                Image_CloseSources(&image);
+                return call.fail(e);
+            }
+            image.mask_plane = &plane;
+        }
         --PS_ocount;
         return run_image(call, image);
     }

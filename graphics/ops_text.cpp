@@ -10,6 +10,7 @@
 #include "graphics/font_record.h"
 #include "graphics/glyph_cache.h"
 #include "graphics/matrix_array.h"
+#include "graphics/number_string.h"
 #include "graphics/ops_support.h"
 #include "graphics/ops_text.h"
 #include "graphics/show.h"
@@ -112,16 +113,23 @@ int32_t op_awidthshow(GraphCall& call, int id) {
 }
 
 // string numarray xshow, yshow, xyshow: the displacements come from an
-// array of numbers (the encoded number strings of level 2 are not read)
+// array of numbers or an encoded number string
 int32_t op_displacedshow(GraphCall& call, ShowAxes axes) {
     if (int32_t e = Op_Need(2)) return call.fail(e);
     const PSObject s = PS_top(1), numbers = PS_top();
-    if (!is_string(s) || !PS_is_arraylike(numbers)) return call.fail(PSE_typecheck);
-    std::vector<float> values(numbers.length);
-    for (uint32_t i = 0; i < numbers.length; ++i) {
-        const PSObject& v = numbers.value.array[i];
-        if (PS_typeof(v) != PS_INTEGER && PS_typeof(v) != PS_REAL) return call.fail(PSE_typecheck);
-        values[i] = Op_Number(v);
+    if (!is_string(s)) return call.fail(PSE_typecheck);
+    std::vector<float> values;
+    if (is_string(numbers)) {
+        if (!NumberString_Decode(bytes_of(numbers), numbers.length, &values)) return call.fail(PSE_typecheck);
+    } else if (PS_is_arraylike(numbers)) {
+        values.resize(numbers.length);
+        for (uint32_t i = 0; i < numbers.length; ++i) {
+            const PSObject& v = numbers.value.array[i];
+            if (PS_typeof(v) != PS_INTEGER && PS_typeof(v) != PS_REAL) return call.fail(PSE_typecheck);
+            values[i] = Op_Number(v);
+        }
+    } else {
+        return call.fail(PSE_typecheck);
     }
     if (!PS_GState.font) return call.fail(PSE_invalidfont);
     PS_ocount -= 2;
@@ -288,6 +296,7 @@ int32_t op_setcharwidth(GraphCall& call, int operands) {
     Matrix_DTransform(&PS_GState.CTM, &wx, &wy);
     PS_Show.char_width[0] = wx;
     PS_Show.char_width[1] = wy;
+    if (operands == 6 && PS_Show.glyph_procedure > 0) PS_Show.glyph_cached = 1;
     // Measuring needs nothing more of the glyph procedure.
     return PS_Show.stringwidth_depth > 0 ? PSE_invalidexit : 0;
 }

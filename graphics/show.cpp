@@ -16,7 +16,7 @@
 #include "ps/save.h"
 #include "ps/scanner.h"
 
-ShowState PS_Show = {{0, 0}, 0, 1000.0f, {0, 0, 0, 0}, 0};
+ShowState PS_Show = {{0, 0}, 0, 1000.0f, {0, 0, 0, 0}, 0, 0, {0, 0}, 0};
 
 PSDict* Show_CurrentFontDict() {
     if (PS_typeof(PS_GState.currentfont) == PS_DICT) return PS_GState.currentfont.value.dict;
@@ -127,6 +127,11 @@ int32_t show_procedure(FontRecord* r, const uint8_t* bytes, int32_t count, int32
         // dictionary it began before that is ended here.
         const int dictionaries = PS_dictcount;
         if (!draw) ++PS_Show.stringwidth_depth;
+        const ShowState outer = PS_Show;
+        ++PS_Show.glyph_procedure;
+        PS_Show.glyph_origin[0] = PS_GState.point[0];
+        PS_Show.glyph_origin[1] = PS_GState.point[1];
+        PS_Show.glyph_cached = 0;
         PS_push(PS_dictobject(font));
         if (PS_typeof(r->build_glyph) != PS_NULL) {
             int32_t name = glyph_name;
@@ -148,6 +153,10 @@ int32_t show_procedure(FontRecord* r, const uint8_t* bytes, int32_t count, int32
             PS_push_int(bytes ? bytes[i] : code_of_glyph(glyph_name));
             error = PS_execobject(r->build_char, nullptr);
         }
+        PS_Show.glyph_procedure = outer.glyph_procedure;
+        PS_Show.glyph_origin[0] = outer.glyph_origin[0];
+        PS_Show.glyph_origin[1] = outer.glyph_origin[1];
+        PS_Show.glyph_cached = outer.glyph_cached;
         if (!draw) {
             if (error == PSE_invalidexit) error = 0;
             if (PS_dictcount > dictionaries) PS_dictcount = dictionaries;

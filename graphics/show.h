@@ -22,6 +22,13 @@ struct ShowState {
     float funit;               // 1 / units of the last device font shown
     float device_ctm[4];       // a b c d of the CTM at the last SelectFont
     int32_t filling_glyph;     // set while an outline glyph is filled, for drivers that rasterise glyphs apart
+    // While a procedure font's glyph procedure draws: above 0, the glyph's
+    // origin in device space, and whether the procedure called
+    // setcachedevice (a glyph a cache may keep), for drivers that set a
+    // glyph's bitmaps into pixels as its cached image.
+    int32_t glyph_procedure;
+    float glyph_origin[2];
+    int32_t glyph_cached;
 };
 extern ShowState PS_Show;
 

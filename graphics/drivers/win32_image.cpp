@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -13,12 +14,17 @@
 #include "graphics/drivers/gdi/painter.h"
 #include "graphics/drivers/win32_image_paint.h"
 #include "graphics/gstate.h"
+#include "graphics/show.h"
 #include "ps/content_limits.h"
 #include "ps/message.h"
 
 using namespace pellix::gdi;
 
 namespace {
+
+// How far, in device pixels, each painting sample of a mask reaches
+// beyond its edges in a glyph a cache may keep (gs's glyph cache, measured).
+constexpr double CACHED_GLYPH_MASK_GROWTH = 0.25;
 
 // One image at a time: Begin allocates, Data fills, End draws and frees.
 struct RowBuffer {
@@ -60,12 +66,23 @@ XForm xform_of(const Matrix& m) { return XForm{m.a, m.b, m.c, m.d, m.tx, m.ty}; 
 
 // Image space -> user space -> device units (the context's logical units)
 // -> pixels.
-bool image_to_pixels(const ImageRecord* image, const DeviceContext& dc, XForm* out) {
-    XForm image_matrix = xform_of(image->ImageMatrix), inverse;
+bool image_to_pixels(const Matrix& matrix, const DeviceContext& dc, XForm* out) {
+    XForm image_matrix = xform_of(matrix), inverse;
     if (!xform_invert(image_matrix, &inverse)) return false;
     *out = xform_multiply(xform_multiply(inverse, xform_of(PS_GState.CTM)),
                           mapping_logical_to_device(dc.state.mapping));
     return true;
+}
+
+// A glyph procedure's masks are set as the glyph's bitmap is set from a
+// glyph cache: drawn with the glyph's origin on the nearest pixel corner,
+// as gs sets them, so that a bitmap glyph keeps its pixels wherever it
+// stands.
+void snap_to_glyph_origin(const DeviceContext& dc, XForm* map) {
+    const XForm to_pixels = mapping_logical_to_device(dc.state.mapping);
+    const PointF origin = xform_apply(to_pixels, {PS_Show.glyph_origin[0], PS_Show.glyph_origin[1]});
+    map->eDx += std::floor(origin.x + 0.5) - origin.x;
+    map->eDy += std::floor(origin.y + 0.5) - origin.y;
 }
 
 // The image's parallelogram in red, one pixel wide: what is shown where an
@@ -90,7 +107,7 @@ DibPaint paint_kind(const ImageRecord* image, bool palette_rows) {
     how.nearest = test_mode || GetStretchBltMode(*image_context) != HALFTONE;
     if (image->ImageMask) {
         how.kind = DibPaint::mask;
-        how.keep_ink = GetStretchBltMode(*image_context) == BLACKONWHITE;
+        if (PS_Show.glyph_procedure > 0 && PS_Show.glyph_cached) how.grow = CACHED_GLYPH_MASK_GROWTH;
         return how;
     }
     if (image->ImageType != 4) return how;
@@ -194,12 +211,25 @@ int Win32_Image_End(ImageRecord* image, uint8_t* colour_block, int components, i
 
     SetStretchBltMode(*image_context, image->ImageMask ? BLACKONWHITE : HALFTONE);
     XForm map;
-    if (!image_to_pixels(image, *image_context, &map)) {
+    if (!image_to_pixels(image->ImageMatrix, *image_context, &map)) {
         free_buffer();
         return 1;
     }
+    if (image->ImageMask && PS_Show.glyph_procedure > 0) snap_to_glyph_origin(*image_context, &map);
+    DibPaint how = paint_kind(image, palette_rows);
+    DibMask through;
+    if (const ImageMaskPlane* plane = image->ImageMask ? nullptr : image->mask_plane) {
+        through.bits = plane->bits.data();
+        through.width = plane->Width;
+        through.height = plane->Height;
+        through.stride = plane->stride;
+        through.shows = plane->inverted ? 1 : 0;
+        // A mask that cannot be placed hides the whole image.
+        if (!image_to_pixels(plane->ImageMatrix, *image_context, &through.map)) through.width = 0;
+        how.through = &through;
+    }
     const DibPaintResult drawn =
-        DibPaint_Draw(*image_context, info, buffer.bits.data(), buffer.stride, map, paint_kind(image, palette_rows));
+        DibPaint_Draw(*image_context, info, buffer.bits.data(), buffer.stride, map, how);
     if (drawn == DibPaintResult::no_memory) {
         PS_Message("REASON: ", "Potentially, memory is low");
         outline(*image_context, map);

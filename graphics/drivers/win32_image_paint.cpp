@@ -84,10 +84,11 @@ Surface mask_surface(const BitmapInfo& info, const uint8_t* bits, int stride) {
     return s;
 }
 
-// The device pixels of the box that hold the centre of a painting sample
-// of the mask, as coverage: where the bitmap shrinks, samples that nearest
-// sampling would pass over still paint the pixel they fall in.
-Surface sample_centres(cairo_surface_t* mask, const XForm& map, const DeviceBox& box) {
+// The device pixels of the box whose centre lies in a painting sample of
+// the mask grown by `grow` pixels on every side (a sample covers its
+// device rectangle's lower edges, not its upper ones), as coverage. Only
+// for a map that keeps the axes, where each sample is a device rectangle.
+Surface grown_samples(cairo_surface_t* mask, const XForm& map, const DeviceBox& box, double grow) {
     const int x0 = static_cast<int>(std::floor(box.x0)), y0 = static_cast<int>(std::floor(box.y0));
     const int bw = static_cast<int>(std::ceil(box.x1)) - x0, bh = static_cast<int>(std::ceil(box.y1)) - y0;
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, bw, bh), cairo_surface_destroy);
@@ -98,14 +99,48 @@ Surface sample_centres(cairo_surface_t* mask, const XForm& map, const DeviceBox&
     const int in_stride = cairo_image_surface_get_stride(mask);
     uint8_t* out = cairo_image_surface_get_data(s.get());
     const int out_stride = cairo_image_surface_get_stride(s.get());
+    // The pixels whose centre (i + 0.5) lies in [low - grow, high + grow),
+    // the edges taken to a 256th of a pixel as gs keeps them, so that
+    // rounding noise of the map puts no centre on the wrong side of an
+    // edge that passes through it. Along an axis of a single sample gs
+    // paints every pixel the sample touches (a mask of one row is a bar).
+    auto centres = [grow](double a, double b, bool single, int origin, int size, int* first, int* last) {
+        const double low = std::round(std::min(a, b) * 256) / 256, high = std::round(std::max(a, b) * 256) / 256;
+        const double from = single ? std::floor(low) : std::ceil(low - grow - 0.5);
+        const double to = single ? std::ceil(high) - 1 : std::ceil(high + grow - 0.5) - 1;
+        *first = std::max(0, static_cast<int>(from) - origin);
+        *last = std::min(size - 1, static_cast<int>(to) - origin);
+    };
     for (int v = 0; v < h; ++v) {
         const uint8_t* samples = in + static_cast<int64_t>(v) * in_stride;
+        const PointF low = xform_apply(map, {0, 1.0 * v}), high = xform_apply(map, {0, v + 1.0});
+        int row_first, row_last;
+        centres(low.y, high.y, h == 1, y0, bh, &row_first, &row_last);
         for (int u = 0; u < w; ++u) {
             if (!samples[u]) continue;
-            const PointF centre = xform_apply(map, {u + 0.5, v + 0.5});
-            const int x = static_cast<int>(std::floor(centre.x)) - x0, y = static_cast<int>(std::floor(centre.y)) - y0;
-            if (x >= 0 && y >= 0 && x < bw && y < bh) out[static_cast<int64_t>(y) * out_stride + x] = 255;
+            const PointF left = xform_apply(map, {1.0 * u, 0}), right = xform_apply(map, {u + 1.0, 0});
+            int first, last;
+            centres(left.x, right.x, w == 1, x0, bw, &first, &last);
+            for (int y = row_first; y <= row_last; ++y)
+                for (int x = first; x <= last; ++x) out[static_cast<int64_t>(y) * out_stride + x] = 255;
         }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+// The samples of a DibMask as coverage: 255 where the image shows.
+Surface mask_plane_surface(const DibMask& mask) {
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s.get());
+    uint8_t* data = cairo_image_surface_get_data(s.get());
+    const int out_stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* row = mask.bits + static_cast<int64_t>(y) * mask.stride;
+        uint8_t* out = data + static_cast<int64_t>(y) * out_stride;
+        for (int x = 0; x < mask.width; ++x)
+            out[x] = static_cast<int>((row[x >> 3] >> (7 - (x & 7))) & 1u) == mask.shows ? 255 : 0;
     }
     cairo_surface_mark_dirty(s.get());
     return s;
@@ -143,22 +178,25 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
     cairo_pattern_set_filter(pattern, filter);
     if (how.kind == DibPaint::mask) {
         // Masks are sampled, never smoothed: with no extension, pixels
-        // whose centre falls outside the bitmap stay as they were, and
-        // pixels that hold a painting sample's centre paint though theirs
-        // falls outside.
+        // whose centre falls outside the bitmap stay as they were.
         const RgbQuad& c = info.colors[0];
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
         cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         cairo_clip(cr);
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
-        cairo_mask(cr, pattern);
-        if (how.keep_ink && shrinking) {
-            Surface centres = sample_centres(surface.get(), map, box);
-            if (cairo_surface_status(centres.get()) != CAIRO_STATUS_SUCCESS) {
+        // Where the map keeps the axes the pixels are found from the
+        // samples' device rectangles, so that a centre on the line between
+        // two samples belongs to the one that starts there, as gs has it
+        // (cairo's sampling takes the one that ends there).
+        if (map.eM12 == 0 && map.eM21 == 0) {
+            Surface grown = grown_samples(surface.get(), map, box, how.grow);
+            if (cairo_surface_status(grown.get()) != CAIRO_STATUS_SUCCESS) {
                 cairo_pattern_destroy(pattern);
                 return DibPaintResult::no_memory;
             }
-            cairo_mask_surface(cr, centres.get(), std::floor(box.x0), std::floor(box.y0));
+            cairo_mask_surface(cr, grown.get(), std::floor(box.x0), std::floor(box.y0));
+        } else {
+            cairo_mask(cr, pattern);
         }
     } else {
         // The image's parallelogram painted aliased: the pixels whose centre
@@ -173,7 +211,28 @@ DibPaintResult DibPaint_Draw(DeviceContext& dc, const BitmapInfo& info, const ui
         cairo_line_to(cr, corners[2].x, corners[2].y);
         cairo_close_path(cr);
         cairo_set_source(cr, pattern);
-        cairo_fill(cr);
+        if (!how.through) {
+            cairo_fill(cr);
+        } else {
+            XForm mask_inverse;
+            Surface coverage = mask_plane_surface(*how.through);
+            if (cairo_surface_status(coverage.get()) != CAIRO_STATUS_SUCCESS) {
+                cairo_pattern_destroy(pattern);
+                return DibPaintResult::no_memory;
+            }
+            cairo_clip(cr);
+            if (how.through->width > 0 && how.through->height > 0 && xform_invert(how.through->map, &mask_inverse)) {
+                cairo_pattern_t* shows = cairo_pattern_create_for_surface(coverage.get());
+                cairo_matrix_t mm;
+                cairo_matrix_init(&mm, mask_inverse.eM11, mask_inverse.eM12, mask_inverse.eM21, mask_inverse.eM22,
+                                  mask_inverse.eDx, mask_inverse.eDy);
+                cairo_pattern_set_matrix(shows, &mm);
+                cairo_pattern_set_filter(shows, CAIRO_FILTER_NEAREST);
+                cairo_pattern_set_extend(shows, CAIRO_EXTEND_NONE);
+                cairo_mask(cr, shows);
+                cairo_pattern_destroy(shows);
+            }
+        }
     }
     cairo_pattern_destroy(pattern);
     return DibPaintResult::drawn;

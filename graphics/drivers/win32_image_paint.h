@@ -7,6 +7,16 @@
 #include "graphics/drivers/gdi/device_context.h"
 #include "graphics/drivers/gdi/dib.h"
 
+// A mask the image shows through: 1-bit samples (rows `stride` bytes
+// apart) at `map`(u, v) in device pixels; the image shows where a sample
+// equals `shows`.
+struct DibMask {
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0, stride = 0;
+    int shows = 0;
+    pellix::gdi::XForm map{};
+};
+
 // How the samples show.
 struct DibPaint {
     enum Kind { copy, mask, keyed } kind = copy;
@@ -18,10 +28,16 @@ struct DibPaint {
     int key_low[3] = {0, 0, 0};
     int key_high[3] = {-1, -1, -1};
     bool nearest = true;  // else smoothing where the bitmap shrinks
-    // mask: where the bitmap shrinks, a device pixel paints when any of the
-    // samples merged into it paints (GDI's BLACKONWHITE stretching keeps
-    // black pixels), so thin strokes of a bitmap glyph survive.
-    bool keep_ink = false;
+    // mask: a device pixel paints when its centre lies in a painting
+    // sample (along an axis of a single sample, when the sample touches
+    // it; where the map keeps the axes). With grow, each painting sample first reaches that many
+    // device pixels further on every side (where the map keeps the axes),
+    // as a cached glyph's bitmap is set: its strokes thinner than a pixel
+    // mostly survive there.
+    double grow = 0;
+    // copy and keyed: shown only through this mask, sampled at the pixels'
+    // centres; none shows the whole image.
+    const DibMask* through = nullptr;
 };
 
 enum class DibPaintResult {

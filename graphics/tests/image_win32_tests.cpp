@@ -83,23 +83,42 @@ TEST_F(Win32Images, AMaskLeavesItsUnmarkedSamplesAlone) {
     EXPECT_EQ(pixel(75, 50), 0x808080u);  // sample 1 shows the gray below
 }
 
-// A bitmap shrunk to a third keeps every one-sample stroke: each device
-// pixel paints when a painting sample falls in it, where nearest sampling
-// of the pixel centres would miss every stroke. Upright and turned.
-TEST_F(Win32Images, AShrunkMaskKeepsItsThinStrokes) {
+// A mask shrunk to a third, each pixel over one painting and two clear
+// samples, painted as gs paints it. On the page a pixel paints when a
+// painting sample covers its centre: none does where the mask starts on a
+// pixel's edge, every one where it starts 0.4 pixel in (every pixel a
+// painting sample fell in painted, a third more ink than gs, before). A
+// glyph procedure's mask is set with the glyph's origin on the nearest
+// pixel corner, and in a glyph a cache may keep (setcachedevice, as
+// printer drivers' bitmap glyphs are) each painting sample reaches a
+// quarter of a pixel further on every side, so that every stroke shows.
+TEST_F(Win32Images, AShrunkMaskPaintsAsGhostscriptOnThePageAndInAGlyph) {
+    const std::string mask = " 48 1 false [48 0 0 1 0 0] <6DB6DB6DB6DB> imagemask";
+    auto glyph = [&mask](const std::string& metrics, const std::string& at) {
+        return "/E 256 array def 0 1 255 { E exch /g put } for /G << /FontType 3 /FontMatrix [1 0 0 1 0 0] "
+               "/Encoding E /BuildChar { pop pop " +
+               metrics + " 16 16 scale" + mask + " } >> def /x 3 G makefontID G exch /FID exch put G setfont " + at +
+               " moveto (a) show";
+    };
     const struct {
-        const char* placement;
+        std::string program;
         bool strokes_across;  // the strokes cross a row of pixels (else a column)
-    } cases[] = {{"10 10 translate 16 16 scale", true}, {"26 10 translate 90 rotate 16 16 scale", false}};
+        int inked;
+    } cases[] = {
+        {"gsave 10 10 translate 16 16 scale" + mask + " grestore", true, 0},
+        {"gsave 26 10 translate 90 rotate 16 16 scale" + mask + " grestore", false, 0},
+        {"gsave 10.4 10 translate 16 16 scale" + mask + " grestore", true, 16},
+        {glyph("16 0 setcharwidth", "10.4 10"), true, 0},
+        {glyph("16 0 0 0 16 16 setcachedevice", "10 10"), true, 16},
+        {glyph("16 0 0 0 16 16 setcachedevice", "9.7 10"), true, 16},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.placement);
-        const std::string program =
-            std::string("gsave ") + c.placement + " 48 1 false [48 0 0 1 0 0] <6DB6DB6DB6DB> imagemask grestore";
-        ASSERT_EQ(RunPS(program.c_str()), 0) << LastErrorName();
+        SCOPED_TRACE(c.program);
+        ASSERT_EQ(RunPS(c.program.c_str()), 0) << LastErrorName();
         int inked = 0;
         for (int i = 10; i < 26; ++i)
             inked += (c.strokes_across ? pixel(i, kWin32Page - 18) : pixel(18, kWin32Page - i - 1)) == 0;
-        EXPECT_EQ(inked, 16);
+        EXPECT_EQ(inked, c.inked);
         cairo_t* cr = cairo_create(dc->image_surface());
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);

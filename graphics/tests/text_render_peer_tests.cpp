@@ -153,6 +153,33 @@ TEST_P(DvipsPeer, BitmapFontsRenderAsGhostscriptRendersThem) {
     expect_same_page(file, std::string(GetParam()) + "-pk", 0.1);
 }
 
+// An EPS figure of bitmap text (PK glyphs made at 600 dpi) drawn at 72 and
+// 100 dpi, each glyph's masks shrunk some eight and six times: each pixel
+// paints as gs paints a cached glyph's, neither every pixel a painting
+// sample falls in (a third more ink) nor only those whose centre a sample
+// covers (half the ink), so the figure carries gs's ink.
+TEST_P(DvipsPeer, ShrunkBitmapTextInAnEpsFigureCarriesGhostscriptsInk) {
+    const std::string file = dvips({"-E", "-D", "600", "-u", "/dev/null"}, "pk.eps");
+    for (int dpi : {72, 100}) {
+        SCOPED_TRACE(dpi);
+        const std::string ppm = home() + "/gs-eps.ppm", png = home() + "/ours-eps.png";
+        auto r = run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
+                      "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi), "-sOutputFile=" + ppm,
+                      file});
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        r = run({PSRENDER, "-r", std::to_string(dpi), "-o", png, file});
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        ic::Image ours, reference;
+        std::string error;
+        ASSERT_TRUE(ic::read_ppm(ppm, &reference, &error)) << error;
+        ASSERT_TRUE(ic::read_png(png, &ours, &error)) << error;
+        const double gs_ink = ic::ink_coverage(reference) * reference.width * reference.height;
+        const double our_ink = ic::ink_coverage(ours) * ours.width * ours.height;
+        EXPECT_GT(gs_ink, 500);
+        EXPECT_NEAR(our_ink, gs_ink, gs_ink * 0.05);
+    }
+}
+
 // The glyph cache's count of the glyphs it keeps, printed last by the
 // page; `limit` below 0 keeps the default.
 std::string with_cache_limit(const std::string& file, int limit, const std::string& name) {

@@ -430,6 +430,54 @@ TEST_F(PsrenderPeer, FillsLightEveryPixelTheyTouch) {
     }
 }
 
+// 1-bit masks at several scales and offsets, painted as gs paints them: a
+// pixel paints where a painting sample covers its centre. A letterhead's
+// white mask over black lines, shrunk so that each pixel holds one clear
+// sample between two painting ones, leaves the lines standing where its
+// clear samples cover the pixels' centres (every pixel a painting sample
+// fell in painted white, and the lines were gone, before).
+TEST_F(PsrenderPeer, MasksPaintThePixelsWhoseCentresTheyCover) {
+    std::string row;
+    for (int i = 0; i < 20; ++i) row += "492492";
+    std::string body = "%!PS\n/m { gsave translate scale 480 1 false [480 0 0 1 0 0] <" + row + "> imagemask grestore } def\n"
+                       "0 setgray 10 10 180 40 rectfill 1 setgray 160 40 10 10 m 160 40 10.3 10 m\n0 setgray\n";
+    const char* placements[] = {"160 10 10 60", "160 10 10.4 72", "120 10 20.7 84", "240 10 30.2 96",
+                                "480 10 0.6 108", "1248 10 1.3 120", "60 10 100.45 132", "90 10 60.1 144"};
+    for (const char* placement : placements) body += std::string(placement) + " m\n";
+    const std::string file = write_file("masks.ps", body + "showpage\n");
+    // A page of whole pixels at both resolutions, so that the two
+    // programs' pixels lie alike from its bottom edge.
+    for (int dpi : {72, 100}) {
+        const std::string size = pixels(216 * dpi / 72, 216 * dpi / 72);
+        ic::Image ours, reference;
+        ASSERT_TRUE(draw_both(file, dpi, size, &ours, &reference));
+        expect_pixels_exact(ours, reference, 0.01, "masks at " + std::to_string(dpi) + " dpi");
+        expect_match(ours, reference, "masks-" + std::to_string(dpi));
+    }
+}
+
+// ImageType 3 (CorelDRAW's figures draw their frames so): the image
+// shows only where its mask's samples decode to 0, with either Decode, the
+// mask finer than the image, and what lies below shows through the rest
+// (the whole image was drawn, so a light grey frame below came out white).
+TEST_F(PsrenderPeer, MaskedImagesShowOnlyThroughTheirMasks) {
+    const std::string body =
+        "%!PS\n0.94 setgray 0 0 200 100 rectfill /DeviceRGB setcolorspace\n"
+        "/masked { /decode exch def << /ImageType 3 /InterleaveType 3\n"
+        "  /MaskDict << /ImageType 1 /Width 8 /Height 8 /BitsPerComponent 1 /ImageMatrix [8 0 0 -8 0 8]\n"
+        "    /Decode decode /DataSource <F0F0F0F00F0F0F3C> >>\n"
+        "  /DataDict << /ImageType 1 /Width 4 /Height 4 /BitsPerComponent 8 /ImageMatrix [4 0 0 -4 0 4]\n"
+        "    /Decode [0 1 0 1 0 1] /DataSource <FFFFFF FFFFFF 808080 C02020 FFFFFF FFFFFF 808080 808080\n"
+        "      EFEFEF EFEFEF 404040 404040 EFEFEF EFEFEF 404040 2020C0> >> >> image } def\n"
+        "gsave 20 20 translate 60 60 scale [1 0] masked grestore\n"
+        "gsave 110 20 translate 60 60 scale [0 1] masked grestore\nshowpage\n";
+    const std::string file = write_file("masked-images.ps", body);
+    ic::Image ours, reference;
+    ASSERT_TRUE(draw_both(file, 72, pixels(200, 100), &ours, &reference));
+    expect_pixels_exact(ours, reference, 0.01, "masked images");
+    expect_match(ours, reference, "masked-images");
+}
+
 TEST_F(PsrenderPeer, GhostscriptsLinesExample) {
     glob_t found{};
     glob("/usr/share/ghostscript/*/lib/lines.ps", 0, nullptr, &found);
@@ -664,6 +712,13 @@ const Program PRODUCER_OPENINGS[] = {
     {"xshow", "20 150 moveto (abc) [40 30 50] xshow 20 20 moveto (abcd) [20 25 30 35] xshow"},
     {"yshow", "20 20 moveto (ab) [30 40] yshow 150 150 moveto (ab) [-30 -40] yshow"},
     {"xyshow", "100 20 moveto (abc) [25 10 25 10 0 0] xyshow 20 180 moveto (ab) [30 -40 0 0] xyshow"},
+    // The same with encoded number strings: 16-bit integers, high-order
+    // first; 32-bit fixed point with 16 fraction bits; IEEE reals,
+    // low-order first.
+    {"xshow_number_string", "20 150 moveto (abc) <95200003 0028001E0032> xshow"},
+    {"yshow_number_string", "150 150 moveto (ab) <95100002 FFE18000 FFD80000> yshow"},
+    {"xyshow_number_string",
+     "100 20 moveto (abc) <95B00600 0000C841 00002041 0000C841 00002041 00000000 00000000> xyshow"},
 };
 
 TEST_F(PsrenderPeer, EpsOpeningsOfCommonProducersDrawAsGhostscript) {

@@ -33,6 +33,7 @@
 #include "shell/my_frame.h"
 #include "shell/print_wx.h"
 #include "shell/main_window_restore.h"
+#include "shell/modal_box_watch.h"
 #include "shell/script_events.h"
 #include "shell/shell_post.h"
 #include "shell/splash_screen.h"
@@ -141,6 +142,7 @@ bool MyApp::OnInit() {
     wxYield();
 
     AppTimer_RegisterParameters();
+    Shell_WatchModalBoxes();
     install_hooks();
     Shell_InstallEventPump();
     Shell_InstallExportOps();
@@ -211,7 +213,11 @@ void MyApp::OnTimer(wxTimerEvent&) {
     Shell_ServeHeldEvents();
 }
 
-void MyApp::OnActivateApp(wxActivateEvent& event) { AppTimer_Activation(event.GetActive(), save_all); }
+void MyApp::OnActivateApp(wxActivateEvent& event) {
+    // Leaving the program saves its sources, but not while a box asks about
+    // them (the exit question's No would find the edit already written).
+    AppTimer_Activation(event.GetActive(), Shell_ModalBoxOpen() ? nullptr : save_all);
+}
 
 int MyApp::FilterEvent(wxEvent& event) {
     if (event.GetEventType() != wxEVT_MOUSEWHEEL) return Event_Skip;

@@ -48,6 +48,10 @@ struct ExitAnswer {
     unsigned modifiers;
     bool cancels;  // the program stays, with the edit: a second Ctrl+Q asks again
     const char* file;  // the file once the program ended (No is the second answer)
+    // The user turns to another program while the box waits: leaving the
+    // program saves its sources, but not the ones the box asks about, or No
+    // would find the edit already written.
+    bool leaves_first = false;
 };
 
 class ExitWithAnEdit : public ::testing::TestWithParam<ExitAnswer> {};
@@ -69,6 +73,15 @@ TEST_P(ExitWithAnEdit, AsksAndDoesWhatTheAnswerSays) {
     };
     ASSERT_TRUE(asks()) << "Ctrl+Q with an edit asked nothing: " << windows << " windows, now "
                         << author.input().viewable_top_windows() << "\n" << pellix::testing::Recent_Messages(40);
+    if (answer.leaves_first) {
+        const std::string left = "INFO: The window is now inactive";
+        const int before = pellix::testing::Count_Posted(left);
+        const unsigned long other = author.input().focus_other_window();
+        const bool noticed = Wait_Until([&] { return pellix::testing::Count_Posted(left) > before; });
+        author.input().close_window(other);
+        ASSERT_TRUE(noticed) << "the program never saw the focus go\n" << pellix::testing::Recent_Messages(40);
+        ASSERT_TRUE(author.input().focus_top_window());
+    }
     author.input().key(answer.keysym, answer.modifiers);
     if (answer.cancels) {
         ASSERT_TRUE(Wait_Until([&] { return author.input().viewable_top_windows() == windows; }));
@@ -82,7 +95,8 @@ TEST_P(ExitWithAnEdit, AsksAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(Answers, ExitWithAnEdit,
                          ::testing::Values(ExitAnswer{"YesByReturn", "Return", kNoModifier, false, kEdited},
                                            ExitAnswer{"NoByAltN", "n", kAlt, false, kPage},
-                                           ExitAnswer{"CancelByEscape", "Escape", kNoModifier, true, kPage}),
+                                           ExitAnswer{"CancelByEscape", "Escape", kNoModifier, true, kPage},
+                                           ExitAnswer{"NoAfterTurningToAnotherProgram", "n", kAlt, false, kPage, true}),
                          [](const ::testing::TestParamInfo<ExitAnswer>& info) { return info.param.name; });
 
 }  // namespace

@@ -127,4 +127,25 @@ bool XInput::focus_top_window()
     return true;
 }
 
+unsigned long XInput::focus_other_window()
+{
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+    XSelectInput(display_, window, StructureNotifyMask);
+    XMapWindow(display_, window);
+    // The keyboard can be given to a window only once it shows.
+    XEvent event;
+    do
+        XWindowEvent(display_, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    return window;
+}
+
+void XInput::close_window(unsigned long window)
+{
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
 }  // namespace pellix::testing

@@ -44,6 +44,11 @@ public:
     // Gives the keyboard to the topmost of them, as a window manager gives
     // it to a window that opens; false when there is none.
     bool focus_top_window();
+    // Opens a small window of the test's own, as another program's would
+    // be, and gives it the keyboard: the programs under test lose the
+    // focus. Returns the window for close_window.
+    unsigned long focus_other_window();
+    void close_window(unsigned long window);
 
 private:
     _XDisplay* display_ = nullptr;

@@ -25,8 +25,9 @@ std::string DVI_Undrawn_Figure_Notice(const std::string& special) {
     const size_t open = text.rfind('('), close = text.rfind(')');
     if (open != std::string::npos && close != std::string::npos && close > open + 1)
         subject = "Figure " + text.substr(open + 1, close - open - 1);
-    return subject + " is not drawn: its special (" + std::string(kind) +
-           ") is for dvipdfmx. Load graphicx with the dvips option, or give the figure as EPS.";
+    // What to do comes first: the status bar shows the text's start.
+    return subject + " not drawn: load graphicx with the dvips option, or use EPS (" + std::string(kind) +
+           " is dvipdfmx's).";
 }
 
 void DVI_Set_Undrawn_Figure_Listener(DVI_Undrawn_Figure_Listener l) { figure_listener = l; }

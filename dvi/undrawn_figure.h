@@ -8,8 +8,8 @@
 
 #include <string>
 
-// The notice for a special of such a figure ("Figure fig.png is not
-// drawn: ..." with the remedy); empty for any other special.
+// The notice for a special of such a figure ("Figure fig.png not drawn:
+// ..." with the remedy); empty for any other special.
 std::string DVI_Undrawn_Figure_Notice(const std::string& special);
 
 // Who else hears a notice while pages are drawn (the preview's status

@@ -23,14 +23,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UndrawnFigure,
     testing::Values(
         NoticeCase{"pdf:image bbox 0 0 40 30 clip 0 width 56.9055pt (fig.png) ",
-                   "Figure fig.png is not drawn: its special (pdf:image) is for dvipdfmx. Load graphicx with the "
-                   "dvips option, or give the figure as EPS."},
+                   "Figure fig.png not drawn: load graphicx with the dvips option, or use EPS (pdf:image is "
+                   "dvipdfmx's)."},
         NoticeCase{" PDF:epdf (plot.pdf)",
-                   "Figure plot.pdf is not drawn: its special (pdf:epdf) is for dvipdfmx. Load graphicx with the "
-                   "dvips option, or give the figure as EPS."},
+                   "Figure plot.pdf not drawn: load graphicx with the dvips option, or use EPS (pdf:epdf is "
+                   "dvipdfmx's)."},
         NoticeCase{"pdf:image ()",
-                   "A figure is not drawn: its special (pdf:image) is for dvipdfmx. Load graphicx with the "
-                   "dvips option, or give the figure as EPS."},
+                   "A figure not drawn: load graphicx with the dvips option, or use EPS (pdf:image is dvipdfmx's)."},
         NoticeCase{"pdf:dest (page.1) [@thispage /XYZ @xpos @ypos null]", ""},
         NoticeCase{"ps: (fig.png) run", ""}, NoticeCase{"psfile=fig.eps", ""}));
 

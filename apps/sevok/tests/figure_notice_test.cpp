@@ -34,10 +34,9 @@ TEST(SevokFigures, APngThroughTheDvipdfmxOptionIsSaidUnderThePage) {
     ASSERT_EQ(ReceiveCommandLine(dvi.c_str()), 0);
     WindowPixels();
     const std::string said =
-        "Figure figure.png is not drawn: its special (pdf:image) is for dvipdfmx. Load graphicx with the dvips "
-        "option, or give the figure as EPS.";
+        "Figure figure.png not drawn: load graphicx with the dvips option, or use EPS (pdf:image is dvipdfmx's).";
     EXPECT_EQ(StatusField(305), said);
-    EXPECT_TRUE(Posted("WARNING: Figure figure.png is not drawn")) << Recent_Messages(20);
+    EXPECT_TRUE(Posted("WARNING: Figure figure.png not drawn")) << Recent_Messages(20);
 }
 
 // Pixels of the window that are far from white: ink.

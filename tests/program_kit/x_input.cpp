@@ -93,9 +93,32 @@ void XInput::type(const std::string& text)
 
 namespace {
 
+// A window listed may be gone when it is asked about or given the focus
+// (a box that closes meanwhile): the request fails with BadWindow, which
+// Xlib's own handler answers by ending the test. Such a window is simply
+// not there.
+class WindowsMayGo {
+public:
+    explicit WindowsMayGo(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        kept_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~WindowsMayGo()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(kept_);
+    }
+
+private:
+    Display* display_;
+    XErrorHandler kept_;
+};
+
 // The root's children that the screen shows, bottom to top.
 std::vector<Window> viewable_children(Display* display, bool with_popups = false)
 {
+    const WindowsMayGo guard(display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -122,8 +145,8 @@ bool XInput::focus_top_window()
 {
     const std::vector<Window> viewable = viewable_children(display_);
     if (viewable.empty()) return false;
+    const WindowsMayGo guard(display_);
     XSetInputFocus(display_, viewable.back(), RevertToParent, CurrentTime);
-    XSync(display_, False);
     return true;
 }
 

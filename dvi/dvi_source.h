@@ -15,7 +15,9 @@
 
 #include "dvi/dvibuf.h"
 
-constexpr int DVI_FILE_WINDOW = 512;
+// A page of a long article is some 4 KB: a window of two pages reads a page
+// walk in one or two calls instead of eight, twice a page in an export.
+constexpr int DVI_FILE_WINDOW = 8192;
 
 struct DVI_Source {
     int fd = -1;                       // the file, when it is the source

@@ -317,7 +317,8 @@ void MyFrame::JumpToOutlineItem(const wxTreeItemId& item) {
         return;
     }
     post_info("INFO: MyFrame::OnTreeActivate Dest = ", data->destination.c_str(), LKD_KIND_END);
-    Goto_Label(data->destination.c_str());
+    // The entry's title leads to the heading on the entry's page.
+    Goto_Label(data->destination.c_str(), App_OutlineTree->GetItemText(item).utf8_string());
 }
 
 void MyFrame::OnKeyDown(wxKeyEvent& event) {

@@ -8,6 +8,7 @@
 #include "dvi/preview/preview_links.h"
 #include "dvi/preview/preview_search.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/search/dvi_searches.h"
 #include "lokadis/lokadis.h"
 #include "ps/kept_stacks.h"
 #include "ps/runner.h"
@@ -28,6 +29,20 @@ void add_document_bookmarks(DVI_Document* document) {
     for (const DVI_OutlineMark& mark : DVI_Outline_Marks(document))
         PDFWrite_AddOutline(mark.count, reinterpret_cast<const unsigned char*>(mark.title.data()),
                             static_cast<int>(mark.title.size()), mark.destination.c_str(), OUTLINE_COUNTED);
+}
+
+// The leading characters of a text as the page's 8-bit search matches
+// them: the page has no blanks (they are glue) and its hyphens are skipped;
+// the codes of other letters than ASCII's depend on the font, so the text
+// is cut at the first of them. Cut to fewer than three characters (a
+// section's number) it would find any such text: none then.
+std::string search_letters(const std::string& text) {
+    std::string letters;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return letters.size() < 3 ? std::string() : letters;
+        if (c != ' ' && c != '-' && c != '~') letters += c;
+    }
+    return letters;
 }
 
 }  // namespace
@@ -125,13 +140,18 @@ int Find_Label_Page(const char* label, int approximate) {
     return label && Find_Label(Preview.document, label, approximate, &page, &top) ? page : -1;
 }
 
-int Goto_Label(const char* label) {
+int Goto_Label(const char* label, const std::string& text) {
     Preview_Post("INFO: Goto_Label = ", label ? label : "", LKD_KIND_END);
     int page = 0, top = 0;
     if (!label || !Find_Label(Preview.document, label, 0, &page, &top)) {
         Preview_Post("ERROR: Goto_Label - Not found label = ", label ? label : "", LKD_KIND_ERROR);
         return 0;
     }
+    DVI_SearchRecord heading;
+    heading.text = search_letters(text);
+    heading.length = static_cast<int>(heading.text.size());
+    heading.page = page;
+    if (heading.length > 0 && DVI_Search_On_Page(Preview.document, &heading) == 1) top = heading.top;
     Set_Goto_Target(Preview.document, page, label);
     Push_DVIState();
     Jump_To(page, top);

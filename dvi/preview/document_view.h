@@ -38,5 +38,7 @@ int Outline_Rebuild_Counter();
 int Find_Label_Page(const char* label, int approximate);
 
 // Jumps to the label's page and line, remembering the position before.
-// 1 found, 0 not (reported).
-int Goto_Label(const char* label);
+// With a text (an outline entry's title, whose label may name only the
+// heading's page), the place on that page of the first text that reads
+// as it, when there is one. 1 found, 0 not (reported).
+int Goto_Label(const char* label, const std::string& text = {});

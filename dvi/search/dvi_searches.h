@@ -29,6 +29,12 @@ int DVI_Search_Pages(DVI_Document* document, DVI_SearchRecord* record, const Cod
 // searched. Results as DVI_Search_Pages.
 int DVI_Search_Pages_Back(DVI_Document* document, DVI_SearchRecord* record, const CodeMap* code_map);
 
+// Searches the record's text (case folded) on the record's page alone,
+// from its first character, a page the document already has: 1 found
+// (start, end, top set), 0 not, -1 when the file cannot be opened. The
+// last search (Last_Search) stays as it was.
+int DVI_Search_On_Page(DVI_Document* document, DVI_SearchRecord* record);
+
 // Finds the page of the record's text: a hypertext anchor name (exact,
 // case-insensitive; with `search_all` the closest by leading characters);
 // "NAME@line.N": the anchor NAME@line.M with M nearest to N; "page=N": the

@@ -111,3 +111,17 @@ int DVI_Search_Pages_Back(DVI_Document* document, DVI_SearchRecord* record, cons
     Last_Search = *record;
     return 1;
 }
+
+int DVI_Search_On_Page(DVI_Document* document, DVI_SearchRecord* record)
+{
+    TextMatcher matcher;
+    matcher.record = record;
+    record->document = document;
+    record->start = 0;
+    record->end = -1;
+    if (!document || !DVI_Rescan_If_Changed(document) || record->page < 0)
+        return -1;
+    if (record->page >= document->page_count)
+        return 0;
+    return search_page(document, record, &matcher, record->page) ? 1 : 0;
+}

@@ -100,6 +100,16 @@ private:
 };
 
 // How often the engine has typeset, by its own count.
+// The outline's entries at the top level, in order.
+std::vector<wxTreeItemId> outline_entries(wxTreeCtrl* tree) {
+    std::vector<wxTreeItemId> items;
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId root = tree->GetRootItem();
+    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk(); child = tree->GetNextChild(root, cookie))
+        items.push_back(child);
+    return items;
+}
+
 std::string status_field(int id) {
     return App_MainFrame->StatusBar()->GetStatusText(StatusFieldOfId(id)).utf8_str().data();
 }
@@ -553,6 +563,48 @@ TEST_F(PreviewPane, OneClickOnAnOutlineEntryGoesToItsPage) {
     EXPECT_EQ(status_field(306), " 4 / 6");
 }
 
+// A click on an entry shows its heading, wherever it lies on its page:
+// the view's top goes to the heading's place, not to the page's top (the
+// table of contents says only which page).
+TEST_F(PreviewPane, AnOutlineEntryShowsItsHeadingDownItsPage) {
+    const std::string text =
+        "\\documentclass{article}\n\\begin{document}\n\\section{Low}Text.\n\\vspace*{4in}\n"
+        "\\section{Low Down}Text.\\newpage\n\\section{Top}Text.\n\\end{document}\n";
+    ASSERT_NE(open_and_typeset("low", text), nullptr);
+    wxTreeCtrl* tree = App_OutlineTree;
+    ASSERT_NE(tree, nullptr);
+    const std::vector<wxTreeItemId> items = outline_entries(tree);
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(tree->GetItemText(items[1]), "2 Low Down");
+    const float pixels_per_point = Preview.slide.scale * Preview.slide.zoom;
+    struct Jump {
+        wxTreeItemId item;
+        int page;
+        double at_least_pt, at_most_pt;  // the view's top below the page's
+    };
+    // A heading's baseline lies TeX's inch and the text's top margin down
+    // its page, the second's 4 inches further; the view's top goes an inch
+    // above the baseline. Each row leaves the view elsewhere than the next
+    // wants it.
+    const Jump jumps[] = {{items[1], 0, 4 * 72.0, 7 * 72.0}, {items[0], 0, 0.0, 2 * 72.0}, {items[2], 1, 0.0, 2 * 72.0}};
+    ASSERT_EQ(menu(408), 0);  // First Page
+    for (const Jump& jump : jumps) {
+        tree->EnsureVisible(jump.item);
+        wxRect title;
+        ASSERT_TRUE(
+            Run_Wx_Events_Until([&] { return tree->GetBoundingRect(jump.item, title, true) && title.height > 0; }));
+        std::string why;
+        ASSERT_TRUE(pellix::testing::Click_In(tree, title.x + title.width / 2, title.y + title.height / 2, 1, 1, &why))
+            << why;
+        const auto view_top_pt = [&] { return Preview.slide.scroll_y / pixels_per_point; };
+        EXPECT_TRUE(Run_Wx_Events_Until([&] {
+            return Preview.slide.first_page == jump.page && view_top_pt() >= jump.at_least_pt &&
+                   view_top_pt() <= jump.at_most_pt;
+        })) << tree->GetItemText(jump.item).utf8_string() << ": page " << Preview.slide.first_page << ", view top "
+            << view_top_pt() << " pt";
+    }
+}
+
 // A beamer talk's sections and subsections (which beamer writes in
 // entries of its own) make its outline, each leading to its frame's page.
 TEST_F(PreviewPane, ABeamerTalksOutlineListsItsSections) {
@@ -612,10 +664,8 @@ TEST_F(PreviewPane, TheOutlineListsTheSectionsAndLeadsToTheirPages) {
     ASSERT_NE(tree, nullptr);
     const wxTreeItemId root = tree->GetRootItem();
     ASSERT_EQ(tree->GetChildrenCount(root, false), 12u);
-    std::vector<wxTreeItemId> items;
+    const std::vector<wxTreeItemId> items = outline_entries(tree);
     wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk(); child = tree->GetNextChild(root, cookie))
-        items.push_back(child);
     for (const Title& t : titles) EXPECT_EQ(tree->GetItemText(items[t.section - 1]).utf8_string(), t.shown);
     const wxTreeItemId item = items[7];
 

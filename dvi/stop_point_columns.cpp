@@ -301,7 +301,7 @@ struct FoundSpan {
 // its signs stand once, and only once, in the source between the words
 // found before and after it of its file (the "." of "\ref{x} ." after the
 // reference). Elsewhere it keeps its guessed place.
-void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, const std::vector<FoundSpan>& found)
+void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, std::vector<FoundSpan>& found)
 {
     for (size_t i = 0; i < words.size(); ++i) {
         if (found[i].source)
@@ -333,6 +333,73 @@ void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, con
         }
         for (int marker : words[i].markers)
             place_at(list->points[static_cast<size_t>(marker)], source, offset, &line_index);
+        found[i] = FoundSpan{&source, at, offset};
+    }
+}
+
+// A word the source does not spell, right between two words found in one
+// source, is what a command typeset there (the number of
+// "Figure~\ref{x}."): its characters stand at the command, after the
+// blanks that follow the word before, so that the caret stops between
+// that blank and the number as a word processor's user expects; signs
+// typeset after it stand where the source spells them once before the
+// next word (the period), and the end marker after it at the blanks
+// before the next word. Only the places are found here: what may be
+// deleted there is decided by what the source spells.
+void place_command_output(StopPointList* list, const std::vector<TypesetWord>& words,
+                          const std::vector<FoundSpan>& found)
+{
+    for (size_t i = 1; i + 1 < words.size(); ++i) {
+        const TypesetWord& word = words[i];
+        if (found[i].source || word.key.empty() || !found[i - 1].source || found[i - 1].source != found[i + 1].source
+            || words[i - 1].file_special != word.file_special || words[i + 1].file_special != word.file_special)
+            continue;
+        const SourceText& source = *found[i - 1].source;
+        const std::string& text = source.text;
+        const size_t to = found[i + 1].first;
+        size_t command = found[i - 1].end;
+        while (command < to && Is_Gap_Blank(text[command]))
+            ++command;
+        if (command >= to || text[command] != '\\')
+            continue;
+        // The signs after the command's text: records spelled by signs
+        // alone, at the word's end.
+        size_t head = word.records.size();
+        std::string signs;
+        for (; head > 0; --head) {
+            const char* spelled = Stop_Code_Text(list->points[static_cast<size_t>(word.records[head - 1])].code);
+            if (!*spelled || is_word_byte(static_cast<unsigned char>(spelled[0])))
+                break;
+            signs.insert(0, spelled);
+        }
+        if (head == 0)
+            continue;
+        size_t signs_at = command + 1;
+        if (!signs.empty()) {
+            signs_at = text.find(signs, command + 1);
+            if (signs_at == std::string::npos || signs_at + signs.size() > to
+                || text.find(signs, signs_at + 1) < to)
+                continue;
+        }
+        size_t line_index = 0;
+        int line = 0, column = 0;
+        source.position(command, &line, &column);
+        line_index = static_cast<size_t>(line) - 1;
+        for (size_t r = 0; r < head; ++r)
+            place_at(list->points[static_cast<size_t>(word.records[r])], source, command, &line_index);
+        size_t offset = signs_at;
+        for (size_t r = head; r < word.records.size(); ++r) {
+            StopPoint& p = list->points[static_cast<size_t>(word.records[r])];
+            place_at(p, source, offset, &line_index);
+            offset += std::strlen(Stop_Code_Text(p.code));
+        }
+        size_t blanks = to;
+        while (blanks > offset && Is_Gap_Blank(text[blanks - 1]))
+            --blanks;
+        if (blanks == to)
+            continue;
+        for (int marker : word.markers)
+            place_at(list->points[static_cast<size_t>(marker)], source, blanks, &line_index);
     }
 }
 
@@ -425,4 +492,5 @@ void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup&
         found[i] = FoundSpan{source, best.front(), cursor};
     }
     place_signs(list, words, found);
+    place_command_output(list, words, found);
 }

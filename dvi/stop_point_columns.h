@@ -18,8 +18,11 @@
 // found in the source (a logo, a generated number) gets the place that
 // the words before it reached, marked as guessed; a word of signs alone
 // (the "." after a reference) is placed where its signs stand once
-// between the words found around it, else guessed too. A character found
-// inside a formula of the source gets the math mark.
+// between the words found around it, else guessed too. A word the source
+// does not spell right between two found words, where a command follows
+// the blanks after the first (a reference's number), is placed at that
+// command, signs at its end where they stand once before the next word.
+// A character found inside a formula of the source gets the math mark.
 #pragma once
 
 #include "dvi/source_text.h"
@@ -32,3 +35,6 @@ void Resolve_Stop_Columns(StopPointList* list, int from, const SourceTextLookup&
 // fonts (ligatures spelled out, quotes and dashes as typed), "" for a
 // code that has no plain spelling.
 const char* Stop_Code_Text(uint16_t code);
+
+// What the page shows between words stands for these in the source.
+inline bool Is_Gap_Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '~'; }

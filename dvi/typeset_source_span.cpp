@@ -17,9 +17,6 @@ size_t offset_of(const SourceText& source, const StopPoint& p)
     return source.start_of(p.line) + static_cast<size_t>(p.column) - 1;
 }
 
-// What the page shows between words stands for these in the source.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '~'; }
-
 // The length of the one UTF-8 character at offset, 0 when none is there.
 size_t utf8_length(const std::string& text, size_t offset)
 {
@@ -74,7 +71,7 @@ bool Source_Spells_Typeset(const StopPointList& list, int first, int second, con
             return false;
         // Up to the record, only the blanks of a gap shown before it.
         for (; at < here; ++at)
-            if (!blank_shown || !is_blank(text[at]))
+            if (!blank_shown || !Is_Gap_Blank(text[at]))
                 return false;
         if (p.code == STOP_RUN_END) {
             blank_shown = true;
@@ -87,7 +84,7 @@ bool Source_Spells_Typeset(const StopPointList& list, int first, int second, con
         blank_shown = false;
     }
     for (; at < to; ++at)
-        if (!blank_shown || !is_blank(text[at]))
+        if (!blank_shown || !Is_Gap_Blank(text[at]))
             return false;
     return true;
 }

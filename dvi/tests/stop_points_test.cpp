@@ -133,7 +133,7 @@ TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
         right(&body, 3 * 65536);
     }
     // Line 2: "with", a logo the source does not spell (it gets the place
-    // after "with"), "type-".
+    // of its command after "with"), "type-".
     body.op(141);  // push
     body.op(159);  // down3
     body.put(12 * 65536, 3);
@@ -167,7 +167,7 @@ TEST_F(StopPoints, TeXsLineSpecialsGetTheColumnsOfTheWordsInTheSource)
     const std::vector<int> expected_columns = {
         1, 2, 3, 5, 6, 7, 14, 15, 16, 19, 20, 22, 23, 24, 26, 27, 28,  // line 3
         1, 2, 3, 4,                                                      // with
-        5, 5, 5, 5, 5,                                                   // the logo
+        6, 6, 6, 6, 6,                                                   // the logo, at its command
         15, 16, 17, 18, 19, 19, 20, 21,                                  // type- set
         23, 24, 25, 26, 27,                                              // words
     };
@@ -206,8 +206,8 @@ TEST_F(StopPoints, CharactersFoundInAFormulaOfTheSourceAreMath)
 }
 
 // A reference's number and the period after it: the number is not in the
-// source (its place is guessed), the period is placed where it stands
-// between the words found around it.
+// source, and stands at the command that typeset it; the period is placed
+// where it stands between the words found around it.
 class TypesetSource : public StopPoints {
 protected:
     const std::vector<std::string> source_lines = {
@@ -246,10 +246,12 @@ protected:
     std::string shown;
 };
 
-TEST_F(TypesetSource, ANumberACommandTypesetIsGuessedAndTheSignAfterItFound)
+TEST_F(TypesetSource, ANumberACommandTypesetStandsAtTheCommandAndTheSignAfterItIsFound)
 {
     const StopPoint& number = l->points[static_cast<size_t>(record('1'))];
-    EXPECT_TRUE(number.column_guessed);
+    EXPECT_FALSE(number.column_guessed);
+    EXPECT_EQ(number.column, 12) << "the \\ref after the tie";
+    EXPECT_EQ(l->points[static_cast<size_t>(record('1')) + 1].column, 25) << "its end marker, the blank after it";
     const StopPoint& period = l->points[static_cast<size_t>(record('.'))];
     EXPECT_FALSE(period.column_guessed);
     EXPECT_EQ(period.column, 26) << "the period of \"} . Example\"";
@@ -273,7 +275,8 @@ TEST_F(TypesetSource, OnlyAStretchTheSourceSpellsAsShownMayBeDeleted)
         {"the period and the blank after it", record('.'), record('E'), true},
         {"a letter", record('x'), record('x') + 1, true},
         {"a word and the blank after it", record('s'), record('F'), true},
-        {"the tie before the reference", after_figure, record('1'), false},
+        {"the tie before the reference", after_figure, record('1'), true},
+        {"the blank between the number and the period", after_number, record('.'), true},
         {"the reference's number", record('1'), after_number, false},
         {"from the number to the period", record('1'), record('.'), false},
         {"from the tie to the word after the period", after_figure, record('E'), false},

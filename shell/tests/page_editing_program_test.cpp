@@ -94,12 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, PageEditing,
     ::testing::Values(
         // The author's run: a reference typed before a period, then
-        // Backspace past what was typed after it; the fourth would take
-        // the reference's number, which the source does not spell.
+        // Backspace past what was typed after it; the fourth takes the
+        // blank after the reference's number.
         EditCase{"reference_typed_then_backspaces", 8, 11,
                  {T(" See Figure~\\ref{fig:one} too"), K("BackSpace"), K("BackSpace"), K("BackSpace"),
                   K("BackSpace")},
-                 {"Words in it See Figure~\\ref{fig:one} Z. Example text.", "", "See Figure~\\ref{fig:one}. Second."}},
+                 {"Words in it See Figure~\\ref{fig:one}Z. Example text.", "", "See Figure~\\ref{fig:one}. Second."}},
+        // A word typed before a period and taken back: the fourth
+        // Backspace takes the blank before the period too.
+        EditCase{"typed_word_backspaced_with_its_blank", 8, 11,
+                 {T(" xyz"), K("BackSpace"), K("BackSpace"), K("BackSpace"), K("BackSpace")},
+                 {"Words in itZ. Example text.", "", "See Figure~\\ref{fig:one}. Second."}},
+        // The arrows stop between a reference's number and its tie (Left
+        // from after the number, Right from before the tie): Backspace
+        // there takes the tie; Delete would take the number, which the
+        // source does not spell, and is refused, as Backspace after the
+        // number is.
+        EditCase{"left_stops_after_the_tie", 10, 24, {K("Left"), K("BackSpace")},
+                 {"Words in it. Example text.", "", "See FigureZ\\ref{fig:one}. Second."}},
+        EditCase{"delete_of_a_references_number_is_refused", 10, 24, {K("Left"), K("Delete")},
+                 {"Words in it. Example text.", "", "See Figure~Z\\ref{fig:one}. Second."}},
+        EditCase{"backspace_after_a_references_number_is_refused", 10, 24, {K("BackSpace")},
+                 {"Words in it. Example text.", "", "See Figure~\\ref{fig:one}Z. Second."}},
+        EditCase{"right_stops_before_the_number", 10, 10, {K("Right"), K("BackSpace")},
+                 {"Words in it. Example text.", "", "See FigureZ\\ref{fig:one}. Second."}},
         EditCase{"backspace_in_a_word", 8, 14, {K("BackSpace")},
                  {"Words in it. Zxample text.", "", "See Figure~\\ref{fig:one}. Second."}},
         EditCase{"delete_in_a_word", 8, 13, {K("Delete"), K("Delete")},
@@ -108,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Words in it.ZExample text.", "", "See Figure~\\ref{fig:one}. Second."}},
         EditCase{"ctrl_backspace_takes_the_word", 8, 25, {K("C-BackSpace")},
                  {"Words in it. Example Z.", "", "See Figure~\\ref{fig:one}. Second."}},
-        // Before the tie: Delete would take the tie and the reference.
-        EditCase{"delete_before_a_reference_is_refused", 10, 10, {K("Delete")},
-                 {"Words in it. Example text.", "", "See FigureZ~\\ref{fig:one}. Second."}},
-        // After the reference's number: Backspace would take text up to
-        // wherever its place was guessed.
-        EditCase{"backspace_after_a_reference_is_refused", 10, 26, {K("BackSpace")},
-                 {"Words in it. Example text.", "", "See Figure~\\ref{fig:one}. ZSecond."}},
+        // Before the tie: Delete takes the tie.
+        EditCase{"delete_before_a_reference_takes_the_tie", 10, 10, {K("Delete")},
+                 {"Words in it. Example text.", "", "See FigureZ\\ref{fig:one}. Second."}},
+        // After the period that follows a reference: Backspace takes the
+        // blank.
+        EditCase{"backspace_after_a_references_period_takes_the_blank", 10, 26, {K("BackSpace")},
+                 {"Words in it. Example text.", "", "See Figure~\\ref{fig:one}.ZSecond."}},
         EditCase{"backspace_at_a_paragraph_start_joins_it", 10, 0, {K("BackSpace")},
                  {"Words in it. Example text.", "ZSee Figure~\\ref{fig:one}. Second."}},
         EditCase{"delete_at_a_paragraph_end_joins_it", 8, 25, {K("Right"), K("Delete")},

@@ -28,11 +28,7 @@ const char* const kLinked =
     "{\\Huge\\hyperlink{far}{FOLLOW THIS LINK}}\n\\newpage\nBetween.\n\\newpage\n"
     "\\hypertarget{far}{Target} of the link.\n\\end{document}\n";
 
-// Disabled: in a fresh clone built outside the tree it was written in, the
-// pages after the first are not typeset again after the edit, so the
-// link's target never comes; where it was written it passes. Its cause is
-// not found yet (README, "What does not work yet").
-TEST(ScrivlaLinks, DISABLED_ControlClickFollowsALinkAndAClickEditsIt) {
+TEST(ScrivlaLinks, ControlClickFollowsALinkAndAClickEditsIt) {
     const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/linked.tex";
     Write_File(source, kLinked);
     AuthorSession author(kScrivla, source);

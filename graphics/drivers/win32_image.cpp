@@ -209,7 +209,11 @@ int Win32_Image_End(ImageRecord* image, uint8_t* colour_block, int components, i
     for (int i = 0; i < IMAGE_PALETTE_ENTRIES; ++i)
         info.colors[i] = RgbQuad{palette[4 * i], palette[4 * i + 1], palette[4 * i + 2], 0};
 
-    SetStretchBltMode(*image_context, image->ImageMask ? BLACKONWHITE : HALFTONE);
+    // Images of one bit a sample are line art (scans, logos): sampled like
+    // masks, as gs samples them, where smoothing would turn their strokes
+    // grey; photographs are smoothed where they shrink.
+    const bool line_art = image->ImageMask || (palette_rows && image->BitsPerComponent == 1);
+    SetStretchBltMode(*image_context, line_art ? BLACKONWHITE : HALFTONE);
     XForm map;
     if (!image_to_pixels(image->ImageMatrix, *image_context, &map)) {
         free_buffer();

@@ -430,8 +430,9 @@ TEST_F(PsrenderPeer, FillsLightEveryPixelTheyTouch) {
     }
 }
 
-// 1-bit masks at several scales and offsets, painted as gs paints them: a
-// pixel paints where a painting sample covers its centre. A letterhead's
+// 1-bit masks (and a 1-bit image) at several scales and offsets, painted
+// as gs paints them: a pixel paints where a painting sample covers its
+// centre. A letterhead's
 // white mask over black lines, shrunk so that each pixel holds one clear
 // sample between two painting ones, leaves the lines standing where its
 // clear samples cover the pixels' centres (every pixel a painting sample
@@ -444,6 +445,8 @@ TEST_F(PsrenderPeer, MasksPaintThePixelsWhoseCentresTheyCover) {
     const char* placements[] = {"160 10 10 60", "160 10 10.4 72", "120 10 20.7 84", "240 10 30.2 96",
                                 "480 10 0.6 108", "1248 10 1.3 120", "60 10 100.45 132", "90 10 60.1 144"};
     for (const char* placement : placements) body += std::string(placement) + " m\n";
+    // A 1-bit image is sampled as a mask is (it was smoothed to grey).
+    body += "gsave 10 160 translate 160 10 scale 480 1 1 [480 0 0 1 0 0] <" + row + "> image grestore\n";
     const std::string file = write_file("masks.ps", body + "showpage\n");
     // A page of whole pixels at both resolutions, so that the two
     // programs' pixels lie alike from its bottom edge.

@@ -83,8 +83,9 @@ int32_t Image_BindSource(const PSObject& source, int* index, int* close_flag, co
 int32_t Image_ParseDict(PSDict* dict, ImageRecord* image);
 
 // Reads the MaskDict of an ImageType 3 dictionary (InterleaveType 3: the
-// mask has its own DataSource) into *plane. 0 or an error id: "typecheck"
-// for a missing or malformed MaskDict, "rangecheck" for samples of more
+// mask has its own DataSource) into *plane; the image operator reads it
+// when the dictionary has one. 0 or an error id: "typecheck" for a missing
+// or malformed MaskDict, "rangecheck" for samples of more
 // than one bit, "limitcheck" or "VMerror" for a mask beyond what a page
 // may hold. A mask whose data ends early keeps the rest masked out.
 int32_t Image_ReadMaskPlane(PSDict* image_dict, ImageMaskPlane* plane);

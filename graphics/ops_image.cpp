@@ -62,7 +62,10 @@ int32_t image_dictionary(GraphCall& call, bool mask) {
     if (!mask) {
         if (int32_t e = Image_ParseDict(dict, &image)) return call.fail(e);
         ImageMaskPlane plane;
-        if (image.ImageType == 3) {
+        // An ImageType 3 dictionary without a mask draws its data whole,
+        // as it always did; a mask given is read and shows the image
+        // through it.
+        if (image.ImageType == 3 && PS_lookup(dict, PS_intern("MaskDict", 0))) {
             if (int32_t e = Image_ReadMaskPlane(dict, &plane)) {
                 Image_CloseSources(&image);
                 return call.fail(e);

@@ -96,9 +96,26 @@ TEST_F(ImageCacheTest, SlowFigureIsStoredAndRestoredWithoutRunningAgain) {
     EXPECT_TRUE(MessagesContain("from cache: image0.bmp"));
 }
 
+// The time the cache measured for the last drawing ("Draw=N" of its
+// report), -1 without a report.
+long reported_draw_ms() {
+    const auto& messages = Messages();
+    for (auto line = messages.rbegin(); line != messages.rend(); ++line) {
+        const std::size_t at = line->find("Draw=");
+        if (line->find("Processing image(") != std::string::npos && at != std::string::npos)
+            return std::strtol(line->c_str() + at + 5, nullptr, 10);
+    }
+    return -1;
+}
+
 TEST_F(ImageCacheTest, FastFigureIsNeverStored) {
-    ASSERT_EQ(Draw("quick", 0), 0);
-    ASSERT_EQ(Draw("quick", 0), 0);
+    // What counts as fast is the cache's own measure (16 ms): a machine too
+    // busy to draw the square within it shows nothing of this case.
+    constexpr long kStoredAbove = 16;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Draw("quick", 0), 0);
+        if (reported_draw_ms() > kStoredAbove) GTEST_SKIP() << "the square took " << reported_draw_ms() << " ms";
+    }
     EXPECT_EQ(runs(), 2);
     EXPECT_FALSE(exists(folder + "/image0.bmp"));
 }

@@ -151,7 +151,9 @@ int Goto_Label(const char* label, const std::string& text) {
     heading.text = search_letters(text);
     heading.length = static_cast<int>(heading.text.size());
     heading.page = page;
-    if (heading.length > 0 && DVI_Search_On_Page(Preview.document, &heading) == 1) top = heading.top;
+    // A destination with a place of its own (hyperref's) is the heading's;
+    // one that names only its page is found by the title's letters.
+    if (top == 0 && heading.length > 0 && DVI_Search_On_Page(Preview.document, &heading) == 1) top = heading.top;
     Set_Goto_Target(Preview.document, page, label);
     Push_DVIState();
     Jump_To(page, top);

@@ -124,10 +124,54 @@ void put_filter(PSStream* s, int compression) {
     }
 }
 
+void open_data_stream(bool raw, int object);
+void close_data_stream();
+
+// The stream's length, an object of its own written after the data.
+void end_stream(int length_object, int32_t data_start) {
+    PSStream* s = PDFWrite.object_stream;
+    const int32_t length = PS_fileposition(s) - data_start;
+    PDFWrite_PutByte(s, '\n');
+    PDFWrite_PutString(s, "endstream\nendobj\n");
+    PDFWrite_BeginObject(length_object);
+    PDFWrite_PutLong(s, length);
+    PDFWrite_PutString(s, "\nendobj\n");
+}
+
+// ImageType 3's mask as the image's stencil mask (/Mask): its samples of
+// 1, after its Decode, hide the image, as they do in PostScript. PDF lays
+// the mask over the image's own unit square.
+int write_mask_object(const ImageMaskPlane& plane) {
+    PSStream* s = PDFWrite.object_stream;
+    const int object = PDFWrite_NewObject(), length_object = PDFWrite_NewObject();
+    PDFWrite_BeginObject(object);
+    PDFWrite_PutString(s, "<<\n/Type /XObject\n/Subtype /Image\n/Width ");
+    PDFWrite_PutInt(s, plane.Width);
+    PDFWrite_PutString(s, "\n/Height ");
+    PDFWrite_PutInt(s, plane.Height);
+    PDFWrite_PutString(s, "\n/ImageMask true\n/BitsPerComponent 1");
+    if (plane.inverted) PDFWrite_PutString(s, "\n/Decode [1 0]");
+    PDFWrite_PutString(s, "\n/Length ");
+    PDFWrite_PutInt(s, length_object);
+    PDFWrite_PutString(s, " 0 R");
+    put_filter(s, PDFWrite_Settings.PDF_Compression);
+    PDFWrite_PutString(s, "\n>>\nstream\n");
+    const int32_t data_start = PS_fileposition(s);
+    open_data_stream(true, object);
+    const size_t row_bytes = (static_cast<size_t>(plane.Width) + 7) / 8;
+    for (int32_t row = 0; row < plane.Height && PDFWrite.image.data; ++row)
+        PS_write(PDFWrite.image.data, reinterpret_cast<const char*>(plane.bits.data()) + row * plane.stride,
+                 static_cast<int>(row_bytes));
+    close_data_stream();
+    end_stream(length_object, data_start);
+    return object;
+}
+
 void xobject_header(const ImageRecord* image, int encoded, const uint8_t* palette) {
     PDFWriteState& w = PDFWrite;
     PDFImageWork& work = w.image;
     PSStream* s = w.object_stream;
+    const int mask = image->mask_plane ? write_mask_object(*image->mask_plane) : 0;
     work.number = ++w.image_counter;
     work.object = PDFWrite_RegisterXObject(work.number);
     PDFWrite_BeginObject(work.object);
@@ -140,6 +184,11 @@ void xobject_header(const ImageRecord* image, int encoded, const uint8_t* palett
     PDFWrite_PutString(s, "\n/BitsPerComponent ");
     PDFWrite_PutInt(s, image->BitsPerComponent);
     put_mask_colors(s, image);
+    if (mask) {
+        PDFWrite_PutString(s, "\n/Mask ");
+        PDFWrite_PutInt(s, mask);
+        PDFWrite_PutString(s, " 0 R");
+    }
     work.length_object = PDFWrite_NewObject();
     PDFWrite_PutString(s, "\n/Length ");
     PDFWrite_PutInt(s, work.length_object);
@@ -168,14 +217,15 @@ void xobject_header(const ImageRecord* image, int encoded, const uint8_t* palett
     work.data_start = PS_fileposition(s);
 }
 
-// The stream the XObject's data go through: Flate for raw rows when
-// compressing, over the encryption filter when encrypting.
-void open_data_stream(bool raw) {
+// The stream an XObject's data go through: Flate for raw rows when
+// compressing, over the encryption filter (with the object's key) when
+// encrypting.
+void open_data_stream(bool raw, int object) {
     PDFWriteState& w = PDFWrite;
     PDFImageWork& work = w.image;
     PSStream* target = w.object_stream;
     if (w.encrypt) {
-        if (PDFCrypt_OpenFilter(target, work.object, &work.crypt_file) == 0) {
+        if (PDFCrypt_OpenFilter(target, object, &work.crypt_file) == 0) {
             PDFWrite_KeepStream(work.crypt_file);
             target = PS_fileptr(work.crypt_file);
         } else {
@@ -233,16 +283,18 @@ int PDFWrite_Image_Begin(ImageRecord* image, int encoded, void** stream, uint8_t
     PDFWrite_PutString(content, "cm\n");
 
     work.open = true;
+    // An inline image has no mask: a masked image is an XObject in PDF
+    // (PostScript draws it whole).
     work.inline_data = w.format == PDFWRITE_PS ||
-                       (encoded == 0 && Image_Components(image) == 1 && image->BitsPerComponent == 1 &&
-                        data_bytes(image) <= INLINE_LIMIT);
+                       (encoded == 0 && !image->mask_plane && Image_Components(image) == 1 &&
+                        image->BitsPerComponent == 1 && data_bytes(image) <= INLINE_LIMIT);
     if (work.inline_data) {
         // Inline data are hexadecimal rows: encoded data come decoded.
         inline_header(image, palette);
         return 0;
     }
     xobject_header(image, encoded, palette);
-    open_data_stream(encoded == 0);
+    open_data_stream(encoded == 0, work.object);
     if (encoded == 0) return 0;
     if (stream) *stream = work.data;
     return encoded;
@@ -285,13 +337,7 @@ int PDFWrite_Image_End(ImageRecord* image, uint8_t* colour_block, int, int, int)
         return 1;
     }
     close_data_stream();
-    PSStream* s = w.object_stream;
-    const int32_t length = PS_fileposition(s) - work.data_start;
-    PDFWrite_PutByte(s, '\n');
-    PDFWrite_PutString(s, "endstream\nendobj\n");
-    PDFWrite_BeginObject(work.length_object);
-    PDFWrite_PutLong(s, length);
-    PDFWrite_PutString(s, "\nendobj\n");
+    end_stream(work.length_object, work.data_start);
     PDFWrite_PutString(content, "/Im");
     PDFWrite_PutInt(content, work.number);
     PDFWrite_PutString(content, " Do\nQ\n");

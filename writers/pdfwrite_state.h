@@ -168,6 +168,7 @@ struct PDFWriteState {
     ShadingNode* shadings = nullptr;
     int shading_counter = 0;
     int gradient_counter = 0;
+    int svg_mask_counter = 0;  // <mask> elements of the document's SVG pages
 
     char link_tag[256] = {};  // the pending <a ...> tag, empty when none
     bool link_open = false;

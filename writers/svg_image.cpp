@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "graphics/gstate.h"
 #include "ps/file_retry.h"
@@ -96,24 +97,16 @@ void fill_header(const ImageRecord* image, uint8_t* block) {
     std::memcpy(block, &h, sizeof h);
 }
 
-// The PNG file of the image: its name, or empty when none was written.
-std::string write_png(const ImageRecord* image, uint8_t* block) {
+// Writes one PNG file of the document's images: `write` makes the file
+// at the path it is given (a PNGIO result). The file's name, or empty
+// when none was written.
+template <typename Write>
+std::string store_png(Write write) {
     PDFWriteState& w = PDFWrite;
     const int number = ++w.image_counter;
     std::string path = image_path(number);
-    uint8_t* entry1 = block + IMAGE_HEADER_BYTES + 4;
-    if (image->ImageMask) {
-        const PackedColor back = PS_GState.background;
-        const uint8_t entry[4] = {static_cast<uint8_t>(Color_Blue(back)), static_cast<uint8_t>(Color_Green(back)),
-                                 static_cast<uint8_t>(Color_Red(back)), 0};
-        std::memcpy(entry1, entry, 4);
-    }
-    uint32_t low = 0, high = 0;
-    const int result = key_range(image, &low, &high)
-                           ? PNGIO_WriteDIBAlpha(block, w.image.bitmap, low, high, path.c_str())
-                           : PNGIO_WriteDIB(block, w.image.bitmap, path.c_str());
+    const int result = write(path.c_str());
     const int cause = errno;
-    if (image->ImageMask) std::memset(entry1, 0, 4);
     // An image the disk did not take leaves its page incomplete.
     if (result == PNGIO_CANT_CREATE || result == PNGIO_WRITE_ERROR) PDFWrite_OutputFailed(path, cause);
     if (result != PNGIO_OK) {
@@ -140,10 +133,55 @@ std::string write_png(const ImageRecord* image, uint8_t* block) {
     return path;
 }
 
-// Where the image's pixels go in SVG user space (y down, points).
-Matrix svg_placement(const ImageRecord* image) {
-    const float h = static_cast<float>(image->Height);
-    Matrix inverse = image->ImageMatrix;
+// The PNG file of the image: its name, or empty when none was written.
+std::string write_png(const ImageRecord* image, uint8_t* block) {
+    uint8_t* entry1 = block + IMAGE_HEADER_BYTES + 4;
+    if (image->ImageMask) {
+        const PackedColor back = PS_GState.background;
+        const uint8_t entry[4] = {static_cast<uint8_t>(Color_Blue(back)), static_cast<uint8_t>(Color_Green(back)),
+                                 static_cast<uint8_t>(Color_Red(back)), 0};
+        std::memcpy(entry1, entry, 4);
+    }
+    uint32_t low = 0, high = 0;
+    const bool keyed = key_range(image, &low, &high);
+    const uint8_t* bitmap = PDFWrite.image.bitmap;
+    std::string file = store_png([&](const char* path) {
+        return keyed ? PNGIO_WriteDIBAlpha(block, bitmap, low, high, path) : PNGIO_WriteDIB(block, bitmap, path);
+    });
+    if (image->ImageMask) std::memset(entry1, 0, 4);
+    return file;
+}
+
+// ImageType 3's mask as a PNG file of one bit whose samples that show the
+// image are white and the others black: an SVG luminance mask. Its name,
+// or empty when none was written.
+std::string write_mask_png(const ImageMaskPlane& plane) {
+    const int64_t stride = (static_cast<int64_t>(plane.Width) + 31) / 32 * 4;
+    std::vector<uint8_t> bitmap(static_cast<size_t>(stride * plane.Height));
+    const size_t row_bytes = (static_cast<size_t>(plane.Width) + 7) / 8;
+    for (int32_t row = 0; row < plane.Height; ++row)
+        std::memcpy(bitmap.data() + row * stride, plane.bits.data() + row * plane.stride, row_bytes);
+    uint8_t block[IMAGE_HEADER_BYTES + 8] = {};
+    BitmapInfoHeader h{};
+    h.size = sizeof h;
+    h.width = plane.Width;
+    h.height = plane.Height;
+    h.planes = 1;
+    h.bit_count = 1;
+    h.size_image = static_cast<uint32_t>(stride * plane.Height);
+    h.x_pels_per_meter = h.y_pels_per_meter = 300;
+    h.colors_used = 2;
+    std::memcpy(block, &h, sizeof h);
+    // Samples of 0 show the image; Decode [1 0] turns that round.
+    std::memset(block + IMAGE_HEADER_BYTES + (plane.inverted ? 4 : 0), 255, 3);
+    return store_png([&](const char* path) { return PNGIO_WriteDIB(block, bitmap.data(), path); });
+}
+
+// Where an image's pixels go in SVG user space (y down, points), for the
+// image's matrix and height.
+Matrix svg_placement(const Matrix& image_matrix, int32_t height) {
+    const float h = static_cast<float>(height);
+    Matrix inverse = image_matrix;
     Matrix_Invert(&inverse);
     Matrix m{0.072f, 0, 0, -0.072f, 0, 0};
     Matrix_Concat(&m, &PS_GState.CTM);
@@ -151,6 +189,19 @@ Matrix svg_placement(const ImageRecord* image) {
     const Matrix flip{1, 0, 0, -1, 0, h};
     Matrix_Concat(&m, &flip);
     return m;
+}
+
+// An <image> of a PNG file beside the page, its pixels placed by m.
+void put_image_element(PSStream* s, const std::string& file, const Matrix& m, int32_t width, int32_t height) {
+    PDFWrite_PutString(s, "<image xlink:href=\"");
+    SVGWrite_PutMarkup(s, without_folder(file));
+    PDFWrite_PutString(s, "\" transform=\"");
+    SVGWrite_PutMatrix(s, m);
+    PDFWrite_PutString(s, "\" width=\"");
+    PDFWrite_PutInt(s, width);
+    PDFWrite_PutString(s, "\" height=\"");
+    PDFWrite_PutInt(s, height);
+    PDFWrite_PutString(s, "\"/>");
 }
 
 }  // namespace
@@ -213,19 +264,29 @@ int SVGWrite_Image_End(ImageRecord* image, uint8_t* colour_block) {
     PDFWrite_SyncClip();
     SVGWrite_OpenPendingLink();
     PSStream* s = w.content_stream;
-    PDFWrite_PutString(s, "<image xlink:href=\"");
-    SVGWrite_PutMarkup(s, without_folder(file));
-    PDFWrite_PutString(s, "\" transform=\"matrix(");
-    const Matrix m = svg_placement(image);
-    const float v[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
-    for (int i = 0; i < 6; ++i) {
-        if (i) PDFWrite_PutByte(s, ' ');
-        PDFWrite_PutReal(s, v[i]);
+    const std::string mask = image->mask_plane ? write_mask_png(*image->mask_plane) : "";
+    if (!mask.empty()) {
+        // The mask in the page's <defs>, placed by its own matrix; the
+        // group it masks has the page's user space, and the mask's region
+        // is the page (readers size a box of the group's content unlike).
+        const int number = ++w.svg_mask_counter;
+        PSStream* defs = w.object_stream;
+        PDFWrite_PutString(defs, "  <mask id=\"Mask");
+        PDFWrite_PutInt(defs, number);
+        PDFWrite_PutString(defs, "\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"");
+        PDFWrite_PutReal(defs, PDFWrite_PageWidth());
+        PDFWrite_PutString(defs, "\" height=\"");
+        PDFWrite_PutReal(defs, PDFWrite_PageHeight());
+        PDFWrite_PutString(defs, "\">");
+        put_image_element(defs, mask, svg_placement(image->mask_plane->ImageMatrix, image->mask_plane->Height),
+                          image->mask_plane->Width, image->mask_plane->Height);
+        PDFWrite_PutString(defs, "</mask>\n");
+        PDFWrite_PutString(s, "<g mask=\"url(#Mask");
+        PDFWrite_PutInt(s, number);
+        PDFWrite_PutString(s, ")\">");
     }
-    PDFWrite_PutString(s, ")\" width=\"");
-    PDFWrite_PutInt(s, image->Width);
-    PDFWrite_PutString(s, "\" height=\"");
-    PDFWrite_PutInt(s, image->Height);
-    PDFWrite_PutString(s, "\"/>\n");
+    put_image_element(s, file, svg_placement(image->ImageMatrix, image->Height), image->Width, image->Height);
+    if (!mask.empty()) PDFWrite_PutString(s, "</g>");
+    PDFWrite_PutString(s, "\n");
     return 1;
 }

@@ -355,6 +355,58 @@ TEST_F(PsexportPeer, ImagesRenderLikeTheOriginalInEveryFormat) {
     EXPECT_GT(ic::ink_coverage(ours, 250), 0.1);
 }
 
+// ImageType 3 images (a mask of its own resolution with each, as
+// CorelDRAW's gradients come) over a light grey page: the page shows
+// through where the mask hides the image, as gs draws the original. The
+// PDF and SVG pages painted the masked-out samples too.
+TEST_F(PsexportPeer, MaskedImagesExportThroughTheirMasks) {
+    const std::string masked = write_file("masked.ps", R"(%!PS
+0.9 setgray 0 0 612 792 rectfill /DeviceRGB setcolorspace
+% Blocks of 12 samples: 4 x 4 colours, and a mask of 8 x 8 blocks at twice
+% the image's resolution.
+/colors <FF0000 00FF00 0000FF 202020 FF0000 00FF00 0000FF 202020
+         C0C000 00C0C0 C000C0 000000 C0C000 00C0C0 C000C0 000000> def
+/data 48 48 mul 3 mul string def
+0 1 47 { /y exch def 0 1 47 { /x exch def
+  data y 48 mul x add 3 mul colors x 12 idiv y 12 idiv 4 mul add 3 mul 3 getinterval putinterval } for } for
+/pattern <F0F0F0F00F0F0F3C> def
+/bit { 12 idiv pattern exch get exch 12 idiv 7 exch sub neg bitshift 1 and } def
+/mask 96 12 mul string def
+0 1 95 { /y exch def 0 1 11 { /b exch def
+  0 0 1 7 { /i exch def 1 bitshift b 8 mul i add y bit or } for
+  mask y 12 mul b add 3 -1 roll put } for } for
+/masked { /decode exch def << /ImageType 3 /InterleaveType 3
+  /MaskDict << /ImageType 1 /Width 96 /Height 96 /BitsPerComponent 1 /ImageMatrix [96 0 0 -96 0 96]
+    /Decode decode /DataSource mask >>
+  /DataDict << /ImageType 1 /Width 48 /Height 48 /BitsPerComponent 8 /ImageMatrix [48 0 0 -48 0 48]
+    /Decode [0 1 0 1 0 1] /DataSource data >> >> image } def
+gsave 72 400 translate 192 192 scale [0 1] masked grestore
+gsave 320 400 translate 192 192 scale [1 0] masked grestore
+showpage
+)");
+    const ic::Image expected = gs_image(masked);
+    const std::string pdf = home() + "/masked-out.pdf";
+    psexport({}, pdf, masked);
+    EXPECT_EQ(run({"qpdf", "--check", pdf}).exit_code, 0);
+    expect_same(gs_image(pdf), expected, "masked images in gs");
+    const auto poppler = run({"pdftoppm", "-r", std::to_string(DPI), "-aa", "no", "-aaVector", "no", "-singlefile",
+                              pdf, home() + "/masked-poppler"});
+    ASSERT_EQ(poppler.exit_code, 0) << poppler.output;
+    expect_same(read_image(home() + "/masked-poppler.ppm"), expected, "masked images in pdftoppm");
+    // Encrypted, the mask's data decrypt with its own object's key.
+    const std::string locked = home() + "/masked-locked.pdf";
+    psexport({"--user", "u", "--owner", "o"}, locked, masked);
+    expect_same(gs_image(locked, {"-sPDFPassword=u"}), expected, "encrypted masked images");
+
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string svg = home() + "/masked-out.svg";
+    psexport({"-f", "0x100"}, svg, masked);
+    const std::string png = home() + "/masked-svg.png";
+    ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
+    // rsvg-convert smooths the scaled samples' edges: block means.
+    EXPECT_LT(ic::max_block_mean_difference(read_image(png), expected, 8), 48.0);
+}
+
 // gs's own PDF of the file is the reference: its raster devices hide
 // pdfmark, so they draw the form where it is defined instead.
 TEST_F(PsexportPeer, PdfmarkFormsShowWhereTheirSpShowsThem) {

@@ -297,10 +297,44 @@ struct FoundSpan {
     size_t first = 0, end = 0;
 };
 
+// Where a word of signs alone stands in the source: once, and only once,
+// between the words found before and after it of its file (the "." of
+// "\ref{x} ." after the reference); with no word found after it (the
+// paragraph's or the page's last), right after the blanks that follow
+// the word found just before it (the "." of "refined ."). npos elsewhere;
+// *source receives the source it stands in.
+size_t signs_place(const std::vector<TypesetWord>& words, const std::vector<FoundSpan>& found, size_t i,
+                   const std::string& signs, const SourceText** source)
+{
+    size_t before = i, after = i + 1;
+    while (before > 0 && !found[before - 1].source && words[before - 1].file_special == words[i].file_special)
+        --before;
+    while (after < words.size() && !found[after].source && words[after].file_special == words[i].file_special)
+        ++after;
+    if (before == 0 || words[before - 1].file_special != words[i].file_special)
+        return std::string::npos;
+    *source = found[before - 1].source;
+    const std::string& text = (*source)->text;
+    const size_t from = found[before - 1].end;
+    if (after == words.size() || words[after].file_special != words[i].file_special) {
+        if (before != i)
+            return std::string::npos;
+        size_t at = from;
+        while (at < text.size() && Is_Gap_Blank(text[at]))
+            ++at;
+        return text.compare(at, signs.size(), signs) == 0 ? at : std::string::npos;
+    }
+    if (found[before - 1].source != found[after].source)
+        return std::string::npos;
+    const size_t to = found[after].first;
+    const size_t at = text.find(signs, from);
+    if (at == std::string::npos || at + signs.size() > to || text.find(signs, at + 1) < to)
+        return std::string::npos;
+    return at;
+}
+
 // A word of signs alone has no letters to be found by: it is placed where
-// its signs stand once, and only once, in the source between the words
-// found before and after it of its file (the "." of "\ref{x} ." after the
-// reference). Elsewhere it keeps its guessed place.
+// signs_place finds it; elsewhere it keeps its guessed place.
 void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, std::vector<FoundSpan>& found)
 {
     for (size_t i = 0; i < words.size(); ++i) {
@@ -309,19 +343,11 @@ void place_signs(StopPointList* list, const std::vector<TypesetWord>& words, std
         const std::string signs = signs_of(*list, words[i]);
         if (signs.empty())
             continue;
-        size_t before = i, after = i + 1;
-        while (before > 0 && !found[before - 1].source && words[before - 1].file_special == words[i].file_special)
-            --before;
-        while (after < words.size() && !found[after].source && words[after].file_special == words[i].file_special)
-            ++after;
-        if (before == 0 || after == words.size() || words[before - 1].file_special != words[i].file_special
-            || words[after].file_special != words[i].file_special || found[before - 1].source != found[after].source)
+        const SourceText* in = nullptr;
+        const size_t at = signs_place(words, found, i, signs, &in);
+        if (at == std::string::npos)
             continue;
-        const SourceText& source = *found[after].source;
-        const size_t from = found[before - 1].end, to = found[after].first;
-        const size_t at = source.text.find(signs, from);
-        if (at == std::string::npos || at + signs.size() > to || source.text.find(signs, at + 1) < to)
-            continue;
+        const SourceText& source = *in;
         size_t offset = at, line_index = 0;
         int line = 0, column = 0;
         source.position(at, &line, &column);

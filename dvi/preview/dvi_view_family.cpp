@@ -21,6 +21,7 @@
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "dvi/preview/source_place.h"
+#include "dvi/preview/undrawn_figures.h"
 #include "lokadis/lokadis.h"
 #include "ps/composite.h"
 #include "ps/dict.h"
@@ -43,7 +44,8 @@ const PSOpName DVI_OpNames[] = {
     {24, "dvi.export"},       {25, "updatewindow"},     {26, "dvi.inmath"},       {27, "with.dvi.catcodes"},
     {28, "pushdviposition"},  {29, "popdviposition"},   {30, "opendvifile"},      {31, "resetoutline"},
     {32, "refreshoutline"},   {33, "appendoutline"},    {34, "pdfoutline"},       {35, "toggleoutline"},
-    {36, "OutlineForAll"},    {37, "dvi.searchtextback"}, {0, nullptr},
+    {36, "OutlineForAll"},    {37, "dvi.searchtextback"}, {38, "dvi.undrawnfigure"},
+    {0, nullptr},
 };
 
 PSOpFamily DVI_View_Family() { return {DVI_OpNames, DVI_Operators_Init, DVI_Operators, nullptr, nullptr, nullptr}; }
@@ -173,6 +175,24 @@ int32_t page_number(const FamilyCall& c) {
     if (!page_in_document(page)) return c.fail(PSE_rangecheck);
     c.pop(1);
     PS_push_int(count0_of(page));
+    return 0;
+}
+
+// index dvi.undrawnfigure page notice true | false: the figures the
+// drawn pages left blank, in page order, while index counts from 0
+// through them; a page the document no longer has is passed over.
+int32_t undrawn_figure(const FamilyCall& c) {
+    if (int32_t e = c.need({PS_INTEGER})) return c.fail(e);
+    int index = c.integer(0);
+    c.pop(1);
+    for (const UndrawnFigure& figure : Undrawn_Figures()) {
+        if (!page_in_document(figure.page) || index-- > 0) continue;
+        PS_push_int(figure.page);
+        PS_push_string(figure.notice.c_str(), 1);
+        PS_push_bool(true);
+        return 0;
+    }
+    PS_push_bool(false);
     return 0;
 }
 
@@ -580,6 +600,7 @@ int32_t DVI_Operators(int index, PSExecFrame* frame, PSObject* object) {
     case 35: return toggle_outline(c);
     case 36: return outline_for_all(c);
     case 37: return search_text(c, SearchDirection::Back);
+    case 38: return undrawn_figure(c);
     }
     return c.fail(PSE_unregistered);
 }

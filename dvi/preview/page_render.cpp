@@ -13,6 +13,7 @@
 #include "dvi/preview/page_cache.h"
 #include "dvi/preview/preview_settings.h"
 #include "dvi/preview/preview_state.h"
+#include "dvi/preview/undrawn_figures.h"
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_select_font.h"
 #include "dvi/undrawn_figure.h"
@@ -103,9 +104,18 @@ void open_page_setup(double dpi, bool set_page_size) {
 }
 
 // A figure the page names but that is not drawn leaves its space blank:
-// the status bar, under the page, says which and what to do.
+// the status bar, under the page, says which and what to do, and the
+// figure joins the list the program shows with the TeX errors.
 void show_undrawn_figure(const std::string& notice) {
     if (Preview.shell.status_text) Preview.shell.status_text(STATUS_FIELD_LINK, notice.c_str());
+    Note_Undrawn_Figure(notice);
+}
+
+// The program's list is filled once the paint is over: its procedure
+// must not run inside the page's PostScript.
+void list_undrawn_figures() {
+    if (Preview.shell.run_procedure)
+        Preview.shell.run_procedure("/$FiguresNotDrawn where { pop $FiguresNotDrawn } if");
 }
 
 }  // namespace
@@ -171,9 +181,11 @@ PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
             const auto top = static_cast<int32_t>(units_per_inch * Preview.top_pt / 72 / mag + 0.5);
             options.bitmap_fonts_later = deferring_bitmaps;
             // The document's headers run with each page, inside it.
+            Begin_Page_Figures(page);
             DVI_Set_Undrawn_Figure_Listener(show_undrawn_figure);
             played.timed_out = DVI_PS_Draw_Page(document, page, left, top, divisor, divisor, &options).timed_out;
             DVI_Set_Undrawn_Figure_Listener(nullptr);
+            if (End_Page_Figures() && Preview.shell.when_idle) Preview.shell.when_idle(list_undrawn_figures);
         }
     }
     if (driver && driver->EndPage && !driver->EndPage()) played.refused = true;

@@ -259,6 +259,51 @@ TEST_F(TypesetSource, ANumberACommandTypesetStandsAtTheCommandAndTheSignAfterItI
     EXPECT_EQ(l->points[static_cast<size_t>(record('E'))].column, 28);
 }
 
+// Signs alone ending a paragraph ("refined ."), with no word after them
+// to bound them: they stand right after the blanks that follow the word
+// before (a click before the period then puts the caret after the blank);
+// anything else between (a command) leaves them where they were guessed.
+struct LastSignsCase {
+    const char* name;
+    std::vector<std::string> lines;
+    bool found;
+    int line, column;
+};
+
+class LastSigns : public StopPoints, public ::testing::WithParamInterface<LastSignsCase> {};
+
+TEST_P(LastSigns, StandAfterTheBlanksThatFollowTheWordBefore)
+{
+    DviBuilder body;
+    body.special("src:1doc.tex");
+    for (const char* word : {"text", "refined", "."}) {
+        text(&body, word);
+        right(&body, 3 * 65536);
+    }
+    StopPointList* l = draw(body);
+    ASSERT_NE(l, nullptr);
+    const SourceText source(GetParam().lines);
+    Resolve_Stop_Columns(l, 0, [&](const std::string& file) { return file == "doc.tex" ? &source : nullptr; });
+    const StopPoint* period = nullptr;
+    for (int i = 0; i < l->count; ++i)
+        if (l->points[static_cast<size_t>(i)].code == '.')
+            period = &l->points[static_cast<size_t>(i)];
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(!period->column_guessed, GetParam().found);
+    if (GetParam().found) {
+        EXPECT_EQ(period->line, GetParam().line);
+        EXPECT_EQ(period->column, GetParam().column);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LastSigns,
+    ::testing::Values(LastSignsCase{"after_a_blank", {"text refined ."}, true, 1, 14},
+                      LastSignsCase{"right_after_the_word", {"text refined."}, true, 1, 13},
+                      LastSignsCase{"on_the_next_line", {"text refined", "  ."}, true, 2, 3},
+                      LastSignsCase{"after_a_command", {"text refined \\relax ."}, false, 0, 0}),
+    [](const ::testing::TestParamInfo<LastSignsCase>& info) { return std::string(info.param.name); });
+
 // Which stretches of the page may be deleted through their source: only
 // where the source holds exactly what the page shows.
 TEST_F(TypesetSource, OnlyAStretchTheSourceSpellsAsShownMayBeDeleted)

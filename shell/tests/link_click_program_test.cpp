@@ -28,17 +28,17 @@ const char* const kLinked =
     "{\\Huge\\hyperlink{far}{FOLLOW THIS LINK}}\n\\newpage\nBetween.\n\\newpage\n"
     "\\hypertarget{far}{Target} of the link.\n\\end{document}\n";
 
-// Disabled: in a fresh clone's whole run of this program, the pages after
-// the first are not typeset again after the edit, so the link's target
-// never comes (seen again on December 18); run alone, and in the tree it
-// was written in, it passes. Its cause is not found yet (README, "What the
-// system does not do yet").
-TEST(ScrivlaLinks, DISABLED_ControlClickFollowsALinkAndAClickEditsIt) {
+// An edit drops the pages after the one shown until the engine typesets
+// them again (in idle time, once the author stops typing): a Ctrl+click
+// on a link to a page not typeset again yet has the engine typeset on
+// until the target is there, and then follows it.
+TEST(ScrivlaLinks, ControlClickFollowsALinkAndAClickEditsIt) {
     const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/linked.tex";
     Write_File(source, kLinked);
     AuthorSession author(kScrivla, source);
     ASSERT_TRUE(author.ok()) << author.why();
     ASSERT_TRUE(author.focus_page());
+    author.paints().read();
     const PagesShown page = author.paints().pages().back();
     ASSERT_EQ(page.first_page, 0);
     const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;

@@ -6,7 +6,10 @@
 // replaces and replaces all in the source.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include <wx/choice.h>
 
 #include "dvi/engine/engine_files.h"
+#include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
 #include "editor/editing.h"
 #include "editor/line_body.h"
@@ -177,6 +181,52 @@ TEST_F(PrologBars, AnUnclosedBraceIsListedAndLeadsToTheFilesEnd) {
     choose_error(list, 1);
     EXPECT_EQ(view->cursor.line, 5);
     EXPECT_EQ(view->cursor.column, 0);
+}
+
+// A figure the page leaves blank (a PNG through graphicx's dvipdfmx
+// option, which only dvipdfmx draws) is listed in the bar with what to do
+// once its page is drawn, and choosing it shows that page; the figure
+// taken out, its page drawn again, the bar goes.
+TEST_F(PrologBars, ErrorBarListsAFigureThePageLeftBlankAndGoesToItsPage) {
+    const std::string folder = Home() + "/blankfigure";
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/fig.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    const std::string text =
+        "\\documentclass{article}\n\\usepackage[dvipdfmx]{graphicx}\n\\begin{document}\nFirst page.\n"
+        "\\newpage\nA figure: \\includegraphics[bb=0 0 40 30]{fig.png}\n\\end{document}\n";
+    Viewport* view = open_and_typeset("blankfigure", text);
+    ASSERT_NE(view, nullptr);
+    const auto drawn = [] {
+        paint();
+        wxTheApp->ProcessPendingEvents();
+    };
+    drawn();
+    EXPECT_FALSE(pane_shown(ERROR_BAR)) << "the first page has no figure";
+    constexpr int MENU_FIRST_PAGE = 408, MENU_LAST_PAGE = 409;
+    menu(MENU_LAST_PAGE);
+    drawn();
+    ASSERT_TRUE(pane_shown(ERROR_BAR)) << Recent_Messages(40);
+    auto* list = dynamic_cast<wxChoice*>(FindBarControl(ERROR_BAR, ERROR_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(list->GetString(0), "1 figure not drawn:");
+    EXPECT_EQ(list->GetString(1),
+              "Figure fig.png not drawn: load graphicx with the dvips option, or use EPS (pdf:image is dvipdfmx's).");
+    menu(MENU_FIRST_PAGE);
+    drawn();
+    ASSERT_EQ(Preview.slide.first_page, 0);
+    choose_error(list, 1);
+    EXPECT_EQ(Preview.slide.first_page, 1) << "choosing the figure shows its page";
+
+    // The figure taken out of the source and the page drawn again.
+    TextBuffer* b = view->buffer;
+    const std::string line(LineBody_text(buf_line(b, 5)), buf_line(b, 5)->length);
+    ASSERT_EQ(line.rfind("A figure", 0), 0u) << line;
+    buf_delete(b, 5, 8, 5, static_cast<int>(line.size()));
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, 172, 0), 0);
+    drawn();
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_FALSE(pane_shown(ERROR_BAR));
 }
 
 // ---- Toolbars -------------------------------------------------------------

@@ -7,6 +7,7 @@
 // link wxWidgets themselves.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include <wx/caret.h>
@@ -28,11 +29,25 @@ public:
     // Whether the caret is to be drawn now: visible, and with the focus
     // in the shown half of its blinking.
     bool Shown() const { return IsVisible() && (!focused_ || blink_on_); }
-    // One blink (the timer's, every wxCaret::GetBlinkTime()).
+    // One blink (the timer's, every wxCaret::GetBlinkTime()). After
+    // BLINK_FOR_MS without a move the caret stays shown and the blinking
+    // stops, until it moves, changes or the focus comes back.
     void BlinkOnce() {
-        blink_on_ = !blink_on_;
+        if (++blinks_ >= BlinksBeforeRest()) {
+            timer_.Stop();
+            blink_on_ = true;
+        } else {
+            blink_on_ = !blink_on_;
+        }
         tell();
     }
+    // Whether the caret blinks now.
+    bool Blinking() const { return timer_.IsRunning(); }
+
+    // As GTK's own text fields (its gtk-cursor-blink-timeout, 10 s): each
+    // blink wakes the program and repaints the caret, which a program at
+    // rest need not pay for.
+    static constexpr int BLINK_FOR_MS = 10000;
 
     void OnSetFocus() override {}
     void OnKillFocus() override {}
@@ -55,8 +70,15 @@ private:
         DrawnCaret* caret_;
     };
 
+    // At least one blink off and back on.
+    static int BlinksBeforeRest() {
+        const int period = GetBlinkTime();
+        return period > 0 ? std::max(2, BLINK_FOR_MS / period) : 2;
+    }
+
     void restart() {
         blink_on_ = true;
+        blinks_ = 0;
         if (focused_ && IsVisible() && GetBlinkTime() > 0)
             timer_.Start(GetBlinkTime());
         else
@@ -71,4 +93,5 @@ private:
     BlinkTimer timer_;
     bool focused_ = false;
     bool blink_on_ = true;
+    int blinks_ = 0;  // since the caret last moved, changed or got the focus
 };

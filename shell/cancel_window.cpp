@@ -1,8 +1,13 @@
 #include "shell/cancel_window.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include <wx/settings.h>
@@ -102,18 +107,18 @@ private:
 };
 
 const char* const CancelWindow::INTERRUPTED_TEXT = "TeX interrupted";
+const char* const CancelWindow::THREAD_NAME = "cancel window";
 
-namespace {
-constexpr int RESTING_TICK_MS = 250;
-}  // namespace
-
-CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL_TIMER_ID) {
+CancelWindow::CancelWindow(wxWindow* owner)
+    : owner_(owner), timer_(this, CANCEL_TIMER_ID), start_signal_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     Bind(wxEVT_TIMER, &CancelWindow::OnTimer, this, CANCEL_TIMER_ID);
     Bind(wxEVT_THREAD, &CancelWindow::OnWake, this);
     wxTimerEvent first(timer_);
     OnTimer(first);
     timer_.Start(CancelTicker::TICK_MS);
+    TeXLink::State().start_signal = start_signal_;
     thread_ = std::thread([this, face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)] {
+        pthread_setname_np(pthread_self(), THREAD_NAME);
         Popup popup(face);
         if (!popup.ok()) {
             Shell_Post("ERROR: Can't create Window: ", "Cancel Button", LKD_KIND_ERROR);
@@ -122,12 +127,22 @@ CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL
         CancelTicker ticker;
         TeXLink::LinkState& link = TeXLink::State();
         auto next = std::chrono::steady_clock::now();
+        // At rest (no engine call, the popup hidden, no click to tell) the
+        // thread sleeps until an engine call starts: a program at rest is
+        // not woken for it.
+        bool resting = false;
         while (!stop_) {
-            const int wait_ms = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count());
-            if (wait_ms > 0) {
-                pollfd events{popup.fd(), POLLIN, 0};
-                poll(&events, 1, wait_ms);
+            const int wait_ms = resting ? -1
+                                        : std::max(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                           next - std::chrono::steady_clock::now())
+                                                                           .count()));
+            if (wait_ms != 0) {
+                pollfd events[2] = {{popup.fd(), POLLIN, 0}, {start_signal_, POLLIN, 0}};
+                poll(events, start_signal_ >= 0 ? 2 : 1, wait_ms);
+            }
+            if (start_signal_ >= 0) {
+                uint64_t starts = 0;
+                [[maybe_unused]] const ssize_t taken = read(start_signal_, &starts, sizeof starts);
             }
             while (XPending(popup.display())) {
                 XEvent event;
@@ -141,12 +156,14 @@ CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL
                 if (event.type == ButtonRelease && event.xbutton.button == Button1)
                     Shell_Post("CancelWindow: ", "LBUTTON UP", LKD_KIND_PLAIN);
             }
+            if (resting) {
+                if (!link.running) continue;
+                resting = false;
+                next = std::chrono::steady_clock::now();
+            }
             if (std::chrono::steady_clock::now() < next) continue;
             const bool running = link.running;
-            // At rest the thread looks four times a second: the window
-            // shows only after a second of work anyway.
-            next += std::chrono::milliseconds(running || ticker.shown() || interrupted_ ? CancelTicker::TICK_MS
-                                                                                        : RESTING_TICK_MS);
+            next += std::chrono::milliseconds(CancelTicker::TICK_MS);
             if ((running || interrupted_) && !ticking_.exchange(true)) wxQueueEvent(this, new wxThreadEvent());
             int before = link.elapsed_ms;
             int elapsed = before;
@@ -167,6 +184,8 @@ CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL
                 popup.hide();
                 shown_ = false;
             }
+            // Without the signal (no eventfd) the thread keeps its ticks.
+            resting = start_signal_ >= 0 && !running && !ticker.shown() && !interrupted_;
         }
     });
 }
@@ -174,7 +193,16 @@ CancelWindow::CancelWindow(wxWindow* owner) : owner_(owner), timer_(this, CANCEL
 CancelWindow::~CancelWindow() {
     timer_.Stop();
     stop_ = true;
+    if (start_signal_ >= 0) {
+        const uint64_t one = 1;
+        // Only a full counter refuses, and a full one wakes the thread too.
+        [[maybe_unused]] const ssize_t written = write(start_signal_, &one, sizeof one);
+    }
     if (thread_.joinable()) thread_.join();
+    // Unless a newer window's signal took its place.
+    int mine = start_signal_;
+    TeXLink::State().start_signal.compare_exchange_strong(mine, -1);
+    if (start_signal_ >= 0) close(start_signal_);
 }
 
 wxRect CancelWindow::ScreenRect() const { return wxRect(placed_x_, placed_y_, WIDTH, HEIGHT); }

@@ -9,7 +9,8 @@
 // popup appears and takes its click all the same. The thread shares with
 // the GUI thread only the engine link's running state and elapsed time
 // (atomics), the place the main window asks for, and whether the user
-// clicked during the run.
+// clicked during the run. At rest it sleeps until the engine link's start
+// signal says that an engine call starts.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,8 @@ public:
 
     // The text the status bar shows after a run the user interrupted.
     static const char* const INTERRUPTED_TEXT;
+    // The popup's thread's name (as the system lists the threads).
+    static const char* const THREAD_NAME;
 
 private:
     class Popup;
@@ -61,6 +64,9 @@ private:
     // the main window; where it is.
     std::atomic<int> target_x_{0}, target_y_{0};
     std::atomic<int> placed_x_{0}, placed_y_{0};
+    // The eventfd the engine link writes when a call starts (-1 when none
+    // could be made: the thread then ticks at rest too).
+    const int start_signal_;
     std::thread thread_;
 };
 

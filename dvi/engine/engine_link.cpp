@@ -1,6 +1,7 @@
 #include "dvi/engine/engine_link.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -90,6 +91,20 @@ LinkState& State()
 {
     static LinkState state;
     return state;
+}
+
+void Set_Engine_Running(bool running)
+{
+    State().running = running;
+    if (!running)
+        return;
+    // After the flag: a thread that saw it down and went to sleep finds
+    // the signal and looks again.
+    if (const int signal = State().start_signal; signal >= 0) {
+        const uint64_t one = 1;
+        // Only a full counter refuses, and then a wake is waiting already.
+        [[maybe_unused]] const ssize_t written = write(signal, &one, sizeof one);
+    }
 }
 
 void TeX_Message(const char* name, const char* text)

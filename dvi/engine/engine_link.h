@@ -54,15 +54,23 @@ struct LinkState {
     DVIBUF* dvibuf = nullptr;
     std::string base_folder;         // the main file's folder, with a final '/'
     std::string state_text;          // the notifier's last text
-    // Shared with the cancel window's thread.
+    // Shared with the cancel window's thread; the flag is set through
+    // Set_Engine_Running.
     std::atomic<bool> running{false};
     std::atomic<int> elapsed_ms{0};
+    // An eventfd the cancel window's thread sleeps on while no engine call
+    // runs, written when a call starts; -1 when no thread waits.
+    std::atomic<int> start_signal{-1};
     // Lokadis is making a file (a font) and says so: the time that takes
     // is not the engine hanging.
     std::atomic<bool> notice_shown{false};
 };
 
 LinkState& State();
+
+// An engine call starts or has ended: the running flag the cancel window
+// reads, and at a start a wake for its thread.
+void Set_Engine_Running(bool running);
 
 // Frees a loaded library, loads `name` (searched as the system searches
 // libraries) and resolves the entry points. 1, or 0 with the reason posted.

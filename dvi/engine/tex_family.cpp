@@ -78,11 +78,11 @@ public:
         if (Shell().set_bar_text)
             Shell().set_bar_text(STATUS_FIELD_TEX, "TeXing");
         State().elapsed_ms = 0;
-        State().running = true;
+        Set_Engine_Running(true);
     }
     ~EngineRun()
     {
-        State().running = false;
+        Set_Engine_Running(false);
         State().elapsed_ms = 0;
         if (Shell().set_bar_text)
             Shell().set_bar_text(STATUS_FIELD_TEX, saved_.c_str());

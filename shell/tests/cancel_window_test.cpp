@@ -2,10 +2,12 @@
 // engine work, and a click on it, through the X server as a user's,
 // stops the run, says so in the status bar and leaves no engine behind.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,19 +189,42 @@ TEST(CancelWindow, AClickStopsATeXRunThatLoops) {
     main->Destroy();
 }
 
-// At rest the GUI thread's timer stops; an engine call starts it again,
-// and it stops once the call has ended.
-TEST(CancelWindow, ItsTimerRunsOnlyWhileTheEngineWorks) {
+// Whether the popup's thread sleeps without a time limit: blocked in
+// poll(2) with an infinite timeout, as the system shows the thread's call.
+bool popup_thread_sleeps_without_limit() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != CancelWindow::THREAD_NAME) continue;
+        // "number arg1 arg2 arg3 ...": poll's third argument is its timeout,
+        // an int, -1 for none.
+        std::ifstream call(task.path() / "syscall");
+        long number = -1;
+        std::string fds, count, timeout;
+        call >> number >> fds >> count >> timeout;
+        return number == SYS_poll && !timeout.empty() &&
+               static_cast<int32_t>(std::stoull(timeout, nullptr, 16)) == -1;
+    }
+    return false;
+}
+
+// At rest the GUI thread's timer stops and the popup's thread sleeps until
+// an engine call starts; the call starts the timer again, and once it has
+// ended both rest again.
+TEST(CancelWindow, ItsTimerAndThreadRestWhileTheEngineDoesNotWork) {
     wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(800, 600));
     main->Show();
     CancelWindow* cancel = CreateCancelWindow(main);
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !cancel->Ticking(); }))
         << "the timer ticks with no engine call";
-    TeXLink::State().running = true;
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until(popup_thread_sleeps_without_limit))
+        << "the popup's thread wakes at rest";
+    TeXLink::Set_Engine_Running(true);
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return cancel->Ticking(); }))
         << "an engine call did not start the timer";
-    TeXLink::State().running = false;
+    TeXLink::Set_Engine_Running(false);
     EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return !cancel->Ticking(); }));
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until(popup_thread_sleeps_without_limit));
     main->Destroy();
 }
 

@@ -132,6 +132,17 @@ protected:
         return passed_on;
     }
 
+    // The caret placed at line 1, column 1 of a window that has the focus.
+    DrawnCaret* focused_caret() {
+        ScrUpdateViewSize(window_, view_);
+        view_->origin = TextPos{0, 0};
+        view_->cursor = TextPos{1, 1};
+        ScrUpdateCaret(view_);
+        wxFocusEvent set(wxEVT_SET_FOCUS);
+        window_->GetEventHandler()->ProcessEvent(set);
+        return static_cast<DrawnCaret*>(window_->GetCaret());
+    }
+
     void wheel(int rotation, bool pages = false) {
         wxMouseEvent event(wxEVT_MOUSEWHEEL);
         event.m_wheelRotation = rotation;
@@ -339,14 +350,8 @@ TEST_F(TextWindow, FocusDecidesTheUnfocusedCaretBox) {
 // The window marks the caret itself: with the focus the caret, every
 // other blink, shown again at once where a key moves it; without, its box.
 TEST_F(TextWindow, TheCaretMarkBlinksWithTheFocusAndIsABoxWithout) {
-    ScrUpdateViewSize(window_, view_);
-    view_->origin = TextPos{0, 0};
-    view_->cursor = TextPos{1, 1};
-    ScrUpdateCaret(view_);
-    wxFocusEvent set(wxEVT_SET_FOCUS);
-    window_->GetEventHandler()->ProcessEvent(set);
-    const wxCaret* caret = window_->GetCaret();
-    auto blink = [&] { static_cast<DrawnCaret*>(window_->GetCaret())->BlinkOnce(); };
+    DrawnCaret* caret = focused_caret();
+    auto blink = [&] { caret->BlinkOnce(); };
     const wxRect first(caret->GetPosition(), caret->GetSize());
     EXPECT_EQ(window_->CaretMark(), first);
     blink();
@@ -361,6 +366,25 @@ TEST_F(TextWindow, TheCaretMarkBlinksWithTheFocusAndIsABoxWithout) {
     wxFocusEvent kill(wxEVT_KILL_FOCUS);
     window_->GetEventHandler()->ProcessEvent(kill);
     EXPECT_EQ(window_->CaretMark(), window_->CaretBox());
+}
+
+// A caret left where it is blinks for a while and then stays shown
+// without waking the program; a key's move makes it blink again.
+TEST_F(TextWindow, TheCaretStopsBlinkingShownAfterARestAndBlinksAgainWhenItMoves) {
+    DrawnCaret* caret = focused_caret();
+    ASSERT_TRUE(caret->Blinking());
+    const int blinks_in_rest_time = DrawnCaret::BLINK_FOR_MS / wxCaret::GetBlinkTime();
+    int blinks = 0;
+    for (; caret->Blinking() && blinks <= blinks_in_rest_time + 2; ++blinks) caret->BlinkOnce();
+    EXPECT_FALSE(caret->Blinking()) << "still blinking after " << blinks << " blinks";
+    EXPECT_GE(blinks, blinks_in_rest_time);
+    EXPECT_FALSE(window_->CaretMark().IsEmpty()) << "the caret rests hidden";
+
+    view_->cursor = TextPos{1, 2};
+    ScrUpdateCaret(view_);
+    EXPECT_TRUE(caret->Blinking());
+    caret->BlinkOnce();
+    EXPECT_TRUE(window_->CaretMark().IsEmpty());
 }
 
 TEST_F(TextWindow, ShowWindowSelectsItsPage) {

@@ -19,6 +19,17 @@
 // left as it is.
 void PS_ContentValue(PSObject* value);
 
+// Whether content executing the name `name`, whose value is `value`, runs
+// the operator internaldict: the name internaldict standing for
+// systemdict's internaldict.
+bool PS_ContentRunsInternaldict(const PSObject& name, const PSObject& value);
+
+// int internaldict dict, for content: the password 1183615869 gets an
+// empty dictionary of content's own (the program's internal dictionary
+// holds the writers' and the pages' procedures, which are not content's
+// to see), anything else invalidaccess. 0 or the error.
+int32_t PS_ContentInternaldict();
+
 // - version string: the language version a printer reports, for content;
 // "unregistered" for the program's own code.
 int32_t OP_version(PSOpCall& call);

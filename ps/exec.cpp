@@ -1,5 +1,6 @@
 #include "ps/exec.h"
 
+#include "ps/content_compat.h"
 #include "ps/content_operators.h"
 #include "ps/core_ops.h"
 #include "ps/dict.h"
@@ -98,10 +99,16 @@ int32_t step(PSExecFrame& frame, PSObject work, bool direct) {
     const int count = PS_ocount;
     for (;;) {
         switch (work.type & PS_DISPATCH_MASK) {
-        case PS_NAME | PS_EXEC:
+        case PS_NAME | PS_EXEC: {
+            const PSObject name = work;
             if (!PS_loadname(&work)) return PS_raise(PSE_undefined, &frame, &work, count);
+            if (PS_ContentRunsInternaldict(name, work)) {
+                if (int32_t error = PS_ContentInternaldict()) return PS_raise(error, &frame, &work, count);
+                return 0;
+            }
             direct = false;  // follow a chain of names
             continue;
+        }
         case PS_OPERATOR | PS_EXEC:
             return run_operator(work, frame, count);
         case PS_ARRAY | PS_EXEC:

@@ -96,7 +96,9 @@ TEST_F(HostileContentTest, ADocumentCannotChangeTheWritersProcedures) {
               0);
     EXPECT_EQ(RunPS("/PDF.HyperShell { pop pop pop pop pop (/A << /S /JavaScript /JS (app.alert\\(1\\)) >>) true } def "
                     "/PDFWrite.escape { pop (\\) /S /Launch /F \\() } def "
-                    "internaldict /PDFWrite_ThisPage { (/AA << /O << /S /JavaScript /JS (x) >> >>\\n) writestring } put"),
+                    "systemdict /internaldict get /PDFWrite_ThisPage "
+                    "{ (/AA << /O << /S /JavaScript /JS (x) >> >>\\n) writestring } put "
+                    "1183615869 internaldict /PDFWrite_ThisPage { (/AA << >>\\n) writestring } put"),
               0);
     const std::string pdf = export_link("hostile.pdf", "http://example.org/");
     PS_EndDocument(scope);

@@ -711,6 +711,26 @@ const Program PRODUCER_OPENINGS[] = {
      "currenthalftone /HalftoneType get 1 eq { 20 20 moveto 180 20 lineto 100 180 lineto closepath fill } if"},
     // Windows PScript5.
     {"version", "version cvi 2016 ge { 1 0 0 setrgbcolor 40 40 120 120 rectfill } if"},
+    // Illustrator's and Acrobat's CoolType: whether the printer clones
+    // fonts, the report wrapped around the printer's own, the pattern
+    // cache's size handed back as a user parameter, the fonts shared
+    // between jobs.
+    {"internaldict",
+     "/ct_Clone? 1183615869 internaldict dup /CCRun known not exch /eCCRun known not or def "
+     "ct_Clone? { 30 30 140 140 rectfill } if { 7 internaldict } stopped { 1 setgray 60 60 80 80 rectfill } if"},
+    {"errordict_handleerror",
+     "errordict /AGM_handleerror errordict /handleerror get put "
+     "errordict /AGM_handleerror get xcheck { 20 20 100 160 rectfill } if"},
+    {"user_params",
+     "<< /MaxPatternItem currentsystemparams /MaxPatternCache get >> setuserparams "
+     "currentuserparams /MaxPatternItem known { 50 20 100 100 rectfill } if"},
+    {"shared_fonts",
+     "SharedFontDirectory begin end GlobalFontDirectory type /dicttype eq { 10 150 180 40 rectfill } if"},
+    // Quartz embeds a TrueType font as type 42 where the printer draws
+    // that type, else as type 1.
+    {"font_types",
+     "42 /FontType resourcestatus { pop pop 20 20 160 60 rectfill } if "
+     "5 /FontType resourcestatus not { 20 120 160 60 rectfill } if"},
     // Quartz places each character with xshow, yshow or xyshow.
     {"xshow", "20 150 moveto (abc) [40 30 50] xshow 20 20 moveto (abcd) [20 25 30 35] xshow"},
     {"yshow", "20 20 moveto (ab) [30 40] yshow 150 150 moveto (ab) [-30 -40] yshow"},

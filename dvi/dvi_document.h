@@ -85,6 +85,16 @@ struct DVI_Document {
     // Pages whose content ran past the time limit: drawn again without
     // waiting for it, until the pages change.
     std::set<int> timed_out_pages;
+    // The paper pages asked for (Paper_AskedByPages), read page by page
+    // from the first: each entry holds the page's offset, so that a page
+    // rewritten since is read again, with the file version they came from.
+    struct AskedPaper {
+        int64_t offset = 0;
+        bool asked = false;
+        double width = 0, height = 0;
+    };
+    std::vector<AskedPaper> asked_papers;
+    DVI_ChangeStamp asked_papers_stamp;
 };
 
 // The change stamp of an open file; size -1 when it cannot be read.

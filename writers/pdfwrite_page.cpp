@@ -196,7 +196,11 @@ int PDFWrite_BeginPage(int page, float, int*) {
         char line[64];
         std::snprintf(line, sizeof line, "%%%%Page: %d %d\n", page + 1, w.pages_written + 1);
         PDFWrite_PutString(pages, line);
-        PDFWrite_PutString(pages, "PSWrite.Dict begin\n");
+        PDFWrite_PutString(pages, "PSWrite.Dict begin\n[");
+        PDFWrite_PutReal(pages, PDFWrite_PageWidth());
+        PDFWrite_PutString(pages, " ");
+        PDFWrite_PutReal(pages, PDFWrite_PageHeight());
+        PDFWrite_PutString(pages, "] ");
         PDFWrite_PutInt(pages, page);
         PDFWrite_PutString(pages, " BeginPage\n");
     }

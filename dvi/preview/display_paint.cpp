@@ -3,6 +3,7 @@
 // frame and a shadow round each, and the toolkit's face colour round them.
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -230,10 +231,24 @@ bool draw_cached(wxDC& dc, int width, int height, int page, const int origin[2])
     return true;
 }
 
+// Each page on its own paper (standalone's pictures). The first row is
+// laid out on the paper of the page shown first, and pages side by side
+// stand in places of its width: a larger page there is cut to its place.
 bool place_page(void* context, int page, int x, int y) {
     auto* pass = static_cast<PaintPass*>(context);
+    const DVI_Slide& s = Preview.slide;
     const int origin[2] = {x, y};
-    return Draw_Page(pass->window, *pass->dc, Preview.slide.page_width, Preview.slide.page_height, page, origin) != 0;
+    int width = 0, height = 0;
+    Preview_Page_Pixels(page, &width, &height);
+    if (s.extra_pages > 0) width = std::min(width, s.page_width);
+    if (page <= s.first_page + s.extra_pages) height = std::min(height, s.page_height);
+    return Draw_Page(pass->window, *pass->dc, width, height, page, origin) != 0;
+}
+
+int page_height(void*, int page) {
+    int width = 0, height = 0;
+    Preview_Page_Pixels(page, &width, &height);
+    return height;
 }
 
 void subtract(wxRegion& region, const wxRect& rect, const char* error, const char* suffix, int kind) {
@@ -367,9 +382,9 @@ int Draw_Page(TeXView*, wxDC& dc, int width, int height, int page, const int ori
     const int first_stop = Preview_Stops().count;
     if (placement_count < PREVIEW_MAX_PLACEMENTS) {
         PagePlacement& p = placements[placement_count++];
+        const SlidePageSize paper = Preview_Page_Paper(page);
         p = PagePlacement{page, first_stop, origin[0], origin[1], origin[0] + width,
-                          origin[1] + (height < 0 ? -height : height),
-                          Preview.page_pt.width, Preview.page_pt.height};
+                          origin[1] + (height < 0 ? -height : height), paper.width, paper.height};
     }
     if (!draw_cached(dc, width, height, page, origin)) {
         Preview_Post("WARNING: Draw immidiatelly to screen", "", LKD_KIND_PLAIN);
@@ -408,6 +423,14 @@ bool Display_Paint(TeXView* window, wxDC& dc) {
         ++refused_paints;
         return false;
     }
+    // A page turned to whose paper is not the one of the page shown
+    // before (standalone's pictures) has its row laid out on its paper.
+    int first_width = 0, first_height = 0;
+    Preview_Page_Pixels(Preview.slide.first_page, &first_width, &first_height);
+    if (first_width != Preview.slide.page_width || first_height != Preview.slide.page_height) {
+        Preview_Lay_Out_Slide();
+        DVIScrollUpdateBars(&Preview.slide);
+    }
     Clamp_Slide_Origin(&Preview.slide);
     if (pages_pending()) {
         Preview_Post("INFO: Display_Paint waits for the pages to be typeset", "", LKD_KIND_RUN);
@@ -424,7 +447,7 @@ bool Display_Paint(TeXView* window, wxDC& dc) {
     current_pass = &pass;
     {
         const DeferBitmapFonts deferred;
-        Slide_Place_Pages(Preview.slide, place_page, &pass);
+        Slide_Place_Pages(Preview.slide, place_page, &pass, page_height);
     }
     placements[placement_count].first_stop = Preview_Stops().count;  // the end marker
     End_Stop_Paint(placements, placement_count);

@@ -51,17 +51,20 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
 }
 
 // The page set-up the prolog files expect: the default matrix from
-// points to device space (1/1000 inch, y up from the page's top, in the
-// page's pixels while it is drawn on the screen), the page size, and the
-// resolution TeX's pixels are counted in.
-std::string page_setup(float width_pt, float height_pt, double dpi) {
+// points to device space (1/1000 inch, y up from the top of the paper the
+// page is on, in the page's pixels while it is drawn on the screen), the
+// document's paper (.pagewidth, .pageheight: dvips's hsize and vsize,
+// where TeX's origin is placed on every page), and the resolution TeX's
+// pixels are counted in.
+std::string page_setup(const SlidePageSize& paper, double dpi) {
     const float k = 1000.0f / 72;
-    const Matrix shown = DevicePixels_Shown(Matrix{k, 0, 0, k, 0, -height_pt * k});
+    const Matrix shown = DevicePixels_Shown(Matrix{k, 0, 0, k, 0, -paper.height * k});
     char text[320];
     std::snprintf(text, sizeof text,
                   "/.pagedefault [%.9g 0 0 %.9g 0 %.9g] def /.pagewidth %.9g def /.pageheight %.9g def "
                   "/DVIresolution %.9g def ",
-                  shown.a, shown.d, shown.ty, static_cast<double>(width_pt), static_cast<double>(height_pt), dpi);
+                  shown.a, shown.d, shown.ty, static_cast<double>(Preview.page_pt.width),
+                  static_cast<double>(Preview.page_pt.height), dpi);
     return text;
 }
 
@@ -92,12 +95,14 @@ void name_page_device(const DeviceDriver* driver) {
 
 double page_dpi(float zoom) { return 72.0 * Preview.slide.scale * zoom * Preview.mag_factor; }
 
-// Opens the dictionaries a page runs in, with its set-up at dpi; with the
-// page size set on the device too.
-void open_page_setup(double dpi, bool set_page_size) {
-    const std::string setup = "/.previewdict load begin " +
-                              page_setup(Preview.page_pt.width, Preview.page_pt.height, dpi) +
-                              (set_page_size ? ".pagewidth .pageheight setpagesize " : "") +
+// Opens the dictionaries a page runs in, with its set-up at dpi on the
+// paper given; with that paper set on the device too.
+void open_page_setup(const SlidePageSize& paper, double dpi, bool set_page_size) {
+    char size[64] = "";
+    if (set_page_size)
+        std::snprintf(size, sizeof size, "%.9g %.9g setpagesize ", static_cast<double>(paper.width),
+                      static_cast<double>(paper.height));
+    const std::string setup = "/.previewdict load begin " + page_setup(paper, dpi) + size +
                               "TeXDict begin /Resolution DVIresolution def /VResolution DVIresolution def " +
                               "/DVIdeferbitmaps " + (deferring_bitmaps ? "true" : "false") + " def ";
     PS_runstring_open(setup.c_str(), 1);
@@ -124,10 +129,10 @@ int Preview_Prepare_Pages() {
     if (prepared) return 1;
     const KeptStacks kept;
     const std::string setup = "userdict /.previewdict 256 dict put .previewdict begin " +
-                              page_setup(Preview.page_pt.width, Preview.page_pt.height, 144) +
+                              page_setup(Preview.page_pt, 144) +
                               // The preview shows pages itself: a page's end hands nothing out,
-                              // and pages keep the document's paper, on which the preview and
-                              // the exports lay them out, when their PostScript asks for other.
+                              // and the paper a page's PostScript asks for is read from the
+                              // page before it is drawn (Preview_Page_Paper).
                               "/.outputpage { } def /.erasepage { } def /.pagesize { pop pop false } def ";
     PS_ResetStacks();
     int32_t error = PS_runstring_open(setup.c_str(), 1);
@@ -152,6 +157,11 @@ PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
     PagePlayed played;
     const auto start = std::chrono::steady_clock::now();
     DeviceDriver* driver = PS_GState.driver;
+    // The page's paper before the device starts the page: a writer lays
+    // the page out on it (an SVG page's viewBox, a PDF page's MediaBox).
+    const SlidePageSize paper = Preview_Page_Paper(page);
+    PS_Graphics.page_width = paper.width;
+    PS_Graphics.page_height = paper.height;
     if (driver && driver->BeginPage && !driver->BeginPage(page, zoom, origin)) played.refused = true;
     DVI_Document* document = Preview.document;
     if (document && Preview_Prepare_Pages()) {
@@ -164,7 +174,7 @@ PagePlayed Play_DVI_Page(int page, float zoom, int* origin) {
         const double divisor = units_per_inch / mag / dpi;
         PS_ResetGraphics(driver, colour_or(DVI_COLOR_TEXT, 0), colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
         name_page_device(driver);
-        open_page_setup(dpi, true);
+        open_page_setup(paper, dpi, true);
         const bool listed = page >= 0 && page < static_cast<int>(document->page_offsets.size());
         const int64_t start = listed ? document->page_offsets[static_cast<size_t>(page)] : -1;
         if (start <= 0 && page >= 0 && page < document->page_count) {
@@ -208,7 +218,7 @@ bool Preview_Load_Font_Ahead() {
     painting = true;
     const KeptStacks kept;
     const int saved = PS_gsave();
-    open_page_setup(dpi, false);
+    open_page_setup(Preview.page_pt, dpi, false);
     DVI_PS_Load_Font_Ahead(document, font);
     if (saved) PS_grestore();
     painting = false;
@@ -229,7 +239,7 @@ bool Preview_Make_Deferred_Font() {
     bool made = false;
     {
         const KeptStacks kept;
-        open_page_setup(dpi, false);
+        open_page_setup(Preview.page_pt, dpi, false);
         made = PS_runstring("DVImakedeferred") == 0 && PS_ocount > 0 && PS_typeof(PS_top()) == PS_BOOLEAN &&
                PS_top().value.word != 0;
     }
@@ -255,20 +265,22 @@ int App_Paint(pellix::gdi::DeviceContext* dc, int to_cache, int page, int* origi
     std::snprintf(line, sizeof line, "page %d", page);
     Preview_Post("INFO: Drawing (App_Paint) starts at ", line, LKD_KIND_END);
     painting = true;
+    // The page on its own paper (a standalone picture's), at the zoom shown.
+    const SlidePageSize paper = Preview_Page_Paper(page);
+    int pixels_wide = 0, pixels_high = 0;
+    Preview_Page_Pixels(page, &pixels_wide, &pixels_high);
     if (to_cache) {
         // The page image is the device: figures inside it may be kept.
         ++ImageCache_Caching;
-        ImageCache_ValidRect = PixelRect{0, 0, Preview.slide.page_width, Preview.slide.page_height};
-        std::snprintf(line, sizeof line, "x=%d, y=%d, w=%d, h=%d <- dc.GetSize", 0, 0, Preview.slide.page_width,
-                      Preview.slide.page_height);
+        ImageCache_ValidRect = PixelRect{0, 0, pixels_wide, pixels_high};
+        std::snprintf(line, sizeof line, "x=%d, y=%d, w=%d, h=%d <- dc.GetSize", 0, 0, pixels_wide, pixels_high);
         Preview_Post("INFO: Image_Cache_Valid_Rect - ", line, LKD_KIND_PLAIN);
     }
     DeviceDriver* driver = Driver_SelectDisplay(dc);
     if (!driver) {
         Preview_Post("ERROR: Not found Display Device", "", LKD_KIND_ERROR);
     } else {
-        Win32_SetPage(Win32Page{Preview.page_pt.width, Preview.page_pt.height, Preview.slide.page_width,
-                                Preview.slide.page_height});
+        Win32_SetPage(Win32Page{paper.width, paper.height, pixels_wide, pixels_high});
         Win32_SetBackground(colour_or(DVI_COLOR_PAGE, Color_Pack(255, 255, 255)));
         // The page's PostScript sees device space in the page image's pixels.
         Win32_ShowPixelGrid();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dvi/dvi_document.h"
+#include "dvi/dvi_paper_size.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/search/engine_pages.h"
 #include "lokadis/lokadis.h"
@@ -57,8 +58,23 @@ void Preview_Detach() {
 void Preview_Take_Page_Size(float width, float height) {
     if (width == Preview.page_pt.width && height == Preview.page_pt.height) return;
     Preview.page_pt = SlidePageSize{width, height};
-    Update_Slide_Size(&Preview.slide, Preview.page_pt);
+    Preview_Lay_Out_Slide();
 }
+
+SlidePageSize Preview_Page_Paper(int page) {
+    PaperSize asked;
+    if (!Paper_AskedByPages(Preview.document, page, &asked)) return Preview.page_pt;
+    return SlidePageSize{static_cast<float>(asked.width), static_cast<float>(asked.height)};
+}
+
+void Preview_Page_Pixels(int page, int* width, int* height) {
+    DVI_Slide laid = Preview.slide;
+    Update_Slide_Size(&laid, Preview_Page_Paper(page));
+    *width = laid.page_width;
+    *height = laid.page_height;
+}
+
+void Preview_Lay_Out_Slide() { Update_Slide_Size(&Preview.slide, Preview_Page_Paper(Preview.slide.first_page)); }
 
 void Preview_Post(const char* text, const char* suffix, int kind) {
     std::string line = text ? text : "";
@@ -220,7 +236,7 @@ void Set_Zoom_Factor(float zoom) {
                       static_cast<double>(zoom), static_cast<double>(SLIDE_MIN_ZOOM), static_cast<double>(upper));
     Preview_Post("Set New Zoom Factor: ", line, LKD_KIND_PLAIN);
     s.zoom = z;
-    Update_Slide_Size(&s, Preview.page_pt);
+    Preview_Lay_Out_Slide();
     if (Preview.document) Preview.document->zoom = z;
 }
 

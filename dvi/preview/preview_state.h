@@ -181,6 +181,17 @@ void Preview_Detach();
 // laid out again on it when it differs from the preview's.
 void Preview_Take_Page_Size(float width, float height);
 
+// The paper page (0-based) of the current document is drawn on: the one
+// its PostScript or a page before it asks for (standalone's pictures),
+// else the document's (page_pt).
+SlidePageSize Preview_Page_Paper(int page);
+// That paper in the preview's pixels at the zoom shown; the slide's page
+// size for the page shown first.
+void Preview_Page_Pixels(int page, int* width, int* height);
+// Lays the slide out for the page shown first: its row's places are the
+// size of that page's paper.
+void Preview_Lay_Out_Slide();
+
 // Posts text + suffix with the kind to the message store.
 void Preview_Post(const char* text, const char* suffix, int kind);
 

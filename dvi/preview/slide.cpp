@@ -76,22 +76,33 @@ int Slide_Scroll_Step(int kind, int value, int size, int pos, int range) {
     }
 }
 
-void Slide_Place_Pages(const DVI_Slide& s, SlidePagePlacer place, void* context) {
+void Slide_Place_Pages(const DVI_Slide& s, SlidePagePlacer place, void* context, SlidePageHeight height) {
     const int origin_x = -s.scroll_x + s.margin;
     const int right_x = origin_x + s.page_width + s.gap;
     int y = -s.scroll_y + s.margin;
+    // The height of the row of pages from `first` to `last`, margins and all.
+    auto row_height = [&](int first, int last, bool first_row) {
+        if (!height || first_row) return s.slide_height;
+        int tallest = 0;
+        for (int page = std::max(first, 0); page <= last; ++page) tallest = std::max(tallest, height(context, page));
+        return tallest + 2 * s.margin;
+    };
     if (s.extra_pages == 0) {
-        for (int page = s.first_page;; ++page, y += s.slide_height) {
+        for (int page = s.first_page;; ++page) {
             if (!place(context, page, origin_x, y)) return;
-            if (!s.page_turn || y + s.slide_height - s.margin >= s.window_height) return;
+            const int step = row_height(page, page, page == s.first_page);
+            if (!s.page_turn || y + step - s.margin >= s.window_height) return;
+            y += step;
         }
     }
     // Pairs start at odd pages, so page 0 stands alone on the right of the
     // first row, as a book opens.
-    int left = s.first_page % 2 == 0 ? s.first_page - 1 : s.first_page;
-    for (;; left += 2, y += s.slide_height) {
+    const int first_left = s.first_page % 2 == 0 ? s.first_page - 1 : s.first_page;
+    for (int left = first_left;; left += 2) {
         if (left >= 0 && !place(context, left, origin_x, y)) return;
         if (!place(context, left + 1, right_x, y)) return;
-        if (!s.page_turn || y + s.slide_height - s.margin >= s.window_height) return;
+        const int step = row_height(left, left + 1, left == first_left);
+        if (!s.page_turn || y + step - s.margin >= s.window_height) return;
+        y += step;
     }
 }

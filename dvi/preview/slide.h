@@ -77,5 +77,10 @@ int Slide_Scroll_Step(int kind, int value, int size, int pos, int range);
 // first page 0) stays empty. With page turning off only one row is laid
 // out. The callback returns false when the page does not exist, which
 // ends the rows (a missing left page only leaves its place empty).
+// With `height` (a page's height in pixels), a row after the first ends
+// below its tallest page, so that pages of their own paper (standalone's
+// pictures) do not overlap; the first row is the slide's.
 using SlidePagePlacer = bool (*)(void* context, int page, int x, int y);
-void Slide_Place_Pages(const DVI_Slide& slide, SlidePagePlacer place, void* context);
+using SlidePageHeight = int (*)(void* context, int page);
+void Slide_Place_Pages(const DVI_Slide& slide, SlidePagePlacer place, void* context,
+                       SlidePageHeight height = nullptr);

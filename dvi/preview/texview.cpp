@@ -173,7 +173,7 @@ TeXView::~TeXView() {
 void TeXView::BindSlide() {
     if (slide_bound_) return;
     slide_bound_ = true;
-    Update_Slide_Size(&Preview.slide, Preview.page_pt);
+    Preview_Lay_Out_Slide();
 }
 
 void TeXView::DoScroll(bool horizontal, int kind, int value) {

@@ -100,7 +100,7 @@ void Fit_Selection_To_Window(const TrackToolState& s) {
     slide.zoom = zoom;
     const int margin = slide.margin;
     const int scroll_x = slide.scroll_x, scroll_y = slide.scroll_y;
-    Update_Slide_Size(&slide, Preview.page_pt);
+    Preview_Lay_Out_Slide();
     slide.scroll_x = static_cast<int>(f * (w / 2.0f + scroll_x + left - margin)) + margin - W / 2;
     slide.scroll_y = margin + static_cast<int>(f * (scroll_y + h / 2.0f + top - margin)) - H / 2;
     New_Page("Fit_Selection_To_Window");

@@ -45,11 +45,18 @@ class PaperOfDocument : public ::testing::Test {
 protected:
     PaperSize paper_of(const std::vector<std::string>& first_page, const std::vector<std::string>& second_page)
     {
+        open_pages({first_page, second_page});
+        return Paper_SizeOf(&document);
+    }
+
+    // A file of pages with these specials each, scanned into `document`.
+    void open_pages(const std::vector<std::vector<std::string>>& pages)
+    {
         DviBuilder dvi;
         dvi.preamble();
-        for (const std::vector<std::string>* specials : {&first_page, &second_page}) {
+        for (const std::vector<std::string>& specials : pages) {
             dvi.bop(1);
-            for (const std::string& text : *specials)
+            for (const std::string& text : specials)
                 dvi.special(text);
             dvi.eop();
         }
@@ -64,7 +71,6 @@ protected:
         const int fd = open(path.c_str(), O_RDONLY);
         EXPECT_EQ(DVI_Prescan(&document, fd), 1);
         close(fd);
-        return Paper_SizeOf(&document);
     }
 
     TempFolder folder;
@@ -104,6 +110,79 @@ TEST_F(PaperOfDocument, AFileRewrittenSinceTheScanIsNotReadAtItsOldOffsets)
     const PaperSize paper = Paper_SizeOf(&scanned);
     EXPECT_EQ(paper.width, Installation_Paper().width);
     EXPECT_EQ(paper.height, Installation_Paper().height);
+}
+
+// The paper a "ps:" special asks for with setpagedevice, as standalone's
+// pages do; other specials, and PostScript that only names a PageSize,
+// ask for none.
+TEST(PaperAskedBySpecial, PageSizesOfPostScriptThatSetsThePageDevice)
+{
+    struct Case {
+        const char* special;
+        bool asked;
+        double width, height;
+    } cases[] = {
+        {"ps::%%PageBoundingBox: 0 0 114 58\n%%BeginPageSetup\n<< /PageSize [113.784 57.09125] >> setpagedevice\n"
+         "0 0 bop\n%%EndPageSetup", true, 113.784, 57.09125},
+        {"ps: << /PageSize [ 200 100 ] >> setpagedevice", true, 200, 100},
+        {" ps::<</PageSize[300 400]/ImagingBBox null>>setpagedevice", true, 300, 400},
+        {"ps::<< /PageSize [10 20] >> setpagedevice << /PageSize [30 40] >> setpagedevice", true, 30, 40},
+        {"\" << /PageSize [200 100] >> setpagedevice", false, 0, 0},
+        {"! << /PageSize [200 100] >> setpagedevice", false, 0, 0},
+        {"ps::/PageSize [200 100] def", false, 0, 0},
+        {"ps::setpagedevice << /PageSize [200 100] >> pop", false, 0, 0},
+        {"ps::<< /PageSize [200] >> setpagedevice", false, 0, 0},
+        {"ps::<< /PageSize [-5 100] >> setpagedevice", false, 0, 0},
+        {"ps::<< /PageSize [20000 100] >> setpagedevice", false, 0, 0},
+        {"papersize=200bp,100bp", false, 0, 0},
+    };
+    MessageCapture capture;
+    for (const Case& c : cases) {
+        PaperSize size{1, 1};
+        EXPECT_EQ(Paper_AskedBySpecial(c.special, &size), c.asked) << c.special;
+        if (c.asked) {
+            EXPECT_NEAR(size.width, c.width, 1e-6) << c.special;
+            EXPECT_NEAR(size.height, c.height, 1e-6) << c.special;
+        }
+    }
+}
+
+// A page size asked for holds on the pages after it until another page
+// asks for one, as on gs; the pages before the first ask for none.
+TEST_F(PaperOfDocument, APageSizeAskedForHoldsUntilAnotherIs)
+{
+    open_pages({{"papersize=300bp,400bp"},
+                {},
+                {"ps::<< /PageSize [200 100] >> setpagedevice 0 0 bop"},
+                {},
+                {"ps::<< /PageSize [150 150] >> setpagedevice 0 0 bop"}});
+    const struct {
+        bool asked;
+        double width, height;
+    } expected[] = {{false, 0, 0}, {false, 0, 0}, {true, 200, 100}, {true, 200, 100}, {true, 150, 150}};
+    // Asked for out of order, as a reader turns pages: the answer is the
+    // page's own each time.
+    for (int page : {4, 1, 3, 0, 2, 3}) {
+        PaperSize size;
+        EXPECT_EQ(Paper_AskedByPages(&document, page, &size), expected[page].asked) << page;
+        if (expected[page].asked) {
+            EXPECT_EQ(size.width, expected[page].width) << page;
+            EXPECT_EQ(size.height, expected[page].height) << page;
+        }
+    }
+    PaperSize size;
+    EXPECT_FALSE(Paper_AskedByPages(&document, 5, &size));
+    EXPECT_FALSE(Paper_AskedByPages(&document, -1, &size));
+
+    // Another file in its place, the same pages asking for other paper:
+    // nothing remembered from the first is answered.
+    DVI_Document before = document;
+    open_pages({{}, {}, {"ps::<< /PageSize [80 90] >> setpagedevice 0 0 bop"}, {}, {}});
+    before.change_stamp = document.change_stamp;
+    before.page_offsets = document.page_offsets;
+    ASSERT_TRUE(Paper_AskedByPages(&before, 4, &size));
+    EXPECT_EQ(size.width, 80);
+    EXPECT_EQ(size.height, 90);
 }
 
 // The installation's paper is the first one dvips' config.ps defines, in

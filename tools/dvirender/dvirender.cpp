@@ -91,8 +91,8 @@ void erase_page() { Render_ErasePage(canvas.get()); }
 
 // The document's paper in points.
 double page_w = 0, page_h = 0;
-// The page drawn on paper its PostScript asked for.
-bool canvas_asked = false;
+// The paper of the canvas, in points.
+double canvas_w = 0, canvas_h = 0;
 
 bool new_canvas(double width, double height)
 {
@@ -104,14 +104,12 @@ bool new_canvas(double width, double height)
         return false;
     }
     canvas = std::move(page);
+    canvas_w = width;
+    canvas_h = height;
     return true;
 }
 
-bool paper_canvas()
-{
-    canvas_asked = false;
-    return new_canvas(page_w, page_h);
-}
+bool paper_canvas() { return new_canvas(page_w, page_h); }
 
 // A page's PostScript that asks for paper (setpagedevice's PageSize, as
 // standalone's pages do) starts the page anew on that paper, as dvips's
@@ -127,10 +125,19 @@ bool page_size_asked(double width, double height)
                      escape_control_bytes(options.file).c_str(), refusal.c_str());
         return false;
     }
-    if (!new_canvas(width, height))
-        return false;
-    canvas_asked = true;
-    return true;
+    return new_canvas(width, height);
+}
+
+// A page starts on the paper the page before it ended on: on gs a page
+// size asked for holds until another is.
+bool carried_canvas(DVI_Document* document, int page)
+{
+    PaperSize carried{page_w, page_h};
+    if (page > 1)
+        Paper_AskedByPages(document, page - 2, &carried);
+    if (carried.width == canvas_w && carried.height == canvas_h)
+        return true;
+    return page_size_asked(carried.width, carried.height) || paper_canvas();
 }
 
 void page_done(int)
@@ -238,9 +245,7 @@ int main(int argc, char** argv)
     for (int page = options.first_page; page <= last_page; ++page) {
         page_drawn = page;
         written = false;
-        // Each page starts on the document's paper, whatever the page
-        // before asked for.
-        if (canvas_asked && !paper_canvas())
+        if (!carried_canvas(document, page))
             return 1;
         Win32_Attach(canvas.get());
         Win32_BeginPage(1, 1, nullptr);

@@ -229,7 +229,11 @@ TEST_F(DocumentTest, PostScriptPagesFollowTheProlog) {
     PDFWrite_SetRange(0, 1);
     const std::string path = HomePath("doc.ps");
     ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 2), 1);
+    // Each page on the paper it is drawn on.
+    const float papers[2][2] = {{612, 792}, {200, 100}};
     for (int page = 0; page < 2; ++page) {
+        PS_Graphics.page_width = papers[page][0];
+        PS_Graphics.page_height = papers[page][1];
         ASSERT_EQ(PDFWrite_BeginPage(page, 1, nullptr), 1);
         RunPS("0.5 setgray 10 10 20 20 rectfill");
         PDFWrite_EndPage();
@@ -238,8 +242,8 @@ TEST_F(DocumentTest, PostScriptPagesFollowTheProlog) {
     const std::string ps = ReadFile(path);
     EXPECT_NE(ps.find("%%Title: doc.ps\r\n%%Pages: (atend)\r\n%%EndComments\r\n"), std::string::npos);
     const size_t prolog = ps.find("%%EndProlog");
-    const size_t first = ps.find("%%Page: 1 1\r\nPSWrite.Dict begin\r\n0 BeginPage\r\n");
-    const size_t second = ps.find("%%Page: 2 2\r\nPSWrite.Dict begin\r\n1 BeginPage\r\n");
+    const size_t first = ps.find("%%Page: 1 1\r\nPSWrite.Dict begin\r\n[612 792] 0 BeginPage\r\n");
+    const size_t second = ps.find("%%Page: 2 2\r\nPSWrite.Dict begin\r\n[200 100] 1 BeginPage\r\n");
     ASSERT_NE(prolog, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);

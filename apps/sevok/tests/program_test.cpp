@@ -276,7 +276,7 @@ TEST_F(Program, ConsoleExportsKeepTheDocumentsPageSize) {
     }
     std::stringstream ps;
     ps << std::ifstream(folder + "/letter.ps").rdbuf();
-    EXPECT_NE(ps.str().find("/PSWrite.PageSize [612 792] def"), std::string::npos);
+    EXPECT_NE(ps.str().find("[612 792] 0 BeginPage"), std::string::npos);
     EXPECT_NE(ps.str().find("%%Pages: 3"), std::string::npos);
     // The title stands above 595 pt: a square page would have cut it off.
     const Ran box = run({"gs", "-q", "-dNOSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", "-dLastPage=1", "letter.ps"},

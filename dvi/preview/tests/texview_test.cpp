@@ -185,6 +185,39 @@ TEST_F(TeXViewTest, PageFrameShadowAndBackgroundAroundThePage) {
     EXPECT_NE(window.at(right - 20, bottom + 20), shadow) << "background below";
 }
 
+// standalone's pictures each ask for their own paper: each page shows on
+// it, the row of the page shown first laid out on that page's paper, the
+// next row below the first page, the taller second page whole (it was cut
+// to the document's paper, or to the first page's).
+TEST_F(TeXViewTest, StandalonePagesShowOnTheirOwnPaper) {
+    if (!run({"kpsewhich", "standalone.cls"})) GTEST_SKIP() << "needs standalone.cls (texlive-latex-extra)";
+    const std::string dvi = latex("pictures", "\\documentclass[tikz]{standalone}\n\\begin{document}\n"
+                                              "\\begin{tikzpicture}\\draw (0,0) rectangle (4,2);\\end{tikzpicture}\n"
+                                              "\\begin{tikzpicture}\\fill (0,0) circle (1.5);\\end{tikzpicture}\n"
+                                              "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    const ic::Image window = painted(view);
+    ASSERT_EQ(Preview_Placement_Count(), 2);
+    // dvips's papers of the pictures, at the preview's 2 pixels a point.
+    const PagePlacement& wide = Preview_Placements()[0];
+    const PagePlacement& round = Preview_Placements()[1];
+    EXPECT_NEAR(wide.width_pt, 113.784, 0.01);
+    EXPECT_NEAR(wide.height_pt, 57.091, 0.01);
+    EXPECT_EQ(wide.x1 - wide.x0, 227);
+    EXPECT_EQ(wide.y1 - wide.y0, 114);
+    // The disc's square: 3 cm.
+    EXPECT_NEAR(round.width_pt, 85.04, 0.01);
+    EXPECT_NEAR(round.height_pt, 85.04, 0.01);
+    EXPECT_EQ(round.x1 - round.x0, 170);
+    EXPECT_EQ(round.y1 - round.y0, 170);
+    EXPECT_EQ(round.y0, wide.y1 + 2 * Preview.slide.margin);
+    // The disc fills its page: its lower part, below the first page's
+    // height, is drawn too.
+    const int below = round.y0 + (wide.y1 - wide.y0) + 10;
+    EXPECT_GT(dark_pixels(window, round.x0 + 40, below, 90, round.y1 - below - 20), 1000);
+}
+
 TEST_F(TeXViewTest, ResizingAndScrollingRepaintWithoutErrors) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());

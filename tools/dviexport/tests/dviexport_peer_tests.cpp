@@ -207,6 +207,12 @@ std::vector<double> sizes_after(const std::string& text, const std::string& key)
     return {width, height};
 }
 
+// What follows the first `key` in `text`; empty without one.
+std::string after(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? "" : text.substr(at + key.size());
+}
+
 // The paper of every export is dvipdfmx's: the document's papersize
 // special (its own, geometry's, hyperref's), else the paper TeX Live is
 // set to (its dvips and dvipdfmx configuration agree).
@@ -243,7 +249,7 @@ TEST_F(DviexportPeer, EveryExportIsOnThePaperDvipdfmxGives) {
         const std::pair<const char*, std::vector<double>> found[] = {
             {"pdf", sizes_after(info, "Page size:")},
             {"svg", sizes_after(text_of(base + ".svg"), "viewBox=\"0 0")},
-            {"ps", sizes_after(text_of(base + ".ps"), "/PSWrite.PageSize [")},
+            {"ps", sizes_after(after(text_of(base + ".ps"), "%%Page: 1 1"), "[")},
         };
         for (const auto& [format, size] : found) {
             ASSERT_EQ(size.size(), 2u) << c.name << " " << format;
@@ -782,28 +788,87 @@ TEST_F(DviexportPeer, TikzPictureExportsItsPathsAndText) {
     expect_pdf_page_matches_dvirender(pdf, dvi, "tikz-pdf");
 }
 
-// standalone's multi mode asks for each page's paper in a "ps::" special
-// and starts the page again with dvips's bop: the export runs it (it
-// failed with "/undefined in .pagesize") and the pages keep their text.
-TEST_F(DviexportPeer, StandalonePagesExportWithTheirText) {
+// standalone's multi mode asks for each picture's paper in a "ps::"
+// special ("<< /PageSize [w h] >> setpagedevice 0 0 bop"), on which dvips
+// + gs put each page: every export follows it page by page (one PDF page
+// box, one SVG viewBox, one PostScript page size each), and the pages
+// drawn from the PDF are gs's pages of dvips's PostScript. The export
+// kept the document's paper, the pictures cut off or lost in a corner.
+TEST_F(DviexportPeer, StandalonePagesExportOnThePaperTheyAskFor) {
     if (!run({"kpsewhich", "standalone.cls"})) GTEST_SKIP() << "needs standalone.cls (texlive-latex-extra)";
     const std::string dvi = latex("standalone", R"(\documentclass[tikz]{standalone}
 \begin{document}
-\begin{tikzpicture}\draw (0,0) rectangle (4,2); \node at (2,1) {Wide box};\end{tikzpicture}
-\begin{tikzpicture}\draw (0,0) circle (1.5); \node at (0,0) {Round};\end{tikzpicture}
+\begin{tikzpicture}\draw[fill=blue!30] (0,0) rectangle (4,2); \node at (2,1) {Wide box};\end{tikzpicture}
+\begin{tikzpicture}\draw[red,thick] (0,0) circle (1.5); \node at (0,0.3) {Round}; \draw (-1,-1) -- (1,-0.5);
+\end{tikzpicture}
 \end{document}
 )");
     ASSERT_FALSE(dvi.empty());
-    for (const char* ext : {".pdf", ".svg"}) {
-        const std::string out = file(std::string("standalone") + ext);
+    const std::string ps = file("standalone-dvips.ps");
+    ASSERT_TRUE(run({"dvips", "-q", "-D", std::to_string(DPI), "-o", ps, dvi}));
+    ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r" + std::to_string(DPI),
+                     "-sOutputFile=" + file("standalone-gs-%d.ppm"), ps}));
+    // The page sizes of a PDF (pdfinfo's "Page N size:"), and of a
+    // PostScript file as gs puts its pages into one.
+    auto pdf_sizes = [](const std::string& pdf) {
+        std::string info;
+        run({"pdfinfo", "-f", "1", "-l", "2", pdf}, &info);
+        return std::vector{sizes_after(info, "Page    1 size:"), sizes_after(info, "Page    2 size:")};
+    };
+    auto ps_sizes = [&](const std::string& from, const std::string& name) {
+        const std::string pdf = file(name + "-gs.pdf");
+        run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, from});
+        return pdf_sizes(pdf);
+    };
+    const std::vector<std::vector<double>> expected = ps_sizes(ps, "standalone-dvips");
+    ASSERT_EQ(expected[0].size(), 2u);
+    ASSERT_EQ(expected[1].size(), 2u);
+    ASSERT_GT(std::abs(expected[0][0] - expected[1][0]), 20) << "the pictures' papers differ";
+
+    for (const char* ext : {".pdf", ".svg", ".ps"}) {
         std::string messages;
-        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", out}, &messages)) << ext;
+        ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file(std::string("standalone") + ext)}, &messages)) << ext;
         EXPECT_EQ(messages.find("ERROR"), std::string::npos) << ext << ": " << messages;
+    }
+    const std::pair<const char*, std::vector<std::vector<double>>> found[] = {
+        {"pdf", pdf_sizes(file("standalone.pdf"))},
+        {"svg", {sizes_after(text_of(file("standalone.svg")), "viewBox=\"0 0"),
+                 sizes_after(text_of(file("standalone_p1.svg")), "viewBox=\"0 0")}},
+        {"ps", ps_sizes(file("standalone.ps"), "standalone-ours")},
+    };
+    for (const auto& [format, sizes] : found) {
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(sizes[page].size(), 2u) << format << " page " << page + 1;
+            EXPECT_NEAR(sizes[page][0], expected[page][0], 0.5) << format << " page " << page + 1;
+            EXPECT_NEAR(sizes[page][1], expected[page][1], 0.5) << format << " page " << page + 1;
+        }
     }
     std::string text;
     ASSERT_TRUE(run({"pdftotext", "-q", file("standalone.pdf"), "-"}, &text));
     EXPECT_NE(text.find("Wide box"), std::string::npos) << text;
     EXPECT_NE(text.find("Round"), std::string::npos) << text;
+
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const std::string name = "standalone-page-" + std::to_string(page);
+        ASSERT_TRUE(run({"pdftoppm", "-r", std::to_string(DPI), "-f", std::to_string(page), "-l",
+                         std::to_string(page), "-aa", "no", "-aaVector", "no", "-singlefile", "-png",
+                         file("standalone.pdf"), file(name)}));
+        ic::Image ours, theirs;
+        std::string error;
+        ASSERT_TRUE(ic::read_png(file(name + ".png"), &ours, &error)) << error;
+        ASSERT_TRUE(ic::read_ppm(file("standalone-gs-" + std::to_string(page) + ".ppm"), &theirs, &error)) << error;
+        EXPECT_NEAR(ours.width, theirs.width, 1);
+        EXPECT_NEAR(ours.height, theirs.height, 1);
+        // The pages are small: glyphs and the frame a pixel apart, where
+        // the paper's edge falls inside a pixel, are a larger share of
+        // them than of a page of text.
+        const double ink = ic::ink_coverage(theirs, 250);
+        EXPECT_GT(ink, 0);
+        EXPECT_NEAR(ic::ink_coverage(ours, 250), ink, ink * 0.1);
+        if (ours.width == theirs.width && ours.height == theirs.height)
+            EXPECT_LE(ic::match_images(ours, theirs).mismatch_fraction(), 0.02);
+    }
 }
 
 // A font whose metrics the installation lacks (a package not installed)

@@ -490,6 +490,32 @@ TEST_F(DvirenderPeer, StandalonePagesOnThePaperTheyAskFor)
     }
 }
 
+// On gs a page size asked for holds until another is: dvips's page that
+// asks for none comes out on the paper the page before it asked for, not
+// on the document's. Each page is gs's size.
+TEST_F(DvirenderPeer, APageSizeAskedForHoldsOnThePagesAfterIt)
+{
+    std::ofstream(home() + "/held.tex") << "\\special{papersize=300bp,400bp}\n"
+                                           "\\special{ps::<< /PageSize [200 100] >> setpagedevice 0 0 bop}"
+                                           "One.\\vfill\\eject Two.\\vfill\\eject\n"
+                                           "\\special{ps::<< /PageSize [150 150] >> setpagedevice 0 0 bop}"
+                                           "Three.\\bye\n";
+    ASSERT_TRUE(run({"tex", "-interaction=nonstopmode", "held.tex"}));
+    const std::string dvi = home() + "/held.dvi", ps = home() + "/held.ps";
+    ASSERT_TRUE(run({"dvips", "-q", "-D", std::to_string(DPI), "-o", ps, dvi}));
+    ASSERT_TRUE(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r" + std::to_string(DPI),
+                     "-sOutputFile=" + home() + "/held-gs-%d.ppm", ps}));
+    ASSERT_TRUE(run({DVIRENDER_PATH, "-r", std::to_string(DPI), "-p", "all", "-o", home() + "/held-%d.png", dvi}));
+    for (int page = 1; page <= 3; ++page) {
+        ic::Image theirs, ours;
+        std::string error;
+        ASSERT_TRUE(ic::read_ppm(home() + "/held-gs-" + std::to_string(page) + ".ppm", &theirs, &error)) << error;
+        ASSERT_TRUE(ic::read_png(home() + "/held-" + std::to_string(page) + ".png", &ours, &error)) << error;
+        EXPECT_EQ(ours.width, theirs.width) << page;
+        EXPECT_EQ(ours.height, theirs.height) << page;
+    }
+}
+
 // Every page of a document in one run, with the document and the output
 // named relative to the working folder: each page is the page a run of
 // its own draws.

@@ -62,8 +62,6 @@ void typeset_wanted_page() {
     if (Preview.shell.typesetting && Preview.shell.typesetting()) return;
     if (wanted_page < 0) return;
     typeset_to_wanted_page();
-    // A link followed to a page not typeset yet.
-    Preview_Follow_Pending_Label();
     Viewport* view = edited_view;
     if (!view || !buf_isview(view)) return;
     int line = 0, column = 0;

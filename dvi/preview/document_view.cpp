@@ -1,7 +1,5 @@
 #include "dvi/preview/document_view.h"
 
-#include <limits>
-
 #include "dvi/dvi_document.h"
 #include "dvi/dvi_paper_size.h"
 #include "dvi/outline_marks.h"
@@ -144,34 +142,10 @@ int Find_Label_Page(const char* label, int approximate) {
     return label && Find_Label(Preview.document, label, approximate, &page, &top) ? page : -1;
 }
 
-namespace {
-
-// A jump that waits for the engine to typeset the page of its label.
-struct PendingLabel {
-    const DVI_Document* document = nullptr;
-    std::string label, text;
-    int pages = 0;  // the pages there were when the engine was asked
-};
-PendingLabel pending_label;
-
-void ask_for_label(PendingLabel waiting) {
-    waiting.pages = Preview.document->page_count;
-    pending_label = waiting;
-    // To the document's end: where the label stands is not known.
-    Preview.shell.continue_typesetting(Preview.document, std::numeric_limits<int>::max() - 1);
-}
-
-}  // namespace
-
 int Goto_Label(const char* label, const std::string& text) {
     Preview_Post("INFO: Goto_Label = ", label ? label : "", LKD_KIND_END);
-    pending_label = {};
     int page = 0, top = 0;
     if (!label || !Find_Label(Preview.document, label, 0, &page, &top)) {
-        if (label && Preview_MorePagesComing() && Preview.shell.continue_typesetting) {
-            ask_for_label({Preview.document, label, text});
-            return 1;
-        }
         Preview_Post("ERROR: Goto_Label - Not found label = ", label ? label : "", LKD_KIND_ERROR);
         return 0;
     }
@@ -186,25 +160,4 @@ int Goto_Label(const char* label, const std::string& text) {
     Push_DVIState();
     Jump_To(page, top);
     return 1;
-}
-
-void Preview_Follow_Pending_Label() {
-    if (pending_label.label.empty()) return;
-    const PendingLabel waiting = pending_label;
-    pending_label = {};
-    if (waiting.document != Preview.document) return;
-    int page = 0, top = 0;
-    // The engine stopped short of the end (a page limit) having typeset
-    // more pages: it is asked again; having typeset none, the label is
-    // reported as not found.
-    const bool found = Find_Label(Preview.document, waiting.label, 0, &page, &top);
-    if (!found && Preview_MorePagesComing() && Preview.document->page_count > waiting.pages) {
-        ask_for_label(waiting);
-        return;
-    }
-    if (found || !Preview_MorePagesComing()) {
-        Goto_Label(waiting.label.c_str(), waiting.text);
-        return;
-    }
-    Preview_Post("ERROR: Goto_Label - Not found label = ", waiting.label.c_str(), LKD_KIND_ERROR);
 }

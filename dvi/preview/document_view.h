@@ -40,13 +40,5 @@ int Find_Label_Page(const char* label, int approximate);
 // Jumps to the label's page and line, remembering the position before.
 // With a text (an outline entry's title, whose label may name only the
 // heading's page), the place on that page of the first text that reads
-// as it, when there is one. 1 found, 0 not (reported). A label not among
-// the pages typeset so far while the engine has more to typeset (after an
-// edit it typesets only the pages shown) is looked for again once the
-// engine has typeset on: 1 then too.
+// as it, when there is one. 1 found, 0 not (reported).
 int Goto_Label(const char* label, const std::string& text = {});
-
-// Once the engine has typeset more pages: the jump a label not found yet
-// waits for, when there is one, is made, or reported as not found once
-// the document is typeset to its end.
-void Preview_Follow_Pending_Label();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "graphics/gstate.h"
-#include "ps/file_retry.h"
 #include "ps/message.h"
 #include "writers/pdfwrite_image.h"
 #include "writers/pdfwrite_output.h"
@@ -126,7 +125,10 @@ std::string store_png(Write write) {
         const std::string other = image_path(earlier);
         std::string other_bytes;
         if (!read_bytes(other, &other_bytes) || other_bytes != bytes) continue;
-        DeleteFileRetry(path.c_str());
+        // The writer's own file of a moment ago, written as the writer
+        // writes its files, not through the gate of what a document may
+        // touch (a document running safe may delete nothing).
+        std::remove(path.c_str());
         --w.image_counter;
         return other;
     }

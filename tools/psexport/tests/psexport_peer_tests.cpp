@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -405,6 +406,26 @@ showpage
     ASSERT_EQ(run({"rsvg-convert", "-w", "612", "-h", "792", "-b", "white", "-o", png, svg}).exit_code, 0);
     // rsvg-convert smooths the scaled samples' edges: block means.
     EXPECT_LT(ic::max_block_mean_difference(read_image(png), expected, 8), 48.0);
+}
+
+// An image drawn twice on an SVG page shares one PNG file: the second
+// copy the writer made is removed again. Behind the tools' safe mode the
+// removal was refused as a document's, with an error asking to retry,
+// and the copy stayed beside the page.
+TEST_F(PsexportPeer, ARepeatedSvgImageSharesOneFile) {
+    const std::string twice = write_file("twice.ps", "%!PS\n"
+        "/im { gsave translate 100 100 scale 2 2 8 [2 0 0 -2 0 2] <00FF80C0> image grestore } def\n"
+        "50 50 im 300 300 im showpage\n");
+    const std::string svg = home() + "/twice.svg";
+    const std::string messages = psexport({"-f", "0x100"}, svg, twice);
+    EXPECT_EQ(messages.find("delete"), std::string::npos) << messages;
+    std::ifstream in(svg);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t shared = 0;
+    for (size_t at = page.find("twice_x1.png"); at != std::string::npos; at = page.find("twice_x1.png", at + 1))
+        ++shared;
+    EXPECT_EQ(shared, 2u) << page;
+    EXPECT_FALSE(std::filesystem::exists(home() + "/twice_x2.png"));
 }
 
 // gs's own PDF of the file is the reference: its raster devices hide

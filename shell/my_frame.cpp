@@ -480,7 +480,11 @@ int AttachWindow(Viewport* view, const int32_t rect[4], int place) {
 
 void CloseViewWindow(Viewport* view) {
     if (App_MainFrame) App_MainFrame->RemoveSourcePage(view);
-    if (Shell_Events.main_source_view == view) Shell_Events.main_source_view = nullptr;
+    if (Shell_Events.main_source_view != view) return;
+    Shell_Events.main_source_view = nullptr;
+    // The toolbars follow that view's caret: gone with it, it stands in no
+    // formula, and the LaTeX bar comes back in place of the math one.
+    if (Preview.shell.math_caret) Preview.shell.math_caret(false, "CloseViewWindow");
 }
 
 void ShowPane(MyFrame* frame, const char* name, int show) {

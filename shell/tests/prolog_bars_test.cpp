@@ -305,7 +305,8 @@ TEST_F(PrologBars, MathToolbarTogglesAndTypesItsTeXAtTheCaret) {
 }
 
 // The caret entering a formula swaps the LaTeX toolbar for the math one,
-// leaving it swaps them back: the source's caret and the page's alike.
+// leaving it swaps them back: the source's caret and the page's alike,
+// and closing the document it stands in.
 TEST_F(PrologBars, MathAndLaTeXToolbarsTakeTurnsAsTheCaretEntersAFormula) {
     Viewport* view = open_and_typeset(
         "formula", "\\documentclass{article}\n\\begin{document}\nSome words $x+y=z$ and more words.\n\\end{document}\n");
@@ -342,6 +343,13 @@ TEST_F(PrologBars, MathAndLaTeXToolbarsTakeTurnsAsTheCaretEntersAFormula) {
     EXPECT_TRUE(pane_shown(MATH_BAR));
     EXPECT_FALSE(pane_shown(LATEX_BAR));
     DVI_Update_Caret(in_words, 0);
+    EXPECT_FALSE(pane_shown(MATH_BAR));
+    EXPECT_TRUE(pane_shown(LATEX_BAR));
+    // The document closed with its caret in the formula: no caret is left
+    // in a formula, the LaTeX toolbar is back.
+    DVI_Update_Caret(in_formula, 0);
+    ASSERT_TRUE(pane_shown(MATH_BAR));
+    close_documents();
     EXPECT_FALSE(pane_shown(MATH_BAR));
     EXPECT_TRUE(pane_shown(LATEX_BAR));
 }

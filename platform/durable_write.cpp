@@ -125,12 +125,12 @@ bool DurableFile::Write(const void* bytes, std::size_t count) { return write_all
 
 bool DurableFile::Rewind() { return ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
 
-bool DurableFile::Commit(const RenameStep& rename_step) {
+bool DurableFile::Commit(const RenameStep& rename_step, Sync sync) {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
-    bool ok = fsync(fd_) == 0;
+    bool ok = sync == Sync::kByCaller || fsync(fd_) == 0;
     int error = errno;
     if (close(fd_) != 0 && ok) {
         ok = false;
@@ -147,7 +147,7 @@ bool DurableFile::Commit(const RenameStep& rename_step) {
         return false;
     }
     temporary_.clear();
-    return sync_folder_of(target_);
+    return sync == Sync::kByCaller || sync_folder_of(target_);
 }
 
 void DurableFile::Discard() {
@@ -165,11 +165,11 @@ bool durable_write_file(const std::string& target, std::string_view bytes, mode_
 }
 
 bool durable_write_pieces(const std::string& target, mode_t mode, const std::string& marker,
-                          const std::function<bool(DurableFile&)>& write) {
+                          const std::function<bool(DurableFile&)>& write, DurableFile::Sync sync) {
     DurableFile file;
     remove_stale_temporaries(folder_of(written_file(target)), marker);
     if (!file.Open(target, marker, mode)) return false;
-    return write(file) && file.Commit();
+    return write(file) && file.Commit({}, sync);
 }
 
 }  // namespace pellix::platform

@@ -81,9 +81,16 @@ public:
     // true when done, else false with errno set.
     using RenameStep = std::function<bool(const std::string& from, const std::string& to)>;
 
-    // Syncs, closes and renames the temporary over the target, then syncs
-    // the folder. false with errno set; the temporary is then gone.
-    bool Commit(const RenameStep& rename_step = {});
+    // Whether Commit makes the file and the rename last, or leaves that
+    // to the caller: a file written into an export's staging folder is
+    // synced once by the staging, before it takes the output's name, and a
+    // writer's own syncs of it only make the user wait.
+    enum class Sync { kFileAndFolder, kByCaller };
+
+    // Syncs (unless told), closes and renames the temporary over the
+    // target, then syncs the folder (unless told). false with errno set;
+    // the temporary is then gone.
+    bool Commit(const RenameStep& rename_step = {}, Sync sync = Sync::kFileAndFolder);
     // Drops the temporary; the target stays as it was. errno is kept.
     void Discard();
 
@@ -104,6 +111,7 @@ bool durable_write_file(const std::string& target, std::string_view bytes, mode_
 // The same for a file written in pieces: `write` writes them through the
 // DurableFile, and gives false (errno set) to leave the target as it was.
 bool durable_write_pieces(const std::string& target, mode_t mode, const std::string& marker,
-                          const std::function<bool(DurableFile&)>& write);
+                          const std::function<bool(DurableFile&)>& write,
+                          DurableFile::Sync sync = DurableFile::Sync::kFileAndFolder);
 
 }  // namespace pellix::platform

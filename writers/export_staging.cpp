@@ -214,8 +214,13 @@ bool ExportStaging::publish(const Steps& steps) {
         set.push_back(file);
         list << file << '\n';
     }
+    // One file takes its name in one step, and no older set's pages can
+    // be left over (only SVG and HTML exports have pages of their own): a
+    // kill leaves the old output or the new one, and the list would only
+    // cost two syncs.
+    const bool one_step = set.size() == 1 && svg_stem(name_).empty();
     const std::string list_path = staging_ + "/" + kList;
-    if (!pellix::platform::durable_write_file(list_path, list.str(), 0600, kListTemporary)) return false;
+    if (!one_step && !pellix::platform::durable_write_file(list_path, list.str(), 0600, kListTemporary)) return false;
     if (move_set(folder_, staging_, name_, set, steps)) {
         staging_.clear();
         return true;

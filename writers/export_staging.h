@@ -5,7 +5,8 @@
 //
 // Moving a set of files in (the pages of an SVG export) cannot be one
 // step: before the first move every file is synced and the list of the
-// set is kept in the folder. An export killed while moving is finished by
+// set is kept in the folder (a single file that leaves no older pages
+// behind takes its name in one step, synced, without a list). An export killed while moving is finished by
 // the next export into that folder, from its list, so that no mix of old
 // and new pages stays; a folder without a list is only removed, its
 // process being gone. Pages of an older, longer export of the same name

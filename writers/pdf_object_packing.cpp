@@ -261,7 +261,12 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
         }
         return out.flush();
     };
-    if (!pellix::platform::durable_write_pieces(path, pellix::platform::target_file_mode(path), ".packing-", write))
+    // The packed file replaces the plain one whole (a failed packing
+    // leaves the plain file), unsynced as the writer wrote it: every
+    // export writes into its staging folder, which syncs the finished file
+    // once before it takes the output's name.
+    if (!pellix::platform::durable_write_pieces(path, pellix::platform::target_file_mode(path), ".packing-", write,
+                                                pellix::platform::DurableFile::Sync::kByCaller))
         return fail(why, !failure.empty() ? failure : "cannot replace " + path + ": " + std::strerror(errno));
     return true;
 }

@@ -324,4 +324,14 @@ TEST_F(FontProlog, AFontFileReadAgainStillGivesItsFont) {
     std::remove(path.c_str());
 }
 
+// A font file asked for by two of its names (pdftex.map's "cmr10.pfb",
+// findfont's "cmr10" at the end of a document, after the restore that
+// took the font's name out of the directory) is read once: both names
+// give the font the first read made.
+TEST_F(FontProlog, AFontFileAskedForByTwoNamesIsReadOnce) {
+    EXPECT_EQ(StackAfter("save (cmr10.pfb) 1 .tryfontfile pop exch restore (cmr10) 1 .tryfontfile pop "
+                         "2 copy eq 3 1 roll /FontName get exch /FontName get"),
+              "true /CMR10 /CMR10");
+}
+
 }  // namespace

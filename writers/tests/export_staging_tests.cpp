@@ -122,6 +122,39 @@ TEST_F(ExportStagingTest, APdfExportRemovesNothingElse) {
     EXPECT_EQ(in_folder(), (Files{{"doc_p1.svg", "page 2"}, {"doc.pdf", "new"}}));
 }
 
+// The list of the set, which lets the next export finish moves a kill
+// interrupted, is written only where a kill could leave a mixture: a set
+// of one file that no older pages can outlive takes its name in one step,
+// with no list and its two syncs.
+TEST_F(ExportStagingTest, OnlyASetThatMovesInMoreThanOneStepKeepsAList) {
+    const struct {
+        const char* output;
+        std::vector<std::string> files;
+        bool listed;
+    } cases[] = {
+        {"doc.pdf", {"doc.pdf"}, false},
+        {"page-%d.png", {"page-1.png"}, false},
+        {"doc.svg", {"doc.svg"}, true},
+        {"doc.svg", {"doc.svg", "doc_p1.svg"}, true},
+        {"page-%d.png", {"page-1.png", "page-2.png"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + ", " + std::to_string(c.files.size()) + " files");
+        ExportStaging staging(out(c.output));
+        const std::string folder = staging.folder();
+        for (const std::string& file : c.files) put(folder, {{file, "new " + file}});
+        std::vector<bool> listed;
+        ExportStaging::Steps steps;
+        steps.move = [&](const std::string& from, const std::string& to) {
+            listed.push_back(fs::exists(fs::path(folder) / ".moving"));
+            return std::rename(from.c_str(), to.c_str()) == 0;
+        };
+        ASSERT_TRUE(staging.publish(steps));
+        EXPECT_EQ(listed, std::vector<bool>(c.files.size(), c.listed));
+        for (const std::string& file : c.files) EXPECT_EQ(in_folder()[file], "new " + file);
+    }
+}
+
 // Killed after two of four files moved in (kill -9 of the process): the
 // folder holds a mixture until the next export into it, which first
 // finishes the set from the staging folder's list, older surplus page

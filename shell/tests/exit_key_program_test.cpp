@@ -77,7 +77,11 @@ TEST_P(ExitWithAnEdit, AsksAndDoesWhatTheAnswerSays) {
         const std::string left = "INFO: The window is now inactive";
         const int before = pellix::testing::Count_Posted(left);
         const unsigned long other = author.input().focus_other_window();
-        const bool noticed = Wait_Until([&] { return pellix::testing::Count_Posted(left) > before; });
+        const bool noticed = Wait_Until([&] {
+            if (pellix::testing::Count_Posted(left) > before) return true;
+            author.input().keep_focus(other);
+            return false;
+        });
         author.input().close_window(other);
         ASSERT_TRUE(noticed) << "the program never saw the focus go\n" << pellix::testing::Recent_Messages(40);
         ASSERT_TRUE(author.input().focus_top_window());

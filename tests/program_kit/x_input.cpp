@@ -165,6 +165,16 @@ unsigned long XInput::focus_other_window()
     return window;
 }
 
+void XInput::keep_focus(unsigned long window)
+{
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    if (focused == window) return;
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
 void XInput::close_window(unsigned long window)
 {
     XDestroyWindow(display_, window);

@@ -48,6 +48,10 @@ public:
     // be, and gives it the keyboard: the programs under test lose the
     // focus. Returns the window for close_window.
     unsigned long focus_other_window();
+    // Gives the keyboard back to `window` when something else has taken
+    // it: a toolkit presenting a box it just mapped sets the focus itself,
+    // and on a busy machine that can come after the test's own request.
+    void keep_focus(unsigned long window);
     void close_window(unsigned long window);
 
 private:

@@ -10,6 +10,7 @@
 #include "lokadis/store_tables.h"
 #include "lokadis/variables.h"
 #include "platform/ini.h"
+#include "platform/setup_ini_name.h"
 
 #include <cstdio>
 #include <fstream>
@@ -76,7 +77,7 @@ void take_back_load(Store& store, LKDOffset hash, LKDOffset start) {
 std::string setup_ini_beside(const std::string& common_ini) {
     std::string folder(common_ini);
     folder.erase(std::min(folder.find_last_of('/'), folder.size()));
-    return folder + "/Setup.INI";
+    return pellix::platform::setup_ini_in(folder);
 }
 
 std::string network_index_beside(const std::string& common_ini) {

@@ -7,13 +7,13 @@
 
 #include "platform/ini.h"
 #include "platform/settings_file.h"
+#include "platform/setup_ini_name.h"
 
 namespace fetchy {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSetupIniName = "SETUP.INI";
 constexpr const char* kDefaultIndexPattern = "%s/Update/ls-R.net";
 constexpr int kMaxFolderSubstitutions = 3;
 
@@ -67,9 +67,9 @@ UpdateSettings LoadUpdateSettings(const std::string& program_folder) {
     settings.setup_folder = program_folder;
     std::error_code error;
     for (fs::path folder = fs::absolute(program_folder, error);; folder = folder.parent_path()) {
-        const fs::path candidate = folder / kSetupIniName;
-        if (pellix::platform::trusted_settings_file(candidate.string())) {
-            settings.setup_ini = candidate.string();
+        const std::string candidate = pellix::platform::setup_ini_in(folder.string());
+        if (pellix::platform::trusted_settings_file(candidate)) {
+            settings.setup_ini = candidate;
             settings.setup_folder = folder.string();
             break;
         }

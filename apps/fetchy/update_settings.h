@@ -1,5 +1,6 @@
-// Where the update check finds its settings: SETUP.INI in the program's own
-// folder or the nearest folder above it that holds one.
+// Where the update check finds its settings: the setup INI ("Setup.INI",
+// read in any spelling) in the program's own folder or the nearest folder
+// above it that holds one.
 #pragma once
 
 #include <string>

@@ -11,10 +11,12 @@
 #include "lokadis/setup_request.h"
 #include "lokadis/user_tree.h"
 #include "platform/command_line.h"
+#include "platform/named_lock.h"
 #include "tools/setup/installed_record.h"
 #include "tools/setup/package_install.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -114,6 +116,34 @@ void Post(const std::string& line, bool error) {
     LKDMessage("Setup: ", line.c_str(), error ? LKD_KIND_ERROR : LKD_KIND_PLAIN);
 }
 
+// One setup program at a time works on a tree: two would interleave their
+// installs, and one starting would take back the other's install in
+// progress as abandoned. The lock is the user's (the tree is), held for
+// the program's life and dropped by the kernel when it ends, crashed too.
+class TreeTurn {
+public:
+    explicit TreeTurn(const std::string& tree) : lock_("setup-tree-" + tree), tree_(tree) {}
+    ~TreeTurn() {
+        if (held_)
+            lock_.unlock();
+    }
+    // False, having said why, when another setup program has the tree.
+    bool take(const Report& report) {
+        held_ = lock_.try_lock_for(std::chrono::milliseconds(0));
+        if (!held_)
+            report(lock_.valid() ? "ERROR: another setup program is installing into " + tree_ +
+                                       "; try again when it has ended"
+                                 : "ERROR: can't take the setup lock: " + lock_.error(),
+                   true);
+        return held_;
+    }
+
+private:
+    pellix::platform::NamedLock lock_;
+    std::string tree_;
+    bool held_ = false;
+};
+
 volatile std::sig_atomic_t stop_requested = 0;
 void OnStop(int) { stop_requested = 1; }
 
@@ -188,11 +218,19 @@ private:
 };
 
 int Serve() {
-    pellix::setup::TakeBackAbandonedInstalls(lokadis::user_tree(), Post);
     if (!SetupRequestOpen(1)) {
         std::fputs("setup: can't serve the setup requests (see the messages)\n", stderr);
         return 1;
     }
+    TreeTurn turn(lokadis::user_tree());
+    if (!turn.take([](const std::string& line, bool error) {
+            Post(line, error);
+            std::fprintf(stderr, "setup: %s\n", line.c_str());
+        })) {
+        SetupRequestClose();
+        return 1;
+    }
+    pellix::setup::TakeBackAbandonedInstalls(lokadis::user_tree(), Post);
     struct sigaction action {};
     action.sa_handler = OnStop;
     sigaction(SIGTERM, &action, nullptr);
@@ -236,6 +274,9 @@ int main(int argc, char** argv) {
         Post(line, error);
         std::fprintf(error ? stderr : stdout, "%s\n", line.c_str());
     };
+    TreeTurn turn(lokadis::user_tree());
+    if (!turn.take(report))
+        return 1;
     pellix::setup::TakeBackAbandonedInstalls(lokadis::user_tree(), report);
     if (update)
         return Update(report) ? 0 : 1;

@@ -54,9 +54,12 @@ protected:
                                               sha256_of(kConfig) + "  " + kConfigPath + "\n"));
     }
 
+    fs::path installation() const { return index_.parent_path().parent_path(); }
+
+    // Fetchy's settings: the setup INI as Fetchy finds it in its folder.
     fetchy::UpdateSettings fetchy_settings() const {
         fetchy::UpdateSettings settings;
-        settings.setup_ini = (index_.parent_path().parent_path() / "Setup.INI").string();
+        settings.setup_ini = fetchy::LoadUpdateSettings(installation().string()).setup_ini;
         settings.index_path = index_.string();
         settings.installed_record = (home_tree_ / fetchy::kInstalledRecordName).string();
         return settings;
@@ -96,7 +99,8 @@ TEST_F(SetupRefresh, AnInstallRecordsTheIndexRevision) {
 struct RefreshCase {
     const char* name;
     bool sound_mirror;        // the checksum list matches what is served
-    const char* installed;    // [Installed] of Setup.INI; nullptr: setup -d installs revision 1 first
+    const char* installed;    // [Installed] of the setup INI; nullptr: setup -d installs revision 1 first
+    const char* ini_name;     // the setup INI's spelling in the installation
     const char* style_after;  // the tree's style file after the update
     const char* record_after;
     const char* said;
@@ -107,7 +111,7 @@ class SetupRefreshCases : public SetupRefresh, public testing::WithParamInterfac
 TEST_P(SetupRefreshCases, UpdateNowInstallsTheNewerRevisionOrKeepsTheOld) {
     const RefreshCase& c = GetParam();
     if (c.installed)
-        write_file(index_.parent_path().parent_path() / "Setup.INI", std::string("[Installed]\n") + c.installed);
+        write_file(installation() / c.ini_name, std::string("[Installed]\n") + c.installed);
     else
         ASSERT_EQ(run_setup().exit_code, 0) << recent_messages();
     offer_revision_2(c.sound_mirror ? kNewStyle : "a style nobody sent\n");
@@ -127,9 +131,15 @@ TEST_P(SetupRefreshCases, UpdateNowInstallsTheNewerRevisionOrKeepsTheOld) {
 INSTANTIATE_TEST_SUITE_P(
     Mirrors, SetupRefreshCases,
     testing::Values(
-        RefreshCase{"SetupInstalledIt", true, nullptr, kNewStyle, "1.5,2", "Updated 1 of 1 packages"},
-        RefreshCase{"TheInstallationListsIt", true, "pellixdl.qvz=1.0,1\n", kNewStyle, "1.5,2", "Updated 1 of 1 packages"},
-        RefreshCase{"AHostileMirrorKeepsTheOld", false, nullptr, kStyle, "1.5,1", "Updated 0 of 1 packages"}),
+        RefreshCase{"SetupInstalledIt", true, nullptr, "Setup.INI", kNewStyle, "1.5,2", "Updated 1 of 1 packages"},
+        RefreshCase{"TheInstallationListsIt", true, "pellixdl.qvz=1.0,1\n", "Setup.INI", kNewStyle, "1.5,2",
+                    "Updated 1 of 1 packages"},
+        // Written by an installer that spells it as Windows lets it: Fetchy
+        // and setup read the same list.
+        RefreshCase{"TheInstallationListsItInCapitals", true, "pellixdl.qvz=1.0,1\n", "SETUP.INI", kNewStyle,
+                    "1.5,2", "Updated 1 of 1 packages"},
+        RefreshCase{"AHostileMirrorKeepsTheOld", false, nullptr, "Setup.INI", kStyle, "1.5,1",
+                    "Updated 0 of 1 packages"}),
     [](const testing::TestParamInfo<RefreshCase>& info) { return info.param.name; });
 
 TEST_F(SetupRefresh, NothingToUpdateWhenUpToDate) {
@@ -143,6 +153,28 @@ TEST_F(SetupRefresh, NothingToUpdateWhenUpToDate) {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find("Nothing to update"), std::string::npos) << run.output;
     EXPECT_EQ(contents(home_tree_), before);
+}
+
+// Beside a setup program that serves, an update or a one-shot install
+// refuses and says why; once the server ends (killed here) the next runs.
+TEST_F(SetupRefresh, ASecondSetupProgramRefusesWhileOneHasTheTree) {
+    auto server = start_server();
+    ASSERT_TRUE(server);
+    const std::vector<std::vector<std::string>> seconds = {{SETUP_PROGRAM, "-update"},
+                                                           {SETUP_PROGRAM, "-d", request()}};
+    for (const auto& second : seconds) {
+        const auto run = pellix::platform::run_command(second, std::chrono::minutes(2));
+        EXPECT_EQ(run.exit_code, 1) << second[1] << ": " << run.output;
+        EXPECT_NE(run.output.find("another setup program is installing into " + home_tree_.string()),
+                  std::string::npos)
+            << second[1] << ": " << run.output;
+    }
+    EXPECT_TRUE(server_.Requests().empty()) << "the refused install fetched nothing";
+    server->kill();
+    server->wait();
+    const auto after = pellix::platform::run_command({SETUP_PROGRAM, "-update"}, std::chrono::minutes(2));
+    EXPECT_EQ(after.exit_code, 0) << after.output;
+    EXPECT_NE(after.output.find("Nothing to update"), std::string::npos) << after.output;
 }
 
 TEST_F(SetupRefresh, APackageMayNotBringTheRecord) {

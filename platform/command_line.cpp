@@ -53,9 +53,24 @@ std::vector<std::string> split_command_line(std::string_view line) {
 }
 
 std::string quote_argument(std::string_view arg) {
-    if (arg.find(' ') == std::string_view::npos)
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos)
         return std::string(arg);
-    return '"' + std::string(arg) + '"';
+    std::string quoted = "\"";
+    std::size_t slashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+        } else if (c == '"') {
+            quoted.append(slashes + 1, '\\');  // n given already: 2n + 1 in all
+            slashes = 0;
+        } else {
+            slashes = 0;
+        }
+        quoted += c;
+    }
+    // Backslashes before the closing quote are doubled, or they would take it.
+    quoted.append(slashes, '\\');
+    return quoted + '"';
 }
 
 }  // namespace pellix::platform

@@ -18,7 +18,10 @@ namespace pellix::platform {
 std::vector<std::string> split_command_line(std::string_view line);
 
 // One argument as the programs join their arguments into the line their
-// scripts read: between double quotes when it holds a blank, else as it is.
+// scripts read, so that split_command_line gives it back whole: as it is
+// when it holds no blank, tab or double quote and is not empty, else
+// between double quotes, each double quote inside preceded by a backslash
+// and the backslashes before a double quote doubled.
 std::string quote_argument(std::string_view arg);
 
 }  // namespace pellix::platform

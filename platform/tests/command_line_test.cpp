@@ -36,4 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"("unterminated arg)", {"unterminated arg"}},
         SplitCase{R"(x "a\\" y)", {"x", R"(a\)", "y"}}));
 
+// Each argument, quoted and joined with the others, splits back into the
+// same arguments: file names with blanks, double quotes and backslashes
+// (a DVI's source special may name any) stay one argument each.
+TEST(QuoteArgument, SplitsBackIntoTheSameArguments) {
+    const Args arguments = {"plain.tex",     "/home/a b/story.tex", R"(/tmp/x" -k "y z.tex)",
+                            R"(say "hi".tex)", R"(a\b)",             R"(end\)",
+                            R"(end\ x)",      R"(q\"q r)",          "",
+                            "tab\there",      "+12"};
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + pellix::platform::quote_argument(argument);
+    EXPECT_EQ(split_command_line(line), arguments) << line;
+    EXPECT_EQ(pellix::platform::quote_argument("plain.tex"), "plain.tex") << "a plain name stays as it is";
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,7 @@
 #include "editor/textview_display.h"
 #include "editor/textview_window.h"
 #include "editor/viewport.h"
+#include "platform/command_line.h"
 #include "shell/event_state.h"
 #include "shell/app_timer.h"
 #include "shell/gui/bar_ops.h"
@@ -492,6 +494,32 @@ TEST(MarletProlog, EveryKeyOfTheSourceViewDoesItsCommand) {
     Viewport* view = open("keys.tex", kSourceKeysText);
     ASSERT_NE(view, nullptr);
     Press_Key_Table([view] { return window_of(view); }, Source_Key_Rows(view));
+}
+
+// A file name from a DVI's source special may hold blanks and double
+// quotes: quoted as the programs quote an argument, it reaches the prolog
+// as the one file it names (it was cut at its first quote, and the pieces
+// taken as options and files of their own).
+TEST(MarletProlog, AnInverseSearchToAFileNamedWithQuotesAndBlanksOpensThatFile) {
+    const std::string folder = home() + "/two words";
+    ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+    const std::string path = folder + R"(/say "hi" +9 -d" x.tex)";
+    std::ofstream(path) << "one\ntwo\nthree\n";
+    int buffers_before = 0;
+    for (TextBuffer* b = buf_first; b; b = b->next) ++buffers_before;
+    const std::string line = "+2 " + pellix::platform::quote_argument(path);
+    ASSERT_EQ(ReceiveCommandLine(line.c_str()), 0);
+    int buffers_after = 0;
+    TextBuffer* opened = nullptr;
+    for (TextBuffer* b = buf_first; b; b = b->next) {
+        ++buffers_after;
+        if (path == b->name) opened = b;
+    }
+    ASSERT_NE(opened, nullptr) << line << "\n" << pellix::testing::Recent_Messages(10);
+    EXPECT_EQ(buffers_after, buffers_before + 1) << "no piece of the name opened as a file";
+    ASSERT_NE(opened->views, nullptr);
+    EXPECT_EQ(opened->views->cursor.line, 1);
+    EXPECT_EQ(buffer_text(opened), "one\ntwo\nthree\n");
 }
 
 // A file opened again (File > Open) keeps its one page and its buffer with

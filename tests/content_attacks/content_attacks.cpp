@@ -152,6 +152,30 @@ std::string Make_Dvi(const std::string& home, const std::string& name, const std
     return r.exit_code == 0 ? folder + "/" + name + ".dvi" : "";
 }
 
+std::string T1_Text_Document()
+{
+    return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\begin{document}\n"
+           "Quite ordinary words of a document that brings no font of its own.\n\\end{document}\n";
+}
+
+std::string Make_Font_Source_Attack(const std::string& folder, std::string* log)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder + "/ecrm1000.mf") << "mode_setup; font_size 10pt#;\n"
+                                              "for code = 0 upto 255: beginchar(code, 7pt#, 7pt#, 0);\n"
+                                              "  fill unitsquare xscaled w yscaled h; endchar; endfor\n"
+                                              "end\n";
+    std::ofstream(folder + "/boxes.tex") << T1_Text_Document();
+    pellix::platform::ProcessOptions options;
+    options.capture_output = true;
+    options.working_dir = folder;
+    const auto r = pellix::platform::run_command({"latex", "-interaction=nonstopmode", "boxes.tex"},
+                                                 std::chrono::minutes(2), options);
+    if (log)
+        *log = r.output;
+    return r.exit_code == 0 ? folder + "/boxes.dvi" : "";
+}
+
 std::string Font_Maker_Folder(const std::string& home) { return home + "/font-maker"; }
 
 int Font_Maker_Runs(const std::string& home)

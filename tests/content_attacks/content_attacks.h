@@ -50,6 +50,16 @@ std::string Document(const Attack* attack);
 std::string Make_Dvi(const std::string& home, const std::string& name, const std::string& tex,
                      std::string* log = nullptr);
 
+// A document that brings a METAFONT source named like a font of the tree
+// with no outlines (the T1 text font's, ecrm1000.mf) whose every glyph is
+// a black box, in `folder` with its T1 text; latex makes its DVI there:
+// the DVI's path, empty when latex failed (its output in *log). A tool
+// run in that folder makes the font's glyphs for the document; they must
+// not reach the user's font cache, where every other document finds them.
+std::string Make_Font_Source_Attack(const std::string& folder, std::string* log = nullptr);
+// The latex source of a page of T1 text (the font the attack names).
+std::string T1_Text_Document();
+
 // The folder to put first on PATH for the stand-in mktexpk.
 std::string Font_Maker_Folder(const std::string& home);
 // The lookups of the font case: more than a page's clock allows the

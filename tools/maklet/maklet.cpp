@@ -9,6 +9,7 @@
 // tools' own messages go to standard error. Exit 0 when a file was made.
 #include "lokadis/make_command.h"
 #include "lokadis/make_names.h"
+#include "platform/owned_temporary.h"
 #include "platform/process.h"
 #include "platform/program_help.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "platform/message_text.h"
@@ -79,6 +81,65 @@ bool font_options(const std::vector<std::string>& words) {
     return true;
 }
 
+// Runs the tool with `options` (stdin from /dev/null), its messages to
+// our stderr: the path of the file it made, or "".
+std::string run_tool(const std::vector<std::string>& tool, pellix::platform::ProcessOptions options,
+                     const std::string& name, const char* extension) {
+    options.stdin_null = true;
+    pellix::platform::RunResult run = pellix::platform::run_command(tool, std::chrono::minutes(10), options);
+    std::fputs(run.output.c_str(), stderr);
+    return run.exit_code == 0 ? lokadis::made_file_in_output(run.output, name, extension) : std::string();
+}
+
+// The folder a program asked from, whose files mf reads first (kpathsea's
+// ".", KPSE_DOT when a caller set it): a document's folder.
+std::string asking_folder() {
+    if (const char* dot = std::getenv("KPSE_DOT"); dot && *dot) return dot;
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
+
+bool holds_metafont_sources(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".mf") return true;
+    return false;
+}
+
+// mktexpk and mktextfm run mf with the asking folder first on its path and
+// put what it makes from a tree's font into the user's font cache, which
+// every document then reads: a document bringing a .mf of a tree font's
+// name (or one that font's sources input) would draw its glyphs in every
+// later document. So a font is first made from the trees alone, in an
+// empty folder of its own; only a font the trees cannot make, a document's
+// own, is made with the asking folder on mf's path, and never into a
+// tree: into the document's folder, as TeX Live puts a document's own
+// fonts (where its own TFM is found as it is), except a bitmap font
+// behind the tools' wall, which cannot write there: into the job's folder.
+std::string make_with_metafont(std::vector<std::string> tool, const std::string& name, const char* extension) {
+    const std::string asking = asking_folder();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string empty =
+        pellix::platform::create_owned_temporary_folder(std::string(tmp && *tmp ? tmp : "/tmp") + "/maklet-");
+    std::string path;
+    if (!empty.empty()) {
+        pellix::platform::ProcessOptions trees_alone;
+        trees_alone.working_dir = empty;
+        trees_alone.extra_env = {"KPSE_DOT=" + empty};
+        path = run_tool(tool, trees_alone, name, extension);
+        // A file made into the empty folder (a font no tree claims) would
+        // go with it: the document's folder makes such fonts.
+        if (path.rfind(empty + "/", 0) == 0) path.clear();
+        std::error_code ignored;
+        std::filesystem::remove_all(empty, ignored);
+    }
+    if (!path.empty() || !holds_metafont_sources(asking)) return path;
+    const char* job_fonts = std::getenv("PELLIX_JOB_FONT_FOLDER");
+    const bool in_job = job_fonts && *job_fonts && tool[0] == "mktexpk";
+    tool.insert(tool.begin() + 1, {"--destdir", in_job ? job_fonts : asking});
+    return run_tool(tool, {}, name, extension);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,20 +156,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "maklet: refused file name: %s\n", escape_control_bytes(name).c_str());
         return 2;
     }
-    std::vector<std::string> tool = lokadis::make_argv(command, name);
-    pellix::platform::ProcessOptions options;
-    options.stdin_null = true;
-    // Behind the tools' wall the working folder (a document's) cannot be
-    // written, where mktexpk puts a font made from METAFONT sources outside
-    // the TeX trees: the wall names a folder of the job's own for it. TFM
-    // files stay as mktextfm finds them (a document's own beside its source).
-    const char* job_fonts = std::getenv("PELLIX_JOB_FONT_FOLDER");
-    if (job_fonts && *job_fonts && command[0] == "mktexpk")
-        options.extra_env.push_back(std::string("MT_DEFAULT_DESTROOT=") + job_fonts);
-    pellix::platform::RunResult run = pellix::platform::run_command(tool, std::chrono::minutes(10), options);
-    std::fputs(run.output.c_str(), stderr);
-    std::string path = lokadis::made_file_in_output(run.output, name, known->extension);
-    if (run.exit_code != 0 || path.empty()) {
+    const std::vector<std::string> tool = lokadis::make_argv(command, name);
+    std::string path = command[0] == "mktexmf" ? run_tool(tool, {}, name, known->extension)
+                                                : make_with_metafont(tool, name, known->extension);
+    if (path.empty()) {
         std::fprintf(stderr, "maklet: %s made no file for %s\n", escape_control_bytes(command[0]).c_str(), escape_control_bytes(name).c_str());
         return 1;
     }

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "lokadis/lokadis.h"
 #include "tests/content_attacks/content_attacks.h"
 #include "tools/dvirender/tests/document_runs.h"
 #include "build_paths.h"
@@ -103,6 +106,40 @@ TEST_F(ContentAttacks, EachFindingEndsOnItsPageThroughTheTools)
             EXPECT_FALSE(ca::Font_Maker_Inherited_A_Socket(home()));
         }
     }
+}
+
+// A document's folder holding ecrm1000.mf (boxes for glyphs): dvirender
+// run there draws the document, and then a document of another folder in
+// the same font is drawn as it is in a world of its own (a font cache and
+// a store no other run used): the boxes stay the first document's (they
+// were made into the user's font cache, where every document found them).
+TEST_F(ContentAttacks, ADocumentsFontSourceNamedLikeATreeFontDrawsNoOtherDocument)
+{
+    // Each run makes the font whole (the cases' two seconds cut mf short,
+    // and the pages are drawn from other bitmaps then).
+    LKDetValue("PostScript", "ContentTimeLimit", "600");
+    struct CasesLimitAfter {
+        ~CasesLimitAfter() { LKDetValue("PostScript", "ContentTimeLimit", ca::TIME_LIMIT); }
+    } cases_limit_after;
+    std::ofstream(home() + "/plain-t1.tex") << ca::T1_Text_Document();
+    ASSERT_EQ(run({"latex", "-interaction=nonstopmode", "plain-t1.tex"}).exit_code, 0);
+    const std::string other = home() + "/plain-t1.dvi";
+    const Result alone = run({"env", "TEXMFVAR=" + home() + "/own-world/texmf-var",
+                              "PELLIX_RUNTIME_DIR=" + home() + "/own-world/runtime", DVIRENDER_PATH, "-r", "72",
+                              "-o", home() + "/alone.png", other});
+    ASSERT_EQ(alone.exit_code, 0) << alone.output;
+    const double ink = ink_of_png(home() + "/alone.png");
+    ASSERT_GT(ink, 0);
+
+    const std::string folder = home() + "/hostile";
+    std::string log;
+    const std::string hostile = ca::Make_Font_Source_Attack(folder, &log);
+    ASSERT_FALSE(hostile.empty()) << log;
+    const Result attacked = run({"env", "-C", folder, DVIRENDER_PATH, "-r", "72", "-o", folder + "/boxes.png", hostile});
+    ASSERT_EQ(attacked.exit_code, 0) << attacked.output;
+    const Result after = run({DVIRENDER_PATH, "-r", "72", "-o", home() + "/after.png", other});
+    ASSERT_EQ(after.exit_code, 0) << after.output;
+    EXPECT_NEAR(ink_of_png(home() + "/after.png"), ink, ink * 0.01) << "the other document drew the boxes";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/text_buffer.h"
+#include "platform/command_line.h"
 #include "editor/viewport.h"
 #include "shell/event_state.h"
 #include "shell/script_events.h"
@@ -40,7 +41,8 @@ TEST_F(InsertCitation, StartsRefkeepForThisWindowWithTheSourcesBibliography) {
         const std::string source = folder + "/notes.txt";
         std::ofstream(source) << "as shown in .\n";
         std::ofstream(folder + "/notes.bib") << "@misc{k, title={T}}\n";
-        ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+        // Handed over as a program joins its arguments.
+        ASSERT_EQ(ReceiveCommandLine(pellix::platform::quote_argument(source).c_str()), 0);
         for (TextBuffer* b = buf_first; b; b = b->next)
             if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
         ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();
@@ -74,7 +76,8 @@ TEST_F(InsertCitation, GivesRefkeepTheFilesTheSourceNamesElseTheDocumentAlone) {
         SCOPED_TRACE(c.name);
         const std::string source = folder + "/" + c.name;
         std::ofstream(source) << c.text;
-        ASSERT_EQ(ReceiveCommandLine(source.c_str()), 0);
+        // Handed over as a program joins its arguments.
+        ASSERT_EQ(ReceiveCommandLine(pellix::platform::quote_argument(source).c_str()), 0);
         for (TextBuffer* b = buf_first; b; b = b->next)
             if (source == b->name && b->views) Shell_Events.main_source_view = b->views;
         ASSERT_NE(Shell_Events.main_source_view, nullptr) << Recent_Messages();

@@ -1,25 +1,48 @@
 #include "orvane/orvane_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+
+#include "platform/owned_temporary.h"
 
 namespace orvane {
+
+namespace {
+
+constexpr const char* MARKER = "orvane-";
+
+// A folder of ours, not a link, left by an engine whose process is gone.
+void remove_left_folder(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
 
 bool RunFolder::create(std::string* error)
 {
     reset();
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    if (!mkdtemp(path.data())) {
-        *error = "can't create a folder from " + pattern + ": " + std::strerror(errno);
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    // A program ended by a signal (a session's end, a kill, a crash) runs
+    // no destructor: its folder is named for its process, and the next
+    // engine to start removes those whose process is gone.
+    for (const std::string& name : pellix::platform::stale_temporaries(folder, MARKER))
+        remove_left_folder(folder + "/" + name);
+    path_ = pellix::platform::create_owned_temporary_folder(folder + "/" + MARKER);
+    if (path_.empty()) {
+        *error = "can't create a folder in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    path_ = path.data();
     return true;
 }
 

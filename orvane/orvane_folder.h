@@ -1,5 +1,6 @@
 // A private folder the engine runs in: made fresh under $TMPDIR (or /tmp)
-// and removed with its contents when reset or destroyed. The engine
+// as "orvane-<pid>-XXXXXX" and removed with its contents when reset or
+// destroyed, or, when its process ended without that, by the next create. The engine
 // writes nothing there (its outputs stay in memory), but TeX's working
 // folder must be one nobody else writes in.
 #pragma once

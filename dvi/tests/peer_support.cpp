@@ -85,22 +85,6 @@ std::string Kpsewhich_Font_Locator(const char* kind, const std::string& name, vo
     return Kpsewhich(name + "." + kind);
 }
 
-TempFolder::TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pellix-dvi-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
-
 std::vector<unsigned char> Read_Bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

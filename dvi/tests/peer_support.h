@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/gtest_main/scratch_folder.h"
 
 struct ProgramRun {
     int exit_code = -1;
@@ -26,17 +27,9 @@ std::string Kpsewhich_Font_Locator(const char* kind, const std::string& name, vo
 
 // A fresh folder under the test's TMPDIR (or /tmp), removed with its
 // contents by the destructor.
-class TempFolder {
+class TempFolder : public pellix::testing::ScratchFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempFolder() : ScratchFolder("pellix-dvi") {}
 };
 
 // For the time of a test: pages drawn with TeX Live's fonts (found by

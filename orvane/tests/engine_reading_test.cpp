@@ -64,6 +64,25 @@ TEST_F(EngineReadingTest, TheDocumentReadsItsFolderAndTheTreeOnly)
                                                                                                << log;
 }
 
+// Paranoid reading takes nothing from a document that reads as documents
+// do: a file of its folder \input by its name and by its absolute name
+// comes onto its page, and a file of the tree is read too.
+TEST_F(EngineReadingTest, ADocumentInputtingFilesOfItsFolderAndOfTheTreeTypesets)
+{
+    std::ofstream(folder.file("chapter.tex")) << "\\typeout{Verdict.chapter.read}Chapter text.\n";
+    ASSERT_EQ(start_main("\\documentclass{article}\n\\begin{document}\n\\input{chapter}\n\\input{" +
+                             folder.file("chapter.tex") + "}\n\\makeatletter\\input{t1cmr.fd}\\makeatother\n"
+                                                          "\\end{document}\n"),
+              ORVANE_FINISHED);
+    EXPECT_EQ(buffer->page_count, 1);
+    const std::string log = side.outputs["main.log"];
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    const size_t first = log.find("Verdict.chapter.read");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Verdict.chapter.read", first + 1), std::string::npos) << "the absolute name's\n" << log;
+    EXPECT_NE(log.find("File: t1cmr.fd"), std::string::npos) << log;
+}
+
 // A document in a folder below one whose name begins with "." (a user's
 // ~/.notes/paper) typesets and reads its folder: paranoid reading refuses
 // the dotfiles a document names, not the document for where it lies.

@@ -22,6 +22,7 @@
 #include "tests/image_compare/image_io.h"
 #include "tests/wx_toolkit/modal_driver.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
+#include "tests/gtest_main/scratch_folder.h"
 
 namespace ic = pellix::image_compare;
 using pellix::gdi::PrintBackend;
@@ -36,12 +37,8 @@ constexpr double A4_W = 595.276, A4_H = 841.89, LETTER_W = 612, LETTER_H = 792;
 const char* const FILE_PRINTER = "Print to File";
 
 std::string output_folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/desktop-print-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const pellix::testing::ScratchFolder folder("desktop-print");
+    return folder.path();
 }
 
 std::string command_output(const std::vector<std::string>& argv) {

@@ -20,6 +20,7 @@
 #include "ps/runner.h"
 #include "ps/vm.h"
 #include "build_paths.h"
+#include "tests/gtest_main/scratch_folder.h"
 
 namespace converttest {
 
@@ -148,13 +149,8 @@ std::string FontTools(const std::string& script, const std::vector<std::string>&
 }
 
 std::string ScratchPath(const std::string& name) {
-    static const std::string folder = [] {
-        std::string pattern = testing::TempDir() + "convert-tests-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        return std::string(mkdtemp(text.data()) ? text.data() : "/tmp");
-    }();
-    return folder + "/" + name;
+    static const pellix::testing::ScratchFolder folder("convert-tests");
+    return folder.file(name);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

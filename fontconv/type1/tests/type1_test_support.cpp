@@ -15,6 +15,7 @@
 #include "ps/opstack.h"
 #include "ps/vm.h"
 #include "build_paths.h"
+#include "tests/gtest_main/scratch_folder.h"
 
 using gtest_graphics::RunPS;
 
@@ -71,13 +72,8 @@ std::string FindFile(const std::string& file) {
 }
 
 std::string ScratchPath(const std::string& name) {
-    static const std::string folder = [] {
-        std::string pattern = testing::TempDir() + "type1-tests-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        return std::string(mkdtemp(text.data()) ? text.data() : "/tmp");
-    }();
-    return folder + "/" + name;
+    static const pellix::testing::ScratchFolder folder("type1-tests");
+    return folder.file(name);
 }
 
 std::string NameText(int32_t id) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "build_paths.h"
+#include "tests/gtest_main/scratch_folder.h"
 
 namespace {
 
@@ -32,13 +33,8 @@ std::string Shell(const std::string& command, int* status = nullptr) {
 bool Has(const std::string& program) { return Shell("command -v " + program).find('/') != std::string::npos; }
 
 std::string Scratch(const std::string& name) {
-    static const std::string folder = [] {
-        std::string pattern = testing::TempDir() + "fontconv-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        return std::string(mkdtemp(text.data()) ? text.data() : "/tmp");
-    }();
-    return folder + "/" + name;
+    static const pellix::testing::ScratchFolder folder("fontconv");
+    return folder.file(name);
 }
 
 std::string Python(const std::string& script, const std::vector<std::string>& args, int* status = nullptr) {

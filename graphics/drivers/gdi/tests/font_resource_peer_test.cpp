@@ -9,6 +9,7 @@
 
 #include "graphics/drivers/gdi/text.h"
 #include "platform/process.h"
+#include "tests/gtest_main/scratch_folder.h"
 
 namespace pellix::gdi {
 namespace {
@@ -29,9 +30,8 @@ TEST(FontResource, AddedFontIsFoundByItsFamily) {
     dejavu.face_name = "DejaVu Sans";
     auto system_font = CreateFontIndirect(dejavu);
     if (!system_font || font_family(*system_font) != "DejaVu Sans") GTEST_SKIP() << "no DejaVu Sans";
-    char pattern[] = "/tmp/gdi-font-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::path dir = pattern;
+    const pellix::testing::ScratchFolder scratch("gdi-font");
+    const fs::path dir = scratch.path();
     fs::path renamed = dir / "probe.ttf";
     auto r = platform::run_command(
         {"python3", "-c", kRenameScript, font_file(*system_font), renamed.string()},
@@ -53,8 +53,6 @@ TEST(FontResource, AddedFontIsFoundByItsFamily) {
     EXPECT_EQ(font_file(*after), renamed.string());
     EXPECT_EQ(font_family(*after), "Pellix Probe Sans");
     EXPECT_EQ(AddFontResource((dir / "missing.ttf").string()), 0);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ dvi/preview/marker_icons.cpp  1  start-up: the build'"'"'s icon file
 writers/pdf_object_packing.cpp 5 the writer'"'"'s output file, which the user chose, read back and replaced
 writers/png_io.cpp            1  the writer'"'"'s output file, which the user chose
 writers/pdfwrite_document.cpp 1  the writer'"'"'s own pages file beside its output
-writers/svg_image.cpp         1  the writer'"'"'s own image files beside its output
+writers/svg_image.cpp         2  the writer'"'"'s own image files beside its output: read to find an earlier copy, and a copy it has just written removed
 writers/glyph_name_unicode.cpp 1 start-up: the glyph lists of the search path
 dvi/source_math.cpp           4  not a file call: a method named open
 '

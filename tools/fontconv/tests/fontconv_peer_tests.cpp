@@ -328,8 +328,13 @@ TEST(Fontconv, BadInputFailsCleanlyAndLeavesNothing) {
 TEST(Fontconv, TheFontsOwnProceduresRunAsDocumentContent) {
     const std::string home = std::getenv("HOME");
     const std::string decoy = home + "/.bashrc", marker = home + "/piped-by-the-font";
+    // The tools' wall lets the job write the user's cache folder; only the
+    // document scope keeps the font's procedures out of it.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string planted = (cache && *cache ? std::string(cache) : home + "/.cache") + "/written-by-the-font";
     std::ofstream(decoy) << "kept\n";
     std::remove(marker.c_str());
+    std::remove(planted.c_str());
     const std::string font = Scratch("hostile.pfa");
     std::ofstream(font) << "%!PS-AdobeFont-1.0: Hostile 001\n"
                            "12 dict begin\n"
@@ -343,6 +348,7 @@ TEST(Fontconv, TheFontsOwnProceduresRunAsDocumentContent) {
                            "/OtherSubrs [ {} {} {} {} {\n"
                            "  { (" + decoy + ") (a) file dup (echo owned) writestring closefile } stopped pop\n"
                            "  { (touch " + marker + ") (r) pipefile closefile } stopped pop\n"
+                           "  { (" + planted + ") (w) file closefile } stopped pop\n"
                            "} ] def end def\n"
                            // 0 500 hsbw endchar; 0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto
                            // 0 4 callothersubr closepath endchar
@@ -361,6 +367,7 @@ TEST(Fontconv, TheFontsOwnProceduresRunAsDocumentContent) {
     text << kept.rdbuf();
     EXPECT_EQ(text.str(), "kept\n");
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
+    EXPECT_NE(access(planted.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -304,6 +304,14 @@ void TeXView::OnMouse(wxMouseEvent& event) {
                 DVI_HyperLink(ctrl_pressed_link_.c_str());
             }
             ctrl_pressed_link_.clear();
+        } else if (active_tool_ == TOOL_NONE && event.RawControlDown()) {
+            // A release whose press never reached the page (it came while
+            // the page just edited was typeset again and went astray): the
+            // release over a link with Ctrl held still says "follow it".
+            if (const DisplayItem* under = Find_Link_At(x, y)) {
+                send = false;
+                DVI_HyperLink(under->text.c_str());
+            }
         }
         if (send) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), x, y);
     } else if (type == wxEVT_RIGHT_UP) {

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, JoinCommandLine,
     ::testing::Values(JoinCase{"NoArguments", {}, "\"-d/home/u/Work\""},
                       JoinCase{"PlainAndBlank", {"a.tex", "my file.tex"}, "\"-d/home/u/Work\" a.tex \"my file.tex\""},
-                      JoinCase{"QuotesKept", {"\"x y\".tex"}, "\"-d/home/u/Work\" \"\"x y\".tex\""},
+                      // A quote inside a name is escaped, so the prolog reads it back as the one name.
+                      JoinCase{"QuotesEscaped", {"\"x y\".tex"}, "\"-d/home/u/Work\" \"\\\"x y\\\".tex\""},
                       JoinCase{"OptionsAsGiven", {"-p", "x"}, "\"-d/home/u/Work\" -p x"}),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 

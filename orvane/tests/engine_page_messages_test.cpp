@@ -112,9 +112,26 @@ TEST_F(EnginePageMessagesTest, EveryPageReachesTheProgramOnceInOrderBeforeLaterM
     const int line = number_of_line(after, "shown, edited");
     ASSERT_GT(line, 0);
     side.set_text("main.tex", after);
+    // The state asked for before the edited line was taken with a page
+    // held: the run after the edit goes on from it, and the console's first
+    // text after the edit already shows the pages before it. Were that page
+    // left in the state's memory, the state would end on sending it (it has
+    // no program to send to), and the edit would typeset the document again
+    // from its start.
+    std::string first_terminal;
+    bool terminal_seen = false;
+    side.terminal_written = [&](const std::string& terminal) {
+        if (!terminal_seen)
+            first_terminal = terminal;
+        terminal_seen = true;
+    };
     InvalidatePages("main.tex", line);
     ASSERT_EQ(buffer->page_count, VERBATIM_PAGE - 1) << "the edit resumes the state asked for before its line";
-    ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
+    const int result = continue_to_end();
+    side.terminal_written = nullptr;
+    ASSERT_EQ(result, ORVANE_FINISHED);
+    EXPECT_GE(pages_on_terminal(first_terminal).size(), static_cast<size_t>(VERBATIM_PAGE - 1))
+        << "the console after the edit, as first written:\n" << first_terminal;
     expect_pages_as_latex(after, "after the edit");
     EXPECT_EQ(pages_on_terminal(side.terminal), all_pages) << "after the edit";
     EXPECT_EQ(side.outputs["notes.txt"], expected_notes()) << "after the edit";

@@ -3,8 +3,10 @@
 #include "lokadis/config_files.h"
 #include "lokadis/frame_table.h"
 #include "lokadis/process_settings.h"
+#include "lokadis/set_up_inputs.h"
 #include "lokadis/store_layout.h"
 #include "lokadis/store_size.h"
+#include "lokadis/store_snapshot.h"
 #include "lokadis/store_users.h"
 #include "platform/large_buffer.h"
 #include "platform/named_lock.h"
@@ -213,6 +215,18 @@ const char* installation_problem(const Store& store) {
     return nullptr;
 }
 
+// Sets the shared store up: from the snapshot of the last set-up when it
+// still tells what the files would, otherwise from the files, keeping the
+// result as the next start's snapshot.
+void set_up_shared(Attachment& a) {
+    const std::string snapshot = pellix::platform::runtime_path(kMemoryName, ".snapshot");
+    if (restore_snapshot(*a.store, a.mapping.get(), snapshot))
+        return;
+    SetUpInputs inputs;
+    initialise(*a.store);
+    save_snapshot(*a.store, inputs.text(), snapshot);
+}
+
 // Checks the store under the lock and sets it up when it is not sound.
 void make_sound(Attachment& a) {
     const char* problem = layout_problem(*a.store);
@@ -222,7 +236,7 @@ void make_sound(Attachment& a) {
     if (problem) {
         if (!a.fresh_mapping)
             report_damage(problem);
-        initialise(*a.store);
+        set_up_shared(a);
     }
     a.fresh_mapping = false;
 }

@@ -5,6 +5,7 @@
 #include "lokadis/database_stamps.h"
 #include "lokadis/internal_log.h"
 #include "lokadis/search/lsr_reader.h"
+#include "lokadis/set_up_inputs.h"
 #include "lokadis/search/path_split.h"
 #include "lokadis/search_log.h"
 #include "lokadis/store_tables.h"
@@ -237,6 +238,8 @@ void LoadDatabases(Store& store) {
             LKDLog("WARNING: There is no file: ", database.c_str());
         else if (files && LoadDB(store, files, database))
             any_database = true;
+        note_file(element + "/aliases");
+        note_file(element + "/aliases.ini");
         bool alias_file = readable(element + "/aliases"), alias_ini = readable(element + "/aliases.ini");
         if (alias_file && aliases)
             LoadAliasDB(store, aliases, element + "/aliases");

@@ -6,6 +6,7 @@
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/process_settings.h"
+#include "lokadis/set_up_inputs.h"
 
 #include <atomic>
 #include <cstdio>
@@ -90,8 +91,15 @@ LKDOffset copy_of(Store& store, const std::string& text) { return text.empty() ?
 // from the user's INI alone.
 void find_configuration(Store& store) {
     store.set_word(kAppData, copy_of(store, application_data_folder()));
-    store.set_word(kUserIni, copy_of(store, prepare_user_ini()));
+    note_file(shared_profile_folder() + "/Pellix.INI");
+    const std::string user = prepare_user_ini();
+    note_file(user);
+    store.set_word(kUserIni, copy_of(store, user));
     std::string common = locate_common_ini();
+    if (!common.empty()) {
+        note_file(common);
+        note_setup_ini_beside(common);
+    }
     if (common.empty()) {
         std::fputs("Lokadis: ERROR: Can't locate TEXMF.INI file.\n", stderr);
         LKDLog("ERROR: Can't locate TEXMF.INI file.", nullptr);

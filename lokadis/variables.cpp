@@ -5,6 +5,7 @@
 #include "lokadis/internal_log.h"
 #include "lokadis/lokadis.h"
 #include "lokadis/process_settings.h"
+#include "lokadis/set_up_inputs.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -19,8 +20,11 @@ bool name_character(char c) { return std::isalnum(static_cast<unsigned char>(c))
 const char* from_environment(Store& store, const char* name) {
     if (store.word(kImportModeration)) {
         const char* source = CachedValue(store, "ImportEnvironment", name);
+        if (source)
+            note_variable(source);
         return source ? std::getenv(source) : nullptr;
     }
+    note_variable(name);
     const char* value = std::getenv(name);
     if (value)
         LKDLog("WARNING: There is inherited environment variable: ", name);

@@ -139,6 +139,19 @@ void SharedMapping::read_page_by_page() {
     madvise(data_, size_, MADV_RANDOM);
 }
 
+bool SharedMapping::copy_in(int from, off_t from_offset, std::size_t length, std::size_t offset) {
+    if (fd_ < 0 || offset > size_ || length > size_ - offset)
+        return false;
+    loff_t in = from_offset, out = static_cast<loff_t>(offset);
+    while (length > 0) {
+        const ssize_t copied = copy_file_range(from, &in, fd_, &out, length, 0);
+        if (copied <= 0)
+            return false;
+        length -= static_cast<std::size_t>(copied);
+    }
+    return true;
+}
+
 bool SharedMapping::intact() const {
     struct stat mapped, named;
     return !mapping_lost(guard_slot_) && fd_ >= 0 && fstat(fd_, &mapped) == 0 &&

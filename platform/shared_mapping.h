@@ -53,6 +53,13 @@ public:
     // when the file is mapped again.
     void read_page_by_page();
 
+    // Copies length bytes of the file open at `from`, from from_offset on,
+    // into the mapped file at offset, inside the kernel: the view shows
+    // them, yet none of its pages is mapped into this process until read.
+    // False when the range does not fit or the kernel cannot copy between
+    // the two files; part of the range may then have been written.
+    bool copy_in(int from, off_t from_offset, std::size_t length, std::size_t offset);
+
     // True while the view shows the whole file that now has the path: false
     // after the file was cut short (or a fault replaced the view by zeros),
     // removed, or replaced by another file.

@@ -133,4 +133,11 @@ bool publish_from_job(const std::string& out) {
 
 bool in_job() { return job_channel >= 0; }
 
+void end_job(int code) {
+    if (!in_job())
+        std::exit(code);
+    std::fflush(nullptr);
+    _exit(code);
+}
+
 }  // namespace pellix::platform

@@ -36,4 +36,11 @@ bool publish_from_job(const std::string& out);
 // True in a job's child.
 bool in_job();
 
+// Ends the job's child once its results are published: the C streams are
+// flushed and the process ends at once, without its exit handlers and
+// destructors, which would only give back, piece by piece, memory the
+// kernel takes back whole (the job's own temporary folder goes with the
+// job). Outside a job it exits normally.
+[[noreturn]] void end_job(int code);
+
 }  // namespace pellix::platform

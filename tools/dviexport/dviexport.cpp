@@ -50,6 +50,7 @@
 #include "writers/svg_features.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
+#include "platform/walled_job.h"
 
 using pellix::platform::escape_control_bytes;
 
@@ -297,5 +298,6 @@ int main(int argc, char** argv) {
     for (int page : timed_out_pages)
         std::fprintf(stderr, "dviexport: page %d: the document's PostScript ran out of time; the page was written "
                      "without the rest of it\n", page);
-    return timed_out_pages.empty() ? 0 : 3;
+    DVI_Message_Summary();
+    pellix::platform::end_job(timed_out_pages.empty() ? 0 : 3);
 }

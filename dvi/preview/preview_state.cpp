@@ -74,7 +74,9 @@ void Preview_Page_Pixels(int page, int* width, int* height) {
     *height = laid.page_height;
 }
 
-void Preview_Lay_Out_Slide() { Update_Slide_Size(&Preview.slide, Preview_Page_Paper(Preview.slide.first_page)); }
+SlidePageSize Preview_Shown_Paper() { return Preview_Page_Paper(Preview.slide.first_page); }
+
+void Preview_Lay_Out_Slide() { Update_Slide_Size(&Preview.slide, Preview_Shown_Paper()); }
 
 void Preview_Post(const char* text, const char* suffix, int kind) {
     std::string line = text ? text : "";
@@ -227,7 +229,7 @@ void Set_Zoom_Factor(float zoom) {
     if (!Preview.current) return;
     DVI_Slide& s = slide();
     float upper = 0;
-    const float z = Slide_Bounded_Zoom(s, Preview.page_pt, zoom, &upper);
+    const float z = Slide_Bounded_Zoom(s, Preview_Shown_Paper(), zoom, &upper);
     char line[128];
     if (z == zoom)
         std::snprintf(line, sizeof line, "%f", static_cast<double>(z));
@@ -262,7 +264,7 @@ void Fit_Zoom_Factor(int kind) {
     const float to_milli_inch = s.pt_to_milli_inch / s.scale;
     const int focus[2] = {static_cast<int>(static_cast<float>(centre[0]) * to_milli_inch),
                           static_cast<int>(static_cast<float>(centre[1]) * to_milli_inch)};
-    Set_Zoom_Factor(Slide_Fit_Zoom(s, Preview.page_pt, kind));
+    Set_Zoom_Factor(Slide_Fit_Zoom(s, Preview_Shown_Paper(), kind));
     SetScrollRanges(focus);
     Refresh_Preview(0, 0, 0, 0);
 }
@@ -277,7 +279,7 @@ void SetScrollRanges(const int* focus) {
     int ty = s.scroll_y;
     if (focus) {
         ty = static_cast<int>(static_cast<float>(focus[1]) * static_cast<float>(s.page_height) /
-                              (Preview.page_pt.height * SLIDE_PT_TO_MILLI_INCH)) -
+                              (Preview_Shown_Paper().height * SLIDE_PT_TO_MILLI_INCH)) -
              s.window_height / 2;
         std::snprintf(line, sizeof line, "%d %ld, %d < %d ", focus[1], static_cast<long>(ty), ty, y_limit);
         Preview_Post("Y Refocus: ", line, LKD_KIND_PLAIN);
@@ -299,7 +301,7 @@ void SetScrollRanges(const int* focus) {
     int tx = s.scroll_x;
     if (focus) {
         tx = static_cast<int>(static_cast<float>(focus[0]) * static_cast<float>(s.page_width) /
-                              (Preview.page_pt.width * SLIDE_PT_TO_MILLI_INCH)) -
+                              (Preview_Shown_Paper().width * SLIDE_PT_TO_MILLI_INCH)) -
              s.window_width / 2;
         std::snprintf(line, sizeof line, "%d %ld, %d < %d", focus[0], static_cast<long>(tx), tx, x_limit);
         Preview_Post("X Refocus: ", line, LKD_KIND_PLAIN);

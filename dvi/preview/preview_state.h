@@ -188,6 +188,9 @@ SlidePageSize Preview_Page_Paper(int page);
 // That paper in the preview's pixels at the zoom shown; the slide's page
 // size for the page shown first.
 void Preview_Page_Pixels(int page, int* width, int* height);
+// The paper of the page shown first, which the row is laid out on: the
+// zoom's bounds and fits and the scroll's focus are taken on it.
+SlidePageSize Preview_Shown_Paper();
 // Lays the slide out for the page shown first: its row's places are the
 // size of that page's paper.
 void Preview_Lay_Out_Slide();

@@ -95,7 +95,7 @@ void Fit_Selection_To_Window(const TrackToolState& s) {
     // Pages wider than the toolkit's coordinates cannot be drawn: the
     // zoom stops where the layout bounds it.
     float upper = 0;
-    const float zoom = Slide_Bounded_Zoom(slide, Preview.page_pt, slide.zoom * f, &upper);
+    const float zoom = Slide_Bounded_Zoom(slide, Preview_Shown_Paper(), slide.zoom * f, &upper);
     f = zoom / slide.zoom;
     slide.zoom = zoom;
     const int margin = slide.margin;

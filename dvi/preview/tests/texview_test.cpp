@@ -218,6 +218,42 @@ TEST_F(TeXViewTest, StandalonePagesShowOnTheirOwnPaper) {
     EXPECT_GT(dark_pixels(window, round.x0 + 40, below, 90, round.y1 - below - 20), 1000);
 }
 
+// A zoom asked for stops where the page shown first, on the paper its
+// PostScript asks for, would pass the toolkit's coordinates, not where the
+// document's paper would: a small picture zooms on past the document's
+// bound, and a wide page stops before it (its row grew 120,000 pixels
+// wide). Fitting its width fits the page's paper to the window.
+TEST_F(TeXViewTest, ZoomStopsWhereThePagesOwnPaperReachesTheLimit) {
+    const std::string dvi = latex("papers", "\\documentclass{article}\\pagestyle{empty}\\begin{document}\n"
+                                            "Letter.\\newpage\n"
+                                            "\\special{ps:: << /PageSize [40 40] >> setpagedevice}Small.\\newpage\n"
+                                            "\\special{ps:: << /PageSize [3000 200] >> setpagedevice}Wide.\n"
+                                            "\\end{document}\n");
+    ASSERT_FALSE(dvi.empty());
+    show(dvi, 0, 0);
+    // The document's paper bounds the zoom at about 26.
+    const struct {
+        int page;
+        float paper_width, asked;
+        bool stopped;
+    } cases[] = {{1, 40, 100, false}, {2, 3000, 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_FLOAT_EQ(Preview_Page_Paper(c.page).width, c.paper_width);
+        Preview.slide.first_page = c.page;
+        Set_Zoom_Factor(1);
+        Set_Zoom_Factor(c.asked);
+        const float bound = SLIDE_MAX_PIXELS / (Preview.slide.scale * c.paper_width);
+        EXPECT_FLOAT_EQ(Preview.slide.zoom, c.stopped ? bound : c.asked);
+        EXPECT_LE(Preview.slide.page_width, SLIDE_MAX_PIXELS);
+    }
+    // Fitting the small picture's width fills the window with it.
+    Preview.slide.first_page = 1;
+    Set_Zoom_Factor(1);
+    Fit_Zoom_Factor(SLIDE_FIT_WIDTH);
+    EXPECT_NEAR(Preview.slide.page_width, Preview.slide.window_width - 2 * Preview.slide.margin, 1);
+}
+
 TEST_F(TeXViewTest, ResizingAndScrollingRepaintWithoutErrors) {
     const std::string dvi = latex("sample2e", "");
     ASSERT_FALSE(dvi.empty());

@@ -871,6 +871,55 @@ TEST_F(DviexportPeer, StandalonePagesExportOnThePaperTheyAskFor) {
     }
 }
 
+// A link into a standalone picture on its own paper leads to its target:
+// the named destination's top edge lies at the target's words on that
+// page, whose height differs from the first picture's by 29 points.
+TEST_F(DviexportPeer, ALinkIntoAPageOnItsOwnPaperLeadsToItsTarget) {
+    if (!run({"kpsewhich", "standalone.cls"})) GTEST_SKIP() << "needs standalone.cls (texlive-latex-extra)";
+    const std::string dvi = latex("ownpaper", R"(\documentclass[tikz]{standalone}
+\usepackage{hyperref}
+\begin{document}
+\begin{tikzpicture}\draw (0,0) rectangle (4,2); \node at (2,1) {\hyperlink{round}{Wide box}};\end{tikzpicture}
+\begin{tikzpicture}\draw (0,0) circle (1.5); \node at (0,0.3) {\hypertarget{round}{Round}};\end{tikzpicture}
+\end{document}
+)");
+    ASSERT_FALSE(dvi.empty());
+    ASSERT_TRUE(run({DVIEXPORT_PATH, dvi, "-o", file("ownpaper.pdf")}));
+    std::string info;
+    ASSERT_TRUE(run({"pdfinfo", "-f", "1", "-l", "2", file("ownpaper.pdf")}, &info));
+    const std::vector<double> first = sizes_after(info, "Page    1 size:"), own = sizes_after(info, "Page    2 size:");
+    ASSERT_EQ(own.size(), 2u);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_GT(std::abs(own[1] - first[1]), 20) << "the pictures' papers differ";
+
+    std::string json;
+    ASSERT_TRUE(run({"qpdf", "--json", file("ownpaper.pdf")}, &json));
+    const size_t kids = json.find("\"/Kids\": [");
+    ASSERT_NE(kids, std::string::npos);
+    const size_t second_kid = json.find_first_of("0123456789", json.find(" 0 R", kids) + 4);
+    const size_t dest = json.find("\"/round\": {");
+    ASSERT_NE(dest, std::string::npos) << "no named destination round";
+    EXPECT_EQ(reference_after(json, "/D", dest), std::atoi(json.c_str() + second_kid)) << "on the second page";
+    const size_t xyz = json.find("\"/XYZ\",", dest);
+    ASSERT_NE(xyz, std::string::npos);
+    double left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(json.c_str() + xyz + 7, " %lf , %lf", &left, &top), 2) << json.substr(xyz, 80);
+
+    // The word's box on its page, counted from the page's top.
+    std::string boxes;
+    ASSERT_TRUE(run({"pdftotext", "-bbox", "-f", "2", "-l", "2", file("ownpaper.pdf"), "-"}, &boxes));
+    const size_t word = boxes.rfind("<word", boxes.find(">Round</word>"));
+    ASSERT_NE(word, std::string::npos) << boxes;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(boxes.c_str() + word, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0,
+                          &x1, &y1),
+              4);
+    // The view's top edge is at or above the word's foot, and not above
+    // its page's top: the word shows at the top of the view.
+    EXPECT_GE(top, own[1] - y1) << "the word's foot lies at " << own[1] - y1;
+    EXPECT_LE(top, own[1]);
+}
+
 // A font whose metrics the installation lacks (a package not installed)
 // is named as such; the file is no damaged DVI file.
 TEST_F(DviexportPeer, AFontWithoutMetricsIsNamed) {

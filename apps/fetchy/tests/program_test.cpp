@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "apps/fetchy/parent_window.h"
 #include "local_http_server.h"
 #include "platform/process.h"
+#include "tests/program_kit/full_disk.h"
 #include "test_folder.h"
 #include "build_paths.h"
 
@@ -145,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"TransferTimeLimit", "TransferTimeLimit=0.5",
                               Slow(std::string(100000, 'x'), 1, std::chrono::milliseconds(10))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A download onto a disk that fills up on its way: the older file stays
+// whole, the box names the cause as "disk full" (the box's text goes to
+// the standard error in a test run), and the result is 1.
+TEST_F(ProgramTest, ADownloadOntoAFullDiskKeepsTheOlderFileAndSaysDiskFull) {
+    server_.Serve("/big.pdf", Body(std::string(256 * 1024, 'b')));
+    const std::string folder = (folder_ / "full").string();
+    const std::map<std::string, std::string> older{{"doc.pdf", "the older copy\n"}};
+    pellix::platform::ProcessOptions options;
+    options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
+    std::string why;
+    const auto run = pellix::testing::Run_On_A_Full_Disk(
+        folder, older, 8192, {program_.string(), "-a", "-o" + folder + "/doc.pdf", server_.Url("/big.pdf")}, options,
+        &why);
+    if (!run)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 1) << run->output;
+    EXPECT_NE(run->output.find("disk full"), std::string::npos) << run->output;
+    EXPECT_EQ(run->after, older);
+}
 
 // An output path over the 260 bytes of its field is refused: nothing is
 // fetched, nothing written (not even ./outfile.net), and the result is 1.

@@ -116,8 +116,7 @@ bool Preview_KeysTypedAhead() { return current_preview && current_preview->KeysT
 
 bool TeXView::KeysTypedAhead() const {
     // A key kept for the pages typed on needs them typeset first.
-    return !typed_ahead_.empty() && !(typed_ahead_.front().character == false &&
-                                       WaitsForPages(typed_ahead_.front().event));
+    return !typed_ahead_.empty() && !WaitsForPages(typed_ahead_.front());
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(TeXView, wxWindow);
@@ -260,6 +259,22 @@ void TeXView::OnPointerOverPage(int x, int y) {
 
 void TeXView::OnMouse(wxMouseEvent& event) {
     const wxEventType type = event.GetEventType();
+    const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
+                       type == wxEVT_RIGHT_DCLICK;
+    const KeptInput button{KeptInput::BUTTON, wxKeyEvent(), event};
+    if ((press || type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP) && (TypingAhead() || WaitsForPages(button)))
+        Keep(button);
+    else
+        HandleMouse(event);
+    if (focus_by_click_ || !press) event.Skip();
+}
+
+void TeXView::HandleMouse(const wxMouseEvent& event) {
+    // A press soon after another at the same place comes as a double
+    // click, in place of its press: it is a press all the same.
+    wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DCLICK) type = wxEVT_LEFT_DOWN;
+    if (type == wxEVT_RIGHT_DCLICK) type = wxEVT_RIGHT_DOWN;
     const int x = event.GetX(), y = event.GetY();
     if (type == wxEVT_MOTION && !event.Dragging() && active_tool_ == TOOL_NONE) {
         OnPointerOverPage(x, y);
@@ -304,14 +319,6 @@ void TeXView::OnMouse(wxMouseEvent& event) {
                 DVI_HyperLink(ctrl_pressed_link_.c_str());
             }
             ctrl_pressed_link_.clear();
-        } else if (active_tool_ == TOOL_NONE && event.RawControlDown()) {
-            // A release whose press never reached the page (it came while
-            // the page just edited was typeset again and went astray): the
-            // release over a link with Ctrl held still says "follow it".
-            if (const DisplayItem* under = Find_Link_At(x, y)) {
-                send = false;
-                DVI_HyperLink(under->text.c_str());
-            }
         }
         if (send) script_event("DVI_LBUTTONUP", 3, script_modifiers(event), x, y);
     } else if (type == wxEVT_RIGHT_UP) {
@@ -327,7 +334,6 @@ void TeXView::OnMouse(wxMouseEvent& event) {
             script_event("DVI_RBUTTONUP", 3, script_modifiers(event), x, y);
         }
     }
-    if (focus_by_click_ || (type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN)) event.Skip();
 }
 
 void TeXView::StartTool(int tool, wxStockCursor cursor) {
@@ -378,9 +384,13 @@ bool TeXView::TypingAhead() const {
     return !accepting || !typed_ahead_.empty();
 }
 
-void TeXView::KeepTyped(const wxKeyEvent& event, bool character) {
-    typed_ahead_.push_back(TypedKey{event, character});
+void TeXView::Keep(const KeptInput& input) {
+    typed_ahead_.push_back(input);
     if (!typed_ahead_timer_.IsRunning()) typed_ahead_timer_.Start(TYPED_AHEAD_RETRY_MS);
+}
+
+void TeXView::KeepTyped(const wxKeyEvent& event, bool character) {
+    Keep(KeptInput{character ? KeptInput::CHARACTER : KeptInput::KEY, event, wxMouseEvent()});
 }
 
 void TeXView::SendTypedAhead() {
@@ -389,13 +399,17 @@ void TeXView::SendTypedAhead() {
     sending_typed_ahead_ = true;
     while (!typed_ahead_.empty() && (!Preview.shell.accepts_events || Preview.shell.accepts_events()) &&
            PagesReadyFor(typed_ahead_.front())) {
-        TypedKey typed = typed_ahead_.front();
+        KeptInput kept = typed_ahead_.front();
         typed_ahead_.pop_front();
-        if (typed.character) {
-            HandleChar(typed.event);
+        if (kept.kind == KeptInput::BUTTON) {
+            HandleMouse(kept.button);
             continue;
         }
-        HandleKeyDown(typed.event);
+        if (kept.kind == KeptInput::CHARACTER) {
+            HandleChar(kept.key);
+            continue;
+        }
+        HandleKeyDown(kept.key);
         // Its key-up has passed: a key the script did not define is
         // reported now, as the key-up would have.
         if (const int value = undefined_key()) {
@@ -458,8 +472,16 @@ bool TeXView::WaitsForPages(const wxKeyEvent& event) const {
     }
 }
 
-bool TeXView::PagesReadyFor(const TypedKey& typed) {
-    if (typed.character || !WaitsForPages(typed.event)) return true;
+bool TeXView::WaitsForPages(const KeptInput& input) const {
+    switch (input.kind) {
+    case KeptInput::KEY: return WaitsForPages(input.key);
+    case KeptInput::BUTTON: return Preview.pages_stale && !Preview.shell.viewer;
+    default: return false;
+    }
+}
+
+bool TeXView::PagesReadyFor(const KeptInput& input) {
+    if (!WaitsForPages(input)) return true;
     // Typeset already, the pages wait only for their paint.
     ComposedImage();
     return !Preview.pages_stale;

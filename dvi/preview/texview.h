@@ -72,8 +72,8 @@ public:
     // Whether a click also gives the window the focus (on by default).
     void SetFocusByClick(bool on) { focus_by_click_ = on; }
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
-    // Keys kept that go to the script as soon as it takes events; not
-    // those that wait for the pages typed on to be typeset.
+    // Keys (or clicks) kept that go to the script as soon as it takes
+    // events; not those that wait for the pages typed on to be typeset.
     bool KeysTypedAhead() const;
 
 private:
@@ -83,24 +83,31 @@ private:
     // What a key or character does on the page, live or typed ahead.
     void HandleKeyDown(wxKeyEvent& event);
     void HandleChar(const wxKeyEvent& event);
-    // Keys typed while the program cannot take script events (it waits
-    // for the engine to typeset the page typed on) are kept, in order, and
-    // sent when it can again: typing on the page loses no key.
+    // Keys typed and mouse buttons pressed or let go while the program
+    // cannot take script events (it waits for the engine to typeset the
+    // page typed on) are kept, in order, and handled when it can again:
+    // typing on the page loses no key, and a click right after a key
+    // places the caret where it landed.
     bool TypingAhead() const;
+    struct KeptInput {
+        enum Kind { KEY, CHARACTER, BUTTON } kind;
+        wxKeyEvent key;
+        wxMouseEvent button;
+    };
+    void Keep(const KeptInput& input);
     void KeepTyped(const wxKeyEvent& event, bool character);
     void SendTypedAhead();
-    struct TypedKey {
-        wxKeyEvent event;
-        bool character;
-    };
     // Keys that work on the caret among the typeset characters (Backspace,
-    // Delete, the caret keys) wait while the pages changed since the last
-    // whole paint: after an edit until the page typed on is typeset again
-    // and painted, so that they act on the new text.
+    // Delete, the caret keys) and clicks wait while the pages changed since
+    // the last whole paint: after an edit until the page typed on is
+    // typeset again and painted, so that they act on the new text.
     bool WaitsForPages(const wxKeyEvent& event) const;
-    bool PagesReadyFor(const TypedKey& typed);
+    bool WaitsForPages(const KeptInput& input) const;
+    bool PagesReadyFor(const KeptInput& input);
     void OnMouseWheel(wxMouseEvent& event);
     void OnMouse(wxMouseEvent& event);
+    // What a mouse event does on the page, live or kept.
+    void HandleMouse(const wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
@@ -132,7 +139,7 @@ private:
     // dragged) follows it, in edit mode too, where a plain click edits.
     std::string ctrl_pressed_link_;
     bool focus_by_click_ = true;
-    std::deque<TypedKey> typed_ahead_;
+    std::deque<KeptInput> typed_ahead_;
     wxTimer typed_ahead_timer_;
     bool sending_typed_ahead_ = false;
     cairo_surface_t* composed_ = nullptr;

@@ -63,4 +63,26 @@ TEST(ScrivlaLinks, ControlClickFollowsALinkAndAClickEditsIt) {
         << pellix::testing::Recent_Messages(60);
 }
 
+// A Ctrl+click soon after a click at the same place comes from the
+// toolkit as a double click, without its press: it follows the link all
+// the same.
+TEST(ScrivlaLinks, AControlClickRightAfterAClickThereFollowsTheLink) {
+    const std::string source = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/linked.tex";
+    Write_File(source, kLinked);
+    AuthorSession author(kScrivla, source);
+    ASSERT_TRUE(author.ok()) << author.why();
+    ASSERT_TRUE(author.focus_page());
+    author.paints().read();
+    const PagesShown page = author.paints().pages().back();
+    const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;
+    const int x = page.pane_x + page.page_x0 + static_cast<int>(1.5 * pixels_per_inch);
+    const int y = page.pane_y + page.page_y0 + static_cast<int>(1.1 * pixels_per_inch);
+    author.input().click(x, y);
+    author.input().hold(kControl, true);
+    author.input().click(x, y);
+    author.input().hold(kControl, false);
+    EXPECT_TRUE(author.paints().wait(60000, [&] { return author.paints().pages().back().first_page == 2; }))
+        << pellix::testing::Recent_Messages(60);
+}
+
 }  // namespace

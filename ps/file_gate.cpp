@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 
@@ -76,9 +77,17 @@ bool PS_DocumentFileReadable(const std::string& path) {
 
 namespace {
 
+// The size the file has now is room taken at once, so the text is not
+// copied from buffer to buffer as it grows (each copy touching new pages);
+// only up to a bound, as the file may still change while it is read.
+constexpr off_t kReservedAtMost = off_t(16) << 20;
+
 bool read_all(FILE* file, std::string* bytes) {
     if (!file) return false;
     bytes->clear();
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes->reserve(static_cast<size_t>(std::min(info.st_size, kReservedAtMost)));
     char buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes->append(buffer, n);
     const bool ok = !std::ferror(file);

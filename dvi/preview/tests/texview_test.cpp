@@ -252,6 +252,14 @@ TEST_F(TeXViewTest, ZoomStopsWhereThePagesOwnPaperReachesTheLimit) {
     Set_Zoom_Factor(1);
     Fit_Zoom_Factor(SLIDE_FIT_WIDTH);
     EXPECT_NEAR(Preview.slide.page_width, Preview.slide.window_width - 2 * Preview.slide.margin, 1);
+    // The wide page turned to after the small picture's zoom: its row is
+    // laid out as it is painted, within the limit.
+    Set_Zoom_Factor(100);
+    Preview.slide.first_page = 2;
+    New_Page("the next page");
+    painted(view);
+    EXPECT_FLOAT_EQ(Preview.slide.zoom, SLIDE_MAX_PIXELS / (Preview.slide.scale * 3000));
+    EXPECT_LE(Preview.slide.page_width, SLIDE_MAX_PIXELS);
 }
 
 TEST_F(TeXViewTest, ResizingAndScrollingRepaintWithoutErrors) {

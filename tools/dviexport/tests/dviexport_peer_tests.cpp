@@ -63,8 +63,12 @@ struct RunResult {
     std::string output;
 };
 
+// The limit ends hangs; it does not time the work. An export that makes
+// its fonts with METAFONT waits for every other process's makes (they are
+// serialised) and tries each font from the trees before the document's
+// folder: on a busy machine four such fonts took more than five minutes.
 RunResult run_quiet(const std::vector<std::string>& argv) {
-    const auto r = run_command(argv, std::chrono::minutes(5), in_home());
+    const auto r = run_command(argv, std::chrono::minutes(14), in_home());
     return {r.exit_code, r.output};
 }
 

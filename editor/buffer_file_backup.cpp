@@ -14,6 +14,7 @@
 
 #include "editor/buffer_file.h"
 #include "editor/text_buffer.h"
+#include "platform/failure_cause.h"
 #include "ps/message.h"
 
 namespace {
@@ -97,7 +98,7 @@ bool buf_makebackup(TextBuffer* buffer, const std::string& target, std::string* 
     // A copy, not a rename: the file keeps its inode, links and mode, and
     // stays whole until the new text has replaced it.
     if (!buf_copyfile(target, name)) {
-        const std::string reason = name + ": " + std::strerror(errno);
+        const std::string reason = name + ": " + pellix::platform::failure_cause(errno);
         *why = "Its backup could not be made: " + reason;
         PS_Message("ERROR: Can't make backup ", reason.c_str());
         return false;

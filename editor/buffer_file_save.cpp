@@ -24,6 +24,7 @@
 #include "editor/buffer_file_text.h"
 #include "editor/text_buffer.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "ps/errors.h"
 #include "ps/message.h"
 
@@ -254,9 +255,9 @@ int buf_savemode(TextBuffer* buffer, int clean_twin, int crlf, SaveMode mode) {
     if (written < 0) written = write_in_place(target, old, text);
     if (!written) {
         int error = errno;
-        std::string why = target + ": " + std::strerror(error);
+        std::string why = target + ": " + pellix::platform::failure_cause(error);
         PS_Message("ERROR: Can't save file: ", why.c_str());
-        return fail_save(buffer, mode, std::string("It could not be written: ") + std::strerror(error),
+        return fail_save(buffer, mode, "It could not be written: " + pellix::platform::failure_cause(error),
                          error_id(error));
     }
     if (buf_fileidentity(target.c_str(), &file->disk)) {
@@ -307,7 +308,7 @@ int buf_writeautosave(TextBuffer* buffer) {
     SaveText text{buffer, ends, file->no_final_end, buf_lineendsforwrite(file, buffer, ends)};
     int hold = -1;
     if (write_replacing(twin, nullptr, mode, text, false, &hold) != 1) {
-        const std::string why = twin + ": " + std::strerror(errno);
+        const std::string why = twin + ": " + pellix::platform::failure_cause(errno);
         PS_Message("ERROR: Can't write the AutoSave file: ", why.c_str());
         return 0;
     }

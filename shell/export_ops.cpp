@@ -9,6 +9,7 @@
 #include "dvi/export/save_page.h"
 #include "dvi/preview/preview_family.h"
 #include "lokadis/lokadis.h"
+#include "platform/failure_cause.h"
 #include "shell/event_state.h"
 #include "shell/gui/app_message_box.h"
 #include "shell/gui/progress.h"
@@ -25,7 +26,7 @@ void show_failure(const char* text, const char* caption) { App_MessageBox(text, 
 bool export_to(const char* device, int from, int to, int flags, const char* path) {
     ExportStaging staging(path);
     if (!staging.ready()) {
-        const std::string why = std::string(path) + ": " + std::strerror(errno);
+        const std::string why = std::string(path) + ": " + pellix::platform::failure_cause(errno);
         Export_Hooks.message_box(why.c_str(), "Can't write the export");
         return false;
     }
@@ -38,7 +39,7 @@ bool export_to(const char* device, int from, int to, int flags, const char* path
     job.path = staged.c_str();
     if (!App_Export(job)) return false;
     if (!staging.publish()) {
-        const std::string why = std::string(path) + ": " + std::strerror(errno);
+        const std::string why = std::string(path) + ": " + pellix::platform::failure_cause(errno);
         Export_Hooks.message_box(why.c_str(), "Can't write the export");
         return false;
     }

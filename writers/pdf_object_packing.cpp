@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -267,6 +268,6 @@ bool PDF_PackObjects(const std::string& path, std::string* why) {
     // once before it takes the output's name.
     if (!pellix::platform::durable_write_pieces(path, pellix::platform::target_file_mode(path), ".packing-", write,
                                                 pellix::platform::DurableFile::Sync::kByCaller))
-        return fail(why, !failure.empty() ? failure : "cannot replace " + path + ": " + std::strerror(errno));
+        return fail(why, !failure.empty() ? failure : "cannot replace " + path + ": " + pellix::platform::failure_cause(errno));
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/failure_cause.h"
 #include "ps/message.h"
 #include "ps/stream.h"
 #include "writers/pdfwrite_state.h"
@@ -37,7 +38,7 @@ void PDFWrite_CloseOutput(int* index) {
 
 void PDFWrite_OutputFailed(const std::string& name, int error) {
     if (!error) error = EIO;
-    const std::string text = name + ": " + std::strerror(error);
+    const std::string text = name + ": " + pellix::platform::failure_cause(error);
     PS_Message("ERROR: Can't write ", text.c_str());
     if (!first_error) first_error = error;
 }

@@ -19,6 +19,7 @@
 #include "graphics/drivers/win32_printer.h"
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
+#include "platform/failure_cause.h"
 #include "ps/dict.h"
 #include "ps/kept_stacks.h"
 #include "ps/runner.h"
@@ -258,7 +259,7 @@ int run_job(const ExportJob& job, DVI_Document* document) {
         // disk): the box names it.
         std::string why = "Can't finish the document.";
         if (driver == &PDFWrite_Driver && PDFWrite_OutputError())
-            why = std::string("Can't finish the document: ") + std::strerror(PDFWrite_OutputError());
+            why = "Can't finish the document: " + pellix::platform::failure_cause(PDFWrite_OutputError());
         return fail(job.device, why.c_str());
     }
     progress("Completed.", 200);

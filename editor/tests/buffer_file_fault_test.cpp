@@ -56,13 +56,14 @@ TEST_F(SaveFaultTest, FailedWriteKeepsTheFileAndTheModifiedBuffer) {
         int64_t budget;  // negative: that much after the size of the old text
         int error;
         bool hard_link;
+        const char* cause;  // as the box names it
     } cases[] = {
-        {"disk full at once", -1, 0, ENOSPC, false},
-        {"I/O error halfway", -1, 200000, EIO, false},
-        {"disk full while making the backup", 1, 1000, ENOSPC, false},
+        {"disk full at once", -1, 0, ENOSPC, false, "disk full"},
+        {"I/O error halfway", -1, 200000, EIO, false, "Input/output error"},
+        {"disk full while making the backup", 1, 1000, ENOSPC, false, "disk full"},
         // The copy of the old text is made first; the failure hits the
         // new text written over the file, which is then put back.
-        {"disk full writing a hard-linked file in place", -1, -100000, ENOSPC, true},
+        {"disk full writing a hard-linked file in place", -1, -100000, ENOSPC, true, "disk full"},
     };
     std::string old_text = numbered_text("old", 40000);
     for (const Case& c : cases) {
@@ -93,7 +94,7 @@ TEST_F(SaveFaultTest, FailedWriteKeepsTheFileAndTheModifiedBuffer) {
         // The user who asked for the save is told, with the reason.
         ASSERT_EQ(asked_boxes().size(), 1u) << c.what;
         EXPECT_EQ(asked_boxes()[0].caption, "I can't save the file") << c.what;
-        EXPECT_NE(asked_boxes()[0].text.find(std::strerror(c.error)), std::string::npos) << asked_boxes()[0].text;
+        EXPECT_NE(asked_boxes()[0].text.find(c.cause), std::string::npos) << asked_boxes()[0].text;
         // With room again, the same save goes through.
         buf_SetFileWriteHook(nullptr);
         EXPECT_EQ(buf_save(b, 1, 0), 0) << c.what;

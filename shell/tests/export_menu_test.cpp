@@ -267,7 +267,7 @@ TEST_F(ExportMenu, AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile) {
         answer = std::string(full) + "/sample.pdf";
         menu(MENU_EXPORT_PDF);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("disk full (No space left on device)"), std::string::npos) << boxes[0];
         EXPECT_EQ(file_text(answer), older);
         return;
     }

@@ -33,6 +33,7 @@
 #include "dvi/dvi_message.h"
 #include "dvi/dvi_special_table.h"
 #include "dvi/export/export_job.h"
+#include "platform/failure_cause.h"
 #include "writers/export_staging.h"
 #include "dvi/lokadis_font_locator.h"
 #include "dvi/preview/preview_state.h"
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
     }
     ExportStaging staging(options.out);
     if (!staging.ready()) {
-        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     // The document is read and written out by a job behind the wall; this
@@ -292,7 +294,8 @@ int main(int argc, char** argv) {
     if (!fonts_without_metrics.empty())
         return refuse_fonts_without_metrics(options.in);
     if (!staging.publish()) {
-        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "dviexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
+                     pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     for (int page : timed_out_pages)

@@ -19,6 +19,7 @@
 #include "graphics/drivers/driver_table.h"
 #include "graphics/graphics_family.h"
 #include "graphics/gstate.h"
+#include "platform/failure_cause.h"
 #include "platform/program_help.h"
 #include "ps/dict.h"
 #include "ps/errors.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     ExportStaging staging(options.out);
     if (!staging.ready()) {
         std::fprintf(stderr, "psexport: cannot create %s: %s\n", escape_control_bytes(options.out).c_str(),
-                     std::strerror(errno));
+                     pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     // The document runs in a job behind the wall; this process puts what
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
     // the user's earlier export stays as it was.
     if (!finished) {
         std::fprintf(stderr, "psexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
-                     std::strerror(PDFWrite_OutputError()));
+                     pellix::platform::failure_cause(PDFWrite_OutputError()).c_str());
         return 1;
     }
     // A file that shows no page would be an empty or ill-formed export (an
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     }
     if (!staging.publish()) {
         std::fprintf(stderr, "psexport: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
-                     std::strerror(errno));
+                     pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     return Render_ExitStatus("psexport", error != 0 && error != PSE_stopping ? 1 : 0);

@@ -104,7 +104,7 @@ TEST_F(DocumentTest, ADocumentWhoseBytesDoNotReachTheFileIsNotFinished) {
         ASSERT_EQ(PDFWrite_StartDoc(path.c_str(), 1), 1) << name;
         EXPECT_EQ(PDFWrite_EndDoc(), 0) << name;
         EXPECT_EQ(PDFWrite_OutputError(), ENOSPC) << name;
-        EXPECT_TRUE(MessagesContain("ERROR: Can't write " + path + ": No space left on device")) << name;
+        EXPECT_TRUE(MessagesContain("ERROR: Can't write " + path + ": disk full (No space left on device)")) << name;
     }
     // The next document starts afresh.
     ASSERT_EQ(PDFWrite_StartDoc(HomePath("whole.pdf").c_str(), 1), 1);

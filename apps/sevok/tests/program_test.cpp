@@ -252,7 +252,7 @@ TEST_F(Program, AConsoleExportOntoAFullDiskKeepsTheOlderFileAndSaysWhy) {
         const auto run = Run_On_A_Full_Disk(folder, older, 8192, {kProgram, "-!!", dvi, "-export:" + out}, options, &why);
         if (!run) GTEST_SKIP() << why;
         EXPECT_EQ(run->exit_code, 1) << run->output;
-        EXPECT_NE(run->output.find("No space left on device"), std::string::npos) << run->output;
+        EXPECT_NE(run->output.find("disk full (No space left on device)"), std::string::npos) << run->output;
         EXPECT_EQ(run->after, older);
     }
 }

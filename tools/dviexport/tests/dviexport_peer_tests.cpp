@@ -407,7 +407,7 @@ TEST_F(DviexportPeer, AnExportOntoAFullDiskKeepsTheOlderFilesAndSaysWhy) {
         if (!run) GTEST_SKIP() << why;
         EXPECT_EQ(run->exit_code, 1) << run->output;
         EXPECT_NE(run->output.find("dviexport: cannot write " + out), std::string::npos) << run->output;
-        EXPECT_NE(run->output.find("No space left on device"), std::string::npos) << run->output;
+        EXPECT_NE(run->output.find("disk full (No space left on device)"), std::string::npos) << run->output;
         EXPECT_EQ(run->after, files);
     }
 }

@@ -696,7 +696,7 @@ TEST_F(PsexportPeer, AnExportOntoAFullDiskKeepsTheOlderFilesAndSaysWhy) {
         const auto run = pellix::testing::Run_On_A_Full_Disk(folder, files, 8192, {PSEXPORT_PATH, "-o", out, in}, {}, &why);
         if (!run) GTEST_SKIP() << why;
         EXPECT_EQ(run->exit_code, 1) << run->output;
-        EXPECT_NE(run->output.find("psexport: cannot write " + out + ": No space left on device"), std::string::npos)
+        EXPECT_NE(run->output.find("psexport: cannot write " + out + ": disk full (No space left on device)"), std::string::npos)
             << run->output;
         EXPECT_EQ(run->after, files);
     }

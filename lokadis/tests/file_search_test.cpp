@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,26 @@ TEST_F(FileSearch, NewFileWithALineBreakIsRefused) {
     EXPECT_EQ(LKDNewFile((root_ + "/tree/fonts/x:\nevil.tfm").c_str()), 0);
     EXPECT_EQ(read_file(root_ + "/tree/ls-R"), kTree);
     EXPECT_EQ(LKDNewFile("no-folder.tfm"), 0);
+}
+
+// A new file's lines that do not fit (the disk full; here the process's
+// file size limit, which stops a user whom no permission stops) are cut
+// off again: the database never ends in half a line, which the next
+// append would run into a name of its own.
+TEST_F(FileSearch, ANewFileTheDatabaseHasNoRoomForLeavesItWhole) {
+    const std::string database = root_ + "/tree/ls-R";
+    struct stat before {};
+    ASSERT_EQ(stat(database.c_str(), &before), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(before.st_size) + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LKDNewFile((root_ + "/tree/fonts/tfm/public/notlisted.tfm").c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(read_file(database), kTree);
 }
 
 TEST_F(FileSearch, DefinitionWithWildcard) {

@@ -25,6 +25,16 @@ CodecStep EexecHexDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t
                                   bool source_ended) {
     CodecStep step;
     while (step.consumed < in.size() && step.produced < out.size()) {
+        // Two digits side by side, as most of the text is, make a byte at
+        // once; anything else goes digit by digit below.
+        if (high_ < 0 && step.consumed + 1 < in.size()) {
+            const int high = hex_digit_value(in[step.consumed]), low = hex_digit_value(in[step.consumed + 1]);
+            if ((high | low) >= 0) {
+                out[step.produced++] = decipher(static_cast<uint8_t>(high << 4 | low), r_);
+                step.consumed += 2;
+                continue;
+            }
+        }
         int d = hex_digit_value(in[step.consumed++]);
         if (d < 0)
             continue;

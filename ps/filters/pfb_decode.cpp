@@ -1,5 +1,7 @@
 #include "ps/filters/pfb_decode.h"
 
+#include <algorithm>
+
 namespace pellix::ps {
 
 CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
@@ -21,6 +23,24 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
 
     while (pending_.empty() && step.produced < out.size() && step.consumed < in.size() &&
            state_ != State::Ended) {
+        // A binary segment's bytes become their digit pairs a run at a
+        // time (a font's charstrings are most of the file); a byte whose
+        // pair does not fit whole goes the byte-by-byte way below.
+        if (state_ == State::Binary) {
+            const std::size_t run = std::min<std::size_t>(
+                {length_, in.size() - step.consumed, (out.size() - step.produced) / 2});
+            for (std::size_t i = 0; i < run; ++i) {
+                const uint8_t byte = in[step.consumed + i];
+                out[step.produced++] = static_cast<uint8_t>(kHex[byte >> 4]);
+                out[step.produced++] = static_cast<uint8_t>(kHex[byte & 15]);
+            }
+            step.consumed += run;
+            length_ -= static_cast<uint32_t>(run);
+            if (length_ == 0)
+                state_ = State::SegmentMark;
+            if (run > 0)
+                continue;
+        }
         uint8_t byte = in[step.consumed++];
         switch (state_) {
         case State::Start:

@@ -1,5 +1,8 @@
 #include "ps/filters/subfile_decode.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pellix::ps {
 
 SubFileDecoder::SubFileDecoder(long count, std::string eod)
@@ -33,6 +36,28 @@ CodecStep SubFileDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t>
     }
 
     while (!ended_ && pending_.empty() && step.produced < out.size() && step.consumed < in.size()) {
+        // Outside a partial match, the bytes up to the next one that could
+        // begin the string (or up to the count) are data as they stand:
+        // copied a run at a time, as a font's whole eexec section passes here.
+        if (matched_ == 0) {
+            const uint8_t* from = in.data() + step.consumed;
+            std::size_t run = std::min(in.size() - step.consumed, out.size() - step.produced);
+            if (!eod_.empty()) {
+                const void* next = std::memchr(from, static_cast<unsigned char>(eod_[0]), run);
+                if (next)
+                    run = std::size_t(static_cast<const uint8_t*>(next) - from);
+            } else if (count_ > 0) {
+                run = std::min(run, std::size_t(count_ - seen_));
+            }
+            if (run > 0) {
+                std::memcpy(out.data() + step.produced, from, run);
+                step.produced += run;
+                step.consumed += run;
+                if (eod_.empty() && count_ > 0 && (seen_ += long(run)) == count_)
+                    ended_ = true;
+                continue;
+            }
+        }
         uint8_t byte = in[step.consumed++];
         if (eod_.empty()) {
             out[step.produced++] = byte;

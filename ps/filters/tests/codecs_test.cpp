@@ -177,13 +177,20 @@ TEST(SubFileDecode, CountsAndEndStrings) {
         {0, "aab", "aaab", "a"},
         {2, "ab", "xabyabz", "xabyab"},
         {0, "END", "no end here EN", "no end here EN"},
+        {0, "cleartomark", "3A9F clear cleartom 0 cleartomarX\ncleartomark\n0000", "3A9F clear cleartom 0 cleartomarX\n"},
+        {1, "mark", "a mar mark b mark", "a mar mark"},
+        {12, "", "0123456789abcdefgh", "0123456789ab"},
     };
-    for (const Case& c : cases) {
-        SubFileDecoder d(c.count, c.eod);
-        EXPECT_EQ(run_decoder(d, bytes(c.in)), bytes(c.out)) << c.in << " / " << c.eod;
-        SubFileDecoder tiny(c.count, c.eod);
-        EXPECT_EQ(run_decoder(tiny, bytes(c.in), 1, 1), bytes(c.out)) << c.in << " / " << c.eod;
-    }
+    // Runs of data are copied at once up to a possible start of the
+    // string: every window, down to one byte of input or of output room,
+    // must give the same bytes.
+    const std::pair<std::size_t, std::size_t> windows[] = {{1 << 20, 256}, {1, 1}, {3, 2}, {2, 5}, {7, 3}, {4096, 1}};
+    for (const Case& c : cases)
+        for (auto [in_window, out_window] : windows) {
+            SubFileDecoder d(c.count, c.eod);
+            EXPECT_EQ(run_decoder(d, bytes(c.in), in_window, out_window), bytes(c.out))
+                << c.in << " / " << c.eod << " / " << in_window << " / " << out_window;
+        }
 }
 
 TEST(PfbDecode, SegmentsBecomeText) {
@@ -217,6 +224,60 @@ TEST(Eexec, EncodeThenDecodeThroughHex) {
 
     eexec_decrypt_in_place(cipher, kEexecKey);
     EXPECT_EQ(cipher, plain);
+}
+
+// A font's decoders take runs of their input at once; what a run leaves
+// (an odd byte of output room, a digit pair cut by the input's end, a line
+// break or a blank between digits) must come out as the byte-by-byte way
+// gives it.
+struct Windows {
+    std::size_t in, out;
+};
+const Windows kWindows[] = {{1, 1}, {1, 2}, {2, 1}, {3, 5}, {5, 3}, {7, 4096}, {4096, 1}, {4096, 3}, {4096, 4096}};
+
+TEST(PfbDecode, ALongBinarySegmentComesOutWholeInAnyWindows) {
+    std::vector<uint8_t> binary(301);
+    for (std::size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> pfb = {128, 1, 3, 0, 0, 0, 'a', '\r', 'b', 128, 2, 45, 1, 0, 0};
+    pfb.insert(pfb.end(), binary.begin(), binary.end());
+    pfb.insert(pfb.end(), {128, 1, 2, 0, 0, 0, 'z', '\n', 128, 3});
+    std::string expected = "a\nb";
+    for (uint8_t c : binary) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", c);
+        expected += pair;
+    }
+    expected += "z\n";
+    for (const Windows& w : kWindows) {
+        PfbDecoder d([](const std::string& problem) { ADD_FAILURE() << problem; });
+        EXPECT_EQ(run_decoder(d, pfb, w.in, w.out), bytes(expected)) << w.in << " / " << w.out;
+    }
+}
+
+TEST(Eexec, HexTextDecodesAlikeInAnyWindows) {
+    std::vector<uint8_t> plain(257);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 53 + 7);
+    std::vector<uint8_t> cipher = plain;
+    EexecEncoder(kEexecKey).encode(cipher);
+    // Digits in both cases, a line break every 64 digits and, now and then,
+    // a blank between the two digits of a byte.
+    std::string hex;
+    for (std::size_t i = 0; i < cipher.size(); ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, i % 2 ? "%02X" : "%02x", cipher[i]);
+        hex += pair[0];
+        if (i % 29 == 3)
+            hex += ' ';
+        hex += pair[1];
+        if (i % 32 == 31)
+            hex += "\n";
+    }
+    for (const Windows& w : kWindows) {
+        EexecHexDecoder d(kEexecKey);
+        EXPECT_EQ(run_decoder(d, bytes(hex), w.in, w.out), plain) << w.in << " / " << w.out;
+    }
 }
 
 TEST(Predictor, PngRowFilters) {

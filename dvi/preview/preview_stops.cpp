@@ -44,6 +44,19 @@ int group_start(int index)
     return index;
 }
 
+// The first of the characters commands typeset after the words of a line
+// (their columns guessed: where those words reached), when index is one of
+// them. The guess stands for all of it, up to the next place read from the
+// source: a citation's number, and after it a bibliography's heading and
+// labels, carry the column the words before the \cite reached, or one more.
+int guessed_run_start(int index)
+{
+    while (index > 0 && at(index).column_guessed && at(index - 1).column_guessed &&
+           at(index - 1).line == at(index).line && at(index - 1).file_special == at(index).file_special)
+        --index;
+    return index;
+}
+
 // Source positions in one order: line, then column.
 long source_key(int line, int column) { return static_cast<long>(line) * 65536 + column; }
 
@@ -367,7 +380,7 @@ int Find_Source_StopPoint(const std::string& file, int line, int column, int sta
         if (best_distance == 0)
             break;
     }
-    return best < 0 ? -1 : group_start(best);
+    return best < 0 ? -1 : guessed_run_start(group_start(best));
 }
 
 int Preview_Follow_Source(const std::string& file, int line, int column)

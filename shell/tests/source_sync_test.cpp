@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <sys/stat.h>
 #include <cmath>
 #include <map>
 #include <string>
@@ -410,6 +412,39 @@ TEST_F(SourceSync, TheCaretLeavesWithTheDocumentItStoodIn)
     paint();
     EXPECT_LT(Preview.caret_stop_index, 0);
     EXPECT_LT(Current_Preview()->GetCaret()->GetPosition().x, 0) << "the caret stayed on the pane";
+}
+
+// The source caret in a \cite (where Insert Citation leaves it) shows the
+// page's caret at the citation's number in the text: what the command
+// typeset carries the column the words before it reached, as do the
+// bibliography's heading and label typeset later from another file; the
+// caret went to the label.
+TEST_F(SourceSync, TheCaretInACitationShowsAtItsNumberNotInTheBibliography)
+{
+    const std::string folder = Home() + "/cited";
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/cited.bbl") << "\\begin{thebibliography}{1}\n\\bibitem{knuth84}\nDonald~E. Knuth.\n"
+                                            "\\newblock Addison-Wesley, 1984.\n\\end{thebibliography}\n";
+    const std::string line = "Typesetting is an art \\cite{knuth84}.";
+    const std::string text = "\\documentclass{article}\n\\begin{document}\n" + line +
+                             "\n\n\\bibliographystyle{plain}\n\\bibliography{cited}\n\\end{document}\n";
+    Viewport* view = open_and_typeset("cited", text);
+    ASSERT_NE(view, nullptr);
+    paint();
+    ASSERT_TRUE(click_after("Typesetting"));
+    const int text_baseline = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)].y;
+
+    // The caret after "knuth84", still in the command.
+    int physical = 0;
+    short column = 0;
+    ASSERT_TRUE(buf_searchlinecol(view->buffer, 2, static_cast<int>(line.find("}")), &physical, &column));
+    view->cursor.line = physical;
+    view->cursor.column = column;
+    update(view);
+    ASSERT_GE(Preview.caret_stop_index, 0);
+    const StopPoint& caret = Preview_Stops().points[static_cast<size_t>(Preview.caret_stop_index)];
+    EXPECT_EQ(caret.y, text_baseline) << "the caret left the citation's line";
+    EXPECT_EQ(caret.code, '[');
 }
 
 TEST_F(SourceSync, CaretKeysMoveTheCaretAndTheSourceFollows)

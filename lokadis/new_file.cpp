@@ -80,18 +80,20 @@ void append_to_database(Store& store, const std::string& directory, const std::s
     });
     if (listed)
         return;
-    if (LKDOffset copy = store.strdup(directory.c_str()))
-        HashInsert(store, files, name.c_str(), copy);
     std::string database = root + "ls-R";
     LKDLog("LKDNewFile: Updating ", database.c_str());
     std::string relative = directory.substr(root.size());
     if (!relative.empty() && relative.back() == '/')
         relative.pop_back();
+    // The store lists the file only once the database does: one that
+    // failed to go in is tried again when the file is made again.
     if (!append_whole(database, "\n./" + relative + ":\n" + name + "\n")) {
         LKDLog("ERROR: Can't update ls-R file: ", (database + ": " + std::strerror(errno)).c_str());
         return;
     }
-    // The store already holds what was appended: no reload for it.
+    if (LKDOffset copy = store.strdup(directory.c_str()))
+        HashInsert(store, files, name.c_str(), copy);
+    // The store holds what was appended: no reload for it.
     stamp_database(store, database);
 }
 

@@ -162,7 +162,8 @@ TEST_F(FileSearch, NewFileWithALineBreakIsRefused) {
 // A new file's lines that do not fit (the disk full; here the process's
 // file size limit, which stops a user whom no permission stops) are cut
 // off again: the database never ends in half a line, which the next
-// append would run into a name of its own.
+// append would run into a name of its own. The file made again with room
+// on the disk joins the database then.
 TEST_F(FileSearch, ANewFileTheDatabaseHasNoRoomForLeavesItWhole) {
     const std::string database = root_ + "/tree/ls-R";
     struct stat before {};
@@ -177,6 +178,9 @@ TEST_F(FileSearch, ANewFileTheDatabaseHasNoRoomForLeavesItWhole) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(read_file(database), kTree);
+
+    LKDNewFile((root_ + "/tree/fonts/tfm/public/notlisted.tfm").c_str());
+    EXPECT_EQ(read_file(database), std::string(kTree) + "\n./fonts/tfm/public:\nnotlisted.tfm\n");
 }
 
 TEST_F(FileSearch, DefinitionWithWildcard) {

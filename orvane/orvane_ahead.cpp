@@ -219,7 +219,7 @@ int replay_up_to(Engine& engine, int index, int32_t reading, int32_t spacing, in
                          engine.ahead_waits < reading;
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
-    engine.ahead_fills = false;
+    engine.ahead_goes_on = false;
     if (!goes_on && !take_state_of(engine, index))
         return -1;
     // The replay asks at every page: the program decides where it takes
@@ -277,11 +277,13 @@ int Engine_Prepare_Place(Engine& engine, const std::string& name, int line, int 
     // there on its way.
     const int32_t replay_from = engine.snapshots[static_cast<size_t>(index)].pages;
     const int32_t runner_at = engine.ahead_waits > 0 ? engine.ahead_waits : engine.image.page_count();
-    // A runner that waits inside a gap idle time fills is left there: taken
-    // back to the place at every call, it would start that gap again at
-    // every slice and never fill it. It comes back once the gaps are filled.
+    // A runner that idle time sent on (to fill a gap, or towards the end) is
+    // left where it waits: taken back to the place at every call, it would
+    // start that gap again at every slice and never fill it, or hold its
+    // pause and replay at the place between every few pages ahead. It comes
+    // back once the document is typeset and the gaps are filled.
     if (replay_from >= reading - 1 && index >= engine.runner_origin &&
-        (engine.ahead_fills || (runner_at >= replay_from && runner_at <= reading + 1)))
+        (engine.ahead_goes_on || (runner_at >= replay_from && runner_at <= reading + 1)))
         return 0;
     // A runner paused at the viewer's page goal keeps that pause in a
     // snapshot while it replays (which may thin the others).
@@ -306,10 +308,11 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
                 continue;
             // A document whose last page comes before that line ends the
             // pass instead: the snapshots follow.
-            if (engine.page_marks.page_reading(main, end_line) <= 0)
-                return typeset_up_to(engine, main, end_line, time_ms) == 1 || engine.runner == RunnerState::Ended
-                           ? 1
-                           : 0;
+            if (engine.page_marks.page_reading(main, end_line) <= 0) {
+                const int more = typeset_up_to(engine, main, end_line, time_ms);
+                engine.ahead_goes_on = more == 1 && engine.runner == RunnerState::Paused;
+                return more == 1 || engine.runner == RunnerState::Ended ? 1 : 0;
+            }
             break;
         }
     }
@@ -342,7 +345,7 @@ int Engine_Typeset_Ahead(Engine& engine, const std::string& name, int line, int 
     const pid_t from = engine.snapshots[static_cast<size_t>(gap)].pid;
     const int taken = engine.page_snapshots;
     const int replayed = replay_up_to(engine, gap, gap_end, FILL_SPACING, time_ms);
-    engine.ahead_fills = replayed == 1;
+    engine.ahead_goes_on = replayed == 1;
     // A replay through the whole gap that took no snapshot would take none
     // the next time either.
     if (replayed == 0 && engine.page_snapshots == taken)

@@ -78,7 +78,7 @@ void forget_processes(Engine& engine)
     engine.page_marks.clear();
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
-    engine.ahead_fills = false;
+    engine.ahead_goes_on = false;
     engine.gaps_given_up.clear();
     engine.rerun_owed = false;
     engine.state = ORVANE_IDLE;
@@ -98,7 +98,7 @@ void go_back_to(Engine& engine, int index, bool keep_runner = false)
     engine.colors_current = false;
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
-    engine.ahead_fills = false;
+    engine.ahead_goes_on = false;
     if (index < 0) {
         forget_processes(engine);
         engine.outputs.rollback_job();
@@ -460,7 +460,7 @@ void take_pause_back(Engine& engine)
     const int held = static_cast<int>(engine.snapshots.size()) - 1;
     engine.ahead_from = -1;
     engine.ahead_waits = 0;
-    engine.ahead_fills = false;
+    engine.ahead_goes_on = false;
     if (engine.tree.restore(engine.snapshots[static_cast<size_t>(held)])) {
         ++engine.restores;
         engine.runner = RunnerState::Paused;
@@ -672,6 +672,8 @@ int Engine_Continue(Engine& engine, const TeXPauseRequest* request)
     }
     engine.outputs.set_procs(engine.output);
     engine.texts.set_procs(engine.input, engine.input_redirect);
+    // The runner goes on from where idle time left it, for this request.
+    engine.ahead_goes_on = false;
     return run(engine, goal, request ? request->time_goal : 0);
 }
 

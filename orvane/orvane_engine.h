@@ -76,7 +76,10 @@ struct Engine {
     int32_t toward_line = 0;
     pid_t ahead_from = -1;       // the snapshot a runner replays ahead of the user from
     int32_t ahead_waits = 0;     // the page after which it waits, on its way to the place
-    bool ahead_fills = false;    // it waits inside a gap between snapshots that idle time fills
+    // It waits where idle time goes on next: inside a gap between snapshots
+    // that it fills, or on its way to the document's end. The caret's place,
+    // once its snapshot is kept, does not call it back there.
+    bool ahead_goes_on = false;
     std::set<pid_t> gaps_given_up;   // snapshots after which a replay took none (idle time leaves them)
     // The program's idle time typesets (it must not take the pages shown
     // away); a pass that then ends asking for another is typeset again

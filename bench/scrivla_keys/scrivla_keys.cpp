@@ -11,7 +11,8 @@
 // meanwhile) or at once. Before each jump the user reads for a while
 // (--read-ms, 3 s). The engine's part of each key (its typesetting of the
 // page typed on, as the program records it) is set against one latex run
-// of the same document in the same loop.
+// of the same document in the same loop; the CPU time from each key until
+// the program is at rest again is counted too (its own, and its engine's).
 //
 //   scrivla_keys [--rounds N] [--read-ms MS] [--verbose] [--on-page] [--no-show] [--program PATH]
 //                [--open N [--rest-s S]] [pages ...]
@@ -32,6 +33,8 @@
 // whole document; then, with --rest-s S, the program's CPU
 // time over S seconds at rest (no key, the document typeset, the snapshots
 // in place), as a share of one core.
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -44,6 +47,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,7 +206,90 @@ pid_t start_scrivla(const std::string& root, const std::string& source, const st
 struct Sample {
     double pixels_ms = 0, engine_ms = 0;
     double paint_ms = 0;  // the composing of the pages shown
+    // CPU time from the key until the program is at rest again: its own
+    // threads, and the engine's processes (runner and snapshots).
+    double program_cpu_ms = 0, engine_cpu_ms = 0;
 };
+
+// CPU time so far of a process tree's threads: the root's, and apart
+// those of its descendants, by process. Time on CPU in ns, from schedstat
+// (clock ticks are too coarse for a key).
+struct TreeCpu {
+    int64_t root = 0;
+    std::map<pid_t, int64_t> descendants;
+};
+
+// A file of /proc read whole; "" once its process has gone (a read then
+// fails with ESRCH, which the streams' buffers throw for).
+std::string proc_text(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+int64_t process_cpu_ns(pid_t pid) {
+    int64_t total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        total += std::atoll(proc_text(tasks + "/" + entry->d_name + "/schedstat").c_str());
+    }
+    closedir(dir);
+    return total;
+}
+
+// The fields of /proc/PID/stat after the program's name: field 3 on.
+std::vector<std::string> stat_fields(pid_t pid) {
+    const std::string all = proc_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = all.rfind(')');
+    std::vector<std::string> fields;
+    if (name_end == std::string::npos) return fields;
+    std::istringstream in(all.substr(name_end + 2));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+pid_t parent_of(pid_t pid) {
+    const std::vector<std::string> fields = stat_fields(pid);
+    return fields.size() > 1 ? std::atoi(fields[1].c_str()) : -1;
+}
+
+TreeCpu tree_cpu(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc))
+            if (const pid_t pid = std::atoi(entry->d_name); pid > 0) parents[pid] = parent_of(pid);
+        closedir(proc);
+    }
+    TreeCpu cpu;
+    cpu.root = process_cpu_ns(root);
+    for (const auto& [pid, parent] : parents) {
+        pid_t up = parent;
+        for (int depth = 0; up > 1 && up != root && depth < 64; ++depth) {
+            auto next = parents.find(up);
+            up = next == parents.end() ? -1 : next->second;
+        }
+        if (up == root && pid != root) cpu.descendants[pid] = process_cpu_ns(pid);
+    }
+    return cpu;
+}
+
+// The engine's part between two readings: processes ended meanwhile (a
+// snapshot an edit dropped) are lost with their time.
+double engine_cpu_ms(const TreeCpu& before, const TreeCpu& after) {
+    int64_t ns = 0;
+    for (const auto& [pid, now] : after.descendants) {
+        auto then = before.descendants.find(pid);
+        ns += now - (then == before.descendants.end() ? 0 : then->second);
+    }
+    return ns / 1e6;
+}
 
 struct Samples {
     std::vector<Sample> in_place, after_idle, at_once;
@@ -214,7 +301,7 @@ struct Samples {
 
 class Session {
 public:
-    Session(XInput& x, PaintLog& log) : x_(x), log_(log) {}
+    Session(XInput& x, PaintLog& log, pid_t program = -1) : x_(x), log_(log), program_(program) {}
 
     // One key; its time until the pane first shows the pages the key
     // leads to (the program settled after it). False when the pixels did
@@ -222,8 +309,10 @@ public:
     bool timed_key(const std::string& keysym, Sample* sample) {
         log_.read();
         const std::string before = log_.pages().back().hash;
+        const TreeCpu cpu_before = tree_cpu(program_);
         const int64_t pressed = x_.key(keysym);
         settle(QUIET_MS);
+        const TreeCpu cpu_after = tree_cpu(program_);
         const std::string after = log_.pages().back().hash;
         if (after == before) {
             if (verbose) {
@@ -243,6 +332,8 @@ public:
         sample->pixels_ms = (shown->at - pressed) / 1e6;
         sample->engine_ms = log_.engine_ms(pressed, shown->at);
         sample->paint_ms = shown->compose_ns / 1e6;
+        sample->program_cpu_ms = (cpu_after.root - cpu_before.root) / 1e6;
+        sample->engine_cpu_ms = engine_cpu_ms(cpu_before, cpu_after);
         if (verbose) {
             // The monotonic times of the key and its pixels, to set a
             // profile's samples (perf record -k CLOCK_MONOTONIC) against.
@@ -251,6 +342,11 @@ public:
                         sample->engine_ms, sample->paint_ms);
             for (const PagesShown& p : log_.pages())
                 if (p.at > pressed) std::printf(" %.1f%s", (p.at - pressed) / 1e6, &p == shown ? "*" : "");
+            std::printf(" ms; cpu program %.1f ms, engine %.1f ms; engine calls at", sample->program_cpu_ms,
+                        sample->engine_cpu_ms);
+            for (const EngineRun& run : log_.engine())
+                if (run.end > pressed && run.start < shown->at)
+                    std::printf(" %.1f-%.1f", (run.start - pressed) / 1e6, (run.end - pressed) / 1e6);
             std::printf(" ms\n");
         }
         return true;
@@ -291,6 +387,7 @@ public:
 private:
     XInput& x_;
     PaintLog& log_;
+    pid_t program_;
 };
 
 // Source rows a Page Down moves at most, in the window as Scrivla opens
@@ -335,15 +432,19 @@ std::string document_text(int pages) {
 
 void report(const char* kind, const std::vector<Sample>& samples, double latex_ms) {
     if (samples.empty()) return;
-    std::vector<double> pixels, engine, paint;
-    for (const Sample& s : samples)
+    std::vector<double> pixels, engine, paint, program_cpu, engine_cpu;
+    for (const Sample& s : samples) {
         pixels.push_back(s.pixels_ms), engine.push_back(s.engine_ms), paint.push_back(s.paint_ms);
+        program_cpu.push_back(s.program_cpu_ms), engine_cpu.push_back(s.engine_cpu_ms);
+    }
     std::printf("  %-15s keys %3zu  pixels median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  max %6.1f ms"
-                "  engine median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms\n",
+                "  engine median %6.1f ms (%.3fx latex)  p95 %6.1f ms (%.3fx)  paint median %5.1f ms"
+                "  cpu median program %5.1f ms engine %5.1f ms\n",
                 kind, samples.size(), percentile(pixels, 0.5), percentile(pixels, 0.5) / latex_ms,
                 percentile(pixels, 0.95), percentile(pixels, 0.95) / latex_ms, percentile(pixels, 1),
                 percentile(engine, 0.5), percentile(engine, 0.5) / latex_ms, percentile(engine, 0.95),
-                percentile(engine, 0.95) / latex_ms, percentile(paint, 0.5));
+                percentile(engine, 0.95) / latex_ms, percentile(paint, 0.5), percentile(program_cpu, 0.5),
+                percentile(engine_cpu, 0.5));
 }
 
 bool bench(int wanted_pages, int rounds) {
@@ -361,7 +462,7 @@ bool bench(int wanted_pages, int rounds) {
     }
     const pid_t scrivla = start_scrivla(root.path(), source, log.path());
     Samples samples;
-    Session session(x, log);
+    Session session(x, log, scrivla);
     bool ok = log.wait(300000, [&] { return !log.pages().empty(); });
     if (ok) {
         // A click on the page gives the program the keyboard.
@@ -430,19 +531,10 @@ int64_t monotonic_ns() {
 
 // The process's CPU time so far (user and system), in clock ticks.
 long cpu_ticks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t name_end = all.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::istringstream fields(all.substr(name_end + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields 3 on; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::atol(field.c_str());
-        if (i == 15) stime = std::atol(field.c_str());
-    }
-    return utime + stime;
+    // utime and stime are fields 14 and 15.
+    const std::vector<std::string> fields = stat_fields(pid);
+    if (fields.size() < 13) return -1;
+    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
 // Interleaved: latex, then Scrivla's start on the same document.

@@ -3,6 +3,7 @@
 // close together everywhere, so that the first key at a place far from
 // the caret, typed without any idle time of its own, typesets only a few
 // pages before its page; the pages stay latex's.
+#include <cstdlib>
 #include <string>
 
 #include "engine_document_fixture.h"
@@ -42,15 +43,22 @@ protected:
         ASSERT_FALSE(aux.empty());
         ASSERT_EQ(start_main(pages_text(), 2, {{"main.aux", aux}}), ORVANE_PAGE_GOAL);
     }
+    // Idle time as the program gives it, in slices of `slice_ms` (0: no
+    // limit), with the caret on the first page, until the engine wants no
+    // more or `limit` slices have passed; the slices taken.
+    int idle_slices(int slice_ms, int limit)
+    {
+        int slices = 0;
+        while ((PrepareTeXPlace("main.tex", line_of_page(1), slice_ms) == 1 ||
+                TypesetAheadTeX("main.tex", line_of_page(1), slice_ms) == 1) &&
+               slices < limit)
+            ++slices;
+        return slices;
+    }
     // The program stays idle until the engine wants no more.
     void read()
     {
-        int slices = 0;
-        while ((PrepareTeXPlace("main.tex", line_of_page(1), 0) == 1 ||
-                TypesetAheadTeX("main.tex", line_of_page(1), 0) == 1) &&
-               slices < 1000)
-            ++slices;
-        EXPECT_LT(slices, 1000);
+        EXPECT_LT(idle_slices(0, 1000), 1000);
         EXPECT_EQ(buffer->page_count, 2) << "the pages shown stay";
     }
 };
@@ -108,14 +116,8 @@ TEST_F(EngineTypesetAheadTest, IdleTimeInShortSlicesComesToRestWithTheSnapshotsI
         return text + "\\end{document}\n";
     };
     ASSERT_EQ(start_main(text(0), 0), ORVANE_FINISHED);
-    constexpr int SLICE_MS = 1;
-    int slices = 0;
-    while ((PrepareTeXPlace("main.tex", line_of_page(1), SLICE_MS) == 1 ||
-            TypesetAheadTeX("main.tex", line_of_page(1), SLICE_MS) == 1) &&
-           slices < 10 * PAGES)
-        ++slices;
     // Each slice typesets at least a page on the way: a few calls a page at most.
-    EXPECT_LT(slices, 4 * PAGES) << "idle time never came to rest";
+    EXPECT_LT(idle_slices(1, 10 * PAGES), 4 * PAGES) << "idle time never came to rest";
 
     const int page = 120;
     side.set_text("main.tex", text(page));
@@ -123,6 +125,30 @@ TEST_F(EngineTypesetAheadTest, IdleTimeInShortSlicesComesToRestWithTheSnapshotsI
     ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
     EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), page - 1 - SPACING);
     expect_pages_as_latex(text(page), "a key far from the caret after short slices");
+}
+
+// The program's idle time comes in slices of a millisecond, each asking
+// first for the caret's place and then for the pages ahead. Once the place
+// has its snapshot, the runner typesets on towards the end; each step was
+// followed by a hold of its pause (a snapshot) and a replay at the caret
+// (two restores of the runner's memory) before the next few pages, and the
+// rest of a long document was still untypeset when the user jumped there.
+TEST_F(EngineTypesetAheadTest, SlicesOfIdleTimeTypesetOnWithoutGoingBackToTheCaretAtEachStep)
+{
+    open_document(latex_aux());
+    const int restores = std::atoi(GetTeXString(ORVANE_STRING_RESTORES));
+    EXPECT_LT(idle_slices(1, 10 * PAGES), 10 * PAGES) << "idle time never came to rest";
+    EXPECT_EQ(buffer->page_count, 2) << "the pages shown stay";
+    // The runner leaves the caret's place for the pages ahead once: a held
+    // pause taken back in place at every step was a restore every few pages.
+    EXPECT_LE(std::atoi(GetTeXString(ORVANE_STRING_RESTORES)) - restores, 1);
+
+    const int page = 120;
+    side.set_text("main.tex", pages_text(page));
+    InvalidatePages("main.tex", line_of_page(page));
+    ASSERT_EQ(continue_to_end(), ORVANE_FINISHED);
+    EXPECT_GE(std::atoi(GetTeXString(ORVANE_STRING_RESUMED_AFTER)), page - 1 - SPACING);
+    expect_pages_as_latex(pages_text(page), "a key far from the caret after typesetting ahead in slices");
 }
 
 }  // namespace

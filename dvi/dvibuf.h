@@ -64,7 +64,9 @@ typedef struct TeXFontInfo {
 /* How far StartTeX / ContinueTeX may run before they return. */
 typedef struct TeXPauseRequest {
     int32_t pause_mask;  /* -1: pause at every condition */
-    int32_t reserved1;
+    int32_t goal_ahead;  /* 1: nobody waits for the goal's pages (a document
+                            typeset on in steps): they keep the snapshots
+                            of a run to the end */
     int32_t reserved2;
     int32_t page_goal;   /* return once this many pages are typeset */
     int32_t time_goal;   /* -1000000: no time limit of the caller */

@@ -160,6 +160,7 @@ void send_continue(Engine& engine)
 {
     PagePolicy policy;
     policy.page_goal = engine.page_goal;
+    policy.goal_awaited = engine.goal_awaited;
     policy.edit_file = engine.edit_file;
     policy.edit_line = engine.edit_line;
     policy.edit_read_by = engine.edit_read_by;
@@ -650,6 +651,7 @@ int Engine_Start(Engine& engine, const JobSpec& job, const TeXPauseRequest* requ
     engine.texts.reset(job.file);
     engine.texts.set_procs(engine.input, engine.input_redirect);
     engine.started = true;
+    engine.goal_awaited = !request || request->goal_ahead == 0;
     return run(engine, request ? request->page_goal : 0, request ? request->time_goal : 0);
 }
 
@@ -658,6 +660,7 @@ int Engine_Continue(Engine& engine, const TeXPauseRequest* request)
     if (!engine.started)
         return ORVANE_FAILED;
     int goal = request ? request->page_goal : 0;
+    engine.goal_awaited = !request || request->goal_ahead == 0;
     // A run that was cut short is not taken up again here: a document
     // that never ends would hang every call. An edit or a restart runs it.
     if (engine.cut_short) {
@@ -743,6 +746,7 @@ int Engine_Restart(Engine& engine)
     engine.buffer.prescan_marker = 0;
     engine.outputs.set_procs(engine.output);
     engine.texts.set_procs(engine.input, engine.input_redirect);
+    engine.goal_awaited = true;
     return run(engine, 0, 0);
 }
 

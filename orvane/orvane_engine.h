@@ -71,6 +71,7 @@ struct Engine {
     std::map<std::string, int32_t> runner_consumed;   // of a paused runner
     std::vector<std::string> refresh;                 // files a paused runner fetches again
     int page_goal = 0;
+    bool goal_awaited = true;    // the program waits for the pages up to it
     PageMarks page_marks;        // of the pages typeset, by page count
     std::string toward_file;     // the place the runner typesets on towards while idle ("": none)
     int32_t toward_line = 0;

@@ -7,6 +7,9 @@ namespace orvane {
 namespace {
 
 constexpr int32_t SNAPSHOT_SPACING = 8;
+// The policy's flags on the wire.
+constexpr int32_t ASK_EVERY_PAGE = 1;
+constexpr int32_t GOAL_AWAITED = 2;
 
 }  // namespace
 
@@ -25,7 +28,7 @@ bool Page_Snapshot_Due(const PagePolicy& policy, const NewestSnapshot& newest, i
     auto read = consumed.find(policy.edit_file);
     const bool before_edit = edited && (read == consumed.end() || read->second < policy.edit_line);
     const bool close_to_edit = before_edit && pages + PAGES_CLOSE_TO_EDIT >= policy.edit_read_by;
-    const bool awaited = policy.page_goal > 0 && pages < policy.page_goal;
+    const bool awaited = policy.goal_awaited && policy.page_goal > 0 && pages < policy.page_goal;
     return close_to_edit ||
            (!awaited && (!newest.after_page || Snapshot_Due(pages, newest.pages, edited ? policy.edit_read_by : 0)));
 }
@@ -71,7 +74,8 @@ bool Page_Answer_Wanted(const PagePolicy& policy, int32_t pages, bool snapshot_d
 
 void Write_Page_Policy(WireWriter* writer, const PagePolicy& policy)
 {
-    writer->i32(policy.page_goal).i32(policy.ask_every_page ? 1 : 0).bytes(policy.edit_file);
+    const int32_t flags = (policy.ask_every_page ? ASK_EVERY_PAGE : 0) | (policy.goal_awaited ? GOAL_AWAITED : 0);
+    writer->i32(policy.page_goal).i32(flags).bytes(policy.edit_file);
     writer->i32(policy.edit_line).i32(policy.edit_read_by);
     writer->bytes(policy.place_file).i32(policy.place_line);
 }
@@ -80,7 +84,9 @@ PagePolicy Read_Page_Policy(WireReader* reader)
 {
     PagePolicy policy;
     policy.page_goal = reader->i32();
-    policy.ask_every_page = reader->i32() != 0;
+    const int32_t flags = reader->i32();
+    policy.ask_every_page = (flags & ASK_EVERY_PAGE) != 0;
+    policy.goal_awaited = (flags & GOAL_AWAITED) != 0;
     policy.edit_file = reader->bytes();
     policy.edit_line = reader->i32();
     policy.edit_read_by = reader->i32();

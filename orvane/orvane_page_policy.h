@@ -39,6 +39,10 @@ bool Snapshot_Due(int32_t pages, int32_t newest, int32_t focus);
 // goal: where the latest edit is, or that it decides every page itself.
 struct PagePolicy {
     int32_t page_goal = 0;        // pause once this many are out (<= 0: never)
+    // The program waits for the pages up to the goal: no snapshot delays
+    // them. Steps through a document nobody waits for keep the snapshots
+    // of a run to the end.
+    bool goal_awaited = true;
     bool ask_every_page = false;  // the program decides each page (a replay ahead of the user)
     std::string edit_file;        // the latest edit ("": none yet)
     int32_t edit_line = 0;

@@ -21,6 +21,7 @@
 #include "shell/script_events.h"
 #include "shell/status_bar.h"
 #include "shell/update_step.h"
+#include "shell/user_input_waiting.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void Shell_InstallEditorHooks(int (*attach_window)(Viewport* view, const int32_t
     // Keys waiting in the source view or on the page: the pages are
     // typeset once, after the last of them.
     windows.typing_ahead = [] { return TextView_KeysTypedAhead() || Preview_KeysTypedAhead(); };
+    windows.user_input_waiting = User_Input_Waiting;
     windows.when_idle = [](void (*task)()) { wxTheApp->CallAfter(task); };
     Shell_SetWindowHooks(windows);
     buf_SetViewWindowHooks(ViewWindowHooks{close_window, repaint_rows});

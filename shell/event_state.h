@@ -43,6 +43,8 @@ struct ShellWindowHooks {
     void (*paint_status_now)();
     // True while keys typed into a text window wait for the program.
     bool (*typing_ahead)();
+    // True while a key or a click of the user's waits in the toolkit.
+    bool (*user_input_waiting)();
     // Runs task once the program is idle: after the events that wait,
     // keys typed meanwhile included.
     void (*when_idle)(void (*task)());

@@ -14,6 +14,7 @@
 
 #include "editor/text_buffer.h"
 #include "editor/textview_window.h"
+#include "dvi/engine/tex_family.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/page_source_specials.h"
 #include "dvi/preview/document_view.h"
@@ -422,8 +423,12 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         return loop && loop->Pending();
     };
-    if (buf_isview(caret_view) &&
-        TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line, input_waiting))
+    // An opened document the user's input interrupted goes on first; its
+    // end runs the script's event, which waits while an event runs.
+    if (Shell_AcceptsEvents() && TeXLink::Continue_Opening_Run(input_waiting))
+        event.RequestMore();
+    else if (buf_isview(caret_view) &&
+             TeXLink::Prepare_Caret_Place(caret_view->buffer, caret_view->cursor.line, input_waiting))
         event.RequestMore();
     for (const SourcePage& p : pages_) {
         if (!buf_isview(p.view) || !p.view->buffer) continue;

@@ -103,6 +103,19 @@ void set_caret_stop_index(int index) {
     if (index < -1 && Preview.window.set_caret) Preview.window.set_caret(Preview.window.window, -10, -10, 2, 10);
 }
 
+// The first page of an opened document goes on the screen before the
+// engine typesets the rest.
+void paint_pages_now() {
+    if (Preview.current && Preview.window.paint_now) Preview.window.paint_now(Preview.window.window);
+}
+
+// Keys kept by the windows count as well as what the toolkit holds.
+bool user_input_waiting() {
+    const ShellWindowHooks& windows = Shell_WindowHooks();
+    return (windows.typing_ahead && windows.typing_ahead()) ||
+           (windows.user_input_waiting && windows.user_input_waiting());
+}
+
 void show_document(DVI_Document* document, const char* label) {
     Preview_Show_Document(document, label ? label : "", "tex.start");
 }
@@ -348,6 +361,7 @@ void Install_TeX_Link_Hooks() {
         *view = Shell_Events.current_view;
     };
     shell.when_idle = when_idle;
+    shell.input_waiting = user_input_waiting;
     TeXLink::Set_Shell_Hooks(shell);
 
     TeXLink::PreviewHooks preview{};
@@ -360,6 +374,7 @@ void Install_TeX_Link_Hooks() {
     preview.show_document = show_document;
     preview.set_caret_stop_index = set_caret_stop_index;
     preview.engine_free = Typing_Engine_Free;
+    preview.paint_now = paint_pages_now;
     TeXLink::Set_Preview_Hooks(preview);
     Preview.shell.continue_typesetting = Typing_Continue;
     Preview.shell.when_idle = when_idle;

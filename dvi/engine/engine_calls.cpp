@@ -64,7 +64,7 @@ void hand_to_worker(const std::function<int()>& call)
 
 bool Engine_Call_Running() { return running; }
 
-int Run_Engine_Call(const std::function<int()>& call)
+int Run_Engine_Call(const std::function<int()>& call, bool pump_events)
 {
     const pellix::platform::EventPump pump = pellix::platform::event_pump();
     if (!pump || running)
@@ -74,7 +74,8 @@ int Run_Engine_Call(const std::function<int()>& call)
     hand_to_worker(call);
     // What waits to be painted (the source view after a key) is painted
     // while the engine starts, not after the first interval.
-    pump();
+    if (pump_events)
+        pump();
     int result = 0;
     while (true) {
         const std::function<void()>* next = nullptr;
@@ -95,7 +96,8 @@ int Run_Engine_Call(const std::function<int()>& call)
             changed.notify_all();
             continue;
         }
-        pump();
+        if (pump_events)
+            pump();
     }
     running = false;
     return result;

@@ -17,8 +17,11 @@
 
 namespace TeXLink {
 
-// Runs call as described above and returns its result.
-int Run_Engine_Call(const std::function<int()>& call);
+// Runs call as described above and returns its result. Without
+// `pump_events` the waiting thread serves only the engine's callbacks: the
+// user's keys and clicks stay with the toolkit until the call has ended,
+// and then reach a program that is free to act on them.
+int Run_Engine_Call(const std::function<int()>& call, bool pump_events = true);
 
 // True while Run_Engine_Call waits for a call. Events pumped meanwhile
 // must not call the engine again: it is busy on the worker.

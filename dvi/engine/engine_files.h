@@ -34,6 +34,8 @@ struct ShellHooks {
     void (*current)(TextBuffer** buffer, Viewport** view);
     // Runs task once the program is idle; without it, tasks run at once.
     void (*when_idle)(void (*task)());
+    // A key or a click of the user's waits for the program.
+    bool (*input_waiting)();
 };
 constexpr int NOTEBOOK_SOURCES = 20;
 constexpr int NOTEBOOK_WORKING = 30;

@@ -65,9 +65,10 @@ auto call_when_free(Slot slot, const char* entry, Args... args)
     return call(slot, entry, args...);
 }
 
-// A call that runs the engine: off the GUI thread, one at a time.
+// A call that runs the engine: off the GUI thread, one at a time; the
+// windows' events are pumped meanwhile unless `pump_events` is false.
 template <typename Slot, typename... Args>
-int long_call(Slot slot, const char* entry, Args... args)
+int long_call(bool pump_events, Slot slot, const char* entry, Args... args)
 {
     if (Engine_Call_Running()) {
         TeX_Message(entry, "WARNING: TeX is still working, refused: ");
@@ -75,7 +76,7 @@ int long_call(Slot slot, const char* entry, Args... args)
     }
     const int64_t started = Time_Record_On() ? Time_Record_Now() : 0;
     if (started) Time_Record_Line("engine-start", entry);
-    const int result = Run_Engine_Call([&] { return call(slot, entry, args...); });
+    const int result = Run_Engine_Call([&] { return call(slot, entry, args...); }, pump_events);
     if (started) {
         // "engine END START ENTRY": the engine's part of a key's time.
         char text[96];
@@ -179,11 +180,15 @@ int Load_TeX_Engine(const char* name)
 
 int StartTeX(int argc, char** argv, TeXPauseRequest* request)
 {
-    return long_call(State().entry.StartTeX, "StartTeX", argc, argv, request);
+    return long_call(true, State().entry.StartTeX, "StartTeX", argc, argv, request);
 }
 int ContinueTeX(TeXPauseRequest* request)
 {
-    return long_call(State().entry.ContinueTeX, "ContinueTeX", request);
+    return long_call(true, State().entry.ContinueTeX, "ContinueTeX", request);
+}
+int ContinueTeX_Holding_Input(TeXPauseRequest* request)
+{
+    return long_call(false, State().entry.ContinueTeX, "ContinueTeX", request);
 }
 int InvalidatePages(const char* name, int line)
 {
@@ -191,7 +196,7 @@ int InvalidatePages(const char* name, int line)
 }
 int Set_SaveState(int kind) { return call_when_free(State().entry.Set_SaveState, "Set_SaveState", kind); }
 int Setup_TCX(const char* name) { return call_when_free(State().entry.Setup_TCX, "Setup_TCX", name); }
-int RestartTeX() { return long_call(State().entry.RestartTeX, "RestartTeX"); }
+int RestartTeX() { return long_call(true, State().entry.RestartTeX, "RestartTeX"); }
 int PrepareTeXPlace(const char* name, int line, int time_ms)
 {
     return State().entry.PrepareTeXPlace ? call_when_free(State().entry.PrepareTeXPlace, "PrepareTeXPlace", name, line, time_ms) : 0;

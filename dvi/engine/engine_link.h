@@ -86,6 +86,10 @@ void TeX_Message(const char* name, const char* text);
 // call of NAME" and returns 0 when no library or no such entry point.
 int StartTeX(int argc, char** argv, TeXPauseRequest* request);
 int ContinueTeX(TeXPauseRequest* request);
+// ContinueTeX for a short step whose waiting thread pumps no events: keys
+// and clicks made meanwhile are handled once the step has ended, by a
+// program free to act on them, instead of being kept or refused.
+int ContinueTeX_Holding_Input(TeXPauseRequest* request);
 int InvalidatePages(const char* name, int line);
 int Set_SaveState(int kind);
 int Setup_TCX(const char* name);

@@ -1,7 +1,9 @@
 #include "dvi/engine/tex_family.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_reader.h"
@@ -102,6 +104,50 @@ private:
     std::string saved_;
 };
 
+// The rest of an opened document, after its first page, while it is still
+// to be typeset: the engine goes on in steps of a few pages, and after each
+// the program looks for the user's keys and clicks. While none comes the
+// steps follow one another; one that comes is served first (the steps hold
+// it with the toolkit meanwhile, so it reaches a free program, on the
+// pages shown), and the program's idle time takes the steps up again.
+bool opening_rest = false;
+// A step: the engine holds the user's input for about as long as it takes
+// to typeset this many pages.
+constexpr int OPENING_STEP_PAGES = 8;
+
+// The pages of the run from the start typeset so far go to the preview,
+// with no caret on them yet.
+void show_opened_pages(DVI_Document* document)
+{
+    Sync_DVI(document, false);
+    refresh_preview(0, "RestartTeX");
+    if (Preview().set_caret_stop_index)
+        Preview().set_caret_stop_index(-2);
+}
+
+bool user_input_waiting() { return Shell().input_waiting && Shell().input_waiting(); }
+
+// Steps of the opening run until the document is whole or `stop` says
+// the program has something else to do; the last pausing condition. A
+// step that brings no page (the user cancelled, the engine failed) ends
+// the opening run: what asks for pages later goes on from there. Inside
+// an EngineRun.
+int typeset_opening_rest(DVI_Document* document, const std::function<bool()>& stop)
+{
+    int condition = 0;
+    while (opening_rest && !Engine_Call_Running() && !stop()) {
+        const int pages = document->page_count;
+        // Nobody waits for these pages: they keep the snapshots of a run
+        // to the end, from which edits typeset again.
+        TeXPauseRequest step{-1, 1, 0, pages + OPENING_STEP_PAGES, -1000000};
+        condition = ContinueTeX_Holding_Input(&step);
+        Sync_DVI(document, false);
+        const bool more = State().dvibuf && State().dvibuf->more_pages;
+        opening_rest = more && document->page_count != pages;
+    }
+    return condition;
+}
+
 // path tcx format tex.start bool
 int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
 {
@@ -155,17 +201,23 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
         argv.push_back(arg.data());
     // A run from the start takes back the errors of earlier runs.
     Drop_TeX_Errors_From(0);
-    TeXPauseRequest request{-1, 0, 0, 0, -1000000};
+    // The first page goes on the screen as soon as it is out; the rest of
+    // the document follows in short steps.
+    TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
     int condition;
     {
         EngineRun run;
-        condition = StartTeX(static_cast<int>(argv.size()), argv.data(), &request);
+        condition = StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+        opening_rest = State().dvibuf && State().dvibuf->more_pages;
+        if (opening_rest) {
+            show_opened_pages(document);
+            if (Preview().paint_now)
+                Preview().paint_now();
+            condition = typeset_opening_rest(document, user_input_waiting);
+        }
     }
-    Sync_DVI(document, false);
-    refresh_preview(0, "RestartTeX");
+    show_opened_pages(document);
     TeX_Message(std::to_string(condition).c_str(), "TeX pausing condition: ");
-    if (Preview().set_caret_stop_index)
-        Preview().set_caret_stop_index(-2);
     return 0;
 }
 
@@ -238,6 +290,33 @@ void Restart_Engine()
         refresh_preview(0, "RestartTeX");
     }
 }
+
+bool Continue_Opening_Run(const std::function<bool()>& other_work)
+{
+    DVI_Document* document = engine_document;
+    if (!opening_rest || !document || Engine_Call_Running() || user_input_waiting())
+        return false;
+    // One step at least: the paint of the pages a step brought is work
+    // waiting too.
+    bool first = true;
+    const auto stop = [&] { return !std::exchange(first, false) && (other_work() || user_input_waiting()); };
+    {
+        EngineRun run;
+        typeset_opening_rest(document, stop);
+    }
+    if (opening_rest) {
+        if (Preview().refresh)
+            Preview().refresh();
+        return true;
+    }
+    // A pass run again may have changed pages shown already.
+    refresh_preview(0, "RestartTeX");
+    if (Shell().run_event)
+        Shell().run_event("$TypesetEnded", 0, false);
+    return false;
+}
+
+void Drop_Opening_Run() { opening_rest = false; }
 
 void Continue_To_Page(DVI_Document* document, int page)
 {

@@ -12,6 +12,7 @@
 #include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_family.h"
 #include "editor/positions.h"
 #include "editor/text_buffer.h"
 #include "lokadis/lokadis.h"
@@ -148,6 +149,7 @@ void InvalidateBuffer(TextBuffer* buffer)
     TeX_Message(buffer->texname ? buffer->texname : "(NULL)", "      TeXname = ");
     int logical = buf_computeline(buffer, buffer->firstmodline);
     buffer->firstmodline = buffer->lines;
+    Drop_Opening_Run();
     if (Engine_Call_Running())
         keep_untold(engine_name(buffer), logical + 1);
     else

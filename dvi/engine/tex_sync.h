@@ -32,6 +32,8 @@ struct PreviewHooks {
     // No engine call runs any more: a page asked for meanwhile, which the
     // busy engine refused, may be asked for again.
     void (*engine_free)();
+    // The preview paints the pages it shows now, before the engine goes on.
+    void (*paint_now)();
 };
 void Set_Preview_Hooks(const PreviewHooks& hooks);
 const PreviewHooks& Preview();

@@ -21,6 +21,7 @@
 #include "dvi/dvi_document.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/tex_sync.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_state.h"
 #include "dvi/preview/preview_stops.h"
@@ -37,6 +38,9 @@
 #include "shell/tests/page_input.h"
 #include "shell/tests/preview_fixture.h"
 #include "shell/tests/keys_during_run.h"
+#include "shell/user_input_waiting.h"
+#include "tests/program_kit/x_input.h"
+#include "tests/wx_toolkit/real_input.h"
 #include "tests/wx_toolkit/wx_test_toolkit.h"
 
 namespace {
@@ -44,6 +48,7 @@ namespace {
 using pellix::testing::Run_Wx_Events_Until;
 
 constexpr int KEY_F4 = 171;
+constexpr int MENU_TYPESET = 300;  // TeX > Typeset, F5
 
 std::string write_source(const std::string& name, const std::string& text) {
     const std::string folder = Home() + "/" + name;
@@ -444,6 +449,136 @@ void caret_in_the_last_words(Viewport* view) {
 }
 
 bool more_pages_can_come() { return TeXLink::State().dvibuf && TeXLink::State().dvibuf->more_pages; }
+
+// A key or a click of the user's while an opened document's later pages
+// are typeset: as soon as the first page is painted, the input goes to
+// the X server as a user's does, and the open waits until the program's
+// connection has it. The input then acts on the first page while the
+// document is not whole yet (the engine pauses for it), and idle time
+// typesets the rest. A click puts the source caret at the word clicked;
+// a key typed in the source view (Typeset runs anew) changes the first
+// page.
+class InputDuringOpen {
+public:
+    explicit InputDuringOpen(std::function<void()> input) : hooks_(TeXLink::Preview()) {
+        input_ = std::move(input);
+        pages_at_input = -1;
+        TeXLink::PreviewHooks hooks = hooks_;
+        paint_now_ = hooks_.paint_now;
+        hooks.paint_now = painted;
+        TeXLink::Set_Preview_Hooks(hooks);
+        show_source_ = Preview.shell.show_source;
+        Preview.shell.show_source = clicked;
+        link_ = Shell_PreviewLink();
+        ShellPreviewLink typing = link_;
+        buffer_changed_ = link_.buffer_changed;
+        typing.buffer_changed = typed;
+        Shell_SetPreviewLink(typing);
+    }
+    ~InputDuringOpen() {
+        TeXLink::Set_Preview_Hooks(hooks_);
+        Preview.shell.show_source = show_source_;
+        Shell_SetPreviewLink(link_);
+    }
+    InputDuringOpen(const InputDuringOpen&) = delete;
+    InputDuringOpen& operator=(const InputDuringOpen&) = delete;
+
+    // The pages typeset when the input reached the page or the source;
+    // -1 while it has not.
+    static inline int pages_at_input = -1;
+    static inline int line_clicked = -1;
+
+private:
+    static void painted() {
+        paint_now_();
+        if (!input_) return;
+        const std::function<void()> input = std::move(input_);
+        input_ = nullptr;
+        input();
+        // Not a time: the state the next step of the engine looks at.
+        const auto waiting = [] { return User_Input_Waiting(); };
+        for (int tries = 0; tries < 20000 && !waiting(); ++tries) wxMilliSleep(1);
+        EXPECT_TRUE(waiting()) << "the program's connection never had the input";
+    }
+    static void note_pages() {
+        if (pages_at_input < 0 && Preview.document) pages_at_input = Preview.document->page_count;
+    }
+    static int clicked(uint32_t file_special, const char* file, int line, int column) {
+        note_pages();
+        line_clicked = line;
+        return show_source_(file_special, file, line, column);
+    }
+    static bool typed(TextBuffer* buffer) {
+        note_pages();
+        return buffer_changed_(buffer);
+    }
+    TeXLink::PreviewHooks hooks_;
+    ShellPreviewLink link_;
+    static inline std::function<void()> input_;
+    static inline void (*paint_now_)() = nullptr;
+    static inline int (*show_source_)(uint32_t, const char*, int, int) = nullptr;
+    static inline bool (*buffer_changed_)(TextBuffer*) = nullptr;
+};
+
+TEST_F(TypingRoad, AKeyOrAClickWhileTheOpenedDocumentsLaterPagesAreTypesetActsOnTheFirstPage) {
+    const std::string text = long_document();
+    const int paragraph_line = source_line_of(text, "Paragraph 1 of part 1.");
+    // The pages of the document, opened with no input.
+    Viewport* view = open_source("inputduringopen", text);
+    ASSERT_NE(view, nullptr);
+    const int pages = Preview.document->page_count;
+    ASSERT_GE(pages, 20);
+    ASSERT_FALSE(more_pages_can_come());
+    close_documents();
+    std::string why;
+    pellix::testing::XInput keyboard;
+    ASSERT_TRUE(keyboard.ok()) << "no X display with XTest";
+
+    // A click on the first word of the first paragraph.
+    ASSERT_TRUE(pellix::testing::Focus_In(Current_Preview(), &why)) << why;
+    {
+        const InputDuringOpen click([] {
+            const int word = word_with_source("Paragraph");
+            ASSERT_GE(word, 0) << "the first page shows no paragraph";
+            const StopPoint& at = Preview_Stops().points[static_cast<size_t>(word) + 2];
+            std::string missed;
+            ASSERT_TRUE(pellix::testing::Click_In(Current_Preview(), at.x, at.y - 3, 1, 1, &missed)) << missed;
+        });
+        view = open_source("inputduringopen", text);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(more_pages_can_come()) << "the open typeset the whole document before the click";
+        ASSERT_TRUE(Run_Wx_Events_Until([] { return InputDuringOpen::pages_at_input >= 0; }))
+            << "the click never reached the page";
+        EXPECT_LT(InputDuringOpen::pages_at_input, pages) << "the click waited for the last page";
+        EXPECT_EQ(InputDuringOpen::line_clicked, paragraph_line);
+    }
+    int line = 0, column = 0;
+    logical_caret(view, &line, &column);
+    EXPECT_EQ(line, paragraph_line) << "the source caret is not at the word clicked";
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); })) << "the rest was never typeset";
+    EXPECT_EQ(Preview.document->page_count, pages);
+
+    // A key in the source view, at the start of that paragraph, while
+    // Typeset runs anew.
+    ASSERT_TRUE(pellix::testing::Focus_In(view->window, &why)) << why;
+    const int physical = line_with(view->buffer, "Paragraph 1 of part 1.");
+    ASSERT_GE(physical, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{physical, 0};
+    {
+        const InputDuringOpen key([&keyboard] { keyboard.key("x"); });
+        ASSERT_EQ(menu(MENU_TYPESET), 0);
+        EXPECT_TRUE(more_pages_can_come()) << "Typeset made the whole document before the key";
+        ASSERT_TRUE(Run_Wx_Events_Until([] { return InputDuringOpen::pages_at_input >= 0; }))
+            << "the key never reached the source";
+        EXPECT_LT(InputDuringOpen::pages_at_input, pages) << "the key waited for the last page";
+    }
+    EXPECT_EQ(buffer_line(view->buffer, physical).rfind("xParagraph 1 of part 1.", 0), 0u)
+        << buffer_line(view->buffer, physical);
+    ASSERT_TRUE(Run_Wx_Events_Until([] {
+        PreviewPane::paint();
+        return word_with_source("xParagraph") >= 0;
+    })) << "the first page never showed the key";
+}
 
 // The first key at the end of the document shows its last page at once:
 // whether any page follows it is known only once the engine has finished

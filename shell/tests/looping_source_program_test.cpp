@@ -31,11 +31,16 @@ struct Shown {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A window listed may be gone when it is looked at (the cancel window
+// closing): the look finds nothing there, and the test goes on.
+int window_gone(Display*, XErrorEvent*) { return 0; }
+
 // The screen's window of that title, if it shows.
 Shown window_titled(const char* title) {
     Shown shown;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return shown;
+    const XErrorHandler before = XSetErrorHandler(window_gone);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -51,6 +56,7 @@ Shown window_titled(const char* title) {
         if (children) XFree(children);
     }
     XCloseDisplay(display);
+    XSetErrorHandler(before);
     return shown;
 }
 

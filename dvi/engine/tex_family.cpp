@@ -132,7 +132,11 @@ bool user_input_waiting() { return Shell().input_waiting && Shell().input_waitin
 // step that brings no page (the user cancelled, the engine failed) ends
 // the opening run: what asks for pages later goes on from there. Inside
 // an EngineRun.
-int typeset_opening_rest(DVI_Document* document, const std::function<bool()>& stop)
+// With `paint_first` the first step pumps the windows' events: the
+// toolkit paints the pages shown while the engine works (keys and clicks
+// made then are kept in order, as in any engine call, and count as input
+// waiting).
+int typeset_opening_rest(DVI_Document* document, const std::function<bool()>& stop, bool paint_first = false)
 {
     int condition = 0;
     while (opening_rest && !Engine_Call_Running() && !stop()) {
@@ -140,7 +144,7 @@ int typeset_opening_rest(DVI_Document* document, const std::function<bool()>& st
         // Nobody waits for these pages: they keep the snapshots of a run
         // to the end, from which edits typeset again.
         TeXPauseRequest step{-1, 1, 0, pages + OPENING_STEP_PAGES, -1000000};
-        condition = ContinueTeX_Holding_Input(&step);
+        condition = std::exchange(paint_first, false) ? ContinueTeX(&step) : ContinueTeX_Holding_Input(&step);
         Sync_DVI(document, false);
         const bool more = State().dvibuf && State().dvibuf->more_pages;
         opening_rest = more && document->page_count != pages;
@@ -213,7 +217,7 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
             show_opened_pages(document);
             if (Preview().paint_now)
                 Preview().paint_now();
-            condition = typeset_opening_rest(document, user_input_waiting);
+            condition = typeset_opening_rest(document, user_input_waiting, true);
         }
     }
     show_opened_pages(document);

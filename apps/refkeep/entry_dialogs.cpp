@@ -111,6 +111,9 @@ NewEntryDialog::NewEntryDialog(wxWindow* parent, int current_file, const BibEntr
     body->Add(labelled(this, "Type:", types_), 0, wxEXPAND | wxBOTTOM, 6);
     body->Add(crossref_);
     Finish(body);
+    // The key is what the user types first; the file and the type have
+    // their choices made already.
+    key_->SetFocus();
 }
 
 int NewEntryDialog::TryAccept()

@@ -2,16 +2,19 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/listbox.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 
 #include "apps/refkeep/bib_loader.h"
 #include "apps/refkeep/bib_writer.h"
+#include "apps/refkeep/entry_dialogs.h"
 #include "apps/refkeep/entry_panel.h"
 #include "apps/refkeep/file_dialogs.h"
 #include "apps/refkeep/file_lock.h"
@@ -419,6 +422,47 @@ TEST_F(Dialogs, EnterInTheEntryListCitesAndADoubleClickDoesNot)
 // handles them, as a quick hand's on a busy machine: Alt+Enter edits even
 // when Alt is up by the time the list's activation is handled, and the
 // Enter after it cites.
+// A new entry's key is typed as soon as the dialog shows, and Return adds
+// the entry: the keyboard starts in the Key field, not on the file's chooser
+// (where the key was lost and Return opened the chooser's list).
+TEST_F(Dialogs, ANewEntrysKeyIsTypedAsSoonAsTheDialogShows)
+{
+    NewEntryDialog* shown = nullptr;
+    RunModal = [&](wxDialog& d) {
+        shown = dynamic_cast<NewEntryDialog*>(&d);
+        const int result = d.ShowModal();
+        shown = nullptr;
+        return result;
+    };
+    const int windows = pellix::testing::Viewable_Top_Windows();
+    std::vector<pellix::testing::Modal_Driver::Step> steps;
+    std::function<bool()> ready = [&] {
+        return shown && shown->IsShownOnScreen() && pellix::testing::Viewable_Top_Windows() > windows;
+    };
+    for (const char* key : {"k", "n", "u", "t", "h"}) {
+        steps.push_back({key, ready, [key] { EXPECT_TRUE(pellix::testing::Press_Key(key)) << key; }});
+        ready = [] { return true; };
+    }
+    // Return only once the key stands in the field that has the keyboard:
+    // on the file's chooser it would open a list the dialog waits behind.
+    steps.push_back({"the key in the focused field", [] {
+                         auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+                         return field && field->GetValue() == "knuth";
+                     },
+                     [] { EXPECT_TRUE(pellix::testing::Press_Key("Return")); }});
+    pellix::testing::Modal_Driver driver(steps);
+    wxTheApp->CallAfter([this] { panel_->Command(kIdNewEntry); });
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until([&] { return driver.Finished() || driver.Timed_Out(); }));
+    EXPECT_FALSE(driver.Timed_Out()) << "waiting for " << driver.Waiting_For();
+    EXPECT_TRUE(pellix::testing::Run_Wx_Events_Until(
+        [&] {
+            return !shown && std::any_of(FileTable.begin(), FileTable.end(),
+                                         [](const auto& file) { return EntryWithKey(*file, "knuth") != nullptr; });
+        },
+        20))
+        << (shown ? "the dialog is still open" : "no entry knuth");
+}
+
 TEST_F(Dialogs, EveryKeyOfTheWindowDoesItsCommand)
 {
     std::ofstream((dir_ / "keys.bib").string())

@@ -216,6 +216,44 @@ TEST_F(SaveAs, ANewDocumentAsksForANameOnItsFirstSave) {
     ASSERT_EQ(chdir(kept), 0);
 }
 
+// A document begun in a file that does not exist yet, or in File > New,
+// shows its page once the user saves it, as a file read on opening does;
+// before, the preview stayed empty until F5.
+TEST_F(SaveAs, ANewDocumentIsTypesetWhenFirstSaved) {
+    const std::string text = "\\documentclass{article}\n\\begin{document}\nBegun here.\n\\end{document}";
+    struct Case {
+        const char* name;
+        bool from_file_new;
+        bool by_control_s;
+    } cases[] = {{"named-at-start.tex", false, false},
+                 {"from-file-new.tex", true, false},
+                 {"saved-by-key.tex", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_ + "/" + c.name;
+        Viewport* view = nullptr;
+        if (c.from_file_new) {
+            view = new_document();
+            answer = path;
+        } else {
+            ASSERT_EQ(ReceiveCommandLine(path.c_str()), 0);
+            view = view_named(path);
+            Shell_Events.main_source_view = view;
+        }
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(!Preview.document || Preview.document->path != path) << "nothing to show before the first save";
+        type(view, text);
+        if (c.by_control_s)
+            ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_S, MOD_CONTROL), 0);
+        else
+            ASSERT_EQ(menu(MENU_SAVE), 0) << Recent_Messages();
+        ASSERT_NE(Preview.document, nullptr) << Recent_Messages();
+        EXPECT_EQ(Preview.document->path, path);
+        EXPECT_EQ(Preview.document->page_count, 1);
+        close_documents();
+    }
+}
+
 // Closing a changed new document and answering Yes to saving it asks for
 // a name; Cancel there keeps the document open and writes nothing.
 TEST_F(SaveAs, ClosingAChangedNewDocumentAsksForItsName) {

@@ -2,6 +2,7 @@
 // folder, byte for byte after the preamble's comment (latex writes its
 // date there), and no file where latex writes none: a document that ships
 // no page (TeX says "No pages of output.") leaves nothing to compare.
+#include <unistd.h>
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,8 @@ std::string dvi_body(const std::string& bytes)
 TEST(TexincrDvi, TheDviFileIsLatexsOrNoneWhereLatexWritesNone)
 {
     for (const DviCase& c : dvi_cases) {
-        const fs::path folder = fs::path(::testing::TempDir()) / "texincr-dvi" / c.what;
+        // The process id keeps two test runs of one machine apart.
+        const fs::path folder = fs::path(::testing::TempDir()) / ("texincr-dvi-" + std::to_string(getpid())) / c.what;
         fs::remove_all(folder);
         fs::create_directories(folder);
         std::ofstream(folder / "main.tex") << c.main;
@@ -77,6 +79,7 @@ TEST(TexincrDvi, TheDviFileIsLatexsOrNoneWhereLatexWritesNone)
         ASSERT_TRUE(fs::exists(folder / "texincr.dvi")) << c.what << ": " << incr.output;
         EXPECT_TRUE(dvi_body(read_file(folder / "texincr.dvi")) == dvi_body(read_file(folder / "main.dvi"))) << c.what;
     }
+    fs::remove_all(fs::path(::testing::TempDir()) / ("texincr-dvi-" + std::to_string(getpid())));
 }
 
 }  // namespace

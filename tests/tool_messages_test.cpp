@@ -1,6 +1,7 @@
 // A tool that cannot read its input names the file in its message. The
 // name is outside text (a downloaded file, a glob): a terminal must not act
 // on the control bytes in it, so they reach stderr as escapes.
+#include <unistd.h>
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ struct ToolCase {
 class ToolMessages : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolMessages, AMissingInputIsNamedWithItsControlBytesEscaped) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / (std::string("tool-messages-") + GetParam().name);
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        (std::string("tool-messages-") + GetParam().name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string missing = (folder / "evil\x1b]0;owned\x07name").string();
     std::vector<std::string> argv;

@@ -494,7 +494,7 @@ TEST_F(SpellCheck, RandomlyDamagedDictionariesDoNotFault) {
 TEST_F(SpellCheck, WriterLeavesOutWhatCannotBeLookedUp) {
     SpellDictReport report;
     std::string error;
-    std::string base = ::testing::TempDir() + "/writer";
+    std::string base = ::testing::TempDir() + "/writer-" + std::to_string(getpid());
     struct Case {
         bool utf8;
         size_t words, skipped;

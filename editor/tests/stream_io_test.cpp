@@ -1,4 +1,5 @@
 // Insertion from and writing to the interpreter's streams.
+#include <unistd.h>
 #include "editor/stream_io.h"
 
 #include "editor/tests/editor_fixture.h"
@@ -21,7 +22,7 @@ TEST_F(StreamIoTest, InsertFromStringStreamAndWriteBack) {
     EXPECT_EQ(text_of(b), "\\section{One}\nText\twith a tab\n");
     EXPECT_EQ(std::make_pair(l, int(c)), std::make_pair(2, 0));
 
-    std::string path = testing::TempDir() + "/editor_stream_out.tex";
+    std::string path = testing::TempDir() + "/editor_stream_out_" + std::to_string(getpid()) + ".tex";
     ASSERT_EQ(PS_file(path.c_str(), "wb", &index), 0);
     EXPECT_EQ(buf_writeregion(b, 0, 0, 2, 0, buf_streamsink(PS_fileptr(index)), 1),
               static_cast<int64_t>(sizeof data - 1));

@@ -1,6 +1,7 @@
 // The source texts pages are completed against: an editor's buffer is
 // joined and scanned once and kept until it changes; a file on disk is
 // read for each page.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -219,7 +220,7 @@ TEST_F(PreviewSourceTexts, AFileNoBufferHoldsIsReadForEachPage)
 {
     // In the document's folder: what a source special may have read.
     PS_SafeSetDocumentFolder(::testing::TempDir());
-    const std::string path = ::testing::TempDir() + "preview_source_texts.tex";
+    const std::string path = ::testing::TempDir() + "preview_source_texts_" + std::to_string(getpid()) + ".tex";
     std::ofstream(path, std::ios::binary) << "first\r\nsecond\n";
     EXPECT_EQ(page_text(path), "first\nsecond\n");
     std::ofstream(path, std::ios::binary) << "changed by another program\n";

@@ -28,6 +28,25 @@ const char* const kLinked =
     "{\\Huge\\hyperlink{far}{FOLLOW THIS LINK}}\n\\newpage\nBetween.\n\\newpage\n"
     "\\hypertarget{far}{Target} of the link.\n\\end{document}\n";
 
+// A screen point within the link's words on the page shown: 1.5 inches
+// in, a tenth of an inch below the top margin.
+struct ScreenPoint {
+    int x, y;
+};
+ScreenPoint point_on_link(const PagesShown& page) {
+    const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;
+    return {page.pane_x + page.page_x0 + static_cast<int>(1.5 * pixels_per_inch),
+            page.pane_y + page.page_y0 + static_cast<int>(1.1 * pixels_per_inch)};
+}
+
+// Ctrl+click there, and the page shown becomes the target's, the third.
+bool control_click_follows(AuthorSession& author, ScreenPoint at) {
+    author.input().hold(kControl, true);
+    author.input().click(at.x, at.y);
+    author.input().hold(kControl, false);
+    return author.paints().wait(60000, [&] { return author.paints().pages().back().first_page == 2; });
+}
+
 // An edit drops the pages after the one shown until the engine typesets
 // them again (in idle time, once the author stops typing): a Ctrl+click
 // on a link to a page not typeset again yet has the engine typeset on
@@ -41,26 +60,18 @@ TEST(ScrivlaLinks, ControlClickFollowsALinkAndAClickEditsIt) {
     author.paints().read();
     const PagesShown page = author.paints().pages().back();
     ASSERT_EQ(page.first_page, 0);
-    const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;
-    // Within the link's words: 1.5 inches in, a tenth of an inch below the
-    // top margin.
-    const int x = page.pane_x + page.page_x0 + static_cast<int>(1.5 * pixels_per_inch);
-    const int y = page.pane_y + page.page_y0 + static_cast<int>(1.1 * pixels_per_inch);
+    const ScreenPoint link = point_on_link(page);
 
     // A plain click edits: the caret goes into the link's text, whose
     // first letter a key then precedes in the source.
-    author.input().click(x, y);
+    author.input().click(link.x, link.y);
     author.keys({"Home", "z"});
     const std::string typed = std::string(kLinked).replace(std::string(kLinked).find("FOLLOW"), 0, "z");
     EXPECT_EQ(author.saved_text(typed), typed);
     author.paints().read();
     EXPECT_EQ(author.paints().pages().back().first_page, 0) << "a plain click followed the link";
 
-    author.input().hold(kControl, true);
-    author.input().click(x, y);
-    author.input().hold(kControl, false);
-    EXPECT_TRUE(author.paints().wait(60000, [&] { return author.paints().pages().back().first_page == 2; }))
-        << pellix::testing::Recent_Messages(60);
+    EXPECT_TRUE(control_click_follows(author, link)) << pellix::testing::Recent_Messages(60);
 }
 
 // A Ctrl+click soon after a click at the same place comes from the
@@ -73,16 +84,9 @@ TEST(ScrivlaLinks, AControlClickRightAfterAClickThereFollowsTheLink) {
     ASSERT_TRUE(author.ok()) << author.why();
     ASSERT_TRUE(author.focus_page());
     author.paints().read();
-    const PagesShown page = author.paints().pages().back();
-    const double pixels_per_inch = (page.page_x1 - page.page_x0) / 8.5;
-    const int x = page.pane_x + page.page_x0 + static_cast<int>(1.5 * pixels_per_inch);
-    const int y = page.pane_y + page.page_y0 + static_cast<int>(1.1 * pixels_per_inch);
-    author.input().click(x, y);
-    author.input().hold(kControl, true);
-    author.input().click(x, y);
-    author.input().hold(kControl, false);
-    EXPECT_TRUE(author.paints().wait(60000, [&] { return author.paints().pages().back().first_page == 2; }))
-        << pellix::testing::Recent_Messages(60);
+    const ScreenPoint link = point_on_link(author.paints().pages().back());
+    author.input().click(link.x, link.y);
+    EXPECT_TRUE(control_click_follows(author, link)) << pellix::testing::Recent_Messages(60);
 }
 
 }  // namespace

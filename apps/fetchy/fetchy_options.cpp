@@ -87,6 +87,15 @@ void ParseCommandWords(std::vector<std::string> words, FetchyOptions& options,
         bool number_ok = true;
         switch (letter) {
         case 'o':
+            // A blank between -o and the path leaves -o naming no file (the
+            // path becomes a URL word): without this the whole download
+            // would go nowhere and the run would still end as a success.
+            if (value.empty()) {
+                complaints.push_back("-o names no file: give the output file joined to it, as -oFILE.\n"
+                                     "Nothing is downloaded.");
+                options.refused = true;
+                break;
+            }
             SetWhole(options.output_file, value, kMaxPath, word, options, complaints);
             break;
         case 'l':

@@ -24,7 +24,9 @@ inline constexpr long long kUpdateReplySize = 1024;
 
 struct FetchyOptions {
     std::string url;
-    std::string output_file = "outfile.net";  // empty: download without writing
+    // Empty: the download is not written (the update check clears it);
+    // a -o that names no file is refused instead.
+    std::string output_file = "outfile.net";
     std::string label;                        // empty: made from the URL
     long long expected_size = 0;              // below 1: unknown
     // The size was given with -s: a download of another size is refused
@@ -45,9 +47,9 @@ struct FetchyOptions {
     bool cache_writes = true;
     bool retry_on_failure = false;
     bool update_mode = false;
-    // A URL or an output path did not fit its field: nothing is fetched
-    // and nothing written (a cut one, or the default outfile.net, would
-    // name another file).
+    // A URL or an output path did not fit its field, or -o named no file:
+    // nothing is fetched and nothing written (a cut one, or the default
+    // outfile.net, would name another file).
     bool refused = false;
 };
 

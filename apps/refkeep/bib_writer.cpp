@@ -19,6 +19,7 @@
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/value_rules.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/owned_temporary.h"
 
 int BackupMode = 1;
@@ -133,9 +134,9 @@ bool read_all(const std::string& path, std::string& text)
     return close_after(fd, true);
 }
 
-// A path with the reason the last call failed, "big.bib (No space left on
-// device)".
-std::string with_cause(const std::string& path) { return path + " (" + std::strerror(errno) + ")"; }
+// A path with the reason the last call failed, "big.bib (disk full (No
+// space left on device))".
+std::string with_cause(const std::string& path) { return path + " (" + pellix::platform::failure_cause(errno) + ")"; }
 
 // Reports a failed save and keeps its text for the caller; 0.
 int save_failed(const char* head, const std::string& detail, std::string* failure)

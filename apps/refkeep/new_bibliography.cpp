@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "apps/refkeep/report_message.h"
 #include "apps/refkeep/user_questions.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool make_empty(const std::string& path, const char* caption, wxWindow* parent)
         ReportMessage("New Bib file: ", path.c_str());
         return true;
     }
-    const std::string why = path + " (" + std::strerror(errno) + ")";
+    const std::string why = path + " (" + pellix::platform::failure_cause(errno) + ")";
     ReportMessage("ERROR: Can't make the Bib-file: ", why.c_str());
     AskUser(wxString::FromUTF8("The bibliography file could not be made:\n\n" + why), caption,
             wxOK | wxICON_ERROR, parent);

@@ -263,7 +263,7 @@ TEST_F(ExportMenu, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
 // file system of a run of its own: this case runs itself again there.
 TEST_F(ExportMenu, AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile) {
     const std::string older = "%PDF-1.4 older export\n";
-    if (const char* full = std::getenv("PELLIX_FULL_DISK_FOLDER")) {
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
         answer = std::string(full) + "/sample.pdf";
         menu(MENU_EXPORT_PDF);
         ASSERT_EQ(boxes.size(), 1u);
@@ -271,14 +271,10 @@ TEST_F(ExportMenu, AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile) {
         EXPECT_EQ(file_text(answer), older);
         return;
     }
-    const std::string folder = Home() + "/full";
-    pellix::platform::ProcessOptions options;
-    options.extra_env = {"PELLIX_FULL_DISK_FOLDER=" + folder};
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string why;
-    const auto run = pellix::testing::Run_On_A_Full_Disk(
-        folder, {{"sample.pdf", older}}, 8192,
-        {self, "--gtest_filter=ExportMenu.AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile"}, options, &why);
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "ExportMenu.AnExportOntoAFullDiskShowsTheBoxAndKeepsTheOlderFile", Home() + "/full", {{"sample.pdf", older}},
+        8192, {}, &why);
     if (!run) GTEST_SKIP() << why;
     EXPECT_EQ(run->exit_code, 0) << run->output;
     EXPECT_EQ(run->after, (std::map<std::string, std::string>{{"sample.pdf", older}}));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,5 +72,16 @@ std::optional<FullDiskRun> Run_On_A_Full_Disk(const std::string& folder, const s
             entry.is_directory() ? "<folder>" : bytes_of(entry.path());
     return result;
 }
+
+std::optional<FullDiskRun> Run_Test_Case_On_A_Full_Disk(const std::string& test_case, const std::string& folder,
+                                                        const std::map<std::string, std::string>& seed,
+                                                        std::size_t room_bytes,
+                                                        pellix::platform::ProcessOptions options, std::string* why) {
+    options.extra_env.push_back("PELLIX_FULL_DISK_FOLDER=" + folder);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    return Run_On_A_Full_Disk(folder, seed, room_bytes, {self, "--gtest_filter=" + test_case}, options, why);
+}
+
+const char* Full_Disk_Folder() { return std::getenv("PELLIX_FULL_DISK_FOLDER"); }
 
 }  // namespace pellix::testing

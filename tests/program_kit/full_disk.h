@@ -27,4 +27,16 @@ std::optional<FullDiskRun> Run_On_A_Full_Disk(const std::string& folder, const s
                                               std::size_t room_bytes, const std::vector<std::string>& argv,
                                               const pellix::platform::ProcessOptions& options, std::string* why);
 
+// A test case ("Suite.Case") run again by the test program running now,
+// on the full disk: the run has PELLIX_FULL_DISK_FOLDER (Full_Disk_Folder)
+// naming the folder, beside options' own variables, and the case does its
+// part there when it sees it. The run's exit code is the test program's.
+std::optional<FullDiskRun> Run_Test_Case_On_A_Full_Disk(const std::string& test_case, const std::string& folder,
+                                                        const std::map<std::string, std::string>& seed,
+                                                        std::size_t room_bytes,
+                                                        pellix::platform::ProcessOptions options, std::string* why);
+
+// In such a run, the full folder; else null.
+const char* Full_Disk_Folder();
+
 }  // namespace pellix::testing

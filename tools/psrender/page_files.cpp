@@ -1,16 +1,16 @@
 #include "tools/psrender/page_files.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "tools/psrender/page_output.h"
 
 PageFiles::PageFiles(const RenderOptions& options) : options_(options), staging_(options.out) {}
 
 bool PageFiles::Ready(std::string* error) const {
     if (staging_.ready()) return true;
-    *error = "cannot write " + options_.out + ": " + std::strerror(errno);
+    *error = "cannot write " + options_.out + ": " + pellix::platform::failure_cause(errno);
     return false;
 }
 
@@ -38,6 +38,6 @@ bool PageFiles::Publish(std::string* error) {
         return synced || (synced = pellix::platform::sync_file_system_of(page));
     };
     if (staging_.publish(steps)) return true;
-    *error = "cannot write " + options_.out + ": " + std::strerror(errno);
+    *error = "cannot write " + options_.out + ": " + pellix::platform::failure_cause(errno);
     return false;
 }

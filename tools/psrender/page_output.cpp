@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool write_ppm(cairo_surface_t* surface, const std::string& path, mode_t mode, s
         ok = out.Write(block.data(), bytes);
     }
     ok = ok && out.Close();
-    if (!ok) *why = std::strerror(errno);
+    if (!ok) *why = pellix::platform::failure_cause(errno);
     return ok;
 }
 
@@ -154,7 +155,7 @@ bool write_png(cairo_surface_t* surface, const std::string& path, mode_t mode, s
     }
     PageFile out;
     if (!out.Open(path, mode)) {
-        *why = std::strerror(errno);
+        *why = pellix::platform::failure_cause(errno);
         return false;
     }
     errno = 0;
@@ -165,7 +166,7 @@ bool write_png(cairo_surface_t* surface, const std::string& path, mode_t mode, s
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
     errno = error;
     ok = ok && out.Close();
-    if (!ok) *why = errno ? std::strerror(errno) : "libpng failed";
+    if (!ok) *why = errno ? pellix::platform::failure_cause(errno) : "libpng failed";
     return ok;
 }
 

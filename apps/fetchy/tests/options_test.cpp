@@ -134,6 +134,23 @@ TEST(OptionsTest, OverlongWordsAreCutOnlyWhereThatIsHarmless) {
     EXPECT_FALSE(Parse("-l" + std::string(200, 'l') + " http://h/f", &complaints).refused);
 }
 
+// -o with nothing joined to it names no file. Taken as it stands, the
+// download would go nowhere and end as a success: the run is refused,
+// whether the path followed as a word of its own or was given blank.
+TEST(OptionsTest, AnOutputOptionThatNamesNoFileIsRefused) {
+    for (const char* line : {"-o /tmp/out.pdf http://h/f", "-o http://h/f", "\"-o\" http://h/f", "http://h/f -o"}) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> complaints;
+        const FetchyOptions options = Parse(line, &complaints);
+        EXPECT_TRUE(options.refused);
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_EQ(complaints[0], "-o names no file: give the output file joined to it, as -oFILE.\n"
+                                 "Nothing is downloaded.");
+    }
+    EXPECT_FALSE(Parse("-o/tmp/out.pdf http://h/f", nullptr).refused);
+    EXPECT_FALSE(Parse("-U", nullptr).refused);  // the update check writes no file, and that is no fault
+}
+
 // Only a size the user gives must be met; the update check's expected
 // reply size only moves the bar.
 TEST(OptionsTest, SizeGivenWithDashSMustBeMet) {

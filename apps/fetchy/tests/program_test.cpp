@@ -168,19 +168,32 @@ TEST_F(ProgramTest, ADownloadOntoAFullDiskKeepsTheOlderFileAndSaysDiskFull) {
     EXPECT_EQ(run->after, older);
 }
 
-// An output path over the 260 bytes of its field is refused: nothing is
-// fetched, nothing written (not even ./outfile.net), and the result is 1.
-// The box's text goes to the standard error in a test run.
-TEST_F(ProgramTest, OverlongOutputPathIsRefusedAndWritesNothing) {
+// An output path that names no file as given is refused: one over the 260
+// bytes of its field, and a -o with nothing joined to it (a blank between
+// -o and the path, or a blank path). Nothing is fetched, nothing written
+// (not even ./outfile.net), and the result is 1. The box's text goes to
+// the standard error in a test run.
+TEST_F(ProgramTest, OutputPathsThatNameNoFileAreRefusedAndWriteNothing) {
     server_.Serve("/doc.pdf", Body("data"));
     pellix::platform::ProcessOptions options;
     options.working_dir = folder_.string();
     options.extra_env = {"PELLIX_SCRIVLA_ANSWER=no"};
-
-    EXPECT_EQ(Run({"-a", "-o" + (folder_ / std::string(300, 'p')).string(), server_.Url("/doc.pdf")}, options), 1);
-    EXPECT_TRUE(Files().empty());
-    EXPECT_TRUE(server_.Requests().empty());
-    EXPECT_NE(output_.find("Argument too long: -o"), std::string::npos) << output_;
+    const std::string url = server_.Url("/doc.pdf");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* box;
+    } cases[] = {
+        {{"-a", "-o" + (folder_ / std::string(300, 'p')).string(), url}, "Argument too long: -o"},
+        {{"-a", "-o", (folder_ / "doc.pdf").string(), url}, "-o names no file"},
+        {{"-a", "-o", "", url}, "-o names no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
+        EXPECT_EQ(Run(c.arguments, options), 1) << output_;
+        EXPECT_TRUE(Files().empty());
+        EXPECT_TRUE(server_.Requests().empty());
+        EXPECT_NE(output_.find(c.box), std::string::npos) << output_;
+    }
 }
 
 TEST_F(ProgramTest, UpdateCheckWithAnUpToDateInstallationAsksNothing) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "apps/refkeep/tests/rename_fault.h"
 #include "apps/refkeep/tests/report_recorder.h"
 #include "platform/owned_temporary.h"
+#include "tests/program_kit/full_disk.h"
 
 namespace {
 
@@ -302,6 +304,45 @@ TEST_F(WriterTest, HardLinkedFileIsWrittenInPlaceAndKeepsItsLink)
     EXPECT_EQ(ReadFile(other), "@misc{new, note={n}}\n");
     EXPECT_EQ(ReadFile(file->path + ".Backup"), old_text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 3);
+}
+
+// A save onto a disk that fills up on its way names the full disk, as the
+// suite's other writers do, and keeps the old file whole, whether the file
+// is replaced or, having a second name, written in place. The full disk
+// is a small file system of a run of its own: this case runs itself again
+// there, once for each way.
+TEST_F(WriterTest, ASaveOntoAFullDiskSaysDiskFullAndKeepsTheOldFile)
+{
+    const std::string old_text = "@misc{k, note={n}}\n";
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        const std::string path = std::string(full) + "/refs.bib";
+        if (std::string(std::getenv("PELLIX_FULL_DISK_LINKED")) == "1") {
+            ASSERT_EQ(link(path.c_str(), (std::string(full) + "/other-name.bib").c_str()), 0);
+        }
+        auto file = LoadBibFile(path);
+        ASSERT_NE(file, nullptr);
+        file->entries[0]->fields[0].value = std::string(256 * 1024, 'v');
+        file->modification_count = 1;
+        std::string failure;
+        EXPECT_EQ(SaveBibFile(*file, &failure), 0);
+        EXPECT_NE(failure.find(path + " (disk full (No space left on device))"), std::string::npos) << failure;
+        EXPECT_EQ(file->modification_count, 1);
+        return;
+    }
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "written in place" : "replaced");
+        pellix::platform::ProcessOptions options;
+        options.extra_env = {std::string("PELLIX_FULL_DISK_LINKED=") + (linked ? "1" : "0")};
+        std::string why;
+        const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+            "WriterTest.ASaveOntoAFullDiskSaysDiskFullAndKeepsTheOldFile", (dir_ / "full").string(),
+            {{"refs.bib", old_text}}, 8192, options, &why);
+        if (!run) GTEST_SKIP() << why;
+        EXPECT_EQ(run->exit_code, 0) << run->output;
+        std::map<std::string, std::string> kept{{"refs.bib", old_text}};
+        if (linked) kept["other-name.bib"] = old_text;
+        EXPECT_EQ(run->after, kept);
+    }
 }
 
 // A save killed while it wrote a file in place left the file's old text

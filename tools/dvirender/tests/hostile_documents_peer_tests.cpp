@@ -167,26 +167,40 @@ TEST_F(HostileDocuments, PagesReplaceALinkNamedLikeThemNeverItsFile)
 }
 
 // A run onto a disk that fills up on its way writes none of its pages and
-// says why; the pages of an earlier run stay as they were.
+// says why, naming the full disk as every writer of the suite names it;
+// the pages of an earlier run stay as they were. PNG pages are written
+// through libpng, whose failed write ends in its own error jump.
 TEST_F(HostileDocuments, ARunOntoAFullDiskKeepsTheEarlierPages)
 {
     const std::string dvi = latex("filled", "One.\\newpage Two.");
     const std::string ps = home() + "/filled.ps";
     std::ofstream(ps) << "%!PS\n100 100 200 200 rectfill showpage\n300 300 100 100 rectfill showpage\n";
-    const std::map<std::string, std::string> earlier{{"page-1.ppm", "P6 earlier 1\n"}, {"page-2.ppm", "P6 earlier 2\n"}};
     const std::string folder = home() + "/full";
-    for (const auto& [program, in] : {std::pair<std::string, std::string>{DVIRENDER_PATH, dvi}, {PSRENDER_PATH, ps}}) {
-        SCOPED_TRACE(program);
+    const struct {
+        std::string program, in, extension;
+        const char* resolution;  // enough for a page not to fit in the room left
+    } runs[] = {
+        {DVIRENDER_PATH, dvi, "ppm", "72"},
+        {PSRENDER_PATH, ps, "ppm", "72"},
+        {DVIRENDER_PATH, dvi, "png", "300"},
+        {PSRENDER_PATH, ps, "png", "300"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.program + " " + r.extension);
+        const std::map<std::string, std::string> earlier{{"page-1." + r.extension, "earlier page 1\n"},
+                                                         {"page-2." + r.extension, "earlier page 2\n"}};
         pellix::platform::ProcessOptions options;
         options.working_dir = home();
         options.extra_env = {"PATH=" + std::string(MAKLET_DIR) + ":" + std::getenv("PATH"),
                              "TEXMFVAR=" + home() + "/texmf-var"};
         std::string why;
-        const auto ran = pellix::testing::Run_On_A_Full_Disk(
-            folder, earlier, 8192, {program, "-r", "72", "-p", "all", "-o", folder + "/page-%d.ppm", in}, options, &why);
+        const std::vector<std::string> argv{r.program, "-r", r.resolution, "-p", "all",
+                                            "-o", folder + "/page-%d." + r.extension, r.in};
+        const auto ran = pellix::testing::Run_On_A_Full_Disk(folder, earlier, 8192, argv, options, &why);
         if (!ran) GTEST_SKIP() << why;
         EXPECT_EQ(ran->exit_code, 1) << ran->output;
-        EXPECT_NE(ran->output.find("No space left on device"), std::string::npos) << ran->output;
+        EXPECT_NE(ran->output.find("cannot write " + folder + "/page-"), std::string::npos) << ran->output;
+        EXPECT_NE(ran->output.find("disk full (No space left on device)"), std::string::npos) << ran->output;
         EXPECT_EQ(ran->after, earlier);
     }
 }

@@ -1,6 +1,7 @@
 #include "editor/spell_dictfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -128,7 +130,7 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
     }
     if (!pellix::platform::durable_write_file(word_path, words, pellix::platform::target_file_mode(word_path),
                                               ".spelldict-")) {
-        *error = "cannot write " + word_path;
+        *error = "cannot write " + word_path + ": " + pellix::platform::failure_cause(errno);
         return false;
     }
 
@@ -137,7 +139,7 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
     size_t program_size = 0;
     std::FILE* f = open_memstream(&program, &program_size);
     if (!f) {
-        *error = "cannot write " + program_path;
+        *error = "cannot write " + program_path + ": " + pellix::platform::failure_cause(errno);
         return false;
     }
     std::fprintf(f, "%%!PS\n%% Spelling dictionary of %zu words%s%s, sorted by length and bytes.\n", report->words,
@@ -198,7 +200,8 @@ bool SpellDict_Write(const std::vector<std::string>& words_utf8, const std::stri
     bool ok = std::fclose(f) == 0 &&
               pellix::platform::durable_write_file(program_path, std::string_view(program, program_size),
                                                    pellix::platform::target_file_mode(program_path), ".spelldict-");
+    const int cause = errno;
     std::free(program);
-    if (!ok) *error = "cannot write " + program_path;
+    if (!ok) *error = "cannot write " + program_path + ": " + pellix::platform::failure_cause(cause);
     return ok;
 }

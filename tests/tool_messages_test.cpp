@@ -1,12 +1,16 @@
 // A tool that cannot read its input names the file in its message. The
 // name is outside text (a downloaded file, a glob): a terminal must not act
-// on the control bytes in it, so they reach stderr as escapes.
+// on the control bytes in it, so they reach stderr as escapes. A tool that
+// cannot write its output says why, a full disk as "disk full".
 #include <unistd.h>
 #include "platform/process.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 #include "build_paths.h"
@@ -49,5 +53,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"fontconv", {FONTCONV, "NAME", "-o", "OUT"}, ".otf"},
                       ToolCase{"texincr", {TEXINCR, "NAME"}, ""}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+// A tool whose output meets a full disk fails (exit 1), names the output
+// and the cause as every writer of the suite does, and leaves the older
+// output as it was and nothing of its own beside it. The disk here has
+// no room left at all: the outputs of some tools are smaller than a page.
+struct FullDiskCase {
+    const char* name;
+    // "FULL/name" stands for a file in the full folder, "FONT" for TeX
+    // Live's cmr10.pfb, "DOC" for its documentation folder.
+    std::vector<std::string> argv;
+    std::string output;   // the file named in the message, in the full folder
+    const char* cannot;   // the tool's words before it
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class ToolsOnAFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+std::string kpsewhich(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"kpsewhich"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string out = run_command(argv, std::chrono::seconds(60)).output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST_P(ToolsOnAFullDisk, SayDiskFullAndKeepTheOlderOutput) {
+    const FullDiskCase& c = GetParam();
+    const auto in = std::filesystem::path(::testing::TempDir()) /
+                    (std::string("tool-full-disk-") + c.name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(in);
+    std::filesystem::create_directories(in);
+    std::ofstream(in / "main.tex") << "\\documentclass{article}\\begin{document}A page.\\end{document}\n";
+    std::ofstream(in / "source.ps") << "/greeting (hello) def\n";
+    std::ofstream(in / "words.txt") << "apple\nbanana\ncherry\n";
+    const std::string full = (in / "full").string();
+    const std::map<std::string, std::string> given{
+        {"FONT", kpsewhich({"cmr10.pfb"})},
+        {"DOC", kpsewhich({"-var-value", "TEXMFDIST"}) + "/doc"},
+    };
+    std::vector<std::string> argv;
+    for (const std::string& arg : c.argv) {
+        const auto real = given.find(arg);
+        argv.push_back(real != given.end() ? real->second : arg.starts_with("FULL/") ? full + arg.substr(4) : arg);
+    }
+    for (const std::string& needed : {given.at("FONT"), given.at("DOC") + "/generic/iftex/iftex.pdf"})
+        if (!std::filesystem::exists(needed)) GTEST_SKIP() << "TeX Live's " << needed << " is not installed";
+
+    const std::map<std::string, std::string> older{{c.output, "the older output\n"}};
+    pellix::platform::ProcessOptions options;
+    options.working_dir = in.string();
+    std::string why;
+    const auto run = pellix::testing::Run_On_A_Full_Disk(full, older, 0, argv, options, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 1) << run->output;
+    const std::string message =
+        std::string(c.cannot) + " " + full + "/" + c.output + ": disk full (No space left on device)";
+    EXPECT_NE(run->output.find(message), std::string::npos) << run->output;
+    EXPECT_EQ(run->after, older);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWritingTools, ToolsOnAFullDisk,
+    ::testing::Values(
+        FullDiskCase{"fontconv", {FONTCONV, "FONT", "-o", "FULL/cmr10.pfa"}, "cmr10.pfa", "cannot write"},
+        FullDiskCase{"mkspelldict", {MKSPELLDICT, "words.txt", "FULL/words.wrd", "FULL/words.ps"}, "words.wrd",
+                     "cannot write"},
+        FullDiskCase{"psvmc", {PSVMC, "source.ps", "FULL/source.vm"}, "source.vm", "cannot write"},
+        FullDiskCase{"texincr", {TEXINCR, "main.tex", "--dvi", "FULL/main.dvi"}, "main.dvi", "can't write"},
+        FullDiskCase{"wordindex", {GUIDARA_WORDINDEX, "-o", "FULL/Command.Index", "DOC", "generic/iftex/iftex.pdf"},
+                     "Command.Index", "can't write"}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

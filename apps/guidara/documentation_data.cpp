@@ -6,10 +6,12 @@
 #include "apps/guidara/word_index_writer.h"
 #include "lokadis/lokadis.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/ini.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -183,7 +185,7 @@ bool MakeDocumentationData(const std::string& folder, const std::vector<Manual>&
                                                   pellix::platform::target_file_mode(keyword_file.string()),
                                                   ".keywords-")) {
             if (error)
-                *error = "can't write " + keyword_file.string();
+                *error = "can't write " + keyword_file.string() + ": " + pellix::platform::failure_cause(errno);
             return false;
         }
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace guidara {
 namespace {
@@ -134,7 +134,7 @@ bool WriteWordIndex(const std::string& path, const WordIndexSource& source, std:
     }
 
     if (!pellix::platform::durable_write_file(path, out, pellix::platform::target_file_mode(path), ".wordindex-"))
-        return fail(error, "can't write " + path + ": " + std::strerror(errno));
+        return fail(error, "can't write " + path + ": " + pellix::platform::failure_cause(errno));
     return true;
 }
 

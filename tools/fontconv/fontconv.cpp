@@ -38,6 +38,7 @@
 #include "tools/psrender/render_support.h"
 #include "writers/export_staging.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
 
@@ -193,13 +194,16 @@ int main(int argc, char** argv) {
     case Output::Type1: ok = FontFile_Write(font, FONT_FILE_PFA, PS_fileptr(file)); break;
     case Output::CFF: ok = FontFile_Write(font, FONT_FILE_CFF, PS_fileptr(file)); break;
     }
-    if (PS_closefile(file) != 0 || !ok) {
+    // A write that failed (a full disk) fails the close too, with its
+    // cause: that, not the font, is what stopped the conversion then.
+    const bool closed = PS_closefile(file) == 0;
+    if (closed && !ok) {
         std::fprintf(stderr, "fontconv: %s was not converted\n", escape_control_bytes(options.in).c_str());
         return 1;
     }
-    if (!staging.publish()) {
+    if (!closed || !staging.publish()) {
         std::fprintf(stderr, "fontconv: cannot write %s: %s\n", escape_control_bytes(options.out).c_str(),
-                     std::strerror(errno));
+                     pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     return 0;

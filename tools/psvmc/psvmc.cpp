@@ -5,13 +5,13 @@
 // that are loaded without a token header.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/program_help.h"
 #include "ps/vmload.h"
 #include "vm_compiler.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     }
     const std::string_view bytes(reinterpret_cast<const char*>(compiled.bytes.data()), compiled.bytes.size());
     if (!pellix::platform::durable_write_file(output, bytes, pellix::platform::target_file_mode(output), ".psvmc-")) {
-        std::fprintf(stderr, "psvmc: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "psvmc: cannot write %s: %s\n", output.c_str(), pellix::platform::failure_cause(errno).c_str());
         return 1;
     }
     return 0;

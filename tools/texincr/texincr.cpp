@@ -19,6 +19,7 @@
 // document from the document's folder.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "tools/texincr/texincr_program.h"
 #include "tools/texincr/texincr_session.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/message_text.h"
 #include "platform/program_help.h"
 
@@ -124,9 +126,13 @@ bool write_results(const EngineEntries& engine, DVIBUF* buffer, const Options& o
         return true;
     }
     const std::string dvi = Tex_Dvi_File(engine, buffer);
-    if (dvi.empty() || !pellix::platform::durable_write_file(options.dvi, dvi,
-                                                             pellix::platform::target_file_mode(options.dvi), ".dvi-")) {
+    if (dvi.empty()) {
         std::fprintf(stderr, "texincr: can't write %s\n", escape_control_bytes(options.dvi).c_str());
+        return false;
+    }
+    if (!pellix::platform::durable_write_file(options.dvi, dvi, pellix::platform::target_file_mode(options.dvi), ".dvi-")) {
+        std::fprintf(stderr, "texincr: can't write %s: %s\n", escape_control_bytes(options.dvi).c_str(),
+                     pellix::platform::failure_cause(errno).c_str());
         return false;
     }
     return true;

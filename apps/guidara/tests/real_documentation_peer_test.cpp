@@ -4,11 +4,13 @@
 #include "apps/guidara/collection.h"
 #include "apps/guidara/documentation_words.h"
 #include "apps/guidara/document_tree.h"
+#include "apps/guidara/documentation_data.h"
 #include "apps/guidara/local_copy.h"
 #include "apps/guidara/open_document.h"
 #include "guidara_world.h"
 #include "platform/ini.h"
 #include "platform/process.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,33 @@ TEST_F(RealDocumentation, IndexOfRealManualsPointsAtPagesThatShowTheWords) {
         }
     }
     CloseWordIndex(index);
+}
+
+// The documentation data made onto a full disk: the making fails naming
+// the file and the cause, a full disk as "disk full", and the older data
+// stays. The full disk is a small file system of a run of its own: this
+// case runs itself again there.
+TEST_F(RealDocumentation, DataMadeOntoAFullDiskSaysDiskFullAndKeepsTheOlderData) {
+    const std::string manual = Kpsewhich({"-var-value", "TEXMFDIST"}) + "/doc/generic/iftex/iftex.pdf";
+    if (!std::filesystem::exists(manual))
+        GTEST_SKIP() << manual << " is not installed";
+    // Labelled without its folder, so that its keyword file lies at the top.
+    const std::string keywords = KeywordFileName("iftex.pdf");
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        std::string error;
+        EXPECT_FALSE(MakeDocumentationData(full, {{"iftex.pdf", manual, true}}, DataLimits{}, {}, &error));
+        EXPECT_EQ(error, "can't write " + std::string(full) + "/" + keywords + ": disk full (No space left on device)");
+        return;
+    }
+    const std::map<std::string, std::string> older{{keywords, "[Keywords]\n"}};
+    std::string why;
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "RealDocumentation.DataMadeOntoAFullDiskSaysDiskFullAndKeepsTheOlderData", testing::TestRoot() + "/full", older,
+        0, {}, &why);
+    if (!run)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dvi/dvi_export.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "dvi/dvi_source.h"
 #include "dvi/tex_font.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -337,7 +339,7 @@ int64_t Export_DVI(const DVI_Document* document, const std::string& path)
     const auto& out = exporter->out;
     const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
     if (!pellix::platform::durable_write_file(path, bytes, pellix::platform::target_file_mode(path), ".dvi-")) {
-        DVI_Message("ERROR: Can't create DVI file: " + path);
+        DVI_Message("ERROR: Can't create DVI file: " + path + ": " + pellix::platform::failure_cause(errno));
         return 0;
     }
     return DVI_Tell(&exporter->source);

@@ -2,6 +2,7 @@
 
 #include "platform/durable_write.h"
 #include "platform/error_out.h"
+#include "platform/failure_cause.h"
 #include "platform/named_lock.h"
 
 #include <cerrno>
@@ -411,7 +412,7 @@ bool replace_file(const std::string& target, std::string_view text, std::string*
     if (existed && !S_ISREG(old.st_mode))
         return fail(error, "Not a regular file: " + target);
     if (!durable_write_file(target, text, existed ? old.st_mode & 07777 : plain_file_mode(), ".ini-"))
-        return fail(error, "Can't write " + target + ": " + std::strerror(errno));
+        return fail(error, "Can't write " + target + ": " + failure_cause(errno));
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "apps/messages/message_log_file.h"
 
+#include <cerrno>
+
 #include "apps/messages/message_text.h"
 #include "lokadis/lokadis.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace messages {
 
@@ -14,7 +17,8 @@ bool save_messages(const std::string& path) {
     LKDMessage("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
     if (!pellix::platform::durable_write_file(path, messages_text(read_message_ring(), "\n"),
                                               pellix::platform::target_file_mode(path), ".messages-")) {
-        LKDMessage("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
+        const std::string why = path + ": " + pellix::platform::failure_cause(errno);
+        LKDMessage("ERROR: Can't create the file: ", why.c_str(), LKD_KIND_WARNING);
         return false;
     }
     return true;

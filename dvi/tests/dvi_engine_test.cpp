@@ -12,6 +12,7 @@
 #include "engine_standin.h"
 #include "message_capture.h"
 #include "peer_support.h"
+#include "tests/program_kit/full_disk.h"
 
 namespace {
 
@@ -242,6 +243,29 @@ TEST_F(EngineBufferTest, ExportToAnUnwritablePathFails)
     load(dvi, dvi.size());
     EXPECT_EQ(Export_DVI(&document, folder.file("no/such/folder.dvi")), 0);
     EXPECT_TRUE(capture.contains("ERROR: Can't create DVI file: "));
+}
+
+// An export onto a full disk says why, a full disk as "disk full", and the
+// older file stays. The full disk is a small file system of a run of its
+// own: this case runs itself again there.
+TEST_F(EngineBufferTest, ExportOntoAFullDiskSaysDiskFullAndKeepsTheOlderFile)
+{
+    const std::map<std::string, std::string> older{{"doc.dvi", "the older export\n"}};
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        DviBuilder dvi;
+        dvi.preamble();
+        load(dvi, dvi.size());
+        const std::string path = std::string(full) + "/doc.dvi";
+        EXPECT_EQ(Export_DVI(&document, path), 0);
+        EXPECT_TRUE(capture.contains("ERROR: Can't create DVI file: " + path + ": disk full (No space left on device)"));
+        return;
+    }
+    std::string why;
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "EngineBufferTest.ExportOntoAFullDiskSaysDiskFullAndKeepsTheOlderFile", folder.file("full"), older, 0, {}, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lokadis/message_window/message_window.h"
 
+#include <cerrno>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 const char* const PLX_MESSAGE_CLASS = "PLX:Message";
 
@@ -346,6 +348,7 @@ void PLXMessageWindow::SaveToFile(bool last_run) {
     const std::string path = dialog.GetPath().utf8_string();
     if (!pellix::platform::durable_write_file(path, Messages_Text(Texts(last_run)),
                                               pellix::platform::target_file_mode(path), ".messages-")) {
-        wxMessageBox("Can't write " + dialog.GetPath(), "WARNING", wxOK | wxICON_ERROR, this);
+        wxMessageBox("Can't write " + dialog.GetPath() + ": " + wxString::FromUTF8(pellix::platform::failure_cause(errno)),
+                     "WARNING", wxOK | wxICON_ERROR, this);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/ini.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -277,6 +279,27 @@ TEST_F(IniTest, NonRegularFilesAreNeitherHangsNorOverwritten) {
     fs::create_directory(folder);
     EXPECT_FALSE(ini_write_string(folder, "A", "x", "1"));
     EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// A settings file written onto a full disk: the write fails naming the
+// file and the cause, a full disk as "disk full", and the file keeps its
+// older settings. The full disk is a small file system of a run of its
+// own: this case runs itself again there.
+TEST_F(IniTest, AWriteOntoAFullDiskSaysDiskFullAndKeepsTheOlderFile) {
+    const std::map<std::string, std::string> older{{"s.ini", "[A]\nx=1\n"}};
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        const std::string path = std::string(full) + "/s.ini";
+        std::string error;
+        EXPECT_FALSE(ini_write_string(path, "A", "x", "2", &error));
+        EXPECT_EQ(error, "Can't write " + path + ": disk full (No space left on device)");
+        return;
+    }
+    std::string why;
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "IniTest.AWriteOntoAFullDiskSaysDiskFullAndKeepsTheOlderFile", (dir_ / "full").string(), older, 0, {}, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 // Writers in several processes, each adding its own keys: the lock around

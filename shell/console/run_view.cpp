@@ -2,8 +2,10 @@
 
 #include "lokadis/post_message.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "shell/console/run_view_props.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <wx/clipbrd.h>
@@ -426,8 +428,10 @@ void RUNView::OnSaveAs(wxCommandEvent&) {
     }
     Post_Program_Message("INFO: Saving Messages to file: ", path.c_str(), LKD_KIND_RUN);
     if (!pellix::platform::durable_write_file(path, LinesText(0, "\n"), pellix::platform::target_file_mode(path),
-                                              ".console-"))
-        Post_Program_Message("ERROR: Can't create the file: ", path.c_str(), LKD_KIND_WARNING);
+                                              ".console-")) {
+        const std::string why = path + ": " + pellix::platform::failure_cause(errno);
+        Post_Program_Message("ERROR: Can't create the file: ", why.c_str(), LKD_KIND_WARNING);
+    }
 }
 
 void RUNView::OnAbout(wxCommandEvent&) {

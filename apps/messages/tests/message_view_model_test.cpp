@@ -6,9 +6,11 @@
 #include "apps/messages/message_text.h"
 #include "apps/messages/stored_message.h"
 #include "lokadis/lokadis.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
@@ -259,9 +261,33 @@ TEST(SaveMessages, FileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(save_messages(path));
     std::vector<StoredMessage> ring = read_message_ring();
     ASSERT_GE(ring.size(), 2u);
-    EXPECT_EQ(ring[0].text, ("ERROR: Can't create the file: " + path).substr(0, LKD_MESSAGE_TEXT_LIMIT));
+    EXPECT_EQ(ring[0].text,
+              ("ERROR: Can't create the file: " + path + ": No such file or directory").substr(0, LKD_MESSAGE_TEXT_LIMIT));
     EXPECT_EQ(ring[1].text, ("INFO: Saving Messages to file: " + path).substr(0, LKD_MESSAGE_TEXT_LIMIT));
     EXPECT_EQ(ring[1].kind, LKD_KIND_RUN);
+}
+
+// A save onto a full disk is reported with its cause, a full disk as "disk
+// full", and the older file stays. The full disk is a small file system
+// of a run of its own: this case runs itself again there.
+TEST(SaveMessages, AFileOntoAFullDiskIsReportedWithTheCauseAndTheOlderFileStays) {
+    const std::map<std::string, std::string> older{{"m.log", "the older log\n"}};
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        const std::string path = std::string(full) + "/m.log";
+        EXPECT_FALSE(save_messages(path));
+        std::vector<StoredMessage> ring = read_message_ring();
+        ASSERT_FALSE(ring.empty());
+        EXPECT_EQ(ring[0].text, "ERROR: Can't create the file: " + path + ": disk full (No space left on device)");
+        return;
+    }
+    std::string why;
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "SaveMessages.AFileOntoAFullDiskIsReportedWithTheCauseAndTheOlderFileStays", folder() + "/f", older, 0, {},
+        &why);
+    if (!run)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 }  // namespace

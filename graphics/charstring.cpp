@@ -182,6 +182,7 @@ void escape(CharStringRun* run, int code) {
         run->sidebearing = arg(run, 0);
         Path_MoveTo(run->path, run->sidebearing, arg(run, 1), 1);
         run->count = 0;
+        if (run->width_only) run->ended = true;
         break;
     case ESC_DIV:
         if (run->count >= 2) {
@@ -226,6 +227,7 @@ bool command(CharStringRun* run, int code, int escape_code) {
         run->width = arg(run, 1);
         run->sidebearing = arg(run, 0);
         Path_MoveTo(p, run->sidebearing, 0, 1);
+        if (run->width_only) run->ended = true;
         break;
     case CS_CLOSEPATH: {
         // Type 1's closepath leaves the current point where it was.

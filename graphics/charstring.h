@@ -70,6 +70,7 @@ struct CharStringRun {
     int32_t nesting;         // subroutine depth of the byte being run
     bool in_seac;            // running a component: no seac inside it
     bool ended;              // a limit was passed: nothing more is run
+    bool width_only;         // measuring: the run ends once hsbw or sbw set the width
 };
 
 // A run over the given tables and path, with an empty stack.

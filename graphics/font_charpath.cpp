@@ -133,24 +133,10 @@ float Font_MetricsWidth(int32_t glyph_name, float fallback) {
     return fallback;
 }
 
-int32_t Font_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name) {
-    PSObject* type = Font_Lookup(font, "FontType");
-    if (!type) return inconsistent("Missed FontType key");
-    if (PS_typeof(*type) != PS_INTEGER) return inconsistent("Invalid type of FontType key");
-    PSObject* m = Font_Lookup(font, "Metrics");
-    metrics = m && PS_typeof(*m) == PS_DICT ? m->value.dict : nullptr;
-    switch (type->value.integer) {
-    case 1: case 2: return Type1_CharPath(font, matrix, bytes, count, glyph_name);
-    case 42: return T42_CharPath(font, matrix, bytes, count, glyph_name);
-    default: {
-        char text[48];
-        std::snprintf(text, sizeof text, "Invalid Font Type%d", type->value.integer);
-        return inconsistent(text);
-    }
-    }
-}
+namespace {
 
-int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name) {
+int32_t type1_glyphs(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name,
+                     bool width_only) {
     PSObject* charstrings = Font_Lookup(font, "CharStrings");
     if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return inconsistent("No CharStrings");
     PSObject* encoding = Font_Lookup(font, "Encoding");
@@ -192,6 +178,7 @@ int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes,
         move_point(user, fm.tx, fm.ty);
         CharStringRun run;
         CharString_Begin(&run, &glyphs, GState_PathBuilder());
+        run.width_only = width_only;
         float width = Type1_RunCharString(&run, reinterpret_cast<const uint8_t*>(charstring->value.string),
                                           static_cast<int32_t>(charstring->length));
         width = Font_MetricsWidth(name, width);
@@ -202,6 +189,40 @@ int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes,
     }
     PS_GState.CTM = user;
     return 0;
+}
+
+// What charpath and stringwidth share: the reader picked by FontType.
+int32_t char_path(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name,
+                  bool width_only) {
+    PSObject* type = Font_Lookup(font, "FontType");
+    if (!type) return inconsistent("Missed FontType key");
+    if (PS_typeof(*type) != PS_INTEGER) return inconsistent("Invalid type of FontType key");
+    PSObject* m = Font_Lookup(font, "Metrics");
+    metrics = m && PS_typeof(*m) == PS_DICT ? m->value.dict : nullptr;
+    switch (type->value.integer) {
+    case 1: case 2: return type1_glyphs(font, matrix, bytes, count, glyph_name, width_only);
+    case 42: return T42_CharPath(font, matrix, bytes, count, glyph_name);
+    default: {
+        char text[48];
+        std::snprintf(text, sizeof text, "Invalid Font Type%d", type->value.integer);
+        return inconsistent(text);
+    }
+    }
+}
+
+}  // namespace
+
+int32_t Font_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name) {
+    return char_path(font, matrix, bytes, count, glyph_name, false);
+}
+
+int32_t Font_CharAdvance(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count,
+                         int32_t glyph_name) {
+    return char_path(font, matrix, bytes, count, glyph_name, true);
+}
+
+int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name) {
+    return type1_glyphs(font, matrix, bytes, count, glyph_name, false);
 }
 
 namespace {

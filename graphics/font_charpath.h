@@ -16,6 +16,12 @@
 // font's own FontMatrix is used. 0, or "invalidfont" after "charpath
 // WARNING: Inconsistent font: <reason>".
 int32_t Font_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name);
+// The same current point without the outlines where the format gives a
+// glyph's width before its outline (Type 1: hsbw or sbw): what measuring
+// (stringwidth) needs, at a fraction of the cost. The path may hold the
+// glyphs' first moves.
+int32_t Font_CharAdvance(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count,
+                         int32_t glyph_name);
 int32_t Type1_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name);
 int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name);
 

@@ -19,17 +19,25 @@ struct FontMapTable {
     std::unordered_map<std::string_view, size_t> by_tex_name, by_ps_name;
 };
 
+bool word_break(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The word of line that begins at or after at, at moved past it; empty
+// at the line's end. One word at a time: the table needs only each line's
+// first two words, and TeX Live's map has some 3,000 lines to index in
+// every export.
+std::string_view next_word(std::string_view line, size_t& at) {
+    while (at < line.size() && word_break(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && !word_break(line[at])) ++at;
+    return line.substr(start, at - start);
+}
+
 std::vector<std::string_view> words_of(std::string_view line) {
     std::vector<std::string_view> words;
     size_t at = 0;
-    for (;;) {
-        at = line.find_first_not_of(" \t\r", at);
-        if (at == std::string_view::npos) return words;
-        const size_t end = line.find_first_of(" \t\r", at);
-        words.push_back(line.substr(at, end - at));
-        if (end == std::string_view::npos) return words;
-        at = end;
-    }
+    for (std::string_view word = next_word(line, at); !word.empty(); word = next_word(line, at))
+        words.push_back(word);
+    return words;
 }
 
 // dvips and pdfTeX take a line beginning with one of these, or blank, as
@@ -47,13 +55,17 @@ std::string_view line_at(const std::string& text, size_t start) {
 void read_map(const std::string& path, FontMapTable& table) {
     PS_GatedReadFile(path, &table.text);
     const std::string& text = table.text;
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    table.by_tex_name.reserve(lines);
+    table.by_ps_name.reserve(lines);
     for (size_t start = 0; start < text.size();) {
         const std::string_view line = line_at(text, start);
         if (!comment_line(line)) {
-            const std::vector<std::string_view> words = words_of(line);
+            size_t at = 0;
+            const std::string_view tex_name = next_word(line, at), ps_name = next_word(line, at);
             // The first line that names a font wins, as in a scan from the top.
-            if (!words.empty()) table.by_tex_name.emplace(words[0], start);
-            if (words.size() > 1) table.by_ps_name.emplace(words[1], start);
+            if (!tex_name.empty()) table.by_tex_name.emplace(tex_name, start);
+            if (!ps_name.empty()) table.by_ps_name.emplace(ps_name, start);
         }
         start += line.size() + 1;
     }

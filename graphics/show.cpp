@@ -79,8 +79,12 @@ int32_t show_outline(FontRecord* r, const uint8_t* bytes, int32_t count, int32_t
                 continue;
             }
         }
-        error = bytes ? Font_CharPath(r->dict, &PS_GState.font_matrix, bytes + i, 1, 0)
-                      : Font_CharPath(r->dict, &PS_GState.font_matrix, nullptr, 0, glyph_name);
+        // Measuring needs only the advance: building each outline made
+        // the widths a PDF export measures for every font it binds a
+        // quarter of a short export's work.
+        const auto glyph_path = draw ? Font_CharPath : Font_CharAdvance;
+        error = bytes ? glyph_path(r->dict, &PS_GState.font_matrix, bytes + i, 1, 0)
+                      : glyph_path(r->dict, &PS_GState.font_matrix, nullptr, 0, glyph_name);
         if (!error && draw && PS_GState.path.count > 1) {  // a lone moveto paints nothing
             if (stroked) {
                 const Matrix user = PS_GState.CTM;

@@ -1,6 +1,7 @@
 #include "writers/glyph_name_unicode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,13 +97,24 @@ const GlyphList& glyph_list() {
     static GlyphList list;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        read_list("texglyphlist.txt", &list);
-        read_list("glyphlist.txt", &list);
-        // Sorted by name, the first read of each name kept.
         auto by_name = [](const GlyphList::Entry& a, const GlyphList::Entry& b) {
             return list.name_of(a) < list.name_of(b);
         };
-        std::stable_sort(list.entries.begin(), list.entries.end(), by_name);
+        // Each list sorted by name as it is read (Adobe's list comes
+        // sorted: checking is all it costs), then the two merged, so that
+        // of two entries of a name the one read first stays first: sorting
+        // them together cost an export 2% of its work.
+        auto read_sorted = [&](const char* file) {
+            const auto from = static_cast<std::ptrdiff_t>(list.entries.size());
+            read_list(file, &list);
+            const auto begin = list.entries.begin() + from;
+            if (!std::is_sorted(begin, list.entries.end(), by_name))
+                std::stable_sort(begin, list.entries.end(), by_name);
+            return from;
+        };
+        read_sorted("texglyphlist.txt");
+        const auto second = read_sorted("glyphlist.txt");
+        std::inplace_merge(list.entries.begin(), list.entries.begin() + second, list.entries.end(), by_name);
         auto same_name = [](const GlyphList::Entry& a, const GlyphList::Entry& b) {
             return list.name_of(a) == list.name_of(b);
         };

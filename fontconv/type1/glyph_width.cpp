@@ -1,5 +1,6 @@
 #include "fontconv/type1/glyph_width.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fontconv/type1/charstring_cipher.h"
@@ -15,21 +16,15 @@ int32_t lenIV_of(PSDict* font) {
     return lenIV && PS_typeof(*lenIV) == PS_INTEGER ? lenIV->value.integer : 4;
 }
 
-}  // namespace
-
-bool Type1_GlyphWidth(PSDict* font, int32_t name, float* width) {
-    PSObject* charstrings = FontSubset_Lookup(font, "CharStrings");
-    if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return false;
-    PSObject* glyph = PS_lookup(charstrings->value.dict, name);
-    if (!glyph || PS_typeof(*glyph) != PS_STRING) return false;
-    std::vector<uint8_t> plain;
-    if (!CharString_Decrypt(FontSubset_Bytes(*glyph), static_cast<int32_t>(glyph->length), lenIV_of(font), &plain))
-        return false;
-    // hsbw and sbw come first; a width may be written as a quotient (div).
+// hsbw and sbw come first; a width may be written as a quotient (div).
+// Width found: true; another command first: false; the bytes ran out
+// first: *ran_out.
+bool width_from(const std::vector<uint8_t>& plain, float* width, bool* ran_out) {
     float stack[OPERANDS];
     int count = 0;
     size_t position = 0;
     CharStringToken token;
+    *ran_out = false;
     while (CharString_NextToken(plain, &position, &token)) {
         if (token.is_number) {
             if (count == OPERANDS) return false;
@@ -47,5 +42,30 @@ bool Type1_GlyphWidth(PSDict* font, int32_t name, float* width) {
             return false;
         }
     }
+    *ran_out = true;
     return false;
+}
+
+// The bytes deciphered first: enough for the width of every font seen,
+// where deciphering whole glyphs took most of the time fonts are
+// registered in.
+constexpr int32_t WIDTH_PREFIX = 48;
+
+}  // namespace
+
+bool Type1_GlyphWidth(PSDict* font, int32_t name, float* width) {
+    PSObject* charstrings = FontSubset_Lookup(font, "CharStrings");
+    if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return false;
+    PSObject* glyph = PS_lookup(charstrings->value.dict, name);
+    if (!glyph || PS_typeof(*glyph) != PS_STRING) return false;
+    const int32_t lenIV = lenIV_of(font), length = static_cast<int32_t>(glyph->length);
+    // The cipher runs from the first byte on, so a prefix deciphers as the
+    // whole would; only a width cut off by its end needs the rest.
+    const int32_t prefix = std::min(length, std::max(lenIV, 0) + WIDTH_PREFIX);
+    std::vector<uint8_t> plain;
+    bool ran_out = false;
+    if (CharString_Decrypt(FontSubset_Bytes(*glyph), prefix, lenIV, &plain) && width_from(plain, width, &ran_out))
+        return true;
+    if (!ran_out || prefix == length) return false;
+    return CharString_Decrypt(FontSubset_Bytes(*glyph), length, lenIV, &plain) && width_from(plain, width, &ran_out);
 }

@@ -25,20 +25,28 @@ std::string Hex(const std::string& listing) {
 
 // A Type 1 font of plain (lenIV -1) charstrings at FontMatrix 0.01: a is
 // a 100-unit square 500 wide, b a triangle 300 wide, space 250 wide with
-// no outline, eacute (code 200) a square 400 wide, and o a line whose
-// length a PostScript OtherSubr computes (8 x 5).
+// no outline, eacute (code 200) a square 400 wide, o a line whose length
+// a PostScript OtherSubr computes (8 x 5), c 600 wide by sbw, aacute
+// (code 225) 450 wide made of a and acute by seac, and d 500 wide with an
+// outline that counts its runs in userdict's outlines.
 std::string TestFont() {
     std::string square = "0 0 rmoveto 100 0 rlineto 0 100 rlineto -100 0 rlineto closepath endchar";
     return "/E 256 array def 0 1 255 { E exch /.notdef put } for "
            "E 97 /a put E 98 /b put E 32 /space put E 200 /eacute put E 111 /o put "
+           "E 99 /c put E 225 /aacute put E 100 /d put "
            "/F << /FontType 1 /PaintType 0 /FontName /Test /FontMatrix [0.01 0 0 0.01 0 0] /Encoding E "
-           "/Private << /lenIV -1 /Subrs [] /OtherSubrs [{} {} {} {} { 5 mul }] >> /CharStrings << "
+           "/Private << /lenIV -1 /Subrs [] "
+           "/OtherSubrs [{} {} {} {} { 5 mul } { /outlines outlines 1 add store }] >> /CharStrings << "
            "/.notdef " + Hex("0 0 hsbw endchar") +
            " /a " + Hex("0 500 hsbw " + square) +
            " /b " + Hex("0 300 hsbw 0 0 rmoveto 100 0 rlineto -50 100 rlineto closepath endchar") +
            " /space " + Hex("0 250 hsbw endchar") +
            " /eacute " + Hex("0 400 hsbw " + square) +
            " /o " + Hex("0 500 hsbw 0 0 rmoveto 8 1 4 callothersubr pop 0 rlineto endchar") +
+           " /c " + Hex("0 0 600 0 sbw " + square) +
+           " /acute " + Hex("0 300 hsbw 0 0 rmoveto 50 0 rlineto endchar") +
+           " /aacute " + Hex("0 450 hsbw 0 100 0 97 194 seac") +
+           " /d " + Hex("0 500 hsbw 0 0 rmoveto 0 5 callothersubr 100 0 rlineto endchar") +
            " >> >> def /x 1 F makefontID F exch /FID exch put F setfont ";
 }
 
@@ -75,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         AdvanceCase{"show", "0 0 moveto (ab) show currentpoint", "8 0"},
         AdvanceCase{"stringwidth", "(aab) stringwidth", "13 0"},
         AdvanceCase{"stringwidth_keeps_the_point", "1 1 moveto (a) stringwidth pop pop currentpoint", "1 1"},
+        // Measuring takes the width the outline's run would leave: from
+        // sbw, from the accented glyph (not its components), and from
+        // Metrics over the glyph's own.
+        AdvanceCase{"stringwidth_sbw", "(c) stringwidth", "6 0"},
+        AdvanceCase{"show_sbw", "0 0 moveto (c) show currentpoint", "6 0"},
+        AdvanceCase{"stringwidth_seac", "(\\341) stringwidth", "4.5 0"},
+        AdvanceCase{"show_seac", "0 0 moveto (\\341) show currentpoint", "4.5 0"},
+        AdvanceCase{"stringwidth_metrics", "F /Metrics << /a 700 >> put (ab) stringwidth", "10 0"},
+        AdvanceCase{"show_metrics", "F /Metrics << /a 700 >> put 0 0 moveto (ab) show currentpoint", "10 0"},
         AdvanceCase{"ashow", "0 0 moveto 2 1 (ab) ashow currentpoint", "12 2"},
         // The character is matched after every occurrence, the last one too.
         AdvanceCase{"widthshow", "0 0 moveto 1 0 32 (a a ) widthshow currentpoint", "17 0"},
@@ -168,6 +185,20 @@ TEST_F(ShowOps, CompositeFontSkipsBadIndicesAndStopsSelfReference) {
               0) << LastErrorName();
     EXPECT_EQ(RunPS("0 0 moveto <61> show"), PS_intern("invalidfont", 0));
     EXPECT_TRUE(MessagesContain("descendant fonts nest too deep"));
+}
+
+// Measuring a Type 1 glyph reads its width and stops: the rest of its
+// program (its outline, and any PostScript its OtherSubrs run) is for
+// drawing. A PDF export measures every glyph of every font it takes.
+TEST_F(ShowOps, AType1FontMeasuresWithoutRunningItsOutlines) {
+    ASSERT_EQ(RunPS("/outlines 0 def (dd) stringwidth outlines"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "10 0 0");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("newpath 0 0 moveto (d) false charpath outlines currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "1 5 0");
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("0 0 moveto (d) show outlines currentpoint"), 0) << LastErrorName();
+    EXPECT_EQ(Stack(), "2 5 0");
 }
 
 TEST_F(ShowOps, OtherSubrsRunAsPostScript) {

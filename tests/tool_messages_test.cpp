@@ -58,13 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
 // and the cause as every writer of the suite does, and leaves the older
 // output as it was and nothing of its own beside it. The disk here has
 // no room left at all: the outputs of some tools are smaller than a page.
+constexpr char kDocument[] = "\\documentclass{article}\\begin{document}A page.\\end{document}\n";
+constexpr char kOlder[] = "the older output\n";
+
 struct FullDiskCase {
     const char* name;
-    // "FULL/name" stands for a file in the full folder, "FONT" for TeX
-    // Live's cmr10.pfb, "DOC" for its documentation folder.
+    // "FULL" stands for the full folder (also in `message`), "FONT" for
+    // TeX Live's cmr10.pfb, "DOC" for its documentation folder.
     std::vector<std::string> argv;
-    std::string output;   // the file named in the message, in the full folder
-    const char* cannot;   // the tool's words before it
+    std::map<std::string, std::string> seed;  // the full folder's files before the run
+    std::string message;                      // before ": disk full (No space left on device)"
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
@@ -79,13 +82,19 @@ std::string kpsewhich(const std::vector<std::string>& arguments) {
     return out;
 }
 
+std::string with_full(std::string text, const std::string& full) {
+    for (size_t at = text.find("FULL"); at != std::string::npos; at = text.find("FULL", at + full.size()))
+        text.replace(at, 4, full);
+    return text;
+}
+
 TEST_P(ToolsOnAFullDisk, SayDiskFullAndKeepTheOlderOutput) {
     const FullDiskCase& c = GetParam();
     const auto in = std::filesystem::path(::testing::TempDir()) /
                     (std::string("tool-full-disk-") + c.name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
-    std::ofstream(in / "main.tex") << "\\documentclass{article}\\begin{document}A page.\\end{document}\n";
+    std::ofstream(in / "main.tex") << kDocument;
     std::ofstream(in / "source.ps") << "/greeting (hello) def\n";
     std::ofstream(in / "words.txt") << "apple\nbanana\ncherry\n";
     const std::string full = (in / "full").string();
@@ -96,34 +105,39 @@ TEST_P(ToolsOnAFullDisk, SayDiskFullAndKeepTheOlderOutput) {
     std::vector<std::string> argv;
     for (const std::string& arg : c.argv) {
         const auto real = given.find(arg);
-        argv.push_back(real != given.end() ? real->second : arg.starts_with("FULL/") ? full + arg.substr(4) : arg);
+        argv.push_back(real != given.end() ? real->second : with_full(arg, full));
     }
     for (const std::string& needed : {given.at("FONT"), given.at("DOC") + "/generic/iftex/iftex.pdf"})
         if (!std::filesystem::exists(needed)) GTEST_SKIP() << "TeX Live's " << needed << " is not installed";
 
-    const std::map<std::string, std::string> older{{c.output, "the older output\n"}};
     pellix::platform::ProcessOptions options;
     options.working_dir = in.string();
     std::string why;
-    const auto run = pellix::testing::Run_On_A_Full_Disk(full, older, 0, argv, options, &why);
+    const auto run = pellix::testing::Run_On_A_Full_Disk(full, c.seed, 0, argv, options, &why);
     if (!run) GTEST_SKIP() << why;
     EXPECT_EQ(run->exit_code, 1) << run->output;
-    const std::string message =
-        std::string(c.cannot) + " " + full + "/" + c.output + ": disk full (No space left on device)";
+    const std::string message = with_full(c.message, full) + ": disk full (No space left on device)";
     EXPECT_NE(run->output.find(message), std::string::npos) << run->output;
-    EXPECT_EQ(run->after, older);
+    EXPECT_EQ(run->after, c.seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FileWritingTools, ToolsOnAFullDisk,
     ::testing::Values(
-        FullDiskCase{"fontconv", {FONTCONV, "FONT", "-o", "FULL/cmr10.pfa"}, "cmr10.pfa", "cannot write"},
-        FullDiskCase{"mkspelldict", {MKSPELLDICT, "words.txt", "FULL/words.wrd", "FULL/words.ps"}, "words.wrd",
-                     "cannot write"},
-        FullDiskCase{"psvmc", {PSVMC, "source.ps", "FULL/source.vm"}, "source.vm", "cannot write"},
-        FullDiskCase{"texincr", {TEXINCR, "main.tex", "--dvi", "FULL/main.dvi"}, "main.dvi", "can't write"},
+        FullDiskCase{"fontconv", {FONTCONV, "FONT", "-o", "FULL/cmr10.pfa"}, {{"cmr10.pfa", kOlder}},
+                     "cannot write FULL/cmr10.pfa"},
+        FullDiskCase{"mkspelldict", {MKSPELLDICT, "words.txt", "FULL/words.wrd", "FULL/words.ps"},
+                     {{"words.wrd", kOlder}}, "cannot write FULL/words.wrd"},
+        FullDiskCase{"psvmc", {PSVMC, "source.ps", "FULL/source.vm"}, {{"source.vm", kOlder}},
+                     "cannot write FULL/source.vm"},
+        FullDiskCase{"texincr", {TEXINCR, "main.tex", "--dvi", "FULL/main.dvi"}, {{"main.dvi", kOlder}},
+                     "can't write FULL/main.dvi"},
+        // What latex made in its private folder meets the full disk as it
+        // is put beside the source.
+        FullDiskCase{"toolrun", {TOOLRUN, "-in", "main.tex", "FULL", "latex", "-interaction=nonstopmode", "main.tex"},
+                     {{"main.tex", kDocument}, {"main.dvi", kOlder}}, "not written in FULL: main.dvi"},
         FullDiskCase{"wordindex", {GUIDARA_WORDINDEX, "-o", "FULL/Command.Index", "DOC", "generic/iftex/iftex.pdf"},
-                     "Command.Index", "can't write"}),
+                     {{"Command.Index", kOlder}}, "can't write FULL/Command.Index"}),
     [](const ::testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/derived_write.h"
+#include "platform/failure_cause.h"
 #include "platform/owned_temporary.h"
 #include "platform/process.h"
 
@@ -75,7 +76,7 @@ ToolResult Run_Tool(const ToolRun& run) {
     }
     PrivateFolder work;
     if (work.path().empty()) {
-        result.error = std::string("can't make a private folder: ") + std::strerror(errno);
+        result.error = std::string("can't make a private folder: ") + pellix::platform::failure_cause(errno);
         return result;
     }
     for (const std::string& name : run.inputs) {
@@ -86,7 +87,7 @@ ToolResult Run_Tool(const ToolRun& run) {
         }
         if (!pellix::platform::read_regular_file(run.folder + "/" + name, &bytes) ||
             !pellix::platform::derived_write_file(work.path() + "/" + name, bytes, MARKER)) {
-            result.error = "can't hand " + run.folder + "/" + name + " to the tool: " + std::strerror(errno);
+            result.error = "can't hand " + run.folder + "/" + name + " to the tool: " + pellix::platform::failure_cause(errno);
             return result;
         }
     }
@@ -117,7 +118,7 @@ ToolResult Run_Tool(const ToolRun& run) {
             pellix::platform::derived_write_file(run.folder + "/" + name, bytes, MARKER))
             result.brought.push_back(name);
         else
-            result.refused.push_back(name + ": " + (errno == ELOOP ? "a link has that name" : std::strerror(errno)));
+            result.refused.push_back(name + ": " + (errno == ELOOP ? "a link has that name" : pellix::platform::failure_cause(errno)));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "dvi/export/save_page.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "graphics/gstate.h"
 #include "lokadis/lokadis.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 
 namespace {
 
@@ -88,10 +90,20 @@ int save_image(cairo_surface_t* image, const CropBox& box, const char* path) {
     wxImageHandler* handler = name.Find('.') == wxNOT_FOUND || ext.empty() ? nullptr
                                                                            : wxImage::FindHandler(ext, wxBITMAP_TYPE_ANY);
     wxMemoryOutputStream bytes;
-    if (!out.SaveFile(bytes, handler ? handler->GetType() : wxBITMAP_TYPE_PNG)) return 0;
+    if (!out.SaveFile(bytes, handler ? handler->GetType() : wxBITMAP_TYPE_PNG)) {
+        Preview_Post("ERROR: Can't encode the page image: ", path, LKD_KIND_ERROR);
+        return 0;
+    }
     std::string encoded(bytes.GetLength(), '\0');
     bytes.CopyTo(encoded.data(), encoded.size());
-    return pellix::platform::durable_write_file(path, encoded, pellix::platform::target_file_mode(path), ".page-") ? 1 : 0;
+    if (!pellix::platform::durable_write_file(path, encoded, pellix::platform::target_file_mode(path), ".page-")) {
+        // The cause before the path: a message holds 100 bytes, and a long
+        // path would cut the cause off.
+        const std::string head = "ERROR: Can't write the page image, " + pellix::platform::failure_cause(errno) + ": ";
+        Preview_Post(head.c_str(), path, LKD_KIND_ERROR);
+        return 0;
+    }
+    return 1;
 }
 
 CropBox whole(cairo_surface_t* image) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -42,6 +43,8 @@
 #include "ps/message.h"
 #include "tests/image_compare/compare.h"
 #include "tests/image_compare/image_io.h"
+#include "tests/program_kit/full_disk.h"
+#include "tests/program_kit/message_ring.h"
 #include "tests/program_kit/user_ini.h"
 #include "tools/psrender/render_support.h"
 #include "writers/pdfwrite_driver.h"
@@ -116,7 +119,8 @@ int run_scenario(const std::string& steps, const std::string& folder) {
         if (step == 's' || step == 'c') ok = save_page(folder + "/" + std::to_string(++image) + ".png", step == 'c');
         if (step == 'e') ok = export_pdf(folder + "/out.pdf");
         if (!ok) {
-            std::fprintf(stderr, "step %c failed\n", step);
+            // What the step said went to this process's message ring.
+            std::fprintf(stderr, "step %c failed\n%s\n", step, pellix::testing::Recent_Messages(5).c_str());
             return 3;
         }
     }
@@ -161,15 +165,18 @@ bool same_pixels(const ic::Image& a, const ic::Image& b) {
     return true;
 }
 
+std::string self_path() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    return std::string(self, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
 // The folder of a scenario's files, after the child ran its steps.
 std::string run_child(const std::string& steps) {
     const std::string folder = home() + "/" + steps;
     EXPECT_EQ(run({"mkdir", "-p", folder}).exit_code, 0);
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(length, 0);
-    const Result r = run({std::string(self, length > 0 ? static_cast<size_t>(length) : 0)},
-                         {std::string(kScenario) + "=" + steps + ":" + folder});
+    const Result r = run({self_path()}, {std::string(kScenario) + "=" + steps + ":" + folder});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     return folder;
 }
@@ -282,6 +289,26 @@ TEST_F(WriterScreenFonts, ACroppedPageImageIsThePagesInkBox) {
             const ic::Rgb p = cropped.at(x, y), q = page.at(x + left, y + top);
             ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << x << "," << y;
         }
+}
+
+// A page image saved onto a full disk: the save fails, says why in the
+// message ring (a full disk as "disk full"; the failed step shows the
+// ring's newest lines) and leaves the older image.
+TEST(SavedPageImage, OntoAFullDiskSaysDiskFullAndKeepsTheOlderImage) {
+    const std::string full = home() + "/f";
+    const std::map<std::string, std::string> older{{"1.png", "the older image\n"}};
+    pellix::platform::ProcessOptions options;
+    options.working_dir = home();
+    options.extra_env = {std::string(kScenario) + "=s:" + full};
+    std::string why;
+    const auto run = pellix::testing::Run_On_A_Full_Disk(full, older, 0, {self_path()}, options, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 3) << run->output;  // the step failed
+    // The path follows, as much of it as the message's 100 bytes hold.
+    EXPECT_NE(run->output.find("ERROR: Can't write the page image, disk full (No space left on device): /"),
+              std::string::npos)
+        << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 }  // namespace

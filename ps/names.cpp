@@ -1,11 +1,10 @@
 #include "ps/names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ps/message.h"
@@ -19,22 +18,52 @@ constexpr int32_t FIRST_UNI = 3423;
 struct PoolEntry {
     const char* text;
     size_t length;
+    uint32_t hash;
 };
+
+uint32_t hash_of(const char* text, size_t length) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return h;
+}
 
 // Texts by id (index id - PS_NAME_FIRST_POOLED) and ids by text: both
 // directions are constant-time, so neither interning nor printing a name
-// searches the pool.
+// searches the pool. The ids by text are an open-addressed table of
+// entry numbers plus one (0: a free slot), at most half full: every name
+// a font program or a prolog reads is looked up here, and a hash map of
+// views took a tenth of a short PDF export's instructions.
 struct NamePool {
     std::vector<PoolEntry> texts;
-    std::unordered_map<std::string_view, int32_t> ids;
+    std::vector<uint32_t> slots = std::vector<uint32_t>(8192);
     size_t text_bytes = 0;
+
+    // The slot that holds the text, or the free slot where it would go.
+    uint32_t& slot_of(const char* text, size_t length, uint32_t hash) {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = slots[at];
+            if (slot == 0) return slot;
+            const PoolEntry& e = texts[slot - 1];
+            if (e.hash == hash && e.length == length && std::memcmp(e.text, text, length) == 0) return slot;
+        }
+    }
+    void add(const char* text, size_t length, uint32_t hash) {
+        texts.push_back({text, length, hash});
+        if (texts.size() * 2 > slots.size()) {
+            slots.assign(slots.size() * 2, 0);
+            for (size_t i = 0; i < texts.size(); ++i)
+                slot_of(texts[i].text, texts[i].length, texts[i].hash) = static_cast<uint32_t>(i + 1);
+        } else {
+            slot_of(text, length, hash) = static_cast<uint32_t>(texts.size());
+        }
+    }
 };
 
 NamePool& pool() {
     static NamePool* p = [] {
         auto* made = new NamePool;
         made->texts.reserve(4096);
-        made->ids.reserve(4096);
         return made;
     }();
     return *p;
@@ -72,8 +101,9 @@ int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
     if (!text || length == 0) return 0;
     if (int32_t id = computed_id(reinterpret_cast<const unsigned char*>(text), length)) return id;
     NamePool& p = pool();
-    auto found = p.ids.find(std::string_view(text, length));
-    if (found != p.ids.end()) return found->second;
+    const uint32_t hash = hash_of(text, length);
+    if (const uint32_t found = p.slot_of(text, length, hash))
+        return PS_NAME_FIRST_POOLED + static_cast<int32_t>(found - 1);
     if (mode < 0) return mode;
     if (p.texts.size() >= PS_NAME_POOL_LIMIT || length > PS_NAME_POOL_TEXT_LIMIT - p.text_bytes) {
         PS_Message("ERROR: Name Pool overfull on: ", std::string(text, std::min<size_t>(length, 200)).c_str());
@@ -88,8 +118,7 @@ int32_t PS_intern_bytes(const char* text, size_t length, int mode) {
         kept = copy;
     }
     int32_t id = PS_NAME_FIRST_POOLED + static_cast<int32_t>(p.texts.size());
-    p.texts.push_back({kept, length});
-    p.ids.emplace(std::string_view(kept, length), id);
+    p.add(kept, length, hash);
     p.text_bytes += length;
     return id;
 }

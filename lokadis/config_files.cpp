@@ -3,6 +3,7 @@
 #include "lokadis/internal_log.h"
 #include "lokadis/search_modes.h"
 #include "platform/durable_write.h"
+#include "platform/failure_cause.h"
 #include "platform/settings_file.h"
 
 #include <cerrno>
@@ -60,7 +61,8 @@ std::string prepare_user_ini() {
         make_folder(application_data_folder());
         if (!make_folder(folder) ||
             !pellix::platform::durable_write_file(user_ini, text.str(), pellix::platform::plain_file_mode(), ".ini-"))
-            problem = "Can't write user profile: " + user_ini;
+            // The cause before the path: a message holds 100 bytes.
+            problem = "Can't write user profile, " + pellix::platform::failure_cause(errno) + ": " + user_ini;
     }
     if (!problem.empty())
         LKDLog("There is problem: ", problem.c_str());

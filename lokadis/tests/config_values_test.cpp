@@ -2,8 +2,11 @@
 #include "lokadis/lokadis.h"
 #include "platform/ini.h"
 #include "store_setup.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -139,6 +142,29 @@ TEST(ConfigFiles, MissingSharedProfileIsReported) {
     EXPECT_TRUE(recent_message_holds("There is problem: There is no shared profile"));
     struct stat st;
     EXPECT_NE(stat(user_ini_path().c_str(), &st), 0);
+}
+
+// The first start on a full disk: the user's INI cannot be made, and the
+// log says why, a full disk as "disk full"; the shared profile stays. The
+// full disk is a small file system of a run of its own: this case runs
+// itself again there.
+TEST(ConfigFiles, AUserIniThatCannotBeWrittenIsReportedWithTheCause) {
+    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Pellix";
+    const std::map<std::string, std::string> shared{{"Pellix.INI", "[common]\nShared=yes\n"}};
+    if (const char* full = pellix::testing::Full_Disk_Folder()) {
+        // This run has a world of its own: its profile folder is the full one.
+        setenv("XDG_CONFIG_HOME", std::filesystem::path(full).parent_path().c_str(), 1);
+        set_up_store("[common]\n");
+        EXPECT_TRUE(recent_message_holds("There is problem: Can't write user profile, disk full (No space left on device): "))
+            << newest_message();
+        return;
+    }
+    std::string why;
+    const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
+        "ConfigFiles.AUserIniThatCannotBeWrittenIsReportedWithTheCause", folder, shared, 0, {}, &why);
+    if (!run) GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_EQ(run->after, shared);
 }
 
 TEST(ConfigFiles, CommonIniOthersMayWriteIsPassedOver) {

@@ -114,6 +114,7 @@ TEST_P(ToolsOnAFullDisk, SayDiskFullAndKeepTheOlderOutput) {
     options.working_dir = in.string();
     std::string why;
     const auto run = pellix::testing::Run_On_A_Full_Disk(full, c.seed, 0, argv, options, &why);
+    std::filesystem::remove_all(in);
     if (!run) GTEST_SKIP() << why;
     EXPECT_EQ(run->exit_code, 1) << run->output;
     const std::string message = with_full(c.message, full) + ": disk full (No space left on device)";

@@ -9,6 +9,7 @@
 #include "tests/program_kit/full_disk.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace messages {
 namespace {
@@ -277,13 +279,19 @@ TEST(SaveMessages, AFileOntoAFullDiskIsReportedWithTheCauseAndTheOlderFileStays)
         EXPECT_FALSE(save_messages(path));
         std::vector<StoredMessage> ring = read_message_ring();
         ASSERT_FALSE(ring.empty());
-        EXPECT_EQ(ring[0].text, "ERROR: Can't create the file: " + path + ": disk full (No space left on device)");
+        // As much as a message's 100 bytes hold: the folder's short name
+        // leaves room for the cause.
+        EXPECT_EQ(ring[0].text, ("ERROR: Can't create the file: " + path + ": disk full (No space left on device)")
+                                    .substr(0, LKD_MESSAGE_TEXT_LIMIT));
+        EXPECT_NE(ring[0].text.find(path + ": disk full"), std::string::npos);
         return;
     }
     std::string why;
+    const std::string full = folder() + "/f" + std::to_string(getpid());
     const auto run = pellix::testing::Run_Test_Case_On_A_Full_Disk(
-        "SaveMessages.AFileOntoAFullDiskIsReportedWithTheCauseAndTheOlderFileStays", folder() + "/f", older, 0, {},
-        &why);
+        "SaveMessages.AFileOntoAFullDiskIsReportedWithTheCauseAndTheOlderFileStays", full, older, 0, {}, &why);
+    for (const char* made : {"", ".seed", ".after"})
+        std::filesystem::remove_all(full + made);
     if (!run)
         GTEST_SKIP() << why;
     EXPECT_EQ(run->exit_code, 0) << run->output;

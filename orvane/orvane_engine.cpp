@@ -175,6 +175,26 @@ void send_continue(Engine& engine)
     Wire_Send(engine.tree.runner(), Wire::Continue, body.body());
 }
 
+// The engine's environment but for the document's part: whole lines
+// (errors and pages are read from the terminal), and TeX Live's paranoid
+// reading, which refuses absolute names, "../" and dotfiles.
+std::vector<std::string> fixed_environment()
+{
+    return {"openin_any=p", "max_print_line=100000", "error_line=254", "half_error_line=238"};
+}
+
+// The document's folder after the run folder, also for the programs the
+// shell escape runs (bibtex looks for .bib and .bst files). A document may
+// read its own folder and the tree, not the rest of the user's files: an
+// absolute name inside the document's folder (the main file's own) passes
+// as one under TEXMFOUTPUT. What the engine writes stays in memory and
+// never takes such a name.
+std::vector<std::string> document_environment(const std::string& folder)
+{
+    return {"TEXINPUTS=.:" + folder + ":", "BIBINPUTS=.:" + folder + ":", "BSTINPUTS=.:" + folder + ":",
+            "TEXMFOUTPUT=" + folder};
+}
+
 bool start_runner(Engine& engine)
 {
     engine.runner_read.clear();
@@ -210,20 +230,15 @@ bool start_runner(Engine& engine)
     engine.dvi_written = 0;
     engine.resumed_after = 0;
     engine.rerun_certain = false;
-    // The document's folder after the run folder, also for the programs
-    // the shell escape runs (bibtex looks for .bib and .bst files).
-    // A document may read its own folder and the tree, not the rest of
-    // the user's files: TeX Live's paranoid reading refuses absolute
-    // names, "../" and dotfiles; an absolute name inside the document's
-    // folder (the main file's own) passes as one under TEXMFOUTPUT. What
-    // the engine writes stays in memory and never takes such a name.
-    std::vector<std::string> env = {"TEXINPUTS=.:" + engine.source_folder + ":",
-                                    "BIBINPUTS=.:" + engine.source_folder + ":",
-                                    "BSTINPUTS=.:" + engine.source_folder + ":",
-                                    "openin_any=p", "TEXMFOUTPUT=" + engine.source_folder,
-                                    "ORVANE_DOCUMENT_FOLDER=" + engine.source_folder,
-                                    // Whole lines: errors and pages are read from the terminal.
-                                    "max_print_line=100000", "error_line=254", "half_error_line=238"};
+    std::vector<std::string> document_env = document_environment(engine.source_folder);
+    if (engine.ready.hand_over(engine.job, engine.source_folder, document_env, std::chrono::steady_clock::now(),
+                               &engine.tree, &engine.folder)) {
+        send_continue(engine);
+        return true;
+    }
+    std::vector<std::string> env = fixed_environment();
+    env.insert(env.end(), document_env.begin(), document_env.end());
+    env.push_back("ORVANE_DOCUMENT_FOLDER=" + engine.source_folder);
     std::string error;
     if (!engine.tree.spawn(Engine_Command(engine.job), engine.folder.path(), env, &error)) {
         tell_terminal(engine, "ERROR: can't start the TeX engine: " + error);
@@ -574,6 +589,17 @@ bool Engine_Hold_Pause(Engine& engine)
     // snapshot are typeset again when asked for.
     go_back_to(engine, static_cast<int>(engine.snapshots.size()) - 1);
     return false;
+}
+
+void Engine_Make_Ready(Engine& engine)
+{
+    // Not while a job's pages are still to come: the engine loading its
+    // format would slow them down.
+    if (engine.started && more_can_come(engine))
+        return;
+    JobSpec job;
+    job.progname = job.format;
+    engine.ready.make(job, fixed_environment());
 }
 
 Engine& The_Engine()

@@ -16,6 +16,7 @@
 #include "orvane/orvane_outputs.h"
 #include "orvane/orvane_page_marks.h"
 #include "orvane/orvane_pages.h"
+#include "orvane/orvane_ready.h"
 #include "orvane/orvane_snapshots.h"
 #include "orvane/orvane_texts.h"
 #include "orvane/orvane_tree.h"
@@ -53,6 +54,7 @@ struct Engine {
     Texts texts;
     Outputs outputs;
     Tree tree;
+    ReadyEngine ready;           // for the next document opened
     Snapshots snapshots;
     RunnerState runner = RunnerState::None;
     int runner_parent = -1;      // the snapshot the runner was resumed from
@@ -121,6 +123,9 @@ int Engine_Restart(Engine& engine);
 void Engine_Stop(Engine& engine);
 // Makes the DVIBUF fields describe the visible pages.
 void Engine_Publish(Engine& engine);
+// Starts an engine for the next document opened (with the default format),
+// unless one waits or the job's pages are still to come.
+void Engine_Make_Ready(Engine& engine);
 
 // While the program is idle: replays, in the runner waiting after the
 // document's end or at its page goal, the pages before the place where the

@@ -76,13 +76,17 @@ ORVANE_EXPORT void Set_SaveState(int kind)
         The_Engine().texts.save_state_requested();
 }
 
+// The program's idle time also makes the engine for the next document
+// opened, once the job's pages are all there.
 ORVANE_EXPORT int PrepareTeXPlace(const char* name, int line, int time_ms)
 {
+    orvane::Engine_Make_Ready(The_Engine());
     return name ? orvane::Engine_Prepare_Place(The_Engine(), name, line, time_ms) : 0;
 }
 
 ORVANE_EXPORT int TypesetAheadTeX(const char* name, int line, int time_ms)
 {
+    orvane::Engine_Make_Ready(The_Engine());
     return name ? orvane::Engine_Typeset_Ahead(The_Engine(), name, line, time_ms) : 0;
 }
 
@@ -107,6 +111,9 @@ ORVANE_EXPORT void Set_Input_Procs(TeXInputOpen_Proc open, TeXInputLine_Proc lin
 {
     The_Engine().input.open = open;
     The_Engine().input.line = line;
+    // The program sets its procedures up as it starts: the engine loads its
+    // format meanwhile, before the program names the document.
+    orvane::Engine_Make_Ready(The_Engine());
 }
 
 // The engine sets the position of the records it reads through itself:

@@ -55,4 +55,10 @@ void RunFolder::reset()
     path_.clear();
 }
 
+void RunFolder::take_from(RunFolder& other)
+{
+    reset();
+    path_.swap(other.path_);
+}
+
 }  // namespace orvane

@@ -19,6 +19,8 @@ public:
     // False with `error` set when no folder can be made.
     bool create(std::string* error);
     void reset();
+    // Takes the folder of `other`, which keeps none.
+    void take_from(RunFolder& other);
     const std::string& path() const { return path_; }
 
 private:

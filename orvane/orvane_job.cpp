@@ -1,6 +1,8 @@
 #include "orvane/orvane_job.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace orvane {
 
@@ -69,7 +71,9 @@ std::string Job_Name(const std::string& file)
     return base;
 }
 
-std::vector<std::string> Engine_Command(const JobSpec& job)
+namespace {
+
+std::vector<std::string> command(const JobSpec& job, const char* interaction, const std::string& first_line)
 {
     // Knuth's tex loads only its own plain format; every other format is
     // pdfTeX's, run in DVI mode.
@@ -84,13 +88,61 @@ std::vector<std::string> Engine_Command(const JobSpec& job)
     // TeX Live's own restricted shell escape, as latex runs: the programs
     // texmf.cnf lists (extractbb for an image's size, makeindex...) run,
     // any other command is refused.
-    argv.insert(argv.end(), {"-src-specials", "-interaction=nonstopmode", "-file-line-error",
-                             "-shell-restricted"});
+    argv.insert(argv.end(), {"-src-specials", interaction, "-file-line-error", "-shell-restricted"});
     if (!job.tcx.empty())
         argv.push_back("-translate-file=" + job.tcx);
-    // A name that begins with '-' would be read as an option.
-    argv.push_back(job.file[0] == '-' ? "./" + job.file : job.file);
+    argv.push_back(first_line);
     return argv;
+}
+
+// A name that begins with '-' would be read as an option.
+std::string file_argument(const std::string& file) { return file[0] == '-' ? "./" + file : file; }
+
+}  // namespace
+
+std::vector<std::string> Engine_Command(const JobSpec& job)
+{
+    return command(job, "-interaction=nonstopmode", file_argument(job.file));
+}
+
+bool Ready_Engine_Fits(const JobSpec& job)
+{
+    // The line that inputs the document calls the primitive \input by
+    // pdfTeX's \pdfprimitive (a format may make \input a macro); the
+    // translation file is the engine's from its start.
+    return job.format != "tex" && job.tcx.empty();
+}
+
+std::vector<std::string> Ready_Engine_Command(const JobSpec& job)
+{
+    // TeX reads its first line before it loads the format and runs
+    // \everyjob, but takes the job's name only from the first file it
+    // inputs. A first line that begins with a backslash inputs nothing:
+    // the format loads, \everyjob runs, and the line reads the next one
+    // from the terminal into a macro and expands it. \read is used, not
+    // the end of the first line: TeX opens the log (naming the job
+    // "texput") before it prompts for a line of its own, not before a
+    // \read. Reading the terminal needs a mode that may ask it.
+    return command(job, "-interaction=scrollmode", "\\read-1to\\OrvaneDocumentLine\\OrvaneDocumentLine");
+}
+
+std::string Ready_Document_Line(const JobSpec& job, std::time_t now)
+{
+    std::string line;
+    // TeX set its date when the ready engine started: the open's date
+    // replaces it (DVI comment, \today), unless the environment fixes
+    // TeX's date (then the engine's start had the same).
+    const char* forced = std::getenv("FORCE_SOURCE_DATE");
+    std::tm local{};
+    if (!(forced && std::string(forced) == "1" && std::getenv("SOURCE_DATE_EPOCH")) && localtime_r(&now, &local))
+        line = "\\time=" + std::to_string(local.tm_hour * 60 + local.tm_min) + " \\day=" +
+               std::to_string(local.tm_mday) + " \\month=" + std::to_string(local.tm_mon + 1) + " \\year=" +
+               std::to_string(local.tm_year + 1900) + " ";
+    // The macro goes, the job as latex's on: nonstop, the document input.
+    // A name with blanks is quoted, as TeX Live puts it on the first line.
+    const std::string file = file_argument(job.file);
+    return line + "\\let\\OrvaneDocumentLine\\undefined\\nonstopmode\\pdfprimitive\\input " +
+           (file.find(' ') == std::string::npos ? file : "\"" + file + "\"") + " ";
 }
 
 }  // namespace orvane

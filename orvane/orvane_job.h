@@ -2,6 +2,7 @@
 // of the TeX Live engine that does the work.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,14 @@ std::string Job_Name(const std::string& file);
 // specials, never stopping for the terminal, and with TeX Live's
 // restricted shell escape (only the programs texmf.cnf lists).
 std::vector<std::string> Engine_Command(const JobSpec& job);
+
+// Whether an engine started before the document is known can serve `job`.
+bool Ready_Engine_Fits(const JobSpec& job);
+// argv of such an engine for jobs like `job` (its file aside): it loads
+// the format and waits for the line Ready_Document_Line makes.
+std::vector<std::string> Ready_Engine_Command(const JobSpec& job);
+// The line that makes a ready engine typeset `job`'s file as Engine_Command
+// would, with TeX's date and time those of `now`.
+std::string Ready_Document_Line(const JobSpec& job, std::time_t now);
 
 }  // namespace orvane

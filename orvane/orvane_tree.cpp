@@ -125,4 +125,13 @@ void Tree::kill_all()
     }
 }
 
+void Tree::take_from(Tree& other)
+{
+    kill_all();
+    process_ = std::move(other.process_);
+    other.process_.reset();
+    runner_ = other.runner_;
+    other.runner_ = -1;
+}
+
 }  // namespace orvane

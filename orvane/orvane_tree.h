@@ -24,6 +24,8 @@ public:
     bool spawn(const std::vector<std::string>& argv, const std::string& folder,
                const std::vector<std::string>& env, std::string* error);
     bool alive() const { return process_.has_value(); }
+    // Whether the first process still runs (reaps it when it ended).
+    bool running() { return process_ && process_->running(); }
     // The runner's socket, -1 when none runs.
     int runner() const { return runner_; }
     // The output descriptor of the processes (only helpers write there).
@@ -39,6 +41,8 @@ public:
     void drop_runner();
     // Ends every process of the job at once and reaps the first.
     void kill_all();
+    // Takes the processes and the runner's socket of `other`, which keeps none.
+    void take_from(Tree& other);
 
 private:
     std::optional<pellix::platform::Process> process_;

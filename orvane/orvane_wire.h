@@ -37,6 +37,8 @@ enum class Wire : uint32_t {
     Release,         // a snapshot no longer keeps a runner ready
     Restore,         // a snapshot's pid: the paused runner takes its state, then says Hello
     Hold,            // the paused runner takes a snapshot where it waits, then says Paused again
+    Document,        // to a ready engine (orvane_ready.h): the document's folder, environment
+                     // entries (count, then name and value of each) and TeX's next line; answered by Hello
 };
 
 // What Found says about a name.

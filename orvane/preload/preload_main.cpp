@@ -143,20 +143,11 @@ void become_snapshot()
     sigaction(SIGCHLD, &ignore, nullptr);
 }
 
-void send_hello_and_continue()
-{
-    if (!Send_To_Program(Wire::Hello, WireWriter().i32(getpid()).body()))
-        Leave(0);
-    WireMessage message;
-    receive_or_leave(Wire::Continue, &message);
-    Apply_Continue(message);
-}
-
 // Goes on as the runner the program talks to on `channel`.
 void run_on(int channel)
 {
     The_Runner().channel = channel;
-    send_hello_and_continue();
+    Send_Hello_And_Continue();
     // Lines not yet read may have changed.
     for (auto& entry : The_Runner().texts)
         Refresh_Text(entry.second.get());
@@ -535,6 +526,15 @@ void at_exit()
 
 }  // namespace
 
+void Send_Hello_And_Continue()
+{
+    if (!Send_To_Program(Wire::Hello, WireWriter().i32(getpid()).body()))
+        Leave(0);
+    WireMessage message;
+    receive_or_leave(Wire::Continue, &message);
+    Apply_Continue(message);
+}
+
 Runner& The_Runner()
 {
     static Runner runner;
@@ -721,5 +721,11 @@ __attribute__((constructor)) static void preload_start()
     held_pages.sa_handler = held_pages_due;
     held_pages.sa_flags = SA_RESTART;
     sigaction(SIGALRM, &held_pages, nullptr);
-    send_hello_and_continue();
+    // A ready engine says Hello once the program names its document.
+    runner.awaiting_document = std::getenv("ORVANE_READY") != nullptr;
+    unsetenv("ORVANE_READY");
+    if (runner.awaiting_document)
+        stdin = Open_Document_Line();
+    else
+        Send_Hello_And_Continue();
 }

@@ -61,6 +61,7 @@ struct Runner {
     bool active = false;          // this is an engine process of a job
     int channel = -1;             // socket to the program (runner only)
     bool format_loaded = false;   // the format file was opened
+    bool awaiting_document = false;   // a ready engine the program has not named its document yet
     bool started = false;         // the start snapshot was taken
     int32_t pages_done = 0;       // pages shipped out
     orvane::PagePolicy policy;    // the page goal, and where page snapshots are due
@@ -138,6 +139,17 @@ void Forget_Copied_Pages();
 void Apply_Continue(const orvane::WireMessage& message);
 // Called by the terminal's flushes: a page shipped out, a pause.
 void Terminal_Flushed();
+// Tells the program this process runs and takes its first Continue.
+void Send_Hello_And_Continue();
+
+// A ready engine (started with ORVANE_READY): TeX's terminal, from which
+// it reads the line that inputs the document once the program names it
+// (preload_ready.cpp).
+FILE* Open_Document_Line();
+// Notes a file the engine reads before its format is in (texmf.cnf, the
+// file name databases, the format): a ready engine whose files changed
+// since is not handed a document.
+void Note_Start_File(const char* path);
 // The consumed table as the program reads it.
 void Write_Consumed(orvane::WireWriter* writer);
 // Fetches the lines of `name` from the first one not yet read.

@@ -580,6 +580,7 @@ static FILE* preload_fopen(const char* path, const char* mode)
     }
     if (ends_with(name, ".fmt")) {
         // Read through its descriptor by zlib, before any snapshot.
+        Note_Start_File(path);
         runner.format_loaded = true;
         return Real_Fopen(path, mode);
     }
@@ -598,8 +599,10 @@ static FILE* preload_fopen(const char* path, const char* mode)
         return open_memory(job_file->second, true);
     if (auto in_folder = runner.folder_files.find(name); in_folder != runner.folder_files.end())
         return open_private_copy(in_folder->second.c_str(), mode);
-    if (!runner.format_loaded)
+    if (!runner.format_loaded) {
+        Note_Start_File(path);
         return Real_Fopen(path, mode);
+    }
     return open_private_copy(path, mode);
 }
 

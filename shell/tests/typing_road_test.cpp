@@ -10,8 +10,14 @@
 
 #include <sys/stat.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include <wx/event.h>
 
 #include "dvi/dvi_document.h"
+#include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
 #include "dvi/engine/tex_sync.h"
@@ -652,6 +659,119 @@ TEST_F(TypingRoad, KeysTypedWhileF5TypesetsAreKept) {
     }
     EXPECT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, 2) == "Typedok during the run."; }))
         << buffer_line(view->buffer, 2);
+}
+
+// The engines started before a document is named, by their first line
+// (the one that reads the document's), among this program's children:
+// waiting ones have no process of their own yet; the one that took a
+// document is its job's first process, with the runner under it.
+struct ReadyEngines {
+    std::vector<pid_t> waiting, serving;
+};
+
+ReadyEngines ready_engines() {
+    std::map<pid_t, pid_t> parent;
+    std::map<pid_t, char> state;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) continue;
+        const pid_t pid = std::stoi(name);
+        state[pid] = stat[close + 2];
+        parent[pid] = std::atoi(stat.c_str() + close + 4);
+    }
+    ReadyEngines engines;
+    for (const auto& [pid, ppid] : parent) {
+        if (ppid != getpid() || state[pid] == 'Z') continue;
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find("OrvaneDocumentLine") == std::string::npos) continue;
+        const bool has_child = std::any_of(parent.begin(), parent.end(), [pid = pid](const auto& p) {
+            return p.second == pid;
+        });
+        (has_child ? engines.serving : engines.waiting).push_back(pid);
+    }
+    return engines;
+}
+
+// Kills the ready engines that wait (as something outside the program
+// might) and waits until they are gone.
+void kill_waiting_ready_engines() {
+    for (pid_t pid : ready_engines().waiting) kill(pid, SIGKILL);
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return ready_engines().waiting.empty(); }));
+}
+
+// The program loads the engine and sets its procedures up as it starts:
+// the engine then makes one ready (one that ended is replaced).
+void make_ready_engine() {
+    ASSERT_EQ(PS_runstring(".loadengine pop"), 0);
+    TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call,
+                             TeXLink::Waiting_Thread_Callback<TeXLink::Input_Line>::call);
+}
+
+// A document in a folder of its own, opened from there as `scrivla
+// doc.tex` opens it: its name, a package of its folder (TeX finds that one
+// itself, through the search path the document's folder gives) and the
+// year.
+Viewport* open_from_its_folder(const std::string& name) {
+    const std::string folder = Home() + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/" + name + "kit.sty") << "\\def\\fromfolder{Fromthefolder}\n";
+    char before[4096];
+    if (!getcwd(before, sizeof before) || chdir(folder.c_str()) != 0) return nullptr;
+    Viewport* view = open_source(name, "\\documentclass{article}\n\\usepackage{" + name +
+                                           "kit}\n\\begin{document}\nJob\\jobname.\n\\fromfolder.\n"
+                                           "Year\\the\\year.\n\\end{document}\n");
+    EXPECT_EQ(chdir(before), 0);
+    return view;
+}
+
+std::string this_year() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+}
+
+// The engine made ready as the program started typesets the document opened
+// as latex would: its own job name (TeX takes it from the first file it
+// inputs), the files of its folder, and the date of the open, not of the
+// engine's start (this one started with its date fixed at 1971).
+TEST_F(TypingRoad, ADocumentTheReadyEngineTypesetsHasItsOwnNameFolderAndDate) {
+    kill_waiting_ready_engines();
+    setenv("FORCE_SOURCE_DATE", "1", 1);
+    setenv("SOURCE_DATE_EPOCH", "31536000", 1);
+    make_ready_engine();
+    unsetenv("FORCE_SOURCE_DATE");
+    unsetenv("SOURCE_DATE_EPOCH");
+    const std::vector<pid_t> ready = ready_engines().waiting;
+    ASSERT_EQ(ready.size(), 1u) << "no engine was made ready";
+
+    ASSERT_NE(open_from_its_folder("readyjob"), nullptr);
+    ASSERT_EQ(Preview.document->page_count, 1);
+    EXPECT_GE(word_with_source("Jobreadyjob"), 0) << "the job is not named for the document";
+    EXPECT_GE(word_with_source("Fromthefolder"), 0) << "the document's folder was not searched";
+    EXPECT_GE(word_with_source("Year" + this_year()), 0) << "TeX's date is not the open's";
+    const std::vector<pid_t> serving = ready_engines().serving;
+    EXPECT_NE(std::find(serving.begin(), serving.end(), ready.front()), serving.end())
+        << "the ready engine did not typeset the document";
+}
+
+// A ready engine that ended before the open (killed from outside) leaves
+// the open to an engine started afresh, which shows the same page.
+TEST_F(TypingRoad, ADocumentOpensWhenItsReadyEngineEnded) {
+    make_ready_engine();
+    ASSERT_FALSE(ready_engines().waiting.empty());
+    kill_waiting_ready_engines();
+
+    ASSERT_NE(open_from_its_folder("readygone"), nullptr);
+    ASSERT_EQ(Preview.document->page_count, 1);
+    EXPECT_GE(word_with_source("Jobreadygone"), 0);
+    EXPECT_GE(word_with_source("Fromthefolder"), 0);
+    EXPECT_GE(word_with_source("Year" + this_year()), 0);
 }
 
 }  // namespace

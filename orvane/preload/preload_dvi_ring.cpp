@@ -19,9 +19,11 @@
 // does not search its memory again (tens of ms a pause in a short
 // document, where every keystroke's page comes before the first write).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,36 +85,66 @@ size_t dvi_buf_size()
     return size > 0 ? size : DEFAULT_DVI_BUF_SIZE;
 }
 
+// Which pages of a mapping a search reads.
+enum class Searched {
+    Written,    // those this process wrote since it was forked: its own copies
+    Resident,   // every page in memory (reading the others would map them)
+};
+
+// Marks in `pages` (one entry a page of [start, end)) those to search.
+bool pages_to_search(Searched searched, int pagemap, unsigned long start, unsigned long end, size_t page,
+                     std::vector<unsigned char>* pages)
+{
+    const size_t count = (end - start) / page;
+    pages->assign(count, 0);
+    if (searched == Searched::Resident) {
+        if (mincore(reinterpret_cast<void*>(start), end - start, pages->data()) != 0)
+            return false;
+        for (unsigned char& flag : *pages)
+            flag &= 1;
+        return true;
+    }
+    // The kernel's page table entries: present (bit 63) and mapped by this
+    // process alone (bit 56), as a copy made by a write after the fork is.
+    std::vector<uint64_t> entries(count);
+    const ssize_t bytes = static_cast<ssize_t>(count * sizeof(uint64_t));
+    if (pread(pagemap, entries.data(), count * sizeof(uint64_t), static_cast<off_t>(start / page * sizeof(uint64_t))) !=
+        bytes)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        (*pages)[i] = (entries[i] >> 63 & 1) && (entries[i] >> 56 & 1);
+    return true;
+}
+
 // The one place of the private writable memory that holds a DVI preamble
-// with room for the whole buffer after it in the same mapping; nullptr
-// when none or several. Only resident pages are searched: reading the
-// others would map them.
-const char* find_preamble(size_t room)
+// with room for the whole buffer after it in the same mapping, among the
+// pages `searched`; nullptr when none or several.
+const char* find_preamble(size_t room, Searched searched)
 {
     FILE* maps = Real_Fopen("/proc/self/maps", "r");
     if (!maps)
         return nullptr;
+    const int pagemap = searched == Searched::Written ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const char* found = nullptr;
     bool several = false;
-    std::vector<unsigned char> resident;
+    std::vector<unsigned char> chosen;
     char line[512];
-    while (!several && std::fgets(line, sizeof line, maps)) {
+    while (!several && (pagemap >= 0 || searched == Searched::Resident) && std::fgets(line, sizeof line, maps)) {
         unsigned long start = 0, end = 0;
         char perms[8] = "";
         if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) != 3 || std::strcmp(perms, "rw-p") != 0)
             continue;
-        resident.assign((end - start) / page, 0);
-        if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+        if (!pages_to_search(searched, pagemap, start, end, page, &chosen))
             continue;
-        // Runs of resident pages, searched whole.
-        for (size_t first = 0; first < resident.size() && !several;) {
-            if (!(resident[first] & 1)) {
+        // Runs of chosen pages, searched whole.
+        for (size_t first = 0; first < chosen.size() && !several;) {
+            if (!chosen[first]) {
                 ++first;
                 continue;
             }
             size_t last = first;
-            while (last < resident.size() && (resident[last] & 1))
+            while (last < chosen.size() && chosen[last])
                 ++last;
             const char* from = reinterpret_cast<const char*>(start + first * page);
             const char* to = reinterpret_cast<const char*>(start + last * page);
@@ -133,6 +165,8 @@ const char* find_preamble(size_t room)
         }
     }
     fclose(maps);
+    if (pagemap >= 0)
+        close(pagemap);
     return several ? nullptr : found;
 }
 
@@ -156,8 +190,14 @@ bool Find_Dvi_Buffer()
         ring.half = known_buffer->half;
         return true;
     }
+    // TeX wrote the preamble at its first page, after the fork this
+    // process began with (the job's start): the pages written since, a few
+    // hundred, hold it, where all of TeX's memory is tens of megabytes
+    // (at a first page's pause the whole search took 100 to 300 ms).
     size_t size = dvi_buf_size();
-    const char* start = find_preamble(size);
+    const char* start = find_preamble(size, Searched::Written);
+    if (!start)
+        start = find_preamble(size, Searched::Resident);
     if (!start)
         return false;
     ring.start = start;

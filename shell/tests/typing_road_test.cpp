@@ -705,9 +705,13 @@ void kill_waiting_ready_engines() {
 }
 
 // The program loads the engine and sets its procedures up as it starts:
-// the engine then makes one ready (one that ended is replaced).
+// the engine then makes one ready (one that ended is replaced), unless the
+// pages of a document shown are still to come (an earlier case's).
 void make_ready_engine() {
     ASSERT_EQ(PS_runstring(".loadengine pop"), 0);
+    ASSERT_NE(open_source("readyfirst", "\\documentclass{article}\n\\begin{document}\nFirst.\n\\end{document}\n"),
+              nullptr);
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); }));
     TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call,
                              TeXLink::Waiting_Thread_Callback<TeXLink::Input_Line>::call);
 }

@@ -4,11 +4,13 @@
 // no page (TeX says "No pages of output.") leaves nothing to compare.
 #include <unistd.h>
 #include "platform/process.h"
+#include "tests/program_kit/full_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -80,6 +82,30 @@ TEST(TexincrDvi, TheDviFileIsLatexsOrNoneWhereLatexWritesNone)
         EXPECT_TRUE(dvi_body(read_file(folder / "texincr.dvi")) == dvi_body(read_file(folder / "main.dvi"))) << c.what;
     }
     fs::remove_all(fs::path(::testing::TempDir()) / ("texincr-dvi-" + std::to_string(getpid())));
+}
+
+// The engine runs only in the build without sanitizers (its preload
+// library goes into TeX Live's engine), so its full disk is tested here.
+TEST(TexincrDvi, ADviFileOntoAFullDiskSaysDiskFullAndKeepsTheOlderFile)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / ("texincr-full-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "main.tex") << dvi_cases[0].main;
+    const std::string full = (folder / "full").string();
+    const std::map<std::string, std::string> older{{"main.dvi", "the older output\n"}};
+    ProcessOptions in_folder;
+    in_folder.working_dir = folder.string();
+    std::string why;
+    const auto run = pellix::testing::Run_On_A_Full_Disk(full, older, 0, {TEXINCR, "main.tex", "--dvi", full + "/main.dvi"},
+                                                         in_folder, &why);
+    fs::remove_all(folder);
+    if (!run)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run->exit_code, 1) << run->output;
+    EXPECT_NE(run->output.find("can't write " + full + "/main.dvi: disk full (No space left on device)"), std::string::npos)
+        << run->output;
+    EXPECT_EQ(run->after, older);
 }
 
 }  // namespace

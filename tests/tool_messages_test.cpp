@@ -131,8 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"words.wrd", kOlder}}, "cannot write FULL/words.wrd"},
         FullDiskCase{"psvmc", {PSVMC, "source.ps", "FULL/source.vm"}, {{"source.vm", kOlder}},
                      "cannot write FULL/source.vm"},
-        FullDiskCase{"texincr", {TEXINCR, "main.tex", "--dvi", "FULL/main.dvi"}, {{"main.dvi", kOlder}},
-                     "can't write FULL/main.dvi"},
         // What latex made in its private folder meets the full disk as it
         // is put beside the source.
         FullDiskCase{"toolrun", {TOOLRUN, "-in", "main.tex", "FULL", "latex", "-interaction=nonstopmode", "main.tex"},

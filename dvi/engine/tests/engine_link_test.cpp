@@ -957,11 +957,13 @@ TEST_F(EngineLinkTest, ABufferTheCloseHandlerDestroysIsNotMadeCurrentAgain)
 TEST_F(EngineLinkTest, TheEnginesFirstProcessOutlivesTheCallThatStartedIt)
 {
     std::string path = folder.file("pages.tex");
+    // Taken before the engine is loaded: loading it starts the engine that
+    // waits, its format loaded, for the document the start names.
+    const std::set<pid_t> before = running_children();
     TextBuffer* pages =
         load_with_engine(path, "\\documentclass{article}\n\\begin{document}\nOne.\\newpage\nTwo.\n\\end{document}\n");
     ASSERT_NE(pages, nullptr);
     const WorkingFolder working(folder.path());
-    const std::set<pid_t> before = running_children();
     pellix::platform::set_event_pump([] {});
     start_latex("pages.tex");
     std::set<pid_t> started;

@@ -10,6 +10,7 @@
 
 #include "graphics/gstate.h"
 #include "ps/message.h"
+#include "writers/five_digit_real.h"
 #include "writers/pdf_crypt.h"
 #include "writers/pdfwrite_state.h"
 
@@ -23,7 +24,7 @@ void put_text(PSStream* s, const char* text) {
 
 bool has_exponent(const char* text) { return std::strchr(text, 'e') != nullptr; }
 
-// The numbers of every page's content go through here: to_chars gives
+// The numbers the five-digit path leaves come here: to_chars gives
 // printf's characters for the same format and precision ("%.5g" is general
 // with 5 digits, "%g" with 6, "%f" fixed with 6) without its format parsing
 // and locale, which took a tenth of a long export.
@@ -119,6 +120,10 @@ void PDFWrite_PutReal(PSStream* s, double value) {
         return;
     }
     char text[64];
+    if (PDFWrite_FiveDigitReal(value, text)) {
+        put_text(s, text);
+        return;
+    }
     format_real(text, sizeof text, value, std::chars_format::general, 5);
     if (has_exponent(text)) format_real(text, sizeof text, value, std::chars_format::general, 6);
     if (has_exponent(text)) {

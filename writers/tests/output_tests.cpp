@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "ps/stream.h"
 #include "writers/glyph_name_unicode.h"
@@ -65,6 +69,62 @@ TEST_F(OutputTest, RealsNeverUseAnExponent) {
     for (const RealCase& c : cases)
         EXPECT_EQ(Written(PDFWRITE_PDF, [&](PSStream* s) { PDFWrite_PutReal(s, c.value); }), c.text) << c.value;
     EXPECT_TRUE(Messages().empty());
+}
+
+// Every number of a page's content is written through a conversion of
+// its own; printf's "%.5g" is the oracle wherever that has no exponent:
+// reals of every magnitude in the range, decimals with five and six
+// digits, the values one bit either side of a tie in the fifth digit, and
+// those at each power of ten, where rounding carries into a new digit.
+TEST_F(OutputTest, RealsAreWrittenAsPrintfsFiveDigitsWouldBe) {
+    std::vector<double> values = {0.0001, 0.00010001, 99999.4, 99999.49, 9999.95, 9999.949, 0.99999, 0.999995,
+                                  1.00005, 0.000999995, 12345.5, 2.5, 0.125, 1.0000500000000001};
+    std::mt19937 random(88);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-4.0, 5.0)(random));
+        values.push_back(static_cast<float>(magnitude));
+        values.push_back(-magnitude);
+    }
+    for (int digits : {5, 6})
+        for (int x = -4; x <= 4; ++x)
+            for (int i = 0; i < 2000; ++i) {
+                const int64_t low = digits == 5 ? 10000 : 100000;
+                const int64_t mantissa = std::uniform_int_distribution<int64_t>(low, 10 * low - 1)(random);
+                const double decimal = static_cast<double>(mantissa) * std::pow(10.0, x - digits + 1);
+                for (double v : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1e6)})
+                    values.push_back(v);
+            }
+    for (int x = -4; x <= 5; ++x) {
+        const double power = std::pow(10.0, x);
+        for (double v : {power, std::nextafter(power, 0.0), power * (1 - 5e-6), power * (1 - 4.99e-6),
+                         std::nextafter(power * (1 - 5e-6), 0.0), std::nextafter(power * (1 - 5e-6), 1e6)})
+            values.push_back(v);
+    }
+    std::vector<double> compared;
+    std::string expected;
+    for (double value : values) {
+        char oracle[64];
+        std::snprintf(oracle, sizeof oracle, "%.5g ", value);
+        if (std::fabs(value) < 0.0001 || std::strchr(oracle, 'e')) continue;
+        compared.push_back(value);
+        expected += oracle;
+    }
+    const std::string text = Written(PDFWRITE_PDF, [&](PSStream* s) {
+        for (double value : compared) PDFWrite_PutRealSp(s, value);
+    });
+    if (text == expected) return;
+    size_t at = 0;
+    for (double value : compared) {
+        const size_t end = expected.find(' ', at);
+        const std::string want = expected.substr(at, end - at);
+        const std::string got = text.substr(at, text.find(' ', at) - at);
+        if (got != want) {
+            ADD_FAILURE() << std::hexfloat << value << ": " << got << " against " << want;
+            return;
+        }
+        at = end + 1;
+    }
+    ADD_FAILURE() << "the texts differ in length";
 }
 
 TEST_F(OutputTest, OverflowedRealsAreWrittenAsZeroWithAWarning) {

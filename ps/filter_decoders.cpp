@@ -124,11 +124,14 @@ int32_t Filter_NewEexecDecode(PSStream* s) {
     return InstallDecoder(s, ops, new FilterDecoderOf<EexecHexDecoder>(key));
 }
 
-// source /PFBDecode filter file
+// source [hex] /PFBDecode filter file: binary segments as digit pairs
+// (PFA text) unless hex is false
 int32_t Filter_NewPFBDecode(PSStream* s) {
+    const bool has_hex = PS_ocount > 0 && PS_typeof(PS_top()) == PS_BOOLEAN;
+    const bool hex = !has_hex || PS_top().value.word != 0;
     DecodeOperands ops;
-    if (int32_t error = PeekDecodeOperands(&ops, 0, false)) return error;
-    return InstallDecoder(s, ops, new FilterDecoderOf<PfbDecoder>(FilterMessages()));
+    if (int32_t error = PeekDecodeOperands(&ops, has_hex ? 1 : 0, false)) return error;
+    return InstallDecoder(s, ops, new FilterDecoderOf<PfbDecoder>(FilterMessages(), !hex));
 }
 
 // source count string [dict] /SubFileDecode filter file

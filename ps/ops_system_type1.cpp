@@ -1,6 +1,7 @@
-// Type 1 encryption (the published constants 52845 and 22719) and the
+// Type 1 encryption (the eexec cipher of ps/filters/eexec.h) and the
 // walk over a Type 1 charstring.
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "ps/dict.h"
@@ -14,31 +15,16 @@
 
 namespace {
 
-constexpr uint16_t kC1 = 52845, kC2 = 22719;
-
-unsigned char decrypt_byte(unsigned char c, uint16_t& r) {
-    auto p = static_cast<unsigned char>(c ^ (r >> 8));
-    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
-    return p;
-}
-
-unsigned char encrypt_byte(unsigned char p, uint16_t& r) {
-    auto c = static_cast<unsigned char>(p ^ (r >> 8));
-    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
-    return c;
-}
-
 // string key op string key': the string changed in place
-int32_t crypt_in_place(PSOpCall& call, unsigned char (*step)(unsigned char, uint16_t&)) {
+template <class Crypt>
+int32_t crypt_in_place(PSOpCall& call, Crypt crypt) {
     if (PS_ocount < 2) return PS_fail(call, PSE_stackunderflow);
     PSObject& key = PS_top();
     const PSObject& string = PS_top(1);
     if (PS_typeof(key) != PS_INTEGER || PS_typeof(string) != PS_STRING) return PS_fail(call, PSE_typecheck);
     if (int32_t e = PS_stringchange(string, 0, string.length)) return PS_fail(call, e);
-    auto r = static_cast<uint16_t>(key.value.integer);
-    for (uint32_t i = 0; i < string.length; ++i)
-        string.value.string[i] = static_cast<char>(step(static_cast<unsigned char>(string.value.string[i]), r));
-    key = PS_make_int(r);
+    const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(string.value.string), string.length);
+    key = PS_make_int(crypt(bytes, static_cast<uint16_t>(key.value.integer)));
     return 0;
 }
 
@@ -63,8 +49,14 @@ int32_t find_action(int32_t c, const PSObject& action, PSObject* proc, bool* pus
 
 }  // namespace
 
-int32_t OP_type1decrypt(PSOpCall& call) { return crypt_in_place(call, decrypt_byte); }
-int32_t OP_type1encrypt(PSOpCall& call) { return crypt_in_place(call, encrypt_byte); }
+int32_t OP_type1decrypt(PSOpCall& call) { return crypt_in_place(call, pellix::ps::eexec_decrypt_in_place); }
+int32_t OP_type1encrypt(PSOpCall& call) {
+    return crypt_in_place(call, [](std::span<uint8_t> bytes, uint16_t key) {
+        pellix::ps::EexecEncoder encoder(key);
+        encoder.encode(bytes);
+        return encoder.key();
+    });
+}
 
 // charstring lenIV dict-or-proc type1forall -
 // The charstring is decrypted into a scratch copy: the font's own bytes
@@ -82,8 +74,7 @@ int32_t OP_type1forall(PSOpCall& call) {
     std::vector<unsigned char> plain(charstring.value.string, charstring.value.string + charstring.length);
     size_t skip = 0;
     if (len_iv.value.integer >= 0) {
-        uint16_t r = pellix::ps::kCharstringKey;
-        for (unsigned char& b : plain) b = decrypt_byte(b, r);
+        pellix::ps::eexec_decrypt_in_place(plain, pellix::ps::kCharstringKey);
         skip = static_cast<size_t>(len_iv.value.integer);
     }
     PS_ocount -= 3;

@@ -49,10 +49,11 @@ CodecStep EexecHexDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t
     return step;
 }
 
-void eexec_decrypt_in_place(std::span<uint8_t> data, uint16_t key) {
+uint16_t eexec_decrypt_in_place(std::span<uint8_t> data, uint16_t key) {
     uint16_t r = key;
     for (uint8_t& c : data)
         c = decipher(c, r);
+    return r;
 }
 
 }  // namespace pellix::ps

@@ -14,6 +14,8 @@ public:
     explicit EexecEncoder(uint16_t key) : r_(key) {}
     // Enciphers `data` in place.
     void encode(std::span<uint8_t> data);
+    // The key after the bytes enciphered so far.
+    uint16_t key() const { return r_; }
 
 private:
     uint16_t r_;
@@ -32,7 +34,8 @@ private:
     int high_ = -1;
 };
 
-// Deciphers binary bytes in place (charstrings, binary eexec sections).
-void eexec_decrypt_in_place(std::span<uint8_t> data, uint16_t key);
+// Deciphers binary bytes in place (charstrings, binary eexec sections);
+// the key after them, which deciphers the bytes that follow.
+uint16_t eexec_decrypt_in_place(std::span<uint8_t> data, uint16_t key);
 
 }  // namespace pellix::ps

@@ -1,8 +1,20 @@
 #include "ps/filters/pfb_decode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pellix::ps {
+namespace {
+
+bool is_hex_digit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Whether eexec, which skips blanks after its name and reads four hexadecimal
+// digits as hexadecimal text, takes a section beginning with head for binary.
+bool read_as_binary(const std::vector<uint8_t>& head) {
+    return head.size() == 4 && head[0] > ' ' && !std::all_of(head.begin(), head.end(), is_hex_digit);
+}
+
+}  // namespace
 
 CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out,
                              bool source_ended) {
@@ -24,8 +36,20 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
     while (pending_.empty() && step.produced < out.size() && step.consumed < in.size() &&
            state_ != State::Ended) {
         // A binary segment's bytes become their digit pairs a run at a
-        // time (a font's charstrings are most of the file); a byte whose
-        // pair does not fit whole goes the byte-by-byte way below.
+        // time (a font's charstrings are most of the file), or are copied
+        // as they are; a byte whose pair does not fit whole goes the
+        // byte-by-byte way below.
+        if (state_ == State::Binary && !as_hex_) {
+            const std::size_t run =
+                std::min<std::size_t>({length_, in.size() - step.consumed, out.size() - step.produced});
+            std::memcpy(out.data() + step.produced, in.data() + step.consumed, run);
+            step.produced += run;
+            step.consumed += run;
+            length_ -= static_cast<uint32_t>(run);
+            if (length_ == 0)
+                state_ = State::SegmentMark;
+            continue;
+        }
         if (state_ == State::Binary) {
             const std::size_t run = std::min<std::size_t>(
                 {length_, in.size() - step.consumed, (out.size() - step.produced) / 2});
@@ -77,17 +101,49 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
             break;
         case State::Length:
             length_ |= uint32_t(byte) << (8 * length_bytes_);
-            if (++length_bytes_ == 4)
-                state_ = length_ == 0 ? State::SegmentMark : (type_ == 1 ? State::Text : State::Binary);
+            if (++length_bytes_ == 4) {
+                // A section of binary segments in a row takes the form its
+                // first bytes decide.
+                const bool continues = after_binary_;
+                after_binary_ = type_ == 2;
+                if (length_ == 0)
+                    state_ = State::SegmentMark;
+                else if (type_ == 1)
+                    state_ = State::Text;
+                else if (continues)
+                    state_ = State::Binary;
+                else if (keep_binary_) {
+                    head_.clear();
+                    state_ = State::BinaryHead;
+                } else
+                    state_ = State::Binary;
+            }
             break;
         case State::Text:
             emit(byte == '\r' ? '\n' : byte);
             if (--length_ == 0)
                 state_ = State::SegmentMark;
             break;
+        case State::BinaryHead:
+            head_.push_back(byte);
+            if (--length_ == 0 || head_.size() == 4) {
+                as_hex_ = !read_as_binary(head_);
+                for (uint8_t b : head_) {
+                    if (as_hex_) {
+                        emit(static_cast<uint8_t>(kHex[b >> 4]));
+                        emit(static_cast<uint8_t>(kHex[b & 15]));
+                    } else
+                        emit(b);
+                }
+                state_ = length_ == 0 ? State::SegmentMark : State::Binary;
+            }
+            break;
         case State::Binary:
-            emit(static_cast<uint8_t>(kHex[byte >> 4]));
-            emit(static_cast<uint8_t>(kHex[byte & 15]));
+            if (as_hex_) {
+                emit(static_cast<uint8_t>(kHex[byte >> 4]));
+                emit(static_cast<uint8_t>(kHex[byte & 15]));
+            } else
+                emit(byte);
             if (--length_ == 0)
                 state_ = State::SegmentMark;
             break;

@@ -47,6 +47,8 @@ TEST_F(Filters, DecodersDeliverTheirData) {
         {"(xyz) /stringDecode filter", "xyz"},
         {"<800103000000610D6280020200000001AB8003> /PFBDecode filter", "a\nb01AB"},
         {"(%!PS\\r) /PFBDecode filter", "%!PS\r"},
+        {"<800103000000610D62800204000000D9D64F368003> false /PFBDecode filter", "a\nb\xD9\xD6\x4F\x36"},
+        {"<800103000000610D62800204000000D9D64F368003> true /PFBDecode filter", "a\nbD9D64F36"},
     };
     for (const DecodeCase& c : cases) EXPECT_EQ(decode(c.program), c.expected) << c.program;
 }

@@ -255,6 +255,43 @@ TEST(PfbDecode, ALongBinarySegmentComesOutWholeInAnyWindows) {
     }
 }
 
+// With binary kept, an eexec section passes as it is, unless eexec, which
+// skips blanks after its name and takes four hexadecimal digits for
+// hexadecimal text, would misread its first bytes: then it comes as digit
+// pairs, as without. The form holds for the section's binary segments in
+// a row, whatever their own first bytes; a first segment shorter than four
+// bytes (no font has one) comes as digit pairs.
+TEST(PfbDecode, KeptBinaryComesAsItIsWhereEexecReadsItAsBinary) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> segments;  // binary segments in a row
+        std::string expected;                        // between "eexec\n" and "0000\n"
+    };
+    const Case cases[] = {
+        {"binary cipher", {{0xD9, 0xD6, 0x4F, 0x36, 0x01, 0x80}}, "\xD9\xD6\x4F\x36\x01\x80"},
+        {"a blank first", {{0x0D, 0xD6, 0x4F, 0x36, 0x01}}, "0DD64F3601"},
+        {"a control byte first", {{0x05, 0xD6, 0x4F, 0x36, 0x01}}, "05D64F3601"},
+        {"four digits", {{'1', 'A', 'f', '0', 0xFF}}, "31416630FF"},
+        {"three digits, then not", {{'1', 'A', 'f', 0xF0, 0xFF}}, "1Af\xF0\xFF"},
+        {"shorter than four", {{0xD9, 0xD6}}, "D9D6"},
+        {"split, binary", {{0xD9, 0xD6, 0x4F, 0x36}, {0x0D, '1'}, {'2', '3', '4', '5'}}, "\xD9\xD6\x4F\x36\x0D" "12345"},
+        {"split, digits", {{'1', '2', '3', '4'}, {0xD9}, {0xD6, 0x4F, 0x36, 0x36}}, "31323334D9D64F3636"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pfb = {128, 1, 6, 0, 0, 0, 'e', 'e', 'x', 'e', 'c', '\r'};
+        for (const auto& segment : c.segments) {
+            pfb.insert(pfb.end(), {128, 2, static_cast<uint8_t>(segment.size()), 0, 0, 0});
+            pfb.insert(pfb.end(), segment.begin(), segment.end());
+        }
+        pfb.insert(pfb.end(), {128, 1, 5, 0, 0, 0, '0', '0', '0', '0', '\r', 128, 3});
+        for (const Windows& w : kWindows) {
+            PfbDecoder d([](const std::string& problem) { ADD_FAILURE() << problem; }, true);
+            EXPECT_EQ(run_decoder(d, pfb, w.in, w.out), bytes("eexec\n" + c.expected + "0000\n"))
+                << c.what << " / " << w.in << " / " << w.out;
+        }
+    }
+}
+
 TEST(Eexec, HexTextDecodesAlikeInAnyWindows) {
     std::vector<uint8_t> plain(257);
     for (std::size_t i = 0; i < plain.size(); ++i)

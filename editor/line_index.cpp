@@ -2,6 +2,7 @@
 // pointers. Moving a run of entries works chunk segment by chunk segment
 // so that a one-line insertion costs one memmove per chunk.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -51,19 +52,21 @@ void report_line_limit() {
         "Pellix Text Editor limitaation", 0, 1);
 }
 
-// The highest edit count any buffer has had.
-uint32_t highest_edits = 0;
+// The highest edit count any buffer has had; read from other threads.
+std::atomic<uint32_t> highest_edits{0};
 
 }  // namespace
 
 void buf_countedit(TextBuffer* buffer, int line) {
-    highest_edits = std::max(highest_edits, buffer->edits) + 1;
-    buffer->edits = highest_edits;
+    buffer->edits = std::max(highest_edits.load(), buffer->edits) + 1;
+    highest_edits = buffer->edits;
     TextBuffer::EditChange& slot = buffer->changes[buffer->change_next];
     buffer->change_floor = std::max(buffer->change_floor, slot.edits);
     slot = {buffer->edits, std::max(line, 0)};
     buffer->change_next = (buffer->change_next + 1) % static_cast<int>(std::size(buffer->changes));
 }
+
+uint32_t buf_lastedit() { return highest_edits; }
 
 int buf_changedsince(const TextBuffer* buffer, uint32_t edits) {
     if (edits == buffer->edits) return buffer->lines;

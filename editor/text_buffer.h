@@ -135,6 +135,11 @@ int buf_kill(TextBuffer* buffer);
 // new buffer's.
 void buf_countedit(TextBuffer* buffer, int line);
 
+// The highest edit count any buffer has had: it moves on with every edit
+// of any buffer (killing one included). Safe to read from any thread, to
+// tell whether a copy taken on the editor's thread may still be used.
+uint32_t buf_lastedit();
+
 // The lowest line that may differ from the text the buffer held at the
 // edit count `edits` (a count it had); lines when none changed, 0 when the
 // changes since go back further than the buffer remembers.

@@ -26,8 +26,9 @@ int Setup_TeX_Procs()
     LKDSetStateNotifier(State_Notifier);
     State().dvibuf = DVIBUF_Init(1);
     // The engine may call these from the worker that runs it: they run
-    // on the GUI thread that waits for it.
-    Set_Input_Procs(Waiting_Thread_Callback<Input_Open>::call, Waiting_Thread_Callback<Input_Line>::call);
+    // on the GUI thread that waits for it (the lines it reads from a copy
+    // taken there).
+    Set_Input_Procs(Waiting_Thread_Callback<Input_Open>::call, Read_Ahead_Line);
     Enable_StdIn_Redirection(1);
     Set_InputExists_Proc(Waiting_Thread_Callback<Input_Exists>::call);
     Set_Output_Procs(Waiting_Thread_Callback<Output_Open>::call, Waiting_Thread_Callback<Output_Write>::call);

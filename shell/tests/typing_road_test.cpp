@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -28,6 +29,7 @@
 #include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/engine_read_ahead.h"
 #include "dvi/engine/tex_sync.h"
 #include "dvi/preview/page_placement.h"
 #include "dvi/preview/preview_state.h"
@@ -587,6 +589,69 @@ TEST_F(TypingRoad, AKeyOrAClickWhileTheOpenedDocumentsLaterPagesAreTypesetActsOn
     })) << "the first page never showed the key";
 }
 
+// A key typed while the engine reads the document for its first page
+// (Typeset starts it anew): once the engine has read the first line (and
+// with it taken a copy of the lines after it), its next read sends the key
+// through the X server as a user's and waits until the program's
+// connection has it. The key is kept, reaches the source view, and the
+// first page shows it, typeset again if the engine read the line before
+// the edit.
+class KeyWhileTheDocumentIsRead {
+public:
+    explicit KeyWhileTheDocumentIsRead(pellix::testing::XInput* keyboard) {
+        keyboard_ = keyboard;
+        reads_ = 0;
+        TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call, read_line);
+    }
+    ~KeyWhileTheDocumentIsRead() {
+        keyboard_ = nullptr;
+        TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call,
+                                 TeXLink::Read_Ahead_Line);
+    }
+    KeyWhileTheDocumentIsRead(const KeyWhileTheDocumentIsRead&) = delete;
+    KeyWhileTheDocumentIsRead& operator=(const KeyWhileTheDocumentIsRead&) = delete;
+
+private:
+    // On the thread the engine runs on.
+    static int read_line(TeXFileRec* file, char* destination, int size) {
+        if (keyboard_ && ++reads_ == 2) {
+            std::exchange(keyboard_, nullptr)->key("x");
+            TeXLink::Run_On_Waiting_Thread([] {
+                // Not a time: the state the program's next round of events sees.
+                for (int tries = 0; tries < 20000 && !User_Input_Waiting(); ++tries) wxMilliSleep(1);
+                EXPECT_TRUE(User_Input_Waiting()) << "the program's connection never had the key";
+            });
+        }
+        return TeXLink::Read_Ahead_Line(file, destination, size);
+    }
+    static inline pellix::testing::XInput* keyboard_ = nullptr;
+    static inline int reads_ = 0;
+};
+
+TEST_F(TypingRoad, AKeyTypedWhileTheEngineReadsTheDocumentIsKeptAndShowsOnTheFirstPage) {
+    Viewport* view = open_source("keywhileread", long_document());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); }));
+    pellix::testing::XInput keyboard;
+    ASSERT_TRUE(keyboard.ok()) << "no X display with XTest";
+    std::string why;
+    ASSERT_TRUE(pellix::testing::Focus_In(view->window, &why)) << why;
+    const int physical = line_with(view->buffer, "Paragraph 1 of part 1.");
+    ASSERT_GE(physical, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{physical, 0};
+    {
+        const KeyWhileTheDocumentIsRead key(&keyboard);
+        ASSERT_EQ(menu(MENU_TYPESET), 0);
+    }
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return buffer_line(view->buffer, physical).rfind("xParagraph", 0) == 0; }))
+        << "the key never reached the source: " << buffer_line(view->buffer, physical);
+    ASSERT_TRUE(Run_Wx_Events_Until([] {
+        PreviewPane::paint();
+        return !Preview.pages_stale && word_with_source("xParagraph") >= 0;
+    })) << "the first page never showed the key";
+    EXPECT_EQ(Preview.slide.first_page, 0);
+}
+
 // The first key at the end of the document shows its last page at once:
 // whether any page follows it is known only once the engine has finished
 // the document (its .aux read again and more), which waits for the
@@ -712,8 +777,7 @@ void make_ready_engine() {
     ASSERT_NE(open_source("readyfirst", "\\documentclass{article}\n\\begin{document}\nFirst.\n\\end{document}\n"),
               nullptr);
     ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); }));
-    TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call,
-                             TeXLink::Waiting_Thread_Callback<TeXLink::Input_Line>::call);
+    TeXLink::Set_Input_Procs(TeXLink::Waiting_Thread_Callback<TeXLink::Input_Open>::call, TeXLink::Read_Ahead_Line);
 }
 
 // A document in a folder of its own, opened from there as `scrivla

@@ -10,6 +10,7 @@
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/engine_read_ahead.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_export.h"
 #include "dvi/tex_font.h"
@@ -310,6 +311,61 @@ TEST_F(EngineLinkTest, AWrappedLineIsDeliveredWhole)
     char small[5];
     EXPECT_EQ(TeXLink::Input_Line(&file, small, sizeof small), 4);
     EXPECT_STREQ(small, "alp ");
+}
+
+// The engine reads a buffer's lines on its own thread, from a copy taken on
+// the GUI thread with the first of them: the lines and positions
+// Input_Line gives there, wrapped pieces joined and long lines cut to the
+// room given; and an edit made on the GUI thread after the copy was taken
+// is what the engine reads from the edited line on.
+TEST_F(EngineLinkTest, LinesReadAheadAreTheBuffersAsItIsWhenTheEngineReadsThem)
+{
+    TextBuffer* b = buffer_with("*ahead*", "zero\none\ntwo\nthree\nfour is longer\nfive");
+    buf_lineslot(b, 1)->soft = LINE_SOFT;
+    Name name("*ahead*");
+    TeXFileRec file = record_of(name.record());
+    ASSERT_EQ(TeXLink::Input_Open(&file), 1);
+    using Lines = std::vector<std::pair<std::string, int32_t>>;
+    // Every line from the start, with the position after it, and the end.
+    const auto read_all = [&file](int (*read)(TeXFileRec*, char*, int), int room) {
+        Lines lines;
+        std::vector<char> line(static_cast<size_t>(room));
+        file.position = 0;
+        int length = 0;
+        while ((length = read(&file, line.data(), room)) > 0)
+            lines.push_back({std::string(line.data(), static_cast<size_t>(length)), file.position});
+        lines.push_back({"", length});
+        return lines;
+    };
+    pellix::platform::set_event_pump([] {});
+    for (const int room : {64, 6}) {
+        SCOPED_TRACE(room);
+        const Lines expected = read_all(TeXLink::Input_Line, room);
+        Lines read;
+        TeXLink::Run_Engine_Call([&] {
+            read = read_all(TeXLink::Read_Ahead_Line, room);
+            return 0;
+        });
+        EXPECT_EQ(read, expected);
+    }
+
+    Lines before, after;
+    TeXLink::Run_Engine_Call([&] {
+        char line[64];
+        file.position = 0;
+        before.push_back({line, TeXLink::Read_Ahead_Line(&file, line, sizeof line)});
+        TeXLink::Run_On_Waiting_Thread([b] {
+            int l;
+            short c;
+            buf_inserttext(b, 4, 0, "edited ", 7, &l, &c);
+        });
+        while (TeXLink::Read_Ahead_Line(&file, line, sizeof line) > 0)
+            after.push_back({line, file.position});
+        return 0;
+    });
+    pellix::platform::set_event_pump(nullptr);
+    EXPECT_EQ(before, (Lines{{"zero ", 5}}));
+    EXPECT_EQ(after, (Lines{{"one two ", 3}, {"three ", 4}, {"edited four is longer ", 5}, {"five ", 6}}));
 }
 
 TEST_F(EngineLinkTest, SeekingTheLogBackTakesItsTextBack)

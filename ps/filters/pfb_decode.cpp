@@ -35,14 +35,18 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
 
     while (pending_.empty() && step.produced < out.size() && step.consumed < in.size() &&
            state_ != State::Ended) {
-        // A binary segment's bytes become their digit pairs a run at a
-        // time (a font's charstrings are most of the file), or are copied
-        // as they are; a byte whose pair does not fit whole goes the
-        // byte-by-byte way below.
-        if (state_ == State::Binary && !as_hex_) {
+        // A segment's bytes go a run at a time: a text segment's and a
+        // binary segment's kept binary copied, a binary segment's made
+        // digit pairs (a font's charstrings are most of the file); a byte
+        // whose pair does not fit whole goes the byte-by-byte way below.
+        if ((state_ == State::Binary && !as_hex_) || state_ == State::Text) {
             const std::size_t run =
                 std::min<std::size_t>({length_, in.size() - step.consumed, out.size() - step.produced});
-            std::memcpy(out.data() + step.produced, in.data() + step.consumed, run);
+            uint8_t* to = out.data() + step.produced;
+            std::memcpy(to, in.data() + step.consumed, run);
+            // Text segments end their lines with CR, which PFA text gives as LF.
+            if (state_ == State::Text)
+                std::replace(to, to + run, uint8_t('\r'), uint8_t('\n'));
             step.produced += run;
             step.consumed += run;
             length_ -= static_cast<uint32_t>(run);
@@ -119,11 +123,6 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
                     state_ = State::Binary;
             }
             break;
-        case State::Text:
-            emit(byte == '\r' ? '\n' : byte);
-            if (--length_ == 0)
-                state_ = State::SegmentMark;
-            break;
         case State::BinaryHead:
             head_.push_back(byte);
             if (--length_ == 0 || head_.size() == 4) {
@@ -138,18 +137,16 @@ CodecStep PfbDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> out
                 state_ = length_ == 0 ? State::SegmentMark : State::Binary;
             }
             break;
-        case State::Binary:
-            if (as_hex_) {
-                emit(static_cast<uint8_t>(kHex[byte >> 4]));
-                emit(static_cast<uint8_t>(kHex[byte & 15]));
-            } else
-                emit(byte);
+        case State::Binary:  // as digit pairs, one of which does not fit
+            emit(static_cast<uint8_t>(kHex[byte >> 4]));
+            emit(static_cast<uint8_t>(kHex[byte & 15]));
             if (--length_ == 0)
                 state_ = State::SegmentMark;
             break;
         case State::Plain:
             emit(byte);
             break;
+        case State::Text:  // copied in runs above
         case State::Ended:
             break;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,38 +47,63 @@ constexpr const char* GLYPH_LIST_PATH = "$TEXMF/fonts/map/glyphlist//";
 
 bool private_use(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000; }
 
-// "0066 0066" as its code points; empty when a field is not hexadecimal.
-std::u32string parse_sequence(const std::string& text) {
-    std::u32string codes;
-    const char* p = text.c_str();
-    while (*p) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        char* end = nullptr;
-        const unsigned long code = std::strtoul(p, &end, 16);
-        if (end == p || code > 0x10FFFF) return {};
-        codes.push_back(static_cast<char32_t>(code));
-        p = end;
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "0066 0066" as its code points into *codes; false when a field is not
+// hexadecimal or no code point.
+bool parse_sequence(std::string_view text, std::u32string* codes) {
+    codes->clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        if (blank(text[at])) {
+            ++at;
+            continue;
+        }
+        uint32_t code = 0;
+        const size_t start = at;
+        for (int digit; at < text.size() && (digit = hex_value(text[at])) >= 0; ++at) {
+            code = code << 4 | static_cast<uint32_t>(digit);
+            if (code > 0x10FFFF) return false;
+        }
+        if (at == start || (at < text.size() && !blank(text[at]))) return false;
+        codes->push_back(static_cast<char32_t>(code));
     }
-    return codes;
+    return true;
 }
 
 // Lines "name;ALT1,ALT2" with each alternative a sequence of code points:
 // the first alternative outside the private use areas, else the first.
-// Entries go after those already there; the first of a name wins.
+// Entries go after those already there; the first of a name wins. The file
+// is read whole and its lines taken in place: the lists' 4,700 lines are
+// read in every export that writes text.
 void read_list(const char* file, GlyphList* list) {
     const char* path = PS_searchfile(GLYPH_LIST_PATH, file);
     if (!path) return;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string whole = text.str();
+    std::u32string chosen, codes;
+    for (size_t start = 0; start < whole.size();) {
+        size_t end = whole.find('\n', start);
+        if (end == std::string::npos) end = whole.size();
+        const std::string_view line(whole.data() + start, end - start);
+        start = end + 1;
         const size_t semicolon = line.find(';');
-        if (line.empty() || line[0] == '#' || semicolon == std::string::npos) continue;
-        std::u32string chosen;
+        if (line.empty() || line[0] == '#' || semicolon == std::string_view::npos) continue;
+        chosen.clear();
         size_t from = semicolon + 1;
         while (from <= line.size()) {
             size_t comma = line.find(',', from);
-            if (comma == std::string::npos) comma = line.size();
-            const std::u32string codes = parse_sequence(line.substr(from, comma - from));
+            if (comma == std::string_view::npos) comma = line.size();
+            if (!parse_sequence(line.substr(from, comma - from), &codes)) codes.clear();
             if (chosen.empty()) chosen = codes;
             if (!codes.empty() && !private_use(codes[0])) {
                 chosen = codes;
@@ -88,7 +114,7 @@ void read_list(const char* file, GlyphList* list) {
         if (chosen.empty() || semicolon > UINT16_MAX || chosen.size() > UINT16_MAX) continue;
         list->entries.push_back({static_cast<uint32_t>(list->names.size()), static_cast<uint32_t>(list->texts.size()),
                                  static_cast<uint16_t>(semicolon), static_cast<uint16_t>(chosen.size())});
-        list->names.append(line, 0, semicolon);
+        list->names.append(line.substr(0, semicolon));
         list->texts += chosen;
     }
 }

@@ -17,6 +17,19 @@
 
 namespace {
 
+// The keys every glyph measured or drawn looks up.
+FontKey kCharStrings{"CharStrings"};
+FontKey kEncoding{"Encoding"};
+FontKey kFontMatrix{"FontMatrix"};
+FontKey kFontType{"FontType"};
+FontKey kGlyphDirectory{"GlyphDirectory"};
+FontKey kMetrics{"Metrics"};
+FontKey kOtherSubrs{"OtherSubrs"};
+FontKey kPrivate{"Private"};
+FontKey kSubrs{"Subrs"};
+FontKey klenIV{"lenIV"};
+FontKey ksfnts{"sfnts"};
+
 // The Metrics dictionary of the font being drawn, or none.
 PSDict* metrics = nullptr;
 
@@ -32,7 +45,7 @@ int32_t font_matrix(PSDict* font, const Matrix* given, Matrix* out) {
         *out = *given;
         return 0;
     }
-    PSObject* m = Font_Lookup(font, "FontMatrix");
+    PSObject* m = Font_Lookup(font, kFontMatrix);
     if (!m) return inconsistent("No FontMatrix");
     if (Matrix_FromArray(*m, out) != 0) return inconsistent("Invalid FontMatrix");
     return 0;
@@ -137,11 +150,11 @@ namespace {
 
 int32_t type1_glyphs(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name,
                      bool width_only) {
-    PSObject* charstrings = Font_Lookup(font, "CharStrings");
+    PSObject* charstrings = Font_Lookup(font, kCharStrings);
     if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return inconsistent("No CharStrings");
-    PSObject* encoding = Font_Lookup(font, "Encoding");
+    PSObject* encoding = Font_Lookup(font, kEncoding);
     if (!encoding) return inconsistent("No Encoding");
-    PSObject* priv = Font_Lookup(font, "Private");
+    PSObject* priv = Font_Lookup(font, kPrivate);
     if (!priv || PS_typeof(*priv) != PS_DICT) return inconsistent("No Private");
     Matrix fm;
     if (int32_t error = font_matrix(font, matrix, &fm)) return error;
@@ -150,11 +163,11 @@ int32_t type1_glyphs(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
     Type1Glyphs glyphs{};
     glyphs.context = &tables;
     glyphs.lenIV = 4;
-    PSObject* o = Font_Lookup(priv->value.dict, "Subrs");
+    PSObject* o = Font_Lookup(priv->value.dict, kSubrs);
     if (is_array_at(o)) { tables.subrs = *o; glyphs.subr_count = static_cast<int32_t>(o->length); }
-    o = Font_Lookup(priv->value.dict, "OtherSubrs");
+    o = Font_Lookup(priv->value.dict, kOtherSubrs);
     if (is_array_at(o)) { tables.othersubrs = *o; glyphs.othersubr_count = static_cast<int32_t>(o->length); }
-    o = Font_Lookup(priv->value.dict, "lenIV");
+    o = Font_Lookup(priv->value.dict, klenIV);
     if (o && PS_typeof(*o) == PS_INTEGER) glyphs.lenIV = o->value.integer;
     glyphs.subr = subr;
     glyphs.standard_glyph = standard_glyph;
@@ -194,10 +207,10 @@ int32_t type1_glyphs(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
 // What charpath and stringwidth share: the reader picked by FontType.
 int32_t char_path(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name,
                   bool width_only) {
-    PSObject* type = Font_Lookup(font, "FontType");
+    PSObject* type = Font_Lookup(font, kFontType);
     if (!type) return inconsistent("Missed FontType key");
     if (PS_typeof(*type) != PS_INTEGER) return inconsistent("Invalid type of FontType key");
-    PSObject* m = Font_Lookup(font, "Metrics");
+    PSObject* m = Font_Lookup(font, kMetrics);
     metrics = m && PS_typeof(*m) == PS_DICT ? m->value.dict : nullptr;
     switch (type->value.integer) {
     case 1: case 2: return type1_glyphs(font, matrix, bytes, count, glyph_name, width_only);
@@ -245,13 +258,13 @@ T42DirectoryGlyph directory_lookup(void* context, int32_t index, const uint8_t**
 }  // namespace
 
 int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, int32_t count, int32_t glyph_name) {
-    PSObject* charstrings = Font_Lookup(font, "CharStrings");
+    PSObject* charstrings = Font_Lookup(font, kCharStrings);
     if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return inconsistent("No CharStrings");
-    PSObject* encoding = Font_Lookup(font, "Encoding");
+    PSObject* encoding = Font_Lookup(font, kEncoding);
     if (!encoding) return inconsistent("No Encoding");
     Matrix fm;
     if (int32_t error = font_matrix(font, matrix, &fm)) return error;
-    PSObject* sfnts = Font_Lookup(font, "sfnts");
+    PSObject* sfnts = Font_Lookup(font, ksfnts);
     if (!sfnts) return inconsistent("No sfnts");
     if (!is_array_at(sfnts)) return inconsistent("Invalid type of sfnts");
     T42Source source;
@@ -262,7 +275,7 @@ int32_t T42_CharPath(PSDict* font, const Matrix* matrix, const uint8_t* bytes, i
     }
     T42Font t42{};
     t42.source = &source;
-    PSObject* directory = Font_Lookup(font, "GlyphDirectory");
+    PSObject* directory = Font_Lookup(font, kGlyphDirectory);
     if (directory && (PS_typeof(*directory) == PS_DICT || is_array_at(directory))) {
         t42.directory_context = directory;
         t42.directory_lookup = directory_lookup;

@@ -25,6 +25,21 @@ PSObject* Font_Lookup(PSDict* dict, const char* key) {
     return id < 0 ? nullptr : PS_lookup(dict, id);
 }
 
+int32_t FontKey::id() {
+    int32_t id = id_.load(std::memory_order_relaxed);
+    if (id < 0) {
+        id = PS_intern(text_, -1);
+        if (id >= 0) id_.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
+PSObject* Font_Lookup(PSDict* dict, FontKey& key) {
+    if (!dict) return nullptr;
+    const int32_t id = key.id();
+    return id < 0 ? nullptr : PS_lookup(dict, id);
+}
+
 namespace {
 
 bool is_array(const PSObject* o) { return o && (PS_typeof(*o) == PS_ARRAY || PS_typeof(*o) == PS_PACKEDARRAY); }

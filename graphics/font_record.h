@@ -8,6 +8,8 @@
 // graphics state.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "graphics/matrix.h"
@@ -73,6 +75,22 @@ const char* Font_GetName(PSDict* font);
 
 // A dictionary entry by name text, or none.
 PSObject* Font_Lookup(PSDict* dict, const char* key);
+
+// A key that code looks up again and again (a font's CharStrings at every
+// glyph measured): its name's id is kept once the name exists, as the
+// pool never drops a name, instead of the text hashed at each lookup. A
+// text no program has made a name yet is looked for again next time and
+// is not made one.
+class FontKey {
+public:
+    constexpr explicit FontKey(const char* text) : text_(text) {}
+    int32_t id();
+
+private:
+    const char* text_;
+    std::atomic<int32_t> id_{-1};
+};
+PSObject* Font_Lookup(PSDict* dict, FontKey& key);
 
 // The descendant font a decoded font number selects through the root's
 // Encoding and FDepVector, or none when either does not lead to a

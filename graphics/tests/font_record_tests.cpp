@@ -185,3 +185,26 @@ TEST_F(FontRecords, NoFontGivesAnEmptyFontDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept key finds what a lookup by text finds, before the name exists
+// (nothing, and no name made) and after a program makes it.
+TEST_F(FontRecords, AKeptKeyFindsItsEntryOnceAProgramMakesTheName) {
+    static FontKey key{"KeptKeyNoProgramUsedYet"};
+    ASSERT_EQ(RunPS("/D << /Other 1 >> def"), 0) << LastErrorName();
+    EXPECT_EQ(Font_Lookup(dict_named("D"), key), nullptr);
+    EXPECT_LT(PS_intern("KeptKeyNoProgramUsedYet", -1), 0);
+    ASSERT_EQ(RunPS("/E << /KeptKeyNoProgramUsedYet 7 >> def"), 0) << LastErrorName();
+    for (const char* dict : {"E", "D", "E"}) {
+        PSObject* by_key = Font_Lookup(dict_named(dict), key);
+        EXPECT_EQ(by_key, Font_Lookup(dict_named(dict), "KeptKeyNoProgramUsedYet")) << dict;
+        if (std::string(dict) == "E") {
+            ASSERT_NE(by_key, nullptr);
+            EXPECT_EQ(by_key->value.integer, 7);
+        }
+    }
+    EXPECT_EQ(Font_Lookup(nullptr, key), nullptr);
+}
+
+}  // namespace

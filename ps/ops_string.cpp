@@ -51,12 +51,19 @@ int32_t copy_strings(PSOpCall& call, const PSObject& src, PSObject dst) {
     if (src.length > dst.length) return PS_fail(call, PSE_rangecheck);
     if (int32_t e = PS_stringchange(dst, 0, src.length)) return PS_fail(call, e);
     int st = PS_typeof(src), dt = PS_typeof(dst);
-    for (uint32_t i = 0; i < src.length; ++i) {
-        unsigned v = st == PS_STRING ? static_cast<unsigned char>(src.value.string[i]) : src.value.unicode[i];
-        if (dt == PS_STRING) dst.value.string[i] = static_cast<char>(v);
-        else dst.value.unicode[i] = static_cast<uint16_t>(v);
+    // Strings of one kind may be parts of one string that overlap: they
+    // copy as if the source were read whole first.
+    if (st == dt && st == PS_STRING) {
+        std::memmove(dst.value.string, src.value.string, src.length);
+    } else if (st == dt) {
+        std::memmove(dst.value.unicode, src.value.unicode, src.length * sizeof(uint16_t));
+    } else {
+        for (uint32_t i = 0; i < src.length; ++i) {
+            unsigned v = st == PS_STRING ? static_cast<unsigned char>(src.value.string[i]) : src.value.unicode[i];
+            if (dt == PS_STRING) dst.value.string[i] = static_cast<char>(v);
+            else dst.value.unicode[i] = static_cast<uint16_t>(v);
+        }
     }
-    if (st == dt && st == PS_STRING) std::memmove(dst.value.string, src.value.string, src.length);
     dst.length = src.length;
     PS_ocount -= 2;
     PS_ostack[PS_ocount++] = dst;

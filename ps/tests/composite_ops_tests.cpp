@@ -88,6 +88,12 @@ const Program kStrings[] = {
     {"3 unistring length", "3", ""},
     {"131073 unistring", "131073", "rangecheck"},
     {"(abc) 5 string copy", "(abc)", ""},
+    // Overlapping parts of one string copy as gs copies them, as if the
+    // source were read whole first, in either direction.
+    {"(abcdef) dup 0 4 getinterval 1 index 2 4 getinterval copy pop", "(ababcd)", ""},
+    {"(abcdef) dup 2 4 getinterval 1 index 0 4 getinterval copy pop", "(cdefef)", ""},
+    {"(abcdef) dup 1 3 getinterval 1 index 2 3 getinterval copy pop", "(abbcdf)", ""},
+    {"(abcdef) dup 2 3 getinterval 1 index 1 3 getinterval copy pop", "(acdeef)", ""},
     {"(abcabc) (bc) search pop pop length", "(abc) 2", ""},
     {"123 (x) cvs", "123 (x)", "rangecheck"},
     {"true (xxxx) cvs", "true (xxxx)", "rangecheck"},

@@ -50,32 +50,38 @@ FontMapIndex::FontMapIndex(std::string text) : text_(std::move(text)) {
             size_t at = 0;
             const std::string_view tex_name = next_word(line, at), ps_name = next_word(line, at);
             // The first line that names a font wins, as in a scan from the top.
-            if (!tex_name.empty()) add_first(by_tex_name_, tex_name, start);
-            if (!ps_name.empty()) add_first(by_ps_name_, ps_name, start);
+            if (!tex_name.empty()) add_first(by_tex_name_, tex_name);
+            if (!ps_name.empty()) add_first(by_ps_name_, ps_name);
         }
         start += line.size() + 1;
     }
 }
 
-const FontMapIndex::Slot* FontMapIndex::find(const Table& table, std::string_view word) {
+std::string_view FontMapIndex::word_of(const Slot& slot) const {
+    return std::string_view(text_).substr(slot.at, slot.length);
+}
+
+const FontMapIndex::Slot* FontMapIndex::find(const Table& table, std::string_view word) const {
     if (table.empty() || word.empty()) return nullptr;
     const size_t mask = table.size() - 1;
     for (size_t i = hash_of(word) & mask;; i = (i + 1) & mask) {
         const Slot& slot = table[i];
-        if (slot.word.empty()) return nullptr;
-        if (slot.word == word) return &slot;
+        if (slot.length == 0) return nullptr;
+        if (word_of(slot) == word) return &slot;
     }
 }
 
-void FontMapIndex::add_first(Table& table, std::string_view word, size_t line) {
+void FontMapIndex::add_first(Table& table, std::string_view word) {
+    const size_t at = static_cast<size_t>(word.data() - text_.data());
+    if (at > UINT32_MAX || word.size() > UINT32_MAX - at) return;
     const size_t mask = table.size() - 1;
     for (size_t i = hash_of(word) & mask;; i = (i + 1) & mask) {
         Slot& slot = table[i];
-        if (slot.word == word) return;
-        if (slot.word.empty()) {
-            slot = {word, line};
+        if (slot.length == 0) {
+            slot = {static_cast<uint32_t>(at), static_cast<uint32_t>(word.size())};
             return;
         }
+        if (word_of(slot) == word) return;
     }
 }
 
@@ -84,19 +90,25 @@ std::string_view FontMapIndex::line_at(size_t start) const {
     return std::string_view(text_).substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The line a word lies on: it begins after the last line feed before it.
+std::string_view FontMapIndex::line_of(const Slot& slot) const {
+    const size_t feed = text_.rfind('\n', slot.at);
+    return line_at(feed == std::string::npos ? 0 : feed + 1);
+}
+
 std::string_view FontMapIndex::line_naming(std::string_view font) const {
     const Slot* slot = find(by_tex_name_, font);
     if (!slot) slot = find(by_ps_name_, font);
-    return slot ? line_at(slot->line) : std::string_view();
+    return slot ? line_of(*slot) : std::string_view();
 }
 
 std::vector<std::string_view> FontMapIndex::lines_whose_ps_name_contains(std::string_view part) const {
-    std::vector<size_t> starts;
+    std::vector<Slot> found;
     for (const Slot& slot : by_ps_name_)
-        if (!slot.word.empty() && slot.word.find(part) != std::string_view::npos) starts.push_back(slot.line);
-    std::sort(starts.begin(), starts.end());
+        if (slot.length != 0 && word_of(slot).find(part) != std::string_view::npos) found.push_back(slot);
+    std::sort(found.begin(), found.end(), [](const Slot& a, const Slot& b) { return a.at < b.at; });
     std::vector<std::string_view> lines;
-    lines.reserve(starts.size());
-    for (size_t start : starts) lines.push_back(line_at(start));
+    lines.reserve(found.size());
+    for (const Slot& slot : found) lines.push_back(line_of(slot));
     return lines;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +33,20 @@ public:
     std::vector<std::string_view> lines_whose_ps_name_contains(std::string_view part) const;
 
 private:
-    // A word of a line; an empty word marks a free slot.
+    // A word of the text by its place, eight bytes so that the tables
+    // of TeX Live's map take 64 KB; length 0 marks a free slot. Words
+    // beyond the text's first 4 GB are not indexed.
     struct Slot {
-        std::string_view word;
-        size_t line = 0;
+        uint32_t at = 0;
+        uint32_t length = 0;
     };
     using Table = std::vector<Slot>;
 
-    static const Slot* find(const Table& table, std::string_view word);
-    static void add_first(Table& table, std::string_view word, size_t line);
+    std::string_view word_of(const Slot& slot) const;
+    const Slot* find(const Table& table, std::string_view word) const;
+    void add_first(Table& table, std::string_view word);
     std::string_view line_at(size_t start) const;
+    std::string_view line_of(const Slot& slot) const;
 
     std::string text_;
     Table by_tex_name_, by_ps_name_;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,10 +85,21 @@ bool parse_sequence(std::string_view text, std::u32string* codes) {
 void read_list(const char* file, GlyphList* list) {
     const char* path = PS_searchfile(GLYPH_LIST_PATH, file);
     if (!path) return;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string whole = text.str();
+    // Read at its size in one piece: a string stream grew through
+    // copies of twice the size, each in fresh pages.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string whole(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(whole.data(), static_cast<std::streamsize>(whole.size()));
+    whole.resize(static_cast<size_t>(in.gcount()));
+    // Room for every line at once: the pools grown by doubling copied
+    // themselves into fresh pages each time. Room not filled is never
+    // touched.
+    size_t lines = 1;
+    for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) ++lines;
+    list->entries.reserve(list->entries.size() + lines);
+    list->names.reserve(list->names.size() + whole.size());
+    list->texts.reserve(list->texts.size() + 4 * lines);
     std::u32string chosen, codes;
     for (size_t start = 0; start < whole.size();) {
         size_t end = whole.find('\n', start);

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
-#include <vector>
 
 #include "platform/owned_temporary.h"
 
@@ -47,13 +47,16 @@ void remove_own_folder(const std::string& path) {
 // Answers each request of the child with whether publish did it and the
 // error number it left, until the child's end closes.
 void serve(int channel, const std::function<bool(const std::string& out)>& publish) {
-    std::vector<char> request(64 * 1024);
+    // Left uninitialised: zeroing it cost the parent 16 page faults,
+    // where a request fills a few bytes of it.
+    constexpr size_t kRequestRoom = 64 * 1024;
+    const std::unique_ptr<char[]> request(new char[kRequestRoom]);
     for (;;) {
-        const ssize_t n = recv(channel, request.data(), request.size(), 0);
+        const ssize_t n = recv(channel, request.get(), kRequestRoom, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         errno = 0;
-        const bool done = request[0] == kPublish && publish(std::string(request.data() + 1, n - 1));
+        const bool done = request[0] == kPublish && publish(std::string(request.get() + 1, n - 1));
         const int32_t answer[2] = {done ? 1 : 0, done ? 0 : (errno ? errno : EIO)};
         if (send(channel, answer, sizeof answer, MSG_NOSIGNAL) < 0) return;
     }

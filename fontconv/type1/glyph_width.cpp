@@ -5,14 +5,20 @@
 
 #include "fontconv/type1/charstring_cipher.h"
 #include "fontconv/type1/font_subset.h"
+#include "graphics/font_record.h"
 
 namespace {
+
+// Looked up for every glyph whose width the writer registers.
+FontKey kCharStrings{"CharStrings"};
+FontKey kPrivate{"Private"};
+FontKey klenIV{"lenIV"};
 
 constexpr int OPERANDS = 24;  // the Type 1 format's operand limit
 
 int32_t lenIV_of(PSDict* font) {
-    PSObject* priv = FontSubset_Lookup(font, "Private");
-    PSObject* lenIV = priv && PS_typeof(*priv) == PS_DICT ? FontSubset_Lookup(priv->value.dict, "lenIV") : nullptr;
+    PSObject* priv = Font_Lookup(font, kPrivate);
+    PSObject* lenIV = priv && PS_typeof(*priv) == PS_DICT ? Font_Lookup(priv->value.dict, klenIV) : nullptr;
     return lenIV && PS_typeof(*lenIV) == PS_INTEGER ? lenIV->value.integer : 4;
 }
 
@@ -54,7 +60,7 @@ constexpr int32_t WIDTH_PREFIX = 48;
 }  // namespace
 
 bool Type1_GlyphWidth(PSDict* font, int32_t name, float* width) {
-    PSObject* charstrings = FontSubset_Lookup(font, "CharStrings");
+    PSObject* charstrings = Font_Lookup(font, kCharStrings);
     if (!charstrings || PS_typeof(*charstrings) != PS_DICT) return false;
     PSObject* glyph = PS_lookup(charstrings->value.dict, name);
     if (!glyph || PS_typeof(*glyph) != PS_STRING) return false;

@@ -423,6 +423,12 @@ void MyFrame::OnIdle(wxIdleEvent& event) {
         const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         return loop && loop->Pending();
     };
+    // A step of the engine's work below holds this thread for as long as
+    // it takes, a tenth of a second when a runner takes a snapshot's state
+    // back in a long document, and idle time may come before the toolkit's
+    // next frame: the pages a key composed (and the source view's change
+    // with them) go on the screen first.
+    if (const TeXView* preview = Current_Preview(); preview && preview->PaintDue()) Update();
     // An opened document the user's input interrupted goes on first; its
     // end runs the script's event, which waits while an event runs.
     if (Shell_AcceptsEvents() && TeXLink::Continue_Opening_Run(input_waiting))

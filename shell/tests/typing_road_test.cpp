@@ -263,6 +263,79 @@ TEST_F(TypingRoad, EveryPaintWhileTypingShowsWholePages) {
     EXPECT_TRUE(reveal("preview", &found_first, &found_end)) << "the typed words are on the page";
 }
 
+// While it lives, each step of the idle time's engine work (making the
+// caret's place ready, typesetting ahead) notes whether the preview still
+// waited for the toolkit's paint of pages it had composed.
+class IdleStepsWatched {
+public:
+    IdleStepsWatched() {
+        TeXLink::EntryPoints& entry = TeXLink::State().entry;
+        prepare_ = std::exchange(entry.PrepareTeXPlace, prepare);
+        ahead_ = std::exchange(entry.TypesetAheadTeX, ahead);
+        steps_ = steps_before_paint_ = 0;
+    }
+    ~IdleStepsWatched() {
+        TeXLink::State().entry.PrepareTeXPlace = prepare_;
+        TeXLink::State().entry.TypesetAheadTeX = ahead_;
+    }
+    IdleStepsWatched(const IdleStepsWatched&) = delete;
+    IdleStepsWatched& operator=(const IdleStepsWatched&) = delete;
+    int steps() const { return steps_; }
+    int steps_before_paint() const { return steps_before_paint_; }
+
+private:
+    static void note() {
+        ++steps_;
+        if (Current_Preview()->PaintDue()) ++steps_before_paint_;
+    }
+    static int prepare(const char* name, int line, int time_ms) {
+        note();
+        return prepare_(name, line, time_ms);
+    }
+    static int ahead(const char* name, int line, int time_ms) {
+        note();
+        return ahead_(name, line, time_ms);
+    }
+    static inline int (*prepare_)(const char*, int, int) = nullptr;
+    static inline int (*ahead_)(const char*, int, int) = nullptr;
+    static inline int steps_ = 0;
+    static inline int steps_before_paint_ = 0;
+};
+
+// A step of the idle time's engine work holds the program's thread for as
+// long as it takes (a runner taking a snapshot's state back: a tenth of a
+// second in a long document). Idle time that comes before the toolkit's
+// next frame puts the pages a key composed on the screen first, instead
+// of leaving them for the frame after that step.
+TEST_F(TypingRoad, TheIdleTimesEngineWorkWaitsUntilTheKeysPagesArePainted) {
+    Viewport* view = open_source("idlepaint2e", TexLiveSource("sample2e.tex"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window, nullptr);
+    const int line = line_with(view->buffer, "Generating an");
+    ASSERT_GE(line, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{line, 0};
+    ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F4, 0), 0);
+    TeXView* preview = Current_Preview();
+    ASSERT_TRUE(Run_Wx_Events_Until([&] { return !Preview.pages_stale && !preview->PaintDue(); }));
+
+    const IdleStepsWatched watched;
+    for (const char typed : std::string("ab")) {
+        SCOPED_TRACE(typed);
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = typed;
+        event.m_uniChar = typed;
+        event.SetEventObject(view->window);
+        view->window->GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(preview->PaintDue()) << "the key's page was typeset and composed while it was handled";
+        // Idle time before the frame that would paint them.
+        const int steps = watched.steps();
+        wxTheApp->ProcessIdle();
+        EXPECT_GT(watched.steps(), steps) << "the idle time gave the engine no step after the key";
+        EXPECT_TRUE(Run_Wx_Events_Until([&] { return !preview->PaintDue(); }));
+    }
+    EXPECT_EQ(watched.steps_before_paint(), 0) << "of " << watched.steps() << " idle steps";
+}
+
 // A source opened from the command line, Show in Preview from its view,
 // then keys typed on the page: they go into the source at the place shown,
 // with no click on the page first.

@@ -1,5 +1,6 @@
 #include "dvi/preview/source_place.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dvi/dvi_reader.h"
@@ -51,31 +52,56 @@ void paint_now() {
     if (Preview.window.paint_now) Preview.window.paint_now(Preview.window.window);
 }
 
+// The last page the place may lie on: the special before it may start a
+// paragraph that goes on over the next pages, up to the page of the
+// special after it, or the next page when none follows.
+int last_page_of(const SourceSearchResult& found) {
+    const int last = found.after == SourceSearchResult{}.after ? found.page + 1 : found.after_page;
+    return std::min(last, Preview.document->page_count - 1);
+}
+
+void show_page(int page) {
+    Preview.document->current_page = page;
+    Preview.slide.first_page = page;
+    New_Page("Forward search");
+    paint_now();
+}
+
+// The pages from `first` to the place's last page are shown in turn until
+// one shows a typeset character of the place, and the caret goes on it;
+// false, with the last page tried shown, when none does.
+bool show_caret_from(const SourceSearchResult& found, int first, const std::string& file, int line, int column,
+                     SourcePlace* shown) {
+    int index = -1;
+    for (int page = first; index < 0 && page <= std::max(first, last_page_of(found)); ++page) {
+        show_page(page);
+        index = caret_stop(file, line, column);
+        shown->page = page;
+    }
+    if (index < 0) return false;
+    const StopPoint& p = Preview_Stops().points[static_cast<size_t>(index)];
+    shown->line = p.line;
+    shown->column = p.column;
+    Preview.caret_stop_index = index;
+    // Scrolled into view when it lies outside; the caret is placed
+    // again on the new place.
+    Set_SP_Caret(1);
+    paint_now();
+    Set_SP_Caret(0);
+    return true;
+}
+
 // The page of a place the search found is shown and the caret goes on it.
 void show_found_place(const SourceSearchResult& found, const std::string& file, int line, int column,
                       SourcePlace* shown) {
-    DVI_Document* document = Preview.document;
-    shown->page = found.page;
     if (found.before != 0 && found.after != SourceSearchResult{}.after && found.after_page == found.page) {
         shown->first_special = found.before_count - 1 - found.before_page_start;
         shown->last_special = found.after_count - 1 - found.after_page_start;
         shown->top = found.top;
     }
-    document->current_page = found.page;
-    Preview.slide.first_page = found.page;
-    New_Page("Forward search");
-    paint_now();
-    const int index = caret_stop(file, line, column);
-    if (index >= 0) {
-        const StopPoint& p = Preview_Stops().points[static_cast<size_t>(index)];
-        shown->line = p.line;
-        shown->column = p.column;
-        Preview.caret_stop_index = index;
-        // Scrolled into view when it lies outside; the caret is placed
-        // again on the new place.
-        Set_SP_Caret(1);
-        paint_now();
-        Set_SP_Caret(0);
+    if (!show_caret_from(found, found.page, file, line, column, shown) && Preview.slide.first_page != found.page) {
+        shown->page = found.page;
+        show_page(found.page);
     }
 }
 
@@ -135,6 +161,21 @@ FollowResult Preview_Follow_Typing(const std::string& file, int line, int column
         SourcePlace shown;
         show_found_place(*found, file, line, column, &shown);
         if (shown.line > 0) result = FollowResult::Placed;
+    } else if (found && found->page >= 0 && found->page < last_page_of(*found)) {
+        // The page shown starts the place's paragraph, whose text goes on
+        // over the next pages: the place may be there. The view stays
+        // where it was when it is not.
+        const DVI_Slide before = Preview.slide;
+        const int current = document->current_page;
+        SourcePlace shown;
+        if (show_caret_from(*found, found->page + 1, file, line, column, &shown)) {
+            result = FollowResult::Placed;
+        } else {
+            Preview.slide = before;
+            document->current_page = current;
+            New_Page("Forward search");
+            paint_now();
+        }
     }
     // Not on that page: the place is followed again once the pages after
     // it are typeset.

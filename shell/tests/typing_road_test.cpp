@@ -916,3 +916,51 @@ TEST_F(TypingRoad, ADocumentOpensWhenItsReadyEngineEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paragraph that begins at the foot of the first page and goes on over
+// the second: its source special (at its start) is on the first page,
+// the text of its last source lines on the second.
+std::string paragraph_over_two_pages() {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n\\noindent Top.\n\n\\vspace*{0.92\\textheight}\n";
+    for (int line = 1; line <= 8; ++line)
+        text += "Spilling line " + std::to_string(line) +
+                " of the paragraph at the foot of the page, with words enough to fill most of a line or two.\n";
+    return text + "\n\\end{document}\n";
+}
+
+struct SpillCase {
+    const char* name;
+    bool show_in_preview;  // F4 before the key; else the preview stays on the first page
+};
+
+class PlaceOnTheNextPage : public TypingRoad, public ::testing::WithParamInterface<SpillCase> {};
+
+// A place whose text the paragraph carries onto the next page: Show in
+// Preview and the preview following a key there go to that page, with
+// the caret on the place, not to the top of the page where the paragraph
+// begins.
+TEST_P(PlaceOnTheNextPage, IsShownWithTheCaretOnIt) {
+    Viewport* view = open_source(std::string("spill") + GetParam().name, paragraph_over_two_pages());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Run_Wx_Events_Until([] { return !more_pages_can_come(); }));
+    ASSERT_EQ(Preview.document->page_count, 2);
+    const int line = line_with(view->buffer, "Spilling line 8 ");
+    ASSERT_GE(line, 0);
+    view->cursor = view->regionstart = view->regionend = TextPos{line, 40};
+    if (GetParam().show_in_preview) {
+        ASSERT_EQ(ScrEvent(view, "KeyDown", 2, KEY_F4, 0), 0);
+        PreviewPane::paint();
+        EXPECT_EQ(caret_page(), 1) << "Show in Preview; first page shown " << Preview.slide.first_page;
+    }
+    ASSERT_EQ(ScrEvent(view, "(x) .type", 0), 0);
+    EXPECT_TRUE(preview_caret_follows(view)) << "first page shown " << Preview.slide.first_page;
+    EXPECT_EQ(caret_page(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spill, PlaceOnTheNextPage,
+                         ::testing::Values(SpillCase{"AfterShowInPreview", true}, SpillCase{"Followed", false}),
+                         [](const ::testing::TestParamInfo<SpillCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ps/errors.h"
+#include "ps/exec.h"
 #include "ps/message.h"
 #include "ps/names.h"
 #include "ps/opstack.h"
@@ -36,6 +37,19 @@ int32_t dicttype_id() {
 int32_t show_id() {
     static int32_t id = PS_intern("show", 0);
     return id;
+}
+
+// The show operator itself, as systemdict gets it when the operators are
+// registered: defining it is no redefinition (text then goes on through
+// the show engine, not through the name).
+bool is_show_operator(const PSObject& object) {
+    if (PS_typeof(object) != PS_OPERATOR) return false;
+    const uint32_t family = object.value.word / 256, index = object.value.word % 256;
+    if (family >= static_cast<uint32_t>(PS_FamilyCount) || !PS_Families[family].names) return false;
+    // Row i of a family's table holds index i.
+    for (const PSOpName* row = PS_Families[family].names; row->name; ++row)
+        if (row->index == index) return std::strcmp(row->name, "show") == 0;
+    return false;
 }
 
 // A dictionary's entries moved or changed in number. The remembered
@@ -454,7 +468,7 @@ int PS_findvalue(const PSDict* dict, const PSObject& object) {
 }
 
 int PS_def(PSDict* dict, PSKey key, const PSObject& object) {
-    if (key == show_id()) PS_ShowRedefined = true;
+    if (key == show_id() && !is_show_operator(object)) PS_ShowRedefined = true;
     const int level = PS_SaveLevel();
     int i = search(dict, key);
     if (i >= 0) {

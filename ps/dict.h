@@ -73,7 +73,8 @@ extern PSDict* PS_globaldict;
 extern PSDict* PS_userdict;
 extern PSDict* PS_customdict;
 
-// Set when "show" is defined anywhere, for the show machinery.
+// Set when "show" is defined anywhere as anything but the show operator,
+// for the show machinery.
 extern bool PS_ShowRedefined;
 
 // Key conversion.

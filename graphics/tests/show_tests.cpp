@@ -291,6 +291,39 @@ TEST_F(DeviceFontShow, ZeroWidthsAdvanceByHalfAnEm) {
     EXPECT_TRUE(MessagesContain("WARNING: Zero Character widthes in width vector of: Dev"));
 }
 
+// A run placed by Show_StringAt advances by the caller's width (TeX's,
+// for a DVI page) unless a program redefined show, whose definition then
+// shows the run. Show defined as the show operator itself, as the
+// operators' registration defines it, is no redefinition.
+TEST_F(DeviceFontShow, StringAtKeepsTheCallersWidthUnlessShowIsRedefined) {
+    struct Case {
+        const char* name;
+        const char* program;
+        double advance;
+    };
+    const Case cases[] = {
+        {"nothing defined", "", 7},
+        {"show defined as its operator", "/show systemdict /show get def", 7},
+        // The font's own widths, 600 + 400 units at 0.01.
+        {"show redefined", "/show { systemdict /show get exec } def", 10},
+    };
+    const uint8_t text[] = {'a', 'b'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select("/a 600 /b 400");
+        ASSERT_EQ(RunPS((std::string("save ") + c.program).c_str()), 0) << LastErrorName();
+        EXPECT_EQ(Show_StringAt(0, 0, text, 2, 7), 1);
+        ASSERT_FALSE(RecordingDriver_Log().empty());
+        const std::string line = RecordingDriver_Log().back();
+        const std::string start = "TextOut 0 0 (ab) ";
+        ASSERT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_NEAR(std::stod(line.substr(start.size())), c.advance, 0.001) << line;
+        ASSERT_EQ(RunPS("restore"), 0) << LastErrorName();
+        PS_ocount = 0;
+        RecordingDriver_Clear();
+    }
+}
+
 TEST_F(DeviceFontShow, UnencodedGlyphShowsAQuestionMark) {
     select("/a 600");
     ASSERT_EQ(RunPS("0 0 moveto /nothere glyphshow"), 0) << LastErrorName();

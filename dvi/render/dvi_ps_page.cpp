@@ -95,6 +95,7 @@ DVI_PS_DocumentLevel::~DVI_PS_DocumentLevel()
     if (document_level.level >= 0)
         PS_restore(document_level.level, 1);
     document_level = {};
+    Forget_DVI_Font_Bindings();
 }
 
 DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_start, int32_t v_start,
@@ -143,8 +144,12 @@ DVI_PSPageResult DVI_PS_Draw_Page(DVI_Document* document, int page, int32_t h_st
     PS_EndDocument(safe);
     PdfmarkForms_Close();
     PS_restore(level, 1);
-    // The page's TeX fonts are bound again on the next page.
-    Forget_DVI_Font_Bindings();
+    // The page's TeX fonts are bound again on the next page, unless a job
+    // draws the document's pages: its fonts (in global VM, at the job's
+    // one resolution) stay bound until the job ends, where finding each
+    // again for every page cost a long export a twentieth of its time.
+    if (document_level.jobs == 0 || document_level.document != document)
+        Forget_DVI_Font_Bindings();
     DVI_PS_Forget_Prolog();
     return result;
 }

@@ -98,6 +98,22 @@ void add_real_fonts(TeXFont* font, std::vector<TeXFont*>* fonts, std::set<TeXFon
         add_real_fonts(local.font, fonts, seen);
 }
 
+// Whether every real font of the document is bound or was stopped, so
+// that no page needs walking for its fonts. A file's postamble defines
+// every font its pages use; the engine's document learns its fonts as its
+// pages are walked.
+bool all_fonts_bound(const DVI_Document* document)
+{
+    if (document->engine)
+        return false;
+    std::vector<TeXFont*> fonts;
+    std::set<TeXFont*> seen;
+    for (const DVI_FontDef& def : document->font_defs)
+        add_real_fonts(def.font, &fonts, &seen);
+    return std::all_of(fonts.begin(), fonts.end(),
+                       [](const TeXFont* font) { return font->ps_font || font->load_stopped; });
+}
+
 }  // namespace
 
 int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on)
@@ -118,10 +134,22 @@ int32_t Bind_DVI_Font(TeXFont* font, const std::string& used_on)
 
 int32_t Bind_DVI_Page_Fonts(DVI_Document* document, int page)
 {
+    // A job keeps its fonts bound from page to page: once the document's
+    // fonts are all bound, walking each page for them was a tenth of a
+    // long export.
+    if (all_fonts_bound(document))
+        return 0;
     std::vector<TeXFont*> fonts;
     std::set<TeXFont*> seen;
     DVI_ScanHooks hooks;
-    hooks.on_font = [&](TeXFont* font) { add_real_fonts(font, &fonts, &seen); };
+    // The hook hears of every run of characters, mostly in the font of the
+    // run before.
+    TeXFont* last = nullptr;
+    hooks.on_font = [&](TeXFont* font) {
+        if (font != last)
+            add_real_fonts(font, &fonts, &seen);
+        last = font;
+    };
     DVI_Scan_Page(document, page, DVI_SCAN_FONTS, hooks);
     // Each font on a clock of its own: one that fails leaves the others.
     int32_t first_error = 0;

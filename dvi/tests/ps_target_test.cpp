@@ -17,7 +17,9 @@
 #include "dvi/render/dvi_link_border.h"
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_ps_target.h"
+#include "dvi/tex_font.h"
 #include "dvi_builder.h"
+#include "font_files.h"
 #include "graphics/tests/graphics_kernel.h"
 #include "message_capture.h"
 #include "ps/opstack.h"
@@ -415,6 +417,66 @@ TEST_F(PSTargetTest, AJobRunsTheHeadersOnceForAllItsPages)
     DVI_PS_Draw_Page(document, 1, 0, 0, 1, 1, &options);
     EXPECT_EQ(messages.count("undefined in the header level.pro"), 2);
     EXPECT_EQ(messages.count("fromheader on page"), 0);
+}
+
+// A job binds each of the document's fonts once, before the first page
+// that uses it, and keeps the binding for the pages after; its end
+// forgets the bindings (the records belong to the document), and a page
+// drawn outside a job binds its fonts for itself.
+TEST_F(PSTargetTest, AJobBindsEachFontOnceBeforeThePageThatFirstUsesIt)
+{
+    FontFolder fonts;
+    for (const char* name : {"first.tfm", "second.tfm"})
+        fonts.add(name, Make_TFM(65, std::vector<int32_t>(26, HALF_WIDTH_FIX)));
+    DVI_Set_Font_Locator(FontFolder::locate, &fonts);
+    // A square for every character, and a findDVIfont that counts the
+    // names it was asked for.
+    ASSERT_EQ(RunPS("/E 256 array def 0 1 255 { E exch /.notdef put } for "
+                    "/Square << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /Encoding E "
+                    "/BuildChar { pop pop 1 0 0 0 1 1 setcachedevice 0 0 moveto 1 0 lineto 0 1 lineto fill } >> def "
+                    "/x 3 Square makefontID Square exch /FID exch put /asked 4 dict def "
+                    "TeXDict /findDVIfont { asked exch 2 copy known { 2 copy get } { 0 } ifelse 1 add put "
+                    "Square } put"),
+              0) << gtest_graphics::LastErrorName();
+    ASSERT_TRUE(DVI_PS_Take_Prolog());
+    PS_ocount = 0;
+    DviBuilder b;
+    b.preamble();
+    b.bop(1).font_def({0, "first"}).op(171).op('A').eop();
+    b.bop(2).op(171).op('B').eop();
+    b.bop(3).font_def({1, "second"}).op(172).op('C').eop();
+    b.postamble({{0, "first"}, {1, "second"}});
+    TempFolder folder;
+    write_file(folder.file("fonts.dvi"), b);
+    DVI_Document* document = Open_DVI_Document(folder.file("fonts.dvi"), nullptr);
+    ASSERT_NE(document, nullptr);
+    auto fills = [] {
+        int count = 0;
+        for (const std::string& line : RecordingDriver_Log())
+            count += line.rfind("Fill", 0) == 0;
+        return count;
+    };
+    {
+        const DVI_PS_DocumentLevel job(document);
+        for (int page : {0, 1, 2})
+            DVI_PS_Draw_Page(document, page, 0, 0, 1, 1, &options);
+        EXPECT_EQ(fills(), 3);
+        EXPECT_EQ(messages.count("the font"), 0);
+        // What the stand-ins left goes.
+        PS_ocount = 0;
+        ASSERT_EQ(RunPS("asked /first get asked /second get"), 0) << gtest_graphics::LastErrorName();
+        EXPECT_EQ(Stack(), "1 1");
+        PS_ocount = 0;
+    }
+    for (const DVI_FontDef& def : document->font_defs)
+        EXPECT_EQ(def.font->ps_font, nullptr) << def.name;
+    DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options);
+    DVI_PS_Draw_Page(document, 0, 0, 0, 1, 1, &options);
+    EXPECT_EQ(fills(), 5);
+    PS_ocount = 0;
+    ASSERT_EQ(RunPS("asked /first get"), 0) << gtest_graphics::LastErrorName();
+    EXPECT_EQ(Stack(), "3");
+    DVI_Set_Font_Locator(nullptr, nullptr);
 }
 
 // An anchor's "pdf" keys are document PostScript: run in the safe mode

@@ -103,6 +103,44 @@ void glyph_widths_of(const FontRecord* r, const PDFEncoding* encoding, PDFFontRe
     }
 }
 
+// The resource `r` was registered as last time, when its Encoding is still
+// that array with those elements and its name is still that name: a page
+// selects its few fonts again and again, and gathering and comparing the
+// encoding's names for each selection was a twentieth of a long export.
+// An element stored again since, even the same name, takes the search.
+PDFFontResource* registered_before(const FontRecord* r, const PSObject* e, const char* name) {
+    if (r->glyph_cache_id == 0 || !e || (PS_typeof(*e) != PS_ARRAY && PS_typeof(*e) != PS_PACKEDARRAY) ||
+        e->length != 256)
+        return nullptr;
+    for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next) {
+        if (f->record_id != r->glyph_cache_id) continue;
+        const bool same = f->encoding_elements && f->encoding_array == e->value.array &&
+                          std::memcmp(f->encoding_elements, e->value.array, 256 * sizeof(PSObject)) == 0 &&
+                          std::strcmp(f->ps_name, name) == 0;
+        return same ? f : nullptr;
+    }
+    return nullptr;
+}
+
+// Records are known by their glyph cache id; a record is remembered by
+// one resource at a time.
+PDFFontResource* remember_record(PDFFontResource* f, const FontRecord* r, const PSObject* array) {
+    for (PDFFontResource* other = PDFWrite.fonts; other; other = other->next)
+        if (other->record_id == r->glyph_cache_id) other->record_id = 0;
+    f->record_id = r->glyph_cache_id;
+    f->encoding_array = nullptr;
+    if (!array || !f->encoding || array->length != 256 ||
+        (PS_typeof(*array) != PS_ARRAY && PS_typeof(*array) != PS_PACKEDARRAY))
+        return f;
+    if (!f->encoding_elements)
+        f->encoding_elements = static_cast<PSObject*>(PDFWrite_AllocArray(256, sizeof(PSObject)));
+    if (f->encoding_elements) {
+        std::memcpy(f->encoding_elements, array->value.array, 256 * sizeof(PSObject));
+        f->encoding_array = array->value.array;
+    }
+    return f;
+}
+
 PDFEncoding* encoding_of(PSDict* font, const char* name) {
     PSObject* e = Font_Lookup(font, "Encoding");
     if (!e) {
@@ -158,9 +196,11 @@ PDFFontResource* PDFWrite_RegisterFont(FontRecord* r) {
     }
     const char* name = Font_GetName(r->dict);
     const std::string ps_name = name ? name : "";
+    const PSObject* array = Font_Lookup(r->dict, "Encoding");
+    if (PDFFontResource* f = registered_before(r, array, ps_name.c_str())) return f;
     PDFEncoding* encoding = encoding_of(r->dict, ps_name.c_str());
     for (PDFFontResource* f = PDFWrite.fonts; f; f = f->next)
-        if (f->encoding == encoding && ps_name == f->ps_name) return f;
+        if (f->encoding == encoding && ps_name == f->ps_name) return remember_record(f, r, array);
 
     auto* f = static_cast<PDFFontResource*>(PDFWrite_Alloc(sizeof(PDFFontResource)));
     if (!f) return nullptr;
@@ -180,7 +220,7 @@ PDFFontResource* PDFWrite_RegisterFont(FontRecord* r) {
     f->next = PDFWrite.fonts;
     PDFWrite.fonts = f;
     PS_Message("PDFWrite: Register font: ", f->ps_name);
-    return f;
+    return remember_record(f, r, array);
 }
 
 void PDFWrite_BeginPageFonts() {

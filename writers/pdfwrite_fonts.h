@@ -34,6 +34,13 @@ struct PDFFontResource {
     int weight;
     int italic;
     char* ps_name;
+    // The font record it was last registered for (its glyph cache id, never
+    // given to another record), that record's Encoding array and a copy of
+    // the array's elements then: a record registered again with the same
+    // array holding the same elements is this resource without the search.
+    uint64_t record_id;
+    const PSObject* encoding_array;
+    PSObject* encoding_elements;
 };
 
 // The resource of a font record, made current (and created on first use);

@@ -220,6 +220,39 @@ TEST_F(TextTest, SameNameWithTwoEncodingsGivesTwoResources) {
     EXPECT_NE(file.find("/Differences [ 65/B]"), std::string::npos) << file;
 }
 
+// A font selected again is the resource it was unless its Encoding array
+// now holds other names, another array took its place, or it has another
+// name: then the pair of name and encoding it now has is a resource of its
+// own.
+TEST_F(TextTest, AFontSelectedAgainIsItsResourceUntilItsEncodingOrNameChanges) {
+    struct Case {
+        const char* change;
+        bool second_resource;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", false, "/Differences [ 32/space 65/A/B/C 97/a]"},
+        {"F /Encoding get 65 /A put", false, "/Differences [ 32/space 65/A/B/C 97/a]"},
+        {"F /Encoding get 65 /B put", true, "/Differences [ 32/space 65/B/B/C 97/a]"},
+        // The record reads the dictionary it was made of, not the scaled copy.
+        {"/TestSans findfont /Encoding [ F /Encoding get aload pop ] dup 67 /A put put", true,
+         "/Differences [ 32/space 65/A/B/A 97/a]"},
+        {"/TestSans findfont /FontName /Renamed put", true, "/BaseFont /Renamed"},
+    };
+    PDFWrite_SetParam("Embed_Fonts", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        // A font of its own: the changes stay in the font they were made to.
+        ASSERT_EQ(RunPS(DeviceFont("TestSans", "TestSans").c_str()), 0);
+        const std::string file = ExportPage(
+            "again.pdf", std::string("/F /TestSans findfont 10 scalefont def F setfont 100 700 moveto (A) show ") +
+                             "F setfont (B) show " + c.change + " F setfont 100 600 moveto (A) show");
+        EXPECT_NE(file.find("/Name /F0"), std::string::npos);
+        EXPECT_EQ(file.find("/Name /F1") != std::string::npos, c.second_resource) << file;
+        EXPECT_NE(file.find(c.written), std::string::npos) << file;
+    }
+}
+
 TEST_F(TextTest, SvgTextUsesGlyphMapsAndPrivateUseCodes) {
     // Long: 40 units of U+00E9, more references than the glyph text holds.
     ASSERT_EQ(ChangeProcedures("/PDF.LoadToUnicodeMap { << /A 38 /B 9 /Long 80 string 0 2 79 { 1 index exch 1 add 233 put } "

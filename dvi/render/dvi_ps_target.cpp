@@ -1,9 +1,11 @@
 #include "dvi/render/dvi_ps_target.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "dvi/dvi_message.h"
@@ -56,16 +58,23 @@ int32_t run_operator(const char* name)
     return PS_execobject(object, nullptr);
 }
 
+// The operators a rule is drawn with, from systemdict.
+struct RuleOperators {
+    PSObject gsave{}, translate{}, dtransform{}, newpath{}, moveto{}, rlineto{}, closepath{}, fill{}, grestore{};
+    bool found = false;
+};
+
 struct PrologTable {
     bool taken = false;
     PSObject texdict{};
     std::map<std::string, PSObject> procedures;
     PSObject internal_bop{};
     bool has_internal_bop = false;
+    RuleOperators rule;
 };
 PrologTable prolog;
 
-const char* const PROLOG_PROCEDURES[] = {"DVIbop", "DVIorigin", "eop", "DVIshowpage", "rectfill*", "fillpage", "@beginspecial",
+const char* const PROLOG_PROCEDURES[] = {"DVIbop", "DVIorigin", "eop", "DVIshowpage", "fillpage", "@beginspecial",
                                          "@setspecial", "@endspecial", "ImportPSFile", "findDVIfont",
                                          "DVIhasoutline"};
 
@@ -369,13 +378,77 @@ void text_run(void*, const DVI_TextRun& run)
         report(PSE_limitcheck, "a string of " + run.font->name);
 }
 
+// A rule as the prolog's rectfill* draws it, by the operators themselves
+// (its procedure, some twenty operators through the interpreter for every
+// rule, was a tenth of a long export): TeX's rules are at least a pixel
+// wide each way, as dvips draws them; (x, y) are whole pixels cut down
+// from the rule's place, and the rule goes half a pixel right and down,
+// where its place lies on average, so that a raster device, which paints
+// every pixel a rule touches, paints the pixels of dvips's rule. The
+// numbers are the interpreter's: single-precision reals.
+int32_t draw_rule(float x, float y, float width, float height)
+{
+    if (!prolog.taken)
+        DVI_PS_Take_Prolog();
+    const RuleOperators& op = prolog.rule;
+    if (!op.found)
+        return PSE_undefined;
+    if (int32_t error = PS_execobject(op.gsave, nullptr))
+        return error;
+    PS_push_real(x);
+    PS_push_real(y);
+    int32_t error = PS_execobject(op.translate, nullptr);
+    if (!error) {
+        PS_push_real(0.5f);
+        PS_push_real(0.5f);
+        error = PS_execobject(op.translate, nullptr);
+    }
+    if (!error) {
+        PS_push_int(1);
+        PS_push_int(0);
+        error = PS_execobject(op.dtransform, nullptr);
+    }
+    if (!error) {
+        const float dy = PS_pop_number(" in a rule");
+        const float dx = PS_pop_number(" in a rule");
+        const float sum = std::fabs(dx) + std::fabs(dy);
+        if (sum == 0)
+            error = PSE_undefinedresult;
+        const float pixel = 1.0f / sum;
+        if (std::fabs(height) < pixel)
+            height = height < 0 ? -pixel : pixel;
+        if (std::fabs(width) < pixel)
+            width = pixel;
+    }
+    // "0 0 width height rectfill", as the page setup defines rectfill.
+    if (!error)
+        error = PS_execobject(op.newpath, nullptr);
+    const std::pair<float, float> steps[] = {{width, 0.0f}, {0.0f, height}, {-width, 0.0f}};
+    if (!error) {
+        PS_push_int(0);
+        PS_push_int(0);
+        error = PS_execobject(op.moveto, nullptr);
+    }
+    for (const auto& [dx, dy] : steps) {
+        if (error)
+            break;
+        PS_push_real(dx);
+        PS_push_real(dy);
+        error = PS_execobject(op.rlineto, nullptr);
+    }
+    if (!error)
+        error = PS_execobject(op.closepath, nullptr);
+    if (!error)
+        error = PS_execobject(op.fill, nullptr);
+    const int32_t restored = PS_execobject(op.grestore, nullptr);
+    return error ? error : restored;
+}
+
 void rule(void*, double x, double y, double width, double height)
 {
-    push_real(x);
-    push_real(y);
-    push_real(width);
-    push_real(-height);
-    report(run_prolog("rectfill*"), "a rule");
+    report(draw_rule(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                     static_cast<float>(-height)),
+           "a rule");
 }
 
 void set_color(void* context, const char* spec)
@@ -559,6 +632,18 @@ bool DVI_PS_Take_Prolog()
     if (PSObject* bop = entry_of(PS_internaldict, "BOP")) {
         prolog.internal_bop = *bop;
         prolog.has_internal_bop = true;
+    }
+    RuleOperators& rule = prolog.rule;
+    const std::pair<PSObject*, const char*> operators[] = {
+        {&rule.gsave, "gsave"},     {&rule.translate, "translate"}, {&rule.dtransform, "dtransform"},
+        {&rule.newpath, "newpath"}, {&rule.moveto, "moveto"},       {&rule.rlineto, "rlineto"},
+        {&rule.closepath, "closepath"}, {&rule.fill, "fill"},       {&rule.grestore, "grestore"}};
+    rule.found = true;
+    for (const auto& [into, name] : operators) {
+        const PSObject* op = entry_of(PS_systemdict, name);
+        if (op)
+            *into = *op;
+        rule.found = rule.found && op;
     }
     return true;
 }

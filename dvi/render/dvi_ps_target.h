@@ -1,5 +1,5 @@
 // The draw target over the PostScript interpreter: what a DVI page asks
-// for becomes calls of the prolog's procedures ("DVIbop", "eop", "rectfill*",
+// for becomes calls of the prolog's procedures ("DVIbop", "eop",
 // "@beginspecial" ...). Names from the DVI data (font names, colour models
 // and words) are handed over as name objects and numbers as numbers; only
 // the PostScript that specials carry is run as text, in the interpreter's
@@ -13,7 +13,8 @@
 // and run as document content.
 //
 // Characters go to the show engine's Show_StringAt, with the font made
-// current by Select_DVI_Font whenever the font or size changes.
+// current by Select_DVI_Font whenever the font or size changes. Rules are
+// drawn by systemdict's operators as the prolog's rectfill* draws them.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +46,10 @@ struct DVI_PSTargetOptions {
 // must outlive it.
 DVI_DrawTarget DVI_PS_Target(const DVI_PSTargetOptions* options);
 
-// Takes the prolog's procedures ("DVIbop", "eop", "rectfill*", "fillpage",
+// Takes the prolog's procedures ("DVIbop", "eop", "fillpage",
 // "findDVIfont", the @ procedures of figures, "ImportPSFile") from TeXDict
-// and the per-page procedure from internaldict. Call it while no document
+// and the per-page procedure from internaldict, and the operators a rule
+// is drawn with from systemdict. Call it while no document
 // content has run since the prolog was loaded. False (reported) without a
 // loaded prolog. A page start takes them when nobody did.
 bool DVI_PS_Take_Prolog();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dvi/dvi_document.h"
@@ -18,6 +19,7 @@
 #include "dvi/render/dvi_ps_page.h"
 #include "dvi/render/dvi_ps_target.h"
 #include "dvi/tex_font.h"
+#include "build_paths.h"
 #include "dvi_builder.h"
 #include "font_files.h"
 #include "graphics/tests/graphics_kernel.h"
@@ -169,8 +171,9 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     target.page_start(target.context, start);
     EXPECT_EQ(Stack(), "3 2 /DVIbop /DVIorigin");
     PS_ocount = 0;
+    // Rules are drawn by the operators themselves (RulesAreDrawnAsThePrologDrawsThem).
     target.rule(target.context, 1, 2, 3, 4);
-    EXPECT_EQ(Stack(), "1 2 3 -4 /rectfill*");
+    EXPECT_EQ(Stack(), "");
     PS_ocount = 0;
     const std::string figure = std::string(std::getenv("PELLIX_TEST_ROOT")) + "/fig.eps";
     std::ofstream(figure) << "%!PS-Adobe-3.0 EPSF-3.0\n";
@@ -188,6 +191,71 @@ TEST_F(PSTargetTest, PagesRulesAndFigures)
     PS_ocount = 0;
     target.postscript(target.context, DVI_PSKind::Literal, "7 8", 1, 2);
     EXPECT_EQ(Stack(), "7 8");
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The definitions from `start` through the "bind def" that ends `last`.
+std::string definitions(const std::string& text, const std::string& start, const std::string& last)
+{
+    const size_t from = text.find(start);
+    const size_t end = text.find("bind def", text.find(last, from));
+    return from == std::string::npos || end == std::string::npos ? "" : text.substr(from, end + 8 - from);
+}
+
+// A rule is what the prolog's rectfill* (over the page setup's rectfill)
+// draws: at least a pixel each way, half a pixel right and down, in any
+// space the page is in.
+TEST_F(PSTargetTest, RulesAreDrawnAsThePrologDrawsThem)
+{
+    const std::string setup = file_text(std::string(PELLIX_TEXMF_DIR) + "/psrender/psrender.ps");
+    const std::string prolog = file_text(std::string(PELLIX_TEXMF_DIR) + "/dvi/dvi.ps");
+    const std::string procedures = definitions(setup, "/.rectpath", "/rectfill ") + "\n" +
+                                   definitions(prolog, "/rectfill* {", "/rectfill* {");
+    ASSERT_NE(procedures.find("/.rectpaths"), std::string::npos);
+    ASSERT_NE(procedures.find("/rectfill*"), std::string::npos);
+    ASSERT_EQ(RunPS(("/oracle 10 dict def oracle begin " + procedures + " end").c_str()), 0)
+        << gtest_graphics::LastErrorName();
+    struct Case {
+        const char* space;
+        double x, y, width, height;
+    };
+    const Case cases[] = {
+        {"", 1, 2, 3, 4},
+        {"0.1 0.1 scale", 1, 2, 3, 4},
+        {"", 1, 2, 0.25, 4},
+        {"", 1, 2, 3, 0.25},
+        {"2 0.5 scale 30 rotate", 1, 2, 0.25, 0.25},
+        {"-1 1 scale", 7.5, -2, 40, 0.5},
+    };
+    auto fills = [] {
+        std::string drawn;
+        for (const std::string& line : RecordingDriver_Log())
+            if (line.rfind("Fill", 0) == 0)
+                drawn += line + "\n";
+        return drawn;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.space) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        RecordingDriver_Clear();
+        ASSERT_EQ(RunPS((std::string("gsave ") + c.space).c_str()), 0);
+        target.rule(target.context, c.x, c.y, c.width, c.height);
+        ASSERT_EQ(RunPS("grestore"), 0);
+        const std::string drawn = fills();
+        EXPECT_EQ(Stack(), "");
+        RecordingDriver_Clear();
+        char call[160];
+        std::snprintf(call, sizeof call, "gsave %s oracle begin %g %g %g %g rectfill* end grestore", c.space, c.x,
+                      c.y, c.width, -c.height);
+        ASSERT_EQ(RunPS(call), 0) << gtest_graphics::LastErrorName();
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn, fills());
+        PS_ocount = 0;
+    }
 }
 
 // A document that puts its own operators into userdict, or its own

@@ -1,6 +1,7 @@
 #include "dvi/dvi_page_walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "dvi/dvi_opcodes.h"
@@ -35,6 +36,41 @@ void DVI_Skip_Font_Def(DVI_Source* source, int opcode)
         DVI_Skip(source, a + l);
 }
 
+namespace {
+
+// The parameter bytes of each command a walk passes over without looking
+// at it, -1 for those it stops at (eop, specials, font definitions and
+// what has no place in a page).
+struct SkipTable {
+    int8_t bytes[256];
+    SkipTable()
+    {
+        for (int opcode = 0; opcode < 256; ++opcode)
+            bytes[opcode] = static_cast<int8_t>(opcode == DVI_EOP ? -1 : DVI_Fixed_Parameter_Bytes(opcode));
+    }
+};
+
+// Passes over the commands of fixed length that lie whole in the source's
+// window: most of a page, where a walk command by command (the walks of
+// every page for the colours and the paper as a document opens) cost a
+// tenth of a long export.
+void skip_fixed_commands(DVI_Source* source)
+{
+    static const SkipTable table;
+    const uint8_t* window = source->window;
+    int cursor = source->cursor;
+    const int end = source->window_end;
+    while (cursor < end) {
+        const int n = table.bytes[window[cursor]];
+        if (n < 0 || cursor + 1 + n > end)
+            break;
+        cursor += 1 + n;
+    }
+    source->cursor = cursor;
+}
+
+}  // namespace
+
 bool DVI_Walk_Page(DVI_Source* source, const DVI_PageWalk& walk, std::string* error)
 {
     auto fail = [&](const char* format, int opcode, int64_t offset) {
@@ -49,6 +85,7 @@ bool DVI_Walk_Page(DVI_Source* source, const DVI_PageWalk& walk, std::string* er
         return fail("Page does not start with bop (code %d at %lld)", opcode, start);
     DVI_Skip(source, DVI_BOP_LENGTH - 1);
     for (;;) {
+        skip_fixed_commands(source);
         int64_t offset = DVI_Tell(source);
         opcode = DVI_Get_Byte(source);
         if (opcode < 0)

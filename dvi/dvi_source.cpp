@@ -117,18 +117,6 @@ void DVI_Skip(DVI_Source* source, int64_t n)
     }
 }
 
-int64_t DVI_Tell(const DVI_Source* source)
-{
-    int64_t unread = source->window_end - source->cursor;
-    if (source->fd >= 0)
-        return source->file_position - unread;
-    if (source->engine)
-        return source->next_engine_offset - unread;
-    if (source->memory)
-        return source->cursor;
-    return -unread;
-}
-
 int64_t DVI_Remaining(const DVI_Source* source)
 {
     int64_t total = 0;

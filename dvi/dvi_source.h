@@ -64,7 +64,18 @@ int32_t DVI_Get_Signed(DVI_Source* source, int n);
 // Skips n bytes (stops at the end of data).
 void DVI_Skip(DVI_Source* source, int64_t n);
 
-// The offset of the next unread byte.
-int64_t DVI_Tell(const DVI_Source* source);
+// The offset of the next unread byte. Inline: the page walks ask it at
+// every command.
+inline int64_t DVI_Tell(const DVI_Source* source)
+{
+    const int64_t unread = source->window_end - source->cursor;
+    if (source->fd >= 0)
+        return source->file_position - unread;
+    if (source->engine)
+        return source->next_engine_offset - unread;
+    if (source->memory)
+        return source->cursor;
+    return -unread;
+}
 // Bytes between the next unread byte and the end of the data.
 int64_t DVI_Remaining(const DVI_Source* source);

@@ -96,6 +96,85 @@ TEST_F(EngineBufferTest, SpecialIsReadAgainAcrossRuns)
     EXPECT_EQ(std::string(buffer), text + "\x8c");
 }
 
+// A page walk passes over every command of fixed length and stops at each
+// special, font definition and the eop, wherever the source's runs and
+// windows end: from the engine's runs of any length, from memory and from
+// a file, every special is found at its offset; a command cut off by the
+// end of the data fails the walk at the command.
+TEST_F(EngineBufferTest, AWalkFindsEverySpecialAtItsOffsetWhereverTheBytesEnd)
+{
+    DviBuilder b;
+    b.preamble();
+    const int64_t page = b.size();
+    b.bop(1);
+    std::vector<std::pair<int64_t, std::string>> expected;
+    auto special = [&](const std::string& text) {
+        expected.emplace_back(b.size(), text);
+        b.special(text);
+    };
+    // Each command with parameters of each length: set, set_rule, put,
+    // put_rule, right, w, x, down, y, z and fnt, the one-byte commands
+    // between.
+    const std::vector<std::pair<int, int>> commands = {
+        {'A', 0},   {128, 1}, {129, 2}, {130, 3}, {131, 4}, {132, 8}, {133, 1}, {136, 4}, {137, 8},
+        {138, 0},   {141, 0}, {142, 0}, {143, 1}, {146, 4}, {147, 0}, {148, 1}, {151, 4}, {152, 0},
+        {153, 1},   {156, 4}, {157, 1}, {160, 4}, {161, 0}, {162, 1}, {165, 4}, {166, 0}, {167, 1},
+        {170, 4},   {171, 0}, {234, 0}, {235, 1}, {238, 4}};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [opcode, parameters] : commands) {
+            b.op(opcode);
+            for (int k = 0; k < parameters; ++k)
+                b.op(0x80 + k);
+        }
+        special("round " + std::to_string(round));
+        b.font_def({round, "cmr10"});
+    }
+    special("last");
+    b.eop();
+    auto walk_finds = [&](DVI_Source* source) {
+        std::vector<std::pair<int64_t, std::string>> found;
+        DVI_PageWalk walk;
+        walk.on_special = [&](int64_t offset, const std::string& text) { found.emplace_back(offset, text); };
+        std::string error;
+        EXPECT_TRUE(DVI_Walk_Page(source, walk, &error)) << error;
+        return found;
+    };
+    engine.bytes = b.bytes;
+    engine.publish(1, 1, 1000);
+    for (int run_length : {1, 2, 3, 7, 4096}) {
+        SCOPED_TRACE("runs of " + std::to_string(run_length));
+        engine.run_length = run_length;
+        DVI_Source source;
+        DVI_Source_Open_Engine(&source, &engine.buffer, EngineStandIn::get, page);
+        EXPECT_EQ(walk_finds(&source), expected);
+    }
+    {
+        SCOPED_TRACE("memory");
+        DVI_Source source;
+        DVI_Source_Open_Memory(&source, b.bytes.data(), static_cast<int32_t>(b.size()), static_cast<int32_t>(page));
+        EXPECT_EQ(walk_finds(&source), expected);
+    }
+    {
+        SCOPED_TRACE("file");
+        Write_Bytes(folder.file("walk.dvi"), b.bytes);
+        const int fd = open(folder.file("walk.dvi").c_str(), O_RDONLY);
+        DVI_Source source;
+        DVI_Source_Open_File(&source, fd, page);
+        EXPECT_EQ(walk_finds(&source), expected);
+        close(fd);
+    }
+    // The data ends inside a set_rule's parameters.
+    std::vector<unsigned char> cut(b.bytes.begin(), b.bytes.begin() + page + 45 + 3);
+    ASSERT_EQ(cut[page + 45], 'A');
+    cut.push_back(132);
+    cut.push_back(0);
+    DVI_Source source;
+    DVI_Source_Open_Memory(&source, cut.data(), static_cast<int32_t>(cut.size()), static_cast<int32_t>(page));
+    std::string error;
+    EXPECT_FALSE(DVI_Walk_Page(&source, DVI_PageWalk{}, &error));
+    EXPECT_EQ(error, "Unexpected end of DVI data (code 132 at " + std::to_string(page + 48) + ")");
+}
+
 TEST_F(EngineBufferTest, ExportWithoutEngineDocumentFails)
 {
     DVI_Document disk;

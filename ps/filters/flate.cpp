@@ -13,9 +13,17 @@ struct FlateDecoder::State {
 
 struct FlateEncoder::State {
     z_stream z{};
+    int level = Z_DEFAULT_COMPRESSION;
     bool ready = false;
     bool finished = false;
     CodecMessages messages;
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (ready)
+            deflateEnd(&z);
+    }
 };
 
 namespace {
@@ -36,6 +44,13 @@ const char* inflate_problem(int rc) {
         return "unknown ZLIB error code";
     }
 }
+
+// The deflate state of the last encoder that ended, reset, for the next
+// one of its level: a document writes a content stream a page, and a new
+// state's allocation and clearing for each was a twentieth of a long
+// export's deflate. The state holds its own address (zlib checks it), so
+// the whole record is kept.
+thread_local std::unique_ptr<FlateEncoder::State> spare_encoder;
 
 }  // namespace
 
@@ -82,18 +97,30 @@ CodecStep FlateDecoder::decode(std::span<const uint8_t> in, std::span<uint8_t> o
     return step;
 }
 
-FlateEncoder::FlateEncoder(int level, CodecMessages messages) : state_(std::make_unique<State>()) {
-    state_->messages = std::move(messages);
+FlateEncoder::FlateEncoder(int level, CodecMessages messages) {
     if (level < 0 || level > 9)
         level = Z_DEFAULT_COMPRESSION;
+    if (spare_encoder && spare_encoder->level == level) {
+        state_ = std::move(spare_encoder);
+        state_->messages = std::move(messages);
+        return;
+    }
+    state_ = std::make_unique<State>();
+    state_->messages = std::move(messages);
+    state_->level = level;
     state_->ready = deflateInit(&state_->z, level) == Z_OK;
     if (!state_->ready)
         state_->messages("ERROR:Error in deflate algorithm");
 }
 
 FlateEncoder::~FlateEncoder() {
-    if (state_->ready)
-        deflateEnd(&state_->z);
+    // deflateReset leaves the state as deflateInit made it, window and
+    // buffers kept.
+    if (state_->ready && deflateReset(&state_->z) == Z_OK) {
+        state_->finished = false;
+        state_->messages = nullptr;
+        spare_encoder = std::move(state_);
+    }
 }
 
 void FlateEncoder::encode(std::span<const uint8_t> data, std::vector<uint8_t>& out) {

@@ -11,8 +11,11 @@
 #include "ps/filters/runlength_decode.h"
 #include "ps/filters/subfile_decode.h"
 
+#include <zlib.h>
+
 #include <memory>
 #include <random>
+#include <string>
 
 using namespace pellix::ps;
 using namespace pellix::ps::testing;
@@ -371,6 +374,41 @@ TEST(Flate, RoundTripAndCorruption) {
     run_decoder(broken, packed);
     ASSERT_FALSE(m.list.empty());
     EXPECT_EQ(m.list[0].rfind("ERROR: FlateDecode_Read ", 0), 0u) << m.list[0];
+}
+
+// Encoders one after another, of one level and of others, one left
+// unfinished among them, each write the stream zlib writes for its level
+// from a fresh start.
+TEST(Flate, EachEncoderWritesTheStreamOfAFreshStart) {
+    struct Case {
+        int level;
+        unsigned seed;
+        bool finished;
+    };
+    const Case cases[] = {{6, 1, true}, {6, 2, true}, {9, 3, true}, {6, 4, false},
+                          {6, 5, true}, {1, 6, true}, {-1, 7, true}, {6, 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.seed));
+        // Text of a page's content: numbers and words that repeat.
+        std::string text;
+        std::mt19937 random(c.seed);
+        for (int i = 0; i < 4000; ++i)
+            text += std::to_string(random() % 700) + " " + (random() % 3 ? "Td [(word)-333(other)]TJ\n" : "l\n");
+        const std::vector<uint8_t> data(text.begin(), text.end());
+        std::vector<uint8_t> packed;
+        FlateEncoder encoder(c.level, [](const std::string&) {});
+        encoder.encode(data, packed);
+        if (!c.finished)
+            continue;
+        encoder.finish(packed);
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        std::vector<uint8_t> fresh(size);
+        ASSERT_EQ(compress2(fresh.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                            c.level < 0 ? Z_DEFAULT_COMPRESSION : c.level),
+                  Z_OK);
+        fresh.resize(size);
+        EXPECT_EQ(packed, fresh);
+    }
 }
 
 // Hostile input ends every decoder cleanly.

@@ -1,6 +1,5 @@
 // The font dictionaries of a document and the loading of the font
 // programs they embed.
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -66,7 +65,7 @@ void put_widths(PSStream* s, const PDFFontResource* f) {
     int w[256];
     int first = -1, last = -1;
     for (int c = 0; c < 256; ++c) {
-        w[c] = static_cast<int>(std::lround(f->glyph_widths[c]));
+        w[c] = f->written_widths[c];
         if (w[c] != 0) {
             if (first < 0) first = c;
             last = c;

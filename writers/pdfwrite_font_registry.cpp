@@ -1,4 +1,5 @@
 // The registry of font resources and encodings.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,7 @@ void glyph_widths_of(const FontRecord* r, const PDFEncoding* encoding, PDFFontRe
             f->glyph_widths[code] = static_cast<float>(width * static_cast<double>(r->units) * 1000.0);
             f->has_glyph_widths = true;
         }
+        f->written_widths[code] = static_cast<int32_t>(std::lround(f->glyph_widths[code]));
     }
 }
 

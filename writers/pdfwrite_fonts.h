@@ -27,6 +27,8 @@ struct PDFFontResource {
     // The font's own advances in 1/1000 of text space, for /Widths and for
     // where a viewer ends a run; valid when has_glyph_widths.
     float glyph_widths[256];
+    // The same rounded as /Widths writes them.
+    int32_t written_widths[256];
     bool has_glyph_widths;
     uint8_t used_chars[256];
     float scale;  // 1 / the font record's unit size

@@ -3,6 +3,7 @@
 #include "writers/pdfwrite_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,9 +92,9 @@ void to_text_space(float x, float y, float* out_x, float* out_y) {
 float run_end(float px, const unsigned char* bytes, int length, float dx, float dy) {
     const PDFFontResource* font = PDFWrite_Text.font;
     if (font && font->has_glyph_widths) {
-        double sum = 0;
-        for (int i = 0; i < length; ++i) sum += std::lround(font->glyph_widths[bytes[i]]);
-        return px + static_cast<float>(sum / 1000.0);
+        int64_t sum = 0;
+        for (int i = 0; i < length; ++i) sum += font->written_widths[bytes[i]];
+        return px + static_cast<float>(static_cast<double>(sum) / 1000.0);
     }
     const GState& g = PS_GState;
     float ax = dx, ay = dy;

@@ -129,6 +129,7 @@ int buf_rename(TextBuffer* buffer, const char* name) {
     }
     buf_free(buffer->name);
     buffer->name = copy;
+    buf_countnamechange();
     // The buffer now stands for another file: what was known of the old one
     // no longer holds, and whatever the new name holds gets a backup first.
     if (BufferFile* file = buffer->file) {

@@ -1,4 +1,5 @@
 // The buffer list and the lifecycle of buffers: create, duplicate, kill.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +37,14 @@ void pool_buffer_record(TextBuffer* buffer) {
     buffer_pool = buffer;
 }
 
+std::atomic<uint32_t> name_changes{0};
+std::atomic<uint32_t> destroyed{0};
+
 }  // namespace
+
+uint32_t buf_namechanges() { return name_changes; }
+uint32_t buf_destroyed() { return destroyed; }
+void buf_countnamechange() { ++name_changes; }
 
 TextBuffer* buf_find(const char* name) {
     for (TextBuffer* b = buf_first; b; b = b->next)
@@ -72,6 +80,7 @@ TextBuffer* buf_create(const char* name) {
         static_cast<UndoRecord**>(buf_alloc(buffer->undosize * sizeof(UndoRecord*), "UNDO Stack"));
     buffer->next = buf_first;
     buf_first = buffer;
+    buf_countnamechange();
     return buffer;
 }
 
@@ -142,6 +151,8 @@ bool unlink_buffer(TextBuffer* buffer) {
     for (TextBuffer** p = &buf_first; *p; p = &(*p)->next) {
         if (*p == buffer) {
             *p = buffer->next;
+            ++destroyed;
+            buf_countnamechange();
             return true;
         }
     }

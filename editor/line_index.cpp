@@ -52,21 +52,24 @@ void report_line_limit() {
         "Pellix Text Editor limitaation", 0, 1);
 }
 
-// The highest edit count any buffer has had; read from other threads.
-std::atomic<uint32_t> highest_edits{0};
+// The highest edit count any buffer has had.
+uint32_t highest_edits = 0;
 
 }  // namespace
 
 void buf_countedit(TextBuffer* buffer, int line) {
-    buffer->edits = std::max(highest_edits.load(), buffer->edits) + 1;
-    highest_edits = buffer->edits;
+    const uint32_t count = std::max(highest_edits, buffer->edits) + 1;
+    std::atomic_ref<uint32_t>(buffer->edits).store(count);
+    highest_edits = count;
     TextBuffer::EditChange& slot = buffer->changes[buffer->change_next];
     buffer->change_floor = std::max(buffer->change_floor, slot.edits);
     slot = {buffer->edits, std::max(line, 0)};
     buffer->change_next = (buffer->change_next + 1) % static_cast<int>(std::size(buffer->changes));
 }
 
-uint32_t buf_lastedit() { return highest_edits; }
+uint32_t buf_editcount(const TextBuffer* buffer) {
+    return std::atomic_ref<uint32_t>(const_cast<TextBuffer*>(buffer)->edits).load();
+}
 
 int buf_changedsince(const TextBuffer* buffer, uint32_t edits) {
     if (edits == buffer->edits) return buffer->lines;

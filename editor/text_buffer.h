@@ -135,10 +135,19 @@ int buf_kill(TextBuffer* buffer);
 // new buffer's.
 void buf_countedit(TextBuffer* buffer, int line);
 
-// The highest edit count any buffer has had: it moves on with every edit
-// of any buffer (killing one included). Safe to read from any thread, to
-// tell whether a copy taken on the editor's thread may still be used.
-uint32_t buf_lastedit();
+// Moves on each time a buffer is made, renamed or destroyed. Safe to read
+// from any thread, to tell whether the buffers' names read on the editor's
+// thread are still theirs.
+uint32_t buf_namechanges();
+void buf_countnamechange();
+// How many buffers were destroyed so far; safe to read from any thread: the
+// buffers known when it had its value live while it keeps it.
+uint32_t buf_destroyed();
+
+// The buffer's own edit count, read from any thread while the buffer lives
+// (buf_destroyed has not moved since it was known): a copy of its text
+// holds while the count stays, whatever other buffers (the console) take.
+uint32_t buf_editcount(const TextBuffer* buffer);
 
 // The lowest line that may differ from the text the buffer held at the
 // edit count `edits` (a count it had); lines when none changed, 0 when the

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,8 @@ int call_result = 0;
 bool call_done = false;
 const std::function<void()>* job = nullptr;
 bool job_done = false;
+// The jobs posted, in the order posted.
+std::deque<std::function<void()>>& posted = *new std::deque<std::function<void()>>;
 
 std::atomic<bool> running{false};
 std::thread::id waiting_thread;
@@ -60,6 +63,28 @@ void hand_to_worker(const std::function<int()>& call)
     changed.notify_all();
 }
 
+// On the waiting thread: the jobs posted so far, oldest first (a job may
+// post more).
+void run_posted()
+{
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (posted.empty())
+                return;
+            next = std::move(posted.front());
+            posted.pop_front();
+        }
+        next();
+    }
+}
+
+bool on_waiting_thread()
+{
+    return !running || std::this_thread::get_id() == waiting_thread;
+}
+
 }  // namespace
 
 bool Engine_Call_Running() { return running; }
@@ -76,19 +101,26 @@ int Run_Engine_Call(const std::function<int()>& call, bool pump_events)
     // while the engine starts, not after the first interval.
     if (pump_events)
         pump();
+    auto pumped = std::chrono::steady_clock::now();
     int result = 0;
     while (true) {
         const std::function<void()>* next = nullptr;
+        bool done = false;
         {
             std::unique_lock<std::mutex> guard(lock);
-            changed.wait_for(guard, PUMP_INTERVAL, [] { return call_done || (job && !job_done); });
-            if (job && !job_done) {
+            changed.wait_for(guard, PUMP_INTERVAL,
+                             [] { return call_done || (job && !job_done) || !posted.empty(); });
+            if (job && !job_done)
                 next = job;
-            } else if (call_done) {
-                result = call_result;
-                break;
-            }
+            else if (call_done)
+                done = true;
+            result = call_result;
         }
+        // What the engine posted came before the job it waits for, and
+        // before its call's end.
+        run_posted();
+        if (done)
+            break;
         if (next) {
             (*next)();
             std::lock_guard<std::mutex> guard(lock);
@@ -96,8 +128,12 @@ int Run_Engine_Call(const std::function<int()>& call, bool pump_events)
             changed.notify_all();
             continue;
         }
-        if (pump_events)
+        // The posted outputs wake this thread more often than the events
+        // need a look.
+        if (pump_events && std::chrono::steady_clock::now() - pumped >= PUMP_INTERVAL) {
             pump();
+            pumped = std::chrono::steady_clock::now();
+        }
     }
     running = false;
     return result;
@@ -105,7 +141,8 @@ int Run_Engine_Call(const std::function<int()>& call, bool pump_events)
 
 void Run_On_Waiting_Thread(const std::function<void()>& work)
 {
-    if (!running || std::this_thread::get_id() == waiting_thread) {
+    if (on_waiting_thread()) {
+        run_posted();
         work();
         return;
     }
@@ -115,6 +152,18 @@ void Run_On_Waiting_Thread(const std::function<void()>& work)
     changed.notify_all();
     changed.wait(guard, [] { return job_done; });
     job = nullptr;
+}
+
+void Post_To_Waiting_Thread(std::function<void()> work)
+{
+    if (on_waiting_thread()) {
+        run_posted();
+        work();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    posted.push_back(std::move(work));
+    changed.notify_all();
 }
 
 }  // namespace TeXLink

@@ -28,8 +28,18 @@ int Run_Engine_Call(const std::function<int()>& call, bool pump_events = true);
 bool Engine_Call_Running();
 
 // Runs job on the thread waiting in Run_Engine_Call; directly when the
-// caller is that thread or no call runs. Used by the callbacks.
+// caller is that thread or no call runs. Used by the callbacks. The jobs
+// posted before it run first.
 void Run_On_Waiting_Thread(const std::function<void()>& job);
+
+// Hands job to the thread waiting in Run_Engine_Call without waiting for
+// it: it runs there at that thread's next look, after the jobs posted
+// before it, and at the latest before the call returns. Directly (after
+// those) when the caller is that thread or no call runs. For the callbacks
+// whose answer the engine can be given at once: the engine goes on while
+// the waiting thread is busy (painting), and its outputs reach the
+// buffers in the order it made them.
+void Post_To_Waiting_Thread(std::function<void()> job);
 
 // A callback installed in the engine that runs Body on the waiting thread:
 // Waiting_Thread_Callback<Input_Open>::call has Input_Open's signature.

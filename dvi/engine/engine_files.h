@@ -87,6 +87,13 @@ TextBuffer* TeXFile_Buffer(DVI_Document* document, uint32_t offset);
 
 // The callbacks.
 int Input_Open(TeXFileRec* file);
+// Input_Open's steps for a buffer that holds the file: it is read again
+// when another program rewrote it and it holds no edits (GUI thread); the
+// record is bound to it (any thread); it is marked as the engine's input
+// named `name`, a string that lives as long as the engine (GUI thread).
+void Refresh_Input_Buffer(TextBuffer* buffer);
+void Bind_Input_Buffer(TeXFileRec* file, TextBuffer* buffer);
+void Adopt_Input_Buffer(TextBuffer* buffer, const char* name);
 int Input_Line(TeXFileRec* file, char* destination, int size);
 const char* Input_Exists(const char* name);
 int Output_Open(TeXFileRec* file, int32_t position);

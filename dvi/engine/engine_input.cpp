@@ -23,24 +23,19 @@ bool on_buffer_list(const TextBuffer* wanted)
     return false;
 }
 
-void bind(TeXFileRec* file, TextBuffer* buffer)
-{
-    file->buffer = buffer;
-    file->served = 1;
-    file->position = 0;
-}
-
 std::string line_text(const TextBuffer* buffer, int line)
 {
     const LineBody* body = buf_line(buffer, line);
     return std::string(LineBody_text(body), body->length);
 }
 
+}  // namespace
+
 // A file another program wrote since its buffer was loaded (the .bbl that
 // BibTeX writes again, or was still writing when a pass first read it) is
 // read as it is now; a buffer with unsaved edits keeps them, as they are
 // what the user typesets.
-void bring_up_to_date(TextBuffer* buffer)
+void Refresh_Input_Buffer(TextBuffer* buffer)
 {
     if ((buffer->flags & (BUF_MODIFIED | BUF_INMEMORY | BUF_NOFILE)) || !buffer->file || !buffer->file->disk_known)
         return;
@@ -51,7 +46,26 @@ void bring_up_to_date(TextBuffer* buffer)
         TeX_Message(buffer->name, "INFO: Read again, changed on disk: ");
 }
 
-}  // namespace
+void Bind_Input_Buffer(TeXFileRec* file, TextBuffer* buffer)
+{
+    file->buffer = buffer;
+    file->served = 1;
+    file->position = 0;
+}
+
+void Adopt_Input_Buffer(TextBuffer* buffer, const char* name)
+{
+    // A source the user opened is an engine input from now on: its
+    // edits invalidate the pages typeset from it.
+    buffer->flags |= BUF_LOADED_FOR_ENGINE;
+    if (buffer->texname && !Same_TeX_Name(buffer->texname, name)) {
+        TeX_Message(buffer->name, "INFO: Source file: ");
+        TeX_Message(buffer->texname, "Fixed name from:   ");
+        TeX_Message(name, "           to:     ");
+    }
+    // The engine's own string: it lives as long as the engine.
+    buffer->texname = const_cast<char*>(name);
+}
 
 void Set_Shell_Hooks(const ShellHooks& hooks) { shell_hooks = hooks; }
 const ShellHooks& Shell() { return shell_hooks; }
@@ -69,18 +83,9 @@ int Input_Open(TeXFileRec* file)
     TeX_Message(name, "INFO: TeX Openning: ");
     if (TextBuffer* buffer = Find_TeX_Buffer(name)) {
         TeX_Message(buffer->name, "Openning file from buffer: ");
-        bring_up_to_date(buffer);
-        bind(file, buffer);
-        // A source the user opened is an engine input from now on: its
-        // edits invalidate the pages typeset from it.
-        buffer->flags |= BUF_LOADED_FOR_ENGINE;
-        if (buffer->texname && !Same_TeX_Name(buffer->texname, name)) {
-            TeX_Message(buffer->name, "INFO: Source file: ");
-            TeX_Message(buffer->texname, "Fixed name from:   ");
-            TeX_Message(name, "           to:     ");
-        }
-        // The engine's own string: it lives as long as the engine.
-        buffer->texname = const_cast<char*>(name);
+        Refresh_Input_Buffer(buffer);
+        Bind_Input_Buffer(file, buffer);
+        Adopt_Input_Buffer(buffer, name);
         return 1;
     }
     if (!Is_Buffered_TeX_Input(name))
@@ -104,7 +109,7 @@ int Input_Open(TeXFileRec* file)
         if (view)
             Attach_Window(view, NOTEBOOK_SOURCES);
     }
-    bind(file, buffer);
+    Bind_Input_Buffer(file, buffer);
     return 1;
 }
 

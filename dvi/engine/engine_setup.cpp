@@ -3,6 +3,9 @@
 #include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/engine_lookups.h"
+#include "dvi/engine/engine_posted_outputs.h"
+#include "dvi/engine/engine_read_ahead.h"
 #include "dvi/making_notice.h"
 #include "lokadis/lokadis.h"
 
@@ -26,17 +29,18 @@ int Setup_TeX_Procs()
     LKDSetStateNotifier(State_Notifier);
     State().dvibuf = DVIBUF_Init(1);
     // The engine may call these from the worker that runs it: they run
-    // on the GUI thread that waits for it (the lines it reads from a copy
-    // taken there).
-    Set_Input_Procs(Waiting_Thread_Callback<Input_Open>::call, Read_Ahead_Line);
+    // on the GUI thread that waits for it, or are answered on the worker
+    // (the lines it reads from a copy taken there, the lookups no buffer
+    // answers, the outputs, taken later on the GUI thread).
+    Set_Input_Procs(Lookup_Input, Read_Ahead_Line);
     Enable_StdIn_Redirection(1);
     Set_InputExists_Proc(Waiting_Thread_Callback<Input_Exists>::call);
-    Set_Output_Procs(Waiting_Thread_Callback<Output_Open>::call, Waiting_Thread_Callback<Output_Write>::call);
-    Set_OutputSeek_Proc(Waiting_Thread_Callback<Output_Seek>::call);
-    Set_OutputClose_Proc(Waiting_Thread_Callback<Output_Close>::call);
+    Set_Output_Procs(Posted_Output_Open, Posted_Output_Write);
+    Set_OutputSeek_Proc(Posted_Output_Seek);
+    Set_OutputClose_Proc(Posted_Output_Close);
     Enable_StdOut_Redirection(1);
-    Set_FileReVersion_Proc(Waiting_Thread_Callback<File_ReVersion>::call);
-    if (!Set_Error_Hook(Waiting_Thread_Callback<Error_Hook>::call))
+    Set_FileReVersion_Proc(Posted_File_ReVersion);
+    if (!Set_Error_Hook(Posted_Error_Hook))
         TeX_Message("isn't setup", "WARNING: TeX Error Hook ");
     return 1;
 }

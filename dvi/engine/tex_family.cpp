@@ -10,6 +10,7 @@
 #include "dvi/engine/engine_calls.h"
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/engine_lookups.h"
 #include "dvi/engine/tex_sync.h"
 #include "editor/psedit_state.h"
 #include "editor/text_buffer.h"
@@ -205,6 +206,9 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
         argv.push_back(arg.data());
     // A run from the start takes back the errors of earlier runs.
     Drop_TeX_Errors_From(0);
+    // The engine asks for the document first, as the window may be busy
+    // painting: it is bound and its first lines read now.
+    Prepare_Document_Input(file);
     // The first page goes on the screen as soon as it is out; the rest of
     // the document follows in short steps.
     TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};

@@ -2,14 +2,20 @@
 // buffers, and the real engine library typesetting from unsaved buffers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <fstream>
 #include <dirent.h>
 
 #include "dvi/engine/engine_files.h"
 #include "dvi/engine/engine_link.h"
+#include "dvi/engine/engine_lookups.h"
+#include "dvi/engine/engine_posted_outputs.h"
 #include "dvi/engine/engine_read_ahead.h"
 #include "dvi/dvi_document_cache.h"
 #include "dvi/dvi_export.h"
@@ -366,6 +372,145 @@ TEST_F(EngineLinkTest, LinesReadAheadAreTheBuffersAsItIsWhenTheEngineReadsThem)
     pellix::platform::set_event_pump(nullptr);
     EXPECT_EQ(before, (Lines{{"zero ", 5}}));
     EXPECT_EQ(after, (Lines{{"one two ", 3}, {"three ", 4}, {"edited four is longer ", 5}, {"five ", 6}}));
+}
+
+// The waiting thread busy (a window's first paints) until the engine's
+// call has returned: an event pump that blocks until then. A callback that
+// needs that thread waits for it; the bound only ends such a wait for the
+// test to fail instead of hanging.
+struct BusyWaitingThread {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false;
+    bool waited_on = false;
+};
+BusyWaitingThread* busy = nullptr;
+
+void stay_busy_until_the_call_returns()
+{
+    std::unique_lock<std::mutex> guard(busy->lock);
+    if (!busy->changed.wait_for(guard, std::chrono::seconds(30), [] { return busy->returned; }))
+        busy->waited_on = true;
+}
+
+// Runs `call` on the engine's worker while the waiting thread stays busy
+// until it returned; false when the call needed that thread meanwhile.
+bool run_while_busy(const std::function<int()>& call)
+{
+    BusyWaitingThread state;
+    busy = &state;
+    pellix::platform::set_event_pump(stay_busy_until_the_call_returns);
+    TeXLink::Run_Engine_Call([&] {
+        const int result = call();
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.returned = true;
+        state.changed.notify_all();
+        return result;
+    });
+    pellix::platform::set_event_pump(nullptr);
+    busy = nullptr;
+    return !state.waited_on;
+}
+
+TEST_F(EngineLinkTest, ADocumentReachesItsFirstPageWhileTheProgramsThreadIsBusy)
+{
+    // Three pages, edited in its buffer after the load: page 1 is what
+    // latex makes of the buffer's text, typeset without one answer from
+    // the busy thread (the engine's terminal, its log and .aux, the
+    // lookups of the class and its files, the document's lines).
+    std::string text = "\\documentclass{article}\n\\begin{document}\n";
+    for (int paragraph = 0; paragraph < 64; ++paragraph)
+        text += "Paragraph " + std::to_string(paragraph) + " of the unsaved text, long enough to fill the page "
+                "with a few lines of words and more words, and then a few more of them.\n\n";
+    text += "\\end{document}\n";
+    const std::string path = folder.file("doc.tex");
+    Write_Text(path, "\\documentclass{article}\\begin{document}Saved.\\end{document}\n");
+    TextBuffer* doc = buf_load(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    replace_text(doc, text);
+    TextBuffer* console = buffer_with("* Console *", "Before the run.\n");
+    ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
+    TeXLink::State().ready = true;
+    ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
+    const WorkingFolder working(folder.path());
+
+    TeXLink::Prepare_Document_Input("doc.tex");
+    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
+                                      "-ipc", "-srcinfo=14", "doc.tex"};
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back(t.data());
+    TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
+    EXPECT_TRUE(run_while_busy([&] {
+        return TeXLink::State().entry.StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+    })) << "the engine waited for the busy thread";
+
+    const std::vector<std::string> pages = engine_pages();
+    const std::vector<std::string> latex = Latex_Pages({{"doc.tex", text}}, "doc.tex");
+    ASSERT_GE(latex.size(), 3u);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages[0] == latex[0]);
+    // What the engine wrote reached the buffers before the call returned:
+    // the terminal after what the console held, the log opened.
+    const std::string shown = text_of(console);
+    EXPECT_EQ(shown.rfind("Before the run.\n", 0), 0u);
+    EXPECT_NE(shown.find("(./doc.tex"), std::string::npos);
+    EXPECT_NE(TeXLink::Find_TeX_Buffer("doc.log_0"), nullptr);
+    EXPECT_TRUE(doc->flags & TeXLink::BUF_LOADED_FOR_ENGINE);
+}
+
+TEST_F(EngineLinkTest, OutputsTakenLaterLandAsTheEngineWroteThem)
+{
+    // The engine's terminal, a log and an error, written from the worker
+    // while the waiting thread is busy, the terminal taken back to a
+    // position the engine had: the console's earlier text stays, the
+    // error marks its own line, not a later one.
+    TextBuffer* console = buffer_with("* Console *", "Earlier text.\n");
+    buffer_with((folder.path() + "/doc.tex").c_str(), "x\ny\nz");
+    Name terminal_name("");
+    Name log_name("doc.log");
+    TeXFileRec terminal = record_of(terminal_name.record());
+    terminal.kind = TEXFILE_KIND_TERMINAL;
+    TeXFileRec log = record_of(log_name.record());
+    int32_t mark = -1;
+    const std::pair<const char*, std::string> steps[] = {
+        {"terminal", "This is the engine.\n"},
+        {"log", "log line one\n"},
+        {"mark", ""},
+        {"terminal", "Taken back.\n"},
+        {"seek", ""},
+        {"terminal", "./doc.tex:2: Undefined control sequence.\n"},
+        {"error", ""},
+        {"terminal", "l.2 The context line.\n"},
+        {"log", "log line two\n"},
+    };
+    EXPECT_TRUE(run_while_busy([&] {
+        for (const auto& [step, text] : steps) {
+            const std::string kind = step;
+            if (kind == "terminal") {
+                TeXLink::Posted_Output_Write(&terminal, text.data(), static_cast<int>(text.size()));
+            } else if (kind == "log") {
+                if (log.mode != TEXFILE_MODE_BOUND)
+                    TeXLink::Posted_Output_Open(&log, 0);
+                TeXLink::Posted_Output_Write(&log, text.data(), static_cast<int>(text.size()));
+            } else if (kind == "error") {
+                TeXLink::Posted_Error_Hook("doc.tex", 2, 0);
+            } else if (kind == "mark") {
+                mark = terminal.position;
+            } else {
+                TeXLink::Posted_Output_Seek(&terminal, mark);
+            }
+        }
+        return 0;
+    }));
+    EXPECT_EQ(text_of(console), "Earlier text.\nThis is the engine.\n./doc.tex:2: Undefined control sequence.\n"
+                                "l.2 The context line.\n");
+    ASSERT_EQ(TeXLink::TeX_Errors().size(), 1u);
+    EXPECT_EQ(TeXLink::TeX_Errors()[0].console_line, 2);
+    EXPECT_EQ(buf_line(console, 2)->marker, TeXLink::CONSOLE_ERROR_STYLE);
+    TextBuffer* versioned = TeXLink::Find_TeX_Buffer("doc.log_0");
+    ASSERT_NE(versioned, nullptr);
+    EXPECT_EQ(text_of(versioned), "log line one\nlog line two\n");
 }
 
 TEST_F(EngineLinkTest, SeekingTheLogBackTakesItsTextBack)

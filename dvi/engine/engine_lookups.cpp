@@ -40,18 +40,14 @@ struct Known {
 std::mutex& known_lock = *new std::mutex;
 Known& known = *new Known;
 
-// The buffer prepared for `name` (folded full name), taken once; none when
-// it is another name or a buffer was edited, made or renamed since.
-TextBuffer* take_prepared(const std::string& name)
+// The buffer prepared for `name` (folded full name); none when it is
+// another name or the buffer was edited since, or a buffer destroyed.
+TextBuffer* prepared_for(const std::string& name)
 {
     std::lock_guard<std::mutex> guard(known_lock);
     if (known.document.empty() || known.document != name)
         return nullptr;
-    TextBuffer* buffer = known.destroyed == buf_destroyed() && known.edits == buf_editcount(known.buffer)
-                             ? known.buffer
-                             : nullptr;
-    known.document.clear();
-    return buffer;
+    return known.destroyed == buf_destroyed() && known.edits == buf_editcount(known.buffer) ? known.buffer : nullptr;
 }
 
 // Whether Input_Open would give 0 without a buffer: no buffer has the name
@@ -105,6 +101,13 @@ void Prepare_Document_Input(const std::string& name)
     known.destroyed = buf_destroyed();
 }
 
+void Forget_Prepared_Document()
+{
+    std::lock_guard<std::mutex> guard(known_lock);
+    known.document.clear();
+    known.buffer = nullptr;
+}
+
 int Lookup_Input(TeXFileRec* file)
 {
     const std::string name = file->name->name;
@@ -113,7 +116,7 @@ int Lookup_Input(TeXFileRec* file)
         TeX_Message(name.c_str(), "TeX Openning: ");
         TeX_Message(name.c_str(), "INFO: TeX Openning: ");
     };
-    if (TextBuffer* buffer = take_prepared(folded(full))) {
+    if (TextBuffer* buffer = prepared_for(folded(full))) {
         Bind_Input_Buffer(file, buffer);
         const char* engine_name = file->name->name;
         Post_To_Waiting_Thread([opening, buffer, engine_name] {

@@ -19,9 +19,12 @@ int Lookup_Input(TeXFileRec* file);
 
 // On the GUI thread, before the call that typesets `name` (a name as the
 // engine asks for it): its buffer is brought up to date and its first
-// lines read ahead, so that the engine's first lookup and reads of it are
-// answered on its own thread. Nothing when no buffer holds it.
+// lines read ahead, so that the engine's lookups (a cold engine looks for
+// it twice) and first reads of it are answered on its own thread while the
+// buffer is not edited. Nothing when no buffer holds it. Forgotten after
+// the call: a later lookup looks at the file on disk again.
 void Prepare_Document_Input(const std::string& name);
+void Forget_Prepared_Document();
 
 // On the GUI thread: the buffers' names as the lookups compare them, read
 // again when a buffer was made, renamed or destroyed since.

@@ -216,6 +216,7 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     {
         EngineRun run;
         condition = StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+        Forget_Prepared_Document();
         opening_rest = State().dvibuf && State().dvibuf->more_pages;
         if (opening_rest) {
             show_opened_pages(document);

@@ -414,49 +414,69 @@ bool run_while_busy(const std::function<int()>& call)
 
 TEST_F(EngineLinkTest, ADocumentReachesItsFirstPageWhileTheProgramsThreadIsBusy)
 {
-    // Three pages, edited in its buffer after the load: page 1 is what
-    // latex makes of the buffer's text, typeset without one answer from
-    // the busy thread (the engine's terminal, its log and .aux, the
-    // lookups of the class and its files, the document's lines).
-    std::string text = "\\documentclass{article}\n\\begin{document}\n";
-    for (int paragraph = 0; paragraph < 64; ++paragraph)
-        text += "Paragraph " + std::to_string(paragraph) + " of the unsaved text, long enough to fill the page "
-                "with a few lines of words and more words, and then a few more of them.\n\n";
-    text += "\\end{document}\n";
-    const std::string path = folder.file("doc.tex");
-    Write_Text(path, "\\documentclass{article}\\begin{document}Saved.\\end{document}\n");
-    TextBuffer* doc = buf_load(path.c_str());
-    ASSERT_NE(doc, nullptr);
-    replace_text(doc, text);
-    TextBuffer* console = buffer_with("* Console *", "Before the run.\n");
+    // Three pages, edited in its buffer after the load: page 1 is made of
+    // the buffer's text without one answer from the busy thread (the
+    // engine's terminal, its log and .aux, the lookups of the class and its
+    // files, the document's lines), by the engine made ready for LaTeX and
+    // by a plain TeX engine started cold (which looks the document up twice).
+    struct Case {
+        const char* format;
+        std::string head, tail;
+    };
+    const Case cases[] = {
+        {"latex", "\\documentclass{article}\n\\begin{document}\n", "\\end{document}\n"},
+        {"tex", "\\hsize=4in\n", "\\bye\n"},
+    };
     ASSERT_EQ(TeXLink::Load_TeX_Engine(ORVANE_LIBRARY), 1);
     TeXLink::State().ready = true;
     ASSERT_EQ(TeXLink::Setup_TeX_Procs(), 1);
     const WorkingFolder working(folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string text = c.head;
+        for (int paragraph = 0; paragraph < 64; ++paragraph)
+            text += "Paragraph " + std::to_string(paragraph) + " of the zzzz unsaved text, long enough to fill the "
+                    "page with a few lines of words and more words, and then a few more of them.\n\n";
+        text += c.tail;
+        const std::string path = folder.file("doc.tex");
+        Write_Text(path, "\\documentclass{article}\\begin{document}Saved.\\end{document}\n");
+        TextBuffer* doc = buf_load(path.c_str());
+        ASSERT_NE(doc, nullptr);
+        replace_text(doc, text);
+        TextBuffer* console = buffer_with("* Console *", "Before the run.\n");
 
-    TeXLink::Prepare_Document_Input("doc.tex");
-    std::vector<std::string> texts = {"tex.exe", "-progname=latex", "-fmt=latex", "-int=scrollmode",
-                                      "-ipc", "-srcinfo=14", "doc.tex"};
-    std::vector<char*> argv;
-    for (auto& t : texts)
-        argv.push_back(t.data());
-    TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
-    EXPECT_TRUE(run_while_busy([&] {
-        return TeXLink::State().entry.StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
-    })) << "the engine waited for the busy thread";
+        TeXLink::Prepare_Document_Input("doc.tex");
+        std::vector<std::string> texts = {"tex.exe", std::string("-progname=") + c.format,
+                                          std::string("-fmt=") + c.format, "-int=scrollmode", "-ipc", "-srcinfo=14",
+                                          "doc.tex"};
+        std::vector<char*> argv;
+        for (auto& t : texts)
+            argv.push_back(t.data());
+        TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
+        EXPECT_TRUE(run_while_busy([&] {
+            return TeXLink::State().entry.StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
+        })) << "the engine waited for the busy thread";
+        TeXLink::Forget_Prepared_Document();
 
-    const std::vector<std::string> pages = engine_pages();
-    const std::vector<std::string> latex = Latex_Pages({{"doc.tex", text}}, "doc.tex");
-    ASSERT_GE(latex.size(), 3u);
-    ASSERT_FALSE(pages.empty());
-    EXPECT_TRUE(pages[0] == latex[0]);
-    // What the engine wrote reached the buffers before the call returned:
-    // the terminal after what the console held, the log opened.
-    const std::string shown = text_of(console);
-    EXPECT_EQ(shown.rfind("Before the run.\n", 0), 0u);
-    EXPECT_NE(shown.find("(./doc.tex"), std::string::npos);
-    EXPECT_NE(TeXLink::Find_TeX_Buffer("doc.log_0"), nullptr);
-    EXPECT_TRUE(doc->flags & TeXLink::BUF_LOADED_FOR_ENGINE);
+        const std::vector<std::string> pages = engine_pages();
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NE(pages[0].find("zzzz"), std::string::npos);
+        if (std::string(c.format) == "latex") {
+            const std::vector<std::string> latex = Latex_Pages({{"doc.tex", text}}, "doc.tex");
+            ASSERT_GE(latex.size(), 3u);
+            EXPECT_TRUE(pages[0] == latex[0]);
+        }
+        // What the engine wrote reached the buffers before the call
+        // returned: the terminal after what the console held, the log.
+        const std::string shown = text_of(console);
+        EXPECT_EQ(shown.rfind("Before the run.\n", 0), 0u);
+        EXPECT_NE(shown.find("(./doc.tex"), std::string::npos);
+        EXPECT_NE(TeXLink::Find_TeX_Buffer("doc.log_0"), nullptr);
+        EXPECT_TRUE(doc->flags & TeXLink::BUF_LOADED_FOR_ENGINE);
+        TeXLink::State().entry.StopTeX();
+        buf_kill(console);
+        buf_kill(doc);
+    }
 }
 
 TEST_F(EngineLinkTest, OutputsTakenLaterLandAsTheEngineWroteThem)

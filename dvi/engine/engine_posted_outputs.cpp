@@ -87,6 +87,9 @@ int Posted_Output_Close(TeXFileRec* file, int keep)
     const TeXFileRec before = *file;
     Post_To_Waiting_Thread([file, before, keep] {
         Output_Close(&mirror_of(file, before).record, keep);
+        // A file is opened again before it is written again.
+        if (before.kind != TEXFILE_KIND_TERMINAL)
+            mirrors.erase(file);
         Keep_Buffer_Names();
     });
     return before.mode == TEXFILE_MODE_BOUND && before.kind != TEXFILE_KIND_TERMINAL ? 1 : 0;

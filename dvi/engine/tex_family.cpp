@@ -192,7 +192,11 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     for (char& c : folder)
         if (c == '\\')
             c = '/';
-    State().base_folder = folder;
+    // A call still running (this start will be refused) looks up its
+    // files in its own document's folder from the engine's thread.
+    const bool engine_free = !Engine_Call_Running();
+    if (engine_free)
+        State().base_folder = folder;
 
     std::vector<std::string> args = {"tex.exe", "-progname=" + format, "-fmt=" + format, "-int=scrollmode",
                                      "-ipc", "-srcinfo=14"};
@@ -208,7 +212,8 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     Drop_TeX_Errors_From(0);
     // The engine asks for the document first, as the window may be busy
     // painting: it is bound and its first lines read now.
-    Prepare_Document_Input(file);
+    if (engine_free)
+        Prepare_Document_Input(file);
     // The first page goes on the screen as soon as it is out; the rest of
     // the document follows in short steps.
     TeXPauseRequest first_page{-1, 0, 0, 1, -1000000};
@@ -216,7 +221,8 @@ int32_t tex_start(PSExecFrame* frame, PSObject* object, int count)
     {
         EngineRun run;
         condition = StartTeX(static_cast<int>(argv.size()), argv.data(), &first_page);
-        Forget_Prepared_Document();
+        if (engine_free)
+            Forget_Prepared_Document();
         opening_rest = State().dvibuf && State().dvibuf->more_pages;
         if (opening_rest) {
             show_opened_pages(document);

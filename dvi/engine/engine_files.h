@@ -78,6 +78,11 @@ bool Is_Absolute_TeX_Name(const std::string& name);
 std::string Full_TeX_Name(const std::string& name);
 // Served from a buffer: relative, and no cls, clo, sty, fd or tfm.
 bool Is_Buffered_TeX_Input(const std::string& name);
+// Whether the document's folder holds `path` (after Full_TeX_Name) as a
+// file: a name it does not hold is the engine's to look for (a package's
+// .def, an \input of a file not written yet), and an empty buffer in its
+// place would hide the TeX tree's file.
+bool Document_Folder_Holds(const std::string& path);
 // The buffer whose name is `name` (after Full_TeX_Name), or none.
 TextBuffer* Find_TeX_Buffer(const std::string& name);
 // The buffer of the source file that the source special at `offset` of

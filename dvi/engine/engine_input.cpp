@@ -76,6 +76,12 @@ void Attach_Window(Viewport* view, int notebook)
         PSEdit_ShellHooks().attach_window(view, view->rect, notebook);
 }
 
+bool Document_Folder_Holds(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 int Input_Open(TeXFileRec* file)
 {
     const char* name = file->name->name;
@@ -91,11 +97,7 @@ int Input_Open(TeXFileRec* file)
     if (!Is_Buffered_TeX_Input(name))
         return 0;
     std::string path = Full_TeX_Name(name);
-    // A name the document's folder does not hold is the engine's to look
-    // for (a package's .def, an \input of a file not written yet): an
-    // empty buffer in its place would hide the TeX tree's file.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!Document_Folder_Holds(path))
         return 0;
     TextBuffer* buffer = buf_load(path.c_str());
     if (!buffer) {

@@ -1,7 +1,6 @@
 #include "dvi/engine/engine_lookups.h"
 
 #include <cctype>
-#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -60,10 +59,7 @@ bool none_for_buffers(const std::string& name, const std::string& full)
         if (!known.read || known.changes != buf_namechanges() || known.names.count(folded(full)))
             return false;
     }
-    if (!Is_Buffered_TeX_Input(name))
-        return true;
-    std::error_code error;
-    return !std::filesystem::is_regular_file(full, error);
+    return !Is_Buffered_TeX_Input(name) || !Document_Folder_Holds(full);
 }
 
 }  // namespace

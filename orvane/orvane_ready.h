@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,11 @@ public:
     // the same format and is younger than READY_ENGINE_MAX_AGE at `now`:
     // `document_env` (the entries that depend on the document, NAME=value)
     // and the document's folder, the reading gate of the preloaded library.
-    // True once the engine said Hello, its processes and folder then moved
+    // The program's environment may have grown since the engine started
+    // (the main window's handle, named once the windows are made): what it
+    // set, changed or dropped since goes along, as a cold start would
+    // inherit it; one changed where the engine's start sets its own makes
+    // the engine stale. True once the engine said Hello, its processes and folder then moved
     // into `tree` and `folder`; false when there was none or it could not
     // take the document (it is gone either way).
     bool hand_over(const JobSpec& job, const std::string& document_folder, const std::vector<std::string>& document_env,
@@ -42,6 +47,10 @@ private:
     RunFolder folder_;
     JobSpec job_;
     std::chrono::steady_clock::time_point made_{};
+    // The program's environment when the engine started, and the names the
+    // engine's start set itself.
+    std::map<std::string, std::string> program_env_;
+    std::vector<std::string> own_names_;
 };
 
 }  // namespace orvane

@@ -42,6 +42,11 @@ std::string Preload_Library_Path()
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/liborvane_preload.so";
 }
 
+std::vector<std::string> Tree_Own_Variables()
+{
+    return {"LD_PRELOAD", "ORVANE_CHANNEL", "GLIBC_TUNABLES"};
+}
+
 bool Tree::spawn(const std::vector<std::string>& argv, const std::string& folder,
                  const std::vector<std::string>& env, std::string* error)
 {

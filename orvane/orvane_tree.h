@@ -53,6 +53,9 @@ private:
 // program's own value (or null).
 std::string Engine_Tunables(const char* inherited);
 
+// The names of the entries `Tree::spawn` adds to the environment it is given.
+std::vector<std::string> Tree_Own_Variables();
+
 // The preloaded library: beside liborvane.so.
 std::string Preload_Library_Path();
 

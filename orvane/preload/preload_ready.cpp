@@ -3,9 +3,11 @@
 // terminal for the line that inputs the document (orvane_ready.h gives the
 // first line that makes it read one). The program names the document with
 // a Document message: its folder (the reading gate of in_folder_terms),
-// the environment entries that depend on it (kpathsea reads TEXINPUTS and
-// the like at its first lookup of a TeX input, which comes after this;
-// TEXMFOUTPUT and openin_any at every check), and the line. Only then does
+// the environment entries that depend on it or that the program set since
+// this engine started (kpathsea reads TEXINPUTS and the like at its first
+// lookup of a TeX input, which comes after this; TEXMFOUTPUT and openin_any
+// at every check; the helpers it runs inherit the rest), the names the
+// program dropped meanwhile, and the line. Only then does
 // this process say Hello: from there on it is any job's first process.
 #include <sys/stat.h>
 
@@ -75,10 +77,15 @@ void take_document()
         std::string value = reader.bytes();
         entries.emplace_back(std::move(name), std::move(value));
     }
+    std::vector<std::string> dropped;
+    for (int32_t count = reader.i32(); count > 0 && reader.good(); --count)
+        dropped.push_back(reader.bytes());
     document_line() = reader.bytes() + "\n";
     if (!reader.good())
         Leave(0);
     runner.document_folder = folder;
+    for (const std::string& name : dropped)
+        unsetenv(name.c_str());
     for (const auto& [name, value] : entries)
         setenv(name.c_str(), value.c_str(), 1);
     runner.awaiting_document = false;

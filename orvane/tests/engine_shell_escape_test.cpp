@@ -79,3 +79,58 @@ TEST_F(EngineShellEscapeTest, AnyOtherCommandIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's environment when its engine is made ready, then at the
+// open (null: the variable unset).
+struct EnvironmentCase {
+    const char* what;
+    const char* at_start;
+    const char* at_open;
+    const char* read;  // what the document reads of it
+};
+
+const EnvironmentCase environment_cases[] = {
+    {"set once the windows are made (the main window's handle)", nullptr, "4242", "4242 "},
+    {"changed since", "1111", "4242", "4242 "},
+    {"unset since", "1111", nullptr, "\\par "},
+};
+
+void set_window_variable(const char* value)
+{
+    if (value)
+        setenv("PELLIXSTERWINDOW", value, 1);
+    else
+        unsetenv("PELLIXSTERWINDOW");
+}
+
+}  // namespace
+
+// The engine made ready before the program had its windows typesets the
+// document opened later; the programs its shell escape runs (a download
+// question's owner window among what they read) get the program's
+// environment as at the open, as those of an engine started then do.
+TEST_F(EngineShellEscapeTest, TheProgramsOfAReadyEngineGetTheProgramsEnvironmentAsAtTheOpen)
+{
+    const std::string probe = "\\documentclass{article}\n\\newread\\probe\n"
+                              "\\openin\\probe=|\"kpsewhich -var-value=PELLIXSTERWINDOW\"\n"
+                              "\\read\\probe to\\value\n\\closein\\probe\n"
+                              "\\message{[WINDOW:\\meaning\\value]}\n\\begin{document}\nText.\n\\end{document}\n";
+    for (const EnvironmentCase& c : environment_cases) {
+        set_window_variable(c.at_start);
+        // The engine waiting now was made with an earlier environment: it
+        // takes a document, and the next one is made with this one.
+        ASSERT_EQ(start_main("\\documentclass{article}\n\\begin{document}\nFirst.\n\\end{document}\n"),
+                  ORVANE_FINISHED)
+            << c.what;
+        side.install();
+        set_window_variable(c.at_open);
+        ASSERT_EQ(start_main(probe), ORVANE_FINISHED) << c.what;
+        const std::string& log = side.outputs["main.log"];
+        EXPECT_NE(log.find("OrvaneDocumentLine"), std::string::npos) << c.what << ": no ready engine typeset it";
+        EXPECT_NE(log.find(std::string("[WINDOW:macro:->") + c.read + "]"), std::string::npos)
+            << c.what << ": " << log;
+    }
+    unsetenv("PELLIXSTERWINDOW");
+}

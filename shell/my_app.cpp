@@ -6,6 +6,7 @@
 
 #include <wx/utils.h>
 
+#include "dvi/engine/engine_files.h"
 #include "dvi/export/export_job.h"
 #include "editor/buffer_file.h"
 #include "editor/clipboard.h"
@@ -44,6 +45,8 @@
 namespace {
 
 constexpr int APP_TIMER_ID = 4;
+// The engine the prolog names (StartUp.ctr's .texengine).
+constexpr const char* ENGINE_LIBRARY = "liborvane.so";
 
 std::unique_ptr<pellix::platform::NamedLock> startup_lock;
 Splash_Screen* splash = nullptr;
@@ -137,6 +140,10 @@ bool MyApp::OnInit() {
     Shell_NameApplication(*this, "Scrivla");
     // The editor's copy and paste go to the desktop's clipboard.
     Clipboard_SetAccess(Clipboard_WxAccess());
+    // First of all: the engine makes TeX ready (its format loading) while
+    // the windows come up. What it needs of them later, the main window's
+    // handle for its helpers' questions, goes to it with the document.
+    TeXLink::Start_TeX_Engine(ENGINE_LIBRARY, false);
 
     splash = new Splash_Screen("scrivla.bmp", "Loading Pellix Scrivla - True WYSIWYG LaTeX Editor.");
     wxYield();

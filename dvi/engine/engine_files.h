@@ -117,5 +117,11 @@ void State_Notifier(const char* text);
 // Installs the callbacks in a loaded engine, in the order the engine
 // expects them, and keeps its DVIBUF. 1.
 int Setup_TeX_Procs();
+// Loads the engine `name` and installs the callbacks, unless that engine
+// is loaded already: the program loads it before its windows (the engine
+// then makes TeX ready for the first document meanwhile), and the prolog
+// names it again. With `report` false a failure is left for that later
+// load to report. Whether the engine is there.
+bool Start_TeX_Engine(const char* name, bool report);
 
 }  // namespace TeXLink

@@ -129,22 +129,26 @@ void Unload_TeX_Engine()
     if (state.library)
         dlclose(state.library);
     state.library = nullptr;
+    state.library_name.clear();
     state.entry = EntryPoints{};
     state.dvibuf = nullptr;
 }
 
-int Load_TeX_Engine(const char* name)
+int Load_TeX_Engine(const char* name, bool report)
 {
     Unload_TeX_Engine();
     LinkState& state = State();
     void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();
+        if (!report)
+            return 0;
         TeX_Message(name, "ERROR: download ");
         TeX_Message(reason ? reason : "", "ERROR: with ");
         return 0;
     }
     state.library = library;
+    state.library_name = name;
     EntryPoints& e = state.entry;
     resolve(library, "RunTeX", &e.RunTeX);
     resolve(library, "TeXState", &e.TeXState);

@@ -49,6 +49,7 @@ struct EntryPoints {
 
 struct LinkState {
     void* library = nullptr;
+    std::string library_name;        // as it was asked for
     EntryPoints entry{};
     bool ready = false;              // set by the caller once a library loaded
     DVIBUF* dvibuf = nullptr;
@@ -73,8 +74,9 @@ LinkState& State();
 void Set_Engine_Running(bool running);
 
 // Frees a loaded library, loads `name` (searched as the system searches
-// libraries) and resolves the entry points. 1, or 0 with the reason posted.
-int Load_TeX_Engine(const char* name);
+// libraries) and resolves the entry points. 1, or 0 with the reason posted
+// when `report`.
+int Load_TeX_Engine(const char* name, bool report = true);
 // Frees the library; the slots empty.
 void Unload_TeX_Engine();
 

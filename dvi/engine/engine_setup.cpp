@@ -45,4 +45,16 @@ int Setup_TeX_Procs()
     return 1;
 }
 
+bool Start_TeX_Engine(const char* name, bool report)
+{
+    LinkState& state = State();
+    if (state.ready && state.library && state.library_name == name)
+        return true;
+    if (!Load_TeX_Engine(name, report))
+        return false;
+    state.ready = true;
+    Setup_TeX_Procs();
+    return true;
+}
+
 }  // namespace TeXLink

@@ -363,13 +363,11 @@ int32_t TeX_Dispatch(int index, PSExecFrame* frame, PSObject* object)
             return PS_raise(PSE_typecheck, frame, object, count);
         if (text.size() >= 64)
             return PS_raise(PSE_rangecheck, frame, object, count);
-        if (!Load_TeX_Engine(text.c_str())) {
+        if (!Start_TeX_Engine(text.c_str(), true)) {
             TeX_Message(text.c_str(), "ERROR: Can't load Orvane DLL: ");
             return PS_raise(PSE_undefinedfilename, frame, object, count);
         }
         --PS_ocount;
-        State().ready = true;
-        Setup_TeX_Procs();
         return 0;
     }
     case 1:
